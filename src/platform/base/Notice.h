@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+/// Tells the user that the machine lacks something (a sound device, OpenGL, a camera) and that the rest works on.
+/// Each text is said once in a process. Callable from any thread.
+void NoticeOnce(const QString& text);
+
+/// Replaces the default, which writes to standard error. The handler runs on the thread that gave the notice.
+void SetNoticeHandler(std::function<void(const QString&)> handler);

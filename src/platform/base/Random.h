@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+/// A seedable generator of 15-bit numbers that any thread may use.
+class RandomGenerator {
+public:
+    static constexpr int kMax = 0x7FFF;
+
+    explicit RandomGenerator(uint64_t seed) : m_state(seed) {}
+
+    /// The program's generator, seeded once from the clock.
+    static RandomGenerator& Shared();
+
+    void Seed(uint64_t seed) { m_state = seed; }
+    /// 0 to `kMax`.
+    int Next();
+
+private:
+    std::atomic<uint64_t> m_state;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/base/Sync.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+/// Names the calling thread for debuggers and profilers; 15 characters are kept.
+void SetThreadName(const char* name);
+
+/// A worker that takes one command at a time and answers it. A worker without commands is a `std::jthread`.
+///
+/// The owner makes `ThreadProc` return, usually by a command, and calls `Close` before it is destroyed.
+class CAMThread {
+public:
+    explicit CAMThread(const char* name) : m_name(name) {}
+    virtual ~CAMThread() { Close(); }
+
+    /// Starts the thread; false when it exists already.
+    bool Create();
+    /// Waits for the thread to end.
+    void Close();
+    bool ThreadExists() const { return m_exists; }
+    /// Hands over a command and waits for the reply; E_FAIL without a thread.
+    HRESULT CallWorker(int command);
+
+protected:
+    virtual void ThreadProc() = 0;
+
+    /// Waits for a command, which stays pending until `Reply`.
+    int GetRequest();
+    /// The pending command, if any. Cheap enough to ask for each packet.
+    std::optional<int> CheckRequest() const;
+    void Reply(HRESULT result);
+    /// Set while a command is pending, so that a long wait can end early.
+    CAMEvent& RequestEvent() { return m_requested; }
+
+private:
+    static constexpr int kNoCommand = -1;
+
+    const char* const m_name;
+    std::mutex m_callerMutex; ///< Admits one caller at a time and guards `m_thread`.
+    std::thread m_thread;
+    std::atomic<bool> m_exists = false;
+    std::atomic<int> m_command = kNoCommand;
+    HRESULT m_reply = S_OK;
+    CAMEvent m_requested{CAMEvent::Reset::Manual};
+    CAMEvent m_replied;
+};

@@ -1,0 +1,41 @@
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, ConvertsAndSubstitutes)
+{
+    EXPECT_EQ(DecodeText(Bytes{0xB8, 0xE8, 'a', 0xB8}, CodePage::Gbk), "歌a\uFFFD");
+    EXPECT_EQ(EncodeText("歌🎤", CodePage::Big5), QByteArray("\xBAq?"));
+    EXPECT_EQ(DecodeUnmarkedText(Bytes{0xC3, 0xA9}), "é");
+    EXPECT_EQ(DecodeUnmarkedText(Bytes{0xE9, 0x80}), "é€");
+}
+
+TEST(Guid, ReadsOnlyWellFormedText)
+{
+    const QString text = "{165BE9D6-0929-4363-9BA3-580D735AA0F6}";
+    EXPECT_EQ(GUID::FromString(text.toLower())->ToString(), text);
+    EXPECT_FALSE(GUID::FromString(text.chopped(1)));
+    EXPECT_FALSE(GUID::FromString(QString(text).replace('F', 'G')));
+}
+
+TEST(Paths, LooseNamesMatchInAnyCaseAndTheUsersCopyWins)
+{
+    const QString file = ScratchFile("home/Skins/Blue/Play.PNG", {});
+    EXPECT_EQ(FindDataFile("skins\\BLUE\\play.png"), file);
+    EXPECT_EQ(FindDataFile("skins\\New.ini"), UserDataFolder() + "/Skins/New.ini");
+}
+
+TEST(File, MemoryFilesComeBeforeTheDisk)
+{
+    const QString path = ScratchFile("song", Bytes{1});
+    SetMemoryFileFinder([&](const QString& name) { return name == path ? MakeFileFromBytes({2, 3}) : nullptr; });
+    EXPECT_EQ(FileContents(path), (Bytes{2, 3}));
+    SetMemoryFileFinder({});
+    EXPECT_EQ(FileContents(path), Bytes{1});
+    EXPECT_EQ(ReadWholeFile(path + "x").Code(), STG_E_FILENOTFOUND);
+    EXPECT_FALSE(OpenFileForReading(ScratchPath("")));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "support/Process.h"
+
+#include <optional>
+#include <vector>
+
+/// A private sound server whose output this process plays into, and a listener on that output.
+class NullSink {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kChannels = 2;
+
+    NullSink();
+
+    /// Everything heard so far, silence included, as interleaved frames.
+    std::vector<int16_t> Heard() const;
+
+private:
+    std::optional<ChildProcess> m_server;
+    std::optional<ChildProcess> m_listener;
+};
