@@ -1,10 +1,10 @@
 #include "platform/base/Paths.h"
 
+#include "platform/base/SharedLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -24,12 +24,8 @@ QString MatchIgnoringCase(const QString& folder, const QString& piece)
 QString BinaryFolder()
 {
     // This library's folder rather than the executable's: the camera plug-in runs inside other people's programs.
-    static const QString folder = [] {
-        static const char anchor = 0;
-        Dl_info library{};
-        dladdr(&anchor, &library);
-        return QFileInfo(QFile::decodeName(library.dli_fname)).canonicalPath();
-    }();
+    static const char anchor = 0;
+    static const QString folder = QFileInfo(SharedLibrary::PathOf(&anchor)).path();
     return folder;
 }
 
