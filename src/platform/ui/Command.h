@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+
+/// What the user can ask of the player. The numbers leave the process, in the stored key table, the web remote's pages
+/// and the remote controls' buttons, so they never change.
+enum class Command : uint16_t {
+    None = 0,
+
+    OpenFile = 800,
+    OpenDvd = 801,
+    OpenDevice = 802,
+    CloseMedia = 803,
+    Close = 804,
+    SaveImage = 806,
+    SaveImageWithoutAsking = 807,
+    SaveThumbnails = 808,
+    LoadSubtitles = 809,
+    SaveSubtitles = 810,
+    Properties = 814,
+    Convert = 815,
+    Exit = 816,
+
+    Fullscreen = 830,
+    FullscreenKeepingResolution = 831,
+    VideoFrameHalf = 835,
+    VideoFrameNormal = 836,
+    VideoFrameDouble = 837,
+    VideoFrameStretch = 838,
+    VideoFrameInside = 839,
+    VideoFrameOutside = 840,
+    NextAspectRatio = 860,
+    OnTopNever = 883,
+    OnTopAlways = 884,
+    OnTopWhilePlaying = 885,
+    Options = 886,
+
+    Play = 887,
+    Pause = 888,
+    PlayPause = 889,
+    Stop = 890,
+    FrameStep = 891,
+    FrameStepBack = 892,
+    GoTo = 893,
+    DecreaseRate = 894,
+    IncreaseRate = 895,
+    ResetRate = 896,
+    JumpBackwardKeyFrame = 897,
+    JumpForwardKeyFrame = 898,
+    JumpBackwardSmall = 899,
+    JumpForwardSmall = 900,
+    JumpBackwardMedium = 901,
+    JumpForwardMedium = 902,
+    JumpBackwardLarge = 903,
+    JumpForwardLarge = 904,
+    IncreaseAudioDelay = 905,
+    DecreaseAudioDelay = 906,
+    VolumeUp = 907,
+    VolumeDown = 908,
+    VolumeMute = 909,
+
+    PreviousPlaylistItem = 918,
+    NextPlaylistItem = 919,
+    SkipBack = 920,
+    SkipForward = 921,
+    DvdTitleMenu = 922,
+    DvdRootMenu = 923,
+    DvdSubtitleMenu = 924,
+    DvdAudioMenu = 925,
+    DvdAngleMenu = 926,
+    DvdChapterMenu = 927,
+    DvdMenuLeft = 928,
+    DvdMenuRight = 929,
+    DvdMenuUp = 930,
+    DvdMenuDown = 931,
+    DvdMenuActivate = 932,
+    DvdMenuBack = 933,
+    DvdMenuLeave = 934,
+
+    ShortPlayerMenu = 948,
+    LongPlayerMenu = 949,
+    FiltersMenu = 950,
+    ToggleSubtitles = 955,
+    NextOgmAudio = 956,
+    PreviousOgmAudio = 957,
+    NextOgmSubtitle = 958,
+    PreviousOgmSubtitle = 959,
+    NextDvdAngle = 960,
+    PreviousDvdAngle = 961,
+    NextDvdAudio = 962,
+    PreviousDvdAudio = 963,
+    NextDvdSubtitle = 964,
+    PreviousDvdSubtitle = 965,
+    ToggleDvdSubtitles = 966,
+
+    QuickOpenFile = 968,
+    IncreaseVolumeBoost = 969,
+    DecreaseVolumeBoost = 970,
+    MinimumVolumeBoost = 971,
+    MaximumVolumeBoost = 972,
+
+    ReloadSubtitles = 2302,
+    DecreaseSubtitleDelay = 24000,
+    IncreaseSubtitleDelay = 24001,
+};
+
+/// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.
+struct CommandRange {
+    Command first;
+    Command last;
+
+    constexpr int Size() const { return IndexOf(last) + 1; }
+    constexpr bool Contains(Command command) const { return command >= first && command <= last; }
+    constexpr int IndexOf(Command command) const { return int(command) - int(first); }
+    /// `index` must be below `Size()`.
+    constexpr Command At(int index) const { return Command(int(first) + index); }
+};
