@@ -10,6 +10,8 @@
 #include <vector>
 
 inline const QString kDefaultStyleName = QStringLiteral("Default");
+/// For scripts that give none.
+inline constexpr QSize kUsualPlayResolution(384, 288);
 
 enum class SubtitleTimeMode { TimeBased, FrameBased };
 

@@ -33,8 +33,6 @@ public:
     /// In bytes.
     size_t GetPosition() const { return m_position; }
     void Seek(size_t position);
-    /// Every byte of the file that is being read, its mark included.
-    ByteSpan Contents() const { return m_contents; }
 
     /// Begins a file with the mark of its encoding. It takes the place of `path` when it is closed.
     bool Save(const QString& path, TextEncoding encoding);

@@ -1,0 +1,62 @@
+#include "subtitles/text/Samples.h"
+#include "subtitles/text/SubtitleFiles.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <future>
+
+namespace {
+
+/// Answers `requests` requests on loopback: "/song.srt" with `body`, all others with "not found".
+void Serve(std::promise<QString>& address, int requests, const QByteArray& body)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    address.set_value(QString("http://127.0.0.1:%1/").arg(server.serverPort()));
+    for (; requests > 0 && server.waitForNewConnection(30'000); --requests) {
+        QTcpSocket& client = *server.nextPendingConnection();
+        client.waitForReadyRead();
+        const bool found = client.readAll().startsWith("GET /song.srt ");
+        client.write((found ? "HTTP/1.0 200 OK\r\n\r\n" : "HTTP/1.0 404 Not Found\r\n\r\n") + body);
+        client.waitForBytesWritten();
+        client.close();
+    }
+}
+
+} // namespace
+
+TEST(WebTextFile, DownloadsUpToItsLimit)
+{
+    int argc = 0;
+    const QCoreApplication application(argc, nullptr);
+    std::promise<QString> address;
+    const std::jthread server(Serve, std::ref(address), 4, "00:00:01,000 --> 00:00:02,000\n歌曲\n");
+    const QString site = address.get_future().get();
+
+    CSimpleTextSubtitle subtitle;
+    EXPECT_TRUE(subtitle.Open(site + "song.srt"));
+    EXPECT_EQ(Describe(subtitle), Lines{"1000-2000 歌曲"});
+    EXPECT_EQ(subtitle.path, site + "song.srt");
+    EXPECT_FALSE(subtitle.Open(site + "missing.srt"));
+
+    CWebTextFile cutInsideACharacter(35);
+    ASSERT_TRUE(cutInsideACharacter.Open(site + "song.srt"));
+    cutInsideACharacter.ReadString();
+    EXPECT_EQ(cutInsideACharacter.ReadString(), "歌");
+    EXPECT_FALSE(cutInsideACharacter.ReadString());
+}
+
+TEST(SubtitleFiles, AreFoundByTheMediasBaseName)
+{
+    const auto file = [](const char* name) { return ScratchFile(QString("films/") + name, {}); };
+    for (const char* other : {"a [1]2.srt", "a [1].nfo", "a [1].srt.style", "a [1].sub", "other/a [1].srt"})
+        file(other);
+    const QStringList expected{file("a [1].en.SRT"), file("a [1].idx"), file("Subtitles/A [1].ass")};
+    const QString media = file("a [1].avi");
+
+    EXPECT_EQ(FindSubtitleFiles(media, {".", ".\\subtitles", "missing", ScratchPath("films")}), expected);
+    EXPECT_EQ(FindSubtitleFiles("http://host/a%20[1].avi?x=1", {".", ScratchPath("films/Subtitles")}), expected.mid(2));
+}
