@@ -7,20 +7,20 @@
 namespace {
 
 struct LanguageFacts {
-    Language language;
+    UiLanguage language;
     const char* UiString::*text;
     CodePage codePage;
 };
 
 constexpr LanguageFacts kLanguages[] = {
-    {Language::English, &UiString::english, CodePage::Western},
-    {Language::SimplifiedChinese, &UiString::simplified, CodePage::Gbk},
-    {Language::TraditionalChinese, &UiString::traditional, CodePage::Big5},
+    {UiLanguage::English, &UiString::english, CodePage::Western},
+    {UiLanguage::SimplifiedChinese, &UiString::simplified, CodePage::Gbk},
+    {UiLanguage::TraditionalChinese, &UiString::traditional, CodePage::Big5},
 };
 
-std::atomic<Language> g_language = Language::English;
+std::atomic<UiLanguage> g_language = UiLanguage::English;
 
-const LanguageFacts& FactsOf(Language language)
+const LanguageFacts& FactsOf(UiLanguage language)
 {
     const auto* found = std::ranges::find(kLanguages, language, &LanguageFacts::language);
     return found != std::end(kLanguages) ? *found : kLanguages[0];
@@ -30,21 +30,21 @@ const LanguageFacts& FactsOf(Language language)
 
 QString Tr(const UiString& text)
 {
-    return Tr(text, UiLanguage());
+    return Tr(text, CurrentUiLanguage());
 }
 
-QString Tr(const UiString& text, Language language)
+QString Tr(const UiString& text, UiLanguage language)
 {
     const char* translated = text.*FactsOf(language).text;
     return QString::fromUtf8(translated ? translated : text.english);
 }
 
-Language UiLanguage()
+UiLanguage CurrentUiLanguage()
 {
     return g_language;
 }
 
-Language SetUiLanguage(Language language)
+UiLanguage SetUiLanguage(UiLanguage language)
 {
     const LanguageFacts& facts = FactsOf(language);
     g_language = facts.language;

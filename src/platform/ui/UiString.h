@@ -3,7 +3,7 @@
 #include <QString>
 
 /// The interface languages, numbered as the setting "InterfaceLanguage" stores them.
-enum class Language {
+enum class UiLanguage {
     English = 0,
     SimplifiedChinese = 13,
     TraditionalChinese = 14,
@@ -22,8 +22,8 @@ struct UiString {
 
 /// The text in the interface language. Callable from any thread.
 QString Tr(const UiString& text);
-QString Tr(const UiString& text, Language language);
+QString Tr(const UiString& text, UiLanguage language);
 
-Language UiLanguage();
+UiLanguage CurrentUiLanguage();
 /// Sets the ANSI code page too, and gives the language now in force: English for a number that names no language.
-Language SetUiLanguage(Language language);
+UiLanguage SetUiLanguage(UiLanguage language);

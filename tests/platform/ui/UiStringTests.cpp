@@ -8,16 +8,16 @@ TEST(UiString, TextAndCodePageFollowTheLanguage)
 {
     constexpr UiString kOpen{"Open", "打开", "開啟"};
     constexpr UiString kUntranslated{"DVD"};
-    constexpr Language kUnknown{15};
+    constexpr UiLanguage kUnknown{15};
     const struct {
-        Language asked;
-        Language inForce;
+        UiLanguage asked;
+        UiLanguage inForce;
         QString text;
         CodePage codePage;
     } cases[] = {
-        {Language::SimplifiedChinese, Language::SimplifiedChinese, "打开", CodePage::Gbk},
-        {Language::TraditionalChinese, Language::TraditionalChinese, "開啟", CodePage::Big5},
-        {kUnknown, Language::English, "Open", CodePage::Western},
+        {UiLanguage::SimplifiedChinese, UiLanguage::SimplifiedChinese, "打开", CodePage::Gbk},
+        {UiLanguage::TraditionalChinese, UiLanguage::TraditionalChinese, "開啟", CodePage::Big5},
+        {kUnknown, UiLanguage::English, "Open", CodePage::Western},
     };
     for (const auto& expected : cases) {
         EXPECT_EQ(SetUiLanguage(expected.asked), expected.inForce);
