@@ -84,6 +84,7 @@ inline constexpr GUID MEDIASUBTYPE_H264 = FourCCGuid(FourCC("H264"));
 inline constexpr GUID MEDIASUBTYPE_AVC1 = FourCCGuid(FourCC("AVC1"));
 inline constexpr GUID MEDIASUBTYPE_avc1 = FourCCGuid(FourCC("avc1"));
 inline constexpr GUID MEDIASUBTYPE_WVC1 = FourCCGuid(FourCC("WVC1"));
+inline constexpr GUID MEDIASUBTYPE_DiracVideo = FourCCGuid(FourCCBE("drcv"));
 
 // Audio
 inline constexpr GUID MEDIASUBTYPE_PCM = FourCCGuid(WAVE_FORMAT_PCM);
@@ -127,6 +128,8 @@ inline constexpr GUID FORMAT_VideoInfo = "05589F80-C356-11CE-BF01-00AA0055595A"_
 inline constexpr GUID FORMAT_VideoInfo2 = "F72A76A0-EB0A-11D0-ACE4-0000C0CC16BA"_guid;
 inline constexpr GUID FORMAT_MPEGVideo = "05589F82-C356-11CE-BF01-00AA0055595A"_guid;
 inline constexpr GUID FORMAT_MPEG2Video = "E06D80E3-DB46-11CF-B4D1-00805F6CBBEA"_guid;
+/// The block begins with a `VIDEOINFOHEADER2`.
+inline constexpr GUID FORMAT_DiracVideoInfo = "D2667A7E-4055-4244-A65F-DDDDF2B74BD7"_guid;
 inline constexpr GUID FORMAT_WaveFormatEx = "05589F81-C356-11CE-BF01-00AA0055595A"_guid;
 inline constexpr GUID FORMAT_VorbisFormat = "6BDDFA7E-9F22-46A9-AB5E-884EFF294D9F"_guid;
 inline constexpr GUID FORMAT_VorbisFormat2 = "B36E107F-A938-4387-93C7-55E966757473"_guid;
