@@ -3,6 +3,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/UiString.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ bool CMediaFormatCategory::FindExt(const QString& extension) const
 void CMediaFormatCategory::SetExts(const QString& text)
 {
     m_exts.clear();
-    for (const QString& piece : text.simplified().split(u' ')) {
+    for (const QString& piece : SplitStringWithLimit(text, u' ')) {
         if (piece.startsWith(u'\\'))
             m_engine = PlaybackEngine(WithoutLeading(u'\\', piece).toInt());
         else if (const QString extension = BareExtension(piece); !extension.isEmpty())

@@ -3,8 +3,6 @@
 // The choices that settings can hold. They are stored as these numbers and loaded unchecked, so a setting may hold a
 // number that has no name.
 
-#include <QFlags>
-
 #include <cstdint>
 
 /// Bits of `SrcFilters`: our own sources and their splitters.
@@ -52,13 +50,6 @@ enum class SoftwareVideoFormat : uint32_t {
     Theora = 0x400,
     Amv = 0x800,
 };
-
-/// Every bit, named or not, but the given ones.
-template <class Bit, class... More>
-constexpr QFlags<Bit> AllBitsBut(More... bits)
-{
-    return ~(QFlags<Bit>() | ... | bits);
-}
 
 enum class VideoRendererKind {
     Default = 0,

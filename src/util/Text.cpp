@@ -121,3 +121,10 @@ QStringList SplitStringW(const QString& text, QChar separator, int limit)
     pieces += rest.trimmed().toString();
     return pieces;
 }
+
+QStringList SplitStringWithLimit(const QString& text, QChar separator, int limit)
+{
+    QStringList pieces = SplitStringW(text, separator, limit);
+    pieces.removeAll(QString());
+    return pieces.isEmpty() ? QStringList{QString()} : pieces;
+}

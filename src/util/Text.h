@@ -36,3 +36,5 @@ QByteArray UnescapeUrl(const QByteArray& text, UrlEscaping mode = UrlEscaping::Q
 /// The trimmed pieces between separators: at least one, and at most `limit` (unless that is 0), the last of which
 /// holds the rest of the text.
 QStringList SplitStringW(const QString& text, QChar separator, int limit = 0);
+/// The same without the empty pieces; when none is left, one empty piece.
+QStringList SplitStringWithLimit(const QString& text, QChar separator, int limit = 0);
