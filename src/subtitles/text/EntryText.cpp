@@ -1,7 +1,6 @@
 #include "subtitles/text/EntryText.h"
 
-#include "util/CharSet.h"
-#include "util/SubtitleStyle.h"
+#include "util/Text.h"
 #include "util/TextScanner.h"
 
 namespace {
@@ -11,7 +10,7 @@ constexpr QStringView kCharSetTag = u"\\fe";
 CodePage CodePageFor(int charSet)
 {
     // Scripts say 0 ("ANSI") whatever their language is.
-    return charSet == 0 || charSet == kDefaultCharSet ? AnsiCodePage() : CodePageOfCharset(charSet);
+    return charSet == 0 ? AnsiCodePage() : CodePageOfCharset(charSet).value_or(AnsiCodePage());
 }
 
 bool IsLeadByte(QChar unit, CodePage page)
