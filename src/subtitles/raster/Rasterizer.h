@@ -1,75 +1,62 @@
 #pragma once
 
+#include "subtitles/raster/Coverage.h"
 #include "subtitles/subpic/SubPicBuffer.h"
 
-#include <span>
-#include <vector>
+#include <memory>
 
-/// How a point continues an outline. A Bézier curve has three points; a B-spline has three and any continuations.
-enum class PathPointType : uint8_t {
-    Line = 2,
-    Bezier = 4,
-    Move = 6,
-    SplineContinuation = 250,
-    Spline = 252,
-    MoveWithoutClosing = 254,
+/// The coverage of a rendered shape.
+struct CoverageOverlay {
+    QSize size;
+    QPoint offset;   ///< Of the top left corner from the origin of the path, in eighths.
+    int blurRim = 0; ///< The pixels on each side that only the blur reaches.
+    std::vector<uint8_t> body;
+    std::vector<uint8_t> bordered; ///< Body and border; empty without a border.
+
+    /// The pixels that it covers when the origin of the path lies at that position, which is in eighths.
+    QRect PlacedAt(QPoint position) const;
 };
 
-struct PathPoint {
-    PathPointType type;
-    QPoint at; ///< In 64ths of a pixel.
-};
-
-/// A colour, 0xAARRGGBB with AA the opacity, that holds from a column of the overlay up to the next run's.
+/// A colour, 0xAARRGGBB with AA the opacity, that holds up to the next run. The first run starts at the very edge.
 struct ColorRun {
     uint32_t color;
-    int firstColumn = 0;
+    int firstColumn = 0; ///< From the left edge of the overlay, leaving out the rim of the blur.
 };
 
 enum class OverlayPart { Body, BorderRing, BodyAndBorder };
 
-/// Turns an outline into coverage, sampled 8 x 8 times a pixel, and blends that into subpictures.
+/// Where overlays are drawn.
+struct DrawTarget {
+    SubPicBufferDesc buffer;
+    QRect clip;
+    std::span<const uint8_t> mask; ///< Empty, or a coverage byte for each pixel of the buffer.
+};
+
+/// Turns an outline into coverage and blends that into subpictures.
 class Rasterizer {
 public:
-    static constexpr int kFullCoverage = 64;
-
     virtual ~Rasterizer() = default;
 
-    std::vector<PathPoint>& Path() { return m_path; }
     /// Fills the path by non-zero winding, dropping the old body and border. False for an absurdly large one.
-    bool ConvertToSpans();
+    bool ConvertToSpans(std::span<const PathPoint> path);
     /// Makes the border with an elliptic pen; radii in eighths of a pixel.
     void WidenSpans(int radiusX, int radiusY);
-    /// Phases are eighths, 0 to 7. The blurs soften the border, or the body where there is none. False when there is
-    /// nothing to show or it is absurdly large.
-    bool RenderOverlay(int phaseX, int phaseY, int edgeBlurPasses, double gaussianRadius);
-    /// `position` is in eighths. `mask` is empty, or has a byte of 0 to 64 for each pixel of the target. Returns the
-    /// rectangle written.
-    QRect DrawOverlay(const SubPicBufferDesc& target, const QRect& clip, std::span<const uint8_t> mask, QPoint position,
-                      std::span<const ColorRun> colors, OverlayPart part) const;
+    /// What the shape will cover with its border and that blur, in eighths.
+    QRect SpanBounds(Blur blur) const;
+    /// The phase is in eighths, 0 to 7. The blur softens the border, or the body where there is none. False when there
+    /// is nothing to show or the work would be absurd.
+    bool RenderOverlay(QPoint phase, Blur blur);
+    /// `position` is in eighths. Returns the rectangle written.
+    QRect DrawOverlay(const DrawTarget& target, QPoint position, std::span<const ColorRun> colors,
+                      OverlayPart part) const;
 
-    QSize OverlaySize() const { return m_size; }
-    /// In eighths, from the origin of the path.
-    QPoint OverlayOffset() const { return m_offset; }
-    /// 0 to 64 for each pixel of the overlay.
-    std::span<const uint8_t> BodyCoverage() const { return m_body; }
+    /// Null until something is rendered. Equal shapes may share one.
+    const std::shared_ptr<const CoverageOverlay>& Overlay() const { return m_overlay; }
+    void SetOverlay(std::shared_ptr<const CoverageOverlay> overlay) { m_overlay = std::move(overlay); }
 
 private:
-    /// Samples of one row, in eighths; `right` is exclusive.
-    struct Span {
-        int y;
-        int left;
-        int right;
-    };
-
-    std::vector<uint8_t> Cover(QSize pen) const;
-
-    std::vector<PathPoint> m_path;
-    std::vector<Span> m_spans;
-    QRect m_spanBounds;
+    std::vector<SampleSpan> m_spans;
+    QRect m_bodyBounds;
     QSize m_pen{0, 0};
-    QSize m_size{0, 0};
-    QPoint m_offset;
-    std::vector<uint8_t> m_body;
-    std::vector<uint8_t> m_bordered; ///< Empty without a border.
+    std::shared_ptr<const CoverageOverlay> m_overlay;
 };

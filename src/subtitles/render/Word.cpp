@@ -1,0 +1,136 @@
+#include "subtitles/render/Word.h"
+
+#include "subtitles/render/Polygon.h"
+
+namespace {
+
+// Scripts are positioned for exactly these values.
+constexpr double kRadiansPerDegree = 3.1415 / 180;
+constexpr double kViewerDistance = 20000;
+constexpr double kNearestDepth = -19000;
+
+struct Angle {
+    explicit Angle(double degrees) : sin(std::sin(degrees * kRadiansPerDegree)), cos(std::cos(degrees * kRadiansPerDegree)) {}
+
+    double sin;
+    double cos;
+};
+
+} // namespace
+
+CWord::CWord(const STSStyle& style, QString text, Karaoke karaoke, WordCache& cache)
+    : m_style(style), m_text(std::move(text)), m_karaoke(karaoke), m_cache(cache), m_whiteSpace(m_text.isEmpty())
+{}
+
+void CWord::PaintAt(QPoint position, QPoint origin, const QRect& visible)
+{
+    if (!m_pivot) {
+        const bool turned = m_style.angleX != 0 || m_style.angleY != 0 || m_style.angleZ != 0;
+        m_pivot = turned ? origin - position : QPoint();
+        if (m_style.borderStyle == STSStyle::kBorderOpaqueBox)
+            MakeOpaqueBox();
+    }
+    UpdateOverlay(position, visible);
+    if (m_opaqueBox)
+        m_opaqueBox->PaintAt(position, origin, visible);
+}
+
+void CWord::UpdateOverlay(QPoint position, const QRect& visible)
+{
+    const QPoint phase(position.x() & (kEighthsPerPixel - 1), position.y() & (kEighthsPerPixel - 1));
+    if (std::exchange(m_phase, phase) == phase)
+        return;
+
+    const STSStyle& s = m_style;
+    const QSize border = BorderRadii();
+    CacheKey key = PathKey();
+    key.Add(s.scaleX, s.scaleY, s.shearX, s.shearY, s.angleX, s.angleY, s.angleZ, *m_pivot);
+    key.Add(border, s.edgeBlur, s.gaussianBlur, phase);
+    SetOverlay(m_cache.overlays.Find(key));
+    if (Overlay())
+        return;
+
+    if (!std::exchange(m_converted, true)) {
+        std::vector<PathPoint> path = BuildPath();
+        TransformPath(path);
+        ConvertToSpans(path);
+        WidenSpans(border.width(), border.height());
+    }
+    const Blur blur{s.edgeBlur, s.gaussianBlur};
+    if (!SpanBounds(blur).translated(position).intersects(visible))
+        m_phase.reset();
+    else if (RenderOverlay(phase, blur))
+        m_cache.overlays.Store(key, Overlay(), Overlay()->body.size() + Overlay()->bordered.size());
+}
+
+QSize CWord::BorderRadii() const
+{
+    if (m_style.borderStyle != STSStyle::kBorderOutline || m_style.outlineWidthX + m_style.outlineWidthY <= 0)
+        return {0, 0};
+    return {RoundHalfUp(m_style.outlineWidthX), RoundHalfUp(m_style.outlineWidthY)};
+}
+
+void CWord::TransformPath(std::span<PathPoint> path) const
+{
+    const QPointF pivot = QPointF(*m_pivot) * kPathUnitsPerEighth;
+    const Angle aboutX(m_style.angleX);
+    const Angle aboutY(m_style.angleY);
+    const Angle aboutZ(m_style.angleZ);
+    for (PathPoint& point : path) {
+        const QPointF p = point.at;
+        const double flatX = m_style.scaleX / 100 * (p.x() + m_style.shearX * p.y()) - pivot.x();
+        const double flatY = m_style.scaleY / 100 * (p.y() + m_style.shearY * p.x()) - pivot.y();
+        const double turnedX = flatX * aboutZ.cos + flatY * aboutZ.sin;
+        const double turnedY = flatY * aboutZ.cos - flatX * aboutZ.sin;
+        const double tiltedZ = turnedY * aboutX.sin;
+        const double x = turnedX * aboutY.cos + tiltedZ * aboutY.sin;
+        const double y = turnedY * aboutX.cos;
+        const double z = std::max(turnedX * aboutY.sin - tiltedZ * aboutY.cos, kNearestDepth);
+        const double perspective = kViewerDistance / (z + kViewerDistance);
+        point.at = {RoundHalfUp(x * perspective + pivot.x()), RoundHalfUp(y * perspective + pivot.y())};
+    }
+}
+
+void CWord::MakeOpaqueBox()
+{
+    STSStyle style = m_style;
+    style.borderStyle = STSStyle::kBorderOutline;
+    style.outlineWidthX = style.outlineWidthY = 0;
+    const int x = RoundHalfUp(m_style.outlineWidthX);
+    const int y = RoundHalfUp(m_style.outlineWidthY);
+    constexpr double kScale = 1.0 / kEighthsPerPixel;
+    m_opaqueBox = std::make_unique<CPolygon>(style, RectangleDrawing({-x, -y, m_width + x, m_ascent + m_descent + y}),
+                                             Karaoke{}, QSizeF(kScale, kScale), 0, m_cache);
+}
+
+CText::CText(const STSStyle& style, QString text, Karaoke karaoke, WordCache& cache)
+    : CWord(style, std::move(text), karaoke, cache)
+{
+    const CMyFont font(m_style, cache.fonts);
+    m_whiteSpace = m_whiteSpace || m_text == u" ";
+    m_ascent = Truncate(style.scaleY / 100 * font.Ascent());
+    m_descent = Truncate(style.scaleY / 100 * font.Descent());
+    m_width = PathUnitsToEighths(style.scaleX / 100 * font.Extent(m_text));
+}
+
+bool CText::TryMerge(const CWord& next)
+{
+    const auto* text = dynamic_cast<const CText*>(&next);
+    if (!text || IsLineBreak() || text->IsLineBreak() || text->m_karaoke.start != text->m_karaoke.end
+        || text->m_karaoke.kind != m_karaoke.kind || text->m_style != m_style)
+        return false;
+    m_whiteSpace = m_whiteSpace && text->m_whiteSpace;
+    m_text += text->m_text;
+    m_width += text->m_width;
+    return true;
+}
+
+std::vector<PathPoint> CText::BuildPath() const
+{
+    return CMyFont(m_style, m_cache.fonts).Path(m_text);
+}
+
+CacheKey CText::PathKey() const
+{
+    return CMyFont::KeyOf(m_style).AddText(m_text).Add(RoundHalfUp(m_style.fontSize), m_style.spacing);
+}
