@@ -1,0 +1,205 @@
+#include "subtitles/SubtitleInputPin.h"
+
+#include "platform/base/ByteReader.h"
+#include "platform/base/CodePage.h"
+#include "subtitles/render/RenderedTextSubtitle.h"
+#include "util/TextScanner.h"
+
+namespace {
+
+constexpr QSize kDefaultPlayResolution(384, 288);
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+/// Begins a packet that holds a whole subtitle file.
+constexpr std::string_view kLegacyPacketMagic("BRN2\0", 5);
+enum LegacyRecord : uint16_t { kLegacyName = 2, kLegacyText = 4 };
+
+bool IsSubStation(const CMediaType& type)
+{
+    return type.majortype == MEDIATYPE_Subtitle
+        && (type.subtype == MEDIASUBTYPE_SSA || type.subtype == MEDIASUBTYPE_ASS || type.subtype == MEDIASUBTYPE_ASS2);
+}
+
+ByteSpan UpToNul(ByteSpan text)
+{
+    return {text.begin(), std::ranges::find(text, 0)};
+}
+
+QString ReadUtf16(ByteSpan bytes)
+{
+    QString text;
+    ByteReader in(bytes);
+    while (const char16_t unit = in.U16LE())
+        text += unit;
+    return text;
+}
+
+/// Reads the script information and styles, which are UTF-8.
+void OpenHeader(CRenderedTextSubtitle& subtitle, const CMediaType& type)
+{
+    const SUBTITLEINFO* info = type.Format<SUBTITLEINFO>();
+    if (!info || info->dwOffset < sizeof(SUBTITLEINFO) || info->dwOffset >= type.format.size())
+        return;
+    const ByteSpan header = UpToNul(ByteSpan(type.format).subspan(info->dwOffset));
+    Bytes marked = AsText(header).starts_with(kUtf8Mark) ? Bytes() : ToBytes(AsBytes(kUtf8Mark));
+    Append(marked, header);
+    subtitle.OpenFromMemory(marked, kDefaultCharSet, {});
+}
+
+/// Gives a subtitle what a file that could not be read, or no file at all, has left it without.
+void CompleteScript(CRenderedTextSubtitle& subtitle)
+{
+    if (!subtitle.GetDefaultStyle())
+        subtitle.CreateDefaultStyle(kDefaultCharSet);
+    if (subtitle.screenSize.isNull())
+        subtitle.screenSize = kDefaultPlayResolution;
+}
+
+void NameStream(CRenderedTextSubtitle& subtitle, const CMediaType& type, const QString& pinName)
+{
+    subtitle.name = pinName;
+    if (const SUBTITLEINFO* info = type.Format<SUBTITLEINFO>()) {
+        const QString track = ReadUtf16(BytesOf(info->TrackName));
+        if (!track.isEmpty())
+            subtitle.name = track;
+    }
+}
+
+void OpenLegacyPacket(CRenderedTextSubtitle& subtitle, ByteSpan records)
+{
+    QString name = subtitle.name;
+    for (ByteReader in(records); !in.AtEnd();) {
+        const uint16_t kind = in.U16LE();
+        const ByteSpan contents = in.Take(in.U32LE());
+        if (kind == kLegacyName)
+            name = ReadUtf16(contents);
+        else if (kind == kLegacyText && !in.Overrun())
+            subtitle.OpenFromMemory(contents, kDefaultCharSet, name);
+    }
+    CompleteScript(subtitle);
+}
+
+/// An event without its times: read order, layer, style, actor, margins, effect and text.
+std::optional<STSEntry> ParseEvent(const QString& line, bool hasBottomMargin)
+{
+    const int fieldsBeforeText = hasBottomMargin ? 9 : 8;
+    const QList<QStringView> fields = QStringView(line).split(u',');
+    if (fields.size() <= fieldsBeforeText)
+        return std::nullopt;
+    const auto number = [&](int index) { return TextScanner(fields[index]).Int().value_or(0); };
+    const auto word = [&](int index) { return fields[index].trimmed().toString(); };
+    return STSEntry{.text = line.section(u',', fieldsBeforeText),
+                    .style = word(2),
+                    .actor = word(3),
+                    .effect = word(fieldsBeforeText - 1),
+                    .margins = {number(4), number(6), number(5), number(hasBottomMargin ? 7 : 6)},
+                    .layer = number(1),
+                    .readOrder = number(0)};
+}
+
+std::optional<STSEntry> ParseSample(const CMediaType& type, ByteSpan data)
+{
+    const ByteSpan text = UpToNul(data);
+    if (IsSubStation(type))
+        return ParseEvent(DecodeText(text, CodePage::Utf8), type.subtype == MEDIASUBTYPE_ASS2);
+    if (type.majortype == MEDIATYPE_Subtitle || IsValidUtf8(text))
+        return STSEntry{.text = DecodeText(text, CodePage::Utf8)};
+    return STSEntry{.text = QString::fromLatin1(ToByteArray(text)), .unicode = false};
+}
+
+/// The media time of a sample time, in the milliseconds of an entry.
+int EntryMilliseconds(REFERENCE_TIME time, const Segment& segment)
+{
+    const double units = double(segment.start) + double(time) * segment.rate;
+    return int(std::clamp<double>(std::round(units / kUnitsPerMillisecond), INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+CSubtitleInputPin::CSubtitleInputPin(CBaseFilter& filter, CCritSec& subtitleLock)
+    : CBaseInputPin(filter, QStringLiteral("Input")), m_subtitleLock(subtitleLock)
+{}
+
+CSubtitleInputPin::~CSubtitleInputPin() = default;
+
+HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
+{
+    const bool plain = type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
+    return plain || IsSubStation(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)
+{
+    RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
+    const auto provider = MakeCom<CRenderedTextSubtitle>(&m_subtitleLock);
+    if (IsSubStation(CurrentMediaType()))
+        OpenHeader(*provider, CurrentMediaType());
+    CompleteScript(*provider);
+    NameStream(*provider, CurrentMediaType(), peer.Name());
+    SetProvider(provider);
+    AddSubStream(*provider);
+    return S_OK;
+}
+
+void CSubtitleInputPin::BreakConnect()
+{
+    if (const ComPtr<CRenderedTextSubtitle> provider = SetProvider(nullptr))
+        RemoveSubStream(*provider);
+    CBaseInputPin::BreakConnect();
+}
+
+HRESULT CSubtitleInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    if (const ComPtr<CRenderedTextSubtitle> provider = Provider()) {
+        const CAutoLock lock(m_subtitleLock);
+        provider->entries.clear();
+        provider->CreateSegments();
+    }
+    return CBaseInputPin::NewSegment(start, stop, rate);
+}
+
+HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
+{
+    if (const HRESULT result = CBaseInputPin::Receive(sample); result != S_OK)
+        return result;
+    const ComPtr<CRenderedTextSubtitle> provider = Provider();
+    if (!provider)
+        return VFW_E_NOT_CONNECTED;
+
+    const ByteSpan data = sample.Data();
+    if (CurrentMediaType().majortype == MEDIATYPE_Text && AsText(data).starts_with(kLegacyPacketMagic)) {
+        std::unique_lock lock(m_subtitleLock);
+        OpenLegacyPacket(*provider, data.subspan(kLegacyPacketMagic.size()));
+        lock.unlock();
+        InvalidateSubtitle(kInvalidateAll, *provider);
+        return S_OK;
+    }
+
+    const SampleProperties& times = sample.Properties();
+    std::optional<STSEntry> entry = ParseSample(CurrentMediaType(), data);
+    if (!entry || !times.start || !times.stop)
+        return S_OK;
+    entry->start = EntryMilliseconds(*times.start, CurrentSegment());
+    entry->end = EntryMilliseconds(*times.stop, CurrentSegment());
+    std::unique_lock lock(m_subtitleLock);
+    provider->Add(*entry);
+    lock.unlock();
+    InvalidateSubtitle(entry->start * kUnitsPerMillisecond, *provider);
+    return S_OK;
+}
+
+ComPtr<ISubStream> CSubtitleInputPin::GetSubStream() const
+{
+    return Provider();
+}
+
+ComPtr<CRenderedTextSubtitle> CSubtitleInputPin::Provider() const
+{
+    const std::lock_guard lock(m_providerMutex);
+    return m_provider;
+}
+
+ComPtr<CRenderedTextSubtitle> CSubtitleInputPin::SetProvider(ComPtr<CRenderedTextSubtitle> provider)
+{
+    const std::lock_guard lock(m_providerMutex);
+    return std::exchange(m_provider, std::move(provider));
+}

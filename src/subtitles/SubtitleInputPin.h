@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/graph/BasePin.h"
+#include "subtitles/subpic/SubPicInterfaces.h"
+
+class CRenderedTextSubtitle;
+
+/// Receives an embedded text stream and fills a subtitle provider with it. Each connection has a provider of its own.
+class CSubtitleInputPin : public CBaseInputPin {
+public:
+    /// `subtitleLock` guards the providers and outlives them.
+    CSubtitleInputPin(CBaseFilter& filter, CCritSec& subtitleLock);
+    ~CSubtitleInputPin() override;
+
+    HRESULT CheckMediaType(const CMediaType& type) override;
+    /// Forgets the entries: the splitter sends those of the new segment again.
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    HRESULT Receive(IMediaSample& sample) override;
+
+    /// Null while the pin is not connected.
+    ComPtr<ISubStream> GetSubStream() const;
+
+protected:
+    HRESULT CompleteConnect(IPin& peer) override;
+    void BreakConnect() override;
+
+    // None of these is called under the subtitle lock.
+    virtual void AddSubStream(ISubStream& stream) = 0;
+    virtual void RemoveSubStream(ISubStream& stream) = 0;
+    /// What the stream shows from that media time on has changed. Called on the streaming thread.
+    virtual void InvalidateSubtitle(REFERENCE_TIME from, ISubStream& stream) = 0;
+
+private:
+    ComPtr<CRenderedTextSubtitle> Provider() const;
+    /// Returns the one that it replaces.
+    ComPtr<CRenderedTextSubtitle> SetProvider(ComPtr<CRenderedTextSubtitle> provider);
+
+    CCritSec& m_subtitleLock;
+    mutable std::mutex m_providerMutex; ///< Innermost; guards the reference only.
+    ComPtr<CRenderedTextSubtitle> m_provider;
+};

@@ -1,0 +1,143 @@
+#include "subtitles/render/RenderedTextSubtitle.h"
+
+#include "subtitles/render/SubtitleBuilder.h"
+
+#include <QFileInfo>
+
+namespace {
+
+/// Layouts are kept for entries within this many milliseconds of the rendered time.
+constexpr int kCacheWindow = 30'000;
+
+int Milliseconds(REFERENCE_TIME time)
+{
+    return int(std::clamp<int64_t>(time / kUnitsPerMillisecond, INT_MIN, INT_MAX));
+}
+
+Box InEighths(const QRect& rect)
+{
+    const auto scaled = [](int64_t pixels) { return pixels * kEighthsPerPixel; };
+    return {scaled(rect.left()), scaled(rect.top()), scaled(rect.right() + 1), scaled(rect.bottom() + 1)};
+}
+
+} // namespace
+
+/// All that holds for one frame size and one state of the model.
+struct CRenderedTextSubtitle::Layout {
+    CSubtitle& BuildSubtitle(const CSimpleTextSubtitle& model, int entry, EntryTime time)
+    {
+        const auto cached = subtitles.find(entry);
+        if (cached != subtitles.end() && !cached->second.animated)
+            return cached->second;
+        return subtitles[entry] = LayOutEntry(model, entry, frame, time, words);
+    }
+
+    SubtitleFrame frame;
+    WordCache words;
+    std::map<int, CSubtitle> subtitles; ///< By entry.
+    CScreenLayoutAllocator places;
+};
+
+CRenderedTextSubtitle::CRenderedTextSubtitle(CCritSec* lock) : ISubPicProviderImpl(lock) {}
+
+CRenderedTextSubtitle::~CRenderedTextSubtitle() = default;
+
+void* CRenderedTextSubtitle::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IPersist, ISubStream>(this, iid))
+        return found;
+    return ISubPicProviderImpl::NonDelegatingQueryInterface(iid);
+}
+
+void CRenderedTextSubtitle::Clear()
+{
+    Deinit();
+    CSimpleTextSubtitle::Clear();
+}
+
+void CRenderedTextSubtitle::Deinit()
+{
+    m_layout = nullptr;
+}
+
+SubPosition CRenderedTextSubtitle::GetStartPosition(REFERENCE_TIME time, double fps)
+{
+    return GetNextPosition(std::max(SearchSegment(Milliseconds(time), fps).index, 0));
+}
+
+SubPosition CRenderedTextSubtitle::GetNextPosition(SubPosition position)
+{
+    for (int index = int(position); const STSTimeSegment* segment = GetSegment(index); ++index) {
+        if (!segment->entries.empty())
+            return index + 1;
+    }
+    return kNoSubPosition;
+}
+
+REFERENCE_TIME CRenderedTextSubtitle::GetStart(SubPosition position, double fps)
+{
+    return SegmentStartTime(int(position) - 1, fps) * kUnitsPerMillisecond;
+}
+
+REFERENCE_TIME CRenderedTextSubtitle::GetStop(SubPosition position, double fps)
+{
+    return SegmentEndTime(int(position) - 1, fps) * kUnitsPerMillisecond;
+}
+
+HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double fps, QRect& bounds)
+{
+    bounds = {};
+    const int64_t now = Milliseconds(time);
+    const SegmentSearch found = SearchSegment(int(now), fps);
+    if (!found.segment || target.Bounds().isEmpty())
+        return S_FALSE;
+    SetFrameSize(target);
+    TrimCache(now, fps);
+    m_layout->places.KeepSegment(found.index, found.segment->entries);
+
+    std::vector<int> shown = found.segment->entries;
+    std::ranges::stable_sort(shown, {}, [&](int i) { return std::pair(entries[i].layer, entries[i].readOrder); });
+    Canvas canvas{target};
+    for (const int entry : shown) {
+        const int64_t start = EntryStartTime(entry, fps);
+        const EntryTime moment{now - start, EntryEndTime(entry, fps) - start};
+        CSubtitle& subtitle = m_layout->BuildSubtitle(*this, entry, moment);
+        const Box rect = AvoidsCollisions(subtitle)
+            ? m_layout->places.PlaceRect(subtitle, found.index, entry, entries[entry].layer)
+            : subtitle.rect;
+        PaintSubtitle(subtitle, rect, moment, m_layout->frame, canvas);
+    }
+    bounds = canvas.bounds;
+    return bounds.isEmpty() ? S_FALSE : S_OK;
+}
+
+void CRenderedTextSubtitle::SetFrameSize(const SubPicBufferDesc& target)
+{
+    const SubtitleFrame frame{InEighths(target.Bounds()), InEighths(target.videoRect)};
+    if (!m_layout || m_layout->frame != frame) {
+        m_layout = std::make_unique<Layout>();
+        m_layout->frame = frame;
+    }
+}
+
+void CRenderedTextSubtitle::TrimCache(int64_t now, double fps)
+{
+    std::erase_if(m_layout->subtitles, [&](const auto& cached) {
+        const auto& [entry, subtitle] = cached;
+        // A mask is as large as the picture, and a script may have a new one for each frame.
+        const int window = subtitle.clipper ? 0 : kCacheWindow;
+        return EntryEndTime(entry, fps) <= now - window || EntryStartTime(entry, fps) > now + window;
+    });
+}
+
+Result<SubStreamInfo> CRenderedTextSubtitle::GetStreamInfo(int index)
+{
+    if (index != 0)
+        return Failure{E_INVALIDARG};
+    return SubStreamInfo{name};
+}
+
+HRESULT CRenderedTextSubtitle::Reload()
+{
+    return QFileInfo::exists(path) && Open(QString(path)) ? S_OK : E_FAIL;
+}
