@@ -1,7 +1,7 @@
-#include "Comparison.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/subpic/MemSubPic.h"
 #include "subtitles/subpic/SubPicQueue.h"
+#include "support/Comparison.h"
 #include "support/Fixtures.h"
 
 #include <QGuiApplication>
@@ -16,19 +16,25 @@ constexpr int kVerseSeconds = 4;
 /// Two lines at a time, new ones with each verse. `motion` is put before each syllable, with its times as %1 and %2.
 QString WriteScript(const QString& opening, const QString& motion)
 {
-    const QStringList words = QString("Morning light is falling over quiet water while we sing another song of home and "
-                                      "every distant voice joins").split(u' ');
+    const QStringList words =
+        QString("Morning light is falling over quiet water while we sing another song of home and "
+                "every distant voice joins")
+            .split(u' ');
     constexpr int kSyllables = 7;
     constexpr int kSyllableMilliseconds = 550;
     QString script = "[Script Info]\nScriptType: v4.00+\nPlayResX: 1280\nPlayResY: 720\nScaledBorderAndShadow: yes\n"
-                     "[V4+ Styles]\nStyle: Default,Arial,56,&HFFFFFF,&H00FFFF,&H802000,&H80000000,-1,0,0,0,100,100,0,0,1,3,2,2,20,20,20,1\n"
+                     "[V4+ Styles]\nStyle: "
+                     "Default,Arial,56,&HFFFFFF,&H00FFFF,&H802000,&H80000000,-1,0,0,0,100,100,0,0,1,3,2,2,20,20,20,1\n"
                      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     for (int line = 0; line < 2 * kSeconds / kVerseSeconds; ++line) {
         const int start = line / 2 * kVerseSeconds;
-        script += QString::asprintf("Dialogue: 0,0:00:%02d.00,0:00:%02d.00,Default,,0,0,0,,", start, start + kVerseSeconds);
+        script +=
+            QString::asprintf("Dialogue: 0,0:00:%02d.00,0:00:%02d.00,Default,,0,0,0,,", start, start + kVerseSeconds);
         script += QString("{\\blur2\\fad(200,200)%1}").arg(opening.arg(line % 2 ? 680 : 600));
         for (int i = 0; i < kSyllables; ++i) {
-            script += QString("{\\kf%1%2}").arg(kSyllableMilliseconds / 10).arg(motion.arg(i * kSyllableMilliseconds).arg((i + 1) * kSyllableMilliseconds));
+            script += QString("{\\kf%1%2}")
+                          .arg(kSyllableMilliseconds / 10)
+                          .arg(motion.arg(i * kSyllableMilliseconds).arg((i + 1) * kSyllableMilliseconds));
             script += words[(line * 3 + i) % words.size()] + u' ';
         }
         script += u'\n';
@@ -56,7 +62,8 @@ void DrawAllFrames(const QString& path)
 
 Measure FfmpegWith(const QString& filter)
 {
-    const QString source = QString("color=black:s=%1x%2:r=%3:d=%4").arg(kSize.width()).arg(kSize.height()).arg(kFps).arg(kSeconds);
+    const QString source =
+        QString("color=black:s=%1x%2:r=%3:d=%4").arg(kSize.width()).arg(kSize.height()).arg(kFps).arg(kSeconds);
     return CpuTimeOfCommand({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", source, "-vf", filter, "-f", "null", "-"});
 }
 

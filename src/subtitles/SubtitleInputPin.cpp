@@ -15,8 +15,8 @@ enum LegacyRecord : uint16_t { kLegacyName = 2, kLegacyText = 4 };
 
 bool IsSubStation(const CMediaType& type)
 {
-    return type.majortype == MEDIATYPE_Subtitle
-        && (type.subtype == MEDIASUBTYPE_SSA || type.subtype == MEDIASUBTYPE_ASS || type.subtype == MEDIASUBTYPE_ASS2);
+    return type.majortype == MEDIATYPE_Subtitle &&
+           (type.subtype == MEDIASUBTYPE_SSA || type.subtype == MEDIASUBTYPE_ASS || type.subtype == MEDIASUBTYPE_ASS2);
 }
 
 ByteSpan UpToNul(ByteSpan text)
@@ -123,7 +123,8 @@ CSubtitleInputPin::~CSubtitleInputPin() = default;
 
 HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
 {
-    const bool plain = type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
+    const bool plain =
+        type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
     return plain || IsSubStation(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 

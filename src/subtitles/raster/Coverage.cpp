@@ -18,9 +18,9 @@ constexpr double kMaxGaussianRadius = 100;
 /// Fraction bits of coverage while it is blurred.
 constexpr int kBlurFractionBits = 9;
 
-double GaussianRadius(Blur blur)
+double StandardDeviation(Blur blur)
 {
-    return blur.gaussianRadius > 0 ? std::min(blur.gaussianRadius, kMaxGaussianRadius) : 0;
+    return blur.gaussianRadius > 0 ? std::min(blur.gaussianRadius, kMaxGaussianRadius) / std::sqrt(std::log(4.0)) : 0;
 }
 
 /// The Gaussian, followed by a 1-2-1 filter for each edge-blur pass.
@@ -130,12 +130,13 @@ std::vector<uint8_t> SampleGrid::Coverage() const
 
 int Blur::Reach() const
 {
-    return std::clamp(edgePasses, 0, kMaxEdgeBlurPasses) + int(std::ceil(3 * GaussianRadius(*this)));
+    return std::clamp(edgePasses, 0, kMaxEdgeBlurPasses) + int(std::ceil(3 * StandardDeviation(*this)));
 }
 
 void BlurCoverage(std::span<uint8_t> coverage, int width, Blur blur)
 {
-    const std::vector<float> kernel = BlurKernel(std::clamp(blur.edgePasses, 0, kMaxEdgeBlurPasses), GaussianRadius(blur));
+    const std::vector<float> kernel =
+        BlurKernel(std::clamp(blur.edgePasses, 0, kMaxEdgeBlurPasses), StandardDeviation(blur));
     const ptrdiff_t count = std::ssize(coverage);
     std::vector<uint16_t> plane(coverage.size());
     std::vector<uint16_t> sums(coverage.size());
@@ -163,7 +164,8 @@ void BlendCoveragePlain(uint32_t* pixels, const uint8_t* coverage, int count, ui
     for (int x = 0; x < count; ++x) {
         const uint32_t weight = coverage[x] * opacity / kFullCoverage;
         const auto pair = [&](int shift) {
-            const uint32_t sum = (pixels[x] >> shift & kEvenBytes) * (256 - weight) + (opaque >> shift & kEvenBytes) * weight;
+            const uint32_t sum =
+                (pixels[x] >> shift & kEvenBytes) * (256 - weight) + (opaque >> shift & kEvenBytes) * weight;
             return sum >> 8 & kEvenBytes;
         };
         pixels[x] = pair(0) | pair(8) << 8;

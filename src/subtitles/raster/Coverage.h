@@ -29,7 +29,7 @@ private:
 /// Both amounts are limited to what can make sense.
 struct Blur {
     int edgePasses = 0;        ///< Each is a 1-2-1 filter in both directions.
-    double gaussianRadius = 0; ///< The standard deviation, in pixels.
+    double gaussianRadius = 0; ///< Where the bell has fallen to half its height, in pixels.
 
     /// How many pixels a shape grows by.
     int Reach() const;

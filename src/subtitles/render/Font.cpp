@@ -110,7 +110,10 @@ FontCache::Outline ShapeRun(const FontCache::Face& face, const STSStyle& style, 
 } // namespace
 
 CMyFont::CMyFont(const STSStyle& style, FontCache& cache)
-    : m_style(style), m_cache(cache), m_key(KeyOf(style)), m_height(std::abs(RoundHalfUp(style.fontSize))),
+    : m_style(style),
+      m_cache(cache),
+      m_key(KeyOf(style)),
+      m_height(std::abs(RoundHalfUp(style.fontSize))),
       m_face(cache.faces.Find(m_key))
 {
     if (!m_face)

@@ -29,7 +29,8 @@ void Draw(Canvas& canvas, const LinePaint& paint, CWord& word, QPoint at, std::s
         return;
     canvas.allowance -= std::ssize(shape->Overlay()->body);
     for (const QRect& clip : paint.clips)
-        canvas.bounds |= shape->DrawOverlay({canvas.buffer, clip, paint.mask}, at, colors, part.value_or(OverlayPart::Body));
+        canvas.bounds |=
+            shape->DrawOverlay({canvas.buffer, clip, paint.mask}, at, colors, part.value_or(OverlayPart::Body));
 }
 
 /// Draws what lies behind the body, in one colour.
@@ -134,7 +135,8 @@ void CLine::PaintBodyPass(Canvas& canvas, const LinePaint& paint, Eighths left, 
             progress = 1 - progress;
             std::swap(sung, unsung);
         }
-        const ColorRun colors[] = {{sung}, {unsung, Truncate(style.outlineWidthX + progress * double(word.Width())) >> 3}};
+        const ColorRun colors[] = {{sung},
+                                   {unsung, Truncate(style.outlineWidthX + progress * double(word.Width())) >> 3}};
         Draw(canvas, paint, word, at, colors, OverlayPart::Body);
     });
 }

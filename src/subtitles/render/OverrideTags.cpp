@@ -73,7 +73,8 @@ void TagParser::SetColor(const Tag& tag)
 {
     COLORREF& color = m_style.colors[kRole];
     const auto channel = [&](auto of) { return uint8_t(Interpolate(of(COLORREF(tag.Hex())), of(color))); };
-    color = tag.IsEmpty() ? m_entryStyle.colors[kRole] : MakeColorRef(channel(RedOf), channel(GreenOf), channel(BlueOf));
+    color =
+        tag.IsEmpty() ? m_entryStyle.colors[kRole] : MakeColorRef(channel(RedOf), channel(GreenOf), channel(BlueOf));
 }
 
 template <double STSStyle::*... kFields>
@@ -105,7 +106,8 @@ void TagParser::SetFlag(const Tag& tag)
 template <KaraokeKind kKind>
 void TagParser::AddSyllable(const Tag& tag)
 {
-    StartSyllable(kKind, tag.IsEmpty() ? kDefaultSyllableMilliseconds : int64_t(tag.Int()) * kMillisecondsPerCentisecond);
+    StartSyllable(kKind,
+                  tag.IsEmpty() ? kDefaultSyllableMilliseconds : int64_t(tag.Int()) * kMillisecondsPerCentisecond);
 }
 
 template <bool kInverse>
@@ -137,7 +139,8 @@ const TagParser::Rule TagParser::kRules[] = {
     {u"2a", &TagParser::SetAlpha<STSStyle::kSecondary>, Glued::Hex},
     {u"3a", &TagParser::SetAlpha<STSStyle::kOutline>, Glued::Hex},
     {u"4a", &TagParser::SetAlpha<STSStyle::kShadow>, Glued::Hex},
-    {u"alpha", &TagParser::SetAlpha<STSStyle::kPrimary, STSStyle::kSecondary, STSStyle::kOutline, STSStyle::kShadow>, Glued::Hex},
+    {u"alpha", &TagParser::SetAlpha<STSStyle::kPrimary, STSStyle::kSecondary, STSStyle::kOutline, STSStyle::kShadow>,
+     Glued::Hex},
     {u"an", &TagParser::SetAlignment},
     {u"a", &TagParser::SetLegacyAlignment},
     {u"blur", &TagParser::SetLength<&STSStyle::gaussianBlur>},

@@ -101,8 +101,10 @@ QString RectangleDrawing(const Box& box)
     return QStringLiteral("m %1 %2 l %3 %2 %3 %4 %1 %4").arg(box.left).arg(box.top).arg(box.right).arg(box.bottom);
 }
 
-CPolygon::CPolygon(const STSStyle& style, QString commands, Karaoke karaoke, QSizeF scale, int baseline, WordCache& cache)
-    : CWord(style, std::move(commands), karaoke, cache), m_scale(scale * kPathUnitsPerPixel),
+CPolygon::CPolygon(const STSStyle& style, QString commands, Karaoke karaoke, QSizeF scale, int baseline,
+                   WordCache& cache)
+    : CWord(style, std::move(commands), karaoke, cache),
+      m_scale(scale * kPathUnitsPerPixel),
       m_points(ParseDrawing(m_text))
 {
     if (m_points.empty())
@@ -118,7 +120,8 @@ CPolygon::CPolygon(const STSStyle& style, QString commands, Karaoke karaoke, QSi
 }
 
 CClipper::CClipper(QString commands, QSize size, QSizeF scale, bool inverse, WordCache& cache)
-    : CPolygon(ClipperStyle(), std::move(commands), {}, scale, 0, cache), m_size(size),
+    : CPolygon(ClipperStyle(), std::move(commands), {}, scale, 0, cache),
+      m_size(size),
       m_mask(size_t(size.width()) * size_t(size.height()))
 {
     PaintAt({}, {}, {QPoint(), size * kEighthsPerPixel});

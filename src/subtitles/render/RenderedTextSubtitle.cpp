@@ -103,8 +103,8 @@ HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
         const EntryTime moment{now - start, EntryEndTime(entry, fps) - start};
         CSubtitle& subtitle = m_layout->BuildSubtitle(*this, entry, moment);
         const Box rect = AvoidsCollisions(subtitle)
-            ? m_layout->places.PlaceRect(subtitle, found.index, entry, entries[entry].layer)
-            : subtitle.rect;
+                             ? m_layout->places.PlaceRect(subtitle, found.index, entry, entries[entry].layer)
+                             : subtitle.rect;
         PaintSubtitle(subtitle, rect, moment, m_layout->frame, canvas);
     }
     bounds = canvas.bounds;

@@ -47,7 +47,8 @@ size_t CountFitting(WordSpan words, Eighths limit)
     return count;
 }
 
-void WrapParagraph(WordSpan words, const CWord* lineBreak, WrapStyle style, Eighths available, std::vector<CLine>& lines)
+void WrapParagraph(WordSpan words, const CWord* lineBreak, WrapStyle style, Eighths available,
+                   std::vector<CLine>& lines)
 {
     const size_t firstLine = lines.size();
     Eighths remaining = WidthOf(words);

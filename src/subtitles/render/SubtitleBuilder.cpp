@@ -160,7 +160,8 @@ CSubtitle LayOutEntry(const CSimpleTextSubtitle& model, int entry, const Subtitl
                        .relativeToVideo = style.relativeTo == STSStyle::kRelativeToVideo,
                        .clip = {0, 0, frame.Pixels().width(), frame.Pixels().height()}};
     const Box& area = frame.Area(subtitle.relativeToVideo);
-    subtitle.scale = {ScaleOf(area.Width(), model.screenSize.width()), ScaleOf(area.Height(), model.screenSize.height())};
+    subtitle.scale = {ScaleOf(area.Width(), model.screenSize.width()),
+                      ScaleOf(area.Height(), model.screenSize.height())};
     ParseEffectField(subtitle, QStringView(model.entries[entry].effect).trimmed());
 
     const BuildContext context{model, frame, time, cache};
@@ -170,7 +171,8 @@ CSubtitle LayOutEntry(const CSimpleTextSubtitle& model, int entry, const Subtitl
     subtitle.animated |= subtitle.origin && (subtitle.move || subtitle.banner || subtitle.scroll);
 
     subtitle.BuildFadeMask(frame.Pixels(), cache);
-    subtitle.BuildLines(std::move(words), InsideMargins(frame.Area(tags.Style().relativeTo == STSStyle::kRelativeToVideo),
-                                                        model.entries[entry].margins, style.margins, subtitle.scale));
+    subtitle.BuildLines(std::move(words),
+                        InsideMargins(frame.Area(tags.Style().relativeTo == STSStyle::kRelativeToVideo),
+                                      model.entries[entry].margins, style.margins, subtitle.scale));
     return subtitle;
 }

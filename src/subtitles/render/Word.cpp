@@ -10,7 +10,9 @@ constexpr double kViewerDistance = 20000;
 constexpr double kNearestDepth = -19000;
 
 struct Angle {
-    explicit Angle(double degrees) : sin(std::sin(degrees * kRadiansPerDegree)), cos(std::cos(degrees * kRadiansPerDegree)) {}
+    explicit Angle(double degrees)
+        : sin(std::sin(degrees * kRadiansPerDegree)), cos(std::cos(degrees * kRadiansPerDegree))
+    {}
 
     double sin;
     double cos;
@@ -116,8 +118,8 @@ CText::CText(const STSStyle& style, QString text, Karaoke karaoke, WordCache& ca
 bool CText::TryMerge(const CWord& next)
 {
     const auto* text = dynamic_cast<const CText*>(&next);
-    if (!text || IsLineBreak() || text->IsLineBreak() || text->m_karaoke.start != text->m_karaoke.end
-        || text->m_karaoke.kind != m_karaoke.kind || text->m_style != m_style)
+    if (!text || IsLineBreak() || text->IsLineBreak() || text->m_karaoke.start != text->m_karaoke.end ||
+        text->m_karaoke.kind != m_karaoke.kind || text->m_style != m_style)
         return false;
     m_whiteSpace = m_whiteSpace && text->m_whiteSpace;
     m_text += text->m_text;

@@ -23,7 +23,8 @@ struct Karaoke {
     int64_t end = 0;
 };
 
-/// A run of content in one style. The style is scaled: font size and spacing are path units, outline and shadow eighths.
+/// A run of content in one style. The style is scaled: font size and spacing are path units, outline and shadow
+/// eighths.
 class CWord : public Rasterizer {
 public:
     /// Appends the following word when both can be drawn as one.

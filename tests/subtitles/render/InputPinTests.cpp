@@ -22,7 +22,8 @@ struct RecordingPin : CSubtitleInputPin {
 
 /// A paused filter whose subtitle pin is connected with that type.
 struct Receiver : CBaseFilter {
-    explicit Receiver(const CMediaType& type) : CBaseFilter(GUID_NULL), source(MakeCom<CScriptedSource>(type, std::vector<CapturedSample>()))
+    explicit Receiver(const CMediaType& type)
+        : CBaseFilter(GUID_NULL), source(MakeCom<CScriptedSource>(type, std::vector<CapturedSample>()))
     {
         EXPECT_EQ(source->Output().Connect(pin, &type), S_OK);
         pin.Allocator()->Commit();
@@ -63,8 +64,10 @@ CMediaType SubtitleType(const GUID& subtype, std::string_view header = {})
 
 TEST(SubtitleInputPin, DrawsEventsInTheStylesOfTheHeaderAtTheirMediaTime)
 {
-    Receiver receiver(SubtitleType(MEDIASUBTYPE_ASS, "[Script Info]\nScriptType: v4.00+\nPlayResX: 400\nPlayResY: 300\n"
-        "[V4+ Styles]\nStyle: 红,Arial,20,&H000000FF,&H0,&H0,&H0,0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,1\n"));
+    Receiver receiver(
+        SubtitleType(MEDIASUBTYPE_ASS,
+                     "[Script Info]\nScriptType: v4.00+\nPlayResX: 400\nPlayResY: 300\n"
+                     "[V4+ Styles]\nStyle: 红,Arial,20,&H000000FF,&H0,&H0,&H0,0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,1\n"));
     CRenderedTextSubtitle& subtitle = *receiver.pin.subtitle;
     receiver.Send("0,0,Default,,0,0,0,,before the seek");
     receiver.pin.NewSegment(10 * kUnitsPerSecond, kMaxTime, 2);
@@ -86,7 +89,8 @@ TEST(SubtitleInputPin, ReadsEachKindOfPayload)
         {SubtitleType(MEDIASUBTYPE_UTF8), "Café, two\r\nlines\0junk"sv},
         {SubtitleType(MEDIASUBTYPE_ASS2, "no script"), "0,0,Text,,1,2,3,4,,Café, two\\Nlines"},
         {plain, "Caf\xE9, two\nlines"},
-        {plain, "BRN2\0\2\0\4\0\0\0A\0\0\0\4\0\x31\0\0\0" "1\n00:00:01,000 --> 00:00:02,000\nCafé, two\nlines\n"sv},
+        {plain, "BRN2\0\2\0\4\0\0\0A\0\0\0\4\0\x31\0\0\0"
+                "1\n00:00:01,000 --> 00:00:02,000\nCafé, two\nlines\n"sv},
     };
     for (const auto& [type, payload] : cases) {
         Receiver receiver(type);

@@ -63,7 +63,12 @@ ComPtr<CRenderedTextSubtitle> MakeScript()
     static CCritSec lock;
     const auto script = MakeCom<CRenderedTextSubtitle>(&lock);
     script->screenSize = {400, 300};
-    script->AddStyle(kDefaultStyleName, {.margins = {}, .alignment = 7, .outlineWidthX = 0, .outlineWidthY = 0,
-                                         .shadowDepthX = 0, .shadowDepthY = 0, .fontSize = 40});
+    script->AddStyle(kDefaultStyleName, {.margins = {},
+                                         .alignment = 7,
+                                         .outlineWidthX = 0,
+                                         .outlineWidthY = 0,
+                                         .shadowDepthX = 0,
+                                         .shadowDepthY = 0,
+                                         .fontSize = 40});
     return script;
 }

@@ -120,8 +120,7 @@ TEST(Render, KaraokeFillsHalfASyllableAtItsMiddle)
     EXPECT_EQ(Draw(R"({\an5\frz180\kf400}@)").At(240, 150), kWhite);
     EXPECT_EQ(Draw(R"({\bord5\ko150}{\ko10}@)").Area(), 4000);
     // The words of one syllable fill as one.
-    const Picture words = Draw(R"({\kf200}HH HH)");
-    EXPECT_NEAR(words.Count(kWhite), words.Count(kYellow), words.Count(kWhite) * 0.15);
+    EXPECT_EQ(Draw(R"({\kf200}HH HH)").Count(kWhite), Draw("HH").Count(kWhite));
 }
 
 TEST(Render, WrapsByTheWrapStyle)
