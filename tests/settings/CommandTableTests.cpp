@@ -1,11 +1,14 @@
 #include "settings/CommandTable.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
 TEST(CommandTable, KeysFindTheirCommands)
 {
+    int argumentCount = 0;
+    const QGuiApplication application(argumentCount, nullptr);
     CommandTable table = DefaultCommandTable();
     FindCommand(table, Command::Play)->key = '1';
     FindCommand(table, Command::Play)->fVirt |= FSHIFT;
