@@ -2,8 +2,11 @@
 
 #include "platform/base/Thread.h"
 
-COutputQueue::COutputQueue(IPin& input)
-    : m_pin(&input), m_receiver(ComQuery<IMemInputPin>(&input)), m_thread([this] { ThreadProc(); })
+COutputQueue::COutputQueue(IPin& input, std::function<void()> onDelivered)
+    : m_pin(&input),
+      m_receiver(ComQuery<IMemInputPin>(&input)),
+      m_onDelivered(std::move(onDelivered)),
+      m_thread([this] { ThreadProc(); })
 {}
 
 COutputQueue::~COutputQueue()
@@ -102,5 +105,10 @@ void COutputQueue::ThreadProc()
             std::erase_if(m_entries, [](const Entry& waiting) { return !std::holds_alternative<EndMark>(waiting); });
         }
         m_changed.notify_all();
+        if (m_onDelivered) {
+            lock.unlock();
+            m_onDelivered();
+            lock.lock();
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -13,7 +14,8 @@
 /// allocator that its samples come from.
 class COutputQueue {
 public:
-    explicit COutputQueue(IPin& input);
+    /// `onDelivered` runs on the queue's thread after each entry, under no lock.
+    explicit COutputQueue(IPin& input, std::function<void()> onDelivered = {});
     ~COutputQueue();
 
     /// S_OK, or the answer with which the pin refused an earlier sample. That holds until the next flush.
@@ -36,6 +38,7 @@ private:
 
     const ComPtr<IPin> m_pin;
     const ComPtr<IMemInputPin> m_receiver;
+    const std::function<void()> m_onDelivered;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/graph/BasePin.h"
+
+/// A source of plain bytes, which the next filter pulls from its one output pin.
+class CReaderFilter : public CBaseFilter, public IFileSourceFilter {
+public:
+    using CBaseFilter::CBaseFilter;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+    std::vector<CBasePin*> Pins() override;
+
+    /// Once for each filter.
+    HRESULT Load(const QString& fileName, const CMediaType* type) final;
+    QString GetCurFile() const final { return m_loaded ? m_fileName : QString(); }
+
+protected:
+    virtual HRESULT Open(const QString& fileName) = 0;
+
+    // `IAsyncReader`'s methods, called only after a successful `Open`.
+    virtual HRESULT Read(int64_t position, MutableByteSpan buffer) = 0;
+    virtual StreamLength Length() = 0;
+    virtual void SetFlushing(bool /*flushing*/) {}
+
+private:
+    class OutputPin final : public CBasePin, public IAsyncReader {
+    public:
+        explicit OutputPin(CReaderFilter& reader) : CBasePin(reader, PinDirection::Output, "Output"), m_reader(reader)
+        {}
+
+        void* NonDelegatingQueryInterface(const IID& iid) override;
+        std::vector<CMediaType> EnumMediaTypes() override { return {m_reader.m_type}; }
+        HRESULT CheckMediaType(const CMediaType& type) override;
+
+        HRESULT SyncRead(int64_t position, MutableByteSpan buffer) override;
+        Result<StreamLength> Length() override { return m_reader.Length(); }
+        HRESULT BeginFlush() override;
+        HRESULT EndFlush() override;
+
+    private:
+        HRESULT CheckConnect(IPin& peer) override;
+
+        CReaderFilter& m_reader;
+    };
+
+    OutputPin m_output{*this};
+    std::atomic<bool> m_loaded = false; ///< Once set, the members below no longer change.
+    QString m_fileName;
+    CMediaType m_type{MEDIATYPE_Stream};
+};

@@ -1,0 +1,65 @@
+#include "StockGraph.h"
+#include "platform/stock/StockDemultiplexer.h"
+#include "support/Process.h"
+
+#include <random>
+
+namespace {
+
+using Demultiplexer = StockGraph;
+
+TEST_F(Demultiplexer, LeavesOurOwnFormatsAlone)
+{
+    for (const char* name : {"a.mp4", "a.mov", "a.mkv", "a.mpg", "a.ts", "a.mp3", "a.aac", "a.ac3", "a.flv", "a.ogg"}) {
+        const auto source = graph->AddSourceFilter(FfmpegFixture(name, "-f lavfi -i sine=d=0.3"), name);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(graph->ConnectDirect(*(*source)->EnumPins()[0], *Add<CStockDemultiplexer>()->Pins()[0], nullptr),
+                  VFW_E_INVALID_FILE_FORMAT)
+            << name;
+    }
+}
+
+TEST_F(Demultiplexer, ABlockedStreamDoesNotStarveTheOther)
+{
+    const auto blocked = Add<CCaptureSink>(kI420, CCaptureSink::Mode::Presented);
+    const auto sound = Add<CCaptureSink>(kPcm);
+    ASSERT_EQ(graph->RenderFile(Film()), S_OK);
+    Control()->Pause();
+    EXPECT_TRUE(WaitUntil([&] { return sound->Payload().size() == 4 * 48000 * 4; }));
+    EXPECT_LE(blocked->Count(), 1u);
+}
+
+TEST_F(Demultiplexer, PicturesRiseInTimeBetweenStartAndStopAtTheRate)
+{
+    const auto pictures = Add<CCaptureSink>(kI420);
+    Add<CCaptureSink>(kPcm);
+    ASSERT_EQ(graph->RenderFile(Film()), S_OK);
+    EXPECT_EQ(Seeking()->GetDuration().ValueOr(0), 4 * kUnitsPerSecond);
+    ASSERT_EQ(Seeking()->SetRate(2), S_OK);
+    ASSERT_EQ(Seeking()->SetPositions(SeekPosition::At(30 * kFrameTime), SeekPosition::At(75 * kFrameTime)), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+
+    const std::vector<CapturedSample> samples = pictures->Samples();
+    ASSERT_EQ(samples.size(), 45u);
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i].properties.start, int(i) * kFrameTime / 2);
+}
+
+TEST_F(Demultiplexer, DamagedFilesEndWithoutHarm)
+{
+    std::mt19937 random(1);
+    for (int round = 0; round < 20; ++round) {
+        Bytes bytes = FileContents(Film());
+        bytes.resize(bytes.size() / (1 + round % 4));
+        for (int i = 0; i < 100; ++i)
+            bytes[random() % (i % 10 ? bytes.size() : 300)] = uint8_t(random());
+        graph = MakeCom<CFilterGraph>();
+        Add<CCaptureSink>(kI420);
+        Add<CCaptureSink>(kPcm);
+        if (Succeeded(graph->RenderFile(ScratchFile("damaged.avi", bytes)))) {
+            EXPECT_NE(PlayToEnd(*graph), VFW_E_TIMEOUT);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// The probe's commands. Each throws `ProbeError` when it fails.
+
+#include "platform/base/Time.h"
+
+#include <QString>
+
+struct Request {
+    QString file;
+    QString output;
+    QString dumpFolder;
+    REFERENCE_TIME seek = 0;
+};
+
+void ListFilters(const Request& request);
+void ListPackets(const Request& request);
+void WriteVideo(const Request& request);
+void WriteAudio(const Request& request);

@@ -1,0 +1,62 @@
+#include "Commands.h"
+#include "Probe.h"
+
+#include <QDir>
+
+#include <list>
+
+namespace {
+
+/// The packets of one pin. Pins deliver side by side, so their lines are gathered and printed pin by pin.
+struct PacketLog {
+    QString kind;
+    int number = 0; ///< Among the pins of its kind.
+    std::optional<OutputFile> dump;
+    QString lines;
+
+    HRESULT Add(IMediaSample& sample)
+    {
+        const SampleProperties& properties = sample.Properties();
+        const QString start = properties.start ? QString::number(*properties.start) : "-";
+        lines += QString("%1 %2 %3 %4 %5\n")
+                     .arg(kind)
+                     .arg(number)
+                     .arg(start)
+                     .arg(sample.Data().size())
+                     .arg(int(properties.syncPoint));
+        return dump ? dump->Write(sample.Data()) : S_OK;
+    }
+};
+
+QString KindOf(const CMediaType& type)
+{
+    const GUID pictureSubtitles[] = {MEDIASUBTYPE_DVD_SUBPICTURE, MEDIASUBTYPE_CVD_SUBPICTURE,
+                                     MEDIASUBTYPE_SVCD_SUBPICTURE};
+    if (type.majortype == MEDIATYPE_Video && std::ranges::count(pictureSubtitles, type.subtype) == 0)
+        return "video";
+    return type.majortype == MEDIATYPE_Audio ? "audio" : "subtitle";
+}
+
+} // namespace
+
+void ListPackets(const Request& request)
+{
+    std::list<PacketLog> logs;
+    Probe probe(request.file);
+    for (IPin* output : probe.SplitterOutputs()) {
+        const QString kind = KindOf(output->EnumMediaTypes().front());
+        const auto number = int(std::ranges::count(logs, kind, &PacketLog::kind));
+        PacketLog& log = logs.emplace_back();
+        log.kind = kind;
+        log.number = number;
+        if (!request.dumpFolder.isEmpty()) {
+            QDir().mkpath(request.dumpFolder);
+            log.dump.emplace(QDir(request.dumpFolder).filePath(kind + QString::number(number)));
+        }
+        const auto add = [&log](IMediaSample& sample, const CMediaType&) { return log.Add(sample); };
+        probe.Attach(*output, MakeCom<CProbeSink>(nullptr, CProbeSink::Samples::WithPreroll, add));
+    }
+    probe.Play(request.seek);
+    for (const PacketLog& log : logs)
+        std::fputs(qPrintable(log.lines), stdout);
+}

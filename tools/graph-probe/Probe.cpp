@@ -1,0 +1,140 @@
+#include "Probe.h"
+
+#include "platform/graph/ClassRegistry.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/ffmpeg/PictureFormat.h"
+
+namespace {
+
+ComPtr<IGraphBuilder> MakeGraph()
+{
+    RegisterStockFilters();
+    return MakeCom<CFilterGraph>();
+}
+
+/// Lets every stream be rendered: pictures without a window, and as a last resort those that have no decoder.
+void RegisterStandInRenderers()
+{
+    FilterRegistration sink{
+        .clsid = CProbeSink::kClsid, .name = "Probe Sink", .hasOutput = false, .factory = MakeObject<CProbeSink>};
+    sink.instance = "undecoded";
+    sink.merit = MERIT_DO_NOT_USE + 1;
+    sink.inputTypes = {{MEDIATYPE_Video}, {MEDIATYPE_Audio}, {MEDIATYPE_Subtitle}, {MEDIATYPE_Text}};
+    SystemFilterMapper().RegisterFilter(sink);
+
+    sink.instance = "pictures";
+    sink.merit = MERIT_PREFERRED;
+    sink.inputTypes.clear();
+    for (const GUID& subtype : ffmpeg::PictureFormat::Subtypes())
+        sink.inputTypes.push_back({MEDIATYPE_Video, subtype});
+    SystemFilterMapper().RegisterFilter(sink);
+}
+
+bool OffersElementaryStream(IPin* output)
+{
+    const std::vector<CMediaType> types = output->EnumMediaTypes();
+    return !types.empty() && types.front().majortype != MEDIATYPE_Stream;
+}
+
+} // namespace
+
+void Check(HRESULT result, const QString& what)
+{
+    if (Failed(result))
+        throw ProbeError(what + ": " + DescribeResult(result));
+}
+
+OutputFile::OutputFile(const QString& path) : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ProbeError("cannot write " + path + ": " + m_file.errorString());
+}
+
+HRESULT OutputFile::Write(ByteSpan bytes)
+{
+    return m_file.write(AsText(bytes).data(), std::ssize(bytes)) == std::ssize(bytes) ? S_OK : STG_E_WRITEFAULT;
+}
+
+HRESULT OutputFile::WriteAt(int64_t position, ByteSpan bytes)
+{
+    return m_file.seek(position) ? Write(bytes) : STG_E_WRITEFAULT;
+}
+
+Probe::Probe(const QString& file) : m_graph(MakeGraph())
+{
+    RegisterStandInRenderers();
+    Check(m_graph->RenderFile(file), "cannot render " + file);
+}
+
+Probe::~Probe()
+{
+    ComQuery<IMediaControl>(m_graph)->Stop();
+}
+
+FilterList Probe::Filters() const
+{
+    FilterList filters;
+    const std::function<void(IBaseFilter&)> addFrom = [&](IBaseFilter& filter) {
+        if (std::ranges::count(filters, &filter, &ComPtr<IBaseFilter>::Get) != 0)
+            return;
+        filters.emplace_back(&filter);
+        for (IBaseFilter* next : NeighboursOf(filter, PinDirection::Output))
+            addFrom(*next);
+    };
+    for (IBaseFilter* filter : m_graph->EnumFilters()) {
+        if (NeighboursOf(*filter, PinDirection::Input).empty() && !NeighboursOf(*filter, PinDirection::Output).empty())
+            addFrom(*filter);
+    }
+    return filters;
+}
+
+std::vector<ComPtr<IPin>> Probe::SplitterOutputs() const
+{
+    for (IBaseFilter* filter : Filters()) {
+        std::vector<ComPtr<IPin>> outputs = PinsOf(*filter, PinDirection::Output);
+        std::erase_if(outputs, std::not_fn(OffersElementaryStream));
+        if (!outputs.empty())
+            return outputs;
+    }
+    throw ProbeError("no filter splits the file");
+}
+
+ComPtr<IPin> Probe::RenderedOutput(const CProbeSink::TypeTest& test) const
+{
+    for (IBaseFilter* filter : Filters()) {
+        for (IPin* input : PinsOf(*filter, PinDirection::Input)) {
+            if (const auto type = input->ConnectionMediaType(); type && IsRenderer(*filter) && test(*type))
+                return input->ConnectedTo();
+        }
+    }
+    return nullptr;
+}
+
+void Probe::Attach(IPin& output, const ComPtr<CProbeSink>& sink)
+{
+    m_graph->Disconnect(output);
+    Check(m_graph->AddFilter(*sink, "Probe Sink"), "cannot add a sink");
+    Check(m_graph->ConnectDirect(output, sink->Input(), nullptr), "cannot connect " + output.Name());
+    m_sinks.push_back(sink);
+}
+
+void Probe::Play(REFERENCE_TIME from)
+{
+    for (IBaseFilter* filter : DownstreamFirst(m_graph->EnumFilters())) {
+        const auto isFedByIt = [&](IBaseFilter* sink) {
+            return AnyUpstream(*sink, [&](IBaseFilter& other) { return &other == filter; });
+        };
+        if (std::ranges::none_of(m_sinks, isFedByIt))
+            m_graph->RemoveFilter(*filter);
+    }
+
+    Check(ComQuery<IMediaFilter>(m_graph)->SetSyncSource(nullptr), "cannot remove the clock");
+    if (from != 0)
+        Check(ComQuery<IMediaSeeking>(m_graph)->SeekTo(from), "cannot seek");
+    const auto control = ComQuery<IMediaControl>(m_graph);
+    Check(control->Run(), "cannot run");
+    const HRESULT outcome = ComQuery<IMediaEventEx>(m_graph)->WaitForCompletion(std::chrono::days(1));
+    control->Stop();
+    Check(outcome, "playback failed");
+}

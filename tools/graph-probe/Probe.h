@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ProbeSink.h"
+#include "platform/graph/Topology.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+struct ProbeError : std::runtime_error {
+    explicit ProbeError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+};
+
+/// Throws when `result` is a failure.
+void Check(HRESULT result, const QString& what);
+
+/// A file that a command writes.
+class OutputFile {
+public:
+    /// Throws when the file cannot be made.
+    explicit OutputFile(const QString& path);
+
+    HRESULT Write(ByteSpan bytes);
+    HRESULT WriteAt(int64_t position, ByteSpan bytes);
+
+private:
+    QFile m_file;
+};
+
+/// A graph that has rendered a file, and whose renderers a command then replaces with sinks of its own.
+class Probe {
+public:
+    explicit Probe(const QString& file);
+    ~Probe();
+
+    /// The connected filters, from the source down each of its streams in turn.
+    FilterList Filters() const;
+    /// The outputs of the filter that makes elementary streams of the file.
+    std::vector<ComPtr<IPin>> SplitterOutputs() const;
+    /// The first pin that feeds a renderer with a type that passes the test, or null.
+    ComPtr<IPin> RenderedOutput(const CProbeSink::TypeTest& test) const;
+
+    /// Puts the sink in the place of whatever the pin feeds.
+    void Attach(IPin& output, const ComPtr<CProbeSink>& sink);
+    /// Removes the filters that feed no attached sink, and runs without a clock to the end.
+    void Play(REFERENCE_TIME from);
+
+private:
+    ComPtr<IGraphBuilder> m_graph;
+    FilterList m_sinks;
+};
