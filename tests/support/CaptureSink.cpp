@@ -48,7 +48,7 @@ HRESULT CCaptureSink::DoRenderSample(IMediaSample& sample)
 void CCaptureSink::OnReset()
 {
     std::lock_guard lock(m_mutex);
-    if (m_mode == Mode::Everything && Input().IsFlushing())
+    if (m_mode == Mode::Everything && !IsStopped())
         m_samples.clear();
 }
 

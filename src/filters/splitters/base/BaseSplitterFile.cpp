@@ -1,0 +1,233 @@
+#include "filters/splitters/base/BaseSplitterFile.h"
+
+#include "platform/base/Sync.h"
+
+namespace {
+
+// A jump reads little, since the next one may follow at once; reading on doubles the amount each time.
+constexpr size_t kLeastReadAhead = 2048;
+constexpr size_t kMostReadAhead = 128 * 1024;
+/// No packet or header is larger, whatever a damaged file says.
+constexpr uint64_t kLargestRead = 512 << 20;
+constexpr auto kGrowthPause = std::chrono::milliseconds(5);
+constexpr size_t kStartCodeSize = 4;
+
+/// The index of the first 00 00 01 that has a byte after it.
+std::optional<size_t> FindStartCode(ByteSpan bytes)
+{
+    for (size_t one = 2; one + 1 < bytes.size(); one += 3) {
+        const void* found = std::memchr(&bytes[one], 1, bytes.size() - 1 - one);
+        if (!found)
+            break;
+        one = size_t(static_cast<const uint8_t*>(found) - bytes.data());
+        if (bytes[one - 1] == 0 && bytes[one - 2] == 0)
+            return one - 2;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+HRESULT CBaseSplitterFile::Attach(SourceNeed need)
+{
+    const Result<StreamLength> length = m_reader->Length();
+    if (!length || length->total < 0)
+        return E_FAIL;
+    m_streaming = length->total == 0 && length->available > 0;
+    m_randomAccess = length->total > 0 && length->total == length->available;
+    m_length = m_streaming ? length->available : length->total;
+    if ((need == SourceNeed::WholeFile && !m_randomAccess) || (need != SourceNeed::MayGrow && m_streaming))
+        return E_FAIL;
+    return S_OK;
+}
+
+int64_t CBaseSplitterFile::GetLength(bool update)
+{
+    if (m_streaming || update) {
+        if (const Result<StreamLength> length = m_reader->Length())
+            m_length = m_streaming ? length->available : length->total;
+    }
+    return m_length;
+}
+
+void CBaseSplitterFile::CheckCompletion()
+{
+    if (m_randomAccess)
+        return;
+    const Result<StreamLength> length = m_reader->Length();
+    if (!length || length->total <= 0 || length->total != length->available)
+        return;
+    m_randomAccess = true;
+    m_streaming = false;
+    m_length = length->total;
+
+    const auto place = std::tuple(m_position, m_bitOffset, m_overrun);
+    OnFullyAvailable();
+    std::tie(m_position, m_bitOffset, m_overrun) = place;
+}
+
+void CBaseSplitterFile::Seek(int64_t position)
+{
+    m_position = std::clamp<int64_t>(position, 0, position > m_length ? GetLength() : m_length);
+    m_bitOffset = 0;
+    m_overrun = false;
+}
+
+ByteSpan CBaseSplitterFile::Buffered() const
+{
+    const auto offset = uint64_t(m_position - m_cacheStart);
+    return offset < m_cacheLength ? ByteSpan(&m_cache[offset], m_cacheLength - offset) : ByteSpan();
+}
+
+/// Makes the cache start at the position and hold `wanted` bytes, or all that is left.
+HRESULT CBaseSplitterFile::Fill(size_t wanted)
+{
+    CheckCompletion();
+    const ByteSpan kept = Buffered();
+    const bool readsOn = uint64_t(m_position - m_cacheStart) <= m_cacheLength + kLeastReadAhead;
+    m_readAhead = readsOn ? std::clamp(m_readAhead * 2, kLeastReadAhead, kMostReadAhead) : kLeastReadAhead;
+    if (!kept.empty())
+        std::memmove(m_cache.data(), kept.data(), kept.size());
+    m_cacheStart = m_position;
+    m_cacheLength = kept.size();
+
+    const auto left = uint64_t(std::max<int64_t>(GetLength() - m_position, 0));
+    const size_t total = std::min({uint64_t(std::max(wanted, m_readAhead)), left, kLargestRead});
+    if (total <= m_cacheLength)
+        return S_OK;
+    if (m_cache.size() < total)
+        m_cache.resize(total);
+    const MutableByteSpan fresh(&m_cache[m_cacheLength], total - m_cacheLength);
+    const HRESULT result = m_reader->SyncRead(m_cacheStart + int64_t(m_cacheLength), fresh);
+    if (result == S_OK)
+        m_cacheLength = total;
+    return result;
+}
+
+ByteSpan CBaseSplitterFile::Peek(size_t count)
+{
+    AlignToByte();
+    if (Buffered().size() < count)
+        Fill(count);
+    const ByteSpan bytes = Buffered();
+    return bytes.first(std::min(count, bytes.size()));
+}
+
+HRESULT CBaseSplitterFile::ByteRead(MutableByteSpan buffer)
+{
+    const auto takeBuffered = [&] {
+        const ByteSpan bytes = Buffered().first(std::min(Buffered().size(), buffer.size()));
+        std::ranges::copy(bytes, buffer.begin());
+        m_position += int64_t(bytes.size());
+        buffer = buffer.subspan(bytes.size());
+    };
+    AlignToByte();
+    takeBuffered();
+    if (buffer.empty())
+        return S_OK;
+
+    HRESULT result = S_OK;
+    if (buffer.size() > kMostReadAhead / 4 && int64_t(buffer.size()) <= GetRemaining()) {
+        result = m_reader->SyncRead(m_position, buffer);
+        m_position += result == S_OK ? int64_t(buffer.size()) : 0;
+    } else if (result = Fill(buffer.size()); result == S_OK) {
+        takeBuffered();
+        result = buffer.empty() ? S_OK : S_FALSE;
+    }
+    m_overrun |= result != S_OK;
+    return result;
+}
+
+Result<Bytes> CBaseSplitterFile::ReadBytes(uint64_t count)
+{
+    AlignToByte();
+    if (const ByteSpan buffered = Buffered(); count <= buffered.size()) {
+        m_position += int64_t(count);
+        return ToBytes(buffered.first(count));
+    }
+    if (count > std::min(uint64_t(GetRemaining()), kLargestRead)) {
+        m_overrun = true;
+        return Failure{E_FAIL};
+    }
+    Bytes bytes(count);
+    if (const HRESULT result = ByteRead(bytes); result != S_OK)
+        return Failure{Failed(result) ? result : E_FAIL};
+    return bytes;
+}
+
+uint64_t CBaseSplitterFile::PeekBits(int count)
+{
+    const size_t byteCount = size_t(m_bitOffset + count + 7) / 8;
+    if (Buffered().size() < byteCount)
+        Fill(byteCount);
+    const ByteSpan bytes = Buffered();
+    if (bytes.size() < byteCount) {
+        m_overrun = true;
+        return 0;
+    }
+    __extension__ unsigned __int128 window = 0;
+    for (const uint8_t byte : bytes.first(byteCount))
+        window = window << 8 | byte;
+    const auto value = uint64_t(window >> (int(byteCount) * 8 - m_bitOffset - count));
+    return count < 64 ? value & ((uint64_t(1) << count) - 1) : value;
+}
+
+uint64_t CBaseSplitterFile::ReadBits(int count)
+{
+    const uint64_t value = PeekBits(count);
+    const int bits = m_bitOffset + count;
+    m_position = std::min(m_position + bits / 8, m_length);
+    m_bitOffset = m_position < m_length ? bits % 8 : 0;
+    return value;
+}
+
+uint64_t CBaseSplitterFile::ReadUnsignedGolomb()
+{
+    constexpr int kMostZeros = 32;
+    int zeros = 0;
+    while (zeros < kMostZeros && !ReadBits(1) && !m_overrun)
+        ++zeros;
+    m_overrun |= zeros == kMostZeros;
+    return m_overrun ? 0 : (uint64_t(1) << zeros) - 1 + ReadBits(zeros);
+}
+
+int64_t CBaseSplitterFile::ReadSignedGolomb()
+{
+    const auto code = int64_t(ReadUnsignedGolomb());
+    return code & 1 ? (code + 1) / 2 : -(code / 2);
+}
+
+std::optional<uint8_t> CBaseSplitterFile::NextStartCode(int64_t limit)
+{
+    AlignToByte();
+    const int64_t end = AddTimes(m_position, std::max<int64_t>(limit, 0));
+    for (;;) {
+        if (Buffered().size() < kStartCodeSize)
+            Fill(kStartCodeSize);
+        const ByteSpan window = Buffered().first(std::min(Buffered().size(), size_t(end - m_position)));
+        if (const std::optional<size_t> at = FindStartCode(window)) {
+            m_position += int64_t(*at + kStartCodeSize);
+            return window[*at + kStartCodeSize - 1];
+        }
+        if (window.size() < kStartCodeSize) {
+            m_position += int64_t(window.size());
+            return std::nullopt;
+        }
+        // The last bytes may be the beginning of a code.
+        m_position += int64_t(window.size() - (kStartCodeSize - 1));
+    }
+}
+
+HRESULT CBaseSplitterFile::WaitForData(int64_t count, CAMEvent* interrupt)
+{
+    if (m_streaming)
+        CheckCompletion();
+    if (!m_streaming)
+        return GetRemaining() > 0 ? S_OK : E_FAIL;
+    if (GetRemaining() >= count)
+        return S_OK;
+    // A reader has no way to announce that it has grown.
+    CAMEvent never;
+    (interrupt ? *interrupt : never).Wait(kGrowthPause);
+    return S_FALSE;
+}

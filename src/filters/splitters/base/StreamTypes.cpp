@@ -1,0 +1,61 @@
+#include "filters/splitters/base/StreamTypes.h"
+
+#include "platform/base/ByteReader.h"
+#include "platform/base/ByteWriter.h"
+
+namespace {
+
+void CopyParameterSets(ByteReader& in, int count, ByteWriter& out)
+{
+    while (count-- > 0) {
+        const ByteSpan set = in.Take(in.U16BE());
+        out.U16BE(uint16_t(set.size()));
+        out.Put(set);
+    }
+}
+
+} // namespace
+
+CMediaType MakeSequenceHeaderType(uint32_t code, int width, int height, ByteSpan sequenceHeader)
+{
+    MPEG2VIDEOINFO info{.cbSequenceHeader = uint32_t(sequenceHeader.size())};
+    info.hdr.bmiHeader = {.biWidth = width, .biHeight = height, .biPlanes = 1, .biBitCount = 24, .biCompression = code};
+    CMediaType type{MEDIATYPE_Video, FourCCGuid(code)};
+    type.SetFormat(info, sequenceHeader);
+    return type;
+}
+
+std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height)
+{
+    ByteReader in(record);
+    in.Skip(1); // version
+    const uint8_t profile = in.U8();
+    in.Skip(1); // compatibility
+    const uint8_t level = in.U8();
+    const int lengthSize = (in.U8() & 3) + 1;
+
+    Bytes sets;
+    ByteWriter out(sets);
+    CopyParameterSets(in, in.U8() & 0x1F, out);
+    CopyParameterSets(in, in.U8(), out);
+    if (in.Overrun())
+        return std::nullopt;
+
+    CMediaType type = MakeSequenceHeaderType(FourCC("AVC1"), width, height, sets);
+    MPEG2VIDEOINFO& info = *type.Format<MPEG2VIDEOINFO>();
+    info.dwProfile = profile;
+    info.dwLevel = level;
+    info.dwFlags = uint32_t(lengthSize);
+    return type;
+}
+
+CMediaType MakeSubtitleType(const GUID& subtype, std::string_view language, const QString& name, ByteSpan header)
+{
+    SUBTITLEINFO info;
+    language.copy(info.IsoLang, sizeof info.IsoLang - 1);
+    for (qsizetype i = 0; i < std::min<qsizetype>(name.size(), std::ssize(info.TrackName) - 1); ++i)
+        info.TrackName[i] = name[i].unicode();
+    CMediaType type{MEDIATYPE_Subtitle, subtype};
+    type.SetFormat(info, header);
+    return type;
+}

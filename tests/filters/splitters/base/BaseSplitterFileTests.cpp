@@ -1,0 +1,70 @@
+#include "filters/splitters/base/AsyncFileReader.h"
+#include "filters/splitters/base/BaseSplitterFile.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+CBaseSplitterFile FileOf(const Bytes& contents)
+{
+    return CBaseSplitterFile(*MakeCom<CAsyncFileReader>("", MakeFileFromBytes(contents)));
+}
+
+} // namespace
+
+TEST(BaseSplitterFile, AnyMixOfReadsAndSeeksGivesTheFilesBytes)
+{
+    std::mt19937 random(1);
+    Bytes contents(500'000);
+    std::ranges::generate(contents, std::ref(random));
+    CBaseSplitterFile file = FileOf(contents);
+    ASSERT_EQ(file.Attach(SourceNeed::WholeFile), S_OK);
+
+    for (int i = 0; i < 2000; ++i) {
+        if (random() % 4 == 0)
+            file.Seek(int64_t(random() % 600'000) - 50'000);
+        const ByteSpan rest = ByteSpan(contents).subspan(size_t(file.GetPos()));
+        const size_t count = random() % (random() % 8 ? 3000 : 200'000);
+        const Bytes expected = ToBytes(rest.first(std::min(count, rest.size())));
+        if (random() % 2) {
+            ASSERT_EQ(ToBytes(file.Peek(count)), expected);
+        }
+        Bytes read(count);
+        ASSERT_EQ(file.ByteRead(read), count <= rest.size() ? S_OK : S_FALSE);
+        read.resize(expected.size());
+        ASSERT_EQ(read, expected);
+    }
+}
+
+TEST(BaseSplitterFile, BitsAndGolombCodesEndWithTheData)
+{
+    CBaseSplitterFile file = FileOf({0b00111'011, 0x81, 2, 3, 4, 5, 6, 7, 8, 0x80, 0, 0});
+    file.Attach(SourceNeed::WholeFile);
+    EXPECT_EQ(file.ReadUnsignedGolomb(), 6u);
+    EXPECT_EQ(file.ReadSignedGolomb(), -1);
+    EXPECT_EQ(file.ReadBits(1), 1u);
+    EXPECT_EQ(file.ReadBits(64), 0x0102030405060708u << 1 | 1);
+    EXPECT_EQ(file.GetPos(), 10);
+    EXPECT_FALSE(file.Overrun());
+    EXPECT_EQ(file.ReadUnsignedGolomb(), 0u);
+    EXPECT_TRUE(file.Overrun());
+    EXPECT_FALSE(file.ReadBytes(uint64_t(1) << 40));
+}
+
+TEST(BaseSplitterFile, FindsStartCodesAcrossItsBufferAndWithinTheLimit)
+{
+    for (size_t at = 2040; at < 2052; ++at) {
+        Bytes contents(3000, 1);
+        std::ranges::copy(Bytes{0, 0, 1, 0xBA}, &contents[at]);
+        CBaseSplitterFile file = FileOf(contents);
+        file.Attach(SourceNeed::WholeFile);
+        EXPECT_FALSE(file.NextStartCode(int64_t(at) + 3));
+        file.Seek(0);
+        EXPECT_EQ(file.NextStartCode(int64_t(at) + 4), 0xBA);
+        EXPECT_EQ(file.GetPos(), int64_t(at) + 4);
+        EXPECT_FALSE(file.NextStartCode(1 << 20));
+        EXPECT_EQ(file.GetRemaining(), 0);
+    }
+}
