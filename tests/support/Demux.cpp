@@ -40,8 +40,8 @@ std::vector<std::vector<CapturedSample>> DemuxRun::Play(REFERENCE_TIME from)
 
 std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stream, const QStringList& inputOptions)
 {
-    const QStringList command{"ffprobe",       "-v", "error", "-select_streams", stream, "-of", "csv=p=0", "-show_entries",
-                              "packet=pts_time,size,flags"};
+    const QStringList command{"ffprobe", "-v",      "error",         "-select_streams",           stream,
+                              "-of",     "csv=p=0", "-show_entries", "packet=pts_time,size,flags"};
     std::vector<ProbedPacket> packets;
     for (const QByteArray& line : OutputOf(command + inputOptions + QStringList{path}).split('\n')) {
         const QByteArrayList fields = line.split(',');
@@ -49,14 +49,16 @@ std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stre
             continue;
         bool hasTime = false;
         const REFERENCE_TIME start = std::llround(fields[0].toDouble(&hasTime) * kUnitsPerSecond);
-        packets.push_back({hasTime ? std::optional(start) : std::nullopt, fields[1].toUInt(), fields[2].startsWith('K')});
+        packets.push_back(
+            {hasTime ? std::optional(start) : std::nullopt, fields[1].toUInt(), fields[2].startsWith('K')});
     }
     return packets;
 }
 
 Bytes CopiedPayload(const QString& path, const QString& stream, const QString& inputOptions)
 {
-    return ToBytes(AsBytes(FfmpegOutput(inputOptions + " -i " + Quoted(path) + " -map 0:" + stream + " -c copy -f data")));
+    return ToBytes(
+        AsBytes(FfmpegOutput(inputOptions + " -i " + Quoted(path) + " -map 0:" + stream + " -c copy -f data")));
 }
 
 Bytes PayloadOf(const std::vector<CapturedSample>& samples)

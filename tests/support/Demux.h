@@ -25,7 +25,8 @@ struct ProbedPacket {
 };
 
 /// `stream` is an ffmpeg stream specifier such as "v:0"; `inputOptions` come before the file.
-std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stream, const QStringList& inputOptions = {});
+std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stream,
+                                        const QStringList& inputOptions = {});
 /// The stream's packets in a row, as `ffmpeg -c copy` gives them.
 Bytes CopiedPayload(const QString& path, const QString& stream, const QString& inputOptions = {});
 

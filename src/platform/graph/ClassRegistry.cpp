@@ -2,6 +2,7 @@
 
 #include "platform/base/SharedLibrary.h"
 #include "platform/graph/Plugin.h"
+#include "platform/graph/StoredRegistrations.h"
 
 #include <map>
 #include <mutex>
@@ -32,6 +33,8 @@ public:
 
     HRESULT RegisterFilter(const FilterRegistration& registration) override
     {
+        if (!registration.factory)
+            return StoreRegistration(registration);
         std::lock_guard lock(m_mutex);
         const auto old = std::ranges::find(m_entries, registration.DisplayName(), &FilterRegistration::DisplayName);
         if (old != m_entries.end())
@@ -43,9 +46,10 @@ public:
 
     HRESULT UnregisterFilter(const CLSID& category, const CLSID& clsid) override
     {
+        const HRESULT stored = DeleteStoredRegistrations(category, clsid);
         std::lock_guard lock(m_mutex);
         const auto isIt = [&](const auto& entry) { return entry.category == category && entry.clsid == clsid; };
-        return std::erase_if(m_entries, isIt) ? S_OK : VFW_E_NOT_FOUND;
+        return std::erase_if(m_entries, isIt) ? S_OK : stored;
     }
 
     Registrations EnumMatchingFilters(const FilterQuery& query) override
@@ -63,8 +67,10 @@ public:
 
     Registrations Entries()
     {
+        Registrations entries = LoadStoredRegistrations();
         std::lock_guard lock(m_mutex);
-        return m_entries;
+        entries.insert(entries.begin(), m_entries.begin(), m_entries.end());
+        return entries;
     }
 
     DeviceProvider Provider(const CLSID& category)

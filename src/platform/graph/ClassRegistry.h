@@ -13,6 +13,9 @@ inline constexpr uint32_t MERIT_UNLIKELY = 0x400000;
 /// A filter of this merit or less is never chosen by itself.
 inline constexpr uint32_t MERIT_DO_NOT_USE = 0x200000;
 
+/// Where the key store holds what plug-ins have registered.
+inline constexpr QStringView kClassesRootKey = u"Software\\Classes";
+
 /// One entry of a category: how to make a class or open a device, and what the result takes.
 struct FilterRegistration {
     CLSID clsid;
@@ -50,7 +53,7 @@ struct FilterQuery {
 struct IFilterMapper2 : virtual IUnknown {
     static constexpr IID kIid = "B79BB0B0-33C1-11D1-ABE1-00A0C905F375"_guid;
 
-    /// Replaces an entry of the same display name.
+    /// Replaces an entry of the same display name. A plug-in's entry is stored, and other processes see it too.
     virtual HRESULT RegisterFilter(const FilterRegistration& registration) = 0;
     virtual HRESULT UnregisterFilter(const CLSID& category, const CLSID& clsid) = 0;
     /// The highest merit first; among equals, those that name a type exactly.

@@ -39,7 +39,8 @@ std::optional<CElementNode> CMatroskaFile::NodeAt(int64_t position, int64_t pare
     const int64_t data = position + int64_t(in.Position());
     const auto room = uint64_t(parentEnd - data);
     const uint64_t size = header->size.value_or(room);
-    return CElementNode{header->id, position, data, data + int64_t(std::min(size, room)), bool(header->size), size > room};
+    return CElementNode{header->id,         position,   data, data + int64_t(std::min(size, room)),
+                        bool(header->size), size > room};
 }
 
 /// Valid until the next read; without data when it cannot be had whole.

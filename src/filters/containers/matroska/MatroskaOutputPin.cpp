@@ -55,7 +55,11 @@ void CMatroskaSplitterOutputPin::ReleaseHeld(REFERENCE_TIME stop, Packets& ready
         const REFERENCE_TIME next = AddTimes(start, frameDuration);
         const bool syncPoint = std::exchange(block.isKeyFrame, false);
         if (!frame.empty())
-            ready.push_back({.track = m_track.number, .start = start, .stop = next, .syncPoint = syncPoint, .data = std::move(frame)});
+            ready.push_back({.track = m_track.number,
+                             .start = start,
+                             .stop = next,
+                             .syncPoint = syncPoint,
+                             .data = std::move(frame)});
         start = next;
     }
     for (Bytes& correction : block.additions)

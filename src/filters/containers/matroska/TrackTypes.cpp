@@ -166,7 +166,8 @@ CMediaType WaveType(const Audio& audio, uint16_t formatTag, ByteSpan extra = {})
 
 Types WaveCodecTypes(const TrackEntry& track, const WaveCodec& codec)
 {
-    const CMediaType type = WaveType(track.audio, codec.formatTag, codec.hasPrivateData ? track.codecPrivate : ByteSpan());
+    const CMediaType type =
+        WaveType(track.audio, codec.formatTag, codec.hasPrivateData ? track.codecPrivate : ByteSpan());
     if (codec.formatTag != WAVE_FORMAT_FLAC)
         return {type};
     CMediaType framed = type;
@@ -194,8 +195,8 @@ Types VorbisTypes(const TrackEntry& track)
         types.back().SetFormat(format, joined);
     }
     types.push_back({MEDIATYPE_Audio, MEDIASUBTYPE_Vorbis});
-    types.back().SetFormat(VORBISFORMAT{uint16_t(audio.channels), 0, SampleRate(audio), kUnknownBitRate, kUnknownBitRate,
-                                        kUnknownBitRate});
+    types.back().SetFormat(VORBISFORMAT{uint16_t(audio.channels), 0, SampleRate(audio), kUnknownBitRate,
+                                        kUnknownBitRate, kUnknownBitRate});
     return types;
 }
 

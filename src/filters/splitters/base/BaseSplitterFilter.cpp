@@ -14,7 +14,8 @@ constexpr size_t kFullBytes = 5 << 20;
 
 class CBaseSplitterFilter::InputPin final : public CBasePin {
 public:
-    explicit InputPin(CBaseSplitterFilter& filter) : CBasePin(filter, PinDirection::Input, "Input"), m_splitter(filter) {}
+    explicit InputPin(CBaseSplitterFilter& filter) : CBasePin(filter, PinDirection::Input, "Input"), m_splitter(filter)
+    {}
 
     HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
 
@@ -32,7 +33,8 @@ private:
 };
 
 CBaseSplitterFilter::CBaseSplitterFilter(const CLSID& clsid, SplitterRole role)
-    : CBaseFilter(clsid), CAMThread("demux"),
+    : CBaseFilter(clsid),
+      CAMThread("demux"),
       m_input(role == SplitterRole::Splitter ? std::make_unique<InputPin>(*this) : nullptr)
 {}
 
@@ -43,8 +45,8 @@ void* CBaseSplitterFilter::NonDelegatingQueryInterface(const IID& iid)
     if (iid == IFileSourceFilter::kIid && m_input)
         return nullptr;
     if (void* found = FindInterface<IFileSourceFilter, IMediaSeeking, IAMOpenProgress, IAMMediaContent,
-                                    IAMExtendedSeeking, IKeyFrameInfo, IBufferInfo, IPropertyBag, IPropertyBag2, IDSMPropertyBag, IDSMResourceBag,
-                                    IDSMChapterBag>(this, iid))
+                                    IAMExtendedSeeking, IKeyFrameInfo, IBufferInfo, IPropertyBag, IPropertyBag2,
+                                    IDSMPropertyBag, IDSMResourceBag, IDSMChapterBag>(this, iid))
         return found;
     return CBaseFilter::NonDelegatingQueryInterface(iid);
 }

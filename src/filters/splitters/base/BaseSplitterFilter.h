@@ -81,7 +81,8 @@ protected:
 
     // On the demux thread. Each returns soon once `CheckRequest` reports a command; reads may fail from then on.
 
-    /// Once each time the filter leaves the stopped state. False when there is nothing to deliver. Only a stop interrupts it.
+    /// Once each time the filter leaves the stopped state. False when there is nothing to deliver. Only a stop
+    /// interrupts it.
     virtual bool DemuxInit() { return true; }
     /// Places the reader for a pass that starts at `time`.
     virtual void DemuxSeek(REFERENCE_TIME time) = 0;
@@ -136,7 +137,7 @@ private:
     std::atomic<int> m_openProgress = kWholeProgress;
     std::atomic<bool> m_aborted = false;
     std::atomic<double> m_rate = 1.0;
-    SeekEchoFilter m_seekEchoes; ///< Under the state lock.
+    SeekEchoFilter m_seekEchoes;           ///< Under the state lock.
     std::vector<uint32_t> m_startedTracks; ///< The demux thread's: tracks that have had their discontinuity.
 
     mutable std::mutex m_flowMutex; ///< Guards the members below, and the queues of the pins.

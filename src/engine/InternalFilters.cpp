@@ -1,0 +1,87 @@
+#include "engine/FilterTables.h"
+
+#include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "platform/ui/UiString.h"
+#include "settings/Settings.h"
+#include "util/NullRenderers.h"
+
+namespace {
+
+constexpr CLSID kWmAsfReaderClsid = "187463A0-5BB7-11D3-ACBE-0080C75E246E"_guid;
+
+constexpr UiString kLowMeritText{"%1 (low merit)", "%1（低优先级）", "%1（低優先權）"};
+
+/// Adds rows as the settings switch them: a source that is off is left out, and a splitter or decoder that is off
+/// drops to the lowest merit.
+class Rows {
+public:
+    Rows(FilterTables& tables, const AppSettings& settings) : m_tables(tables), m_settings(settings) {}
+
+    template <class Filter>
+    void Source(InternalSource bit, SourceCriteria criteria)
+    {
+        if (m_settings.SrcFilters.testFlag(bit))
+            m_tables.sources.emplace_back(std::make_shared<CFGFilterInternal<Filter>>())->criteria =
+                std::move(criteria);
+    }
+
+    /// A splitter is tried on bytes of no stated kind too.
+    template <class Filter>
+    void Splitter(InternalSource bit, const QString& name, std::initializer_list<GUID> subtypes)
+    {
+        std::vector<MediaTypePair> types;
+        for (const GUID& subtype : subtypes)
+            types.push_back({MEDIATYPE_Stream, subtype});
+        types.push_back({MEDIATYPE_Stream});
+        const bool on = m_settings.SrcFilters.testFlag(bit);
+        Transform<Filter>(on, on ? name : name + " (low merit)", std::move(types));
+    }
+
+    template <class Filter>
+    void Decoder(InternalDecoder bit, const UiString& name, std::vector<MediaTypePair> types)
+    {
+        const bool on = m_settings.TraFilters.testFlag(bit);
+        Transform<Filter>(on, on ? Tr(name) : Tr(kLowMeritText).arg(Tr(name)), std::move(types));
+    }
+
+private:
+    template <class Filter>
+    void Transform(bool on, const QString& name, std::vector<MediaTypePair> types)
+    {
+        m_tables.transforms.push_back(Internal<Filter>(name, on ? kMeritAboveRegistry : kMeritUse, std::move(types)));
+    }
+
+    FilterTables& m_tables;
+    const AppSettings& m_settings;
+};
+
+void AddSources(Rows& rows)
+{
+    rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
+}
+
+void AddSplitters(Rows& rows)
+{
+    rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
+}
+
+} // namespace
+
+void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
+{
+    Rows rows(tables, settings);
+    AddSources(rows);
+    if (settings.UseWMASFReader) {
+        tables.sources.push_back(std::make_shared<CFGFilterRegistry>(kWmAsfReaderClsid));
+        tables.sources.back()->criteria.checkBytes = {"0,4,,3026B275", "0,4,,D129E2D6"};
+    }
+
+    AddSplitters(rows);
+    tables.transforms.push_back(Internal<CNullTextRenderer>("NullTextRenderer", kMeritUse,
+                                                            {{MEDIATYPE_Text},
+                                                             {MEDIATYPE_ScriptCommand},
+                                                             {MEDIATYPE_Subtitle},
+                                                             {GUID_NULL, MEDIASUBTYPE_DVD_SUBPICTURE},
+                                                             {GUID_NULL, MEDIASUBTYPE_CVD_SUBPICTURE},
+                                                             {GUID_NULL, MEDIASUBTYPE_SVCD_SUBPICTURE}}));
+}
