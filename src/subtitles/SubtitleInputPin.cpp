@@ -3,6 +3,7 @@
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
+#include "util/Languages.h"
 #include "util/TextScanner.h"
 
 namespace {
@@ -54,14 +55,17 @@ void CompleteScript(CRenderedTextSubtitle& subtitle)
         subtitle.screenSize = kDefaultPlayResolution;
 }
 
+/// Names it "language, track" as far as the type tells these, and else after the pin that it comes from.
 void NameStream(CRenderedTextSubtitle& subtitle, const CMediaType& type, const QString& pinName)
 {
-    subtitle.name = pinName;
+    QStringList names;
     if (const SUBTITLEINFO* info = type.Format<SUBTITLEINFO>()) {
-        const QString track = ReadUtf16(BytesOf(info->TrackName));
-        if (!track.isEmpty())
-            subtitle.name = track;
+        const QString code = QString::fromLatin1(ToByteArray(UpToNul(BytesOf(info->IsoLang))));
+        subtitle.languageId = LcidOfIso6392(code);
+        names = {code.isEmpty() ? code : LanguageNameOfIso6392(code), ReadUtf16(BytesOf(info->TrackName))};
+        names.removeAll(QString());
     }
+    subtitle.name = names.isEmpty() ? pinName : names.join(u", ");
 }
 
 void OpenLegacyPacket(CRenderedTextSubtitle& subtitle, ByteSpan records)

@@ -74,6 +74,7 @@ TEST(SubtitleInputPin, DrawsEventsInTheStylesOfTheHeaderAtTheirMediaTime)
     receiver.Send("too,few,fields");
     receiver.Send(R"(7,1,红,,30,0,40,,{\clip(0,0,400,300)\p1}m 0 0 l 10 0 10 10 0 10)");
 
+    EXPECT_EQ(subtitle.GetStreamInfo(0)->name, QString("English, Lyrics"));
     ASSERT_EQ(subtitle.entries.size(), 1u);
     EXPECT_EQ(receiver.pin.invalidFrom, 12 * kUnitsPerSecond);
     EXPECT_EQ(subtitle.GetStop(subtitle.GetStartPosition(0, 25), 25), 14 * kUnitsPerSecond);

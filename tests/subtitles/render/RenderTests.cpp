@@ -185,6 +185,16 @@ TEST(Render, FontSizeIsTheCellHeight)
     EXPECT_EQ(Draw("{comment}<!-- -->").Area(), 0);
 }
 
+TEST(Render, TextIsDrawnOnWhicheverThreadAsks)
+{
+    const auto script = MakeScript();
+    script->Add(Entry(R"({\t(\fs80)}Text 歌)"));
+    std::jthread([&] { Picture(*script, 500); }).join();
+    double area = 0;
+    std::jthread([&] { area = Picture(*script, 1000).Area(); }).join();
+    EXPECT_EQ(area, Draw(R"({\fs60}Text 歌)").Area());
+}
+
 TEST(Render, SurvivesAbsurdScripts)
 {
     const QString texts[] = {
