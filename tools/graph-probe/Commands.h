@@ -4,6 +4,7 @@
 
 #include "platform/base/Time.h"
 
+#include <QSize>
 #include <QString>
 
 struct Request {
@@ -11,9 +12,12 @@ struct Request {
     QString output;
     QString dumpFolder;
     REFERENCE_TIME seek = 0;
+    QSize size;
 };
 
 void ListFilters(const Request& request);
 void ListPackets(const Request& request);
 void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
+/// What a subtitle file shows at the time `seek`, blended over black.
+void WriteSubtitle(const Request& request);

@@ -4,7 +4,7 @@
 #include "Probe.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cmath>
 
@@ -12,22 +12,22 @@ namespace {
 
 struct Command {
     QStringView name;
-    bool writesFile;
+    int operands; ///< The words after its name, of which the last is the file that it writes.
     QStringList options;
     void (*run)(const Request&);
 };
 
 const Command kCommands[] = {
-    {u"filters", false, {}, ListFilters},
-    {u"packets", false, {"seek", "dump"}, ListPackets},
-    {u"video", true, {"seek"}, WriteVideo},
-    {u"audio", true, {"seek"}, WriteAudio},
+    {u"filters", 0, {}, ListFilters},    {u"packets", 0, {"seek", "dump"}, ListPackets},
+    {u"video", 1, {"seek"}, WriteVideo}, {u"audio", 1, {"seek"}, WriteAudio},
+    {u"subtitle", 3, {}, WriteSubtitle},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE packets [--seek SECONDS] [--dump DIR]\n"
                           "       graph-probe FILE video OUT [--seek SECONDS]\n"
-                          "       graph-probe FILE audio OUT [--seek SECONDS]";
+                          "       graph-probe FILE audio OUT [--seek SECONDS]\n"
+                          "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -36,6 +36,23 @@ REFERENCE_TIME ParseSeconds(const QString& text)
     if (!valid || !(seconds >= 0))
         throw ProbeError("not a time in seconds: " + text);
     return std::llround(seconds * kUnitsPerSecond);
+}
+
+QSize ParseSize(const QString& text)
+{
+    const QSize size(text.section(u'x', 0, 0).toInt(), text.section(u'x', 1).toInt());
+    if (size.isEmpty())
+        throw ProbeError("not a size: " + text);
+    return size;
+}
+
+/// Only subtitles need fonts, and no command needs a display.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    if (argc < 3 || std::string_view(argv[2]) != "subtitle")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 void Run(const QStringList& arguments)
@@ -47,20 +64,26 @@ void Run(const QStringList& arguments)
 
     const QStringList words = parser.positionalArguments();
     const Command* command = std::ranges::find(kCommands, words.value(1), &Command::name);
-    if (command == std::end(kCommands) || words.size() != (command->writesFile ? 3 : 2))
+    if (command == std::end(kCommands) || words.size() != 2 + command->operands)
         throw ProbeError(kUsage);
     for (const QString& option : parser.optionNames()) {
         if (!command->options.contains(option))
             throw ProbeError(kUsage);
     }
-    command->run({words[0], words.value(2), parser.value("dump"), ParseSeconds(parser.value("seek"))});
+    Request request{words[0], words.mid(2).value(command->operands - 1), parser.value("dump"),
+                    ParseSeconds(parser.value("seek"))};
+    if (command->run == WriteSubtitle) {
+        request.seek = ParseSeconds(words[2]);
+        request.size = ParseSize(words[3]);
+    }
+    command->run(request);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QCoreApplication application(argc, argv);
+    const auto application = MakeApplication(argc, argv);
     try {
         Run(QCoreApplication::arguments());
         return 0;

@@ -33,6 +33,6 @@ TEST(DamagedScript, WithEveryTagIsDrawnSafely)
 {
     DrawDamagedVariants("override tags", FileContents(ALL_TAGS_SCRIPT));
     DrawDamagedVariants("markup", AsBytes(std::string_view(
-        "1\n00:00:00,000 --> 00:00:02,000\n<b>Bold</b> <font size=+4 color=\"#ff8000\" "
-        "outline-level=3 shadow-level=2>orange</font>\n<k t=1500>sung 歌词\n")));
+                                      "1\n00:00:00,000 --> 00:00:02,000\n<b>Bold</b> <font size=+4 color=\"#ff8000\" "
+                                      "outline-level=3 shadow-level=2>orange</font>\n<k t=1500>sung 歌词\n")));
 }
