@@ -11,7 +11,7 @@ enum CpuFeature : uint32_t {
 };
 
 /// Chooses between the families of row routines. The families are named after the feature that enables them, and some
-/// round differently; all the vector ones are written in SSE2.
+/// round differently; the vector ones are written in SSE2, or AVX2 where the processor has it.
 struct CpuFeatures {
     uint32_t flags = 0;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -163,6 +164,57 @@ template <int PixelBytes, auto Write>
     ConvertByTables<PixelBytes, VectorArithmetic>(rows, x, width);
 }
 
+[[gnu::target("avx2")]] __m256i Scaled(__m256i samples, int16_t zero, int16_t factor)
+{
+    return _mm256_mullo_epi16(_mm256_sub_epi16(samples, _mm256_set1_epi16(zero)), _mm256_set1_epi16(factor));
+}
+
+/// Eight samples, each twice, as 16-bit numbers.
+[[gnu::target("avx2")]] __m256i LoadChromaWide(const uint8_t* from)
+{
+    const __m128i samples = _mm_loadu_si64(from);
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(samples, samples));
+}
+
+template <auto Write>
+[[gnu::target("avx2")]] void WriteSixteenWide(uint8_t* to, const uint8_t* y, __m256i blue, __m256i green, __m256i red)
+{
+    const __m256i luma = Scaled(_mm256_cvtepu8_epi16(pix::Load(y)), kBlackLuma, VectorArithmetic::kLumaFactor);
+    blue = _mm256_srai_epi16(_mm256_adds_epi16(luma, blue), VectorArithmetic::kFractionBits);
+    green = _mm256_srai_epi16(_mm256_adds_epi16(luma, green), VectorArithmetic::kFractionBits);
+    red = _mm256_srai_epi16(_mm256_adds_epi16(luma, red), VectorArithmetic::kFractionBits);
+
+    const __m256i bluesAndReds = _mm256_packus_epi16(blue, red);
+    const __m256i greens = _mm256_packus_epi16(green, green);
+    const __m256i blueGreen = _mm256_unpacklo_epi8(bluesAndReds, greens);
+    const __m256i redGreen = _mm256_unpackhi_epi8(bluesAndReds, greens);
+    // Each half of a register holds its own eight pixels.
+    const __m256i firstFours = _mm256_unpacklo_epi16(blueGreen, redGreen);
+    const __m256i lastFours = _mm256_unpackhi_epi16(blueGreen, redGreen);
+    Write(to, _mm256_castsi256_si128(firstFours));
+    Write(to + pix::kVectorBytes, _mm256_castsi256_si128(lastFours));
+    Write(to + 2 * pix::kVectorBytes, _mm256_extracti128_si256(firstFours, 1));
+    Write(to + 3 * pix::kVectorBytes, _mm256_extracti128_si256(lastFours, 1));
+}
+
+/// The results of `ConvertVector` for 32 bits, in registers of twice the width.
+template <auto Write>
+[[gnu::target("avx2"), gnu::flatten]] void ConvertWide(RowPair rows, int width)
+{
+    int x = 0;
+    for (; x + pix::kVectorBytes <= width; x += pix::kVectorBytes) {
+        const __m256i u = LoadChromaWide(rows.u + x / 2);
+        const __m256i v = LoadChromaWide(rows.v + x / 2);
+        const __m256i blue = Scaled(u, kNoChroma, VectorArithmetic::kBlueFactor);
+        const __m256i green = _mm256_add_epi16(Scaled(u, kNoChroma, VectorArithmetic::kGreenUFactor),
+                                               Scaled(v, kNoChroma, VectorArithmetic::kGreenVFactor));
+        const __m256i red = Scaled(v, kNoChroma, VectorArithmetic::kRedFactor);
+        WriteSixteenWide<Write>(rows.to[0] + 4 * x, rows.y[0] + x, blue, green, red);
+        WriteSixteenWide<Write>(rows.to[1] + 4 * x, rows.y[1] + x, blue, green, red);
+    }
+    ConvertByTables<4, VectorArithmetic>(rows, x, width);
+}
+
 using RowPairRoutine = void (*)(RowPair, int width);
 
 RowPairRoutine ChooseRoutine(int width, Plane destination, int bits, CpuFeatures cpu)
@@ -178,6 +230,8 @@ RowPairRoutine ChooseRoutine(int width, Plane destination, int bits, CpuFeatures
     case 32:
         if (!vector)
             return ConvertPlain<4>;
+        if (cpu.Has(CPU_SSE2) && __builtin_cpu_supports("avx2"))
+            return streams ? ConvertWide<pix::Stream> : ConvertWide<pix::Store>;
         return streams ? ConvertVector<4, pix::Stream> : ConvertVector<4, pix::Store>;
     default:
         return nullptr;
