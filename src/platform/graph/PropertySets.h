@@ -20,11 +20,11 @@ struct IKsPropertySet : virtual IUnknown {
     virtual Result<uint32_t> QuerySupported(const GUID& set, uint32_t id) = 0;
 };
 
-/// Empty when the value is too short for the record.
+/// What `use` answers to the value as a record; E_INVALIDARG when the value is too short for one.
 template <class Record>
-std::optional<Record> PropertyValue(ByteSpan value)
+HRESULT WithPropertyValue(ByteSpan value, std::invocable<Record> auto use)
 {
-    return value.size() >= sizeof(Record) ? std::optional(ByteReader(value).Read<Record>()) : std::nullopt;
+    return value.size() >= sizeof(Record) ? use(ByteReader(value).template Read<Record>()) : E_INVALIDARG;
 }
 
 // Trick play
