@@ -25,9 +25,7 @@ void RegisterStandInRenderers()
 
     sink.instance = "pictures";
     sink.merit = MERIT_PREFERRED;
-    sink.inputTypes.clear();
-    for (const GUID& subtype : ffmpeg::PictureFormat::Subtypes())
-        sink.inputTypes.push_back({MEDIATYPE_Video, subtype});
+    sink.inputTypes = ffmpeg::PictureFormat::TypePairs();
     SystemFilterMapper().RegisterFilter(sink);
 }
 

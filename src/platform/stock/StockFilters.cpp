@@ -1,8 +1,13 @@
 #include "platform/stock/StockFilters.h"
 
 #include "platform/graph/ClassRegistry.h"
+#include "platform/stock/AudioRenderer.h"
+#include "platform/stock/ColourConverter.h"
 #include "platform/stock/FileReader.h"
+#include "platform/stock/FileWriter.h"
+#include "platform/stock/HttpReader.h"
 #include "platform/stock/NullRenderer.h"
+#include "platform/stock/SmartTee.h"
 #include "platform/stock/StockAudioDecoder.h"
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
@@ -36,6 +41,25 @@ void RegisterStockFilters()
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CDiscardingRenderer>},
+        {.clsid = CLSID_URLReader, .name = "File Source (URL)", .factory = MakeObject<CHttpReader>},
+        {.clsid = CLSID_FileWriter,
+         .name = "File writer",
+         .inputTypes = {anything},
+         .hasOutput = false,
+         .factory = MakeObject<CFileWriter>},
+        {.clsid = CLSID_SmartTee, .name = "Smart Tee", .inputTypes = {video}, .factory = MakeObject<CSmartTee>},
+        {.clsid = CLSID_Colour,
+         .name = "Color Space Converter",
+         .merit = MERIT_UNLIKELY,
+         .inputTypes = ffmpeg::PictureFormat::TypePairs(),
+         .factory = MakeObject<CColourConverter>},
+        {.clsid = CLSID_DSoundRender,
+         .name = "Default Sound Device",
+         .merit = MERIT_PREFERRED,
+         .inputTypes = {audio},
+         .hasOutput = false,
+         .category = CLSID_AudioRendererCategory,
+         .factory = MakeObject<CAudioRenderer>},
     };
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);

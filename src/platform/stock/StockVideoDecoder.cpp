@@ -27,11 +27,6 @@ PictureFormat AnnouncedFormat(const ffmpeg::VideoBlock& block)
             .frameTime = block.header.AvgTimePerFrame};
 }
 
-bool HaveSameShape(QSize a, QSize b)
-{
-    return int64_t(a.width()) * b.height() == int64_t(a.height()) * b.width();
-}
-
 uint32_t FieldFlagsOf(const AVFrame& frame)
 {
     if (!frame.interlaced_frame)
@@ -75,7 +70,7 @@ HRESULT CStockVideoDecoder::SetMediaType(PinDirection direction, const CMediaTyp
         return S_OK;
     }
     m_announced = AnnouncedFormat(*ffmpeg::VideoBlock::Of(type));
-    m_containerStatesAspect = !HaveSameShape(m_announced.aspect, m_announced.size);
+    m_containerStatesAspect = !ffmpeg::HaveSameShape(m_announced.aspect, m_announced.size);
     m_needsPalette = true;
     return S_OK;
 }
@@ -123,12 +118,8 @@ void CStockVideoDecoder::FollowFormatOf(const AVFrame& frame, IMediaSample& samp
     const QSize size(frame.width, frame.height);
     const QSize aspect =
         m_containerStatesAspect ? m_announced.aspect : ffmpeg::PictureAspect(size, frame.sample_aspect_ratio);
-    if (size == m_outputFormat.size && (!m_outputFormat.statesAspect || HaveSameShape(aspect, m_outputFormat.aspect)))
-        return;
-    PictureFormat format = m_outputFormat.As(m_outputFormat.subtype, size);
-    format.aspect = aspect;
-    if (const CMediaType type = format.ToMediaType(); PictureFormat::Of(type))
-        ChangeOutputType(type, sample);
+    if (const auto changed = m_outputFormat.ChangedTo(size, aspect))
+        ChangeOutputType(*changed, sample);
 }
 
 HRESULT CStockVideoDecoder::DeliverFrame(const AVFrame& frame)

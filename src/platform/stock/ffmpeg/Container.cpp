@@ -28,6 +28,12 @@ ReaderIo::~ReaderIo()
     avio_context_free(&m_context);
 }
 
+bool ReaderIo::IsComplete() const
+{
+    const StreamLength length = m_reader->Length().ValueOr({});
+    return length.total > 0 && length.available >= length.total;
+}
+
 void ReaderIo::ForgetFailure()
 {
     m_failure = S_OK;
@@ -76,22 +82,32 @@ Result<std::unique_ptr<Container>> Container::Open(IAsyncReader& reader, std::sp
     if (av_probe_input_buffer2(io, &format, "", nullptr, 0, 0) < 0 || std::ranges::count(formats, format->name) == 0)
         return failure();
 
-    // Looking for an index at the end of a file that is still arriving would wait for all of it.
-    const StreamLength length = reader.Length().ValueOr({});
-    io->seekable = length.total > 0 && length.available >= length.total ? AVIO_SEEKABLE_NORMAL : 0;
-
-    AVFormatContext* context = avformat_alloc_context();
-    context->pb = io;
-    if (avformat_open_input(&context, "", format, nullptr) < 0)
+    if (!container->ReadHeader(*format))
         return failure();
-    container->m_context.reset(context);
-    if (avformat_find_stream_info(context, nullptr) < 0 || Failed(container->m_io.ReadFailure()))
-        return failure();
-    io->seekable = AVIO_SEEKABLE_NORMAL;
-
-    if (const auto start = ToReferenceTime(context->start_time, kFormatTimeBase); start > kLongestLeadIn)
+    if (const auto start = ToReferenceTime(container->m_context->start_time, kFormatTimeBase); start > kLongestLeadIn)
         container->m_origin = *start;
     return container;
+}
+
+bool Container::ReadHeader(const AVInputFormat& format)
+{
+    // Looking for an index at the end of a file that is still arriving would wait for all of it.
+    const bool complete = m_io.IsComplete();
+    AVIOContext* io = m_io.Context();
+    avio_seek(io, 0, SEEK_SET);
+    io->seekable = complete ? AVIO_SEEKABLE_NORMAL : 0;
+
+    AVFormatContext* opening = avformat_alloc_context();
+    opening->pb = io;
+    const bool opened = avformat_open_input(&opening, "", &format, nullptr) >= 0;
+    Owned<AVFormatContext> context(opening);
+    const bool understood = opened && avformat_find_stream_info(opening, nullptr) >= 0;
+    io->seekable = AVIO_SEEKABLE_NORMAL;
+    if (!understood || Failed(m_io.ReadFailure()))
+        return false;
+    m_context = std::move(context);
+    m_lacksIndex = !complete;
+    return true;
 }
 
 std::optional<REFERENCE_TIME> Container::Duration() const
@@ -105,6 +121,8 @@ void Container::Seek(REFERENCE_TIME position)
         return;
     m_untouched = false;
     m_io.ForgetFailure();
+    if (m_lacksIndex && m_io.IsComplete())
+        ReadHeader(*m_context->iformat);
     const auto seek = [this](REFERENCE_TIME time, int flags) {
         return av_seek_frame(m_context.get(), -1, MulDiv(AddTimes(time, m_origin), AV_TIME_BASE, kUnitsPerSecond),
                              flags) >= 0;

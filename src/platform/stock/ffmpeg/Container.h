@@ -13,6 +13,8 @@ public:
     ~ReaderIo();
 
     AVIOContext* Context() const { return m_context; }
+    /// Whether every byte can be had without waiting for those before it.
+    bool IsComplete() const;
     /// Why a read has failed since `ForgetFailure`, or S_OK.
     HRESULT ReadFailure() const { return m_failure; }
     /// Makes the context usable again after a read that a flush has cut short.
@@ -39,7 +41,8 @@ public:
     std::span<AVStream* const> Streams() const { return {m_context->streams, m_context->nb_streams}; }
     std::optional<REFERENCE_TIME> Duration() const;
 
-    /// Goes to the last sync point that is not after `position`, or failing that to the beginning.
+    /// Goes to the last sync point that is not after `position`, or failing that to the beginning. The objects of
+    /// `Context` and `Streams` may be replaced.
     void Seek(REFERENCE_TIME position);
     /// S_FALSE at the end of the file or of what can be understood of it.
     HRESULT Read(AVPacket& packet);
@@ -49,9 +52,12 @@ public:
 private:
     explicit Container(IAsyncReader& reader) : m_io(reader) {}
 
+    bool ReadHeader(const AVInputFormat& format);
+
     ReaderIo m_io;
     Owned<AVFormatContext> m_context;
     REFERENCE_TIME m_origin = 0;
+    bool m_lacksIndex = false;
     bool m_untouched = true;
 };
 

@@ -18,6 +18,7 @@ struct Layout {
     bool IsRgb() const { return !IsFourCCGuid(subtype); }
 };
 
+/// The cheapest to make of a decoder's pictures first.
 constexpr Layout kLayouts[] = {
     {MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12},    {MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12},
     {MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12},    {MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12},
@@ -76,6 +77,11 @@ QSize PictureAspect(QSize size, AVRational pixelAspect)
     return aspect;
 }
 
+bool HaveSameShape(QSize a, QSize b)
+{
+    return int64_t(a.width()) * b.height() == int64_t(a.height()) * b.width();
+}
+
 std::optional<VideoBlock> VideoBlock::Of(const CMediaType& type)
 {
     const std::optional<VideoBlock> block = ReadBlock(type);
@@ -95,12 +101,12 @@ PictureView PictureView::Of(const AVFrame& frame)
     return view;
 }
 
-std::vector<GUID> PictureFormat::Subtypes()
+std::vector<MediaTypePair> PictureFormat::TypePairs()
 {
-    std::vector<GUID> subtypes;
+    std::vector<MediaTypePair> pairs;
     for (const Layout& layout : kLayouts)
-        subtypes.push_back(layout.subtype);
-    return subtypes;
+        pairs.push_back({MEDIATYPE_Video, layout.subtype});
+    return pairs;
 }
 
 std::optional<PictureFormat> PictureFormat::Of(const CMediaType& type)
@@ -135,6 +141,16 @@ PictureFormat PictureFormat::As(const GUID& newSubtype, QSize newSize) const
     format.storedSize =
         format.bottomUp ? newSize : QSize(RoundedUpToEven(newSize.width()), RoundedUpToEven(newSize.height()));
     return format;
+}
+
+std::optional<CMediaType> PictureFormat::ChangedTo(QSize newSize, QSize newAspect) const
+{
+    const bool tooLarge = std::max(newSize.width(), newSize.height()) > kLongestSide;
+    if (tooLarge || (newSize == size && (!statesAspect || HaveSameShape(newAspect, aspect))))
+        return std::nullopt;
+    PictureFormat format = As(subtype, newSize);
+    format.aspect = newAspect;
+    return format.ToMediaType();
 }
 
 std::vector<CMediaType> PictureFormat::AllMediaTypes() const

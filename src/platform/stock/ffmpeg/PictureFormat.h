@@ -10,6 +10,8 @@ namespace ffmpeg {
 /// The shape of a picture whose pixels have the given shape, in lowest terms. An unknown pixel is square.
 QSize PictureAspect(QSize size, AVRational pixelAspect);
 
+bool HaveSameShape(QSize a, QSize b);
+
 /// Any of the video format blocks, in one form.
 struct VideoBlock {
     VIDEOINFOHEADER2 header;
@@ -44,12 +46,14 @@ struct PictureFormat {
 
     bool operator==(const PictureFormat&) const = default;
 
-    /// The subtypes that have a layout, the cheapest to make of a decoder's pictures first.
-    static std::vector<GUID> Subtypes();
-    /// Empty unless the type is of one of `Subtypes`.
+    /// The types that have a layout.
+    static std::vector<MediaTypePair> TypePairs();
+    /// Empty unless the type is one of `TypePairs`.
     static std::optional<PictureFormat> Of(const CMediaType& type);
-    /// This format in one of `Subtypes` and at a size, stored without needless padding.
+    /// This format in one of `TypePairs` and at a size, stored without needless padding.
     PictureFormat As(const GUID& newSubtype, QSize newSize) const;
+    /// The type that announces another size or shape; empty when this format says as much already.
+    std::optional<CMediaType> ChangedTo(QSize newSize, QSize newAspect) const;
     /// This picture in every layout, with both kinds of block.
     std::vector<CMediaType> AllMediaTypes() const;
 

@@ -1,0 +1,229 @@
+#include "platform/stock/HttpReader.h"
+
+#include "platform/base/File.h"
+#include "platform/base/Thread.h"
+#include "platform/graph/ClassIds.h"
+#include "platform/stock/ffmpeg/Ffmpeg.h"
+
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+/// Bytes this near come sooner by reading on than by a new request.
+constexpr int64_t kShortestJump = 256 * 1024;
+/// Keeps an endless or huge stream that nobody plays from filling the disk.
+constexpr int64_t kLongestReadAhead = int64_t(256) << 20;
+
+constexpr std::pair<const char*, const char*> kConnectionOptions[] = {
+    {"protocol_whitelist", "http,https,httpproxy,tcp,tls"},
+    {"tls_verify", "1"},
+    {"user_agent", "Melodra"},
+    {"icy", "0"},
+    {"rw_timeout", "30000000"}, // microseconds
+    {"reconnect", "1"},
+    {"reconnect_delay_max", "4"}, // seconds
+};
+
+HRESULT ResultOfNetworkError(int error)
+{
+    switch (error) {
+    case AVERROR_EXIT:
+        return E_ABORT;
+    case AVERROR_HTTP_NOT_FOUND:
+        return VFW_E_NOT_FOUND;
+    case AVERROR_HTTP_UNAUTHORIZED:
+    case AVERROR_HTTP_FORBIDDEN:
+        return E_ACCESSDENIED;
+    case AVERROR(ETIMEDOUT):
+        return VFW_E_TIMEOUT;
+    default:
+        return STG_E_READFAULT;
+    }
+}
+
+bool IsComingSoon(int64_t position, int64_t current)
+{
+    return position >= current && position - current < kShortestJump;
+}
+
+Result<AVIOContext*> Connect(const QUrl& url, std::atomic<bool>& interrupted)
+{
+    ffmpeg::SilenceLog();
+    AVDictionary* options = nullptr;
+    for (const auto& [name, value] : kConnectionOptions)
+        av_dict_set(&options, name, value, 0);
+    const AVIOInterruptCB interrupt{[](void* flag) { return int(static_cast<std::atomic<bool>*>(flag)->load()); },
+                                    &interrupted};
+    AVIOContext* connection = nullptr;
+    const int error =
+        avio_open2(&connection, url.toEncoded().constData(), AVIO_FLAG_READ | AVIO_FLAG_DIRECT, &interrupt, &options);
+    av_dict_free(&options);
+    if (error < 0)
+        return Failure{interrupted ? E_ABORT : ResultOfNetworkError(error)};
+    return connection;
+}
+
+} // namespace
+
+CHttpReader::CHttpReader() : CReaderFilter(CLSID_URLReader) {}
+
+CHttpReader::~CHttpReader()
+{
+    AbortOperation();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void* CHttpReader::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IAMOpenProgress>(this, iid))
+        return found;
+    return CReaderFilter::NonDelegatingQueryInterface(iid);
+}
+
+OpenProgress CHttpReader::QueryProgress()
+{
+    std::lock_guard lock(m_mutex);
+    OpenProgress progress{m_total.value_or(0)};
+    for (const auto& [from, to] : m_ranges)
+        progress.current += to - from;
+    return progress;
+}
+
+void CHttpReader::AbortOperation()
+{
+    std::lock_guard lock(m_mutex);
+    m_interrupted = true;
+    m_failure = E_ABORT;
+    m_changed.notify_all();
+}
+
+HRESULT CHttpReader::Open(const QString& address)
+{
+    const QUrl url(address);
+    if (url.scheme() != "http" && url.scheme() != "https")
+        return VFW_E_CANNOT_LOAD_SOURCE_FILTER;
+    if (!m_cache.open())
+        return STG_E_WRITEFAULT;
+    const Result<AVIOContext*> connection = Connect(url, m_interrupted);
+    if (!connection)
+        return connection.Code();
+
+    std::lock_guard lock(m_mutex);
+    if (const int64_t size = avio_size(*connection); size > 0) {
+        m_total = size;
+        m_takesRanges = (*connection)->seekable != 0;
+    }
+    m_thread = std::thread([this, connection = *connection] {
+        Download(*connection);
+        avio_close(connection);
+    });
+    return S_OK;
+}
+
+StreamLength CHttpReader::Length()
+{
+    std::lock_guard lock(m_mutex);
+    return {m_total.value_or(0), m_takesRanges ? *m_total : FirstMissingFrom(0)};
+}
+
+void CHttpReader::SetFlushing(bool flushing)
+{
+    std::lock_guard lock(m_mutex);
+    m_flushing = flushing;
+    m_changed.notify_all();
+}
+
+HRESULT CHttpReader::Read(int64_t position, MutableByteSpan buffer)
+{
+    const auto end = [&] {
+        return std::max(position, std::min(position + std::ssize(buffer), m_total.value_or(kMaxTime)));
+    };
+    const auto hasArrived = [&] { return FirstMissingFrom(position) >= end(); };
+
+    std::unique_lock lock(m_mutex);
+    m_wanted = position;
+    m_wantedEnd = end();
+    if (m_takesRanges && !hasArrived() && !IsComingSoon(FirstMissingFrom(position), m_fetching))
+        m_interrupted = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return hasArrived() || m_flushing || Failed(m_failure); });
+    if (!hasArrived())
+        return m_flushing ? VFW_E_WRONG_STATE : m_failure;
+    const int64_t count = end() - position;
+    lock.unlock();
+
+    if (pread(m_cache.handle(), buffer.data(), size_t(count), position) != count)
+        return STG_E_READFAULT;
+    return count == std::ssize(buffer) ? S_OK : S_FALSE;
+}
+
+int64_t CHttpReader::FirstMissingFrom(int64_t position) const
+{
+    const auto after = m_ranges.upper_bound(position);
+    return after == m_ranges.begin() ? position : std::max(position, std::prev(after)->second);
+}
+
+void CHttpReader::AddRange(int64_t from, int64_t to)
+{
+    auto first = m_ranges.upper_bound(from);
+    if (first != m_ranges.begin() && std::prev(first)->second >= from)
+        from = (--first)->first;
+    to = FirstMissingFrom(to);
+    m_ranges.erase(first, m_ranges.upper_bound(to));
+    m_ranges[from] = to;
+}
+
+void CHttpReader::Download(AVIOContext& connection)
+{
+    SetThreadName("http download");
+    Bytes buffer(kChunkSize);
+    while (const std::optional<int64_t> position = WaitForNextPosition(avio_tell(&connection))) {
+        const HRESULT result = Fetch(connection, *position, buffer);
+        std::lock_guard lock(m_mutex);
+        if (Failed(result) && !m_interrupted)
+            m_failure = result;
+        m_changed.notify_all();
+    }
+}
+
+/// Empty when the download is over.
+std::optional<int64_t> CHttpReader::WaitForNextPosition(int64_t current)
+{
+    std::unique_lock lock(m_mutex);
+    const auto isComplete = [this] { return m_total && FirstMissingFrom(0) >= *m_total; };
+    for (; Succeeded(m_failure) && !isComplete(); m_changed.wait(lock)) {
+        const int64_t missing = m_takesRanges ? FirstMissingFrom(m_wanted) : current;
+        if (missing < m_total.value_or(kMaxTime) && missing - m_wantedEnd < kLongestReadAhead) {
+            m_interrupted = false;
+            m_fetching = IsComingSoon(missing, current) ? current : missing;
+            return m_fetching;
+        }
+    }
+    return std::nullopt;
+}
+
+HRESULT CHttpReader::Fetch(AVIOContext& connection, int64_t position, MutableByteSpan buffer)
+{
+    connection.error = 0;
+    connection.eof_reached = 0;
+    if (position != avio_tell(&connection) && avio_seek(&connection, position, SEEK_SET) != position)
+        return STG_E_READFAULT;
+    const int count = avio_read_partial(&connection, buffer.data(), int(buffer.size()));
+    if (count > 0 && pwrite(m_cache.handle(), buffer.data(), size_t(count), position) != count)
+        return ResultOfErrno(errno, STG_E_WRITEFAULT);
+
+    // A server that states no length ends the file by hanging up, which the library reports as an error.
+    const bool hasEnded = count == AVERROR_EOF || count == AVERROR(EIO);
+    std::lock_guard lock(m_mutex);
+    if (count > 0)
+        AddRange(position, position + count);
+    else if (hasEnded && !m_total)
+        m_total = position;
+    else
+        return ResultOfNetworkError(count);
+    return S_OK;
+}

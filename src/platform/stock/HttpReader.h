@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/stock/ReaderFilter.h"
+
+#include <QTemporaryFile>
+
+#include <map>
+#include <thread>
+
+struct AVIOContext;
+
+/// Reads an http or https address. A thread downloads into a temporary file, and a read waits for its bytes. Where the
+/// server takes ranges, the download jumps to what is being waited for; elsewhere it runs from the beginning.
+///
+/// One thread reads at a time.
+class CHttpReader final : public CReaderFilter, public IAMOpenProgress {
+public:
+    CHttpReader();
+    ~CHttpReader() override;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+    OpenProgress QueryProgress() override;
+    /// Ends the download for good. What has arrived can still be read.
+    void AbortOperation() override;
+
+private:
+    HRESULT Open(const QString& address) override;
+    HRESULT Read(int64_t position, MutableByteSpan buffer) override;
+    StreamLength Length() override;
+    void SetFlushing(bool flushing) override;
+
+    void Download(AVIOContext& connection);
+    std::optional<int64_t> WaitForNextPosition(int64_t current);
+    HRESULT Fetch(AVIOContext& connection, int64_t position, MutableByteSpan buffer);
+
+    // Under the mutex.
+    int64_t FirstMissingFrom(int64_t position) const;
+    void AddRange(int64_t from, int64_t to);
+
+    QTemporaryFile m_cache;
+    std::atomic<bool> m_interrupted = false; ///< Ends a wait for the network, for an abort or a jump.
+    std::thread m_thread;
+
+    std::mutex m_mutex; ///< Guards the members below.
+    std::condition_variable m_changed;
+    std::map<int64_t, int64_t> m_ranges; ///< From start to end; they neither touch nor overlap.
+    std::optional<int64_t> m_total;
+    int64_t m_wanted = 0; ///< Where the latest read begins.
+    int64_t m_wantedEnd = 0;
+    int64_t m_fetching = 0; ///< Where the download is.
+    bool m_takesRanges = false;
+    bool m_flushing = false;
+    HRESULT m_failure = S_OK;
+};

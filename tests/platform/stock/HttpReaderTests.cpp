@@ -1,0 +1,144 @@
+#include "StockGraph.h"
+#include "platform/stock/HttpReader.h"
+#include "support/Process.h"
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <future>
+#include <unistd.h>
+
+namespace {
+
+struct Behaviour {
+    bool ranges = false;
+    bool statesLength = true;
+    size_t mostBytes = SIZE_MAX; ///< Of each answer; then the server falls silent, or hangs up.
+    bool hangsUp = false;
+    const char* status = "200 OK";
+};
+
+/// Serves one file on the loopback interface.
+class Server {
+public:
+    Server(Bytes contents, Behaviour behaviour) : m_contents(std::move(contents)), m_behaviour(behaviour)
+    {
+        sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof address;
+        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+        listen(m_listener, SOMAXCONN);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        url = QString("http://127.0.0.1:%1/a film.avi").arg(ntohs(address.sin_port));
+        m_acceptor = std::thread([this] {
+            for (int client; (client = accept(m_listener, nullptr, nullptr)) >= 0;)
+                m_clients.emplace_back(client, std::jthread([this, client] { Answer(client); }));
+        });
+    }
+
+    ~Server()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        m_acceptor.join();
+        for (auto& [client, thread] : m_clients) {
+            shutdown(client, SHUT_RDWR);
+            thread.join();
+            close(client);
+        }
+        close(m_listener);
+    }
+
+    QString url;
+
+private:
+    void Answer(int client) const
+    {
+        QByteArray request;
+        for (char c; !request.endsWith("\r\n\r\n") && recv(client, &c, 1, 0) == 1;)
+            request += c;
+        const size_t total = m_contents.size();
+        const size_t from =
+            m_behaviour.ranges ? QRegularExpression("bytes=(\\d+)").match(request).captured(1).toULong() : 0;
+        QString head = QString("HTTP/1.1 %1\r\nConnection: close\r\n")
+                           .arg(m_behaviour.ranges ? "206 Partial" : m_behaviour.status);
+        if (m_behaviour.ranges)
+            head += QString("Content-Range: bytes %1-%2/%3\r\n").arg(from).arg(total - 1).arg(total);
+        if (m_behaviour.statesLength)
+            head += QString("Content-Length: %1\r\n").arg(total - from);
+
+        const size_t count = std::min(total - from, m_behaviour.mostBytes);
+        const QByteArray answer = head.toLatin1() + "\r\n" + ToByteArray(ByteSpan(m_contents).subspan(from, count));
+        send(client, answer.data(), size_t(answer.size()), MSG_NOSIGNAL);
+        if (from + count == total || m_behaviour.hangsUp)
+            shutdown(client, SHUT_WR);
+    }
+
+    const Bytes m_contents;
+    const Behaviour m_behaviour;
+    const int m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::vector<std::pair<int, std::jthread>> m_clients;
+    std::thread m_acceptor;
+};
+
+class HttpReader : public StockGraph {
+protected:
+    HttpReader() { qputenv("no_proxy", "*"); }
+
+    ComPtr<IAsyncReader> Open(const Server& server)
+    {
+        const auto source = graph->AddSourceFilter(server.url, "Source");
+        return source ? ComQuery<IAsyncReader>((*source)->EnumPins()[0]) : nullptr;
+    }
+
+    const Bytes film = FileContents(Film());
+    Bytes buffer = Bytes(1000);
+};
+
+TEST_F(HttpReader, PlaysAndSeeksWhateverTheServerOffers)
+{
+    for (const Behaviour& behaviour : {Behaviour{.ranges = true}, Behaviour{}, Behaviour{.statesLength = false}}) {
+        const Server server(film, behaviour);
+        graph = MakeCom<CFilterGraph>();
+        const auto pictures = Add<CCaptureSink>(kI420);
+        ASSERT_EQ(graph->RenderFile(server.url), S_OK);
+        ASSERT_EQ(PlayToEnd(*graph), S_OK);
+        EXPECT_EQ(pictures->Count(), 100u);
+        Seeking()->SeekTo(60 * kFrameTime);
+        ASSERT_EQ(WaitForEnd(), S_OK);
+        EXPECT_EQ(pictures->Count(), 40u);
+    }
+}
+
+TEST_F(HttpReader, JumpsToARangeEvenWhileTheServerStalls)
+{
+    const Server server(film, {.ranges = true, .mostBytes = 2000});
+    const auto reader = Open(server);
+    ASSERT_EQ(reader->SyncRead(1000, buffer), S_OK);
+    ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, buffer), S_FALSE);
+    EXPECT_TRUE(std::equal(film.end() - 600, film.end(), buffer.begin()));
+}
+
+TEST_F(HttpReader, PlaysTheBeginningOfAStalledDownloadAndCanBeStopped)
+{
+    const Server server(film, {.mostBytes = film.size() * 3 / 4});
+    const auto pictures = Add<CCaptureSink>(kI420);
+    ASSERT_EQ(graph->RenderFile(server.url), S_OK);
+    Control()->Pause();
+    EXPECT_TRUE(WaitUntil([&] { return pictures->Count() > 25; }));
+    EXPECT_EQ(Control()->Stop(), S_OK);
+}
+
+TEST_F(HttpReader, FailuresAndAbortsEndTheWait)
+{
+    EXPECT_EQ(graph->AddSourceFilter(Server({}, {.status = "404 Not Found"}).url, "Source").Code(), VFW_E_NOT_FOUND);
+
+    const Server cutShort(film, {.mostBytes = 500, .hangsUp = true});
+    EXPECT_TRUE(Failed(Open(cutShort)->SyncRead(0, buffer)));
+
+    const Server stalled(film, {.mostBytes = 500});
+    const auto reader = Open(stalled);
+    auto waiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, buffer); });
+    graph->Abort();
+    EXPECT_EQ(waiting.get(), E_ABORT);
+}
+
+} // namespace
