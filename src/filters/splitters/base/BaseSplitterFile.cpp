@@ -1,5 +1,6 @@
 #include "filters/splitters/base/BaseSplitterFile.h"
 
+#include "filters/splitters/base/StartCode.h"
 #include "platform/base/Sync.h"
 
 namespace {
@@ -10,21 +11,6 @@ constexpr size_t kMostReadAhead = 128 * 1024;
 /// No packet or header is larger, whatever a damaged file says.
 constexpr uint64_t kLargestRead = 512 << 20;
 constexpr auto kGrowthPause = std::chrono::milliseconds(5);
-constexpr size_t kStartCodeSize = 4;
-
-/// The index of the first 00 00 01 that has a byte after it.
-std::optional<size_t> FindStartCode(ByteSpan bytes)
-{
-    for (size_t one = 2; one + 1 < bytes.size(); one += 3) {
-        const void* found = std::memchr(&bytes[one], 1, bytes.size() - 1 - one);
-        if (!found)
-            break;
-        one = size_t(static_cast<const uint8_t*>(found) - bytes.data());
-        if (bytes[one - 1] == 0 && bytes[one - 2] == 0)
-            return one - 2;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
