@@ -1,25 +1,47 @@
-#include "filters/decoders/mpeg2/Mpeg2Dec.h"
+#include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "platform/graph/FilterGraph.h"
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedSource.h"
 
 namespace {
 
 constexpr int kFrames = 500;
+constexpr size_t kPacketSize = 64 * 1024;
 
+/// Counts the pictures without copying them.
+class CCountingSink final : public CBaseRenderer {
+public:
+    CCountingSink() : CBaseRenderer(CLSID()) {}
+
+    std::atomic<int> count = 0;
+
+private:
+    HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+    HRESULT DoRenderSample(IMediaSample&) override
+    {
+        ++count;
+        return S_OK;
+    }
+};
+
+/// Through the whole filter, so with the copy into the sample and any deinterlacing, which the peer is spared.
 void DecodeFile(const QString& path)
 {
     const Bytes stream = FileContents(path);
-    CMpeg2Dec decoder;
-    int frames = 0;
-    const auto parse = [&] {
-        while (decoder.Parse() != CMpeg2Dec::State::Buffer)
-            frames += decoder.Info().display != nullptr;
-    };
-    decoder.Feed(stream);
-    parse();
-    decoder.FeedEnd();
-    parse();
-    if (frames != kFrames)
+    std::vector<CapturedSample> packets;
+    for (ByteReader in(stream); !in.AtEnd();)
+        packets.push_back({ToBytes(in.Take(std::min(kPacketSize, in.Remaining())))});
+
+    const auto source = MakeCom<CScriptedSource>(*BuildMpeg2VideoType(stream, 1920, 1080), std::move(packets));
+    const auto decoder = MakeCom<CMpeg2DecFilter>();
+    const auto sink = MakeCom<CCountingSink>();
+    const auto graph = MakeCom<CFilterGraph>();
+    for (IBaseFilter* filter : std::initializer_list<IBaseFilter*>{source, decoder, sink})
+        graph->AddFilter(*filter, {});
+    graph->ConnectDirect(source->Output(), *decoder->Pins()[0], nullptr);
+    graph->ConnectDirect(*decoder->Pins()[1], sink->Input(), nullptr);
+    if (PlayToEnd(*graph) != S_OK || sink->count != kFrames)
         throw std::runtime_error("Pictures were lost");
 }
 

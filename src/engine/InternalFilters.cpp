@@ -1,6 +1,8 @@
 #include "engine/FilterTables.h"
 
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "filters/decoders/video/VideoDecoders.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/NullRenderers.h"
@@ -65,6 +67,17 @@ void AddSplitters(Rows& rows)
     rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
 }
 
+void AddVideoDecoders(Rows& rows)
+{
+    RegisterVideoDecoders();
+    rows.Decoder<CMpeg2DecFilter>(InternalDecoder::Mpeg1Video,
+                                  {"MPEG-1 Video Decoder", "MPEG-1 视频解码器", "MPEG-1 視訊解碼器"},
+                                  CMpeg2DecFilter::Mpeg1Types());
+    rows.Decoder<CMpeg2DecFilter>(InternalDecoder::Mpeg2Video,
+                                  {"MPEG-2 Video Decoder", "MPEG-2 视频解码器", "MPEG-2 視訊解碼器"},
+                                  CMpeg2DecFilter::Mpeg2Types());
+}
+
 } // namespace
 
 void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
@@ -77,6 +90,7 @@ void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
     }
 
     AddSplitters(rows);
+    AddVideoDecoders(rows);
     tables.transforms.push_back(Internal<CNullTextRenderer>("NullTextRenderer", kMeritUse,
                                                             {{MEDIATYPE_Text},
                                                              {MEDIATYPE_ScriptCommand},

@@ -49,10 +49,14 @@ ByteSpan SequenceHeaderIn(const CMediaType& type)
 
 } // namespace
 
-std::vector<MediaTypePair> CMpeg2DecFilter::InputTypes()
+std::vector<MediaTypePair> CMpeg2DecFilter::Mpeg1Types()
 {
-    std::vector<MediaTypePair> types{{MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Packet},
-                                     {MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Payload}};
+    return {{MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Packet}, {MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Payload}};
+}
+
+std::vector<MediaTypePair> CMpeg2DecFilter::Mpeg2Types()
+{
+    std::vector<MediaTypePair> types;
     for (const GUID& major : kMpegMajorTypes)
         types.push_back({major, MEDIASUBTYPE_MPEG2_VIDEO});
     return types;
@@ -112,7 +116,8 @@ HRESULT CMpeg2DecFilter::CheckInputType(const CMediaType& type)
     const ByteSpan header = SequenceHeaderIn<MPEG2VIDEOINFO>(type);
     if (!header.empty() && ByteReader(header).U24BE() != 1)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    return std::ranges::count(InputTypes(), type.Pair()) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    const bool known = std::ranges::count(Mpeg1Types(), type.Pair()) || std::ranges::count(Mpeg2Types(), type.Pair());
+    return known ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CMpeg2DecFilter::CheckTransform(const CMediaType& input, const CMediaType& output)

@@ -12,7 +12,8 @@ class CMpeg2Dec;
 class CMpeg2DecFilter final : public CBaseVideoFilter, public IMpeg2DecFilter, public ISpecifyPropertyPages2 {
 public:
     static constexpr CLSID kClsid = "39F498AF-1A09-4275-B193-673B0BA3D478"_guid;
-    static std::vector<MediaTypePair> InputTypes();
+    static std::vector<MediaTypePair> Mpeg1Types();
+    static std::vector<MediaTypePair> Mpeg2Types();
 
     CMpeg2DecFilter();
     ~CMpeg2DecFilter() override;

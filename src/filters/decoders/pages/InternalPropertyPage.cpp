@@ -30,7 +30,10 @@ bool CInternalPropertyPageWnd::CreateInSite(IPropertyPageSite& site, QWidget& pa
     BecomeDirtyOn(&QLineEdit::textEdited);
     BecomeDirtyOn(&QSpinBox::valueChanged);
 
-    setGeometry({place.topLeft(), place.size().expandedTo(minimumSizeHint())});
+    // The page sizes are for a small font; text that wraps needs more.
+    const QSize size = place.size().expandedTo(minimumSizeHint());
+    setMinimumHeight(std::max(heightForWidth(size.width()), minimumSizeHint().height()));
+    setGeometry({place.topLeft(), size});
     if (parent.layout())
         parent.layout()->addWidget(this);
     show();

@@ -8,7 +8,6 @@ void RegisterVideoDecoders()
 {
     SystemFilterMapper().RegisterFilter({.clsid = CMpeg2DecFilter::kClsid,
                                          .name = Mpeg2DecSettings::kFilterName,
-                                         .inputTypes = CMpeg2DecFilter::InputTypes(),
                                          .factory = MakeObject<CMpeg2DecFilter>});
     SystemFilterMapper().RegisterFilter({.clsid = CORVVideoDecFilter::kClsid,
                                          .name = ORVVideoDecSettings::kFilterName,

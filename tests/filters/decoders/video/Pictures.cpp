@@ -14,10 +14,11 @@ QString TestPattern(QSize size, int frames)
         .arg(frames);
 }
 
+// On one thread, because the scaler leaves seams between the slices of several.
 std::vector<Bytes> ReferencePictures(const QString& path, QSize size)
 {
-    const QByteArray all =
-        FfmpegOutput("-i " + Quoted(path) + " -an -fps_mode passthrough -pix_fmt yuv420p -f rawvideo");
+    const QByteArray all = FfmpegOutput("-filter_threads 1 -i " + Quoted(path) +
+                                        " -an -fps_mode passthrough -pix_fmt yuv420p -f rawvideo");
     const size_t pictureBytes = size_t(size.width() * size.height() * 3 / 2);
     std::vector<Bytes> pictures;
     for (ByteSpan rest = AsBytes(all); rest.size() >= pictureBytes; rest = rest.subspan(pictureBytes))
