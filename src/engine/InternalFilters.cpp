@@ -3,6 +3,7 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
+#include "filters/splitters/ogg/OggSplitterFilter.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/NullRenderers.h"
@@ -60,11 +61,13 @@ private:
 void AddSources(Rows& rows)
 {
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
+    rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
 }
 
 void AddSplitters(Rows& rows)
 {
     rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
+    rows.Splitter<COggSplitterFilter>(InternalSource::Ogg, "Ogg Splitter", {MEDIASUBTYPE_Ogg});
 }
 
 void AddVideoDecoders(Rows& rows)

@@ -17,10 +17,16 @@ void Require(HRESULT result, const char* what)
 } // namespace
 
 DemuxRun::DemuxRun(const ComPtr<IBaseFilter>& source, const QString& path)
+    : DemuxRun([&](IFilterGraph& graph) {
+          graph.AddFilter(*source, "Source");
+          Require(ComQuery<IFileSourceFilter>(source)->Load(path, nullptr), "Cannot load");
+          return source;
+      })
+{}
+
+DemuxRun::DemuxRun(const std::function<ComPtr<IBaseFilter>(IFilterGraph&)>& add)
 {
-    m_graph->AddFilter(*source, "Source");
-    Require(ComQuery<IFileSourceFilter>(source)->Load(path, nullptr), "Cannot load");
-    for (IPin* output : PinsOf(*source, PinDirection::Output)) {
+    for (IPin* output : PinsOf(*add(*m_graph), PinDirection::Output)) {
         CCaptureSink& sink = *m_sinks.emplace_back(MakeCom<CCaptureSink>());
         m_graph->AddFilter(sink, "Sink");
         Require(m_graph->ConnectDirect(*output, sink.Input(), nullptr), "Cannot connect");
@@ -28,9 +34,9 @@ DemuxRun::DemuxRun(const ComPtr<IBaseFilter>& source, const QString& path)
     ComQuery<IMediaFilter>(m_graph)->SetSyncSource(nullptr);
 }
 
-std::vector<std::vector<CapturedSample>> DemuxRun::Play(REFERENCE_TIME from)
+std::vector<std::vector<CapturedSample>> DemuxRun::Play(REFERENCE_TIME from, SeekPosition stop)
 {
-    Require(ComQuery<IMediaSeeking>(m_graph)->SeekTo(from), "Cannot seek");
+    Require(ComQuery<IMediaSeeking>(m_graph)->SetPositions(SeekPosition::At(from), stop), "Cannot seek");
     Require(PlayToEnd(*m_graph), "Cannot play");
     std::vector<std::vector<CapturedSample>> streams;
     for (const CCaptureSink* sink : m_sinks)

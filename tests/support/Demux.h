@@ -10,8 +10,11 @@ class DemuxRun {
 public:
     DemuxRun(const ComPtr<IBaseFilter>& source, const QString& path);
 
+    /// For a splitter that `add` puts into the graph, with whatever feeds it.
+    explicit DemuxRun(const std::function<ComPtr<IBaseFilter>(IFilterGraph&)>& add);
+
     /// The samples of each output from a position on. Their times count from that position.
-    std::vector<std::vector<CapturedSample>> Play(REFERENCE_TIME from = 0);
+    std::vector<std::vector<CapturedSample>> Play(REFERENCE_TIME from = 0, SeekPosition stop = {});
 
 private:
     ComPtr<CFilterGraph> m_graph = MakeCom<CFilterGraph>();

@@ -1,16 +1,16 @@
 #include "Probe.h"
 
-#include "platform/graph/ClassRegistry.h"
-#include "platform/graph/FilterGraph.h"
+#include "engine/FGManagerKinds.h"
+#include "engine/RenderMedia.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/ffmpeg/PictureFormat.h"
 
 namespace {
 
-ComPtr<IGraphBuilder> MakeGraph()
+ComPtr<IGraphBuilder2> MakeGraph()
 {
     RegisterStockFilters();
-    return MakeCom<CFilterGraph>();
+    return MakeCom<CFGManagerPlayer>();
 }
 
 /// Lets every stream be rendered: pictures without a window, and as a last resort those that have no decoder.
@@ -62,7 +62,7 @@ HRESULT OutputFile::WriteAt(int64_t position, ByteSpan bytes)
 Probe::Probe(const QString& file) : m_graph(MakeGraph())
 {
     RegisterStandInRenderers();
-    Check(m_graph->RenderFile(file), "cannot render " + file);
+    Check(RenderMedia(*m_graph, file), "cannot render " + file);
 }
 
 Probe::~Probe()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProbeSink.h"
+#include "engine/GraphBuilder2.h"
 #include "platform/graph/Topology.h"
 
 #include <QFile>
@@ -46,6 +47,6 @@ public:
     void Play(REFERENCE_TIME from);
 
 private:
-    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IGraphBuilder2> m_graph;
     FilterList m_sinks;
 };

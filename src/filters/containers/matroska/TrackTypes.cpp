@@ -27,21 +27,9 @@ BITMAPINFOHEADER BitmapOf(const Video& video, uint32_t compression)
     return {.biWidth = int32_t(video.pixelWidth), .biHeight = int32_t(video.pixelHeight), .biCompression = compression};
 }
 
-GUID SubtypeOf(const BITMAPINFOHEADER& bitmap)
-{
-    constexpr std::pair<int, GUID> kRgbSubtypes[] = {
-        {1, MEDIASUBTYPE_RGB1},    {4, MEDIASUBTYPE_RGB4},   {8, MEDIASUBTYPE_RGB8},
-        {16, MEDIASUBTYPE_RGB565}, {24, MEDIASUBTYPE_RGB24}, {32, MEDIASUBTYPE_ARGB32},
-    };
-    if (bitmap.biCompression != BI_RGB && bitmap.biCompression != BI_BITFIELDS)
-        return FourCCGuid(bitmap.biCompression);
-    const auto found = std::ranges::find(kRgbSubtypes, int(bitmap.biBitCount), &std::pair<int, GUID>::first);
-    return found != std::end(kRgbSubtypes) ? found->second : GUID_NULL;
-}
-
 Types BitmapTypes(const BITMAPINFOHEADER& bitmap, ByteSpan extra)
 {
-    CMediaType type{MEDIATYPE_Video, SubtypeOf(bitmap)};
+    CMediaType type{MEDIATYPE_Video, SubtypeOfBitmap(bitmap, MEDIASUBTYPE_ARGB32)};
     type.SetFormat(VIDEOINFOHEADER{.bmiHeader = bitmap}, extra);
     return {type};
 }
@@ -183,17 +171,7 @@ Types VorbisTypes(const TrackEntry& track)
     if (headers.empty())
         return {};
 
-    Types types;
-    if (VORBISFORMAT2 format{audio.channels, SampleRate(audio), audio.bitDepth};
-        headers.size() == std::size(format.HeaderSize)) {
-        Bytes joined;
-        for (size_t i = 0; i < headers.size(); ++i) {
-            format.HeaderSize[i] = uint32_t(headers[i].size());
-            Append(joined, headers[i]);
-        }
-        types.push_back({MEDIATYPE_Audio, MEDIASUBTYPE_Vorbis2});
-        types.back().SetFormat(format, joined);
-    }
+    Types types = Optional(MakeVorbisType(audio.channels, SampleRate(audio), audio.bitDepth, headers));
     types.push_back({MEDIATYPE_Audio, MEDIASUBTYPE_Vorbis});
     types.back().SetFormat(VORBISFORMAT{uint16_t(audio.channels), 0, SampleRate(audio), kUnknownBitRate,
                                         kUnknownBitRate, kUnknownBitRate});

@@ -17,7 +17,16 @@ public:
     explicit InputPin(CBaseSplitterFilter& filter) : CBasePin(filter, PinDirection::Input, "Input"), m_splitter(filter)
     {}
 
-    HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+    std::vector<CMediaType> EnumMediaTypes() override
+    {
+        const std::optional<MediaTypePair> only = m_splitter.InputType();
+        return only ? std::vector{CMediaType{only->major, only->sub}} : std::vector<CMediaType>();
+    }
+
+    HRESULT CheckMediaType(const CMediaType& type) override
+    {
+        return m_splitter.InputType().value_or(type.Pair()) == type.Pair() ? S_OK : E_FAIL;
+    }
 
 private:
     HRESULT CheckConnect(IPin& peer) override
@@ -228,6 +237,12 @@ HRESULT CBaseSplitterFilter::SetPositionsInternal(const void* caller, SeekPositi
     moveToTarget();
     lock.unlock();
     return CallWorker(Play);
+}
+
+std::optional<REFERENCE_TIME> CBaseSplitterFilter::RequestedStop() const
+{
+    std::lock_guard lock(m_flowMutex);
+    return m_requested.stop != kMaxTime ? std::optional(m_requested.stop) : std::nullopt;
 }
 
 HRESULT CBaseSplitterFilter::SetRate(double rate)

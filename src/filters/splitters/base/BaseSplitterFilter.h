@@ -74,6 +74,8 @@ public:
 protected:
     static constexpr int kWholeProgress = 100;
 
+    /// The one kind of bytes that the input takes and proposes. Most formats take any, and look for themselves.
+    virtual std::optional<MediaTypePair> InputType() const { return std::nullopt; }
     /// Reads the headers, adds the output pins and sets the duration. A failure refuses the file.
     virtual HRESULT CreateOutputs(IAsyncReader& reader) = 0;
     /// Only while stopped. An override drops the format's own state too.
@@ -105,6 +107,8 @@ protected:
 
     void SetDuration(REFERENCE_TIME duration) { m_duration = duration; }
     REFERENCE_TIME Duration() const { return m_duration; }
+    /// Empty unless a seek has asked to stop before the end.
+    std::optional<REFERENCE_TIME> RequestedStop() const;
     void SetOpenProgress(int percent) { m_openProgress = percent; }
     bool IsAborted() const { return m_aborted; }
     CFontInstaller& Fonts() { return m_fonts; }

@@ -50,6 +50,12 @@ std::vector<CMediaType> CBaseSplitterOutputPin::EnumMediaTypes()
     return m_types;
 }
 
+void CBaseSplitterOutputPin::ReplaceMediaTypes(std::vector<CMediaType> types)
+{
+    std::lock_guard lock(m_splitter.m_flowMutex);
+    m_types = std::move(types);
+}
+
 HRESULT CBaseSplitterOutputPin::CheckMediaType(const CMediaType& type)
 {
     return std::ranges::count(EnumMediaTypes(), type) ? S_OK : E_INVALIDARG;
@@ -174,8 +180,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
     if (packet.mediaType) {
         SetMediaType(*packet.mediaType);
         m_typeChanged = true;
-        std::lock_guard lock(m_splitter.m_flowMutex);
-        m_types = {*packet.mediaType};
+        ReplaceMediaTypes({*packet.mediaType});
     }
     if (packet.data.empty())
         return S_OK;

@@ -45,6 +45,8 @@ protected:
     virtual bool IsSparseStream() const;
 
     AllocatorProperties DecideBufferSize() override;
+    /// For a pin that learns its types after it has been made.
+    void ReplaceMediaTypes(std::vector<CMediaType> types);
     /// Where in the media the times of this pass count from.
     REFERENCE_TIME SegmentStart() const { return m_segment.start; }
 

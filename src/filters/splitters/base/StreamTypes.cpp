@@ -59,3 +59,30 @@ CMediaType MakeSubtitleType(const GUID& subtype, std::string_view language, cons
     type.SetFormat(info, header);
     return type;
 }
+
+std::optional<CMediaType> MakeVorbisType(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
+                                         std::span<const ByteSpan> headers)
+{
+    VORBISFORMAT2 format{channels, sampleRate, bitsPerSample};
+    if (headers.size() != std::size(format.HeaderSize))
+        return std::nullopt;
+    Bytes joined;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        format.HeaderSize[i] = uint32_t(headers[i].size());
+        Append(joined, headers[i]);
+    }
+    CMediaType type{MEDIATYPE_Audio, MEDIASUBTYPE_Vorbis2};
+    type.SetFormat(format, joined);
+    return type;
+}
+
+GUID SubtypeOfBitmap(const BITMAPINFOHEADER& bitmap, const GUID& deepest)
+{
+    using Depth = std::pair<int, GUID>;
+    const Depth depths[] = {{1, MEDIASUBTYPE_RGB1},    {4, MEDIASUBTYPE_RGB4},   {8, MEDIASUBTYPE_RGB8},
+                            {16, MEDIASUBTYPE_RGB565}, {24, MEDIASUBTYPE_RGB24}, {32, deepest}};
+    if (bitmap.biCompression != BI_RGB && bitmap.biCompression != BI_BITFIELDS)
+        return FourCCGuid(bitmap.biCompression);
+    const auto found = std::ranges::find(depths, int(bitmap.biBitCount), &Depth::first);
+    return found != std::end(depths) ? found->second : GUID_NULL;
+}

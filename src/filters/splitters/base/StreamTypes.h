@@ -14,3 +14,10 @@ std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height);
 
 /// Language and name are cut to fit.
 CMediaType MakeSubtitleType(const GUID& subtype, std::string_view language, const QString& name, ByteSpan header);
+
+/// The Vorbis type whose block carries the headers; empty unless there are three.
+std::optional<CMediaType> MakeVorbisType(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
+                                         std::span<const ByteSpan> headers);
+
+/// The subtype of a compression code, or for plain RGB that of the depth. Containers differ on `deepest`, for 32 bits.
+GUID SubtypeOfBitmap(const BITMAPINFOHEADER& bitmap, const GUID& deepest);
