@@ -148,6 +148,7 @@ TEST(Mpeg2Core, ResumesAfterDamage)
 
     for (uint32_t seed = 0; seed < VariantCount(); ++seed) {
         Bytes stream = Mutate(originals[seed % std::size(originals)], seed);
+        stream.push_back(0); // A start code that was cut short takes this byte instead of the good header's first.
         Append(stream, good);
         const auto pictures = Decode(stream, 1 + seed * 37).pictures;
         ASSERT_GE(pictures.size(), expected.size()) << seed;
