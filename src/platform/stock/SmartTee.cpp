@@ -99,7 +99,8 @@ HRESULT CSmartTee::PreviewPin::Offer(IMediaSample& sample)
 {
     if (!queue)
         return VFW_E_NOT_CONNECTED;
-    if (queue->Size() > 0) {
+    // One waiting entry may be the segment rather than a sample.
+    if (queue->Size() > 1) {
         m_skipped = true;
         return S_OK;
     }

@@ -32,6 +32,13 @@ double TenthsAt(const std::vector<int16_t>& heard, size_t channel, float level)
     return frames * 10.0 / NullSink::kRate;
 }
 
+/// Also spares each start the search for a sound server.
+void HideSoundDevices()
+{
+    constexpr std::string_view kMissingCard = "pcm.default { type hw card 30 }";
+    qputenv("ALSA_CONFIG_PATH", ScratchFile("alsa.conf", AsBytes(kMissingCard)).toLocal8Bit());
+}
+
 class AudioRenderer : public StockGraph {
 protected:
     void Build(std::vector<CapturedSample> samples)
@@ -129,6 +136,7 @@ TEST_F(AudioRenderer, TakesEverythingAtOnceWithoutAClock)
 
 TEST_F(AudioRenderer, AFilmSurvivesRandomSteps)
 {
+    HideSoundDevices();
     SetNoticeHandler([](const QString&) {});
     ComPtr<CCaptureSink> pictures;
     const auto rebuild = [&] {
