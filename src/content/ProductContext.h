@@ -1,0 +1,151 @@
+#pragma once
+
+#include "content/KtvSongState.h"
+#include "content/VCamConfig.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Sync.h"
+
+#include <QFont>
+
+class VirtualCameraWriter;
+
+inline const QString kSettingsSection = QStringLiteral("Settings");
+
+enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+
+/// What the next frame of the preview is to be saved as.
+enum class PreviewRequest { None, Photo, ListThumbnail };
+
+/// Counts the starts and pauses of a recording: 0 is idle, odd is recording, and even is paused.
+class RecordingState {
+public:
+    bool IsIdle() const { return m_count == 0; }
+    bool IsRecording() const { return m_count % 2 == 1; }
+    bool IsPaused() const { return m_count != 0 && !IsRecording(); }
+    /// Starts, pauses or resumes.
+    void Toggle() { ++m_count; }
+    void Reset() { m_count = 0; }
+
+private:
+    std::atomic<int> m_count = 0;
+};
+
+/// The state that the product's features share. The application makes the one instance, before any thread that uses
+/// it, and ends it after them. What is neither constant nor atomic nor `Guarded` belongs to the lock of its group.
+class CProductContext {
+public:
+    /// `skinFile` is a loose name below the program's folders. Needs no application object, but without one the fonts
+    /// are not the desktop's.
+    explicit CProductContext(QString skinFile = QStringLiteral("skins\\default\\default.ini"),
+                             Profile profile = Profile::InKeyStore());
+    CProductContext(const CProductContext&) = delete;
+    ~CProductContext();
+
+    const QString SkinFile;
+    Profile Settings;
+    const VCamConfig CameraConfig;
+    /// What packages are scrambled with.
+    const QString ContentPassString;
+
+    /// See `BusyScope`. The main window does not close while this is above 0.
+    std::atomic<int> BusyCount = 0;
+    /// Tells the workers to stop at their next check.
+    std::atomic<bool> Closing = false;
+
+    /// For the UI thread.
+    struct Interface {
+        QFont font;
+        QFont underlinedFont;
+        int rightBarWidth = 0;
+        int topBarHeight = 0;
+        bool pauseWhenSeekMovie = true;
+    } Ui;
+
+    EffectSelection Effects;
+
+    struct PreviewState {
+        /// Shown instead of the skin's background, when the file exists.
+        Guarded<QString> idleImage;
+        std::atomic<COLORREF> backgroundColour = 0;
+        std::atomic<PreviewRequest> request = PreviewRequest::None;
+        /// Whether slides move, and get a transition at random.
+        std::atomic<bool> imageMoving = true;
+        /// Background removal of the picture in picture: 0 is off, 4 to 1 count the seconds down, -1 is on.
+        std::atomic<int> backgroundRemoval = 0;
+        /// Set while the film comes from a folder "x-ray".
+        std::atomic<bool> xRay = false;
+        /// A 32-bit frame of the camera's size, for the frame effects on the preview's streaming thread.
+        Bytes scratchFrame;
+    } Preview;
+
+    struct CameraState {
+        /// Frames reach the virtual camera only while this is set.
+        std::atomic<bool> outputOn = true;
+        std::atomic<bool> blackWhenClosed = true;
+        std::atomic<bool> blackAtExit = true;
+        std::atomic<bool> horizontalFix = false;
+        std::atomic<bool> autoOpenLastCamera = false;
+        std::atomic<bool> saveSettings = false;
+        std::atomic<COLORREF> watermarkColour = 0;
+        std::atomic<Corner> logoPosition = Corner::TopLeft;
+    } Camera;
+
+    struct KaraokeState {
+        /// Taken after a source's pin lock, and before the locks of what draws the lyrics.
+        CCritSec lock;
+        const std::shared_ptr<CKtvSongState> song = std::make_shared<CKtvSongState>();
+        QString singerName;
+        QFont lyricFont;
+        COLORREF lyricColour = 0;
+        int introSeconds = 10;
+        int lyricAnimation = 0; ///< 0 to 4.
+
+        std::atomic<bool> showLyrics = false;
+        std::atomic<int> channelMode = 0; ///< 0 to 3, as the audio plug-in takes it.
+        std::atomic<int> musicAudioLanguage = 0;
+    } Karaoke;
+
+    /// The lock is held around every use of the slot's recorder, and is taken before the recorder's own.
+    struct RecorderSlot {
+        CCritSec lock;
+        RecordingState state;
+    };
+
+    struct RecordingSettings {
+        /// Of the preview's frames; its lock is the frame lock.
+        RecorderSlot preview;
+        RecorderSlot screen;
+        /// Takes recordings and photos.
+        Guarded<QString> folder;
+        Guarded<QString> namePrefix;
+    } Recording;
+
+    /// Held while the area of the screen capture opens, changes or closes.
+    CCritSec CapturePaneLock;
+    /// Held while a player of interactive movies is made, fed with input or destroyed.
+    CCritSec FlashLock;
+
+    /// Stores the colour adjustment as well.
+    void SetColourAdjust(COLORREF colour);
+
+    VirtualCameraWriter& VirtualCamera() const { return *m_virtualCamera; }
+
+private:
+    void OpenVirtualCameraSection();
+
+    std::unique_ptr<VirtualCameraWriter> m_virtualCamera;
+};
+
+/// The context, which must exist.
+CProductContext& Product();
+
+/// Holds off the closing of the main window while it lives.
+class BusyScope {
+public:
+    BusyScope() { ++Product().BusyCount; }
+    BusyScope(const BusyScope&) = delete;
+    ~BusyScope() { --Product().BusyCount; }
+};
+
+/// A record with the camera's size and rate and the user's choice of effects.
+SourceRecord MakeSourceRecord(SourceKind kind, const QString& file = {});

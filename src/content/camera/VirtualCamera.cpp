@@ -1,0 +1,68 @@
+#include "content/camera/VirtualCamera.h"
+
+#include "content/ProductContext.h"
+#include "content/frames/Scaling.h"
+
+using Field = VCamSharedSection::Field;
+
+VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_ptr<LoopbackSink> loopback)
+    : m_size(config.Size()),
+      m_section(VCamSharedSection::OpenWith(config)),
+      m_loopback(std::move(loopback)),
+      m_scaled(config.FrameBytes())
+{
+    if (m_section)
+        m_section->Word(Field::WriterPresent) = 1;
+}
+
+VirtualCameraWriter::~VirtualCameraWriter()
+{
+    if (m_section)
+        m_section->Word(Field::WriterPresent) = 0;
+}
+
+void VirtualCameraWriter::Write(ConstFrame frame)
+{
+    std::lock_guard lock(m_mutex);
+    // A second instance of the program clears the word when it leaves.
+    if (m_section)
+        m_section->Word(Field::WriterPresent) = 1;
+    const bool hasReader = m_section && m_section->Word(Field::ReaderCount) != 0;
+    if (!hasReader && !m_loopback)
+        return;
+
+    if (frame.Size() != m_size) {
+        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
+        ScaleBilinear(scaled, frame);
+        frame = scaled;
+    }
+    if (hasReader) {
+        ScaleBilinear(Frame::Packed(m_section->Pixels().data(), m_size), frame);
+        m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
+    }
+    if (m_loopback)
+        m_loopback->Write(frame);
+}
+
+void VirtualCameraWriter::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_section) {
+        std::ranges::fill(m_section->Pixels(), 0);
+        m_section->SetBitmapHeader({});
+    }
+    if (m_loopback) {
+        std::ranges::fill(m_scaled, 0);
+        m_loopback->Write(Frame::Packed(m_scaled.data(), m_size));
+    }
+}
+
+void WriteVirtualCameraFrame(ConstFrame frame)
+{
+    if (!Product().Camera.outputOn)
+        return;
+    if (frame.pixels && !frame.Size().isEmpty())
+        Product().VirtualCamera().Write(frame);
+    else
+        Product().VirtualCamera().Clear();
+}
