@@ -32,3 +32,4 @@ void Demultiplex(benchmark::State& state, const char* extension)
 } // namespace
 
 BENCHMARK_CAPTURE(Demultiplex, Matroska, "mkv")->Iterations(5);
+BENCHMARK_CAPTURE(Demultiplex, TransportStream, "ts")->Iterations(5);

@@ -3,6 +3,8 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
+#include "filters/splitters/mpa/MpaSplitterFilter.h"
+#include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
@@ -62,12 +64,23 @@ void AddSources(Rows& rows)
 {
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
+    rows.Source<CMpegSourceFilter>(
+        InternalSource::Mpeg,
+        {.checkBytes = {"0,16,FFFFFFFFF100010001800001FFFFFFFF,000001BA2100010001800001000001BB",
+                        "0,5,FFFFFFFFC0,000001BA40", "0,1,,47,188,1,,47,376,1,,47", "4,1,,47,196,1,,47,388,1,,47",
+                        "0,4,,54467263,1660,1,,47", "0,8,fffffc00ffe00000,4156000055000000"}});
+    rows.Source<CMpaSourceFilter>(InternalSource::MpegAudio,
+                                  {.checkBytes = {"0,2,FFE0,FFE0", "0,10,FFFFFF00000080808080,49443300000000000000"}});
 }
 
 void AddSplitters(Rows& rows)
 {
     rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
     rows.Splitter<COggSplitterFilter>(InternalSource::Ogg, "Ogg Splitter", {MEDIASUBTYPE_Ogg});
+    rows.Splitter<CMpegSplitterFilter>(
+        InternalSource::Mpeg, "Mpeg Splitter",
+        {MEDIASUBTYPE_MPEG1System, MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG2_TRANSPORT, MEDIASUBTYPE_MPEG2_PVA});
+    rows.Splitter<CMpaSplitterFilter>(InternalSource::MpegAudio, "Mpa Splitter", {MEDIASUBTYPE_MPEG1Audio});
 }
 
 void AddVideoDecoders(Rows& rows)

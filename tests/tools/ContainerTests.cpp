@@ -20,6 +20,11 @@ struct Container {
 constexpr Container kContainers[] = {
     {"Matroska", "clip.mkv", "-c:v libx264 -c:a libvorbis", "CMatroskaSourceFilter"},
     {"Ogg", "clip.ogv", "-c:v libtheora -c:a libvorbis -page_duration 200000", "COggSplitterFilter"},
+    {"ProgramStream", "clip.vob", "-c:v mpeg2video -c:a ac3", "CMpegSourceFilter"},
+    {"TransportStream", "clip.ts", "-c:v libx264 -c:a aac", "CMpegSourceFilter"},
+    {"Bluray", "clip.m2ts", "-c:v mpeg2video -c:a pcm_bluray -t 0.6", "CMpegSourceFilter"},
+    {"Mp3", "clip.mp3", "-vn -q:a 5 -metadata title=Song -write_id3v1 1", "CMpaSourceFilter"},
+    {"Adts", "clip.aac", "-vn", "CMpaSourceFilter"},
     {"WindowsMedia", "clip.wmv", "-c:v wmv2 -c:a wmav2", "WMFDemuxFilter"},
 };
 

@@ -1,0 +1,157 @@
+#include "filters/splitters/mpa/MpaSplitterFile.h"
+
+#include "filters/splitters/base/StartCode.h"
+
+using namespace mpeg;
+
+HRESULT CMpaSplitterFile::Init()
+{
+    RETURN_IF_FAILED(Attach(SourceNeed::KnownLength));
+    // That would be a program stream, or video.
+    if (LeadingStartCode(Peek(kStartCodeSize)))
+        return E_FAIL;
+    RETURN_IF_FAILED(ReadTags());
+    if (!FindFirstFrame())
+        return E_FAIL;
+    EstimateDuration();
+    return S_OK;
+}
+
+CMediaType CMpaSplitterFile::MediaType() const
+{
+    return std::visit([](const auto& header) { return header.MediaType(); }, m_first);
+}
+
+HRESULT CMpaSplitterFile::ReadTags()
+{
+    m_end = GetLength();
+    if (const int64_t tagStart = m_end - int64_t(Id3Tags::kVersion1Size); tagStart > 0 && IsRandomAccess()) {
+        Seek(tagStart);
+        if (m_tags.ReadVersion1(Peek(Id3Tags::kVersion1Size)))
+            m_end = tagStart;
+    }
+
+    Seek(0);
+    HRESULT result = S_OK;
+    while ((result = m_tags.ReadVersion2(*this)) == S_OK)
+        SkipPadding();
+    m_start = GetPos();
+    return result;
+}
+
+void CMpaSplitterFile::SkipPadding()
+{
+    constexpr int kMostPadding = 1 << 20;
+    for (int i = 0; i < kMostPadding && AsText(PeekSound(1)).starts_with('\0'); ++i)
+        Skip(1);
+}
+
+bool CMpaSplitterFile::FindFirstFrame()
+{
+    // Without a tag, only a frame at the very start tells such a file from any other.
+    const size_t reach = m_start > 0 ? 512 : AdtsHeader::kLeastSize;
+    const Bytes window = ToBytes(PeekSound(reach));
+    const auto positionOf = [&](ByteSpan frame) { return m_start + std::ssize(window) - std::ssize(frame); };
+
+    const ByteSpan mpegFrame = SkipToAudioSync(window, Mpeg25::Allowed);
+    const ByteSpan adtsFrame = SkipToAudioSync(window);
+    return Adopt(ReadMpegAudioHeader(mpegFrame, Mpeg25::Allowed), positionOf(mpegFrame)) ||
+           Adopt(ReadAdtsHeader(adtsFrame), positionOf(adtsFrame));
+}
+
+template <class Header>
+bool CMpaSplitterFile::Adopt(const std::optional<Header>& header, int64_t position)
+{
+    if (!header)
+        return false;
+    m_first = *header;
+    Seek(position + int64_t(header->frameSize));
+    if (!MatchFrame(PeekSound(AdtsHeader::kLeastSize)))
+        return false;
+    m_start = position;
+    return true;
+}
+
+/// Reads frames until the estimate has settled, but never for long.
+void CMpaSplitterFile::EstimateDuration()
+{
+    constexpr int kSettledFrames = 10;
+    const REFERENCE_TIME deadline = SteadyTime() + kUnitsPerSecond;
+    // The first frame often holds an encoder's notes, at a rate of its own, so this goes on from the second.
+    for (int unchanged = 0; unchanged < kSettledFrames && SteadyTime() < deadline;) {
+        const REFERENCE_TIME before = m_duration;
+        if (!ReadFrame())
+            break;
+        unchanged = m_duration == before ? unchanged + 1 : 0;
+    }
+}
+
+REFERENCE_TIME CMpaSplitterFile::SeekToTime(REFERENCE_TIME time)
+{
+    if (time <= 0 || !IsRandomAccess() || m_duration <= 0)
+        time = 0;
+    Seek(AddTimes(m_start, MulDiv(m_end - m_start, time, m_duration)));
+    return time;
+}
+
+ByteSpan CMpaSplitterFile::PeekSound(size_t count)
+{
+    return Peek(size_t(std::clamp<int64_t>(m_end - GetPos(), 0, int64_t(count))));
+}
+
+std::optional<CMpaSplitterFile::FrameInfo> CMpaSplitterFile::MatchFrame(ByteSpan bytes) const
+{
+    if (const auto* first = std::get_if<MpegAudioHeader>(&m_first)) {
+        const auto header = ReadMpegAudioHeader(bytes, Mpeg25::Allowed);
+        if (!header || header->version != first->version || header->layer != first->layer ||
+            header->Channels() != first->Channels())
+            return std::nullopt;
+        return FrameInfo{header->frameSize, 0, header->bitRate / 8, header->duration};
+    }
+    const auto& first = std::get<AdtsHeader>(m_first);
+    const auto header = ReadAdtsHeader(bytes);
+    if (!header || header->isMpeg2 != first.isMpeg2 || header->channelConfiguration != first.channelConfiguration)
+        return std::nullopt;
+    return FrameInfo{header->frameSize, header->headerSize, header->BytesPerSecond(), header->Duration()};
+}
+
+std::optional<CMpaSplitterFile::FrameInfo> CMpaSplitterFile::FindNextFrame()
+{
+    constexpr int kSearchLimit = 8192;
+    for (int tried = 0; tried < kSearchLimit; ++tried, Skip(1)) {
+        const ByteSpan bytes = PeekSound(AdtsHeader::kLeastSize);
+        if (bytes.empty())
+            break;
+        if (const std::optional<FrameInfo> frame = MatchFrame(bytes))
+            return frame;
+    }
+    return std::nullopt;
+}
+
+std::optional<CMpaSplitterFile::Frame> CMpaSplitterFile::ReadFrame()
+{
+    const std::optional<FrameInfo> frame = FindNextFrame();
+    if (!frame)
+        return std::nullopt;
+    UpdateDuration(*frame);
+    const ByteSpan bytes = PeekSound(frame->size);
+    Skip(std::ssize(bytes));
+    if (bytes.size() < frame->size)
+        return std::nullopt;
+    return Frame{bytes.subspan(frame->skippedHeaderSize), frame->duration};
+}
+
+/// Counts the frame at the position into the average rate, unless it has been counted before.
+void CMpaSplitterFile::UpdateDuration(const FrameInfo& frame)
+{
+    const int64_t position = GetPos();
+    auto range = m_countedRanges.upper_bound(position);
+    if (range == m_countedRanges.begin() || (--range)->second < position)
+        range = m_countedRanges.emplace(position, position).first;
+    if (position < range->second)
+        return;
+    range->second += int64_t(frame.size);
+
+    m_rateSum += frame.bytesPerSecond;
+    m_duration = MulDiv(m_end - m_start, kUnitsPerSecond, m_rateSum / ++m_countedFrames);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "filters/splitters/mpa/Id3Tags.h"
+#include "filters/splitters/mpeg/AudioHeaders.h"
+
+#include <map>
+#include <variant>
+
+/// A file of bare MPEG audio or ADTS frames.
+class CMpaSplitterFile : public CBaseSplitterFile {
+public:
+    struct Frame {
+        /// What decoders take: an MPEG frame with its header, an AAC frame without. Valid until the next read.
+        ByteSpan data;
+        REFERENCE_TIME duration = 0;
+    };
+
+    using CBaseSplitterFile::CBaseSplitterFile;
+
+    HRESULT Init();
+    CMediaType MediaType() const;
+    const Id3Tags& Tags() const { return m_tags; }
+    /// An estimate from the frames seen so far.
+    REFERENCE_TIME Duration() const { return m_duration; }
+
+    /// Goes by the average byte rate, and gives the time of the place reached.
+    REFERENCE_TIME SeekToTime(REFERENCE_TIME time);
+    /// Moves past the next frame, or past a stretch without one. The position stays only at the end of the sound.
+    std::optional<Frame> ReadFrame();
+
+private:
+    struct FrameInfo {
+        size_t size = 0;
+        size_t skippedHeaderSize = 0;
+        int bytesPerSecond = 0;
+        REFERENCE_TIME duration = 0;
+    };
+
+    HRESULT ReadTags();
+    void SkipPadding();
+    bool FindFirstFrame();
+    /// Takes the header as the stream's when a second frame follows its frame.
+    template <class Header>
+    bool Adopt(const std::optional<Header>& header, int64_t position);
+    void EstimateDuration();
+
+    /// The next bytes, as far as they are sound.
+    ByteSpan PeekSound(size_t count);
+    /// Empty unless the bytes begin with a header like the first frame's.
+    std::optional<FrameInfo> MatchFrame(ByteSpan bytes) const;
+    std::optional<FrameInfo> FindNextFrame();
+    void UpdateDuration(const FrameInfo& frame);
+
+    Id3Tags m_tags;
+    std::variant<mpeg::MpegAudioHeader, mpeg::AdtsHeader> m_first;
+    int64_t m_start = 0;
+    int64_t m_end = 0;
+
+    REFERENCE_TIME m_duration = 0;
+    int64_t m_rateSum = 0;
+    int64_t m_countedFrames = 0;
+    std::map<int64_t, int64_t> m_countedRanges; ///< The end of each run of counted frames, by its start.
+};

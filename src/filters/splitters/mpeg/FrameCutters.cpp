@@ -1,0 +1,184 @@
+#include "filters/splitters/mpeg/FrameCutters.h"
+
+#include "filters/splitters/base/StartCode.h"
+#include "filters/splitters/mpeg/AudioHeaders.h"
+#include "platform/base/ByteWriter.h"
+#include "util/NalUnitScanner.h"
+
+namespace mpeg {
+namespace {
+
+/// AAC frames, without their ADTS headers.
+class AdtsCutter final : public FrameCutter {
+public:
+    std::optional<Packet> TakeFrame() override
+    {
+        for (; Pending().size() >= AdtsHeader::kLeastSize; Drop(1)) {
+            const ByteSpan bytes = Pending();
+            const std::optional<AdtsHeader> header = ReadAdtsHeader(bytes);
+            if (!header)
+                continue;
+            if (header->frameSize > bytes.size())
+                break;
+            if (!MayBeginFrame(bytes.subspan(header->frameSize)))
+                continue;
+            Packet frame = BeginFrame();
+            frame.data = ToBytes(bytes.first(header->frameSize).subspan(header->headerSize));
+            Drop(header->frameSize);
+            return frame;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static bool MayBeginFrame(ByteSpan bytes)
+    {
+        return bytes.size() < 2 || (bytes[0] == 0xFF && (bytes[1] & 0xF6) == 0xF0);
+    }
+};
+
+/// Frames that last from one start code of a certain kind to the next.
+class StartCodeCutter : public FrameCutter {
+public:
+    std::optional<Packet> TakeFrame() final
+    {
+        while (const std::optional<size_t> code = FindStartCode(Pending(), m_searched)) {
+            m_searched = *code + kStartCodeSize - 1;
+            const std::optional<size_t> start = FrameStartAt(*code, m_frame.has_value());
+            if (!start)
+                continue;
+            std::optional<Packet> ended = EndFrame(*start);
+            m_frame = BeginFrame();
+            if (ended)
+                return ended;
+        }
+        if (IsFinished())
+            return EndFrame(Pending().size());
+        // The last bytes may be the beginning of a code.
+        if (Pending().size() > m_searched + kStartCodeSize)
+            m_searched = Pending().size() - kStartCodeSize;
+        return std::nullopt;
+    }
+
+protected:
+    /// Where the frame begins, if the start code at that offset begins one.
+    virtual std::optional<size_t> FrameStartAt(size_t code, bool isInFrame) = 0;
+    virtual Bytes Convert(ByteSpan frame) const { return ToBytes(frame); }
+
+private:
+    std::optional<Packet> EndFrame(size_t size)
+    {
+        if (m_frame)
+            m_frame->data = Convert(Pending().first(size));
+        Drop(size);
+        m_searched -= std::min(size, m_searched);
+        return std::exchange(m_frame, std::nullopt);
+    }
+
+    void OnOverflow() final
+    {
+        m_frame.reset();
+        m_searched = 0;
+    }
+
+    std::optional<Packet> m_frame; ///< The one that the pending bytes begin with.
+    size_t m_searched = 0;
+};
+
+class Vc1Cutter final : public StartCodeCutter {
+    std::optional<size_t> FrameStartAt(size_t code, bool) override
+    {
+        constexpr uint8_t kFrameCode = 0x0D;
+        return LeadingStartCode(Pending().subspan(code)) == kFrameCode ? std::optional(code) : std::nullopt;
+    }
+};
+
+/// H.264 access units, with a length in place of each start code. They begin at delimiters, or in a stream without
+/// those, where a time stamp is.
+class AvcCutter final : public StartCodeCutter {
+    std::optional<size_t> FrameStartAt(size_t code, bool isInFrame) override
+    {
+        constexpr int kDelimiter = 9;
+        // The first unit of a picture has a start code of four bytes.
+        if (code == 0 || Pending()[code - 1] != 0)
+            return std::nullopt;
+        const size_t start = code - 1;
+        const bool isDelimiter = NalUnit{Pending().subspan(code + kStartCodeSize - 1)}.Type() == kDelimiter;
+        m_hasDelimiters |= isDelimiter;
+        return !isInFrame || (m_hasDelimiters ? isDelimiter : HasTimeAt(start)) ? std::optional(start) : std::nullopt;
+    }
+
+    Bytes Convert(ByteSpan frame) const override
+    {
+        constexpr size_t kRoomForLengths = 64;
+        Bytes bytes;
+        bytes.reserve(frame.size() + kRoomForLengths);
+        ByteWriter out(bytes);
+        CNalUnitScanner scanner(frame);
+        while (const std::optional<NalUnit> unit = scanner.ReadNext()) {
+            // No unit ends in a zero: that belongs to the next start code.
+            const ByteSpan payload = unit->payload.first(AsText(unit->payload).find_last_not_of('\0') + 1);
+            if (!payload.empty()) {
+                out.U32BE(uint32_t(payload.size()));
+                out.Put(payload);
+            }
+        }
+        return bytes;
+    }
+
+    bool m_hasDelimiters = false;
+};
+
+} // namespace
+
+std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype)
+{
+    if (subtype == MEDIASUBTYPE_AAC)
+        return std::make_unique<AdtsCutter>();
+    if (subtype == MEDIASUBTYPE_AVC1)
+        return std::make_unique<AvcCutter>();
+    if (subtype == MEDIASUBTYPE_WVC1)
+        return std::make_unique<Vc1Cutter>();
+    return nullptr;
+}
+
+void FrameCutter::Add(const Packet& packet)
+{
+    constexpr size_t kLargestFrame = 32 << 20;
+    if (Pending().size() > kLargestFrame) {
+        Drop(Pending().size());
+        OnOverflow();
+        m_discontinuity = true;
+    }
+    if (m_dropped > 0) {
+        // Of the stamps in the dropped bytes, only the last can still find a frame.
+        while (m_stamps.size() > 1 && m_stamps[1].index <= m_dropped)
+            m_stamps.pop_front();
+        for (Stamp& stamp : m_stamps)
+            stamp.index -= std::min(stamp.index, m_dropped);
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + ptrdiff_t(std::exchange(m_dropped, 0)));
+    }
+
+    m_discontinuity |= packet.discontinuity;
+    if (packet.HasTime())
+        m_stamps.push_back({m_bytes.size(), packet.start, packet.stop});
+    Append(m_bytes, packet.data);
+}
+
+bool FrameCutter::HasTimeAt(size_t offset) const
+{
+    return !m_stamps.empty() && m_stamps.front().index <= m_dropped + offset;
+}
+
+Packet FrameCutter::BeginFrame()
+{
+    Packet frame{.discontinuity = std::exchange(m_discontinuity, false)};
+    for (; HasTimeAt(0); m_stamps.pop_front()) {
+        frame.start = m_stamps.front().start;
+        frame.stop = m_stamps.front().stop;
+        frame.syncPoint = true;
+    }
+    return frame;
+}
+
+} // namespace mpeg

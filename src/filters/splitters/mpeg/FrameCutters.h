@@ -1,0 +1,50 @@
+#pragma once
+
+#include "filters/splitters/base/Packet.h"
+
+#include <deque>
+#include <memory>
+
+namespace mpeg {
+
+/// Cuts a stream that comes in packets of any size into the whole frames that its media type promises. A packet's time
+/// goes to the first frame that begins in it.
+class FrameCutter {
+public:
+    /// Null for a stream whose decoders take it as it comes.
+    static std::unique_ptr<FrameCutter> For(const GUID& subtype);
+    virtual ~FrameCutter() = default;
+
+    void Add(const Packet& packet);
+    /// No more packets will come, so the last frame ends with the bytes.
+    void Finish() { m_finished = true; }
+    /// Empty when more bytes are needed.
+    virtual std::optional<Packet> TakeFrame() = 0;
+
+protected:
+    /// The bytes that have not been dropped; offsets count from their start.
+    ByteSpan Pending() const { return ByteSpan(m_bytes).subspan(m_dropped); }
+    void Drop(size_t count) { m_dropped += count; }
+    bool IsFinished() const { return m_finished; }
+    /// Whether a frame that began at the offset would get a time.
+    bool HasTimeAt(size_t offset) const;
+    /// A packet without data for the frame that begins with the pending bytes.
+    Packet BeginFrame();
+    /// The pending bytes were thrown away because they made no frame.
+    virtual void OnOverflow() {}
+
+private:
+    struct Stamp {
+        size_t index = 0; ///< In `m_bytes`.
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+    };
+
+    Bytes m_bytes;
+    size_t m_dropped = 0;
+    std::deque<Stamp> m_stamps;
+    bool m_discontinuity = false;
+    bool m_finished = false;
+};
+
+} // namespace mpeg

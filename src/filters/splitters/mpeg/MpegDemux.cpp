@@ -1,0 +1,161 @@
+// The splitter's demux thread: seeking, and reading packets.
+
+#include "filters/splitters/mpeg/MpegSplitterFilter.h"
+
+namespace {
+
+/// There is no index of key frames, so a pass begins this long before its time, for the decoders to find one.
+constexpr REFERENCE_TIME kLeadIn = kUnitsPerSecond;
+constexpr REFERENCE_TIME kLeadInTolerance = kUnitsPerSecond / 2;
+
+/// A growing source is joined this far from its end, and read only while the second amount lies ahead.
+constexpr int64_t kLiveBacklog = 100 * 1024;
+constexpr int64_t kLiveMargin = 500 * 1024;
+
+/// A PES packet that states no length is passed on in pieces when it grows beyond this.
+constexpr size_t kLargestUnit = 4 << 20;
+
+} // namespace
+
+bool CMpegSplitterFilter::DemuxInit()
+{
+    m_startOffset.reset();
+    return m_file != nullptr;
+}
+
+void CMpegSplitterFilter::DemuxSeek(REFERENCE_TIME time)
+{
+    m_anchor.reset();
+    const uint16_t masterTrack = Streams().front().Track();
+    if (m_file->IsStreaming()) {
+        const int64_t position = m_file->GetLength() - kLiveBacklog;
+        m_file->Seek(position);
+        if (const std::optional<REFERENCE_TIME> next = NextTimestamp(masterTrack)) {
+            m_startOffset = m_file->FirstPts() + *next;
+        } else {
+            m_file->Seek(position);
+            m_anchor = 0;
+        }
+    } else if (time <= kLeadIn || Duration() <= 0) {
+        m_file->Seek(0);
+        m_startOffset.reset();
+    } else if (const std::optional<int64_t> found = m_startOffset ? std::nullopt : FindPositionByTimes(time)) {
+        m_file->Seek(*found);
+    } else if (!CheckRequest()) {
+        // The time stamps do not follow the positions. Go by the byte rate, and call what is there the wanted time.
+        const REFERENCE_TIME start = time - kLeadIn;
+        m_file->Seek(EstimatedSize(start));
+        if (const std::optional<REFERENCE_TIME> next = NextTimestamp(masterTrack))
+            m_startOffset = m_file->FirstPts() + *next - start;
+        else
+            m_anchor = start;
+        m_file->Seek(EstimatedSize(start));
+    }
+}
+
+std::optional<REFERENCE_TIME> CMpegSplitterFilter::NextTimestamp(uint16_t track)
+{
+    return m_file->FindNextTimestamp(track, [this] { return CheckRequest().has_value(); });
+}
+
+/// The earliest position that the video or the sound needs.
+std::optional<int64_t> CMpegSplitterFilter::FindPositionByTimes(REFERENCE_TIME time)
+{
+    std::optional<int64_t> best;
+    for (const MpegStream& stream : Streams()) {
+        const CBaseSplitterOutputPin* pin = GetOutputPin(stream.Track());
+        if (stream.Kind() == MpegStreamKind::Subtitle || !pin || !pin->IsConnected())
+            continue;
+        if (const std::optional<int64_t> position = FindPositionInTrack(stream.Track(), time))
+            best = std::min(*position, best.value_or(*position));
+    }
+    return best;
+}
+
+/// Starts where the byte rate puts the time, and corrects by what the time stamps there say.
+std::optional<int64_t> CMpegSplitterFilter::FindPositionInTrack(uint16_t track, REFERENCE_TIME time)
+{
+    constexpr int kMostSteps = 10;
+    m_file->Seek(EstimatedSize(time));
+    REFERENCE_TIME previousError = 0;
+    for (int step = 0; step < kMostSteps; ++step) {
+        const std::optional<REFERENCE_TIME> found = NextTimestamp(track);
+        if (!found || *found < 0)
+            break;
+        REFERENCE_TIME error = *found - (time - kLeadIn);
+        // A step back that was too short finds the same packet again.
+        if (error > 0 && error == previousError)
+            error = kUnitsPerSecond;
+        if (error <= 0 && (error >= -kLeadInTolerance || previousError > 0))
+            return m_file->GetPos();
+        m_file->Skip(-EstimatedSize(error));
+        previousError = error;
+    }
+    return std::nullopt;
+}
+
+bool CMpegSplitterFilter::DemuxLoop()
+{
+    m_units.clear();
+    while (!CheckRequest()) {
+        const HRESULT available = m_file->WaitForData(kLiveMargin, &RequestEvent());
+        if (available == S_FALSE)
+            continue;
+        if (Failed(available))
+            break;
+        const int64_t position = m_file->GetPos();
+        const std::optional<MpegStreamPacket> piece = m_file->ReadPacket();
+        if (piece ? piece->isScrambled || Failed(Gather(*piece)) : m_file->GetPos() == position)
+            break;
+    }
+    for (auto& [track, unit] : m_units) {
+        if (!CheckRequest())
+            DeliverUnit(unit);
+    }
+    return true;
+}
+
+/// Joins transport packets into whole PES payloads, which spares the queues most of their work.
+HRESULT CMpegSplitterFilter::Gather(const MpegStreamPacket& piece)
+{
+    if (m_file->Container() != MpegContainer::TransportStream)
+        return IsTrackActive(piece.track) ? DeliverPacket(BeginPacket(piece)) : S_OK;
+
+    Unit& unit = m_units[piece.track];
+    if (piece.startsUnit) {
+        const size_t lastSize = unit.packet.data.size();
+        RETURN_IF_FAILED(DeliverUnit(unit));
+        unit.isWanted = IsTrackActive(piece.track);
+        if (!unit.isWanted)
+            return S_OK;
+        unit.packet = BeginPacket(piece);
+        unit.packet.data.reserve(piece.unitSize.value_or(lastSize));
+        unit.size = piece.unitSize.value_or(kLargestUnit);
+    } else if (unit.isWanted) {
+        Append(unit.packet.data, piece.payload);
+    }
+    return unit.packet.data.size() >= unit.size ? DeliverUnit(unit) : S_OK;
+}
+
+/// Leaves the unit ready for what may still follow before the next header.
+HRESULT CMpegSplitterFilter::DeliverUnit(Unit& unit)
+{
+    unit.size = kLargestUnit;
+    Packet packet = std::exchange(unit.packet, {.track = unit.packet.track, .appendable = true});
+    return packet.data.empty() && !packet.HasTime() ? S_OK : DeliverPacket(std::move(packet));
+}
+
+Packet CMpegSplitterFilter::BeginPacket(const MpegStreamPacket& piece)
+{
+    Packet packet{.track = piece.track,
+                  .syncPoint = piece.pts.has_value(),
+                  .appendable = !piece.pts,
+                  .data = ToBytes(piece.payload)};
+    if (piece.pts) {
+        if (m_anchor)
+            m_startOffset = *piece.pts - *std::exchange(m_anchor, std::nullopt);
+        packet.start = SubtractTimes(*piece.pts, m_startOffset.value_or(m_file->FirstPts()));
+        packet.stop = AddTimes(packet.start, 1);
+    }
+    return packet;
+}
