@@ -48,10 +48,18 @@ protected:
         ASSERT_EQ(graph->ConnectDirect(source->Output(), renderer->Input(), nullptr), S_OK);
     }
 
+    /// Waits for the device to open, which on a busy machine takes longer than the graph would.
+    void CueAndRun()
+    {
+        Control()->Pause();
+        EXPECT_TRUE(Control()->GetState(std::chrono::minutes(2)).settled);
+        Control()->Run();
+    }
+
     /// Plays to the end, and gives what was heard once silence has followed.
     std::vector<int16_t> Listen(const NullSink& sink)
     {
-        Control()->Run();
+        CueAndRun();
         EXPECT_EQ(WaitForEnd(), S_OK);
         const size_t atEnd = sink.Heard().size();
         WaitUntil([&] { return sink.Heard().size() > atEnd + NullSink::kRate / 2; });
@@ -62,7 +70,17 @@ protected:
     ComPtr<CAudioRenderer> renderer;
 };
 
-TEST_F(AudioRenderer, PlaysEveryLayoutAsItChanges)
+/// For the tests that listen in real time, which ThreadSanitizer stalls for seconds inside the sound libraries.
+class HeardSound : public AudioRenderer {
+#ifdef __SANITIZE_THREAD__
+    void SetUp() override
+    {
+        GTEST_SKIP();
+    }
+#endif
+};
+
+TEST_F(HeardSound, PlaysEveryLayoutAsItChanges)
 {
     const NullSink sink;
     Build({Level(kStereo16, 0.1f, 0, 2), Level({22050, 1, 8}, 0.2f, 2, 4), Level({96000, 6, 24}, 0.3f, 4, 6),
@@ -72,7 +90,7 @@ TEST_F(AudioRenderer, PlaysEveryLayoutAsItChanges)
         EXPECT_NEAR(TenthsAt(heard, 1, level), 2, 0.5) << level;
 }
 
-TEST_F(AudioRenderer, HonoursPrerollGapsRateAndLevels)
+TEST_F(HeardSound, HonoursPrerollGapsRateAndLevels)
 {
     const NullSink sink;
     Build({Level(kStereo16, 0.8f, 0, 10), Level(kStereo16, 0.4f, 18, 22)});
@@ -90,12 +108,12 @@ TEST_F(AudioRenderer, HonoursPrerollGapsRateAndLevels)
     EXPECT_GT(span, NullSink::kRate * NullSink::kChannels * 0.85);
 }
 
-TEST_F(AudioRenderer, TheClockWaitsForTheSoundOfAFilm)
+TEST_F(HeardSound, TheClockWaitsForTheSoundOfAFilm)
 {
     const NullSink sink;
     Add<CCaptureSink>(kI420, CCaptureSink::Mode::Presented);
     ASSERT_EQ(graph->RenderFile(Film()), S_OK);
-    Control()->Run();
+    CueAndRun();
     ASSERT_TRUE(WaitUntil([&] { return *Seeking()->GetCurrentPosition() > kUnitsPerSecond; }));
     Control()->Pause();
     EXPECT_TRUE(ComQuery<IBasicAudio>(ComQuery<IMediaFilter>(graph)->GetSyncSource()));
