@@ -31,5 +31,6 @@ void Demultiplex(benchmark::State& state, const char* extension)
 
 } // namespace
 
+BENCHMARK_CAPTURE(Demultiplex, Mp4, "mp4")->Iterations(5);
 BENCHMARK_CAPTURE(Demultiplex, Matroska, "mkv")->Iterations(5);
 BENCHMARK_CAPTURE(Demultiplex, TransportStream, "ts")->Iterations(5);

@@ -3,6 +3,8 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
+#include "filters/splitters/flv/FLVSplitterFilter.h"
+#include "filters/splitters/mp4/MP4SplitterFilter.h"
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
@@ -62,6 +64,11 @@ private:
 
 void AddSources(Rows& rows)
 {
+    rows.Source<CMP4SourceFilter>(
+        InternalSource::Mp4, {.checkBytes = {"4,4,,66747970", "4,4,,6d6f6f76", "4,4,,6d646174", "4,4,,736b6970",
+                                             "4,12,ffffffff00000000ffffffff,77696465027fe3706d646174", "3,3,,000001"},
+                              .extensions = {".mov"}});
+    rows.Source<CFLVSourceFilter>(InternalSource::Flv, {.checkBytes = {"0,4,,464C5601"}});
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
     rows.Source<CMpegSourceFilter>(
@@ -81,6 +88,8 @@ void AddSplitters(Rows& rows)
         InternalSource::Mpeg, "Mpeg Splitter",
         {MEDIASUBTYPE_MPEG1System, MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG2_TRANSPORT, MEDIASUBTYPE_MPEG2_PVA});
     rows.Splitter<CMpaSplitterFilter>(InternalSource::MpegAudio, "Mpa Splitter", {MEDIASUBTYPE_MPEG1Audio});
+    rows.Splitter<CMP4SplitterFilter>(InternalSource::Mp4, "MP4 Splitter", {MEDIASUBTYPE_MP4});
+    rows.Splitter<CFLVSplitterFilter>(InternalSource::Flv, "FLV Splitter", {MEDIASUBTYPE_FLV});
 }
 
 void AddVideoDecoders(Rows& rows)

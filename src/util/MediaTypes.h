@@ -31,5 +31,9 @@ void NormalizeVideoFormatBlock(CMediaType& type);
 /// Empty unless `data` begins with a whole sequence header.
 std::optional<CMediaType> BuildMpeg2VideoType(ByteSpan data, int width, int height);
 
+/// By the frequency index of an AAC header.
+inline constexpr int kAacSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                          22050, 16000, 12000, 11025, 8000,  7350};
+
 /// The AAC decoder configuration: 2 bytes, or 5 when a negative profile asks for spectral band replication.
 Bytes BuildAacConfig(int profile, int sampleRate, int channels);

@@ -19,6 +19,9 @@ struct Container {
 
 constexpr Container kContainers[] = {
     {"Matroska", "clip.mkv", "-c:v libx264 -c:a libvorbis", "CMatroskaSourceFilter"},
+    {"Mp4", "clip.mp4", "-c:v libx264 -c:a aac -movflags faststart", "CMP4SourceFilter"},
+    {"QuickTime", "clip.mov", "-c:v mpeg4 -c:a pcm_s16be -ar 8000", "CMP4SourceFilter"},
+    {"Flv", "clip.flv", "-c:v libx264 -c:a aac", "CFLVSourceFilter"},
     {"Ogg", "clip.ogv", "-c:v libtheora -c:a libvorbis -page_duration 200000", "COggSplitterFilter"},
     {"ProgramStream", "clip.vob", "-c:v mpeg2video -c:a ac3", "CMpegSourceFilter"},
     {"TransportStream", "clip.ts", "-c:v libx264 -c:a aac", "CMpegSourceFilter"},

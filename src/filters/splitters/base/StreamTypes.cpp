@@ -9,6 +9,8 @@ void CopyParameterSets(ByteReader& in, int count, ByteWriter& out)
 {
     while (count-- > 0) {
         const ByteSpan set = in.Take(in.U16BE());
+        if (in.Overrun())
+            return;
         out.U16BE(uint16_t(set.size()));
         out.Put(set);
     }
@@ -25,8 +27,9 @@ CMediaType MakeSequenceHeaderType(uint32_t code, int width, int height, ByteSpan
     return type;
 }
 
-std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height)
+std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height, CutRecord cut)
 {
+    constexpr size_t kShortestRecord = 7;
     ByteReader in(record);
     in.Skip(1); // version
     const uint8_t profile = in.U8();
@@ -38,7 +41,7 @@ std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height)
     ByteWriter out(sets);
     CopyParameterSets(in, in.U8() & 0x1F, out);
     CopyParameterSets(in, in.U8(), out);
-    if (in.Overrun())
+    if (record.size() < kShortestRecord || (in.Overrun() && cut == CutRecord::Refused))
         return std::nullopt;
 
     CMediaType type = MakeSequenceHeaderType(FourCC("AVC1"), width, height, sets);
@@ -46,6 +49,14 @@ std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height)
     info.dwProfile = profile;
     info.dwLevel = level;
     info.dwFlags = uint32_t(lengthSize);
+    return type;
+}
+
+CMediaType MakeWaveType(const GUID& subtype, WAVEFORMATEX wave, ByteSpan extra)
+{
+    wave.cbSize = uint16_t(std::min<size_t>(extra.size(), UINT16_MAX));
+    CMediaType type{MEDIATYPE_Audio, subtype};
+    type.SetFormat(wave, extra.first(wave.cbSize));
     return type;
 }
 

@@ -9,8 +9,17 @@
 /// A 24-bit video type named by a four-character code, in an `MPEG2VIDEOINFO` that carries `sequenceHeader`.
 CMediaType MakeSequenceHeaderType(uint32_t code, int width, int height, ByteSpan sequenceHeader);
 
-/// "AVC1" from an H.264 decoder configuration record; empty when the record is cut.
-std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height);
+/// What becomes of a record that ends inside its parameter sets.
+enum class CutRecord {
+    Refused,
+    Salvaged, ///< The sets that are whole are kept.
+};
+
+/// "AVC1" from an H.264 decoder configuration record; empty when the record is too short.
+std::optional<CMediaType> MakeAvcType(ByteSpan record, int width, int height, CutRecord cut = CutRecord::Refused);
+
+/// Fills in `cbSize`; `extra` is cut to what that can count.
+CMediaType MakeWaveType(const GUID& subtype, WAVEFORMATEX wave, ByteSpan extra = {});
 
 /// Language and name are cut to fit.
 CMediaType MakeSubtitleType(const GUID& subtype, std::string_view language, const QString& name, ByteSpan header);

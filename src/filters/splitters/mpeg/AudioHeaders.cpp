@@ -127,8 +127,7 @@ CMediaType MpegAudioHeader::MediaType() const
 
 std::optional<AdtsHeader> ReadAdtsHeader(ByteSpan frame)
 {
-    constexpr int kSampleRates[16] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                      24000, 22050, 16000, 12000, 11025, 8000};
+    constexpr uint32_t kLastFrequencyIndex = 11;
     constexpr size_t kCrcSize = 2;
     if (frame.size() < AdtsHeader::kLeastSize || !StartsWithAudioSync(frame, Mpeg25::Refused))
         return std::nullopt;
@@ -140,7 +139,8 @@ std::optional<AdtsHeader> ReadAdtsHeader(ByteSpan frame)
     const uint32_t layer = in.Bits(2);
     header.headerSize = AdtsHeader::kLeastSize + (in.Flag() ? 0 : kCrcSize);
     header.profile = int(in.Bits(2));
-    header.sampleRate = kSampleRates[in.Bits(4)];
+    const uint32_t frequency = in.Bits(4);
+    header.sampleRate = frequency <= kLastFrequencyIndex ? kAacSampleRates[frequency] : 0;
     in.Skip(1); // private
     header.channelConfiguration = int(in.Bits(3));
     in.Skip(4); // original, home, copyright

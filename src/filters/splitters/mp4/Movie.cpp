@@ -1,0 +1,213 @@
+#include "filters/splitters/mp4/Movie.h"
+
+#include "util/Inflate.h"
+#include "util/Text.h"
+
+namespace mp4 {
+namespace {
+
+/// Reads the start of a "tkhd" or "mdhd" box, and gives the size that times have in it.
+size_t SkipDates(ByteReader& in)
+{
+    const size_t timeSize = ReadVersion(in) == 1 ? sizeof(uint64_t) : sizeof(uint32_t);
+    in.Skip(2 * timeSize);
+    return timeSize;
+}
+
+/// The whole part of a 16.16 number.
+int ReadFixedPoint(ByteReader& in)
+{
+    return int32_t(in.U32BE()) / 0x10000;
+}
+
+void ReadTrackHeader(ByteSpan box, Track& track)
+{
+    ByteReader in(box);
+    const size_t timeSize = SkipDates(in);
+    track.id = in.U32BE();
+    in.Skip(4 + timeSize + 16); // duration, layer, group and volume, among reserved fields
+    in.Skip(24);                // the matrix as far as its translation
+    track.translation = {ReadFixedPoint(in), ReadFixedPoint(in)};
+    in.Skip(4);
+    const QSize size{ReadFixedPoint(in), ReadFixedPoint(in)};
+    if (!in.Overrun())
+        track.size = size;
+}
+
+/// Three letters of five bits each. QuickTime's own language numbers spell none.
+std::string UnpackLanguage(uint16_t packed)
+{
+    std::string letters;
+    for (const int shift : {10, 5, 0})
+        letters += char('a' - 1 + (packed >> shift & 0x1F));
+    return std::ranges::all_of(letters, [](char letter) { return letter >= 'a' && letter <= 'z'; }) ? letters : "";
+}
+
+void ReadMediaHeader(ByteSpan box, Track& track)
+{
+    ByteReader in(box);
+    const size_t timeSize = SkipDates(in);
+    track.timeScale = in.U32BE();
+    const uint64_t duration = in.UIntBE(timeSize);
+    const bool isUnknown = duration == UINT32_MAX || duration > uint64_t(kMaxTime);
+    track.duration = isUnknown ? 0 : track.ToTime(int64_t(duration));
+    track.language = UnpackLanguage(in.U16BE());
+}
+
+TrackKind KindOfHandler(uint32_t handler)
+{
+    switch (handler) {
+    case FourCCBE("vide"):
+        return TrackKind::Video;
+    case FourCCBE("soun"):
+        return TrackKind::Audio;
+    case FourCCBE("text"):
+    case FourCCBE("tx3g"):
+        return TrackKind::Text;
+    case FourCCBE("subp"):
+        return TrackKind::SubPicture;
+    default:
+        return TrackKind::Other;
+    }
+}
+
+void ReadHandler(ByteSpan box, Track& track)
+{
+    ByteReader in(box);
+    in.Skip(kVersionAndFlagsSize);
+    const bool isQuickTime = in.U32BE() == FourCCBE("mhlr");
+    track.kind = KindOfHandler(in.U32BE());
+    in.Skip(12); // reserved
+    const bool hasLength =
+        !in.AtEnd() && (isQuickTime ? in.Rest()[0] < in.Remaining() : in.Rest()[0] == in.Remaining() - 1);
+    track.name = DecodeUtf8(hasLength ? in.Take(in.U8()) : in.Rest());
+}
+
+void ReadEntries(ByteSpan box, Track& track)
+{
+    constexpr uint32_t kMostEntries = 1024;
+    ByteReader in(box);
+    in.Skip(kVersionAndFlagsSize);
+    const uint32_t count = std::min(in.U32BE(), kMostEntries);
+    track.rawEntries = ToBytes(in.Rest());
+    while (track.entries.size() < count) {
+        const std::optional<Box> entry = ReadBox(in);
+        if (!entry)
+            break;
+        track.entries.push_back(ReadSampleEntry(*entry, track.kind));
+    }
+}
+
+/// How the sound is really stored, when the tables list each of its frames as one byte.
+std::optional<SoundBlock> UnlistedSoundBlock(const Track& track)
+{
+    constexpr uint32_t kPcmTypes[] = {FourCCBE("twos"), FourCCBE("sowt"), FourCCBE("raw "), FourCCBE("NONE")};
+    const std::optional<Sample> first = track.samples.At(0);
+    if (!first || first->size != 1 || !track.samples.HasFixedSize() || !track.IsOneSoundFrame(*first))
+        return std::nullopt;
+
+    const SampleEntry& entry = *track.EntryOf(*first);
+    const auto& sound = std::get<SoundEntry>(entry.details);
+    SoundBlock block = sound.block;
+    if (!block.frames && std::ranges::count(kPcmTypes, entry.type))
+        block = {1, uint32_t(sound.channels) * sound.bitsPerSample / 8};
+    return block.frames && block.bytes ? std::optional(block) : std::nullopt;
+}
+
+std::optional<Track> ReadTrack(ByteSpan boxes, int64_t fileLength)
+{
+    Track track;
+    ReadTrackHeader(FindBox(boxes, "tkhd"), track);
+    ReadMediaHeader(FindBox(boxes, "mdia/mdhd"), track);
+    ReadHandler(FindBox(boxes, "mdia/hdlr"), track);
+    if (track.kind == TrackKind::Other || track.timeScale == 0)
+        return std::nullopt;
+
+    const ByteSpan tables = FindBox(boxes, "mdia/minf/stbl");
+    ReadEntries(FindBox(tables, "stsd"), track);
+    track.samples = SampleTable(tables, fileLength);
+    if (const std::optional<SoundBlock> block = UnlistedSoundBlock(track))
+        track.samples = SampleTable(tables, fileLength, block);
+    if (track.duration == 0)
+        track.duration = track.ToTime(track.samples.Duration());
+    track.duration -= track.duration % kUnitsPerMillisecond;
+    return track;
+}
+
+std::vector<Chapter> ReadChapters(ByteSpan box)
+{
+    ByteReader in(box);
+    in.Skip(ReadVersion(in) ? 4 : 0);
+    std::vector<Chapter> chapters;
+    for (int count = in.U8(); count > 0; --count) {
+        Chapter chapter{int64_t(in.U64BE()), DecodeUtf8(in.Take(in.U8()))};
+        if (!in.Overrun())
+            chapters.push_back(std::move(chapter));
+    }
+    return chapters;
+}
+
+Tags ReadTags(ByteSpan meta)
+{
+    constexpr std::pair<std::string_view, QString Tags::*> kTexts[] = {
+        {"\251nam", &Tags::title}, {"\251ART", &Tags::artist}, {"\251wrt", &Tags::writer},  {"\251alb", &Tags::album},
+        {"\251day", &Tags::year},  {"\251too", &Tags::tool},   {"\251cmt", &Tags::comment}, {"\251gen", &Tags::genre},
+    };
+    // QuickTime leaves out the version and the flags, which are zeros.
+    const bool hasVersion = meta.size() >= kVersionAndFlagsSize && ByteReader(meta).U32BE() == 0;
+    const ByteSpan list = FindBox(meta.subspan(hasVersion ? kVersionAndFlagsSize : 0), "ilst");
+    const auto valueOf = [list](std::string_view name) {
+        ByteReader in(FindBox(FindBox(list, name), "data"));
+        in.Skip(8); // type, locale
+        return in;
+    };
+
+    Tags tags;
+    for (const auto& [name, text] : kTexts)
+        tags.*text = DecodeUtf8(valueOf(name).Rest());
+    tags.trackNumber = uint16_t(valueOf("trkn").U32BE());
+    return tags;
+}
+
+/// The "moov" box that the body of a "cmov" box holds.
+std::optional<Bytes> Unpack(ByteSpan boxes)
+{
+    constexpr size_t kLargestMovie = 128 << 20;
+    if (AsText(FindBox(boxes, "dcom")) != "zlib")
+        return std::nullopt;
+    ByteReader in(FindBox(boxes, "cmvd"));
+    in.Skip(4); // unpacked size
+    return Inflate(in.Rest(), kLargestMovie);
+}
+
+} // namespace
+
+const SampleEntry* Track::EntryOf(const Sample& sample) const
+{
+    return sample.description < entries.size() ? &entries[sample.description] : nullptr;
+}
+
+bool Track::IsOneSoundFrame(const Sample& sample) const
+{
+    const SampleEntry* entry = EntryOf(sample);
+    const auto* sound = entry ? std::get_if<SoundEntry>(&entry->details) : nullptr;
+    return sound && !entry->config && uint64_t(sample.duration) * sound->sampleRate == timeScale;
+}
+
+Movie ReadMovie(ByteSpan boxes, int64_t fileLength)
+{
+    const std::optional<Bytes> unpacked = Unpack(FindBox(boxes, "cmov"));
+    if (unpacked)
+        boxes = FindBox(*unpacked, "moov");
+
+    Movie movie{.chapters = ReadChapters(FindBox(boxes, "udta/chpl")), .tags = ReadTags(FindBox(boxes, "udta/meta"))};
+    for (ByteReader in(boxes); const std::optional<Box> box = ReadBox(in);) {
+        if (box->type != FourCCBE("trak"))
+            continue;
+        if (std::optional<Track> track = ReadTrack(box->body, fileLength))
+            movie.tracks.push_back(*std::move(track));
+    }
+    return movie;
+}
+
+} // namespace mp4

@@ -1,0 +1,86 @@
+// MP4, QuickTime and Flash Video files that ffmpeg wrote, against what it reads from them.
+
+#include "filters/splitters/flv/FLVSplitterFilter.h"
+#include "filters/splitters/mp4/MP4SplitterFilter.h"
+#include "support/Demux.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Film {
+    const char* name;
+    const char* extension;
+    const char* codecs;
+    bool joinsSound = false;
+};
+
+constexpr Film kFilms[] = {
+    {"AvcMp4", "mp4", "-c:v libx264 -c:a aac"},
+    {"Mpeg2Mp4", "mp4", "-c:v mpeg2video -bf 2 -c:a libmp3lame -movflags faststart"},
+    {"Mpeg4Mov", "mov", "-c:v mpeg4 -c:a aac"},
+    {"PcmMov", "mov", "-c:v svq1 -c:a pcm_s16be", true},
+    {"AvcFlv", "flv", "-c:v libx264 -c:a aac"},
+    {"SorensonFlv", "flv", "-c:v flv1 -c:a libmp3lame"},
+};
+
+/// ffprobe prints microseconds.
+constexpr double kRounding = 10;
+
+class FilmByFfmpeg : public testing::TestWithParam<Film> {
+protected:
+    const bool isFlv = GetParam().extension == std::string_view("flv");
+    const QString path = FfmpegFixture(
+        QString("film.") + GetParam().extension,
+        QString("-f lavfi -i testsrc2=s=64x48:r=25:d=3 -f lavfi -i sine=d=3 -ac 2 -g 12 ") + GetParam().codecs);
+    const QStringList options = isFlv ? QStringList() : QStringList{"-ignore_editlist", "1"};
+    DemuxRun run{isFlv ? ComPtr<IBaseFilter>(MakeCom<CFLVSourceFilter>()) : MakeCom<CMP4SourceFilter>(), path};
+
+    /// Pins come in the order in which a file introduces its streams.
+    std::vector<CapturedSample> Play(const GUID& kind, REFERENCE_TIME from = 0)
+    {
+        for (std::vector<CapturedSample>& stream : run.Play(from)) {
+            if (!stream.empty() && stream[0].type.majortype == kind)
+                return stream;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_P(FilmByFfmpeg, PayloadsAndTimesAreTheSame)
+{
+    for (const auto& [kind, stream] : {std::pair(MEDIATYPE_Video, "v:0"), std::pair(MEDIATYPE_Audio, "a:0")}) {
+        const std::vector<CapturedSample> samples = Play(kind);
+        EXPECT_TRUE(PayloadOf(samples) == CopiedPayload(path, stream, options.join(' '))) << stream;
+        if (kind == MEDIATYPE_Audio && GetParam().joinsSound) {
+            EXPECT_EQ(samples.back().properties.stop, 3 * kUnitsPerSecond);
+            continue;
+        }
+        const std::vector<ProbedPacket> probed = ProbedPackets(path, stream, options);
+        ASSERT_EQ(samples.size(), probed.size()) << stream;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_NEAR(double(*samples[i].properties.start), double(*probed[i].start), kRounding) << stream << i;
+            EXPECT_EQ(samples[i].properties.syncPoint, probed[i].isKeyFrame) << stream << i;
+        }
+    }
+}
+
+TEST_P(FilmByFfmpeg, ASeekStartsAtTheLastKeyFrameBeforeIt)
+{
+    const std::vector<ProbedPacket> probed = ProbedPackets(path, "v:0", options);
+    for (const int milliseconds : {2990, 100, 970, 1040, 1700}) {
+        const REFERENCE_TIME target = milliseconds * kUnitsPerMillisecond;
+        const auto key = std::find_if(probed.rbegin(), probed.rend(), [&](const ProbedPacket& packet) {
+            return packet.isKeyFrame && packet.start <= target;
+        });
+        const std::vector<CapturedSample> video = Play(MEDIATYPE_Video, target);
+        ASSERT_EQ(std::ssize(video), key - probed.rbegin() + 1) << milliseconds;
+        EXPECT_NEAR(double(*video[0].properties.start), double(*key->start - target), kRounding) << milliseconds;
+        EXPECT_LE(Play(MEDIATYPE_Audio, target).at(0).properties.start, 0) << milliseconds;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FilmByFfmpeg, testing::ValuesIn(kFilms), [](const auto& film) { return film.param.name; });
