@@ -37,8 +37,9 @@ void VirtualCameraWriter::Write(ConstFrame frame)
         frame = scaled;
     }
     if (hasReader) {
-        ScaleBilinear(Frame::Packed(m_section->Pixels().data(), m_size), frame);
+        // The header goes first: readers show pixels without one as noise.
         m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
+        ScaleBilinear(Frame::Packed(m_section->Pixels().data(), m_size), frame);
     }
     if (m_loopback)
         m_loopback->Write(frame);

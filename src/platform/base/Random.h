@@ -20,3 +20,10 @@ public:
 private:
     std::atomic<uint64_t> m_state;
 };
+
+/// 30 bits from the program's generator.
+inline int RandomInt30()
+{
+    const int high = RandomGenerator::Shared().Next();
+    return high * (RandomGenerator::kMax + 1) + RandomGenerator::Shared().Next();
+}

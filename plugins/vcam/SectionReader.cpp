@@ -1,0 +1,68 @@
+#include "SectionReader.h"
+
+#include "content/frames/Scaling.h"
+#include "platform/base/Random.h"
+
+using Field = VCamSharedSection::Field;
+
+SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(Config().Size(), 24).biSizeImage)
+{
+    if (!m_section)
+        return;
+    ++m_section->Word(Field::ReaderCount);
+    if (!HasWriter())
+        std::ranges::fill(m_section->Pixels(), 0);
+}
+
+SectionReader::~SectionReader()
+{
+    if (m_section)
+        --m_section->Word(Field::ReaderCount);
+}
+
+bool SectionReader::HasWriter() const
+{
+    return m_section && m_section->Word(Field::WriterPresent) != 0;
+}
+
+void SectionReader::SetHostIsBrowser(bool browser)
+{
+    if (m_section)
+        m_section->Word(Field::HostIsBrowser) = browser;
+}
+
+void SectionReader::CopySharedFrame(Frame destination, int bitCount)
+{
+    const MutableByteSpan bytes(destination.pixels, size_t(destination.pitch) * destination.height);
+    const BITMAPINFOHEADER header = m_section ? m_section->BitmapHeader() : BITMAPINFOHEADER();
+    if (m_section && header.biBitCount != 32)
+        return FillFromRandomBlocks(bytes);
+
+    const QSize size(header.biWidth, header.biHeight);
+    if (size.isEmpty() || size.boundedTo(Config().Size()) != size) {
+        std::ranges::fill(bytes, 0);
+        return;
+    }
+
+    const auto shared = ConstFrame::Packed(m_section->Pixels().data(), size);
+    if (bitCount == 32) {
+        ScaleRgb32(destination, shared);
+    } else if (destination.Size() == size) {
+        PackRgb32ToRgb24(destination, shared);
+    } else {
+        const Frame packed = Frame::Packed(m_scratch.data(), size, 24);
+        PackRgb32ToRgb24(packed, shared);
+        ScaleRgb24(destination, packed);
+    }
+}
+
+/// Pixels that no header describes are shown as noise; a cleared section gives black.
+void SectionReader::FillFromRandomBlocks(MutableByteSpan destination) const
+{
+    constexpr size_t kBlockBytes = 1024;
+    const ByteSpan pixels = m_section->Pixels();
+    for (size_t done = 0; done < destination.size(); done += kBlockBytes) {
+        const size_t block = size_t(RandomGenerator::Shared().Next()) % (pixels.size() / kBlockBytes);
+        std::copy_n(&pixels[block * kBlockBytes], std::min(kBlockBytes, destination.size() - done), &destination[done]);
+    }
+}

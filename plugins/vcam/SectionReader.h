@@ -1,0 +1,26 @@
+#pragma once
+
+#include "content/camera/VCamSharedSection.h"
+
+/// One camera's place among the readers of the section. Without a section its frames are black.
+class SectionReader {
+public:
+    SectionReader();
+    ~SectionReader();
+
+    /// The section's, else the stored one.
+    const VCamConfig& Config() const { return m_section ? m_section->Config() : m_storedConfig; }
+    bool HasWriter() const;
+    void SetHostIsBrowser(bool browser);
+
+    /// Fills a packed frame of 24 or 32 bits with the current picture. For one thread at a time.
+    void CopySharedFrame(Frame destination, int bitCount);
+
+private:
+    void FillFromRandomBlocks(MutableByteSpan destination) const;
+
+    const VCamConfig m_storedConfig = VCamConfig::Load();
+    const std::unique_ptr<VCamSharedSection> m_section = VCamSharedSection::Join(m_storedConfig);
+    /// A 24-bit frame of the configured size.
+    Bytes m_scratch;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+/// An attribute of an MP3 or Windows Media file, by its Windows Media name: "Title", "Author". Empty when absent.
+QString ReadWmTagAttribute(const QString& path, const QString& attribute);

@@ -1,0 +1,10 @@
+#include "filters/product/sources/VideoPreviewSourceFilter.h"
+
+#include "content/camera/VirtualCamera.h"
+
+void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame)
+{
+    m_host.MixFrame(frame);
+    WriteVirtualCameraFrame(frame);
+    m_host.ProcessPreviewFrame(frame);
+}

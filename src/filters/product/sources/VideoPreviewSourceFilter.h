@@ -1,0 +1,40 @@
+#pragma once
+
+#include "filters/product/sources/ProductSource.h"
+
+struct IVideoPreviewSourceFilter : IProductSourceFilter {
+    static constexpr IID kIid = "557E8E31-CE3D-4094-8980-66DD6D2EF406"_guid;
+};
+
+/// What lies before and after the preview source. It is called on the streaming thread, once for each frame.
+struct PreviewSourceHost {
+    /// Puts the mixed picture into the frame, or leaves the frame as it is.
+    virtual void MixFrame(Frame frame) = 0;
+    /// Gets the finished frame, for the recorder and a pending photo.
+    virtual void ProcessPreviewFrame(ConstFrame frame) = 0;
+
+protected:
+    ~PreviewSourceHost() = default;
+};
+
+class CVideoPreviewSourceFilterPin final : public CTimerPacedSourcePin {
+public:
+    CVideoPreviewSourceFilterPin(CSource& filter, PreviewSourceHost& host) : CTimerPacedSourcePin(filter), m_host(host)
+    {}
+
+private:
+    void DrawFrame(Frame frame) override;
+
+    PreviewSourceHost& m_host;
+};
+
+/// The head of the preview's graph. It sets the pace of the mixer, and gives the same frames to the virtual camera, the
+/// recorder and the window; so pausing its graph pauses them all.
+class CVideoPreviewSourceFilter final
+    : public CProductSourceFilter<IVideoPreviewSourceFilter, CVideoPreviewSourceFilterPin> {
+public:
+    static constexpr CLSID kClsid = "82C3C100-4883-4670-854E-F2F9E05D08AA"_guid;
+
+    /// The host outlives the streaming.
+    explicit CVideoPreviewSourceFilter(PreviewSourceHost& host) : CProductSourceFilter(kClsid, host) {}
+};
