@@ -19,6 +19,9 @@ public:
     /// Adds the renderer, for the graph's owner to connect.
     HRESULT AttachGraph(IGraphBuilder& graph, CMultiStreamWizard& wizard);
 
+    /// The name of that renderer in the graph.
+    static QString RendererName(const IGraphBuilder& graph);
+
     /// Both give E_UNEXPECTED for an attached graph.
     HRESULT Run();
     HRESULT StopAndWait();

@@ -24,5 +24,6 @@ inline constexpr CLSID CLSID_AudioRecord = "E30629D2-27E5-11CE-875D-00608CB78066
 inline constexpr CLSID CLSID_VideoRenderer = "70E102B0-5556-11CE-97C0-00AA0055595A"_guid;
 inline constexpr CLSID CLSID_VideoMixingRenderer = "B87BEB7B-8D29-423F-AE4D-6582C10175AC"_guid;
 inline constexpr CLSID CLSID_VideoMixingRenderer9 = "51B4ABF3-748F-4E3B-A276-C828330E926A"_guid;
+inline constexpr CLSID CLSID_EnhancedVideoRenderer = "FA10746C-9B63-4B6C-BC49-FC300EA5F256"_guid;
 inline constexpr CLSID CLSID_OverlayMixer = "CD8743A1-3736-11D0-9E69-00C04FD7C15B"_guid;
 inline constexpr CLSID CLSID_DVDNavigator = "9B8C4620-2C1A-11D0-8493-00A02438AD48"_guid;

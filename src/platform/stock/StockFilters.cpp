@@ -11,6 +11,22 @@
 #include "platform/stock/StockAudioDecoder.h"
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
+#include "platform/stock/video/VideoRenderer.h"
+
+namespace {
+
+/// One class stands behind them all. It has no window until it is given an owner.
+FilterRegistration VideoRenderer(const CLSID& clsid, const QString& name, uint32_t merit = MERIT_DO_NOT_USE)
+{
+    return {.clsid = clsid,
+            .name = name,
+            .merit = merit,
+            .inputTypes = VideoFrame::TypePairs(),
+            .hasOutput = false,
+            .factory = [clsid]() -> ComPtr<IUnknown> { return MakeCom<CVideoRenderer>(clsid); }};
+}
+
+} // namespace
 
 void RegisterStockFilters()
 {
@@ -60,6 +76,10 @@ void RegisterStockFilters()
          .hasOutput = false,
          .category = CLSID_AudioRendererCategory,
          .factory = MakeObject<CAudioRenderer>},
+        VideoRenderer(CLSID_VideoRenderer, "Video Renderer", MERIT_NORMAL),
+        VideoRenderer(CLSID_VideoMixingRenderer, "Video Mixing Renderer"),
+        VideoRenderer(CLSID_VideoMixingRenderer9, "Video Mixing Renderer 9"),
+        VideoRenderer(CLSID_EnhancedVideoRenderer, "Enhanced Video Renderer"),
     };
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);

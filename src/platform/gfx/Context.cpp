@@ -1,0 +1,242 @@
+#include "platform/gfx/Context.h"
+
+#include "platform/gfx/Gl.h"
+
+namespace gfx {
+namespace {
+
+/// How one texture is made of a picture's bytes.
+struct PlaneFormat {
+    int sourcePlane;
+    GLint internalFormat;
+    GLenum format;
+    int bytesPerTexel;
+    QSize pixelsPerTexel{1, 1};
+    std::array<GLint, 4> swizzle{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+
+    QSize TexelsOf(QSize size) const
+    {
+        return {(size.width() + pixelsPerTexel.width() - 1) / pixelsPerTexel.width(),
+                (size.height() + pixelsPerTexel.height() - 1) / pixelsPerTexel.height()};
+    }
+};
+
+constexpr PlaneFormat kBgrx[] = {{0, GL_RGBA8, GL_BGRA, 4, {1, 1}, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}}};
+constexpr PlaneFormat kBgra[] = {{0, GL_RGBA8, GL_BGRA, 4}};
+constexpr PlaneFormat kBgr[] = {{0, GL_RGB8, GL_BGR, 3}};
+constexpr PlaneFormat kPlanar420[] = {
+    {0, GL_R8, GL_RED, 1}, {1, GL_R8, GL_RED, 1, {2, 2}}, {2, GL_R8, GL_RED, 1, {2, 2}}};
+constexpr PlaneFormat kNv12[] = {{0, GL_R8, GL_RED, 1}, {1, GL_RG8, GL_RG, 2, {2, 2}}};
+/// The same bytes twice, so that luma and chroma are each filtered among their own neighbours.
+constexpr PlaneFormat kYuy2[] = {{0, GL_RG8, GL_RG, 2},
+                                 {0, GL_RGBA8, GL_RGBA, 4, {2, 1}, {GL_GREEN, GL_ALPHA, GL_ZERO, GL_ONE}}};
+
+std::span<const PlaneFormat> PlanesOf(PixelLayout layout)
+{
+    constexpr std::span<const PlaneFormat> kByLayout[] = {kBgrx, kBgra, kBgr, kPlanar420, kNv12, kYuy2};
+    return kByLayout[size_t(layout)];
+}
+
+constexpr char kQuadVertexShader[] = R"(
+uniform vec4 destination;
+uniform vec4 source;
+out vec2 at;
+
+void main()
+{
+    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    vec2 place = mix(destination.xy, destination.zw, corner);
+    gl_Position = vec4(2.0 * place.x - 1.0, 1.0 - 2.0 * place.y, 0.0, 1.0);
+    at = mix(source.xy, source.zw, corner);
+})";
+
+constexpr char kQuadFragmentShader[] = R"(
+uniform sampler2D plane0;
+uniform sampler2D plane1;
+uniform sampler2D plane2;
+uniform vec4 tint;
+uniform vec4 leastColour;
+in vec2 at;
+out vec4 colour;
+
+vec4 FromYuv(float y, vec2 uv)
+{
+    const mat3 toRgb = mat3(1.164384, 1.164384, 1.164384, 0.0, -0.391762, 2.017232, 1.596027, -0.812968, 0.0);
+    return vec4(clamp(toRgb * (vec3(y, uv) - vec3(16.0, 128.0, 128.0) / 255.0), 0.0, 1.0), 1.0);
+}
+
+void main()
+{
+#if PLANES == 1
+    vec4 texel = texture(plane0, at);
+#elif PLANES == 2
+    vec4 texel = FromYuv(texture(plane0, at).r, texture(plane1, at).rg);
+#else
+    vec4 texel = FromYuv(texture(plane0, at).r, vec2(texture(plane1, at).r, texture(plane2, at).r));
+#endif
+    colour = max(texel * tint, leastColour);
+})";
+
+std::array<float, 4> Edges(const QRectF& area)
+{
+    return {float(area.left()), float(area.top()), float(area.right()), float(area.bottom())};
+}
+
+std::array<float, 4> Channels(COLORREF colour, uint8_t alpha)
+{
+    constexpr float kFull = 255;
+    return {RedOf(colour) / kFull, GreenOf(colour) / kFull, BlueOf(colour) / kFull, alpha / kFull};
+}
+
+void SetBlend(Blend blend)
+{
+    if (blend == Blend::Opaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+} // namespace
+
+Context::Context()
+{
+    // The quad's corners come from their numbers, but nothing is drawn without a vertex array.
+    glGenVertexArrays(1, &m_vertexArray);
+    glBindVertexArray(m_vertexArray);
+    glDisable(GL_DITHER);
+}
+
+Context::~Context()
+{
+    DeleteDiscarded();
+    glDeleteVertexArrays(1, &m_vertexArray);
+}
+
+HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
+{
+    texture.m_discards = m_discards;
+    texture.m_layout = layout;
+    texture.m_size = {};
+    glDeleteTextures(texture.m_planes.size(), texture.m_planes.data());
+    glGenTextures(texture.m_planes.size(), texture.m_planes.data());
+    for (size_t index = 0; const PlaneFormat& plane : PlanesOf(layout)) {
+        const QSize texels = plane.TexelsOf(size);
+        glBindTexture(GL_TEXTURE_2D, texture.m_planes[index++]);
+        for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+            glTexParameteri(GL_TEXTURE_2D, filter, GL_LINEAR);
+        for (const GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+            glTexParameteri(GL_TEXTURE_2D, axis, GL_CLAMP_TO_EDGE);
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, plane.swizzle.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, plane.internalFormat, texels.width(), texels.height(), 0, plane.format,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    RETURN_IF_FAILED(Check());
+    texture.m_size = size;
+    return S_OK;
+}
+
+HRESULT Context::Upload(Texture& texture, const Pixels& pixels)
+{
+    if (texture.m_size != pixels.size || texture.m_layout != pixels.layout)
+        RETURN_IF_FAILED(Allocate(texture, pixels.layout, pixels.size));
+
+    // Rows go up in the order of their addresses; a bottom-up picture is turned when it is drawn.
+    texture.m_bottomUp = pixels.pitches[0] < 0;
+    for (size_t index = 0; const PlaneFormat& plane : PlanesOf(pixels.layout)) {
+        const QSize texels = plane.TexelsOf(pixels.size);
+        const ptrdiff_t pitch = pixels.pitches[plane.sourcePlane];
+        const uint8_t* lowest =
+            pixels.planes[plane.sourcePlane] + std::min<ptrdiff_t>(pitch * (texels.height() - 1), 0);
+        glBindTexture(GL_TEXTURE_2D, texture.m_planes[index++]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, pitch % 4 == 0 ? 4 : 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(std::abs(pitch) / plane.bytesPerTexel));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texels.width(), texels.height(), plane.format, GL_UNSIGNED_BYTE,
+                        lowest);
+    }
+    ++m_uploads;
+    return S_OK;
+}
+
+HRESULT Context::MakeTarget(Texture& texture, QSize size)
+{
+    if (size.isEmpty())
+        return E_INVALIDARG;
+    RETURN_IF_FAILED(Allocate(texture, PixelLayout::Bgra, size));
+    texture.m_bottomUp = true;
+    if (texture.m_framebuffer == 0)
+        glGenFramebuffers(1, &texture.m_framebuffer);
+    SetTarget(texture);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.m_planes[0], 0);
+    Clear(0);
+    return Check();
+}
+
+void Context::SetTarget(const Texture& target)
+{
+    m_targetSize = target.m_size;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.m_framebuffer);
+    glViewport(0, 0, m_targetSize.width(), m_targetSize.height());
+}
+
+void Context::Clear(COLORREF colour)
+{
+    glClearBufferfv(GL_COLOR, 0, Channels(colour, 255).data());
+}
+
+void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
+{
+    const size_t planes = PlanesOf(picture.m_layout).size();
+    std::optional<Program>& program = m_quadPrograms[planes - 1];
+    if (!program)
+        program.emplace(kQuadVertexShader, "#define PLANES " + std::to_string(planes) + kQuadFragmentShader);
+
+    std::array<float, 4> source = Edges(quad.source);
+    if (picture.m_bottomUp)
+        source = {source[0], 1 - source[1], source[2], 1 - source[3]};
+    program->Use();
+    program->Set("destination", Edges(quad.destination));
+    program->Set("source", source);
+    program->Set("tint", Channels(quad.tint, quad.opacity));
+    program->Set("leastColour", Channels(0, blend == Blend::Opaque ? 255 : 0));
+    for (size_t unit = 0; unit < planes; ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, picture.m_planes[unit]);
+    }
+    SetBlend(blend);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+HRESULT Context::ReadBack(MutableByteSpan buffer)
+{
+    if (buffer.size() < size_t(m_targetSize.width()) * m_targetSize.height() * sizeof(uint32_t))
+        return E_INVALIDARG;
+    glReadPixels(0, 0, m_targetSize.width(), m_targetSize.height(), GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    return Check();
+}
+
+HRESULT Context::Check()
+{
+    switch (glGetError()) {
+    case GL_NO_ERROR:
+        return S_OK;
+    case GL_CONTEXT_LOST:
+        return kDeviceLost;
+    case GL_OUT_OF_MEMORY:
+        return E_OUTOFMEMORY;
+    default:
+        return E_FAIL;
+    }
+}
+
+void Context::DeleteDiscarded()
+{
+    std::lock_guard lock(m_discards->mutex);
+    glDeleteFramebuffers(GLsizei(m_discards->framebuffers.size()), m_discards->framebuffers.data());
+    glDeleteTextures(GLsizei(m_discards->textures.size()), m_discards->textures.data());
+    m_discards->framebuffers.clear();
+    m_discards->textures.clear();
+}
+
+} // namespace gfx

@@ -1,0 +1,6 @@
+#pragma once
+
+// For the device's own sources: nothing above it knows OpenGL.
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/gfx/Pixels.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace gfx {
+
+/// The objects whose owners have gone, until the device's thread deletes them.
+struct Discards {
+    std::mutex mutex;
+    std::vector<unsigned> textures;
+    std::vector<unsigned> framebuffers;
+};
+
+/// A picture on the device, kept in the layout it came in. It is filled by one `Context` only, but may be destroyed on
+/// any thread and may outlive its device.
+class Texture {
+public:
+    Texture() = default;
+    Texture(const Texture&) = delete;
+    ~Texture();
+
+    QSize Size() const { return m_size; }
+
+private:
+    friend class Context;
+
+    std::shared_ptr<Discards> m_discards;
+    PixelLayout m_layout = PixelLayout::Bgrx;
+    QSize m_size;
+    bool m_bottomUp = false;
+    std::array<unsigned, 3> m_planes{};
+    unsigned m_framebuffer = 0; ///< Only of a target.
+};
+
+} // namespace gfx

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/stock/video/VideoFrame.h"
+
+#include <QRect>
+
+class QWidget;
+
+/// The window of a video renderer, as `IVideoWindow` describes it. It and the owner may end in either order.
+class VideoWindow {
+public:
+    VideoWindow();
+    /// On any thread.
+    ~VideoWindow();
+
+    void SetOwner(QWidget* owner);
+    void SetVisible(bool visible);
+    void SetWindowPosition(const QRect& place);
+    void SetDestinationPosition(const QRect& place);
+
+    /// From any thread; it does not wait for the painting.
+    void Show(const VideoFrame& frame);
+
+private:
+    class Widget;
+    struct Shared;
+
+    const std::shared_ptr<Shared> m_shared;
+};

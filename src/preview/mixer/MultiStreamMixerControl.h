@@ -1,0 +1,88 @@
+#pragma once
+
+#include "preview/mixer/MultiStreamFrame.h"
+
+#include <mutex>
+
+/// Where the mixer finds the pictures of its sources. It asks on the device's thread, under its own lock.
+struct SourceTextures {
+    /// The source's latest picture, or null when it has none yet. VFW_E_NOT_FOUND for an unknown source.
+    virtual Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id) = 0;
+    /// The device is gone: forget what was on it.
+    virtual void ReleaseSourceSurfaces() = 0;
+
+protected:
+    ~SourceTextures() = default;
+};
+
+/// Keeps a quad for each source and draws them all, in an order that their kinds decide. The Z order only ranks the
+/// sources of one kind: the highest is the first. An unknown source gives VFW_E_NOT_FOUND.
+class CMultiStreamMixerControl {
+public:
+    /// The kinds of which a source is to be captured, once the mixed frame has been read back.
+    using CaptureRequests = std::vector<SourceKind>;
+
+    CMultiStreamMixerControl(SourceTextures& textures, const MixerPreviewParams& params)
+        : m_textures(textures), m_params(params)
+    {}
+
+    /// A new source gets Z order 0; a known one takes the new size.
+    HRESULT AddVideoSource(SourceRecord source, SourceId id, QSize imageSize);
+    HRESULT DeleteVideoSource(SourceId id);
+    bool HasSourceOfKind(SourceKind kind) const;
+
+    /// Draws the sources that have presented a frame into the current target. `title`, when given, stands in for the
+    /// karaoke title's own picture.
+    Result<CaptureRequests> Render(gfx::Context& context, const gfx::Texture* title);
+    /// Draws the first source of that kind over the current target, captures that into its record, and tells its owner
+    /// when that is due.
+    HRESULT RenderSourceOfKind(gfx::Context& context, SourceKind kind, CaptureReason reason);
+    /// Null when no source of that kind has presented a frame.
+    Result<std::shared_ptr<const gfx::Texture>> GetTextureOfKind(gfx::Context& context, SourceKind kind);
+
+    /// Rectangles are fractions of the output, or of the area given.
+    Result<QRectF> GetOutputRect(SourceId id) const;
+    /// Fits the source anew, as the aspect mode now says.
+    HRESULT SetOutputRect(SourceId id);
+    Result<QRectF> GetIdealOutputRect(SourceId id, QSize area) const;
+    Result<int> GetZOrder(SourceId id) const;
+    /// S_FALSE when the source has that place already.
+    HRESULT SetZOrder(SourceId id, size_t z);
+    Result<float> GetAlpha(SourceId id) const;
+    HRESULT SetAlpha(SourceId id, float alpha);
+    COLORREF GetBackgroundColor() const { return m_background; }
+    void SetBackgroundColor(COLORREF color) { m_background = color; }
+
+private:
+    using Frame = CMultiStream_Frame;
+
+    template <class Answer, class Self, class Action>
+    static Answer WithFrame(Self& self, SourceId id, Action action);
+
+    /// Those that have presented a frame.
+    std::vector<Frame*> FramesOfKind(SourceKind kind);
+    Frame* FirstOfKind(SourceKind kind);
+    CaptureRequests CollectCaptureRequests();
+
+    HRESULT Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, gfx::Blend blend);
+    HRESULT DrawMainLayer(gfx::Context& context);
+    HRESULT DrawMainPicture(gfx::Context& context, Frame& frame);
+    void AnimateMainPicture(Frame& frame);
+    HRESULT DrawPictureInPicture(gfx::Context& context, bool belowPackages);
+    HRESULT DrawPackageLayers(gfx::Context& context);
+    HRESULT DrawTitle(gfx::Context& context, const gfx::Texture* title);
+
+    HRESULT CaptureRenderTarget(gfx::Context& context, SOURCE_GRAPH_PARAM& source);
+    void AnalyzeCapture(SOURCE_GRAPH_PARAM& source, CaptureReason reason);
+    void Announce(const SOURCE_GRAPH_PARAM& source, CaptureReason reason);
+
+    SourceTextures& m_textures;
+    const MixerPreviewParams& m_params;
+    std::atomic<COLORREF> m_background = 0;
+
+    mutable std::mutex m_mutex;  ///< After the wizard's or the engine's lock; guards the members below.
+    std::vector<Frame> m_frames; ///< In descending Z order.
+    int64_t m_animatedFrames = 0;
+    int64_t m_animationCycle = 0;
+    FramePixels m_capture;
+};

@@ -1,0 +1,95 @@
+#include "preview/mixer/MultiStreamRenderEngine.h"
+
+namespace {
+
+constexpr int kRateScale = 100;
+/// A frame every millisecond.
+constexpr int kHighestRate = 1000 * kRateScale;
+
+} // namespace
+
+CMultiStreamRenderEngine::CMultiStreamRenderEngine(SourceTextures& textures, const MixerPreviewParams& params)
+    : m_textures(textures), m_params(params), m_mixer(textures, params)
+{
+    if (const float rate = params.frameRate * kRateScale; rate >= 1 && rate <= kHighestRate)
+        SetFrameRate(int(rate));
+}
+
+HRESULT CMultiStreamRenderEngine::ResetDevice()
+{
+    std::lock_guard lock(m_mutex);
+    return CreateDevice();
+}
+
+HRESULT CMultiStreamRenderEngine::CreateDevice()
+{
+    m_textures.ReleaseSourceSurfaces();
+    m_backBuffer.emplace();
+    m_device = nullptr;
+
+    auto device = gfx::Device::Create();
+    if (!device)
+        return device.Code();
+    RETURN_IF_FAILED((*device)->Run([this](gfx::Context& context) {
+        return context.MakeTarget(*m_backBuffer, {m_params.width, m_params.height});
+    }));
+    m_device = std::move(*device);
+    return S_OK;
+}
+
+HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_device)
+        RETURN_IF_FAILED(CreateDevice());
+    const HRESULT result = m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
+    if (result == gfx::kDeviceLost)
+        m_device = nullptr;
+    return result;
+}
+
+HRESULT CMultiStreamRenderEngine::DrawFrame(gfx::Context& context, MutableByteSpan buffer)
+{
+    EffectSelection& effects = *m_params.effects;
+    context.SetTarget(*m_backBuffer);
+    if (effects.clear)
+        context.Clear(m_mixer.GetBackgroundColor());
+    const auto captures = m_mixer.Render(context, nullptr);
+    if (!captures)
+        return captures.Code();
+    if (!buffer.empty())
+        RETURN_IF_FAILED(context.ReadBack(buffer));
+
+    // A capture draws over the mixed frame, so it comes after the copy.
+    for (const SourceKind kind : *captures)
+        RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, kind, CaptureReason::None));
+    if (const auto reason = effects.captureRequest.exchange(CaptureReason::None); reason != CaptureReason::None)
+        RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, SourceKind::Player, reason));
+    return context.Check();
+}
+
+int64_t CMultiStreamRenderEngine::UploadCount()
+{
+    std::lock_guard lock(m_mutex);
+    int64_t count = 0;
+    if (m_device) {
+        m_device->Run([&](gfx::Context& context) {
+            count = context.UploadCount();
+            return S_OK;
+        });
+    }
+    return count;
+}
+
+HRESULT CMultiStreamRenderEngine::SetFrameRate(int rate)
+{
+    if (rate < 1 || rate > kHighestRate)
+        return E_INVALIDARG;
+    m_intervalMilliseconds = kHighestRate / rate;
+    return S_OK;
+}
+
+int CMultiStreamRenderEngine::GetFrameRateAvg() const
+{
+    return kHighestRate / m_intervalMilliseconds;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/gfx/Device.h"
+#include "preview/mixer/MultiStreamMixerControl.h"
+
+/// Owns the render device and the mixer, and makes one mixed frame whenever it is asked. It has no clock of its own.
+class CMultiStreamRenderEngine {
+public:
+    CMultiStreamRenderEngine(SourceTextures& textures, const MixerPreviewParams& params);
+
+    /// Makes the device, or after its loss a new one; the sources' pictures go up again when they are next drawn.
+    HRESULT ResetDevice();
+    /// Draws a frame, copies it into `buffer` unless that is empty, and serves the captures that are due. After a
+    /// failure the buffer holds no new frame.
+    HRESULT Render(MutableByteSpan buffer);
+
+    CMultiStreamMixerControl& GetMixerControl() { return m_mixer; }
+    /// How many pictures have gone up to the present device.
+    int64_t UploadCount();
+
+    /// In hundredths of a frame a second, from 1 to 100000.
+    HRESULT SetFrameRate(int rate);
+    /// That rate, as whole milliseconds between frames make it.
+    int GetFrameRateAvg() const;
+
+private:
+    HRESULT CreateDevice();
+    HRESULT DrawFrame(gfx::Context& context, MutableByteSpan buffer);
+
+    SourceTextures& m_textures;
+    const MixerPreviewParams& m_params;
+    CMultiStreamMixerControl m_mixer;
+    std::atomic<int> m_intervalMilliseconds = 33;
+
+    std::mutex m_mutex;                    ///< Before the mixer's lock; guards the members below.
+    std::unique_ptr<gfx::Device> m_device; ///< Null while it is lost.
+    std::optional<gfx::Texture> m_backBuffer;
+};

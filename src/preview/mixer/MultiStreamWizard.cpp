@@ -1,0 +1,205 @@
+#include "preview/mixer/MultiStreamWizard.h"
+
+#include "preview/OutputRects.h"
+
+namespace {
+
+/// A slide mask is announced with the frame that follows this many.
+constexpr int64_t kFramesBeforeMaskShows = 3;
+
+struct NumberedFrame {
+    VideoFrame frame;
+    int64_t number = 0;
+};
+
+} // namespace
+
+struct CMultiStreamWizard::MultiStream_VideoSource {
+    const SourceRecord description;
+    const ComPtr<IFilterGraph> graph;
+    const ComPtr<IBaseFilter> renderer;
+    const ComPtr<IVMRSurfaceAllocatorNotify9> notify;
+    Guarded<QSize> imageSize;
+    Guarded<NumberedFrame> latest;
+    int64_t presented = 0; ///< The streaming thread's.
+
+    /// These two are used under the engine's lock.
+    std::shared_ptr<gfx::Texture> texture;
+    int64_t uploaded = 0;
+};
+
+void* CMultiStreamWizard::NonDelegatingQueryInterface(const IID& iid)
+{
+    return FindInterface<IUnknown, IVMRSurfaceAllocator9, IVMRImagePresenter9>(this, iid);
+}
+
+HRESULT CMultiStreamWizard::Initialize(const MixerPreviewParams& params)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_params)
+        return VFW_E_WRONG_STATE;
+    if (!params.effects)
+        return E_INVALIDARG;
+    const auto engine = std::make_shared<CMultiStreamRenderEngine>(static_cast<SourceTextures&>(*this), params);
+    RETURN_IF_FAILED(engine->ResetDevice());
+    m_params = &params;
+    m_engine.Set(engine);
+    return S_OK;
+}
+
+HRESULT CMultiStreamWizard::Terminate()
+{
+    std::lock_guard lock(m_mutex);
+    if (!AllSources().empty())
+        return VFW_E_WRONG_STATE;
+    m_engine.Exchange(nullptr);
+    return S_OK;
+}
+
+Result<SourceId> CMultiStreamWizard::Attach(SourceRecord description, IBaseFilter& renderer)
+{
+    IFilterGraph* graph = renderer.Graph();
+    const auto config = ComQuery<IVMRFilterConfig9>(&renderer);
+    if (!graph || !config)
+        return Failure{graph ? E_NOINTERFACE : E_FAIL};
+    const auto notify = ComQuery<IVMRSurfaceAllocatorNotify9>(&renderer);
+
+    std::unique_lock lock(m_mutex);
+    if (!GetRenderEngine() || config->GetRenderingMode() != VMR9Mode::Renderless)
+        return Failure{VFW_E_WRONG_STATE};
+    const SourceId id = ++m_lastId;
+    {
+        std::lock_guard sourcesLock(m_sourcesMutex);
+        m_sources[id] = std::make_shared<MultiStream_VideoSource>(std::move(description), graph, &renderer, notify);
+    }
+    lock.unlock();
+    notify->AdviseSurfaceAllocator(id, this);
+    return id;
+}
+
+HRESULT CMultiStreamWizard::Detach(SourceId id)
+{
+    const auto engine = GetRenderEngine();
+    if (!engine)
+        return VFW_E_WRONG_STATE;
+    const SourcePtr source = FindSource(id);
+    if (!source)
+        return VFW_E_NOT_FOUND;
+    for (IPin* pin : source->renderer->EnumPins())
+        RETURN_IF_FAILED(source->graph->Disconnect(*pin));
+    source->notify->AdviseSurfaceAllocator(id, nullptr);
+
+    std::lock_guard lock(m_mutex);
+    // A renderer that was never connected has no frame to delete. Afterwards the mixer no longer holds the source, so
+    // that its graph cannot come to an end on the device's thread.
+    engine->GetMixerControl().DeleteVideoSource(id);
+    std::lock_guard sourcesLock(m_sourcesMutex);
+    m_sources.erase(id);
+    return S_OK;
+}
+
+HRESULT CMultiStreamWizard::RenderFrame(MutableByteSpan buffer)
+{
+    const auto engine = GetRenderEngine();
+    return engine ? engine->Render(buffer) : VFW_E_WRONG_STATE;
+}
+
+CMultiStreamWizard::SourcePtr CMultiStreamWizard::FindSource(SourceId id) const
+{
+    std::lock_guard lock(m_sourcesMutex);
+    const auto found = m_sources.find(id);
+    return found != m_sources.end() ? found->second : nullptr;
+}
+
+std::map<SourceId, CMultiStreamWizard::SourcePtr> CMultiStreamWizard::AllSources() const
+{
+    std::lock_guard lock(m_sourcesMutex);
+    return m_sources;
+}
+
+Result<ComPtr<IFilterGraph>> CMultiStreamWizard::GetGraph(SourceId id) const
+{
+    if (const SourcePtr source = FindSource(id))
+        return source->graph;
+    return Failure{VFW_E_NOT_FOUND};
+}
+
+Result<QSize> CMultiStreamWizard::GetVideoSize(SourceId id) const
+{
+    if (const SourcePtr source = FindSource(id))
+        return source->imageSize.Get().expandedTo({0, 0});
+    return Failure{VFW_E_NOT_FOUND};
+}
+
+std::optional<QSize> CMultiStreamWizard::GetNativeVideoSize() const
+{
+    for (const auto& [id, source] : AllSources()) {
+        const QSize size = source->imageSize.Get();
+        if (source->description->pAttachedGraph && !size.isEmpty() && source->graph->FindFilterByName("DVD Navigator"))
+            return size;
+    }
+    return std::nullopt;
+}
+
+CMultiStreamWizard::VideoPosition CMultiStreamWizard::GetVideoPosition(QSize window) const
+{
+    const MixerPreviewParams* params = m_params;
+    if (!params)
+        return {};
+    const QSize output(params->width, params->height);
+    const QSize native = GetNativeVideoSize().value_or(output);
+    const QRectF box =
+        ComputeSourceOutputRects(SourceKind::Player, native, output, params->effects->aspectMode).picture;
+    const QPoint from(int(box.left() * window.width()), int(box.top() * window.height()));
+    const QPoint to(int(box.right() * window.width()), int(box.bottom() * window.height()));
+    return {{QPoint(), native}, {from, QSize(to.x() - from.x(), to.y() - from.y())}};
+}
+
+HRESULT CMultiStreamWizard::InitializeDevice(SourceId id, const ffmpeg::PictureFormat& format)
+{
+    std::lock_guard lock(m_mutex);
+    const SourcePtr source = FindSource(id);
+    if (!source)
+        return VFW_E_NOT_FOUND;
+    source->imageSize.Set(format.size);
+    return GetRenderEngine()->GetMixerControl().AddVideoSource(source->description, id, format.size);
+}
+
+HRESULT CMultiStreamWizard::PresentImage(SourceId id, const VideoFrame& frame)
+{
+    const SourcePtr source = FindSource(id);
+    if (!source)
+        return VFW_E_NOT_FOUND;
+    source->latest.Exchange({frame, ++source->presented});
+
+    SOURCE_GRAPH_PARAM& description = *source->description;
+    description.fPresentedProgress = description.fProgress.load();
+    const int64_t before = description.nPresentedFrames++;
+    if (description.nKind == SourceKind::SlideMask && before == kFramesBeforeMaskShows && description.onMaskShown)
+        description.onMaskShown();
+    return S_OK;
+}
+
+Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::Context& context, SourceId id)
+{
+    const SourcePtr source = FindSource(id);
+    if (!source)
+        return Failure{VFW_E_NOT_FOUND};
+    if (const auto [frame, number] = source->latest.Get(); number != source->uploaded) {
+        if (!source->texture)
+            source->texture = std::make_shared<gfx::Texture>();
+        if (const HRESULT result = context.Upload(*source->texture, frame.Pixels()); Failed(result))
+            return Failure{result};
+        source->uploaded = number;
+    }
+    return source->texture;
+}
+
+void CMultiStreamWizard::ReleaseSourceSurfaces()
+{
+    std::lock_guard lock(m_sourcesMutex);
+    for (const auto& [id, source] : m_sources) {
+        source->texture = nullptr;
+        source->uploaded = 0;
+    }
+}

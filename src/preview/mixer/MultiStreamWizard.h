@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/stock/video/VideoInterfaces.h"
+#include "preview/mixer/MultiStreamRenderEngine.h"
+
+#include <map>
+
+/// The one presenter behind the renderers of all the session's graphs. It keeps each source's latest frame by
+/// reference, and puts it on the device only when the mixer draws it. An unknown source gives VFW_E_NOT_FOUND.
+///
+/// Lock order: the wizard's or the engine's lock, the mixer's, the sources'. No renderer is called under any of them.
+class CMultiStreamWizard final : public CUnknown, public IVMRSurfaceAllocator9, private SourceTextures {
+public:
+    struct VideoPosition {
+        QRect source;
+        QRect destination;
+    };
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+
+    /// Succeeds once at most, even after `Terminate`.
+    HRESULT Initialize(const MixerPreviewParams& params);
+    /// VFW_E_WRONG_STATE while a source is attached.
+    HRESULT Terminate();
+
+    /// Binds a renderless renderer that is in a graph. Both are kept alive until the source is detached.
+    Result<SourceId> Attach(SourceRecord source, IBaseFilter& renderer);
+    /// Disconnects the renderer, which must be stopped for that, and leaves it in its graph.
+    HRESULT Detach(SourceId id);
+    HRESULT RenderFrame(MutableByteSpan buffer);
+
+    /// Null unless initialised.
+    std::shared_ptr<CMultiStreamRenderEngine> GetRenderEngine() const { return m_engine.Get(); }
+    HRESULT CheckSourceId(SourceId id) const { return FindSource(id) ? S_OK : VFW_E_NOT_FOUND; }
+    Result<ComPtr<IFilterGraph>> GetGraph(SourceId id) const;
+    Result<QSize> GetVideoSize(SourceId id) const;
+    /// The size of the first source that plays a DVD.
+    std::optional<QSize> GetNativeVideoSize() const;
+    /// That picture, or else one of the output's size, and where it lies in a window that shows the output.
+    VideoPosition GetVideoPosition(QSize window) const;
+
+    HRESULT InitializeDevice(SourceId id, const ffmpeg::PictureFormat& format) override;
+    HRESULT TerminateDevice(SourceId id) override { return CheckSourceId(id); }
+    HRESULT PresentImage(SourceId id, const VideoFrame& frame) override;
+
+private:
+    struct MultiStream_VideoSource;
+    using SourcePtr = std::shared_ptr<MultiStream_VideoSource>;
+
+    Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id) override;
+    void ReleaseSourceSurfaces() override;
+
+    SourcePtr FindSource(SourceId id) const;
+    std::map<SourceId, SourcePtr> AllSources() const;
+
+    std::mutex m_mutex; ///< Keeps the mixer's frames in step with the sources, and the engine in place meanwhile.
+    std::atomic<const MixerPreviewParams*> m_params = nullptr;
+    Guarded<std::shared_ptr<CMultiStreamRenderEngine>> m_engine;
+    SourceId m_lastId = 0;
+
+    mutable std::mutex m_sourcesMutex;
+    std::map<SourceId, SourcePtr> m_sources;
+};
