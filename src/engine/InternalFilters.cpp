@@ -1,6 +1,7 @@
 #include "engine/FilterTables.h"
 
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
 #include "filters/splitters/flv/FLVSplitterFilter.h"
@@ -103,6 +104,42 @@ void AddVideoDecoders(Rows& rows)
                                   CMpeg2DecFilter::Mpeg2Types());
 }
 
+/// Each audio subtype in packs, in packets and bare, then the types that only come bare.
+std::vector<MediaTypePair> AudioTypes(std::initializer_list<GUID> alsoInPackets, std::initializer_list<GUID> bare = {})
+{
+    std::vector<MediaTypePair> types;
+    for (const GUID& subtype : alsoInPackets) {
+        for (const GUID& major :
+             {MEDIATYPE_DVD_ENCRYPTED_PACK, MEDIATYPE_MPEG2_PACK, MEDIATYPE_MPEG2_PES, MEDIATYPE_Audio})
+            types.push_back({major, subtype});
+    }
+    for (const GUID& subtype : bare)
+        types.push_back({MEDIATYPE_Audio, subtype});
+    return types;
+}
+
+void AddAudioDecoders(Rows& rows)
+{
+    const auto add = std::bind_front(&Rows::Decoder<CMpaDecFilter>, &rows);
+    add(InternalDecoder::MpegAudio, UiString{"MPEG-1 Audio Decoder", "MPEG-1 音频解码器", "MPEG-1 音訊解碼器"},
+        AudioTypes({}, {MEDIASUBTYPE_MP3, MEDIASUBTYPE_MPEG1AudioPayload, MEDIASUBTYPE_MPEG1Payload,
+                        MEDIASUBTYPE_MPEG1Packet}));
+    add(InternalDecoder::MpegAudio, UiString{"MPEG-2 Audio Decoder", "MPEG-2 音频解码器", "MPEG-2 音訊解碼器"},
+        AudioTypes({MEDIASUBTYPE_MPEG2_AUDIO}));
+    add(InternalDecoder::Lpcm, UiString{"LPCM Audio Decoder", "LPCM 音频解码器", "LPCM 音訊解碼器"},
+        AudioTypes({MEDIASUBTYPE_DVD_LPCM_AUDIO}, {MEDIASUBTYPE_HDMV_LPCM_AUDIO}));
+    add(InternalDecoder::Ac3, UiString{"AC3 Audio Decoder", "AC3 音频解码器", "AC3 音訊解碼器"},
+        AudioTypes({MEDIASUBTYPE_DOLBY_AC3}, {MEDIASUBTYPE_WAVE_DOLBY_AC3}));
+    add(InternalDecoder::Dts, UiString{"DTS Decoder", "DTS 解码器", "DTS 解碼器"},
+        AudioTypes({MEDIASUBTYPE_DTS}, {MEDIASUBTYPE_WAVE_DTS}));
+    add(InternalDecoder::Aac, UiString{"AAC Decoder", "AAC 解码器", "AAC 解碼器"},
+        AudioTypes({MEDIASUBTYPE_AAC, MEDIASUBTYPE_MP4A, MEDIASUBTYPE_mp4a}));
+    add(InternalDecoder::Ps2Audio, UiString{"PS2 Audio Decoder", "PS2 音频解码器", "PS2 音訊解碼器"},
+        AudioTypes({MEDIASUBTYPE_PS2_PCM, MEDIASUBTYPE_PS2_ADPCM}));
+    add(InternalDecoder::Vorbis, UiString{"Vorbis Audio Decoder", "Vorbis 音频解码器", "Vorbis 音訊解碼器"},
+        AudioTypes({}, {MEDIASUBTYPE_Vorbis2}));
+}
+
 } // namespace
 
 void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
@@ -116,6 +153,7 @@ void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
 
     AddSplitters(rows);
     AddVideoDecoders(rows);
+    AddAudioDecoders(rows);
     tables.transforms.push_back(Internal<CNullTextRenderer>("NullTextRenderer", kMeritUse,
                                                             {{MEDIATYPE_Text},
                                                              {MEDIATYPE_ScriptCommand},

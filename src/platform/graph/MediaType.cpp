@@ -17,6 +17,22 @@ bool IsUsable(const PcmFormat& pcm)
            pcm.sampleRate <= kHighestRate;
 }
 
+CMediaType PlainTypeOf(const PcmFormat& pcm)
+{
+    const uint16_t tag = pcm.isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    CMediaType type{MEDIATYPE_Audio, FourCCGuid(tag)};
+    type.SetSampleSize(pcm.FrameSize());
+    type.SetFormat(WAVEFORMATEX{
+        .wFormatTag = tag,
+        .nChannels = uint16_t(pcm.channels),
+        .nSamplesPerSec = uint32_t(pcm.sampleRate),
+        .nAvgBytesPerSec = uint32_t(pcm.sampleRate) * uint32_t(pcm.FrameSize()),
+        .nBlockAlign = uint16_t(pcm.FrameSize()),
+        .wBitsPerSample = uint16_t(pcm.bitsPerSample),
+    });
+    return type;
+}
+
 } // namespace
 
 bool MediaTypePair::Matches(const MediaTypePair& other) const
@@ -64,21 +80,13 @@ std::optional<PcmFormat> PcmFormat::Of(const CMediaType& type)
 
 CMediaType PcmFormat::ToMediaType() const
 {
-    const uint16_t tag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
-    WAVEFORMATEX wave{
-        .wFormatTag = tag,
-        .nChannels = uint16_t(channels),
-        .nSamplesPerSec = uint32_t(sampleRate),
-        .nAvgBytesPerSec = uint32_t(sampleRate) * uint32_t(FrameSize()),
-        .nBlockAlign = uint16_t(FrameSize()),
-        .wBitsPerSample = uint16_t(bitsPerSample),
-    };
-    CMediaType type{MEDIATYPE_Audio, FourCCGuid(tag)};
-    type.SetSampleSize(wave.nBlockAlign);
-    if (channels <= 2) {
-        type.SetFormat(wave);
-        return type;
-    }
+    return channels <= 2 ? PlainTypeOf(*this) : ToExtensibleMediaType();
+}
+
+CMediaType PcmFormat::ToExtensibleMediaType() const
+{
+    CMediaType type = PlainTypeOf(*this);
+    WAVEFORMATEX wave = *type.Format<WAVEFORMATEX>();
     wave.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
     wave.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
     type.SetFormat(WAVEFORMATEXTENSIBLE{wave, wave.wBitsPerSample, channelMask, type.subtype});

@@ -87,4 +87,5 @@ struct PcmFormat {
     static std::optional<PcmFormat> Of(const CMediaType& type);
     /// The block is extensible for more than two channels.
     CMediaType ToMediaType() const;
+    CMediaType ToExtensibleMediaType() const;
 };

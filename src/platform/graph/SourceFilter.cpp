@@ -89,7 +89,11 @@ void CSourceStream::DeliverSamples()
             DeliverEndOfStream();
             return;
         }
-        if (Deliver(**sample) != S_OK)
+        // A stream that fails further down is over for its renderer too, which the graph would otherwise wait for.
+        const HRESULT delivered = Deliver(**sample);
+        if (Failed(delivered))
+            DeliverEndOfStream();
+        if (delivered != S_OK)
             return;
     }
 }
