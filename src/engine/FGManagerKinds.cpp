@@ -1,5 +1,6 @@
 #include "engine/FGManagerKinds.h"
 
+#include "filters/decoders/switcher/AudioSwitcherFilter.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/Dvd.h"
 #include "settings/Settings.h"
@@ -8,12 +9,13 @@
 
 namespace {
 
-constexpr CLSID kDmoWrapperClsid = "94297043-BD82-4DFD-B0DE-8177739C6D20"_guid;
 constexpr CLSID kMpeg2DemultiplexerClsid = "AFB6C280-2C41-11D3-8A60-0000F81E0E4A"_guid;
 constexpr CLSID kPackedDiscNavigatorClsid = "482D10B6-376E-4411-8A17-833800A065DB"_guid;
 constexpr CLSID kUnfitDvdDecoderClsid = "F50B3F13-19C4-11CF-AA9A-02608C9BABA2"_guid;
 
 constexpr Merit64 kNullRendererMerit = kMeritAboveRegistry + 2;
+/// Puts the audio switcher before every renderer that makes sound.
+constexpr Merit64 kSwitcherLead = 0x100;
 
 struct VideoRendererRow {
     VideoRendererKind kind;
@@ -78,7 +80,7 @@ HRESULT CFGManagerCustom::AddFilter(IBaseFilter& filter, const QString& name)
 {
     const HRESULT result = CFGManager::AddFilter(filter, name);
     if (const auto bag = ComQuery<IPropertyBag>(&filter);
-        bag && Succeeded(result) && filter.GetClassID() == kDmoWrapperClsid)
+        bag && Succeeded(result) && filter.GetClassID() == CLSID_DMOWrapperFilter)
         bag->Write("_HIRESOUTPUT", true);
     return result;
 }
@@ -88,6 +90,9 @@ CFGManagerPlayer::CFGManagerPlayer(QWidget* videoWindow)
       m_videoMerit(MeritAboveRenderers(MEDIATYPE_Video)),
       m_audioMerit(MeritAboveRenderers(MEDIATYPE_Audio, EnumCategory(CLSID_AudioRendererCategory)))
 {
+    m_tables.transforms.push_back(
+        Internal<CAudioSwitcherFilter>("Audio Switcher", m_audioMerit + kSwitcherLead, {{MEDIATYPE_Audio}}));
+    m_tables.transforms.push_back(Blocked(CAudioSwitcherFilter::kClsid));
     for (const DescriptorPtr& renderer : {ChosenVideoRenderer(), ChosenAudioRenderer()}) {
         if (renderer)
             m_tables.transforms.push_back(renderer);

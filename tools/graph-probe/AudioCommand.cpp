@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "Probe.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/base/ByteWriter.h"
+#include "platform/graph/ClassIds.h"
 
 namespace {
 
@@ -65,8 +67,10 @@ void WriteAudio(const Request& request)
     if (!output)
         throw ProbeError("no audio stream could be decoded");
     WaveWriter writer(request.output);
+    // The audio switcher feeds only what it knows for an audio renderer.
     probe.Attach(*output, MakeCom<CProbeSink>(IsPcm, CProbeSink::Samples::Presented,
-                                              std::bind_front(&WaveWriter::Write, &writer)));
+                                              std::bind_front(&WaveWriter::Write, &writer), CLSID_AudioRender));
+    ApplyAudioSwitcherChannelMode(ChannelMode(request.channelMode), output->Filter().Graph());
     probe.Play(request.seek);
     Check(writer.Finish(), "no sound was written");
 }

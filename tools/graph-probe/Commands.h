@@ -13,6 +13,7 @@ struct Request {
     QString dumpFolder;
     REFERENCE_TIME seek = 0;
     QSize size;
+    uint32_t channelMode = 0;
 };
 
 void ListFilters(const Request& request);

@@ -19,14 +19,14 @@ struct Command {
 
 const Command kCommands[] = {
     {u"filters", 0, {}, ListFilters},    {u"packets", 0, {"seek", "dump"}, ListPackets},
-    {u"video", 1, {"seek"}, WriteVideo}, {u"audio", 1, {"seek"}, WriteAudio},
+    {u"video", 1, {"seek"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode"}, WriteAudio},
     {u"subtitle", 3, {}, WriteSubtitle},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE packets [--seek SECONDS] [--dump DIR]\n"
                           "       graph-probe FILE video OUT [--seek SECONDS]\n"
-                          "       graph-probe FILE audio OUT [--seek SECONDS]\n"
+                          "       graph-probe FILE audio OUT [--seek SECONDS] [--channel-mode N]\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
@@ -36,6 +36,15 @@ REFERENCE_TIME ParseSeconds(const QString& text)
     if (!valid || !(seconds >= 0))
         throw ProbeError("not a time in seconds: " + text);
     return std::llround(seconds * kUnitsPerSecond);
+}
+
+uint32_t ParseChannelMode(const QString& text)
+{
+    bool valid = false;
+    const uint32_t mode = text.toUInt(&valid);
+    if (!valid)
+        throw ProbeError("not a channel mode: " + text);
+    return mode;
 }
 
 QSize ParseSize(const QString& text)
@@ -58,7 +67,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 void Run(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.addOptions({{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}});
+    parser.addOptions({{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -72,6 +81,7 @@ void Run(const QStringList& arguments)
     }
     Request request{words[0], words.mid(2).value(command->operands - 1), parser.value("dump"),
                     ParseSeconds(parser.value("seek"))};
+    request.channelMode = ParseChannelMode(parser.value("channel-mode"));
     if (command->run == WriteSubtitle) {
         request.seek = ParseSeconds(words[2]);
         request.size = ParseSize(words[3]);

@@ -17,8 +17,8 @@ public:
 
     /// Takes any elementary stream and throws it away.
     CProbeSink() : CBaseRenderer(kClsid) {}
-    CProbeSink(TypeTest accepts, Samples samples, Consumer consume)
-        : CBaseRenderer(kClsid), m_accepts(std::move(accepts)), m_samples(samples), m_consume(std::move(consume))
+    CProbeSink(TypeTest accepts, Samples samples, Consumer consume, const CLSID& clsid = kClsid)
+        : CBaseRenderer(clsid), m_accepts(std::move(accepts)), m_samples(samples), m_consume(std::move(consume))
     {}
 
 private:
