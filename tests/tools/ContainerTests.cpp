@@ -62,3 +62,25 @@ TEST_P(OwnContainer, AnEmptyOrForeignFileIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(, OwnContainer, testing::ValuesIn(kContainers),
                          [](const auto& container) { return container.param.name; });
+
+TEST(QuickTimeEntries, DecodeAsFfmpegDoes)
+{
+    const auto decoded = [](const QString& film, const char* command, const QString& name) {
+        OutputOf({"graph-probe", film, command, ScratchPath(name)});
+        return ScratchPath(name);
+    };
+    // H.264 goes by its record, H.263 by its code alone.
+    for (const QString codec : {"libx264", "h263"}) {
+        const QString film = FfmpegFixture("entry.3gp", "-f lavfi -i testsrc2=s=176x144:d=0.4 -c:v " + codec);
+        EXPECT_TRUE(ToByteArray(FileContents(decoded(film, "video", "out.yuv"))) ==
+                    FfmpegOutput("-i " + Quoted(film) + " -vsync 0 -f rawvideo"))
+            << codec.toStdString();
+    }
+    // Rates above 65535 Hz take the entry that states its layout in flags.
+    for (const QString codec : {"pcm_s16le", "pcm_s16be", "pcm_s24be"}) {
+        const QString film = FfmpegFixture("entry.mov", "-f lavfi -i sine=d=0.1:r=96000 -c:a " + codec);
+        EXPECT_TRUE(FfmpegOutput("-i " + Quoted(decoded(film, "audio", "out.wav")) + " -f s16le") ==
+                    FfmpegOutput("-i " + Quoted(film) + " -f s16le"))
+            << codec.toStdString();
+    }
+}

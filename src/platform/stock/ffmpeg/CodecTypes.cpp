@@ -18,10 +18,11 @@ constexpr uint8_t kAvcUnitTypeBits = 0x1F;
 constexpr uint8_t kAvcSequenceSet = 7;
 constexpr size_t kBoxHeaderSize = 8;
 
-/// Codes that our splitters use and FFmpeg's own tables lack.
+/// Codes that our splitters use and FFmpeg's own tables lack, or take for another codec's in other letter case.
 constexpr std::pair<uint32_t, AVCodecID> kOtherCodes[] = {
     {FourCC("ASWF"), AV_CODEC_ID_ADPCM_SWF},
     {FourCC("NELL"), AV_CODEC_ID_NELLYMOSER},
+    {FourCC("s263"), AV_CODEC_ID_H263},
     {FourCC("AMVV"), AV_CODEC_ID_AMV},
 };
 
@@ -275,6 +276,26 @@ bool DescribeVideo(AVCodecParameters& codec, const CMediaType& type)
     return true;
 }
 
+/// QuickTime's "lpcm" entry states the layout in flags.
+AVCodecID FlaggedPcmCodec(int bits, ByteSpan sampleEntry)
+{
+    constexpr size_t kFlagsOffset = 60;
+    constexpr uint32_t kFloat = 1;
+    constexpr uint32_t kBigEndian = 2;
+    constexpr uint32_t kSigned = 4;
+    constexpr AVCodecID kSignedBigEndian[] = {AV_CODEC_ID_NONE, AV_CODEC_ID_PCM_S8, AV_CODEC_ID_PCM_S16BE,
+                                              AV_CODEC_ID_PCM_S24BE, AV_CODEC_ID_PCM_S32BE};
+
+    ByteReader in(sampleEntry);
+    in.Skip(kFlagsOffset);
+    const uint32_t flags = in.U32BE();
+    if (flags & kFloat)
+        return av_get_pcm_codec(bits == 64 ? AV_SAMPLE_FMT_DBL : AV_SAMPLE_FMT_FLT, (flags & kBigEndian) != 0);
+    const size_t size = size_t(bits) / 8;
+    const bool isPlain = !(flags & (size == 1 ? kSigned : kBigEndian));
+    return isPlain || size >= std::size(kSignedBigEndian) ? PlainPcmCodec(bits) : kSignedBigEndian[size];
+}
+
 /// One code stands for several kinds of PCM, which the depth or the sample entry tells apart.
 AVCodecID ExactPcmCodec(AVCodecID codec, int bits, ByteSpan sampleEntry)
 {
@@ -322,6 +343,8 @@ bool DescribeAudio(AVCodecParameters& codec, const CMediaType& type)
 
     if (type.subtype == MEDIASUBTYPE_PCM || wave->wFormatTag == WAVE_FORMAT_PCM)
         codec.codec_id = PlainPcmCodec(wave->wBitsPerSample);
+    else if (type.subtype == FourCCGuid(FourCC("lpcm")))
+        codec.codec_id = FlaggedPcmCodec(wave->wBitsPerSample, extra);
     else if (IsFourCCGuid(type.subtype))
         codec.codec_id = ExactPcmCodec(codec.codec_id, wave->wBitsPerSample, extra);
     return true;
