@@ -54,7 +54,8 @@ struct IMediaSample : virtual IUnknown {
     void SetData(ByteSpan bytes)
     {
         Resize(0);
-        std::ranges::copy(bytes, Resize(bytes.size()).begin());
+        // Not std::ranges::copy, which moves one byte at a time between spans.
+        std::copy(bytes.begin(), bytes.end(), Resize(bytes.size()).begin());
     }
 };
 

@@ -103,7 +103,7 @@ HRESULT CBaseSplitterFile::ByteRead(MutableByteSpan buffer)
 {
     const auto takeBuffered = [&] {
         const ByteSpan bytes = Buffered().first(std::min(Buffered().size(), buffer.size()));
-        std::ranges::copy(bytes, buffer.begin());
+        std::copy(bytes.begin(), bytes.end(), buffer.begin());
         m_position += int64_t(bytes.size());
         buffer = buffer.subspan(bytes.size());
     };
