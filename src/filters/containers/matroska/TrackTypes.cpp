@@ -256,7 +256,9 @@ Types SubtitleTypes(const TrackEntry& track)
     const auto codec = std::ranges::find(kCodecs, track.codecId, &Codec::first);
     if (codec == std::end(kCodecs))
         return {};
-    return {MakeSubtitleType(codec->second, track.language, track.name, track.codecPrivate)};
+    // Writers leave the language out when it is the format's default.
+    const std::string language = track.language.empty() ? "eng" : track.language;
+    return {MakeSubtitleType(codec->second, language, track.name, track.codecPrivate)};
 }
 
 } // namespace
