@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr QSize kDefaultPlayResolution(384, 288);
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 /// Begins a packet that holds a whole subtitle file.
 constexpr std::string_view kLegacyPacketMagic("BRN2\0", 5);
@@ -52,7 +51,7 @@ void CompleteScript(CRenderedTextSubtitle& subtitle)
     if (!subtitle.GetDefaultStyle())
         subtitle.CreateDefaultStyle(kDefaultCharSet);
     if (subtitle.screenSize.isNull())
-        subtitle.screenSize = kDefaultPlayResolution;
+        subtitle.screenSize = kUsualPlayResolution;
 }
 
 /// Names it "language, track" as far as the type tells these, and else after the pin that it comes from.

@@ -1,4 +1,5 @@
 #include "subtitles/render/TagParser.h"
+#include "subtitles/text/EntryText.h"
 #include "util/TextScanner.h"
 
 namespace {
@@ -310,8 +311,12 @@ void TagParser::ResetScale(const Tag&)
 
 void TagParser::ResetStyle(const Tag& tag)
 {
-    const auto named = m_context.script.styles.find(tag.Text().toString());
-    m_style = named != m_context.script.styles.end() ? named->second : m_entryStyle;
+    const CSTSStyleMap& styles = m_context.script.styles;
+    auto named = styles.find(tag.Text().toString());
+    // The tag has been decoded with its entry, but the styles of a code-page script are still named in bytes.
+    if (named == styles.end() && m_context.script.encoding == TextEncoding::Plain)
+        named = styles.find(TextToCodePage(tag.Text(), m_entryStyle.charSet));
+    m_style = named != styles.end() ? named->second : m_entryStyle;
 }
 
 void TagParser::SetKaraokeTime(const Tag& tag)

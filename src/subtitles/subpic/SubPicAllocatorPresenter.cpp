@@ -80,6 +80,11 @@ void ISubPicAllocatorPresenterImpl::CreateSubPicQueue(ISubPicAllocator& allocato
 
     // The old queue ends its worker after the lock is given up.
     const std::lock_guard lock(m_stateMutex);
+    // A position that has been set already will not be set again until it changes.
+    if (!m_videoRect.isEmpty()) {
+        allocator.SetCurrentSize(m_windowRect.size());
+        allocator.SetCurrentVideoRect(m_videoRect);
+    }
     queue->SetSubPicProvider(m_provider);
     m_allocator = &allocator;
     std::swap(m_queue, queue);

@@ -107,11 +107,14 @@ private:
             .arg(m_subtitle.screenSize.height());
     }
 
-    /// Names that came from a file of bytes are bytes still.
-    QString Name(const QString& name) const
+    /// A name in the form that is being written. Those that came from a file of bytes are bytes still.
+    QString Name(const QString& name, int charSet) const
     {
-        const bool fitsBytes = std::ranges::all_of(name, [](QChar unit) { return unit.row() == 0; });
-        return m_unicode || fitsBytes ? name : TextToCodePage(name, kDefaultCharSet);
+        const bool isBytes = m_subtitle.encoding == TextEncoding::Plain &&
+                             std::ranges::all_of(name, [](QChar unit) { return unit.row() == 0; });
+        if (m_unicode)
+            return isBytes ? TextFromCodePage(name, charSet) : name;
+        return isBytes ? name : TextToCodePage(name, charSet);
     }
 
     QString ScriptHeader() const
@@ -135,7 +138,8 @@ private:
 
     QString StyleLine(const QString& name, const STSStyle& style, bool ass) const
     {
-        QStringList fields{Name(name), m_unicode ? style.fontName : TextToCodePage(style.fontName, style.charSet)};
+        QStringList fields{Name(name, style.charSet),
+                           m_unicode ? style.fontName : TextToCodePage(style.fontName, style.charSet)};
         const auto add = [&](auto... numbers) { ((fields << QString::number(Truncated(numbers))), ...); };
         const auto addSwitches = [&](auto... on) { add((on ? -1 : 0)...); };
 
@@ -172,6 +176,7 @@ private:
         const int start = m_subtitle.EntryStartTime(index, m_fps);
         const int end = m_subtitle.EntryEndTime(index, m_fps);
         QString text = m_unicode ? m_subtitle.GetStrW(index, IsScript()) : m_subtitle.GetStrCodePage(index, IsScript());
+        const auto name = [&](const QString& field) { return Name(field, m_subtitle.GetCharSet(index)); };
 
         switch (m_format) {
         case SubtitleFormatId::Srt:
@@ -187,10 +192,10 @@ private:
         default:
             return QString("Dialogue: %1,%2,%3,%4,%5,%6,%7,%8\n")
                 .arg(m_format == SubtitleFormatId::Ass ? QString::number(entry.layer) : "Marked=0", ScriptTime(start),
-                     ScriptTime(end), Name(entry.style), Name(entry.actor),
+                     ScriptTime(end), name(entry.style), name(entry.actor),
                      QString::asprintf("%04d,%04d,%04d", entry.margins.left(), entry.margins.right(),
                                        VerticalMargin(entry.margins)),
-                     Name(entry.effect), text.replace(u'\n', kLineBreakTag));
+                     name(entry.effect), text.replace(u'\n', kLineBreakTag));
         }
     }
 

@@ -1,5 +1,8 @@
 #include "Picture.h"
+#include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "platform/graph/FilterGraph.h"
 #include "subtitles/SubtitleInputPin.h"
+#include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/ScriptedSource.h"
 
@@ -15,15 +18,29 @@ struct RecordingPin : CSubtitleInputPin {
     void AddSubStream(ISubStream& stream) override { subtitle = &dynamic_cast<CRenderedTextSubtitle&>(stream); }
     void RemoveSubStream(ISubStream&) override { subtitle = nullptr; }
     void InvalidateSubtitle(REFERENCE_TIME from, ISubStream&) override { invalidFrom = from; }
+    HRESULT EndOfStream() override
+    {
+        ended.Set();
+        return S_OK;
+    }
 
     ComPtr<CRenderedTextSubtitle> subtitle;
     REFERENCE_TIME invalidFrom = 0;
+    CAMEvent ended;
+};
+
+struct SubtitleSink : CBaseFilter {
+    SubtitleSink() : CBaseFilter(GUID_NULL) {}
+
+    std::vector<CBasePin*> Pins() override { return {&pin}; }
+
+    CCritSec subtitleLock;
+    RecordingPin pin{*this, subtitleLock};
 };
 
 /// A paused filter whose subtitle pin is connected with that type.
-struct Receiver : CBaseFilter {
-    explicit Receiver(const CMediaType& type)
-        : CBaseFilter(GUID_NULL), source(MakeCom<CScriptedSource>(type, std::vector<CapturedSample>()))
+struct Receiver : SubtitleSink {
+    explicit Receiver(const CMediaType& type) : source(MakeCom<CScriptedSource>(type, std::vector<CapturedSample>()))
     {
         EXPECT_EQ(source->Output().Connect(pin, &type), S_OK);
         pin.Allocator()->Commit();
@@ -37,8 +54,6 @@ struct Receiver : CBaseFilter {
         EXPECT_FALSE(pin.subtitle);
     }
 
-    std::vector<CBasePin*> Pins() override { return {&pin}; }
-
     /// Sends the text for the first to the second second of the segment.
     void Send(std::string_view text)
     {
@@ -48,8 +63,6 @@ struct Receiver : CBaseFilter {
         EXPECT_EQ(pin.Receive(*sample), S_OK);
     }
 
-    CCritSec subtitleLock;
-    RecordingPin pin{*this, subtitleLock};
     ComPtr<CScriptedSource> source;
 };
 
@@ -58,6 +71,36 @@ CMediaType SubtitleType(const GUID& subtype, std::string_view header = {})
     CMediaType type{MEDIATYPE_Subtitle, subtype};
     type.SetFormat(SUBTITLEINFO{.IsoLang = "eng", .TrackName = u"Lyrics"}, AsBytes(header));
     return type;
+}
+
+/// Each has an entry from 0.5 to 1.5 seconds, and two that overlap from 3 to 4.
+constexpr std::pair<const char*, std::string_view> kTracks[] = {
+    {"track.srt", "1\n00:00:00,500 --> 00:00:01,500\n<i>Café</i>, two\nlines\n\n"
+                  "2\n00:00:02,500 --> 00:00:04,000\n<font color=red>歌词</font>\n\n"
+                  "3\n00:00:03,000 --> 00:00:05,000\n42\n"},
+    {"track.ass", "[Script Info]\nScriptType: v4.00+\nPlayResX: 200\nPlayResY: 150\n\n[V4+ Styles]\n"
+                  "Style: 红,Arial,20,&H000000FF,&H0000FF00,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,7,5,5,5,1\n\n[Events]\n"
+                  "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                  "Dialogue: 0,0:00:03.00,0:00:05.00,红,Ann,30,0,0,,{\\kf100}Read first, {\\kf100}shown last\n"
+                  "Comment: 0,0:00:00.00,0:00:05.00,红,,0,0,0,,Not shown\n"
+                  "Dialogue: 0,0:00:02.50,0:00:04.00,红,,0,0,0,,歌词\n"
+                  "Dialogue: 2,0:00:00.50,0:00:01.50,红,,0,0,40,Banner;5,One\\Ntwo\n"},
+    {"track.ssa", "[Script Info]\nScriptType: v4.00\n\n[V4 Styles]\n"
+                  "Style: Top,Arial,30,255,0,0,0,-1,0,1,2,1,6,10,10,10,0,0\n\n[Events]\n"
+                  "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                  "Dialogue: Marked=0,0:00:00.50,0:00:01.50,*Top,,0000,0000,0050,,One, two\n"
+                  "Dialogue: Marked=0,0:00:02.50,0:00:04.00,Top,,0000,0000,0000,,Three\n"
+                  "Dialogue: Marked=0,0:00:03.00,0:00:05.00,Default,,0000,0000,0000,,Four\n"},
+};
+
+/// Six seconds with a key frame in each, and the script as its second track.
+QString FilmWithTrack(const char* name, std::string_view script)
+{
+    const QString film = FfmpegFixture("black.mkv", "-f lavfi -i color=s=32x32:r=5:d=6 -g 5 -c:v mpeg4");
+    return Fixture("subtitled.mkv",
+                   QString("printf %s %1 > %2; mkvmerge -q -o \"$OUT\" %3 --sub-charset 0:UTF-8 --language 0:eng "
+                           "--track-name 0:Lyrics %2")
+                       .arg(Quoted(QString::fromUtf8(script.data(), std::ssize(script))), name, Quoted(film)));
 }
 
 } // namespace
@@ -99,5 +142,43 @@ TEST(SubtitleInputPin, ReadsEachKindOfPayload)
         ASSERT_EQ(receiver.pin.subtitle->entries.size(), 1u) << payload;
         EXPECT_EQ(receiver.pin.subtitle->GetStrW(0, true), QString("Café, two\\Nlines"));
         EXPECT_GT(Picture(*receiver.pin.subtitle, 1500).Area(), 0);
+    }
+}
+
+TEST(SubtitleInputPin, AMatroskaTrackLooksLikeTheFileThatItWasMadeOf)
+{
+    for (const auto& [name, script] : kTracks) {
+        SCOPED_TRACE(name);
+        CRenderedTextSubtitle file(nullptr);
+        ASSERT_TRUE(file.OpenFromMemory(AsBytes(script), kDefaultCharSet, {}));
+
+        const auto source = MakeCom<CMatroskaSourceFilter>();
+        const auto sink = MakeCom<SubtitleSink>();
+        const auto graph = MakeCom<CFilterGraph>();
+        graph->AddFilter(*source, "Source");
+        graph->AddFilter(*sink, "Sink");
+        ASSERT_EQ(ComQuery<IFileSourceFilter>(source)->Load(FilmWithTrack(name, script), nullptr), S_OK);
+        IPin& output = *source->Pins().back();
+        ASSERT_EQ(graph->ConnectDirect(output, sink->pin, nullptr), S_OK);
+        CRenderedTextSubtitle& track = *sink->pin.subtitle;
+        EXPECT_EQ(track.name, QString("English, Lyrics"));
+
+        const auto expectSameAt = [&](std::initializer_list<int> times) {
+            ASSERT_TRUE(sink->pin.ended.Wait(std::chrono::minutes(1)));
+            for (const int time : times) {
+                const Picture picture(track, time);
+                EXPECT_TRUE(picture == Picture(file, time)) << time;
+                EXPECT_EQ(picture.Area() > 0, time != 2000) << time;
+            }
+        };
+        ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Run()));
+        expectSameAt({1000, 2000, 3500, 4999});
+
+        // The first of the two began before the target, and so comes as pre-roll.
+        const auto seeking = ComQuery<IMediaSeeking>(&output);
+        ASSERT_EQ(seeking->SetPositions(SeekPosition::At(2800 * kUnitsPerMillisecond), {}), S_OK);
+        expectSameAt({2800, 3500});
+        EXPECT_EQ(track.entries.size(), 2u);
+        ComQuery<IMediaControl>(graph)->Stop();
     }
 }

@@ -9,6 +9,7 @@ class Picture {
 public:
     Picture(ISubPicProvider& provider, int milliseconds, QSize size = {400, 300}, std::optional<QRect> video = {});
 
+    bool operator==(const Picture&) const = default;
     QRgb At(int x, int y) const { return m_pixels[size_t(y * m_size.width() + x)] & 0xFFFFFF; }
     /// Around the pixels that are at least half opaque.
     QRect Box() const;

@@ -1,7 +1,10 @@
 #include "Picture.h"
+#include "support/Fixtures.h"
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <numbers>
 
@@ -169,6 +172,57 @@ TEST(Render, StylesFollowTheVideoAndHaveABox)
     const Picture picture(*script, 0, {400, 300}, QRect(100, 50, 200, 150));
     EXPECT_EQ(picture.Box(), QRect(106, 66, 58, 28));
     EXPECT_EQ(picture.Count(0), 58 * 28 - 50 * 20);
+}
+
+TEST(Render, MakesUpForPixelsThatAreNotSquare)
+{
+    const std::tuple<int, double, QSize> cases[] = {
+        {0, 2, {100, 40}}, {1, 2, {100, 20}},   {1, 0.5, {50, 40}},
+        {2, 2, {200, 40}}, {2, 0.5, {100, 80}}, {3, 0.5, {50, 40}},
+    };
+    for (const auto& [kind, factor, size] : cases) {
+        const auto script = MakeScript();
+        script->aspectCompensationKind = kind;
+        script->aspectCompensationFactor = factor;
+        script->Add(Entry("@"));
+        EXPECT_EQ(Picture(*script, 0).Box().size(), size) << kind << ' ' << factor;
+    }
+}
+
+TEST(Render, ReloadShowsTheEditedFileAndKeepsAVanishedOne)
+{
+    const auto write = [](const QString& text) {
+        return ScratchFile("edited.txt", AsBytes(("[0][20]{\\bord0\\shad0}" + Entry(text).text).toUtf8()));
+    };
+    const auto script = MakeScript();
+    ASSERT_TRUE(script->Open(write("@")));
+    const double single = Picture(*script, 0).Area();
+    const QString path = write("@@");
+    EXPECT_EQ(script->Reload(), S_OK);
+    QFile::remove(path);
+    EXPECT_EQ(script->Reload(), E_FAIL);
+    EXPECT_NEAR(Picture(*script, 0).Area() / single, 2, 0.05);
+}
+
+TEST(Render, StylesOfACodePageScriptKeepTheirChineseNames)
+{
+    // In GBK, BA EC is 红 and B0 D7 白.
+    constexpr std::string_view kScript =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 400\nPlayResY: 300\n"
+        "Style: \xBA\xEC,Arial,20,&HFF,0,0,0,0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,134\n"
+        "Style: \xB0\xD7,Arial,20,&HFFFFFF,0,0,0,0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,134\n"
+        "Dialogue: 0,0:00:00.00,0:00:01.00,\xB0\xD7,\xBA\xEC,0,0,0,,{\\r\xBA\xEC\\p1}m 0 0 l 10 0 10 10 0 10\n";
+    const auto script = MakeScript();
+    ASSERT_TRUE(script->OpenFromMemory(AsBytes(kScript), kDefaultCharSet, {}));
+    EXPECT_EQ(Picture(*script, 0).Count(0xFF0000), 100);
+
+    const QString path = ScratchPath("names.ass");
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Plain, TextEncoding::Utf16LE}) {
+        ASSERT_TRUE(script->SaveAs(path, SubtitleFormatId::Ass, -1, encoding));
+        ASSERT_TRUE(script->Open(path));
+        EXPECT_EQ(Picture(*script, 0).Count(0xFF0000), 100);
+    }
+    EXPECT_EQ(script->entries[0].style + script->entries[0].actor, QString("白红"));
 }
 
 TEST(Render, FontSizeIsTheCellHeight)

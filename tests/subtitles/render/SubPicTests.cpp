@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 namespace {
 
 constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
@@ -39,7 +41,13 @@ struct Presenter : ISubPicAllocatorPresenterImpl {
         CreateSubPicQueue(*MakeCom<CMemSubPicAllocator>(QSize(8, 8)), 0);
     }
     Result<ComPtr<IUnknown>> CreateRenderer() override { return Failure{E_FAIL}; }
-    bool Paint(bool) override { return true; }
+    bool Paint(bool all) override
+    {
+        paints.push_back(all);
+        return true;
+    }
+    using ISubPicAllocatorPresenterImpl::CreateSubPicQueue;
+    using ISubPicAllocatorPresenterImpl::TransformRect;
 
     std::vector<uint32_t> WhiteFrameAt(REFERENCE_TIME time, int side)
     {
@@ -49,6 +57,8 @@ struct Presenter : ISubPicAllocatorPresenterImpl {
         AlphaBltSubPic({side, side}, &frame);
         return pixels;
     }
+
+    std::vector<bool> paints;
 };
 
 bool Eventually(const std::function<bool()>& condition)
@@ -85,6 +95,45 @@ TEST(SubPicPresenter, BlendsTheDelayedSubtitleUpToTheEdgeAndStretched)
     }
     EXPECT_EQ(provider.renders, 1);
     EXPECT_EQ(presenter.WhiteFrameAt(2 * kSecond, 8)[0], 0xFFFFFFFF);
+}
+
+TEST(SubPicPresenter, RedrawsForANewShapeAndTellsItToANewAllocator)
+{
+    SquareProvider provider;
+    Presenter presenter;
+    presenter.SetSubPicProvider(&provider);
+    const QRect video(0, 1, 8, 2);
+    for (const int left : {0, 0, 50}) {
+        presenter.SetPosition({left, 0, 8, 4}, video);
+        presenter.WhiteFrameAt(kSecond, 8);
+    }
+    EXPECT_EQ(presenter.paints, (std::vector{true, false}));
+    EXPECT_EQ(provider.renders, 1);
+
+    const auto allocator = MakeCom<CMemSubPicAllocator>(QSize(16, 16));
+    presenter.CreateSubPicQueue(*allocator, 0);
+    const SubPicBufferDesc buffer = allocator->GetStaticSubPic()->GetDesc();
+    EXPECT_EQ(buffer.Bounds(), QRect(0, 0, 8, 4));
+    EXPECT_EQ(buffer.videoRect, video);
+}
+
+TEST(SubPicPresenter, TurnsTheVideoAboutItsCentre)
+{
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2;
+    // Where the top left corner goes. The viewer is 76 away, so a depth of 15 or 20 scales by 76/106 or 76/116.
+    const std::pair<Vector3, QPointF> cases[] = {
+        {{0, 0, 0}, {80, 85}},
+        {{0, 0, kQuarter}, {85, 120}},
+        {{kQuarter, 0, 0}, {100 - 20 * 76 / 106.0, 100}},
+        {{0, kQuarter, 0}, {100, 100 - 15 * 76 / 116.0}},
+    };
+    Presenter presenter;
+    for (const auto& [angles, expected] : cases) {
+        presenter.SetVideoAngle(angles);
+        const Vector3 corner = presenter.TransformRect({80, 85, 40, 30})[0];
+        EXPECT_NEAR(corner.x, expected.x(), 0.01);
+        EXPECT_NEAR(corner.y, expected.y(), 0.01);
+    }
 }
 
 TEST(SubPicQueue, RendersAheadAndKeepsTheEarliestInvalidation)

@@ -158,7 +158,9 @@ bool ReadMicroDvd(CTextFile& file, CSimpleTextSubtitle& subtitle, int charSet)
             const qsizetype close = line->indexOf(u'}');
             if (!line->startsWith(u'{') || close < 2)
                 return false;
-            const STSStyle style = MicroDvdStyleFromCodes(TextAfter(*line, u'}', 1));
+            STSStyle style = MicroDvdStyleFromCodes(TextAfter(*line, u'}', 1));
+            if (!unicode)
+                style.fontName = TextFromCodePage(style.fontName, style.charSet);
             styleName = line->sliced(1, 1).toUpper() + line->sliced(2, close - 2).toLower();
             subtitle.AddStyle(styleName, style);
             charSet = style.charSet;
