@@ -261,8 +261,13 @@ bool CBaseRenderer::WaitTowards(std::unique_lock<std::mutex>& lock, std::optiona
 void CBaseRenderer::OnEndOfStream()
 {
     std::unique_lock lock(m_scheduleMutex);
-    while (m_running && m_input.CheckStreaming() == S_OK && !WaitTowards(lock, m_lastStop))
-        continue;
+    // A pause holds the last sample like any other; only a step cuts it short.
+    while (m_lastStop && m_stepsLeft == 0 && m_input.CheckStreaming() == S_OK) {
+        if (!m_running)
+            m_scheduleChanged.wait(lock);
+        else if (WaitTowards(lock, m_lastStop))
+            break;
+    }
     lock.unlock();
     MarkFinished();
 }

@@ -132,6 +132,19 @@ TEST_F(Playback, SamplesWaitForTheClockAndAPauseHoldsThePosition)
     EXPECT_EQ(*seeking->GetCurrentPosition(), 100 * kFrame);
 }
 
+TEST_F(Playback, APauseOnTheLastFrameDoesNotCutItShort)
+{
+    RunAndSettle();
+    clock->now += 99 * kFrame;
+    ASSERT_TRUE(Shows(99));
+    control->Pause();
+    EXPECT_EQ(events->WaitForCompletion(100ms), VFW_E_TIMEOUT);
+    RunAndSettle();
+    EXPECT_EQ(events->WaitForCompletion(100ms), VFW_E_TIMEOUT);
+    clock->now += kFrame;
+    EXPECT_TRUE(Reports(EC_COMPLETE));
+}
+
 TEST_F(Playback, APausedSeekShowsTheFrameThatCoversItsTarget)
 {
     control->Pause();
