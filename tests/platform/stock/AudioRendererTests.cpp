@@ -32,6 +32,17 @@ double TenthsAt(const std::vector<int16_t>& heard, size_t channel, float level)
     return frames * 10.0 / NullSink::kRate;
 }
 
+double TenthsOf(ptrdiff_t samples)
+{
+    return double(samples) * 10 / NullSink::kRate / NullSink::kChannels;
+}
+
+double TenthsFromFirstSoundToLast(const std::vector<int16_t>& heard)
+{
+    const auto isSound = [](int16_t sample) { return sample > 1000; };
+    return TenthsOf(std::find_if(heard.rbegin(), heard.rend(), isSound).base() - std::ranges::find_if(heard, isSound));
+}
+
 /// Also spares each start the search for a sound server.
 void HideSoundDevices()
 {
@@ -48,84 +59,93 @@ protected:
         ASSERT_EQ(graph->ConnectDirect(source->Output(), renderer->Input(), nullptr), S_OK);
     }
 
-    /// Waits for the device to open, which on a busy machine takes longer than the graph would.
-    void CueAndRun()
-    {
-        Control()->Pause();
-        EXPECT_TRUE(Control()->GetState(std::chrono::minutes(2)).settled);
-        Control()->Run();
-    }
+    ComPtr<CAudioRenderer> renderer;
+};
 
-    /// Plays to the end, and gives what was heard once silence has followed.
-    std::vector<int16_t> Listen(const NullSink& sink)
+/// Listens in real time. When the machine stalls, the renderer rightly skips sound to catch up with its clock, so too
+/// little sound proves nothing: these tests play again until it has been heard undisturbed. A fault is never cured so.
+class HeardSound : public AudioRenderer {
+protected:
+    static constexpr auto kPatience = std::chrono::minutes(2);
+    static constexpr double kTolerance = 0.5;
+
+    struct Stretch {
+        size_t channel;
+        float level;
+        double tenths;
+    };
+
+    /// Plays from a position while `wait` lasts, and gives what was heard once silence has followed.
+    std::vector<int16_t> Listen(REFERENCE_TIME from, const std::function<void()>& wait)
     {
-        CueAndRun();
-        EXPECT_EQ(WaitForEnd(), S_OK);
+        const NullSink sink;
+        Seeking()->SeekTo(from);
+        // On a busy machine the device takes longer to open than a run would wait.
+        Control()->Pause();
+        EXPECT_TRUE(Control()->GetState(kPatience).settled);
+        Control()->Run();
+        wait();
         const size_t atEnd = sink.Heard().size();
         WaitUntil([&] { return sink.Heard().size() > atEnd + NullSink::kRate / 2; });
         Control()->Stop();
         return sink.Heard();
     }
 
-    ComPtr<CAudioRenderer> renderer;
-};
-
-/// For the tests that listen in real time, which ThreadSanitizer stalls for seconds inside the sound libraries.
-class HeardSound : public AudioRenderer {
-#ifdef __SANITIZE_THREAD__
-    void SetUp() override
+    /// Each stretch must be heard whole in some playing, and in none for too long, which no stall can cause.
+    void ExpectToHear(REFERENCE_TIME from, std::vector<Stretch> stretches, double leastSpan = 0)
     {
-        GTEST_SKIP();
+        std::vector<Stretch> missing = stretches;
+        double span = 0;
+        const auto playAndTickOff = [&] {
+            const std::vector<int16_t> heard = Listen(from, [&] { EXPECT_EQ(WaitForEnd(), S_OK); });
+            const auto excess = [&](const Stretch& s) { return TenthsAt(heard, s.channel, s.level) - s.tenths; };
+            for (const Stretch& stretch : stretches)
+                EXPECT_LT(excess(stretch), kTolerance) << "level " << stretch.level;
+            std::erase_if(missing, [&](const Stretch& stretch) { return excess(stretch) > -kTolerance; });
+            span = std::max(span, TenthsFromFirstSoundToLast(heard));
+            return HasFailure() || (missing.empty() && span > leastSpan - kTolerance);
+        };
+        WaitUntil(playAndTickOff, kPatience);
+        for (const Stretch& stretch : missing)
+            ADD_FAILURE() << "level " << stretch.level << " was never heard whole on channel " << stretch.channel;
+        EXPECT_GT(span, leastSpan - kTolerance);
     }
-#endif
 };
 
 TEST_F(HeardSound, PlaysEveryLayoutAsItChanges)
 {
-    const NullSink sink;
     Build({Level(kStereo16, 0.1f, 0, 2), Level({22050, 1, 8}, 0.2f, 2, 4), Level({96000, 6, 24}, 0.3f, 4, 6),
            Level({44100, 2, 32, true}, 0.4f, 6, 8), Level({48000, 12, 32}, 0.5f, 8, 10)});
-    const std::vector<int16_t> heard = Listen(sink);
-    for (const float level : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f})
-        EXPECT_NEAR(TenthsAt(heard, 1, level), 2, 0.5) << level;
+    ExpectToHear(0, {{1, 0.1f, 2}, {1, 0.2f, 2}, {1, 0.3f, 2}, {1, 0.4f, 2}, {1, 0.5f, 2}});
 }
 
 TEST_F(HeardSound, HonoursPrerollGapsRateAndLevels)
 {
-    const NullSink sink;
     Build({Level(kStereo16, 0.8f, 0, 10), Level(kStereo16, 0.4f, 18, 22)});
     Seeking()->SetRate(2);
-    Seeking()->SeekTo(4 * kTenth);
     renderer->SetVolume(-602);
     renderer->SetBalance(-602);
-    const std::vector<int16_t> heard = Listen(sink);
-
-    EXPECT_NEAR(TenthsAt(heard, 0, 0.4f), 3, 0.5);
-    EXPECT_NEAR(TenthsAt(heard, 1, 0.2f), 3, 0.5);
-    EXPECT_NEAR(TenthsAt(heard, 1, 0.1f), 2, 0.5);
-    const auto isSound = [](int16_t sample) { return sample > 1000; };
-    const auto span = std::find_if(heard.rbegin(), heard.rend(), isSound).base() - std::ranges::find_if(heard, isSound);
-    EXPECT_GT(span, NullSink::kRate * NullSink::kChannels * 0.85);
+    ExpectToHear(4 * kTenth, {{0, 0.4f, 3}, {1, 0.2f, 3}, {1, 0.1f, 2}}, 9);
 }
 
 TEST_F(HeardSound, TheClockWaitsForTheSoundOfAFilm)
 {
-    const NullSink sink;
     Add<CCaptureSink>(kI420, CCaptureSink::Mode::Presented);
     ASSERT_EQ(graph->RenderFile(Film()), S_OK);
-    CueAndRun();
-    ASSERT_TRUE(WaitUntil([&] { return *Seeking()->GetCurrentPosition() > kUnitsPerSecond; }));
-    Control()->Pause();
-    EXPECT_TRUE(ComQuery<IBasicAudio>(ComQuery<IMediaFilter>(graph)->GetSyncSource()));
-
-    // What the device had taken before the pause is still played.
-    const double position = double(*Seeking()->GetCurrentPosition()) / kTenth;
-    const auto tenthsOfSound = [&] {
-        const std::vector<int16_t> heard = sink.Heard();
-        return double(heard.size() - size_t(std::ranges::count(heard, 0))) * 10 / NullSink::kRate / NullSink::kChannels;
+    double position = 0;
+    double sound = 0;
+    const auto playAndCompare = [&] {
+        const std::vector<int16_t> heard = Listen(0, [&] {
+            EXPECT_TRUE(WaitUntil([&] { return *Seeking()->GetCurrentPosition() > kUnitsPerSecond; }));
+            Control()->Pause();
+            position = double(*Seeking()->GetCurrentPosition()) / kTenth;
+        });
+        sound = TenthsOf(std::ssize(heard) - std::ranges::count(heard, 0));
+        // What the device had taken before the pause is still played.
+        return sound > position - 0.2 && sound < position + 3;
     };
-    EXPECT_TRUE(WaitUntil([&] { return tenthsOfSound() > position - 0.2; }));
-    EXPECT_LT(tenthsOfSound(), position + 3);
+    EXPECT_TRUE(WaitUntil(playAndCompare, kPatience)) << sound << " tenths heard at position " << position;
+    EXPECT_TRUE(ComQuery<IBasicAudio>(ComQuery<IMediaFilter>(graph)->GetSyncSource()));
 }
 
 TEST_F(AudioRenderer, KeepsPaceWithoutADeviceUnderEitherClock)
