@@ -1,6 +1,7 @@
 #include "platform/stock/StockAudioDecoder.h"
 
 #include "platform/graph/ClassIds.h"
+#include "platform/stock/ffmpeg/BareFrames.h"
 
 #include <cmath>
 
@@ -80,10 +81,9 @@ HRESULT Interleave(const AVFrame& frame, const PcmFormat& format, IMediaSample& 
 
 CStockAudioDecoder::CStockAudioDecoder() : CStockDecoder(CLSID_ACMWrapper, MEDIATYPE_Audio) {}
 
-bool CStockAudioDecoder::IsForAnother(const CMediaType& type, AVCodecID codec) const
+bool CStockAudioDecoder::IsForAnother(const CMediaType& type, AVCodecID) const
 {
-    // Matroska stores WavPack blocks without the headers that the library's decoder needs.
-    return PcmFormat::Of(type) || codec == AV_CODEC_ID_WAVPACK ||
+    return PcmFormat::Of(type) ||
            (IsFourCCGuid(type.subtype) && std::ranges::count(kCodesWithOwnDecoder, type.subtype.Data1) != 0);
 }
 
@@ -118,6 +118,43 @@ HRESULT CStockAudioDecoder::SetMediaType(PinDirection direction, const CMediaTyp
         m_delivered = {};
     }
     return S_OK;
+}
+
+bool CStockAudioDecoder::Prepare(AVPacket& packet)
+{
+    if (Decoder().codec_id == AV_CODEC_ID_WAVPACK)
+        return RestoreWavPack(packet);
+    if (Decoder().codec_id == AV_CODEC_ID_TTA)
+        AnnounceShortTtaFrame({packet.data, size_t(packet.size)});
+    return true;
+}
+
+bool CStockAudioDecoder::RestoreWavPack(AVPacket& packet)
+{
+    // The correction data of a hybrid stream follows its frame under the same time. The library cannot apply it.
+    if (packet.flags & AV_PKT_FLAG_KEY)
+        m_lastSyncPoint = packet.pts;
+    else if (packet.pts == m_lastSyncPoint)
+        return false;
+
+    m_restored = ffmpeg::WithWavPackHeaders({packet.data, size_t(packet.size)},
+                                            {Decoder().extradata, size_t(Decoder().extradata_size)});
+    packet.data = m_restored.data();
+    packet.size = int(m_restored.size());
+    return !m_restored.empty();
+}
+
+/// The decoder takes a short frame only when the header that it was opened with foretold that length.
+void CStockAudioDecoder::AnnounceShortTtaFrame(ByteSpan frame)
+{
+    CMediaType type = m_input->CurrentMediaType();
+    const WAVEFORMATEX wave = *type.Format<WAVEFORMATEX>();
+    if (!type.BytesAfter<WAVEFORMATEX>().empty())
+        return;
+    if (const auto length = ffmpeg::ShortTtaFrameLength(frame, wave)) {
+        type.SetFormat(wave, ffmpeg::TtaHeader(wave, *length));
+        CStockDecoder::SetMediaType(PinDirection::Input, type);
+    }
 }
 
 REFERENCE_TIME CStockAudioDecoder::StartOf(const AVFrame& frame) const

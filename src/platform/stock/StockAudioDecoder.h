@@ -16,9 +16,12 @@ private:
     AllocatorProperties DecideBufferSize() override;
     HRESULT SetMediaType(PinDirection direction, const CMediaType& type) override;
 
+    bool Prepare(AVPacket& packet) override;
     HRESULT DeliverFrame(const AVFrame& frame) override;
     void ForgetStream() override { m_nextStart.reset(); }
 
+    bool RestoreWavPack(AVPacket& packet);
+    void AnnounceShortTtaFrame(ByteSpan frame);
     CMediaType ExpectedType() const;
     REFERENCE_TIME StartOf(const AVFrame& frame) const;
 
@@ -26,4 +29,6 @@ private:
     PcmFormat m_expected; ///< What the decoder promised when it opened.
     PcmFormat m_delivered;
     std::optional<REFERENCE_TIME> m_nextStart;
+    Bytes m_restored; ///< The packet in hand, when it is not the sample's own bytes.
+    std::optional<REFERENCE_TIME> m_lastSyncPoint;
 };

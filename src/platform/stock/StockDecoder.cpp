@@ -81,7 +81,8 @@ HRESULT CStockDecoder::Receive(IMediaSample& sample)
     if (properties.start && properties.stop)
         m_packet->duration = SubtractTimes(*properties.stop, *properties.start);
     m_discontinuity |= properties.discontinuity;
-    Prepare(*m_packet);
+    if (!Prepare(*m_packet))
+        return S_OK;
     m_fed = true;
     return Decode(m_packet.get());
 }

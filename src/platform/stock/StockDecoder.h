@@ -11,8 +11,8 @@ protected:
 
     /// Whether a type is for another filter: uncompressed already, or of a format that has its own decoder.
     virtual bool IsForAnother(const CMediaType& type, AVCodecID codec) const = 0;
-    /// Sees each packet before the decoder does.
-    virtual void Prepare(AVPacket& /*packet*/) {}
+    /// Sees each packet before the decoder does. False keeps it from the decoder.
+    virtual bool Prepare(AVPacket& packet) = 0;
     /// Anything but S_OK stops the stream.
     virtual HRESULT DeliverFrame(const AVFrame& frame) = 0;
     /// What follows has nothing to do with what went before.

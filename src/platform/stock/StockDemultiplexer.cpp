@@ -7,8 +7,23 @@
 
 namespace {
 
-constexpr std::string_view kFormats[] = {"aiff", "amr", "asf", "au",   "avi", "bink", "caf", "dirac",
-                                         "flac", "ivf", "mpc", "mpc8", "pmp", "smk",  "w64", "wav"};
+constexpr std::string_view kFormats[] = {"aiff", "amr", "asf", "au",   "avi", "bink", "caf", "dirac", "ea", "flac",
+                                         "ivf",  "m4v", "mpc", "mpc8", "pmp", "smk",  "swf", "w64",   "wav"};
+
+/// A kind of file that the library reads under the name of a format that otherwise has its own splitter.
+struct Variant {
+    std::string_view format;
+    size_t offset;
+    std::string_view mark;
+};
+
+constexpr size_t kFirstOggPacket = 28;
+constexpr Variant kVariants[] = {
+    {"rm", 0, ".ra\xFD"},
+    {"ogg", kFirstOggPacket, "\177FLAC"},
+    {"ogg", kFirstOggPacket, "OpusHead"},
+    {"ogg", kFirstOggPacket, "Speex"},
+};
 
 /// An output with fewer packets waiting runs short.
 constexpr size_t kEnoughPackets = 16;
@@ -17,6 +32,16 @@ constexpr size_t kMostPackets = 20'000;
 constexpr size_t kMostBytes = size_t(128) << 20;
 /// For the samples that are on their way through the filters downstream.
 constexpr int kSpareBuffers = 1000;
+
+std::span<const std::string_view> FormatsFor(IAsyncReader& reader)
+{
+    for (const Variant& variant : kVariants) {
+        Bytes found(variant.mark.size());
+        if (reader.SyncRead(int64_t(variant.offset), found) == S_OK && AsText(found) == variant.mark)
+            return {&variant.format, 1};
+    }
+    return kFormats;
+}
 
 } // namespace
 
@@ -162,7 +187,7 @@ HRESULT CStockDemultiplexer::Open(IPin& source)
     m_reader = ComQuery<IAsyncReader>(&source);
     if (!m_reader)
         return VFW_E_NO_TRANSPORT;
-    auto container = ffmpeg::Container::Open(*m_reader, kFormats);
+    auto container = ffmpeg::Container::Open(*m_reader, FormatsFor(*m_reader));
     if (!container)
         return container.Code();
     m_container = *std::move(container);

@@ -89,13 +89,14 @@ void CStockVideoDecoder::ForgetStream()
     m_late = false;
 }
 
-void CStockVideoDecoder::Prepare(AVPacket& packet)
+bool CStockVideoDecoder::Prepare(AVPacket& packet)
 {
     if (packet.pts != AV_NOPTS_VALUE)
         m_times.AddPacket(packet.pts);
     if (std::exchange(m_needsPalette, false))
         AttachPalette(packet);
     Decoder().skip_frame = m_late ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    return true;
 }
 
 /// A palette follows the bitmap header in the type, but decoders look for it beside a packet.

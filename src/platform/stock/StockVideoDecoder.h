@@ -18,7 +18,7 @@ private:
     HRESULT SetMediaType(PinDirection direction, const CMediaType& type) override;
     HRESULT AlterQuality(const Quality& quality) override;
 
-    void Prepare(AVPacket& packet) override;
+    bool Prepare(AVPacket& packet) override;
     HRESULT DeliverFrame(const AVFrame& frame) override;
     void ForgetStream() override;
 

@@ -10,13 +10,26 @@ using Demultiplexer = StockGraph;
 
 TEST_F(Demultiplexer, LeavesOurOwnFormatsAlone)
 {
-    for (const char* name : {"a.mp4", "a.mov", "a.mkv", "a.mpg", "a.ts", "a.mp3", "a.aac", "a.ac3", "a.flv", "a.ogg"}) {
+    for (const char* name :
+         {"a.mp4", "a.mov", "a.mkv", "a.mpg", "a.ts", "a.mp3", "a.aac", "a.ac3", "a.flv", "a.ogg", "a.rm"}) {
         const auto source = graph->AddSourceFilter(FfmpegFixture(name, "-f lavfi -i sine=d=0.3"), name);
         ASSERT_TRUE(source);
         EXPECT_EQ(graph->ConnectDirect(*(*source)->EnumPins()[0], *Add<CStockDemultiplexer>()->Pins()[0], nullptr),
                   VFW_E_INVALID_FILE_FORMAT)
             << name;
     }
+}
+
+TEST_F(Demultiplexer, ReadsBareRealAudio)
+{
+    // A version 3 header without titles, and ten frames of 20 ms.
+    using namespace std::string_view_literals;
+    Bytes file = ToBytes(AsBytes(".ra\xFD\0\3\0\x18\0\0\0\0\0\0\0\0\0\0\0\0\0\xC8\0\0\0\0\0\4lpcJ"sv));
+    file.resize(file.size() + 10 * 20);
+    const auto sound = Add<CCaptureSink>(kPcm);
+    ASSERT_EQ(graph->RenderFile(ScratchFile("bare.ra", file)), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    EXPECT_EQ(sound->Payload().size(), 10u * 160 * 2);
 }
 
 TEST_F(Demultiplexer, ABlockedStreamDoesNotStarveTheOther)

@@ -2,6 +2,7 @@
 
 #include "platform/base/ByteReader.h"
 #include "platform/base/ByteWriter.h"
+#include "platform/stock/ffmpeg/BareFrames.h"
 #include "platform/stock/ffmpeg/PictureFormat.h"
 
 namespace ffmpeg {
@@ -17,13 +18,13 @@ constexpr uint8_t kAvcSetCountBits = 0x1F;
 constexpr uint8_t kAvcUnitTypeBits = 0x1F;
 constexpr uint8_t kAvcSequenceSet = 7;
 constexpr size_t kBoxHeaderSize = 8;
+constexpr uint32_t kAmvCode = FourCC("AMVV");
 
 /// Codes that our splitters use and FFmpeg's own tables lack, or take for another codec's in other letter case.
 constexpr std::pair<uint32_t, AVCodecID> kOtherCodes[] = {
-    {FourCC("ASWF"), AV_CODEC_ID_ADPCM_SWF},
-    {FourCC("NELL"), AV_CODEC_ID_NELLYMOSER},
-    {FourCC("s263"), AV_CODEC_ID_H263},
-    {FourCC("AMVV"), AV_CODEC_ID_AMV},
+    {FourCC("ASWF"), AV_CODEC_ID_ADPCM_SWF}, {FourCC("NELL"), AV_CODEC_ID_NELLYMOSER},
+    {FourCC("s263"), AV_CODEC_ID_H263},      {kAmvCode, AV_CODEC_ID_AMV},
+    {0x5756, AV_CODEC_ID_WAVPACK},           {0x77A1, AV_CODEC_ID_TTA},
 };
 
 /// Where an MP4 sample entry keeps a codec's private data: in a box, from an offset on.
@@ -126,7 +127,7 @@ CMediaType VideoTypeOf(const AVStream& stream)
     const ByteSpan privateData = PrivateDataOf(codec);
     CMediaType type{MEDIATYPE_Video, CodecIdSubtype(codec.codec_id)};
     if (codec.codec_id != AV_CODEC_ID_RAWVIDEO)
-        type.subtype = SubtypeOf(codec, {codec.codec_tag, UsualCodeOf(codec)});
+        type.subtype = SubtypeOf(codec, {kAmvCode, codec.codec_tag, UsualCodeOf(codec)});
     type.SetSampleSize(0);
     type.bTemporalCompression = true;
 
@@ -339,7 +340,10 @@ bool DescribeAudio(AVCodecParameters& codec, const CMediaType& type)
     codec.bit_rate = int64_t(wave->nAvgBytesPerSec) * 8;
     codec.block_align = wave->nBlockAlign;
     codec.bits_per_coded_sample = wave->wBitsPerSample;
-    SetPrivateData(codec, Unwrapped(codec, extra));
+    if (codec.codec_id == AV_CODEC_ID_TTA && extra.empty())
+        SetPrivateData(codec, TtaHeader(*wave, 0));
+    else
+        SetPrivateData(codec, Unwrapped(codec, extra));
 
     if (type.subtype == MEDIASUBTYPE_PCM || wave->wFormatTag == WAVE_FORMAT_PCM)
         codec.codec_id = PlainPcmCodec(wave->wBitsPerSample);
