@@ -12,18 +12,16 @@ struct PacketLog {
     QString kind;
     int number = 0; ///< Among the pins of its kind.
     std::optional<OutputFile> dump;
-    QString lines;
+    std::string lines;
 
     HRESULT Add(IMediaSample& sample)
     {
         const SampleProperties& properties = sample.Properties();
-        const QString start = properties.start ? QString::number(*properties.start) : "-";
-        lines += QString("%1 %2 %3 %4 %5\n")
-                     .arg(kind)
-                     .arg(number)
-                     .arg(start)
-                     .arg(sample.Data().size())
-                     .arg(int(properties.syncPoint));
+        const std::string start = properties.start ? std::to_string(*properties.start) : "-";
+        lines += kind.toStdString() + ' ' + std::to_string(number) + ' ' + start + ' ' +
+                 std::to_string(sample.Data().size()) + (properties.syncPoint ? " 1
+" : " 0
+");
         return dump ? dump->Write(sample.Data()) : S_OK;
     }
 };
@@ -58,5 +56,5 @@ void ListPackets(const Request& request)
     }
     probe.Play(request.seek);
     for (const PacketLog& log : logs)
-        std::fputs(qPrintable(log.lines), stdout);
+        std::fputs(log.lines.c_str(), stdout);
 }
