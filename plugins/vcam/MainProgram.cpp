@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr QLatin1String kMainProgram("melodra");
+constexpr QLatin1String kMainProgram("Melodra");
 
 std::atomic<bool> g_startTried = false;
 

@@ -1,5 +1,6 @@
 #include "content/Pictures.h"
 
+#include "platform/base/ByteReader.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 #include "util/frames/FrameCopy.h"
@@ -26,6 +27,47 @@ const char* QtNameOf(ImageFormat format)
 {
     const auto found = std::ranges::find(kExtensions, format, &Extension::format);
     return found != std::end(kExtensions) ? found->name : nullptr;
+}
+
+void SkipGifPalette(ByteReader& in, uint8_t flags)
+{
+    constexpr uint8_t kHasPalette = 0x80;
+    if (flags & kHasPalette)
+        in.Skip(3 * (2 << (flags & 7)));
+}
+
+/// The delay of each frame as the file has it, since Qt lengthens short ones. None for a file that is no GIF.
+std::vector<std::chrono::milliseconds> ReadGifDelays(ByteSpan file)
+{
+    constexpr uint8_t kExtension = '!';
+    constexpr uint8_t kImage = ',';
+    constexpr uint8_t kGraphicControl = 0xF9;
+
+    ByteReader in(file);
+    if (!AsText(in.Take(6)).starts_with("GIF"))
+        return {};
+    in.Skip(4); // The size.
+    const uint8_t flags = in.U8();
+    in.Skip(2); // The background and the aspect ratio.
+    SkipGifPalette(in, flags);
+
+    std::vector<std::chrono::milliseconds> delays;
+    int hundredths = 0;
+    for (uint8_t block = in.U8(); block == kExtension || block == kImage; block = in.U8()) {
+        if (block == kImage) {
+            in.Skip(8); // The place and the size.
+            SkipGifPalette(in, in.U8());
+            in.Skip(1); // The code size.
+            delays.emplace_back(std::exchange(hundredths, 0) * 10);
+        } else if (in.U8() == kGraphicControl) {
+            ByteReader control(in.Take(in.U8()));
+            control.Skip(1); // The flags.
+            hundredths = control.U16LE();
+        }
+        while (const uint8_t length = in.U8())
+            in.Skip(length);
+    }
+    return delays;
 }
 
 } // namespace
@@ -55,21 +97,26 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
     reader->m_file.seek(0);
     reader->m_reader.setFormat(detected.isEmpty() ? QByteArray(format) : detected);
     reader->m_reader.setDevice(&reader->m_file);
+    // An animation moves on as it is read. Pages must be turned, and can only be counted before the first is read.
+    if (!reader->m_reader.supportsAnimation())
+        reader->m_pageCount = reader->m_reader.imageCount();
+    reader->m_gifDelays = ReadGifDelays(*contents);
     return reader;
+}
+
+bool PictureReader::Advance()
+{
+    return m_pageCount ? m_index < *m_pageCount && m_reader.jumpToImage(m_index) : m_reader.canRead();
 }
 
 std::optional<PictureReader::Picture> PictureReader::Next()
 {
-    // An animation moves on as it is read; pages must be turned.
-    const bool animated = m_reader.supportsAnimation();
-    if (m_index > 0 &&
-        !(animated ? m_reader.canRead() : m_index < m_reader.imageCount() && m_reader.jumpToImage(m_index)))
-        return std::nullopt;
-    ++m_index;
-    QImage image = m_reader.read();
+    QImage image = m_index == 0 || Advance() ? m_reader.read() : QImage();
     if (image.isNull())
         return std::nullopt;
-    return Picture{std::move(image), std::chrono::milliseconds(animated ? std::max(m_reader.nextImageDelay(), 0) : 0)};
+    const size_t index = m_index++;
+    const std::chrono::milliseconds delay(std::max(m_reader.nextImageDelay(), 0));
+    return Picture{std::move(image), index < m_gifDelays.size() ? m_gifDelays[index] : delay};
 }
 
 QImage FrameToImage(ConstFrame frame, int bitCount)

@@ -46,10 +46,13 @@ public:
 
 private:
     PictureReader() = default;
+    bool Advance();
 
     QBuffer m_file;
     QImageReader m_reader;
     int m_index = 0;
+    std::optional<int> m_pageCount; ///< Empty for an animation.
+    std::vector<std::chrono::milliseconds> m_gifDelays;
 };
 
 /// An opaque copy, the right way up.

@@ -60,6 +60,16 @@ void CCxImageSourceFilterPin::LoadNextFrame()
         m_reader = nullptr;
 }
 
+/// A sample leaves after its wait, so that wait is the time for which the frame before it stays on show.
+std::chrono::milliseconds CCxImageSourceFilterPin::DelayBefore(size_t index) const
+{
+    if (m_frames.size() == 1)
+        return FramePeriod(Record().fFrameRate);
+    if (index > 0)
+        return m_frames[index - 1].delay;
+    return m_reader ? kDefaultDelay : m_frames.back().delay;
+}
+
 HRESULT CCxImageSourceFilterPin::OnThreadCreate()
 {
     m_next = 0;
@@ -73,13 +83,10 @@ HRESULT CCxImageSourceFilterPin::FillBuffer(IMediaSample& sample)
     // One frame ahead, which tells a single picture from an animation and where the loop ends.
     while (m_reader && m_frames.size() < m_next + 2)
         LoadNextFrame();
-    const size_t count = m_frames.size();
-    const size_t index = std::exchange(m_next, (m_next + 1) % count);
+    const size_t index = std::exchange(m_next, (m_next + 1) % m_frames.size());
     RETURN_IF_FAILED(CopyFrameRows(sample, ConstFrame::Packed(m_frames[index].pixels.constBits(), FrameSize())));
 
-    // The sample leaves after the wait, so the wait is the time that the frame before it stays on show.
-    const std::chrono::milliseconds delay =
-        count == 1 ? FramePeriod(Record().fFrameRate) : m_frames[(index + count - 1) % count].delay;
+    const std::chrono::milliseconds delay = DelayBefore(index);
     const REFERENCE_TIME start = std::exchange(m_streamClock, m_streamClock + RefDuration(delay).count());
     sample.Properties().SetTime(start, m_streamClock);
     RequestEvent().Wait(begun + delay - std::chrono::steady_clock::now());

@@ -27,6 +27,7 @@ private:
 
     void StoreFrame(PictureReader::Picture picture);
     void LoadNextFrame();
+    std::chrono::milliseconds DelayBefore(size_t index) const;
 
     /// Null once there are no more frames to load.
     std::unique_ptr<PictureReader> m_reader;

@@ -1,0 +1,253 @@
+#include "preview/Preview.h"
+
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "content/camera/VirtualCamera.h"
+#include "filters/product/sources/VideoPreviewSourceFilter.h"
+#include "platform/base/Paths.h"
+#include "platform/graph/FilterGraph.h"
+#include "preview/MultigraphSession.h"
+#include "preview/RunningGraphs.h"
+#include "util/Trace.h"
+
+#include <QFileInfo>
+
+namespace {
+
+/// The resources of the post-processing shaders, in the order of the list of 3D effects.
+constexpr std::array<int, 46> kPostProcessingIds{
+    0,     0,     0,     0,     0,     0,     0,     711,   710,   705,   704,   706,   714,   24144, 24138, 24149,
+    24137, 24139, 24134, 24713, 24145, 24721, 24776, 24778, 24784, 24147, 24135, 24141, 24150, 24800, 24148, 24153,
+    24140, 24136, 24142, 24143, 24188, 24194, 24196, 24202, 24339, 24796, 24791, 24788, 24151, 24152};
+
+struct Mixing {
+    explicit Mixing(const VCamConfig& config)
+        : params{config.width, config.height, config.frameRate, &Product().Effects}
+    {}
+
+    MixerPreviewParams params;
+    CMultiPlayerSession session;
+};
+
+/// The preview source, rendered.
+class PreviewGraph final : PreviewSourceHost {
+public:
+    explicit PreviewGraph(std::function<void(ConstFrame)> processFrame) : m_processFrame(std::move(processFrame)) {}
+
+    ~PreviewGraph()
+    {
+        Control()->Stop();
+        RevokeGraphFromRot(std::exchange(m_record->rotCookie, 0));
+    }
+
+    HRESULT Start(IBaseFilter& renderer);
+    ComPtr<IMediaControl> Control() const { return ComQuery<IMediaControl>(m_graph); }
+
+private:
+    void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
+
+    void ProcessPreviewFrame(ConstFrame frame) override
+    {
+        if (m_processFrame)
+            m_processFrame(frame);
+    }
+
+    const std::function<void(ConstFrame)> m_processFrame;
+    const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);
+    const ComPtr<IGraphBuilder> m_graph = MakeCom<CFilterGraph>();
+};
+
+// Each call holds on to what it uses, so closing needs no lock against the threads that are still inside.
+Guarded<std::shared_ptr<Mixing>> g_mixing;
+Guarded<std::shared_ptr<PreviewGraph>> g_previewGraph;
+
+HRESULT Traced(HRESULT result, const char* step)
+{
+    if (Failed(result))
+        DebugTrace(QString("err:") + step);
+    return result;
+}
+
+HRESULT PreviewGraph::Start(IBaseFilter& renderer)
+{
+    const auto source = MakeCom<CVideoPreviewSourceFilter>(static_cast<PreviewSourceHost&>(*this));
+    m_record->pKindData = Product().Karaoke.song;
+    m_record->pSourceFilter = source;
+    RETURN_IF_FAILED(source->SetSource(m_record));
+
+    const QString name = QString::asprintf("PreviewSourceFilter for %zx", size_t(m_graph.Get()));
+    RETURN_IF_FAILED(Traced(m_graph->AddFilter(*source, name), "pGB->AddFilter(pSourceFilter, sourceName)"));
+    RETURN_IF_FAILED(
+        Traced(m_graph->AddFilter(renderer, CSessionGraph::RendererName(*m_graph)), "pGB->AddFilter(m_pVMR, strVMR)"));
+    RETURN_IF_FAILED(Traced(m_graph->Render(source->OutputPin()), "pGB->Render(pSourcePin)"));
+    RETURN_IF_FAILED(Control()->Run());
+    m_record->rotCookie = RegisterGraphInRot(*m_graph);
+    return S_OK;
+}
+
+void DetachKind(CMultigraphSession& session, SourceKind kind)
+{
+    if (const SourceId id = session.FindGraphIdByKind(kind))
+        session.DetachGraphById(id);
+}
+
+void MakeRoomFor(CMultigraphSession& session, const SOURCE_GRAPH_PARAM& record)
+{
+    if (IsMainPicture(record.nKind))
+        DetachKind(session, SourceKind::Background);
+}
+
+SourceId OpenAndRun(CMultigraphSession& session, const SourceRecord& record)
+{
+    const SourceId id = session.OpenFile(record, record->pszFile).ValueOr(0);
+    if (const std::shared_ptr<CSessionGraph> entry = session.FindGraphById(id))
+        entry->Run();
+    return id;
+}
+
+QString SkinBackground()
+{
+    const QString skin = FindDataFile(Product().SkinFile);
+    const QString named = Profile::InIniFile(skin).ReadString("Ctrl.Preview", "Background");
+    return FileExists(named) ? named : ResolveLooseName(QFileInfo(skin).path(), named);
+}
+
+} // namespace
+
+HRESULT OpenMultigraphSession()
+{
+    if (g_mixing.Get())
+        return VFW_E_WRONG_STATE;
+    const auto mixing = std::make_shared<Mixing>(Product().CameraConfig);
+    const HRESULT result = mixing->session.Initialize(mixing->params);
+    g_mixing.Set(mixing);
+    RETURN_IF_FAILED(Traced(result, "m_pSession->Initialize"));
+
+    SetSessionMixerValue(0);
+    DebugTrace("initPreviewFile...");
+    PlayPreviewBackground();
+    DebugTrace("ok:initPreviewFile");
+    return S_OK;
+}
+
+HRESULT BuildPreviewGraph(IBaseFilter& renderer, std::function<void(ConstFrame)> processFrame)
+{
+    if (g_previewGraph.Get())
+        return VFW_E_WRONG_STATE;
+    const auto graph = std::make_shared<PreviewGraph>(std::move(processFrame));
+    RETURN_IF_FAILED(graph->Start(renderer));
+    g_previewGraph.Set(graph);
+    DebugTrace("ok:initPreviewFilter");
+    return S_OK;
+}
+
+void CloseMultigraphSession()
+{
+    // The graph stops first, so that its thread is not the last to hold the session and no frame follows the empty one.
+    if (const auto graph = g_previewGraph.Exchange(nullptr))
+        graph->Control()->Stop();
+    g_mixing.Exchange(nullptr);
+    WriteVirtualCameraFrame({});
+}
+
+SourceId OpenSourceInSession(SourceRecord record)
+{
+    const auto mixing = g_mixing.Get();
+    if (!mixing || !record)
+        return 0;
+    MakeRoomFor(mixing->session, *record);
+    record->pAttachedGraph = nullptr;
+    return OpenAndRun(mixing->session, record);
+}
+
+SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record)
+{
+    const auto mixing = g_mixing.Get();
+    if (!mixing)
+        return 0;
+    MakeRoomFor(mixing->session, *record);
+    return mixing->session.AttachGraph(std::move(record), graph).ValueOr(0);
+}
+
+void PlayFileInSession(const QString& path, SourceKind kind)
+{
+    if (const auto mixing = g_mixing.Get()) {
+        DetachKind(mixing->session, kind);
+        OpenAndRun(mixing->session, MakeSourceRecord(kind, path));
+    }
+}
+
+void PlayPreviewBackground()
+{
+    const QString users = Product().Preview.idleImage.Get();
+    const QString background = FileExists(users) ? users : SkinBackground();
+    if (GetFileSize64(background) > 0)
+        PlayFileInSession(background, SourceKind::Background);
+}
+
+HRESULT DetachGraphFromSession(IGraphBuilder* graph)
+{
+    const auto mixing = g_mixing.Get();
+    return mixing && graph ? mixing->session.DetachGraph(*graph) : S_OK;
+}
+
+void DetachSessionGraphById(SourceId id)
+{
+    if (const auto mixing = g_mixing.Get(); mixing && id)
+        mixing->session.DetachGraphById(id);
+}
+
+bool IsSessionKindPresent(SourceKind kind)
+{
+    const auto mixing = g_mixing.Get();
+    return mixing && mixing->session.FindGraphIdByKind(kind) != 0;
+}
+
+bool IsPreviewBackgroundPresent()
+{
+    return IsSessionKindPresent(SourceKind::Background);
+}
+
+void SetSessionMixerValue(COLORREF colour)
+{
+    if (const auto mixing = g_mixing.Get())
+        mixing->session.SetBackgroundColor(colour);
+}
+
+void SetPostProcessingIdFromIndex(int index)
+{
+    if (const auto mixing = g_mixing.Get())
+        mixing->params.postProcessingId = size_t(index) < kPostProcessingIds.size() ? kPostProcessingIds[index] : 0;
+}
+
+void SendBufferToSessionEngine(MutableByteSpan buffer)
+{
+    if (const auto mixing = g_mixing.Get())
+        mixing->session.RenderFrame(buffer);
+}
+
+void RunVcamGraph()
+{
+    if (const auto graph = g_previewGraph.Get())
+        graph->Control()->Run();
+}
+
+void PauseVcamGraph()
+{
+    if (const auto graph = g_previewGraph.Get())
+        graph->Control()->Pause();
+}
+
+void TogglePauseVcamGraph()
+{
+    if (GetVcamGraphState() == FilterState::Running)
+        PauseVcamGraph();
+    else
+        RunVcamGraph();
+}
+
+FilterState GetVcamGraphState()
+{
+    const auto graph = g_previewGraph.Get();
+    return graph ? graph->Control()->GetState({}).state : FilterState::Running;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// How the rest of the program reaches the process's one mixing session and the graph that draws from it. While there is
+// no session these do nothing, and give 0. They are for any thread, except where they say otherwise.
+
+#include "content/SourceGraphParam.h"
+#include "content/frames/Frame.h"
+#include "preview/MixerPreviewParams.h"
+
+// Opening and closing, on the UI thread.
+
+/// Makes the session, in the camera's size and rate, and starts the background in it. After a failure the session is
+/// there but takes no source.
+HRESULT OpenMultigraphSession();
+/// Builds and runs the graph that sends the mixed frames to the virtual camera, to `processFrame` and to the renderer.
+/// `processFrame` may be empty; it runs on the streaming thread.
+HRESULT BuildPreviewGraph(IBaseFilter& renderer, std::function<void(ConstFrame)> processFrame);
+/// Ends that graph and the session, and clears the virtual camera's picture.
+void CloseMultigraphSession();
+
+// Sources. A main picture takes the place of the background.
+
+/// Plays the record's file in a loop. 0 when it cannot be opened.
+SourceId OpenSourceInSession(SourceRecord record);
+/// The graph's owner connects and runs it.
+SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record);
+/// Plays a file in a loop in place of the source of that kind, which goes even when the file cannot be opened.
+void PlayFileInSession(const QString& path, SourceKind kind);
+/// The user's idle picture, or else the skin's background.
+void PlayPreviewBackground();
+
+/// S_OK for a null graph.
+HRESULT DetachGraphFromSession(IGraphBuilder* graph);
+void DetachSessionGraphById(SourceId id);
+
+bool IsSessionKindPresent(SourceKind kind);
+bool IsPreviewBackgroundPresent();
+
+// The mixer.
+
+/// The colour behind all sources.
+void SetSessionMixerValue(COLORREF colour);
+/// By the effect's place in the list of 3D effects. A place that is not in the list means no post-processing.
+void SetPostProcessingIdFromIndex(int index);
+/// Mixes one frame into a buffer of the camera's size. When that fails the buffer keeps what it has.
+void SendBufferToSessionEngine(MutableByteSpan buffer);
+
+// The preview's graph, whose state is that of the virtual camera.
+
+void RunVcamGraph();
+void PauseVcamGraph();
+void TogglePauseVcamGraph();
+/// Running when there is no graph.
+FilterState GetVcamGraphState();

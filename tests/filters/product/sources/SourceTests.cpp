@@ -1,0 +1,126 @@
+#include "content/MemoryFile.h"
+#include "content/ProductContext.h"
+#include "filters/product/sources/CxImageSourceFilter.h"
+#include "filters/product/sources/VideoPreviewSourceFilter.h"
+#include "platform/graph/FilterGraph.h"
+#include "support/CaptureSink.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGreen = 0xFF00FF00;
+constexpr QRgb kBlue = 0xFF0000FF;
+
+QRgb PixelOf(const CapturedSample& sample, size_t index)
+{
+    return reinterpret_cast<const QRgb*>(sample.data.data())[index];
+}
+
+std::vector<CapturedSample> Capture(IBaseFilter& source, size_t count, const CMediaType* type = nullptr)
+{
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto sink = MakeCom<CCaptureSink>();
+    graph->AddFilter(source, "Source");
+    graph->AddFilter(*sink, "Sink");
+    if (Failed(graph->ConnectDirect(*source.EnumPins().front(), *sink->EnumPins().front(), type)))
+        return {};
+    ComQuery<IMediaControl>(graph)->Run();
+    EXPECT_TRUE(WaitUntil([&] { return sink->Count() >= count; }));
+    std::vector<CapturedSample> samples = sink->Samples();
+    samples.resize(count);
+    return samples;
+}
+
+class ProductSources : public testing::Test {
+protected:
+    HRESULT Open(const QString& path) { return still->SetSource(MakeSourceRecord(SourceKind::Player, path)); }
+
+    /// 4 x 2: red above blue.
+    QString Flag() { return Fixture("flag.png", "convert -size 4x1 xc:red xc:blue -append \"$OUT\""); }
+
+    CProductContext context;
+    ComPtr<CCxImageSourceFilter> still = MakeCom<CCxImageSourceFilter>();
+};
+
+TEST_F(ProductSources, APictureInMemoryRepeatsInItsOwnSizeAtTheRecordsRate)
+{
+    const auto file = *CMemoryFile::Register("/mask/flag.png", MakeFileFromBytes(FileContents(Flag())));
+    ASSERT_EQ(Open(file->Name()), S_OK);
+    const auto samples = Capture(*still, 3);
+    EXPECT_EQ(samples[2].data.size(), 4u * 2 * 4);
+    EXPECT_EQ(PixelOf(samples[2], 0), kBlue);
+    EXPECT_EQ(samples[2].properties.start, 800'000);
+    EXPECT_EQ(samples[2].properties.stop, 1'200'000);
+}
+
+TEST_F(ProductSources, TheReceiverMayChooseAWiderOrFlippedBufferButNoSmallerOne)
+{
+    ASSERT_EQ(Open(Flag()), S_OK);
+    const auto captureAs = [&](int width, int height) {
+        CMediaType type = still->OutputPin().EnumMediaTypes().front();
+        type.Format<VIDEOINFOHEADER>()->bmiHeader.biWidth = width;
+        type.Format<VIDEOINFOHEADER>()->bmiHeader.biHeight = height;
+        return Capture(*still, 1, &type);
+    };
+    EXPECT_TRUE(captureAs(3, 2).empty());
+    EXPECT_TRUE(captureAs(4, 1).empty());
+    const CapturedSample wide = captureAs(16, -2).at(0);
+    EXPECT_EQ(PixelOf(wide, 3), kRed);
+    EXPECT_EQ(PixelOf(wide, 16), kBlue);
+}
+
+TEST_F(ProductSources, AnAnimationLoopsAndEachSampleCarriesTheDelayBeforeIt)
+{
+    ASSERT_EQ(
+        Open(Fixture("three.gif", "convert -size 4x4 -delay 3 xc:red -delay 0 xc:lime -delay 7 xc:blue \"$OUT\"")),
+        S_OK);
+    std::vector<std::pair<QRgb, int>> seen;
+    for (const CapturedSample& sample : Capture(*still, 4))
+        seen.emplace_back(PixelOf(sample, 0),
+                          (*sample.properties.stop - *sample.properties.start) / kUnitsPerMillisecond);
+    EXPECT_EQ(seen, (decltype(seen){{kRed, 50}, {kGreen, 30}, {kBlue, 50}, {kRed, 70}}));
+}
+
+TEST_F(ProductSources, APageOfAnotherSizeIsFitted)
+{
+    ASSERT_EQ(Open(Fixture("pages.tif", "convert -size 8x4 xc:red -size 40x40 xc:blue -depth 8 \"$OUT\"")), S_OK);
+    const CapturedSample second = Capture(*still, 2)[1];
+    ASSERT_EQ(second.data.size(), 8u * 4 * 4);
+    EXPECT_EQ(PixelOf(second, 0), 0u);
+    EXPECT_EQ(PixelOf(second, 4), kBlue);
+}
+
+TEST_F(ProductSources, TransparencyIsBlackAndWhatIsNoPictureFails)
+{
+    EXPECT_TRUE(Failed(Open(ScratchFile("flag.txt", FileContents(Flag())))));
+    EXPECT_TRUE(Failed(Open(ScratchFile("cut.png", ByteSpan(FileContents(Flag())).first(40)))));
+    ASSERT_EQ(Open(Fixture("clear.gif", "convert -size 4x4 xc:white -transparent white \"$OUT\"")), S_OK);
+    EXPECT_THAT(Capture(*still, 1)[0].data, testing::Each(0));
+}
+
+TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
+{
+    struct Host final : PreviewSourceHost {
+        void MixFrame(Frame frame) override { ++frame.pixels[0]; }
+        void ProcessPreviewFrame(ConstFrame frame) override { processed.push_back(frame.pixels[0]); }
+
+        Bytes processed;
+    };
+
+    for (const float rate : {0.0f, 5000.0f}) {
+        Host host;
+        const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
+        const SourceRecord record = MakeSourceRecord(SourceKind::Player);
+        record->fFrameRate = rate;
+        record->nHeight = 2;
+        ASSERT_EQ(preview->SetSource(record), S_OK);
+        const CapturedSample first = Capture(*preview, 1)[0];
+        EXPECT_EQ(first.data.at(0), 1);
+        EXPECT_EQ(first.properties.start, std::nullopt);
+        EXPECT_EQ(host.processed.at(0), 1);
+    }
+}
+
+} // namespace

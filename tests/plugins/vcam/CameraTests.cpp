@@ -1,0 +1,239 @@
+#include "content/GraphWiring.h"
+#include "content/camera/VirtualCamera.h"
+#include "platform/base/KeyStore.h"
+#include "platform/base/Paths.h"
+#include "platform/base/SharedLibrary.h"
+#include "platform/graph/ClassIds.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/graph/Plugin.h"
+#include "platform/graph/PropertySets.h"
+#include "platform/graph/StreamConfig.h"
+#include "support/CaptureSink.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+using testing::Each;
+using Field = VCamSharedSection::Field;
+
+constexpr VCamConfig kConfig{0, 160, 120, 50};
+constexpr uint8_t kGrey = 0x55;
+
+QString LibraryPath()
+{
+    return BinaryFolder() + "/libQuelvoCap.so";
+}
+
+QString SectionPath()
+{
+    return "/dev/shm" + VCamSharedSection::Name();
+}
+
+void WriteGrey(VirtualCameraWriter& writer)
+{
+    const Bytes grey(kConfig.FrameBytes(), kGrey);
+    writer.Write(ConstFrame::Packed(grey.data(), kConfig.Size()));
+}
+
+void Overwrite(size_t offset, ByteSpan bytes)
+{
+    QFile section(SectionPath());
+    ASSERT_TRUE(section.open(QFile::ReadWrite | QFile::ExistingOnly) && section.seek(qint64(offset)));
+    section.write(ToByteArray(bytes));
+}
+
+/// The camera, found as a device and connected to a sink.
+struct Client {
+    explicit Client(const QString& name = "Melodra Capture")
+        : camera(FindDeviceFilter(CLSID_VideoInputDeviceCategory, name))
+    {
+        graph->AddFilter(*camera, "Camera");
+        graph->AddFilter(*sink, "Sink");
+        EXPECT_EQ(ConnectFilters(*graph, *camera, *sink), S_OK);
+    }
+
+    HRESULT Choose(const std::function<void(VIDEOINFOHEADER&)>& change) const
+    {
+        CMediaType type = Config()->GetFormat();
+        change(*type.Format<VIDEOINFOHEADER>());
+        return Config()->SetFormat(type);
+    }
+
+    /// Runs for that many frames, and gives the last.
+    CapturedSample Grab(size_t count = 1) const
+    {
+        const auto control = ComQuery<IMediaControl>(graph);
+        count += sink->Count();
+        control->Run();
+        EXPECT_TRUE(WaitUntil([&] { return sink->Count() >= count; }));
+        const CapturedSample sample = sink->Samples().at(count - 1);
+        control->Stop();
+        return sample;
+    }
+
+    ComPtr<IAMStreamConfig> Config() const { return ComQuery<IAMStreamConfig>(camera); }
+
+    const ComPtr<IBaseFilter> camera;
+    const ComPtr<CCaptureSink> sink = MakeCom<CCaptureSink>();
+    const ComPtr<CFilterGraph> graph = MakeCom<CFilterGraph>();
+};
+
+class Camera : public testing::Test {
+protected:
+    Camera()
+    {
+        KeyStore::Current().DeleteKey(CameraSettingsKey());
+        KeyStore::Current().Set(CameraSettingsKey(), "AskRunThisAppNoMores", 0u);
+        KeyStore::Current().Set(CameraSettingsKey(), "Configs", ToBytes(BytesOf(kConfig)));
+        Call("DllRegisterServer");
+    }
+
+    static void Call(const char* name, const QString& library = LibraryPath())
+    {
+        EXPECT_EQ(SharedLibrary::Load(library)->Find<HRESULT()>(name)(), S_OK);
+    }
+};
+
+TEST_F(Camera, IsListedUnderItsStoredNameAsACaptureDevice)
+{
+    KeyStore::Current().Set(CameraSettingsKey(), "VcamComDriverName", QString("Stage"));
+    Call("DllRegisterServer");
+    EXPECT_EQ(ListCaptureDevices(CLSID_VideoInputDeviceCategory), QStringList{"Stage"});
+
+    const Client client("Stage");
+    const auto properties = ComQuery<IKsPropertySet>(client.camera);
+    EXPECT_EQ(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY).ValueOr({}),
+              ToBytes(BytesOf(PIN_CATEGORY_CAPTURE)));
+    EXPECT_EQ(GetOutPin(*client.camera, 0)->EnumMediaTypes().size(), 10u);
+    const StreamCapability third = client.Config()->GetStreamCaps(3).value();
+    EXPECT_EQ(third.type.lSampleSize, 320u * 240 * 3);
+    EXPECT_EQ(third.limits.MinBitsPerSecond, 24 * 480);
+    EXPECT_EQ(third.limits.MaxBitsPerSecond, 24 * 46'080'000);
+    EXPECT_FALSE(client.Config()->GetStreamCaps(10));
+
+    Call("DllUnregisterServer");
+    EXPECT_TRUE(ListCaptureDevices(CLSID_VideoInputDeviceCategory).isEmpty());
+}
+
+TEST_F(Camera, DeliversTheChosenFormatWithinTheLimitsAtItsOwnPace)
+{
+    VirtualCameraWriter writer(kConfig, nullptr);
+    const Client client;
+    WriteGrey(writer);
+    EXPECT_EQ(client.Grab().data, Bytes(160 * 120 * 3, kGrey));
+
+    EXPECT_TRUE(Failed(client.Choose([](VIDEOINFOHEADER& format) { format.bmiHeader.biBitCount = 16; })));
+    EXPECT_TRUE(
+        Failed(client.Choose([](VIDEOINFOHEADER& format) { format.bmiHeader.biCompression = FourCC("MJPG"); })));
+    EXPECT_TRUE(Failed(client.Config()->SetFormat({MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, Bytes(87)})));
+
+    ASSERT_EQ(client.Choose([](VIDEOINFOHEADER& format) {
+        format.bmiHeader = RgbBitmapHeader({2000, -240});
+        format.AvgTimePerFrame = 1'000'001;
+    }),
+              S_OK);
+    const REFERENCE_TIME begun = SteadyTime();
+    const CapturedSample third = client.Grab(3);
+    EXPECT_GE(SteadyTime() - begun, 3'000'000);
+    EXPECT_EQ(third.data, Bytes(1280 * 60 * 4, kGrey));
+    EXPECT_EQ(third.properties.start, 2'000'002);
+}
+
+TEST_F(Camera, TheSectionIsPrivateCountsItsReadersAndGoesWithTheLast)
+{
+    {
+        const Client first;
+        const auto section = VCamSharedSection::Join({});
+        {
+            const Client second;
+            EXPECT_EQ(section->Word(Field::ReaderCount), 2u);
+            EXPECT_THAT(second.Grab().data, Each(0));
+        }
+        EXPECT_EQ(section->Word(Field::ReaderCount), 1u);
+        EXPECT_EQ(QFileInfo(SectionPath()).size(), 160 * 120 * 4 + 344);
+        EXPECT_FALSE(QFile::permissions(SectionPath()) & (QFile::ReadGroup | QFile::ReadOther));
+    }
+    EXPECT_FALSE(QFile::exists(SectionPath()));
+}
+
+TEST_F(Camera, KeepsTheLastFrameOfAWriterThatIsKilled)
+{
+    const Client client;
+    const auto writeAndDie = [] {
+        VirtualCameraWriter writer(kConfig, nullptr);
+        WriteGrey(writer);
+        raise(SIGKILL);
+    };
+    EXPECT_EXIT(writeAndDie(), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_THAT(client.Grab().data, Each(kGrey));
+}
+
+TEST_F(Camera, ImpossibleSizesGiveBlack)
+{
+    VirtualCameraWriter writer(kConfig, nullptr);
+    const Client client;
+    for (const QSize size :
+         {QSize(161, 120), QSize(160, -120), QSize(0, 0), QSize(65536, 65536), QSize(INT_MIN, INT_MAX)}) {
+        WriteGrey(writer);
+        Overwrite(306, BytesOf(size));
+        EXPECT_THAT(client.Grab().data, Each(0));
+    }
+
+    // Consistent in itself, but larger than the section.
+    WriteGrey(writer);
+    const VCamConfig large{0, 1280, 720, 25};
+    Overwrite(272, BytesOf(large));
+    Overwrite(0, BytesOf(uint32_t(large.FrameBytes())));
+    EXPECT_EQ(Client().Grab().data, Bytes(160 * 120 * 3, 0));
+}
+
+TEST_F(Camera, SurvivesGarbageInTheSection)
+{
+    const Client client;
+    std::minstd_rand random;
+    for (int round = 0; round < 40; ++round) {
+        Bytes garbage(VCamSharedSection::kPixelsOffset + 4096);
+        std::ranges::generate(garbage, [&] { return uint8_t(random() >> 8); });
+        Overwrite(0, garbage);
+        if (round % 4)
+            Overwrite(302, BytesOf(RgbBitmapHeader({int(random() % 170), int(random() % 130)})));
+        client.Choose([&](VIDEOINFOHEADER& format) {
+            format.bmiHeader = RgbBitmapHeader({int(random() % 200), int(random() % 200)}, round % 3 ? 24 : 32);
+        });
+        client.Grab();
+    }
+    EXPECT_THAT(Client().Grab().data, Each(0));
+}
+
+TEST_F(Camera, StartsTheMainProgramOnceWithoutTheHostsFiles)
+{
+    const QString folder = ScratchPath("a \"folder\"; ");
+    QDir().mkpath(folder);
+    QFile::copy(LibraryPath(), folder + "/libQuelvoCap.so");
+    const int secret = open(QFile::encodeName(ScratchFile("secret", {})), O_RDONLY);
+    QFile::copy(
+        ScratchFile("script", AsBytes(std::string_view(
+                                  "#!/bin/sh\necho \"$* $(ls -l /proc/$$/fd | grep -c secret)\" >> \"$0.log\"\n"))),
+        folder + "/Melodra");
+    QFile::setPermissions(folder + "/Melodra", QFile::ReadOwner | QFile::ExeOwner);
+    KeyStore::Current().DeleteValue(CameraSettingsKey(), "AskRunThisAppNoMores");
+    Call("DllRegisterServer", folder + "/libQuelvoCap.so");
+
+    Client().Grab();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(folder + "/Melodra.log").size() > 0; }));
+    Client().Grab(5);
+    EXPECT_EQ(AsText(FileContents(folder + "/Melodra.log")), "/runnow 0\n");
+    EXPECT_THAT(KeyStore::Current().Get<QString>(CameraSettingsKey(), "CVCamStream")->toStdString(),
+                testing::EndsWith("/vcam-tests"));
+    close(secret);
+}
+
+} // namespace
