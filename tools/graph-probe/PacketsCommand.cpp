@@ -19,9 +19,7 @@ struct PacketLog {
         const SampleProperties& properties = sample.Properties();
         const std::string start = properties.start ? std::to_string(*properties.start) : "-";
         lines += kind.toStdString() + ' ' + std::to_string(number) + ' ' + start + ' ' +
-                 std::to_string(sample.Data().size()) + (properties.syncPoint ? " 1
-" : " 0
-");
+                 std::to_string(sample.Data().size()) + (properties.syncPoint ? " 1\n" : " 0\n");
         return dump ? dump->Write(sample.Data()) : S_OK;
     }
 };
