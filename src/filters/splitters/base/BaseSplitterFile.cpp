@@ -72,6 +72,11 @@ HRESULT CBaseSplitterFile::Fill(size_t wanted)
     const ByteSpan kept = Buffered();
     const bool readsOn = uint64_t(m_position - m_cacheStart) <= m_cacheLength + kLeastReadAhead;
     m_readAhead = readsOn ? std::clamp(m_readAhead * 2, kLeastReadAhead, kMostReadAhead) : kLeastReadAhead;
+    // A download makes a read wait for its last byte, so what nobody has asked for yet must be there already.
+    if (!m_randomAccess) {
+        const int64_t present = m_reader->Length().ValueOr({}).available - m_position;
+        m_readAhead = present > 0 ? std::min(m_readAhead, size_t(present)) : kLeastReadAhead;
+    }
     if (!kept.empty())
         std::memmove(m_cache.data(), kept.data(), kept.size());
     m_cacheStart = m_position;

@@ -15,17 +15,18 @@ const StreamVerdict kAskAgain{.isFinal = false};
 
 // Audio
 
-std::optional<CMediaType> AacType(ByteSpan config)
+std::optional<CMediaType> AacType(ByteSpan config, uint16_t channelsOfTag)
 {
-    constexpr uint16_t kChannels[] = {0, 1, 2, 3, 4, 5, 6, 8};
+    // Layout 0 is spelt out further on, for the decoder to read.
+    const uint16_t channels[] = {channelsOfTag, 1, 2, 3, 4, 5, 6, 8};
     BitReader in(config);
     in.Skip(5); // object type
     const uint32_t frequency = in.Bits(4);
     const uint32_t layout = in.Bits(4);
-    if (in.Overrun() || frequency >= std::size(kAacSampleRates) || layout >= std::size(kChannels))
+    if (in.Overrun() || frequency >= std::size(kAacSampleRates) || layout >= std::size(channels))
         return std::nullopt;
     const WAVEFORMATEX wave{.wFormatTag = WAVE_FORMAT_AAC,
-                            .nChannels = kChannels[layout],
+                            .nChannels = channels[layout],
                             .nSamplesPerSec = uint32_t(kAacSampleRates[frequency]),
                             .wBitsPerSample = 16};
     return MakeWaveType(MEDIASUBTYPE_AAC, wave, config);
@@ -55,7 +56,7 @@ StreamVerdict DescribeAudio(ByteReader& in)
     case SoundFormat::Aac:
         if (in.AtEnd() || PacketType(in.U8()) != PacketType::Configuration)
             return kAskAgain;
-        return {.type = AacType(in.Rest())};
+        return {.type = AacType(in.Rest(), header.channels)};
     }
     return {};
 }

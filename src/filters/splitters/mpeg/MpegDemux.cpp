@@ -2,6 +2,8 @@
 
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 
+#include <numeric>
+
 namespace {
 
 /// There is no index of key frames, so a pass begins this long before its time, for the decoders to find one.
@@ -14,6 +16,30 @@ constexpr int64_t kLiveMargin = 500 * 1024;
 
 /// A PES packet that states no length is passed on in pieces when it grows beyond this.
 constexpr size_t kLargestUnit = 4 << 20;
+
+/// The track's last packet stamped no later than `time`. Empty unless the stamps really pass through that time, which
+/// they need not where they start over or jump.
+std::optional<int64_t> Bisect(CMpegSplitterFile& file, uint16_t track, REFERENCE_TIME time,
+                              const std::function<bool()>& isInterrupted)
+{
+    constexpr REFERENCE_TIME kLargestGap = 2 * kUnitsPerSecond;
+    std::optional<int64_t> closeBefore;
+    bool hasLaterStamp = false;
+    for (int64_t low = 0, high = file.GetLength(); low < high && !isInterrupted();) {
+        const int64_t middle = std::midpoint(low, high);
+        file.Seek(middle);
+        const std::optional<REFERENCE_TIME> found =
+            file.FindNextTimestamp(track, [&] { return file.GetPos() >= high || isInterrupted(); });
+        if (found && *found <= time) {
+            closeBefore = time - *found <= kLargestGap ? std::optional(file.GetPos()) : std::nullopt;
+            low = file.GetPos() + 1;
+        } else {
+            hasLaterStamp |= found.has_value();
+            high = middle;
+        }
+    }
+    return hasLaterStamp ? closeBefore : std::nullopt;
+}
 
 } // namespace
 
@@ -72,7 +98,8 @@ std::optional<int64_t> CMpegSplitterFilter::FindPositionByTimes(REFERENCE_TIME t
     return best;
 }
 
-/// Starts where the byte rate puts the time, and corrects by what the time stamps there say.
+/// Starts where the byte rate puts the time, and corrects by what the time stamps there say. That takes few reads, but
+/// does not settle where the rate is far from its average.
 std::optional<int64_t> CMpegSplitterFilter::FindPositionInTrack(uint16_t track, REFERENCE_TIME time)
 {
     constexpr int kMostSteps = 10;
@@ -91,7 +118,7 @@ std::optional<int64_t> CMpegSplitterFilter::FindPositionInTrack(uint16_t track, 
         m_file->Skip(-EstimatedSize(error));
         previousError = error;
     }
-    return std::nullopt;
+    return Bisect(*m_file, track, time - kLeadIn, [this] { return CheckRequest().has_value(); });
 }
 
 bool CMpegSplitterFilter::DemuxLoop()

@@ -1,5 +1,6 @@
 #include "filters/splitters/base/AsyncFileReader.h"
 #include "filters/splitters/base/BaseSplitterFile.h"
+#include "filters/splitters/reader/AsyncReader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,30 @@ CBaseSplitterFile FileOf(const Bytes& contents)
 {
     return CBaseSplitterFile(*MakeCom<CAsyncFileReader>("", MakeFileFromBytes(contents)));
 }
+
+/// A download that has come half way.
+class HalfStream final : public CAsyncStream {
+public:
+    static constexpr int64_t kAvailable = 300'000;
+
+    HRESULT SetPosition(int64_t position) override
+    {
+        m_position = position;
+        return S_OK;
+    }
+
+    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
+    {
+        if (m_position + std::ssize(buffer) > kAvailable)
+            return Failure{E_FAIL};
+        return ReadOutcome{buffer.size()};
+    }
+
+    StreamLength GetSize() override { return {2 * kAvailable, kAvailable}; }
+
+private:
+    int64_t m_position = 0;
+};
 
 } // namespace
 
@@ -67,4 +92,14 @@ TEST(BaseSplitterFile, FindsStartCodesAcrossItsBufferAndWithinTheLimit)
         EXPECT_FALSE(file.NextStartCode(1 << 20));
         EXPECT_EQ(file.GetRemaining(), 0);
     }
+}
+
+TEST(BaseSplitterFile, ReadsAheadOnlyInWhatHasBeenDownloaded)
+{
+    HalfStream stream;
+    const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
+    CBaseSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
+    ASSERT_EQ(file.Attach(SourceNeed::KnownLength), S_OK);
+    while (file.GetPos() < HalfStream::kAvailable)
+        ASSERT_TRUE(file.ReadBytes(1000)) << file.GetPos();
 }

@@ -76,6 +76,7 @@ TEST(Flv, TagsDescribeTheirStreams)
         EXPECT_EQ(verdict.type.value_or(CMediaType()).subtype, subtype) << data;
     }
     EXPECT_EQ(PcmFormat::Of(Describe(TagKind::Audio, "0b00").type.value()), (PcmFormat{22050, 2, 16}));
+    EXPECT_EQ(int(Describe(TagKind::Audio, "af001200").type.value().Format<WAVEFORMATEX>()->nChannels), 2);
     EXPECT_TRUE(Describe(TagKind::Video, kVp6Key).type.value().Format<VIDEOINFOHEADER>());
 
     const auto stretched = *Describe(TagKind::Video, "14 42 0046 0f15 0f14").type.value().Format<VIDEOINFOHEADER2>();

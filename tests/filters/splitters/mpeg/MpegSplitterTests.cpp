@@ -179,6 +179,19 @@ TEST(MpegSplitter, PlaysJoinedFilesAsOneAndSeeksInThemByTheByteRate)
     EXPECT_EQ(TimesOf(run.Play(kSecond / 2)[1]).at(0) + kSecond / 2, times[0]);
 }
 
+TEST(MpegSplitter, KeepsTrueTimesWhenSeekingInAFileOfVeryUnevenRate)
+{
+    const QString path = FfmpegFixture("uneven.ts", "-f lavfi -i color=gray:s=160x128:r=25:d=40 -c:v mpeg2video -q:v 2 "
+                                                    "-vf \"noise=alls=100:allf=t:enable='between(t,30,34)'\"");
+    DemuxRun run(MakeCom<CMpegSourceFilter>(), path);
+    const REFERENCE_TIME end = TimesOf(run.Play()[0]).back();
+    for (const REFERENCE_TIME target : {20 * kSecond, 32 * kSecond, 38 * kSecond, 3 * kSecond}) {
+        const std::vector<REFERENCE_TIME> times = TimesOf(run.Play(target)[0]);
+        EXPECT_LE(times.at(0), -kSecond) << target;
+        EXPECT_EQ(times.back() + target, end) << target;
+    }
+}
+
 TEST(MpegSplitter, SwitchesStreamsAndFollowsTheirProgram)
 {
     const QString path = Film("programs.ts", "-map 0 -map 1 -map 1 -map 0 -map 1 -c:a:0 mp2 -c:a:1 aac -c:a:2 ac3 -t 2 "
