@@ -1,7 +1,6 @@
 #include "Decoding.h"
 #include "platform/base/KeyStore.h"
 #include "support/Demux.h"
-#include "support/XServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,7 +75,7 @@ struct Site : CUnknown, IPropertyPageSite {
 
 TEST(SettingsPage, ChangesTheFilterWhichStoresTheValues)
 {
-    const XServer screen(420, 440);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 0;
     const QApplication application(argc, nullptr);
     {
