@@ -40,7 +40,6 @@ public:
     virtual HRESULT Decode(ByteReader& in, const MpaDecSettings& settings, Output& out) = 0;
     /// The stream has ended with `rest` unread.
     virtual void Finish(ByteSpan /*rest*/, Output&) {}
-    virtual void NewSegment() {}
 
 protected:
     /// Room for one block. It stays allocated from block to block.

@@ -238,8 +238,9 @@ HRESULT CMpaDecFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, dou
 {
     Restart();
     m_rate = rate;
+    // Frames overlap and borrow bits from those before them: a used decoder would mix the old position into the new.
     if (m_decoder)
-        m_decoder->NewSegment();
+        m_decoder = MakeDecoder(m_input->CurrentMediaType());
     return CTransformFilter::NewSegment(start, stop, rate);
 }
 

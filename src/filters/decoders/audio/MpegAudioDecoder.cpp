@@ -41,6 +41,8 @@ private:
         while (result == S_OK) {
             if (mad_frame_decode(&m_frame, &m_stream) == 0)
                 result = DeliverFrame(out);
+            else if (m_stream.error == MAD_ERROR_BADDATAPTR)
+                result = DeliverMutedFrame(out);
             else if (m_stream.error == MAD_ERROR_BUFLEN)
                 break;
             else if (!MAD_RECOVERABLE(m_stream.error))
@@ -48,6 +50,14 @@ private:
         }
         in.Skip(m_stream.next_frame - m_stream.buffer);
         return result;
+    }
+
+    /// The first frames after a seek have their data in frames that never came. They still take their time, or all
+    /// the sound after them would be early.
+    HRESULT DeliverMutedFrame(Output& out)
+    {
+        mad_frame_mute(&m_frame);
+        return DeliverFrame(out);
     }
 
     HRESULT DeliverFrame(Output& out)

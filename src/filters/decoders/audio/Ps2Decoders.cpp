@@ -35,8 +35,6 @@ public:
         return S_OK;
     }
 
-    void NewSegment() final { m_inBody = false; }
-
 protected:
     Ps2Decoder(const CMediaType& type, size_t blockFrames)
         : m_channels(type.Format<WAVEFORMATEX>()->nChannels),

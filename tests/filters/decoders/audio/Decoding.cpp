@@ -1,12 +1,25 @@
 #include "Decoding.h"
 
+#include "platform/base/KeyStore.h"
 #include "platform/graph/FilterGraph.h"
 #include "support/ScriptedSource.h"
 #include "util/GraphHelpers.h"
 
 #include <gtest/gtest.h>
 
-std::vector<CapturedSample> Decode(const CodedStream& stream, const ComPtr<CMpaDecFilter>& decoder)
+namespace {
+
+/// A decoder stores its settings when it goes, and the next test expects the defaults.
+struct SettingsEraser : testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { KeyStore::Current().DeleteKey("Software\\Brannel\\Filters"); }
+};
+
+const bool kErasesSettings = (testing::UnitTest::GetInstance()->listeners().Append(new SettingsEraser), true);
+
+} // namespace
+
+std::vector<CapturedSample> Decode(const CodedStream& stream, const ComPtr<CMpaDecFilter>& decoder,
+                                   std::optional<REFERENCE_TIME> againFrom)
 {
     const auto graph = MakeCom<CFilterGraph>();
     const auto source = MakeCom<CScriptedSource>(stream.type, stream.packets);
@@ -18,6 +31,10 @@ std::vector<CapturedSample> Decode(const CodedStream& stream, const ComPtr<CMpaD
         return {};
     EXPECT_EQ(graph->ConnectDirect(*FindFreePin(decoder, PinDirection::Output), sink->Input(), nullptr), S_OK);
     EXPECT_NE(PlayToEnd(*graph), VFW_E_TIMEOUT);
+    if (againFrom) {
+        EXPECT_EQ(ComQuery<IMediaSeeking>(graph)->SeekTo(*againFrom), S_OK);
+        EXPECT_EQ(PlayToEnd(*graph), S_OK);
+    }
     return sink->Samples();
 }
 

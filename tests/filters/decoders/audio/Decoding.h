@@ -8,8 +8,10 @@ struct CodedStream {
     std::vector<CapturedSample> packets;
 };
 
-/// What the decoder delivers; nothing when it refuses the type.
-std::vector<CapturedSample> Decode(const CodedStream& stream, const ComPtr<CMpaDecFilter>& decoder);
+/// What the decoder delivers; nothing when it refuses the type. With `againFrom`, what it delivers when it has played
+/// to the end and is sent back there.
+std::vector<CapturedSample> Decode(const CodedStream& stream, const ComPtr<CMpaDecFilter>& decoder,
+                                   std::optional<REFERENCE_TIME> againFrom = {});
 
 /// With float output, and AC-3, DTS and AAC left at 5.1.
 ComPtr<CMpaDecFilter> SurroundDecoder();

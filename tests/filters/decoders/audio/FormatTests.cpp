@@ -168,6 +168,25 @@ TEST(MpegAudio, KeepsTheLastFrame)
               ProbedPackets(FileOf(kCases[0]), "a:0").size());
 }
 
+TEST(MpegAudio, KeepsTimeThroughFramesWhoseDataCameBeforeASeek)
+{
+    CodedStream stream = StreamOf(kCases[1]);
+    stream.packets.erase(stream.packets.begin(), stream.packets.begin() + 10);
+    EXPECT_EQ(Decode(stream, MakeCom<CMpaDecFilter>()).size(), stream.packets.size());
+}
+
+TEST(Seeking, LeavesNothingOfTheOldPositionInTheSound)
+{
+    for (const Case& c : {kCases[1], kCases[2], kCases[4], kCases[8]}) {
+        CodedStream stream = StreamOf(c);
+        stream.packets.erase(stream.packets.begin(), stream.packets.begin() + 10);
+        stream.packets.resize(8);
+        const Bytes first = PayloadOf(Decode(stream, MakeCom<CMpaDecFilter>()));
+        EXPECT_FALSE(first.empty()) << c.name;
+        EXPECT_TRUE(PayloadOf(Decode(stream, MakeCom<CMpaDecFilter>(), 0)) == first) << c.name;
+    }
+}
+
 Bytes Ps2Body(ByteSpan blocks)
 {
     using namespace std::string_view_literals;
