@@ -3,6 +3,7 @@
 #include "platform/base/ByteReader.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
+#include "platform/stock/ffmpeg/PictureFormat.h"
 #include "util/frames/FrameCopy.h"
 
 namespace {
@@ -27,6 +28,49 @@ const char* QtNameOf(ImageFormat format)
 {
     const auto found = std::ranges::find(kExtensions, format, &Extension::format);
     return found != std::end(kExtensions) ? found->name : nullptr;
+}
+
+/// The codec for a format that Qt has no reader for, or null.
+const AVCodec* FindPictureCodec(const QByteArray& qtName)
+{
+    constexpr std::pair<ImageFormat, AVCodecID> kCodecs[] = {{Pcx, AV_CODEC_ID_PCX},
+                                                             {Jp2, AV_CODEC_ID_JPEG2000},
+                                                             {Jpc, AV_CODEC_ID_JPEG2000},
+                                                             {Pgx, AV_CODEC_ID_PGX},
+                                                             {Ras, AV_CODEC_ID_SUNRAST}};
+    for (const auto& [format, codec] : kCodecs) {
+        if (qtName == QtNameOf(format))
+            return avcodec_find_decoder(codec);
+    }
+    return nullptr;
+}
+
+QImage ImageOf(const AVFrame& frame)
+{
+    // With a spare row, since the converter may write a vector's length past the last.
+    const QSize size(frame.width, frame.height);
+    QImage image(size + QSize(0, 1), QImage::Format_ARGB32);
+    const ffmpeg::PictureView rows{AV_PIX_FMT_BGRA, size, {image.bits()}, {int(image.bytesPerLine())}};
+    if (image.isNull() || Failed(ffmpeg::PictureConverter().Convert(ffmpeg::PictureView::Of(frame), rows)))
+        return {};
+    return image.copy({QPoint(), size});
+}
+
+/// Null for a damaged file, and for a picture that is larger than Qt's own readers allow.
+QImage DecodePicture(const AVCodec& codec, const QByteArray& file)
+{
+    ffmpeg::SilenceLog();
+    const ffmpeg::Owned<AVCodecContext> decoder(avcodec_alloc_context3(&codec));
+    const ffmpeg::Owned<AVPacket> packet(av_packet_alloc());
+    const ffmpeg::Owned<AVFrame> frame(av_frame_alloc());
+    decoder->max_pixels = (int64_t(QImageReader::allocationLimit()) << 20) / kFramePixelBytes;
+    if (file.isEmpty() || !std::in_range<int>(file.size()) || av_new_packet(packet.get(), int(file.size())) < 0)
+        return {};
+    std::copy_n(file.constData(), file.size(), packet->data);
+    const bool decoded = avcodec_open2(decoder.get(), &codec, nullptr) == 0 &&
+                         avcodec_send_packet(decoder.get(), packet.get()) == 0 &&
+                         avcodec_receive_frame(decoder.get(), frame.get()) == 0;
+    return decoded ? ImageOf(*frame) : QImage();
 }
 
 void SkipGifPalette(ByteReader& in, uint8_t flags)
@@ -95,7 +139,8 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
     // Some formats have no signature, so the extension decides where the contents do not.
     const QByteArray detected = QImageReader::imageFormat(&reader->m_file);
     reader->m_file.seek(0);
-    reader->m_reader.setFormat(detected.isEmpty() ? QByteArray(format) : detected);
+    reader->m_format = detected.isEmpty() ? QByteArray(format) : detected;
+    reader->m_reader.setFormat(reader->m_format);
     reader->m_reader.setDevice(&reader->m_file);
     // An animation moves on as it is read. Pages must be turned, and can only be counted before the first is read.
     if (!reader->m_reader.supportsAnimation())
@@ -111,7 +156,11 @@ bool PictureReader::Advance()
 
 std::optional<PictureReader::Picture> PictureReader::Next()
 {
-    QImage image = m_index == 0 || Advance() ? m_reader.read() : QImage();
+    QImage image;
+    if (const AVCodec* codec = FindPictureCodec(m_format))
+        image = m_index == 0 ? DecodePicture(*codec, m_file.data()) : QImage();
+    else if (m_index == 0 || Advance())
+        image = m_reader.read();
     if (image.isNull())
         return std::nullopt;
     const size_t index = m_index++;

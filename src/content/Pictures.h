@@ -49,6 +49,7 @@ private:
     bool Advance();
 
     QBuffer m_file;
+    QByteArray m_format; ///< As Qt names it.
     QImageReader m_reader;
     int m_index = 0;
     std::optional<int> m_pageCount; ///< Empty for an animation.

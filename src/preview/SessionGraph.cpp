@@ -1,6 +1,7 @@
 #include "preview/SessionGraph.h"
 
 #include "engine/FGManagerKinds.h"
+#include "filters/product/sources/CxImageSourceFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Thread.h"
 #include "platform/graph/ClassRegistry.h"
@@ -15,6 +16,21 @@ namespace {
 
 /// A file that ends or fails at once is not restarted more often than this.
 constexpr auto kShortestLoop = 50ms;
+
+/// The mixer keeps a source's latest frame, so a picture need not come as often as it is drawn.
+constexpr float kPictureRate = 5;
+
+HRESULT RenderPicture(IGraphBuilder& graph, const QString& path)
+{
+    // A record of its own, since the filter makes the one it is given the player's.
+    const auto record = std::make_shared<SOURCE_GRAPH_PARAM>();
+    record->pszFile = path;
+    record->fFrameRate = kPictureRate;
+    const auto source = MakeCom<CCxImageSourceFilter>();
+    RETURN_IF_FAILED(source->SetSource(record));
+    RETURN_IF_FAILED(graph.AddFilter(*source, QString::asprintf("SourceCxImageFilter for %zx", size_t(&graph))));
+    return graph.Render(source->OutputPin());
+}
 
 bool EndsPlayback(GraphEventCode code)
 {
@@ -56,7 +72,8 @@ HRESULT CSessionGraph::OpenFile(const QString& path, CMultiStreamWizard& wizard)
     // A plain graph would not know our own splitters and decoders.
     m_ownGraph = MakeCom<CFGManagerCustom>();
     RETURN_IF_FAILED(AddRenderer(*m_ownGraph, "VMR9 for " + QFileInfo(path).fileName(), wizard));
-    HRESULT result = m_ownGraph->RenderFile(path);
+    const bool isPicture = GetImageFormatFromExt(path) != ImageFormat::Unknown;
+    HRESULT result = isPicture ? RenderPicture(*m_ownGraph, path) : m_ownGraph->RenderFile(path);
     if (Succeeded(result) && !m_renderer->EnumPins().front()->ConnectedTo())
         result = E_FAIL;
     if (Failed(result)) {

@@ -25,11 +25,30 @@ TEST(Session, LoopsAFileUntilItIsDetached)
     }
 }
 
+TEST(Session, ShowsAPictureAsTheKindItWasOpenedAs)
+{
+    for (const char* name : {"idle.png", "idle.pcx", "idle.jp2", "idle.ras"}) {
+        const QString path =
+            FfmpegFixture(name, "-f lavfi -i color=0x2080C0:s=70x24,format=rgb24,pad=70:48:0:0:red -frames:v 1");
+        Mix mix;
+        const SourceRecord record = mix.Record(SourceKind::Background);
+        const SourceId id = mix.session.OpenFile(record, path).ValueOr(0);
+        ASSERT_NE(id, 0u) << name;
+        EXPECT_EQ(mix.session.FindGraphIdByKind(SourceKind::Background), id);
+        mix.session.FindGraphById(id)->Run();
+        EXPECT_TRUE(WaitUntil([&] { return record->nPresentedFrames > 0; }));
+        const QImage mixed = mix.Render();
+        EXPECT_LE(ColourDistance(mixed.pixel(320, 90), 0x2080C0), 4) << name;
+        EXPECT_LE(ColourDistance(mixed.pixel(320, 270), 0xFF0000), 4) << name;
+    }
+}
+
 TEST(Session, AFailedOpenLeavesNothingBehind)
 {
     Mix mix;
     const SourceRecord record = mix.Record(SourceKind::Background);
-    for (const QString& path : {FfmpegFixture("tone.wav", "-f lavfi -i sine=d=0.1"), ScratchPath("missing.avi")}) {
+    for (const QString& path : {FfmpegFixture("tone.wav", "-f lavfi -i sine=d=0.1"), ScratchPath("missing.avi"),
+                                ScratchFile("damaged.pcx", Bytes(200, 0x0A))}) {
         EXPECT_FALSE(mix.session.OpenFile(record, path));
         EXPECT_EQ(record.use_count(), 1);
     }
