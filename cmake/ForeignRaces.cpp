@@ -1,9 +1,18 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see.
 
+#include <cstdlib>
+
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavutil.so\n"
            "race:libpulsecommon\n";
+}
+
+/// Mesa's software renderer is no better, but it can do without threads of its own. That hides nothing: what it reads
+/// and writes of our memory is still checked.
+[[gnu::constructor]] static void RasteriseOnTheCallingThread()
+{
+    setenv("LP_NUM_THREADS", "0", 1);
 }

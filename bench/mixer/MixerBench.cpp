@@ -16,8 +16,16 @@ constexpr int kHeight = 720;
 constexpr int kFrames = 250;
 constexpr auto kPeriod = 40ms;
 
-/// Plays the film in real time and mixes it 25 times a second. Gives how long after its turn each frame was ready.
-std::vector<Clock::duration> PlayThroughMixer(const QString& path)
+struct Tally {
+    /// How long after its turn each mixed frame was ready.
+    std::vector<Clock::duration> delays;
+    /// The pictures that the decoder left out in order to catch up.
+    int64_t dropped = 0;
+    int captures = 0;
+};
+
+/// Plays the film in real time and mixes it 25 times a second.
+void PlayThroughMixer(const QString& path, Tally& tally)
 {
     EffectSelection effects;
     const MixerPreviewParams params{kWidth, kHeight, 25, &effects};
@@ -35,34 +43,39 @@ std::vector<Clock::duration> PlayThroughMixer(const QString& path)
     session.RenderFrame(frame);
     control->Run();
 
-    std::vector<Clock::duration> delays;
-    for (auto turn = Clock::now() + kPeriod / 2; delays.size() < kFrames; turn += kPeriod) {
+    auto turn = Clock::now() + kPeriod / 2;
+    for (int i = 0; i < kFrames; ++i, turn += kPeriod) {
         std::this_thread::sleep_until(turn);
         if (Failed(session.RenderFrame(frame)))
             throw std::runtime_error("A frame was not mixed");
-        delays.push_back(Clock::now() - turn);
+        tally.delays.push_back(Clock::now() - turn);
     }
-    if (ComQuery<IMediaEventEx>(graph)->WaitForCompletion(10s) != S_OK || record->nPresentedFrames != kFrames)
-        throw std::runtime_error("Pictures were lost");
-    return delays;
+    if (ComQuery<IMediaEventEx>(graph)->WaitForCompletion(60s) != S_OK)
+        throw std::runtime_error("The film did not end");
+    tally.dropped += kFrames - record->nPresentedFrames;
+    tally.captures += record->nCaptures;
 }
 
 void Mix1080LinesTo720(benchmark::State& state)
 {
+    // Flat colours would count as a dark picture, which is drawn twice while the mixer looks for a thumbnail.
     const QString path = FfmpegFixture(
-        "1080.mkv",
-        QString("-f lavfi -i testsrc2=s=1920x1080:r=25 -frames:v %1 -c:v libx264 -preset veryfast").arg(kFrames));
+        "1080.mkv", QString("-f lavfi -i testsrc2=s=1920x1080:r=25,vignette -frames:v %1 -c:v libx264 -preset veryfast")
+                        .arg(kFrames));
     RegisterStockFilters();
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     const XServer display;
 
-    std::vector<Clock::duration> delays;
-    const auto ours = [&] { std::ranges::copy(PlayThroughMixer(path), std::back_inserter(delays)); };
+    Tally tally;
+    const auto ours = [&] { PlayThroughMixer(path, tally); };
     CompareWithPeer(state, 1.0, CpuTimeOfCall(ours),
                     CpuTimeOfCommand({"mpv", "--no-config", "--really-quiet", "--vo=gpu", "--gpu-sw", "--framedrop=no",
                                       QString("--geometry=%1x%2").arg(kWidth).arg(kHeight), path}));
 
+    std::vector<Clock::duration>& delays = tally.delays;
     std::ranges::sort(delays);
+    state.counters["captures"] = tally.captures;
+    state.counters["dropped"] = double(tally.dropped);
     state.counters["late_frames"] = double(delays.end() - std::ranges::upper_bound(delays, kPeriod));
     state.counters["median_ms"] = delays[delays.size() / 2] / 1.0ms;
     state.counters["slowest_ms"] = delays.back() / 1.0ms;

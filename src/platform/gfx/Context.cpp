@@ -2,6 +2,8 @@
 
 #include "platform/gfx/Gl.h"
 
+#include <emmintrin.h>
+
 namespace gfx {
 namespace {
 
@@ -24,8 +26,6 @@ struct PlaneFormat {
 constexpr PlaneFormat kBgrx[] = {{0, GL_RGBA8, GL_BGRA, 4, {1, 1}, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}}};
 constexpr PlaneFormat kBgra[] = {{0, GL_RGBA8, GL_BGRA, 4}};
 constexpr PlaneFormat kBgr[] = {{0, GL_RGB8, GL_BGR, 3}};
-constexpr PlaneFormat kPlanar420[] = {
-    {0, GL_R8, GL_RED, 1}, {1, GL_R8, GL_RED, 1, {2, 2}}, {2, GL_R8, GL_RED, 1, {2, 2}}};
 constexpr PlaneFormat kNv12[] = {{0, GL_R8, GL_RED, 1}, {1, GL_RG8, GL_RG, 2, {2, 2}}};
 /// The same bytes twice, so that luma and chroma are each filtered among their own neighbours.
 constexpr PlaneFormat kYuy2[] = {{0, GL_RG8, GL_RG, 2},
@@ -33,7 +33,7 @@ constexpr PlaneFormat kYuy2[] = {{0, GL_RG8, GL_RG, 2},
 
 std::span<const PlaneFormat> PlanesOf(PixelLayout layout)
 {
-    constexpr std::span<const PlaneFormat> kByLayout[] = {kBgrx, kBgra, kBgr, kPlanar420, kNv12, kYuy2};
+    constexpr std::span<const PlaneFormat> kByLayout[] = {kBgrx, kBgra, kBgr, kNv12, kNv12, kYuy2};
     return kByLayout[size_t(layout)];
 }
 
@@ -53,7 +53,6 @@ void main()
 constexpr char kQuadFragmentShader[] = R"(
 uniform sampler2D plane0;
 uniform sampler2D plane1;
-uniform sampler2D plane2;
 uniform vec4 tint;
 uniform vec4 leastColour;
 in vec2 at;
@@ -69,10 +68,8 @@ void main()
 {
 #if PLANES == 1
     vec4 texel = texture(plane0, at);
-#elif PLANES == 2
-    vec4 texel = FromYuv(texture(plane0, at).r, texture(plane1, at).rg);
 #else
-    vec4 texel = FromYuv(texture(plane0, at).r, vec2(texture(plane1, at).r, texture(plane2, at).r));
+    vec4 texel = FromYuv(texture(plane0, at).r, texture(plane1, at).rg);
 #endif
     colour = max(texel * tint, leastColour);
 })";
@@ -86,6 +83,20 @@ std::array<float, 4> Channels(COLORREF colour, uint8_t alpha)
 {
     constexpr float kFull = 255;
     return {RedOf(colour) / kFull, GreenOf(colour) / kFull, BlueOf(colour) / kFull, alpha / kFull};
+}
+
+void PairBytes(uint8_t* pairs, const uint8_t* first, const uint8_t* second, int count)
+{
+    constexpr int kGroup = 8;
+    const auto load = [](const uint8_t* bytes) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)); };
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 2 * i),
+                         _mm_unpacklo_epi8(load(first + i), load(second + i)));
+    for (; i < count; ++i) {
+        pairs[2 * i] = first[i];
+        pairs[2 * i + 1] = second[i];
+    }
 }
 
 void SetBlend(Blend blend)
@@ -137,8 +148,23 @@ HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
     return S_OK;
 }
 
+/// A software renderer takes a third less time to sample one plane of chroma pairs than two planes of single values.
+Pixels Context::WithPairedChroma(const Pixels& planar)
+{
+    const QSize size = kNv12[1].TexelsOf(planar.size);
+    const int pitch = 2 * size.width();
+    m_pairedChroma.resize(size_t(pitch) * size.height());
+    for (ptrdiff_t y = 0; y < size.height(); ++y) {
+        PairBytes(&m_pairedChroma[y * pitch], planar.planes[1] + y * planar.pitches[1],
+                  planar.planes[2] + y * planar.pitches[2], size.width());
+    }
+    return {PixelLayout::Nv12, planar.size, {planar.planes[0], m_pairedChroma.data()}, {planar.pitches[0], pitch}};
+}
+
 HRESULT Context::Upload(Texture& texture, const Pixels& pixels)
 {
+    if (pixels.layout == PixelLayout::Planar420)
+        return Upload(texture, WithPairedChroma(pixels));
     if (texture.m_size != pixels.size || texture.m_layout != pixels.layout)
         RETURN_IF_FAILED(Allocate(texture, pixels.layout, pixels.size));
 

@@ -50,17 +50,20 @@ public:
 
     /// The first failure since the last call.
     HRESULT Check();
+    /// How many pictures have gone up.
     int64_t UploadCount() const { return m_uploads; }
     void DeleteDiscarded();
 
 private:
     HRESULT Allocate(Texture& texture, PixelLayout layout, QSize size);
+    Pixels WithPairedChroma(const Pixels& planar);
 
     const std::shared_ptr<Discards> m_discards = std::make_shared<Discards>();
     /// By the number of planes, less one.
-    std::array<std::optional<Program>, 3> m_quadPrograms;
+    std::array<std::optional<Program>, 2> m_quadPrograms;
     unsigned m_vertexArray = 0;
     QSize m_targetSize;
+    Bytes m_pairedChroma;
     int64_t m_uploads = 0;
 };
 

@@ -25,7 +25,7 @@ Program::Program(const std::string& vertexShader, const std::string& fragmentSha
     if (!IsLinked())
         return;
     Use();
-    for (GLint unit = 0; const char* sampler : {"plane0", "plane1", "plane2"})
+    for (GLint unit = 0; const char* sampler : {"plane0", "plane1"})
         glUniform1i(glGetUniformLocation(m_name, sampler), unit++);
 }
 

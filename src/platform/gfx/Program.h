@@ -8,7 +8,7 @@ namespace gfx {
 /// A linked pair of GLSL shaders. It lives on the device's thread.
 class Program {
 public:
-    /// The texts come without a version line. The samplers `plane0` to `plane2` read the texture units of that number.
+    /// The texts come without a version line. The samplers `plane0` and `plane1` read the texture units of that number.
     Program(const std::string& vertexShader, const std::string& fragmentShader);
     Program(const Program&) = delete;
     ~Program();

@@ -15,7 +15,7 @@ struct Discards {
     std::vector<unsigned> framebuffers;
 };
 
-/// A picture on the device, kept in the layout it came in. It is filled by one `Context` only, but may be destroyed on
+/// A picture on the device, still YUV if it came as that. It is filled by one `Context` only, but may be destroyed on
 /// any thread and may outlive its device.
 class Texture {
 public:
@@ -32,7 +32,7 @@ private:
     PixelLayout m_layout = PixelLayout::Bgrx;
     QSize m_size;
     bool m_bottomUp = false;
-    std::array<unsigned, 3> m_planes{};
+    std::array<unsigned, 2> m_planes{};
     unsigned m_framebuffer = 0; ///< Only of a target.
 };
 

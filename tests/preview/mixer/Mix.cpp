@@ -1,7 +1,6 @@
 #include "Mix.h"
 
 #include "platform/stock/StockFilters.h"
-#include "support/MesaSuppressions.h"
 
 namespace {
 

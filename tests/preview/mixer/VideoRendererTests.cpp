@@ -53,7 +53,6 @@ TEST(VideoRenderer, RenderlessGivesItsGraphSizeImageAndSteps)
 
 TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentCount = 0;
     const QApplication application(argumentCount, nullptr);
     RegisterStockFilters();
@@ -67,13 +66,13 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
     const auto window = ComQuery<IVideoWindow>(graph->FindFilterByName("Video Renderer"));
     {
         QWidget owner;
-        owner.resize(200, 100);
+        owner.resize(100, 50); // So small that Qt paints it without threads, which the sanitizer cannot follow.
         window->SetOwner(&owner);
-        window->SetDestinationPosition({100, 0, 100, 100});
+        window->SetDestinationPosition({50, 0, 50, 50});
         const QImage shown = owner.grab().toImage();
-        EXPECT_EQ(shown.pixel(150, 90), 0xFF0000FF);
-        EXPECT_EQ(shown.pixel(150, 10), 0xFF000000);
-        EXPECT_EQ(shown.pixel(50, 90), 0xFF000000);
+        EXPECT_EQ(shown.pixel(75, 45), 0xFF0000FF);
+        EXPECT_EQ(shown.pixel(75, 5), 0xFF000000);
+        EXPECT_EQ(shown.pixel(25, 45), 0xFF000000);
     }
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();
