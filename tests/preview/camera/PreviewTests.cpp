@@ -5,7 +5,6 @@
 #include "platform/stock/StockFilters.h"
 #include "preview/Preview.h"
 #include "support/Fixtures.h"
-#include "support/MesaSuppressions.h"
 #include "support/Process.h"
 
 namespace {
