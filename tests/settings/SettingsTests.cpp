@@ -21,7 +21,7 @@ TEST(Settings, DefaultsFollowTheMachine)
     }
 
     EXPECT_TRUE(AppSettings().AutoloadSubtitles);
-    FilterMapper().RegisterFilter({"9852A670-F845-491B-9BE6-EBD841B8A613"_guid, "Subtitles"});
+    FilterMapper().RegisterFilter({.clsid = "9852A670-F845-491B-9BE6-EBD841B8A613"_guid, .library = "libsubtitles.so"});
     EXPECT_FALSE(AppSettings().AutoloadSubtitles);
 }
 

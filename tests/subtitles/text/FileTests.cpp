@@ -10,13 +10,16 @@
 
 namespace {
 
-/// Answers `requests` requests on loopback: "/song.srt" with `body`, all others with "not found".
-void Serve(std::promise<QString>& address, int requests, const QByteArray& body)
+/// Answers on loopback: "/song.srt" with `body`, all else with "not found". A client may open spare connections, so
+/// their number is not known.
+void Serve(std::stop_token stop, std::promise<QString>& address, const QByteArray& body)
 {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     address.set_value(QString("http://127.0.0.1:%1/").arg(server.serverPort()));
-    for (; requests > 0 && server.waitForNewConnection(30'000); --requests) {
+    while (!stop.stop_requested()) {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(10))
+            continue;
         QTcpSocket& client = *server.nextPendingConnection();
         client.waitForReadyRead();
         const bool found = client.readAll().startsWith("GET /song.srt ");
@@ -33,7 +36,7 @@ TEST(WebTextFile, DownloadsUpToItsLimit)
     int argc = 0;
     const QCoreApplication application(argc, nullptr);
     std::promise<QString> address;
-    const std::jthread server(Serve, std::ref(address), 4, "00:00:01,000 --> 00:00:02,000\n歌曲\n");
+    const std::jthread server(Serve, std::ref(address), "00:00:01,000 --> 00:00:02,000\n歌曲\n");
     const QString site = address.get_future().get();
 
     CSimpleTextSubtitle subtitle;
