@@ -120,7 +120,7 @@ TEST(Matroska, TellsTitleTracksChaptersAndAttachments)
     EXPECT_EQ(source->Title(), "Evening");
     EXPECT_NEAR(double(*source->GetDuration()), 6e7, 5e5);
     EXPECT_EQ(source->TrackCodecId(1), "A_AC3");
-    EXPECT_EQ(std::get<VideoTrackRecord>(source->TrackExtras(0)).pixelHeight, 120u);
+    EXPECT_EQ(int(std::get<VideoTrackRecord>(source->TrackExtras(0)).pixelHeight), 120);
     EXPECT_EQ(AsText(source->GetResource(0)->data), "cover");
     EXPECT_THAT((std::array{source->GetMarkerName(1), source->GetMarkerName(2), source->GetMarkerName(3)}),
                 ElementsAre("One", "+ Inner", "Two"));
