@@ -10,6 +10,9 @@ namespace {
 
 /// One queue holds no more than this, even while another stream runs short.
 constexpr size_t kMostQueuedBytes = 500 << 20;
+/// A consumer that is faster than the file would be woken for every packet, which costs more than delivering it. So it
+/// lets packets gather for this long before it waits to be woken.
+constexpr auto kGatheringTime = std::chrono::milliseconds(1);
 constexpr CLSID kScriptRendererClsid = "48025243-2D39-11CE-875D-00608CB78066"_guid;
 
 bool ContinuesLast(const Packet& packet, const std::deque<std::optional<Packet>>& queue)
@@ -172,6 +175,12 @@ void CBaseSplitterOutputPin::DeliveryThread()
         }
         if (m_deliveryResult != S_OK)
             m_queueChanged.notify_all();
+
+        if (m_queue.empty() && m_deliveryResult == S_OK) {
+            lock.unlock();
+            std::this_thread::sleep_for(kGatheringTime);
+            lock.lock();
+        }
     }
 }
 
