@@ -8,6 +8,7 @@
 #include "platform/graph/FilterGraph.h"
 #include "preview/MultigraphSession.h"
 #include "preview/RunningGraphs.h"
+#include "preview/mixer/MultiStreamWizard.h"
 #include "util/Trace.h"
 
 #include <QFileInfo>
@@ -167,6 +168,13 @@ SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record)
         return 0;
     MakeRoomFor(mixing->session, *record);
     return mixing->session.AttachGraph(std::move(record), graph).ValueOr(0);
+}
+
+ComPtr<IVMRSurfaceAllocator9> GetSessionPresenter()
+{
+    const auto mixing = g_mixing.Get();
+    return mixing ? ComPtr<IVMRSurfaceAllocator9>(static_cast<IVMRSurfaceAllocator9*>(mixing->session.Wizard()))
+                  : nullptr;
 }
 
 void PlayFileInSession(const QString& path, SourceKind kind)

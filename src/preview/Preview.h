@@ -5,6 +5,7 @@
 
 #include "content/SourceGraphParam.h"
 #include "content/frames/Frame.h"
+#include "platform/stock/video/VideoInterfaces.h"
 #include "preview/MixerPreviewParams.h"
 
 // Opening and closing, on the UI thread.
@@ -34,6 +35,9 @@ HRESULT DetachGraphFromSession(IGraphBuilder* graph);
 void DetachSessionGraphById(SourceId id);
 
 bool IsSessionKindPresent(SourceKind kind);
+/// What the renderers of attached graphs hand their pictures to, so that the owner of a graph can stand in between.
+/// Null while there is no session.
+ComPtr<IVMRSurfaceAllocator9> GetSessionPresenter();
 bool IsPreviewBackgroundPresent();
 
 // The mixer.

@@ -1,17 +1,45 @@
 #include "apps/orvid/OrvidApp.h"
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "content/ProductContext.h"
+#include "platform/base/Notice.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
+#include "subtitles/text/SubtitleMessages.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <chrono>
+
+namespace {
+
+/// Tells the user on the UI thread, whichever thread has the news.
+void PostMessageBox(const QString& text, QMessageBox::Icon icon)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [text, icon] {
+            QMessageBox box(icon, "Melodra", text, QMessageBox::Ok, COrvidApp::Instance()->MainFrame());
+            box.exec();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 COrvidApp::COrvidApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Melodra");
+    const uint32_t properties[] = {1, 2, 4, 8};
+    for (size_t i = 0; i < m_colorRanges.size(); ++i)
+        m_colorRanges[i].property = properties[i];
 }
 
 COrvidApp::~COrvidApp()
 {
     delete m_frame;
+    m_product.reset();
 }
 
 COrvidApp* COrvidApp::Instance()
@@ -19,14 +47,79 @@ COrvidApp* COrvidApp::Instance()
     return qobject_cast<COrvidApp*>(QCoreApplication::instance());
 }
 
+REFERENCE_TIME COrvidApp::GetPerfCounter()
+{
+    // A steady clock scaled by its own ratio, which cannot overflow as counter times ten million would.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10'000'000>>>(now).count();
+}
+
+ColorControlRange* COrvidApp::GetColorControlRange(uint32_t property)
+{
+    const auto range = std::ranges::find(m_colorRanges, property, &ColorControlRange::property);
+    return range == m_colorRanges.end() ? nullptr : &*range;
+}
+
 int COrvidApp::Run()
 {
+    if (!InitInstance())
+        return 0;
+    const int code = exec();
+    ExitInstance();
+    return code;
+}
+
+bool COrvidApp::InitInstance()
+{
     RegisterStockFilters();
+    // What the machine lacks is said in the status line, which does not stop the program.
+    SetNoticeHandler([](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [text] {
+                if (CMainFrame* frame = COrvidApp::Instance()->MainFrame())
+                    frame->ShowStatusMessage(text, 10000);
+            },
+            Qt::QueuedConnection);
+    });
+    SetSubtitleMessages({
+        .showError = [](const QString& text) { PostMessageBox(text, QMessageBox::Critical); },
+        .showWarning = [](const QString&, const QString&) { return true; },
+    });
+
+    AppSettings& settings = CurrentSettings();
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (const QString& argument : arguments) {
+        if (!argument.isEmpty())
+            settings.CmdLineFiles.push_back(QFileInfo(argument).isRelative() && !argument.contains("://")
+                                                ? QFileInfo(argument).absoluteFilePath()
+                                                : argument);
+    }
+    settings.Initialized = true;
     PublishSettings();
+
+    m_product = std::make_unique<CProductContext>();
+    const BusyScope busy;
     m_frame = new CMainFrame;
-    m_frame->show();
-    const QStringList args = arguments().mid(1);
-    if (!args.isEmpty())
-        m_frame->OpenFile(args.front());
-    return exec();
+    m_frame->PlaceOnMonitor((settings.CmdLineFlags & CL_MONITOR) ? settings.StartMonitor : 0);
+    if (settings.CmdLineFlags & CL_MINIMIZED)
+        m_frame->showMinimized();
+    else
+        m_frame->show();
+    connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
+    m_frame->Commands().Add(Command::Exit, [this] { m_frame->close(); });
+
+    // Files named at start open as those that a second start hands over do.
+    if (!settings.CmdLineFiles.isEmpty())
+        m_frame->OpenFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
+    m_frame->activateWindow();
+    m_frame->raise();
+    return true;
+}
+
+void COrvidApp::ExitInstance()
+{
+    delete m_frame;
+    m_frame = nullptr;
+    m_product.reset();
 }

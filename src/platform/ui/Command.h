@@ -21,15 +21,49 @@ enum class Command : uint16_t {
     Convert = 815,
     Exit = 816,
 
+    ToggleCaptionAndMenu = 817,
+    ToggleSubresyncBar = 823,
+    ToggleCaptureBar = 825,
+    ToggleShaderEditorBar = 826,
+    HideCaptionAndControls = 827,
+    ShowCaptionAndSeekBar = 828,
+    ShowCaptionAndAllControls = 829,
     Fullscreen = 830,
     FullscreenKeepingResolution = 831,
+    Zoom50 = 832,
+    Zoom100 = 833,
+    Zoom200 = 834,
     VideoFrameHalf = 835,
     VideoFrameNormal = 836,
     VideoFrameDouble = 837,
     VideoFrameStretch = 838,
     VideoFrameInside = 839,
     VideoFrameOutside = 840,
+    KeepAspectRatio = 841,
+    CorrectMonitorDesktopAspectRatio = 842,
     NextAspectRatio = 860,
+    PanScanReset = 861,
+    PanScanIncreaseSize = 862,
+    PanScanDecreaseSize = 863,
+    PanScanIncreaseWidth = 864,
+    PanScanDecreaseWidth = 865,
+    PanScanIncreaseHeight = 866,
+    PanScanDecreaseHeight = 867,
+    PanScanMoveLeft = 868,
+    PanScanMoveRight = 869,
+    PanScanMoveUp = 870,
+    PanScanMoveDown = 871,
+    PanScanMoveUpLeft = 872,
+    PanScanMoveUpRight = 873,
+    PanScanMoveDownLeft = 874,
+    PanScanMoveDownRight = 875,
+    PanScanCenter = 876,
+    RotateAddX = 877,
+    RotateSubtractX = 878,
+    RotateAddY = 879,
+    RotateSubtractY = 880,
+    RotateAddZ = 881,
+    RotateSubtractZ = 882,
     OnTopNever = 883,
     OnTopAlways = 884,
     OnTopWhilePlaying = 885,
@@ -77,6 +111,8 @@ enum class Command : uint16_t {
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
 
+    PostOpenMedia = 946,
+    PostCloseMedia = 947,
     ShortPlayerMenu = 948,
     LongPlayerMenu = 949,
     FiltersMenu = 950,
@@ -93,6 +129,7 @@ enum class Command : uint16_t {
     PreviousDvdSubtitle = 965,
     ToggleDvdSubtitles = 966,
 
+    ZoomAutoFit = 967,
     QuickOpenFile = 968,
     IncreaseVolumeBoost = 969,
     DecreaseVolumeBoost = 970,
@@ -102,6 +139,7 @@ enum class Command : uint16_t {
     ReloadSubtitles = 2302,
     DecreaseSubtitleDelay = 24000,
     IncreaseSubtitleDelay = 24001,
+    ToggleD3DFullscreen = 32779,
 };
 
 /// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.
@@ -115,3 +153,10 @@ struct CommandRange {
     /// `index` must be below `Size()`.
     constexpr Command At(int index) const { return Command(int(first) + index); }
 };
+
+/// Bit (index) of the visible control bars.
+inline constexpr CommandRange kControlBarToggles{Command(818), Command(822)};
+/// The aspect-ratio overrides; only the first six have a ratio.
+inline constexpr CommandRange kAspectRatioCommands{Command(850), Command(859)};
+/// The stored pan-and-scan presets, then one that edits them.
+inline constexpr CommandRange kPanScanPresetCommands{Command(4100), Command(4199)};

@@ -1,15 +1,194 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/ChildView.h"
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/stock/video/VideoInterfaces.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QStatusBar>
+#include <QThread>
+
+#include <thread>
+
+std::atomic<PlaybackMode> g_playbackMode = PlaybackMode::None;
+
+namespace {
+
+constexpr const char* kProductName = "Melodra";
+constexpr const char* kVersion = "0.918";
+
+} // namespace
+
 CMainFrame::CMainFrame()
 {
-    setWindowTitle("Melodra");
-    m_wndView = new QWidget(this);
-    m_wndView->setStyleSheet("background: black");
-    setCentralWidget(m_wndView);
-    resize(704, 576);
+    ReadFrameFlags();
+    g_playbackMode = PlaybackMode::None;
+    CreateParts();
+    AddCommands();
+    m_pGraphThread = std::make_unique<CGraphThread>();
+    m_shaderLabels = CurrentSettings().ShadersList.split('|', Qt::SkipEmptyParts);
+    m_title = TitleString();
+    setWindowTitle(m_title);
+    StartPreview();
+    CloseMedia();
+    SetClosedStateMessage(tr("Ready"));
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (m_pGraphThread && !m_pGraphThread->Quit(5000))
+        m_pGraphThread->Abandon();
+    m_pGraphThread.reset();
+    delete m_pFullscreenWnd;
+}
+
+void CMainFrame::ReadFrameFlags()
+{
+    CProductContext& product = Product();
+    const Profile& profile = product.Settings;
+    m_showTaskBar = profile.ReadInt("Settings", "Show/Hide Task bar", 0) != 0;
+    m_closeToTray = profile.ReadInt("Settings", "Close To Tray", 0) != 0;
+    product.Camera.blackWhenClosed = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenClose", 1) != 0;
+    product.Camera.blackAtExit = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenExit", 1) != 0;
+    product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
+    product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
+    product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
+    const QString workFolder = profile.ReadString("Settings", "WorkFolder");
+    product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
+                                                                                    : CreateDataSubfolder("Output"));
+}
+
+void CMainFrame::CreateParts()
+{
+    m_wndView = new CChildView(*this);
+    setCentralWidget(m_wndView);
+    m_pFullscreenWnd = new CFullscreenWnd(*this);
+    statusBar()->setSizeGripEnabled(false);
+    connect(this, &CMainFrame::ClosedStateMessageChanged, this, [this](const QString& text) {
+        if (m_iMediaLoadState == LoadState::Closed)
+            statusBar()->showMessage(text);
+    });
+    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
+        if (state == LoadState::Closed)
+            statusBar()->showMessage(m_closedMessage);
+        else if (state == LoadState::Loading)
+            statusBar()->showMessage(tr("Opening..."));
+        else if (state == LoadState::Loaded)
+            statusBar()->showMessage(tr("Playing"));
+    });
+}
+
+void CMainFrame::AddCommands()
+{
+    m_commands.Add(Command::CloseMedia, [this] { CloseMedia(); });
+    m_commands.Add(
+        Command::PostOpenMedia, [this] { OnPostOpenMedia(); },
+        [this] { return m_iMediaLoadState == LoadState::Loading; });
+    m_commands.Add(
+        Command::PostCloseMedia, [this] { OnPostCloseMedia(); },
+        [this] { return m_iMediaLoadState == LoadState::Closing; });
+    m_commands.Add(Command::Exit, [this] { close(); });
+    m_commands.Add(
+        Command::Play, [this] { OnPlay(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
+    m_commands.Add(
+        Command::Pause, [this] { OnPause(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
+    m_commands.Add(
+        Command::Stop, [this] { OnStop(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
+    AddPlacementCommands();
+    AddLayoutCommands();
+}
+
+void CMainFrame::StartPreview()
+{
+    // The mixer takes every picture; the window shows what it mixes. Without OpenGL the graphs show their own.
+    if (Failed(OpenMultigraphSession()))
+        return;
+    const auto renderer = CreateFilter(CLSID_VideoRenderer);
+    if (!renderer)
+        return;
+    if (const auto window = ComQuery<IVideoWindow>(*renderer)) {
+        window->SetOwner(&m_wndView->PlayerVideo());
+        window->SetVisible(false);
+    }
+    const auto process = [this](ConstFrame frame) {
+        if (processPreviewFrame)
+            processPreviewFrame(frame);
+    };
+    if (Succeeded(BuildPreviewGraph(**renderer, process)))
+        m_previewRenderer = *renderer;
+}
+
+QString CMainFrame::TitleString() const
+{
+    return QString("%1 - v%2").arg(kProductName, kVersion);
+}
+
+void CMainFrame::SetLoadState(LoadState state)
+{
+    m_iMediaLoadState = state;
+    QMetaObject::invokeMethod(
+        this, [this, state] { Q_EMIT LoadStateChanged(state); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::SetClosedStateMessage(const QString& text)
+{
+    m_closedMessage = text;
+    Q_EMIT ClosedStateMessageChanged(text);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CProductContext& product = Product();
+    hide();
+    if (m_iMediaLoadState == LoadState::Loaded)
+        m_commands.Send(Command::Stop);
+    if (product.BusyCount != 0) {
+        // Long product operations hold the close back; once they end it comes again by itself.
+        event->ignore();
+        if (!product.Closing.exchange(true)) {
+            std::thread([frame = QPointer<CMainFrame>(this)] {
+                while (Product().BusyCount != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                QMetaObject::invokeMethod(qApp, [frame] {
+                    if (frame)
+                        frame->close();
+                });
+            }).detach();
+        }
+        return;
+    }
+    OnClose();
+    event->accept();
+}
+
+void CMainFrame::OnClose()
+{
+    CProductContext& product = Product();
+    if (!product.Camera.blackAtExit)
+        product.Camera.outputOn = false;
+    CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
     CloseMedia();
+    if (m_previewRenderer) {
+        CloseMultigraphSession();
+        m_previewRenderer = nullptr;
+    }
+}
+
+int CMainFrame::GetMediaState() const
+{
+    const auto session = Session();
+    if (m_iMediaLoadState != LoadState::Loaded || !session || !session->control)
+        return -1;
+    return int(session->control->GetState(std::chrono::milliseconds(0)).state);
+}
+
+void CMainFrame::ShowStatusMessage(const QString& text, int milliseconds)
+{
+    statusBar()->showMessage(text, milliseconds);
 }

@@ -1,34 +1,382 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/SourcePresenter.h"
 #include "engine/FGManagerKinds.h"
-#include "engine/RenderMedia.h"
+#include "filters/splitters/base/SplitterInterfaces.h"
+#include "musicbox/GraphUtilities.h"
 #include "platform/stock/video/VideoInterfaces.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
 
-#include <QMessageBox>
+#include "content/ProductContext.h"
 
-void CMainFrame::OpenFile(const QString& path)
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+/// The texts of the failure kinds of a first file.
+QString RenderFailureText(HRESULT result)
 {
-    CloseMedia();
-    m_graph = MakeCom<CFGManagerPlayer>(m_wndView);
-    if (const HRESULT result = RenderMedia(*m_graph, path); Failed(result)) {
-        setWindowTitle("Melodra - " + DescribeResult(result));
-        m_graph = nullptr;
-        return;
-    }
-    for (IBaseFilter* filter : m_graph->EnumFilters()) {
-        if (const auto window = ComQuery<IVideoWindow>(filter)) {
-            window->SetOwner(m_wndView);
-            window->SetWindowPosition(m_wndView->rect());
-        }
-    }
-    setWindowTitle("Melodra - " + path);
-    ComQuery<IMediaControl>(m_graph)->Run();
+    static const std::map<HRESULT, const char*> texts{
+        {E_ABORT, "Opening aborted"},
+        {VFW_E_NOT_FOUND, "File not found"},
+        {VFW_E_CANNOT_CONNECT, "Cannot connect the filters"},
+        {VFW_E_CANNOT_RENDER, "Cannot render the file"},
+        {VFW_E_INVALID_FILE_FORMAT, "Invalid file format"},
+        {VFW_E_UNKNOWN_FILE_TYPE, "Unknown file type"},
+        {VFW_E_CANNOT_LOAD_SOURCE_FILTER, "Cannot load any source filter"},
+        {VFW_E_UNSUPPORTED_STREAM, "Unsupported stream"},
+        {E_OUTOFMEMORY, "Out of memory"},
+        {E_INVALIDARG, "Invalid file name"},
+    };
+    const auto text = texts.find(result);
+    return CMainFrame::tr(text == texts.end() ? "Failed to render the file" : text->second);
 }
 
-void CMainFrame::CloseMedia()
+bool OnUiThread()
 {
-    if (!m_graph)
+    return QThread::currentThread() == qApp->thread();
+}
+
+} // namespace
+
+void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitles, REFERENCE_TIME start)
+{
+    auto request = std::make_unique<OpenFileData>();
+    request->files = files;
+    request->subtitleFiles = subtitles;
+    request->startTime = start;
+    OpenMedia(std::move(request));
+}
+
+void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
+{
+    if (m_iMediaLoadState != LoadState::Closed)
+        CloseMedia();
+    if (m_iMediaLoadState != LoadState::Closed)
         return;
-    ComQuery<IMediaControl>(m_graph)->Stop();
-    m_graph = nullptr;
+
+    const std::shared_ptr<OpenMediaData> request = std::move(owned);
+    const bool isDevice = dynamic_cast<OpenDeviceData*>(request.get()) != nullptr;
+    const bool onGraphThread = !isDevice && m_pGraphThread && CurrentSettings().EnableWorkerThreadForOpening;
+    // The open counts as loading from the moment it is posted, so that a close or another open meanwhile waits for it.
+    const auto session = std::make_shared<MediaSession>();
+    {
+        const std::lock_guard lock(m_sessionMutex);
+        m_session = session;
+    }
+    m_fOpeningAborted = false;
+    SetLoadState(LoadState::Loading);
+    PublishSettings();
+    m_openedThroughThread = onGraphThread;
+    if (onGraphThread)
+        m_pGraphThread->Post([this, request, session] { DoOpenMedia(request, session); });
+    else
+        DoOpenMedia(request, session);
+}
+
+bool CMainFrame::IsOpenAborted(const MediaSession& session) const
+{
+    return m_fOpeningAborted || session.abandoned;
+}
+
+void CMainFrame::PostToFrame(const std::shared_ptr<MediaSession>& session, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak = std::weak_ptr<MediaSession>(session), action = std::move(action)] {
+            const auto current = weak.lock();
+            if (current && !current->abandoned && Session() == current)
+                action();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
+                             const std::shared_ptr<MediaSession>& session)
+{
+    if (m_iMediaLoadState != LoadState::Loading || Session() != session)
+        return false;
+    auto* fileRequest = dynamic_cast<OpenFileData*>(request.get());
+    if (!fileRequest || fileRequest->files.isEmpty()) {
+        DoCloseMedia();
+        return false;
+    }
+
+    const QString abortText = tr("Aborted");
+    QString failure;
+    const auto step = [&](const std::function<QString()>& action) {
+        if (failure.isEmpty() && IsOpenAborted(*session))
+            failure = abortText;
+        if (failure.isEmpty())
+            failure = action();
+        if (failure.isEmpty() && IsOpenAborted(*session))
+            failure = abortText;
+    };
+    step([&] { return CreateGraphForRequest(*request, *session); });
+    step([&] { return OpenFile(*fileRequest, *session); });
+    step([&] {
+        SetupSubtitles(*session);
+        return QString();
+    });
+    step([&] {
+        SetupVideoWindow(*session);
+        return QString();
+    });
+    step([&] {
+        if (session->subtitlePresenter && !m_fAudioOnly) {
+            for (const QString& path : request->subtitleFiles)
+                LoadSubtitle(path);
+            if (SettingsSnapshot()->EnableSubtitles && !SubtitleStreams().empty()) {
+                m_iSubtitleSel = 0;
+                SelectSubtitleStream(false);
+            }
+        }
+        FinishGraph(*session);
+        return QString();
+    });
+
+    if (session->abandoned) {
+        // The window has gone on without this open; what it built goes with this thread.
+        if (session->events)
+            session->events->SetNotifyCallback({});
+        if (session->control)
+            session->control->Stop();
+        if (session->presenter)
+            session->presenter->SetClock(nullptr);
+        if (session->sessionSource != 0)
+            DetachGraphFromSession(session->graph.Get());
+        return false;
+    }
+    if (!failure.isEmpty()) {
+        DoCloseMedia();
+        QMetaObject::invokeMethod(
+            this, [this, failure] { SetClosedStateMessage(failure); }, Qt::QueuedConnection);
+        return false;
+    }
+
+    const QString title = request->title;
+    if (OnUiThread()) {
+        SetupWindowTitle(title);
+        OnPostOpenMedia();
+    } else {
+        PostToFrame(session, [this, title] {
+            SetupWindowTitle(title);
+            m_commands.Send(Command::PostOpenMedia);
+        });
+        // The UI thread may be inside a close that waits for this thread, so it is told, never asked.
+        while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
+            std::this_thread::sleep_for(kPollInterval);
+    }
+
+    const bool openPaused = (SettingsSnapshot()->CmdLineFlags & CL_OPEN) != 0;
+    const REFERENCE_TIME start = fileRequest->startTime;
+    PostToFrame(session, [this, openPaused, start] {
+        m_commands.Send(Command::Pause);
+        if (!openPaused)
+            m_commands.Send(Command::Play);
+        CurrentSettings().CmdLineFlags &= ~uint32_t(CL_OPEN);
+        if (start > 0)
+            OnResumePosition(start);
+    });
+    return true;
+}
+
+QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& session)
+{
+    session.graph = MakeCom<CFGManagerPlayer>(&VideoWindow());
+    if (!session.graph)
+        return tr("Failed to create the filter graph object");
+    session.control = ComQuery<IMediaControl>(session.graph);
+    session.events = ComQuery<IMediaEventEx>(session.graph);
+    session.seeking = ComQuery<IMediaSeeking>(session.graph);
+    session.basicAudio = ComQuery<IBasicAudio>(session.graph);
+    session.frameStep = ComQuery<IVideoFrameStep>(session.graph);
+    if (!session.control || !session.events || !session.seeking)
+        return tr("Failed to query the needed interfaces for playback");
+    session.events->SetNotifyCallback([this, weak = QPointer<CMainFrame>(this)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak] {
+                if (weak)
+                    weak->OnGraphNotify();
+            },
+            Qt::QueuedConnection);
+    });
+    session.chapters = MakeCom<CDSMChapterBag>();
+    return {};
+}
+
+QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
+{
+    if (request.files.isEmpty())
+        return tr("Invalid argument");
+    bool first = true;
+    for (QString path : request.files) {
+        path = path.trimmed();
+        if (path.isEmpty() && !first)
+            break;
+        Product().Preview.xRay = path.contains("/x-ray/", Qt::CaseInsensitive);
+        const HRESULT result = RenderOneFile(path, session);
+        if (Failed(result)) {
+            if (first)
+                return RenderFailureText(result);
+            first = false;
+            continue;
+        }
+        DumpGraphFilters(session.graph.Get());
+        if (first) {
+            m_lastFile = path;
+            if (request.startTime > 0)
+                session.seeking->SetPositions(SeekPosition::At(request.startTime), {});
+            request.title = path;
+        }
+        first = false;
+    }
+
+    SetupChapters(session);
+    m_keyFrames.clear();
+    for (IBaseFilter* filter : session.graph->EnumFilters()) {
+        if (const auto keyFrames = ComQuery<IKeyFrameInfo>(filter)) {
+            m_keyFrames = keyFrames->ListKeyFrames().ValueOr({});
+            break;
+        }
+    }
+    g_playbackMode = PlaybackMode::File;
+    return {};
+}
+
+void CMainFrame::SetupVideoWindow(MediaSession& session)
+{
+    QSize size;
+    if (session.presenter)
+        size = session.presenter->GetVideoSize(false);
+    for (IBaseFilter* filter : session.graph->EnumFilters()) {
+        if (const auto window = ComQuery<IVideoWindow>(filter); window && !session.videoWindow) {
+            const auto pins = filter->EnumPins();
+            if (pins.empty() || !pins.front()->ConnectedTo())
+                continue;
+            session.videoWindow = window;
+            session.basicVideo = ComQuery<IBasicVideo>(filter);
+            if (session.basicVideo)
+                size = session.basicVideo->GetVideoSize().ValueOr(size);
+        }
+    }
+    m_fAudioOnly = size.width() <= 0 || size.height() <= 0;
+}
+
+void CMainFrame::FinishGraph(MediaSession& session)
+{
+    // The session's renderer stays only when it took the picture.
+    if (session.sessionSource != 0) {
+        const ComPtr<IBaseFilter> renderer =
+            session.graph->FindFilterByName(QString::asprintf("VMR9 for %zx", size_t(session.graph.Get())));
+        const auto pins = renderer ? renderer->EnumPins() : std::vector<ComPtr<IPin>>{};
+        if (pins.empty() || !pins.front()->ConnectedTo()) {
+            if (session.presenter)
+                session.presenter->SetClock(nullptr);
+            session.presenter = nullptr;
+            session.subtitlePresenter = nullptr;
+            DetachGraphFromSession(session.graph.Get());
+            session.sessionSource = 0;
+        }
+    }
+    RemoveUnconnectedFilters(session.graph.Get());
+}
+
+void CMainFrame::SetupWindowTitle(const QString& title)
+{
+    QString text = "Melodra";
+    if (!title.isEmpty()) {
+        switch (CurrentSettings().TitleBarTextStyle) {
+        case TitleBarStyle::FullPath:
+            text = title + " - " + m_title;
+            break;
+        case TitleBarStyle::FileName: {
+            QString name = title;
+            if (g_playbackMode == PlaybackMode::File) {
+                const QString last = title.section('/', -1);
+                if (!last.isEmpty())
+                    name = last;
+            } else if (g_playbackMode == PlaybackMode::Dvd) {
+                name = "DVD";
+            } else if (g_playbackMode == PlaybackMode::Capture) {
+                name = "Live";
+            }
+            text = name + " - " + m_title;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    setWindowTitle(text);
+}
+
+void CMainFrame::OnPlay()
+{
+    const auto session = Session();
+    if (!session || !session->control)
+        return;
+    m_fEndOfStream = false;
+    session->control->Run();
+    if (m_previewRenderer)
+        RunVcamGraph();
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::OnPause()
+{
+    if (const auto session = Session(); session && session->control)
+        session->control->Pause();
+}
+
+void CMainFrame::OnStop()
+{
+    const auto session = Session();
+    if (!session || !session->control)
+        return;
+    session->control->Stop();
+    session->seeking->SetPositions(SeekPosition::At(0), {});
+    m_fEndOfStream = false;
+}
+
+std::shared_ptr<MediaSession> CMainFrame::Session() const
+{
+    const std::lock_guard lock(m_sessionMutex);
+    return m_session;
+}
+
+IGraphBuilder2* CMainFrame::Graph() const
+{
+    const auto session = Session();
+    return session ? session->graph.Get() : nullptr;
+}
+
+REFERENCE_TIME CMainFrame::GetPosition() const
+{
+    const auto session = Session();
+    return session && session->seeking ? session->seeking->GetCurrentPosition().ValueOr(0) : 0;
+}
+
+REFERENCE_TIME CMainFrame::GetDuration() const
+{
+    const auto session = Session();
+    return session && session->seeking ? session->seeking->GetDuration().ValueOr(0) : 0;
+}
+
+void CMainFrame::SeekTo(REFERENCE_TIME position)
+{
+    const auto session = Session();
+    if (m_iMediaLoadState != LoadState::Loaded || !session || !session->seeking)
+        return;
+    session->seeking->SetPositions(SeekPosition::At(std::max<REFERENCE_TIME>(position, 0)), {});
+    m_fEndOfStream = false;
 }

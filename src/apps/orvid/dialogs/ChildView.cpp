@@ -1,0 +1,145 @@
+#include "apps/orvid/dialogs/ChildView.h"
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegion>
+
+CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_player(new QWidget(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_player->setGeometry(0, 0, 160, 120);
+    m_player->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_messageTimer.setSingleShot(true);
+    connect(&m_messageTimer, &QTimer::timeout, this, [this] {
+        m_message.clear();
+        update();
+    });
+    // The play-state texts of the playback commands.
+    connect(&frame.Commands(), &CommandRouter::Sending, this, [this](Command command) {
+        if (command == Command::Stop)
+            SetVideoRect({});
+        static const std::map<Command, const char*> texts{
+            {Command::Play, "Play"}, {Command::Pause, "Pause"}, {Command::Stop, "Stop"}};
+        if (const auto text = texts.find(command); text != texts.end())
+            ShowMessage(tr(text->second), 1500);
+    });
+}
+
+void CChildView::SetVideoRect(const QRect& rect)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_videoRect == rect)
+            return;
+        m_videoRect = rect;
+    }
+    update();
+}
+
+QRect CChildView::VideoRect() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_videoRect;
+}
+
+QSize CChildView::GetIdleImageSize() const
+{
+    return m_idleImage.isNull() ? QSize(0, 0) : m_idleImage.size();
+}
+
+void CChildView::SetIdleImage(const QImage& image)
+{
+    m_idleImage = image;
+    update();
+}
+
+void CChildView::ShowMessage(const QString& text, int milliseconds)
+{
+    if (m_frame.isMinimized() || m_frame.rect().isEmpty())
+        return;
+    m_message = text;
+    m_messageTimer.start(milliseconds);
+    update();
+}
+
+void CChildView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QRegion black(rect());
+    const LoadState state = m_frame.GetLoadState();
+    const bool open = state == LoadState::Loading || state == LoadState::Loaded;
+    if ((!open || m_frame.IsFullscreenWindowActive()) && !m_idleImage.isNull()) {
+        const QSize size = m_idleImage.size().boundedTo(this->size());
+        const QRect place(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        painter.drawImage(place, m_idleImage);
+        black -= place;
+    } else if (open) {
+        black -= VideoRect();
+    }
+    for (const QRect& part : black)
+        painter.fillRect(part, Qt::black);
+    if (!m_message.isEmpty()) {
+        QFont font = painter.font();
+        font.setPixelSize(std::max(14, height() / 18));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(16, 12, -16, -12), Qt::AlignTop | Qt::AlignRight, m_message);
+    }
+}
+
+void CChildView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_frame.PlaceVideoWindow(false);
+    m_player->setGeometry(rect());
+}
+
+CFullscreenWnd::CFullscreenWnd(CMainFrame& frame) : QWidget(nullptr, Qt::FramelessWindowHint), m_frame(frame)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::BlankCursor);
+    setStyleSheet("background: black");
+}
+
+void CFullscreenWnd::ShowCursor(bool visible)
+{
+    if (visible == m_cursorVisible)
+        return;
+    m_cursorVisible = visible;
+    setCursor(visible ? Qt::PointingHandCursor : Qt::BlankCursor);
+}
+
+bool CFullscreenWnd::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), ushort(key.count()));
+        QApplication::sendEvent(&m_frame, &copy);
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        QMouseEvent copy(mouse.type(), m_frame.mapFromGlobal(mouse.globalPosition()), mouse.globalPosition(),
+                         mouse.button(), mouse.buttons(), mouse.modifiers());
+        QApplication::sendEvent(&m_frame, &copy);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const auto& wheel = static_cast<const QWheelEvent&>(*event);
+        QWheelEvent copy(m_frame.mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(), wheel.pixelDelta(),
+                         wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted());
+        QApplication::sendEvent(&m_frame, &copy);
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}

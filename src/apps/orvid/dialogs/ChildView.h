@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <mutex>
+
+class CMainFrame;
+
+/// The main window's video area. The renderer draws into the rectangle that the frame computes; around it the view
+/// is black, and while nothing plays it shows the idle picture. It also shows short play-state texts on the video.
+class CChildView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CChildView(CMainFrame& frame);
+
+    void SetVideoRect(const QRect& rect);
+    QRect VideoRect() const;
+    /// 0, 0 without an idle picture.
+    QSize GetIdleImageSize() const;
+    void SetIdleImage(const QImage& image);
+    /// The window that the renderer draws into; it fills the view.
+    QWidget& PlayerVideo() const { return *m_player; }
+    /// Shown over the video for that long, unless the frame is minimised.
+    void ShowMessage(const QString& text, int milliseconds);
+    QString Message() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CMainFrame& m_frame;
+    QWidget* m_player;
+    mutable std::mutex m_mutex; ///< Guards the video rectangle.
+    QRect m_videoRect;
+    QImage m_idleImage;
+    QString m_message;
+    QTimer m_messageTimer;
+};
+
+/// The separate top-level window for full-screen output. Keys and mouse input go on to the main window.
+class CFullscreenWnd : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CFullscreenWnd(CMainFrame& frame);
+
+    void ShowCursor(bool visible);
+    bool HasWindow() const { return isVisible(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    CMainFrame& m_frame;
+    bool m_cursorVisible = false;
+};

@@ -1,0 +1,114 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/SourcePresenter.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QStatusBar>
+
+#include <thread>
+
+namespace {
+
+constexpr auto kAbortInterval = std::chrono::milliseconds(50);
+/// How long an open is given to notice that it was aborted, before its thread is left to itself.
+constexpr auto kAbortLimit = std::chrono::milliseconds(5000);
+
+/// The command-line switches that outlive a close: the after-playback actions, /open, /play and /nofocus.
+constexpr uint32_t kSwitchesKeptByClose = 0x8007F;
+
+} // namespace
+
+void CMainFrame::CloseMedia()
+{
+    if (m_iMediaLoadState == LoadState::Closing)
+        return;
+    if (m_iMediaLoadState == LoadState::Loaded && GetMediaState() == int(FilterState::Running))
+        OnPause();
+
+    auto waited = std::chrono::milliseconds(0);
+    while (m_iMediaLoadState == LoadState::Loading) {
+        m_fOpeningAborted = true;
+        if (const auto session = Session(); session && session->graph)
+            session->graph->Abort();
+        if (waited > kAbortLimit && m_pGraphThread) {
+            QApplication::beep();
+            ReplaceGraphThread();
+            break;
+        }
+        std::this_thread::sleep_for(kAbortInterval);
+        waited += kAbortInterval;
+    }
+    m_fOpeningAborted = false;
+    m_closedMessage.clear();
+
+    SetLoadState(LoadState::Closing);
+    m_commands.Send(Command::PostCloseMedia);
+    if (m_pGraphThread && m_openedThroughThread)
+        m_pGraphThread->Run([this] { DoCloseMedia(); });
+    else
+        DoCloseMedia();
+    m_lastFile.clear();
+    if (m_pFullscreenWnd)
+        m_pFullscreenWnd->hide();
+}
+
+void CMainFrame::ReplaceGraphThread()
+{
+    // The stuck open keeps its own graph alive; it is released when that thread comes back, never under its feet.
+    if (const auto session = Session())
+        session->abandoned = true;
+    m_pGraphThread->Abandon();
+    m_pGraphThread = std::make_unique<CGraphThread>();
+    m_openedThroughThread = false;
+    SetLoadState(LoadState::Closing);
+}
+
+void CMainFrame::DoCloseMedia()
+{
+    std::shared_ptr<MediaSession> session;
+    {
+        const std::lock_guard lock(m_sessionMutex);
+        session = std::exchange(m_session, nullptr);
+    }
+    if (session && session->graph) {
+        SetLoadState(LoadState::Closing);
+        if (session->events)
+            session->events->SetNotifyCallback({});
+        if (!session->abandoned && session->control)
+            session->control->Stop();
+        g_playbackMode = PlaybackMode::None;
+        m_fEndOfStream = false;
+        m_fBuffering = false;
+        m_keyFrames.clear();
+        if (session->presenter) {
+            session->presenter->SetClock(nullptr);
+            session->presenter->SetSubPicProvider(nullptr);
+        }
+        if (!session->abandoned && session->sessionSource != 0)
+            DetachGraphFromSession(session->graph.Get());
+        ClearSubtitles();
+        if (!session->abandoned)
+            session.reset();
+        std::this_thread::sleep_for(kAbortInterval);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                SetClosedStateMessage(tr("Closed"));
+                CurrentSettings().CmdLineFlags &= kSwitchesKeptByClose;
+            },
+            Qt::QueuedConnection);
+    }
+    SetLoadState(LoadState::Closed);
+}
+
+void CMainFrame::OnPostCloseMedia()
+{
+    m_wndView->SetVideoRect({});
+    setWindowTitle(m_title);
+    ApplyOnTop();
+    if (m_previewRenderer)
+        PauseVcamGraph();
+}

@@ -1,0 +1,121 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "platform/graph/GraphInterfaces.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+
+void CMainFrame::OnPostOpenMedia()
+{
+    const auto session = Session();
+    if (!session)
+        return;
+    // The index that the open selected stays; only the delay starts afresh.
+    if (session->subtitlePresenter)
+        session->subtitlePresenter->SetSubtitleDelay(0);
+    SetLoadState(LoadState::Loaded);
+    const AppSettings& settings = CurrentSettings();
+    if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
+        ApplyZoom(0);
+    PlaceVideoWindow(false);
+    if (!m_fAudioOnly && (settings.CmdLineFlags & CL_FULLSCREEN)) {
+        m_commands.Send(Command::Fullscreen);
+        CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
+    }
+}
+
+void CMainFrame::OnResumePosition(REFERENCE_TIME position)
+{
+    SeekTo(position);
+}
+
+void CMainFrame::OnGraphNotify()
+{
+    for (;;) {
+        const auto session = Session();
+        if (!session || !session->events || m_iMediaLoadState != LoadState::Loaded)
+            return;
+        // The event owns what it carries until it has been handled.
+        const std::optional<GraphEvent> event = session->events->GetEvent(std::chrono::milliseconds(0));
+        if (!event)
+            return;
+        switch (event->code) {
+        case EC_COMPLETE:
+            OnEndOfMedia();
+            break;
+        case EC_VIDEO_SIZE_CHANGED: {
+            const int width = int(event->param1 & 0xFFFF);
+            const int height = int((event->param1 >> 16) & 0xFFFF);
+            m_fAudioOnly = width <= 0 || height <= 0;
+            if (!CurrentSettings().AutoZoom || isMaximized() || isMinimized())
+                PlaceVideoWindow(false);
+            else
+                ApplyZoom(0);
+            if (!m_fAudioOnly && (CurrentSettings().CmdLineFlags & CL_FULLSCREEN)) {
+                m_commands.Post(Command::Fullscreen);
+                CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
+            }
+            break;
+        }
+        case EC_BUFFERING_DATA:
+            m_fBuffering = event->param1 != 0;
+            break;
+        case EC_DEVICE_LOST:
+            if (g_playbackMode == PlaybackMode::Capture && event->param2 == 0)
+                m_commands.Send(Command::CloseMedia);
+            break;
+        case EC_STEP_COMPLETE:
+            if (m_fFrameSteppingActive) {
+                m_fFrameSteppingActive = false;
+                if (session->basicAudio)
+                    session->basicAudio->SetVolume(m_nVolumeBeforeFrameStepping);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CMainFrame::OnEndOfMedia()
+{
+    const auto session = Session();
+    switch (videoRepeatMode) {
+    case 1:
+        if (DoAfterPlaybackAction())
+            return;
+        if (GetMediaState() == int(FilterState::Stopped)) {
+            m_commands.Send(Command::Play);
+        } else {
+            session->seeking->SetPositions(SeekPosition::At(0), {});
+            if (GetMediaState() == int(FilterState::Paused))
+                m_commands.Send(Command::Play);
+        }
+        return;
+    case 2:
+    case 3:
+        if ((!playlistAtEnd || playlistAtEnd()) && DoAfterPlaybackAction())
+            return;
+        if (openNextPlaylistItem && openNextPlaylistItem(videoRepeatMode == 2))
+            return;
+        break;
+    default:
+        // Playing once also ends with what the command line asked for.
+        if ((!playlistAtEnd || playlistAtEnd()) && DoAfterPlaybackAction())
+            return;
+        break;
+    }
+    m_fEndOfStream = true;
+    m_commands.Post(Command::Pause);
+}
+
+bool CMainFrame::DoAfterPlaybackAction()
+{
+    // The power actions need the session manager, which is not ours to drive; each of them ends the program here.
+    const uint32_t asked =
+        CurrentSettings().CmdLineFlags & (CL_CLOSE | CL_STANDBY | CL_HIBERNATE | CL_SHUTDOWN | CL_LOGOFF);
+    if (asked == 0)
+        return false;
+    m_commands.Post(Command::Exit);
+    return true;
+}

@@ -1,0 +1,190 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/ChildView.h"
+#include "settings/Settings.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace {
+
+/// The video area that the window is made to fit while no skin says otherwise.
+constexpr QSize kPreviewSize(704, 576);
+
+} // namespace
+
+QSize CMainFrame::SkinViewSize() const
+{
+    return kPreviewSize;
+}
+
+void CMainFrame::FitWindowToSkinLayout()
+{
+    if (!m_wndView || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QSize wanted = SkinViewSize();
+    const QSize now = m_wndView->size();
+    if (now == wanted)
+        return;
+    resize(size() + (wanted - now));
+}
+
+void CMainFrame::PlaceOnMonitor(int)
+{
+    const AppSettings& settings = CurrentSettings();
+    if (settings.RememberWindowSize && settings.RememberWindowPos) {
+        const RECT& last = settings.LastWindowRect;
+        if (last.right > last.left && last.bottom > last.top)
+            setGeometry(last.left, last.top, last.right - last.left, last.bottom - last.top);
+        if (settings.LastWindowType == WindowShowState::Maximized)
+            setWindowState(Qt::WindowMaximized);
+        else if (settings.LastWindowType == WindowShowState::Minimized)
+            setWindowState(Qt::WindowMinimized);
+    }
+    resize(kPreviewSize + QSize(0, statusBar()->sizeHint().height()));
+    FitWindowToSkinLayout();
+}
+
+void CMainFrame::RefitWindowAfterClose()
+{
+    if (!isMaximized() && !isMinimized() && !CurrentSettings().RememberWindowSize)
+        FitWindowToSkinLayout();
+}
+
+bool CMainFrame::IsFullscreenWindowActive() const
+{
+    return m_pFullscreenWnd && m_pFullscreenWnd->HasWindow();
+}
+
+QWidget& CMainFrame::VideoWindow() const
+{
+    return IsFullscreenWindowActive() ? *static_cast<QWidget*>(m_pFullscreenWnd) : m_wndView->PlayerVideo();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    AppSettings& settings = CurrentSettings();
+    if (!isMaximized() && !isMinimized()) {
+        const QRect frame = geometry();
+        settings.LastWindowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    }
+    settings.LastWindowType = isMaximized()   ? WindowShowState::Maximized
+                              : isMinimized() ? WindowShowState::Minimized
+                                              : WindowShowState::Normal;
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    PlaceVideoWindow(false);
+    if (!isMaximized() && !isMinimized()) {
+        const QRect frame = geometry();
+        CurrentSettings().LastWindowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        PlaceVideoWindow(false);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::AddLayoutCommands()
+{
+    m_commands.Add(
+        Command::ToggleCaptionAndMenu, [this] { ToggleCaptionAndMenu(); },
+        [] { return CommandState().Checked(!CurrentSettings().HideCaptionMenu); });
+    m_commands.Add(
+        kControlBarToggles, [this](int index) { ShowControls(CurrentSettings().ControlState ^ (1 << index), true); },
+        [](int index) { return CommandState().Checked((CurrentSettings().ControlState >> index) & 1); });
+    m_commands.Add(Command::HideCaptionAndControls, [this] {
+        if (!CurrentSettings().HideCaptionMenu)
+            m_commands.Send(Command::ToggleCaptionAndMenu);
+        ShowControls(0, true);
+    });
+    m_commands.Add(Command::ShowCaptionAndSeekBar, [this] {
+        if (CurrentSettings().HideCaptionMenu)
+            m_commands.Send(Command::ToggleCaptionAndMenu);
+        ShowControls(2, true);
+    });
+    m_commands.Add(Command::ShowCaptionAndAllControls, [this] {
+        if (CurrentSettings().HideCaptionMenu)
+            m_commands.Send(Command::ToggleCaptionAndMenu);
+        ShowControls(23, true);
+    });
+    m_commands.Add(
+        Command::Fullscreen, [] {},
+        [this] { return CommandState(m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly); });
+    m_commands.Add(
+        CommandRange{Command::OnTopNever, Command::OnTopWhilePlaying},
+        [this](int index) {
+            const int current = int(CurrentSettings().OnTop);
+            SetAlwaysOnTop(index == current ? (index == 0 ? 1 : 0) : index);
+        },
+        [](int index) { return CommandState().Chosen(int(CurrentSettings().OnTop) == index); });
+    m_commands.Add(Command::ToggleD3DFullscreen, [this] { ToggleD3DFullscreen(); });
+}
+
+void CMainFrame::ToggleCaptionAndMenu()
+{
+    AppSettings& settings = CurrentSettings();
+    settings.HideCaptionMenu = !settings.HideCaptionMenu;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, settings.HideCaptionMenu);
+    if (menuBar())
+        menuBar()->setVisible(!settings.HideCaptionMenu && !menuBar()->actions().isEmpty());
+    if (visible)
+        show();
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::ShowControls(int state, bool save)
+{
+    // The status bar is the fifth of the controls; the others come with their bars.
+    statusBar()->setVisible((state >> 4) & 1);
+    if (save)
+        CurrentSettings().ControlState = state;
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::SetAlwaysOnTop(int mode)
+{
+    CurrentSettings().OnTop = OnTopMode(mode);
+    ApplyOnTop();
+}
+
+void CMainFrame::ApplyOnTop()
+{
+    const OnTopMode mode = CurrentSettings().OnTop;
+    const bool onTop =
+        mode == OnTopMode::Always || (mode == OnTopMode::WhilePlaying && m_iMediaLoadState == LoadState::Loaded);
+    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        show();
+}
+
+void CMainFrame::ToggleD3DFullscreen()
+{
+    AppSettings& settings = CurrentSettings();
+    settings.D3DFullScreen = !settings.D3DFullScreen;
+    const QString text = settings.D3DFullScreen ? tr("D3D Fullscreen on") : tr("D3D Fullscreen off");
+    if (m_iMediaLoadState != LoadState::Closed)
+        m_wndView->ShowMessage(text, 5000);
+    else
+        SetClosedStateMessage(text);
+}

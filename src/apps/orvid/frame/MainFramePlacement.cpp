@@ -1,0 +1,356 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/SourcePresenter.h"
+#include "apps/orvid/frame/VideoPlacement.h"
+#include "content/ProductContext.h"
+#include "platform/stock/video/VideoInterfaces.h"
+#include "settings/Settings.h"
+
+#include <cmath>
+
+namespace {
+
+struct AspectRatio {
+    int x, y;
+};
+/// The overrides by command, from 850; the routed range is longer, but has only these.
+constexpr AspectRatio kAspectRatios[] = {{0, 0}, {4, 3}, {5, 4}, {16, 9}, {235, 100}, {185, 100}};
+
+constexpr double kMaxZoom = 3;
+constexpr double kMinZoom = 0.2;
+constexpr double kZoomStep = 1.02;
+constexpr double kPanStep = 0.005;
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = int64_t(a) * b;
+    return int((product + (product >= 0 ? c / 2 : -c / 2)) / c);
+}
+
+/// An empty rectangle is the null one.
+QRect Normalised(const QRect& rect)
+{
+    return rect.isEmpty() ? QRect() : rect;
+}
+
+} // namespace
+
+/// Where the picture lies for a picture of size `video` in an area `window`.
+QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX, double zoomY, double panX, double panY)
+{
+    QSize base;
+    switch (mode) {
+    case VideoFrameMode::Half:
+        base = video / 2;
+        break;
+    case VideoFrameMode::Normal:
+        base = video;
+        break;
+    case VideoFrameMode::Double:
+        base = video * 2;
+        break;
+    default:
+        base = window.size();
+        break;
+    }
+    int w = base.width();
+    int h = base.height();
+    if ((mode == VideoFrameMode::TouchInside || mode == VideoFrameMode::TouchOutside) && video.height() > 0 &&
+        video.width() > 0) {
+        h = base.height();
+        w = MulDiv(h, video.width(), video.height());
+        if ((mode == VideoFrameMode::TouchInside && w > base.width()) ||
+            (mode == VideoFrameMode::TouchOutside && w < base.width())) {
+            w = base.width();
+            h = MulDiv(w, video.height(), video.width());
+        }
+    }
+    const int cx = int(std::trunc(zoomX * w));
+    const int cy = int(std::trunc(zoomY * h));
+    const int left = int(std::trunc(panX * (3 * window.width() - zoomX * w) - window.width()));
+    const int top = int(std::trunc(panY * (3 * window.height() - zoomY * h) - window.height()));
+    return {left, top, cx, cy};
+}
+
+QSize CMainFrame::GetVideoSize() const
+{
+    const auto session = Session();
+    if (!session)
+        return {0, 0};
+    const AppSettings& settings = CurrentSettings();
+    QSize size;
+    if (session->presenter)
+        size = session->presenter->GetVideoSize(settings.KeepAspectRatio);
+    else if (session->basicVideo)
+        size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
+                                        : session->basicVideo->GetVideoSize().ValueOr(QSize());
+    if (size.isEmpty())
+        return {0, 0};
+    if (settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
+        size.setWidth(MulDiv(size.height(), settings.AspectRatioX, settings.AspectRatioY));
+    return size;
+}
+
+QRect CMainFrame::VideoAreaRect() const
+{
+    if (IsFullscreenWindowActive())
+        return m_pFullscreenWnd->rect();
+    return m_wndView->PlayerVideo().rect();
+}
+
+void CMainFrame::PlaceVideoWindow(bool showStatus)
+{
+    if (!m_wndView)
+        return;
+    const auto session = Session();
+    if (m_iMediaLoadState != LoadState::Loaded || !session || !isVisible()) {
+        m_wndView->SetVideoRect({});
+        return;
+    }
+    const QRect window = VideoAreaRect();
+    QRect video;
+    const int state = GetMediaState();
+    // Through the mixer the picture is the mix, which always has the camera's size; audio shows the background.
+    const bool throughMixer = session->sessionSource != 0 || (m_previewRenderer && m_fAudioOnly);
+    if (state == int(FilterState::Paused) || state == int(FilterState::Running)) {
+        const VCamConfig& camera = Product().CameraConfig;
+        const QSize size = throughMixer ? QSize(camera.width, camera.height) : GetVideoSize();
+        if (!size.isEmpty())
+            video = PlacePicture(size, window, CurrentSettings().DefaultVideoFrame, m_zoomX, m_zoomY, m_posX, m_posY);
+    }
+    const QRect normalWindow = Normalised(window);
+    const QRect normalVideo = Normalised(video);
+
+    if (session->presenter) {
+        session->presenter->SetPosition(normalWindow, normalVideo);
+        session->presenter->SetVideoAngle(
+            {float(m_angleX * 3.1415927 / 180), float(m_angleY * 3.1415927 / 180), float(m_angleZ * 3.1415927 / 180)},
+            true);
+    }
+    const auto window_ = throughMixer ? ComQuery<IVideoWindow>(m_previewRenderer) : session->videoWindow;
+    if (window_) {
+        window_->SetWindowPosition(normalWindow);
+        window_->SetDestinationPosition(normalVideo);
+        window_->SetVisible(true);
+    }
+    m_wndView->SetVideoRect(normalWindow.isNull() ? QRect() : normalVideo);
+
+    if (showStatus && normalVideo.height() > 0)
+        ShowStatusMessage(QString::asprintf("Pos %.2f %.2f, Zoom %.2f %.2f, AR %.2f", m_posX, m_posY, m_zoomX, m_zoomY,
+                                            double(normalVideo.width()) / normalVideo.height()),
+                          3000);
+}
+
+void CMainFrame::ApplyZoom(double factor)
+{
+    if (m_iMediaLoadState != LoadState::Loaded)
+        return;
+    if (factor <= 0)
+        factor = CurrentSettings().Zoom == 0 ? 0.5 : CurrentSettings().Zoom == 2 ? 2.0 : 1.0;
+    const QSize fixed = CurrentSettings().FixedWindowSize;
+    if (fixed.width() <= 0 && fixed.height() <= 0 && !IsFullscreenWindowActive())
+        FitWindowToSkinLayout();
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::AddPlacementCommands()
+{
+    const auto loaded = [this] { return m_iMediaLoadState == LoadState::Loaded; };
+    const auto withVideo = [this] { return m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly; };
+    m_commands.Add(
+        Command::Zoom50, [this] { ApplyZoom(0.5); }, loaded);
+    m_commands.Add(
+        Command::Zoom100, [this] { ApplyZoom(1.0); }, loaded);
+    m_commands.Add(
+        Command::Zoom200, [this] { ApplyZoom(2.0); }, loaded);
+    m_commands.Add(
+        CommandRange{Command::VideoFrameHalf, Command::VideoFrameOutside},
+        [this](int index) {
+            CurrentSettings().DefaultVideoFrame = VideoFrameMode(index);
+            m_zoomX = m_zoomY = 1;
+            m_posX = m_posY = 0.5;
+            PlaceVideoWindow(false);
+        },
+        [withVideo](int index) {
+            return CommandState(withVideo()).Chosen(int(CurrentSettings().DefaultVideoFrame) == index);
+        });
+    m_commands.Add(
+        Command::KeepAspectRatio,
+        [this] {
+            CurrentSettings().KeepAspectRatio = !CurrentSettings().KeepAspectRatio;
+            PlaceVideoWindow(false);
+        },
+        [withVideo] { return CommandState(withVideo()).Checked(CurrentSettings().KeepAspectRatio); });
+    m_commands.Add(
+        Command::CorrectMonitorDesktopAspectRatio,
+        [this] {
+            CurrentSettings().CompMonDeskARDiff = !CurrentSettings().CompMonDeskARDiff;
+            PlaceVideoWindow(false);
+        },
+        [withVideo] { return CommandState(withVideo()).Checked(CurrentSettings().CompMonDeskARDiff); });
+    m_commands.Add(
+        kAspectRatioCommands, [this](int index) { SetAspectRatioOverride(index); },
+        [withVideo](int index) {
+            const AppSettings& settings = CurrentSettings();
+            const bool chosen = index < int(std::size(kAspectRatios)) &&
+                                kAspectRatios[index].x == settings.AspectRatioX &&
+                                kAspectRatios[index].y == settings.AspectRatioY;
+            return CommandState(withVideo()).Chosen(chosen);
+        });
+    m_commands.Add(Command::NextAspectRatio, [this] {
+        const AppSettings& settings = CurrentSettings();
+        const auto current = std::ranges::find_if(kAspectRatios, [&](const AspectRatio& ratio) {
+            return ratio.x == settings.AspectRatioX && ratio.y == settings.AspectRatioY;
+        });
+        const int index = current == std::end(kAspectRatios) ? 0 : int(current - kAspectRatios + 1) % 6;
+        SetAspectRatioOverride(index);
+    });
+    for (int id = int(Command::PanScanReset); id <= int(Command::PanScanCenter); ++id)
+        m_commands.Add(
+            Command(id), [this, id] { PanScan(Command(id)); }, loaded);
+    for (int id = int(Command::RotateAddX); id <= int(Command::RotateSubtractZ); ++id)
+        m_commands.Add(Command(id), [this, id] { Rotate(Command(id)); });
+    m_commands.Add(
+        kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
+        [withVideo](int index) { return CommandState(withVideo() && index <= CurrentSettings().PnSPresets.size()); });
+}
+
+void CMainFrame::SetAspectRatioOverride(int index)
+{
+    // The routed range is longer than the table; its other commands do nothing.
+    if (index < 0 || index >= int(std::size(kAspectRatios)))
+        return;
+    AppSettings& settings = CurrentSettings();
+    settings.AspectRatioX = kAspectRatios[index].x;
+    settings.AspectRatioY = kAspectRatios[index].y;
+    ShowStatusMessage(settings.AspectRatioX && settings.AspectRatioY
+                          ? tr("Aspect Ratio: %1:%2").arg(settings.AspectRatioX).arg(settings.AspectRatioY)
+                          : tr("Aspect Ratio: Default"),
+                      3000);
+    PlaceVideoWindow(false);
+}
+
+void CMainFrame::PanScan(Command command)
+{
+    const auto grow = [](double& zoom) {
+        if (zoom < kMaxZoom)
+            zoom *= kZoomStep;
+    };
+    const auto shrink = [](double& zoom) {
+        if (zoom > kMinZoom)
+            zoom /= kZoomStep;
+    };
+    const auto lower = [](double& position, double zoom) {
+        if (position > 0)
+            position = std::max(0.0, position - kPanStep * zoom);
+    };
+    const auto raise = [](double& position, double zoom) {
+        if (position < 1)
+            position = std::min(1.0, position + kPanStep * zoom);
+    };
+    switch (command) {
+    case Command::PanScanReset:
+        m_zoomX = m_zoomY = 1;
+        m_posX = m_posY = 0.5;
+        m_angleX = m_angleY = m_angleZ = 0;
+        break;
+    case Command::PanScanIncreaseSize:
+        grow(m_zoomX);
+        grow(m_zoomY);
+        break;
+    case Command::PanScanDecreaseSize:
+        shrink(m_zoomX);
+        shrink(m_zoomY);
+        break;
+    case Command::PanScanIncreaseWidth:
+        grow(m_zoomX);
+        break;
+    case Command::PanScanDecreaseWidth:
+        shrink(m_zoomX);
+        break;
+    case Command::PanScanIncreaseHeight:
+        grow(m_zoomY);
+        break;
+    case Command::PanScanDecreaseHeight:
+        shrink(m_zoomY);
+        break;
+    case Command::PanScanMoveLeft:
+        lower(m_posX, m_zoomX);
+        break;
+    case Command::PanScanMoveRight:
+        raise(m_posX, m_zoomX);
+        break;
+    case Command::PanScanMoveUp:
+        lower(m_posY, m_zoomY);
+        break;
+    case Command::PanScanMoveDown:
+        raise(m_posY, m_zoomY);
+        break;
+    case Command::PanScanMoveUpLeft:
+        lower(m_posX, m_zoomX);
+        lower(m_posY, m_zoomY);
+        break;
+    case Command::PanScanMoveUpRight:
+        raise(m_posX, m_zoomX);
+        lower(m_posY, m_zoomY);
+        break;
+    case Command::PanScanMoveDownLeft:
+        lower(m_posX, m_zoomX);
+        raise(m_posY, m_zoomY);
+        break;
+    case Command::PanScanMoveDownRight:
+        raise(m_posX, m_zoomX);
+        raise(m_posY, m_zoomY);
+        break;
+    case Command::PanScanCenter:
+        m_posX = m_posY = 0.5;
+        break;
+    default:
+        return;
+    }
+    PlaceVideoWindow(true);
+}
+
+void CMainFrame::ApplyPanScanPreset(int index)
+{
+    if (m_iMediaLoadState != LoadState::Loaded)
+        return;
+    const QStringList& presets = CurrentSettings().PnSPresets;
+    // The entry after the last opens the presets' editor, which belongs with the dialogs.
+    if (index < 0 || index >= presets.size())
+        return;
+    m_posX = m_posY = 0.5;
+    m_zoomX = m_zoomY = 1;
+    const QStringList fields = presets[index].split(',');
+    double* values[] = {&m_posX, &m_posY, &m_zoomX, &m_zoomY};
+    for (int i = 1; i < std::min<int>(fields.size(), 5); ++i) {
+        bool ok = false;
+        const double value = fields[i].trimmed().toDouble(&ok);
+        if (ok)
+            *values[i - 1] = value;
+    }
+    if (fields.size() != 5)
+        return;
+    m_posX = std::clamp(m_posX, 0.0, 1.0);
+    m_posY = std::clamp(m_posY, 0.0, 1.0);
+    m_zoomX = std::clamp(m_zoomX, kMinZoom, kMaxZoom);
+    m_zoomY = std::clamp(m_zoomY, kMinZoom, kMaxZoom);
+    PlaceVideoWindow(true);
+}
+
+void CMainFrame::Rotate(Command command)
+{
+    const auto session = Session();
+    if (!session || !session->presenter)
+        return;
+    const int step = (int(command) - int(Command::RotateAddX)) % 2 == 0 ? 2 : -2;
+    int* angles[] = {&m_angleX, &m_angleY, &m_angleZ};
+    *angles[(int(command) - int(Command::RotateAddX)) / 2] += step;
+    session->presenter->SetVideoAngle(
+        {float(m_angleX * 3.1415927 / 180), float(m_angleY * 3.1415927 / 180), float(m_angleZ * 3.1415927 / 180)},
+        true);
+    ShowStatusMessage(QString::asprintf("x: %d, y: %d, z: %d", m_angleX, m_angleY, m_angleZ), 3000);
+}

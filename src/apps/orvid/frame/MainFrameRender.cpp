@@ -1,0 +1,102 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/frame/SourcePresenter.h"
+#include "content/Pictures.h"
+#include "content/ProductContext.h"
+#include "engine/RenderMedia.h"
+#include "filters/product/sources/CxImageSourceFilter.h"
+#include "platform/graph/BasePin.h"
+#include "preview/Preview.h"
+
+#include <QFileInfo>
+
+namespace {
+
+SourceRecord MakePlayerRecord(const QString& path)
+{
+    const VCamConfig& camera = Product().CameraConfig;
+    auto record = std::make_shared<SOURCE_GRAPH_PARAM>();
+    record->nKind = SourceKind::Player;
+    record->pszFile = path;
+    record->nWidth = camera.width;
+    record->nHeight = camera.height;
+    record->fFrameRate = camera.frameRate;
+    record->pColourAdjust = &Product().Effects;
+    return record;
+}
+
+/// The filters that a failed attempt left in the graph.
+std::vector<ComPtr<IBaseFilter>> FiltersAddedSince(IFilterGraph& graph, const std::vector<ComPtr<IBaseFilter>>& before)
+{
+    std::vector<ComPtr<IBaseFilter>> added = graph.EnumFilters();
+    std::erase_if(added, [&](const ComPtr<IBaseFilter>& filter) { return std::ranges::count(before, filter) != 0; });
+    return added;
+}
+
+} // namespace
+
+/// Gives the graph to the mixer once, with the presenter that draws its subtitles in between.
+static void AttachToSession(MediaSession& session, const QString& path)
+{
+    if (session.sessionSource != 0)
+        return;
+    const ComPtr<IVMRSurfaceAllocator9> mixer = GetSessionPresenter();
+    if (!mixer)
+        return;
+    const SourceId id = AttachSourceGraphToSession(*session.graph, MakePlayerRecord(path));
+    if (id == 0)
+        return;
+    session.sessionSource = id;
+    const ComPtr<IBaseFilter> renderer =
+        session.graph->FindFilterByName(QString::asprintf("VMR9 for %zx", size_t(session.graph.Get())));
+    if (const auto notify = ComQuery<IVMRSurfaceAllocatorNotify9>(renderer)) {
+        session.presenter = MakeCom<CSourcePresenter>(mixer, id);
+        session.presenter->SetClock(session.seeking.Get());
+        session.subtitlePresenter = session.presenter;
+        notify->AdviseSurfaceAllocator(id, session.presenter.Get());
+    }
+}
+
+HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
+{
+    IGraphBuilder2& graph = *session.graph;
+    AttachToSession(session, path);
+    const std::vector<ComPtr<IBaseFilter>> before = graph.EnumFilters();
+
+    HRESULT result = S_OK;
+    if (GetImageFormatFromExt(path) != ImageFormat::Unknown) {
+        const SourceRecord record = MakePlayerRecord(path);
+        const auto source = MakeCom<CCxImageSourceFilter>();
+        result = source->SetSource(record);
+        if (Succeeded(result))
+            result = graph.AddFilter(*source, QString::asprintf("SourceCxImageFilter for %zx", size_t(&graph)));
+        if (Succeeded(result))
+            result = graph.Render(source->OutputPin());
+    } else {
+        result = RenderMedia(graph, path);
+    }
+    if (Failed(result)) {
+        for (const ComPtr<IBaseFilter>& filter : FiltersAddedSince(graph, before))
+            graph.RemoveFilter(*filter);
+    }
+    return result;
+}
+
+void CMainFrame::SetupChapters(MediaSession& session)
+{
+    IDSMChapterBag& bag = *session.chapters;
+    bag.RemoveAllChapters();
+    const std::vector<ComPtr<IBaseFilter>> filters = session.graph->EnumFilters();
+    for (const ComPtr<IBaseFilter>& filter : filters) {
+        if (bag.GetChapterCount() != 0)
+            break;
+        const auto chapters = ComQuery<IDSMChapterBag>(filter);
+        if (!chapters)
+            continue;
+        for (int i = 0; i < chapters->GetChapterCount(); ++i) {
+            if (const auto chapter = chapters->GetChapter(i))
+                bag.AddChapter(chapter->start, chapter->name);
+        }
+    }
+    bag.SortChapters();
+}

@@ -1,0 +1,221 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/frame/TextPassThruFilter.h"
+#include "musicbox/GraphUtilities.h"
+#include "platform/graph/FilterInterfaces.h"
+#include "platform/graph/MediaGuids.h"
+#include "platform/graph/Topology.h"
+#include "settings/Settings.h"
+#include "subtitles/render/RenderedTextSubtitle.h"
+
+#include <QFileInfo>
+
+namespace {
+
+/// The splitter whose streams are chosen by their names' words.
+constexpr CLSID kNamedStreamsSplitter = "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_guid;
+
+bool IsTextType(const GUID& major)
+{
+    return major == MEDIATYPE_Text || major == MEDIATYPE_Subtitle;
+}
+
+int MulDiv(int a, int b, int c)
+{
+    return c == 0 ? -1 : int((int64_t(a) * b + (c / 2)) / c);
+}
+
+} // namespace
+
+void CMainFrame::SetupSubtitles(MediaSession& session)
+{
+    if (g_playbackMode == PlaybackMode::Capture)
+        return;
+    RemoveUnconnectedFilters(session.graph.Get());
+    if (g_playbackMode == PlaybackMode::File && session.subtitlePresenter && SettingsSnapshot()->AutoloadSubtitles)
+        InsertTextPassThru(session);
+    PreselectLanguages(session);
+    RemoveUnconnectedFilters(session.graph.Get());
+}
+
+void CMainFrame::InsertTextPassThru(MediaSession& session)
+{
+    IGraphBuilder2& graph = *session.graph;
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        std::vector<ComPtr<IPin>> outputs = PinsOf(*filter, PinDirection::Output);
+        if (outputs.size() <= 1)
+            continue;
+        for (const ComPtr<IPin>& output : outputs) {
+            const ComPtr<IPin> downstream = output->ConnectedTo();
+            const std::optional<CMediaType> type = output->ConnectionMediaType();
+            if (!downstream || !type || !IsTextType(type->majortype))
+                continue;
+            const auto passThru = MakeCom<CTextPassThruFilter>(*this);
+            if (Failed(graph.AddFilter(*passThru, QString::asprintf("TextPassThru%08zx", size_t(passThru.Get())))))
+                continue;
+            graph.Disconnect(*downstream);
+            graph.Disconnect(*output);
+            if (Failed(graph.ConnectDirect(*output, passThru->Input(), nullptr)) ||
+                Failed(graph.ConnectDirect(passThru->Output(), *downstream, nullptr))) {
+                graph.Disconnect(*output);
+                graph.ConnectDirect(*output, *downstream, nullptr);
+                continue;
+            }
+            if (const auto stream = ComQuery<ISubStream>(passThru.Get())) {
+                const CAutoLock lock(m_csSubLock);
+                m_pSubStreams.push_back(stream);
+            }
+        }
+    }
+}
+
+void CMainFrame::PreselectLanguages(MediaSession& session)
+{
+    const auto settings = SettingsSnapshot();
+    for (const ComPtr<IBaseFilter>& filter : session.graph->EnumFilters()) {
+        const auto select = ComQuery<IAMStreamSelect>(filter);
+        if (filter->GetClassID() != kNamedStreamsSplitter || !select)
+            continue;
+        LCID audio = settings->AudioLang != 0 ? settings->AudioLang : UserDefaultLcid();
+        LCID subtitles = settings->SubtitlesLang != 0 ? settings->SubtitlesLang : UserDefaultLcid();
+        const QString sound = tr("Sound");
+        const QString subtitle = tr("Subtitle");
+        for (int i = 0; i < select->Count(); ++i) {
+            const std::optional<StreamInfo> info = select->Info(i);
+            if (!info)
+                continue;
+            const bool sameLanguage = (info->locale & 0x3FF) == (audio & 0x3FF);
+            if (audio != 0 && sameLanguage && info->name.size() > sound.size() &&
+                info->name.startsWith(sound, Qt::CaseInsensitive) && Succeeded(select->Enable(i, 1)))
+                audio = 0;
+            const bool sameSubtitleLanguage = (info->locale & 0x3FF) == (subtitles & 0x3FF);
+            if (subtitles != 0 && sameSubtitleLanguage && info->name.size() > subtitle.size() &&
+                info->name.startsWith(subtitle, Qt::CaseInsensitive) &&
+                info->name.mid(subtitle.size()).trimmed().compare("off", Qt::CaseInsensitive) != 0 &&
+                Succeeded(select->Enable(i, 1)))
+                subtitles = 0;
+        }
+    }
+}
+
+bool CMainFrame::LoadSubtitle(const QString& path)
+{
+    // Picture subtitles are not drawn; only text files give a provider.
+    if (QFileInfo(path).suffix().compare("idx", Qt::CaseInsensitive) == 0)
+        return false;
+    const auto provider = MakeCom<CRenderedTextSubtitle>(&m_csSubLock);
+    if (!provider->Open(path) || provider->GetStreamCount() == 0)
+        return false;
+    const CAutoLock lock(m_csSubLock);
+    m_pSubStreams.push_back(ComPtr<ISubStream>(provider.Get()));
+    return true;
+}
+
+void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle)
+{
+    const auto session = Session();
+    if (provider && provider->GetClassID() == CLSID_RenderedTextSubtitle) {
+        auto* text = dynamic_cast<CRenderedTextSubtitle*>(provider);
+        if (text && (applyDefaultStyle || text->usingGeneratedDefaultStyle)) {
+            const auto settings = SettingsSnapshot();
+            STSStyle style = settings->SPDefaultStyle;
+            if (settings->SPOverridePlacement) {
+                const int w = text->screenSize.width();
+                const int h = text->screenSize.height();
+                const int mw = w - style.margins.left() - style.margins.right();
+                style.alignment = 2;
+                style.margins.setBottom(h - MulDiv(h, settings->SPVerPos, 100));
+                style.margins.setLeft(MulDiv(w, settings->SPHorPos, 100) - mw / 2);
+                style.margins.setRight(w - (style.margins.left() + mw));
+            }
+            const CAutoLock lock(m_csSubLock);
+            text->SetDefaultStyle(style);
+            if (const auto current = text->GetDefaultStyle();
+                current && current->relativeTo == STSStyle::kRelativeAsDefaultStyle) {
+                STSStyle relative = *current;
+                relative.relativeTo = settings->SPDefaultStyle.relativeTo;
+                text->SetDefaultStyle(relative);
+            }
+            text->Deinit();
+        }
+    }
+    if (!applyDefaultStyle) {
+        m_iSubtitleSel = -1;
+        if (provider) {
+            const CAutoLock lock(m_csSubLock);
+            int index = 0;
+            for (const ComPtr<ISubStream>& stream : m_pSubStreams) {
+                if (stream.Get() == provider) {
+                    m_iSubtitleSel = index + provider->GetStream();
+                    break;
+                }
+                index += stream->GetStreamCount();
+            }
+        }
+    }
+    m_pCurrentSubStream = provider;
+    if (session && session->subtitlePresenter)
+        session->subtitlePresenter->SetSubPicProvider(ComQuery<ISubPicProvider>(provider).Get());
+}
+
+void CMainFrame::SelectSubtitleStream(bool applyDefaultStyle)
+{
+    const auto session = Session();
+    if (!session || !session->subtitlePresenter)
+        return;
+    int i = m_iSubtitleSel;
+    ComPtr<ISubStream> chosen;
+    {
+        const CAutoLock lock(m_csSubLock);
+        for (const ComPtr<ISubStream>& stream : m_pSubStreams) {
+            if (i < 0)
+                break;
+            if (i < stream->GetStreamCount()) {
+                stream->SetStream(i);
+                chosen = stream;
+                break;
+            }
+            i -= stream->GetStreamCount();
+        }
+    }
+    if (chosen) {
+        const int selected = m_iSubtitleSel;
+        ApplySubtitleStyle(chosen.Get(), applyDefaultStyle);
+        m_iSubtitleSel = selected;
+    } else {
+        session->subtitlePresenter->SetSubPicProvider(nullptr);
+    }
+}
+
+void CMainFrame::InvalidateSubtitle(ISubStream* provider, REFERENCE_TIME from)
+{
+    const auto session = Session();
+    if (session && session->subtitlePresenter && (!provider || provider == m_pCurrentSubStream.Get()))
+        session->subtitlePresenter->Invalidate(from);
+}
+
+void CMainFrame::ReplaceSubtitleProvider(ISubStream& previous, ISubStream& replacement)
+{
+    {
+        const CAutoLock lock(m_csSubLock);
+        const auto place = std::ranges::find(m_pSubStreams, &previous, &ComPtr<ISubStream>::Get);
+        if (place == m_pSubStreams.end())
+            return;
+        *place = &replacement;
+    }
+    SelectSubtitleStream(false);
+}
+
+std::vector<ComPtr<ISubStream>> CMainFrame::SubtitleStreams() const
+{
+    const CAutoLock lock(m_csSubLock);
+    return m_pSubStreams;
+}
+
+void CMainFrame::ClearSubtitles()
+{
+    const CAutoLock lock(m_csSubLock);
+    m_pSubStreams.clear();
+    m_pCurrentSubStream = nullptr;
+    m_iSubtitleSel = -1;
+}

@@ -1,0 +1,78 @@
+#include "musicbox/GraphUtilities.h"
+
+#include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "util/GuidText.h"
+#include "util/Trace.h"
+
+#include <QStringList>
+
+namespace {
+
+/// In the order in which they are looked for.
+constexpr CLSID kStreamSelectFilters[] = {
+    "529A00DB-0C43-4F5B-8EF2-05004CBE0C6F"_guid,
+    "171252A0-8820-4AFE-9DF8-5C92B2D66B04"_guid,
+    "B98D13E7-55DB-4385-A33D-09FD1BA26338"_guid,
+    CAudioSwitcherFilter::kClsid,
+};
+
+} // namespace
+
+ComPtr<IBaseFilter> FindStreamSelectFilter(IFilterGraph* graph)
+{
+    if (!graph)
+        return nullptr;
+    const std::vector<ComPtr<IBaseFilter>> filters = graph->EnumFilters();
+    for (const CLSID& clsid : kStreamSelectFilters) {
+        for (const ComPtr<IBaseFilter>& filter : filters) {
+            if (filter->GetClassID() == clsid)
+                return filter;
+        }
+    }
+    return nullptr;
+}
+
+HRESULT FilterHasConnectedPin(IBaseFilter* filter)
+{
+    if (!filter)
+        return E_UNEXPECTED;
+    for (const ComPtr<IPin>& pin : filter->EnumPins()) {
+        if (pin->ConnectedTo())
+            return S_OK;
+    }
+    return E_FAIL;
+}
+
+void RemoveUnconnectedFilters(IFilterGraph* graph)
+{
+    if (!graph)
+        return;
+    std::vector<ComPtr<IBaseFilter>> unconnected;
+    for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
+        if (Failed(FilterHasConnectedPin(filter.Get())))
+            unconnected.push_back(filter);
+    }
+    for (const ComPtr<IBaseFilter>& filter : unconnected)
+        graph->RemoveFilter(*filter);
+}
+
+void DumpGraphFilters(IFilterGraph* graph)
+{
+    if (!graph)
+        return;
+    DebugTrace("IGraphBuilder:");
+    int number = 0;
+    for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
+        if (Succeeded(FilterHasConnectedPin(filter.Get())))
+            DebugTrace(
+                QString("%1, Filter:%2, CLSID:%3").arg(number++).arg(filter->Name(), FormatGuid(filter->GetClassID())));
+    }
+}
+
+bool IsAudioFileExtension(const QString& extension)
+{
+    static const QStringList extensions{".wma", ".mp3", ".mpa",  ".mp2",  ".au",   ".aif", ".aifc", ".aiff",
+                                        ".snd", ".mid", ".midi", ".rmi",  ".ac3",  ".dts", ".oga",  ".cda",
+                                        ".m4b", ".acc", ".mka",  ".flac", ".alac", ".wav"};
+    return extensions.contains(extension, Qt::CaseInsensitive);
+}
