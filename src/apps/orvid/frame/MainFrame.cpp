@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <cstdio>
 #include <thread>
 
 std::atomic<PlaybackMode> g_playbackMode = PlaybackMode::None;
@@ -139,6 +140,8 @@ void CMainFrame::SetLoadState(LoadState state)
 void CMainFrame::SetClosedStateMessage(const QString& text)
 {
     m_closedMessage = text;
+    // Also for whoever watches the program from outside.
+    std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
     Q_EMIT ClosedStateMessageChanged(text);
 }
 

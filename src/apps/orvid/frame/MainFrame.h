@@ -70,7 +70,10 @@ public:
 
     /// Takes the request, and runs it on the graph thread or at once.
     void OpenMedia(std::unique_ptr<OpenMediaData> request);
-    /// Opens files as one request, the first as the main file and the others dubbed over it.
+    /// The subtitle files that share the media file's name, in its folder.
+    static QStringList SubtitleFilesBeside(const QString& path);
+    /// Opens files as one request, the first as the main file and the others dubbed over it, with the subtitle files
+    /// given and, when subtitles are loaded by themselves, those beside the first.
     void OpenFiles(const QStringList& files, const QStringList& subtitles = {}, REFERENCE_TIME start = 0);
     void CloseMedia();
 

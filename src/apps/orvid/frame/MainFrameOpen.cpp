@@ -52,6 +52,12 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
     auto request = std::make_unique<OpenFileData>();
     request->files = files;
     request->subtitleFiles = subtitles;
+    if (!files.isEmpty() && CurrentSettings().AutoloadSubtitles) {
+        for (const QString& path : SubtitleFilesBeside(files.front())) {
+            if (!request->subtitleFiles.contains(path))
+                request->subtitleFiles.push_back(path);
+        }
+    }
     request->startTime = start;
     OpenMedia(std::move(request));
 }

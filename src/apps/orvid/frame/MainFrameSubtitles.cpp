@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,6 +27,22 @@ int MulDiv(int a, int b, int c)
 }
 
 } // namespace
+
+QStringList CMainFrame::SubtitleFilesBeside(const QString& path)
+{
+    static const QStringList kExtensions{"srt", "ass", "ssa", "smi", "sub", "txt", "psb", "ssf", "usf", "rt"};
+    const QFileInfo media(path);
+    if (!media.isFile())
+        return {};
+    QStringList found;
+    const QDir folder = media.dir();
+    for (const QFileInfo& file : folder.entryInfoList({media.completeBaseName() + ".*"}, QDir::Files, QDir::Name)) {
+        if (file.completeBaseName() == media.completeBaseName() &&
+            kExtensions.contains(file.suffix(), Qt::CaseInsensitive))
+            found.push_back(file.filePath());
+    }
+    return found;
+}
 
 void CMainFrame::SetupSubtitles(MediaSession& session)
 {

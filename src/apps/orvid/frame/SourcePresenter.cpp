@@ -2,7 +2,6 @@
 
 #include "platform/graph/Seeking.h"
 #include "subtitles/subpic/MemSubPic.h"
-#include "subtitles/subpic/SubPicBuffer.h"
 
 namespace {
 
@@ -182,13 +181,19 @@ void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
     const auto rects = picture ? picture->GetBlitRects(view.size) : std::nullopt;
     if (!rects || rects->destination.isEmpty())
         return;
-    const QSize size = rects->destination.size();
-    m_scratch.assign(size_t(size.width()) * size.height(), kTransparentSubPixel);
-    SubPicBufferDesc target{.width = size.width(),
-                            .height = size.height(),
-                            .pitch = size.width() * 4,
-                            .bits = reinterpret_cast<uint8_t*>(m_scratch.data()),
-                            .videoRect = {0, 0, size.width(), size.height()}};
-    if (Succeeded(picture->AlphaBlt(rects->source, {QPoint(), size}, &target)))
-        BlendSubPixels(view, rects->destination.topLeft(), size, m_scratch.data());
+    // The memory subpicture keeps its pixels premultiplied, with transparency in the alpha byte, which is what the
+    // blend takes; it is read as it is, and scaled by nearest neighbour where the video's size is not its own.
+    const auto* source = static_cast<const uint32_t*>(picture->GetDeviceObject());
+    const int sourcePitch = picture->GetMaxSize().width();
+    const QRect from = rects->source & QRect(QPoint(), picture->GetMaxSize());
+    const QRect to = rects->destination;
+    if (!source || from.isEmpty())
+        return;
+    m_scratch.resize(size_t(to.width()) * to.height());
+    for (int y = 0; y < to.height(); ++y) {
+        const uint32_t* row = source + ptrdiff_t(from.top() + y * from.height() / to.height()) * sourcePitch;
+        for (int x = 0; x < to.width(); ++x)
+            m_scratch[size_t(y) * to.width() + x] = row[from.left() + x * from.width() / to.width()];
+    }
+    BlendSubPixels(view, to.topLeft(), to.size(), m_scratch.data());
 }
