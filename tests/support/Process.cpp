@@ -91,6 +91,11 @@ QByteArray ChildProcess::Output() const
     return ContentsOf(m_output);
 }
 
+QByteArray ChildProcess::Errors() const
+{
+    return ContentsOf(m_errors);
+}
+
 ProcessResult ChildProcess::Finish(std::chrono::milliseconds timeout)
 {
     if (m_id <= 0)

@@ -27,6 +27,8 @@ public:
     void Signal(int signal) const;
     /// What it has written to standard output so far.
     QByteArray Output() const;
+    /// And to standard error.
+    QByteArray Errors() const;
     /// Waits for its end, killing it when the time has run out.
     ProcessResult Finish(std::chrono::milliseconds timeout = std::chrono::minutes(4));
 

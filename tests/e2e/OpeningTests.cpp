@@ -1,0 +1,164 @@
+#include "e2e/Player.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ffmpeg's sine has an amplitude of 1/8, which is 2896 as the root mean square of 16-bit samples.
+constexpr double kToneLoudness = 1000;
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+struct OpenCase {
+    const char* name;
+    const char* file;
+    const char* encoding; ///< What follows the colour and the tone in ffmpeg's arguments.
+    QRgb colour;
+    bool hasSound = true;
+    bool hasPicture = true;
+};
+
+const OpenCase kCases[] = {
+    {"Mp4", "film.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac", qRgb(200, 30, 30)},
+    {"Avi", "film.avi", "-c:v mpeg4 -q:v 3 -c:a libmp3lame", qRgb(30, 60, 200)},
+    {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100", qRgb(200, 200, 40)},
+    {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2", qRgb(200, 40, 200)},
+    {"Mp3", "song.mp3", "-vn -c:a libmp3lame", 0, true, false},
+};
+
+QString ColourName(QRgb colour)
+{
+    return QString::asprintf("0x%06x", colour & 0xFFFFFF);
+}
+
+/// Ten seconds of one colour at 320x240, with a tone of 440 Hz.
+QString Film(const OpenCase& test)
+{
+    return FfmpegFixture(test.file,
+                         QString("-f lavfi -i color=c=%1:s=320x240:r=25 -f lavfi -i sine=f=440:r=44100 -t 10 %2")
+                             .arg(ColourName(test.colour), test.encoding));
+}
+
+QRect MiddleOf(const QImage& picture)
+{
+    return {picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 3};
+}
+
+QRect LowerPartOf(const QImage& picture)
+{
+    return {0, picture.height() * 2 / 3, picture.width(), picture.height() / 3};
+}
+
+bool ShowsColour(const QImage& picture, QRgb colour)
+{
+    return ShareNear(picture, MiddleOf(picture), colour) > 0.9;
+}
+
+bool ShowsText(const QImage& picture)
+{
+    return ShareNear(picture, LowerPartOf(picture), kWhite, 30) > 0.002;
+}
+
+class Opening : public testing::TestWithParam<OpenCase> {};
+
+} // namespace
+
+TEST_P(Opening, ShowsThePictureAndPlaysTheSound)
+{
+    const OpenCase& test = GetParam();
+    PlayerProcess player({Film(test)});
+    player.WaitForWindow();
+    if (test.hasPicture) {
+        EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return ShowsColour(picture, test.colour); }))
+            << "the window does not show " << ColourName(test.colour).toStdString();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(player.WindowTitle().startsWith(test.file)) << player.WindowTitle().toStdString();
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Opening, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST(OpeningFiles, DrawsTheSubtitlesOfAMatroskaFile)
+{
+    const QString film = Fixture("karaoke.mkv", R"(
+cat > lines.ass <<'END'
+[Script Info]
+ScriptType: v4.00+
+PlayResX: 320
+PlayResY: 240
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Liberation Sans,32,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+Dialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,HELLO KARAOKE
+END
+ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=440 -i lines.ass -t 10 \
+    -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s ass "$OUT"
+)");
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture(
+        [](const QImage& picture) { return ShowsColour(picture, qRgb(0x20, 0x40, 0xa0)) && ShowsText(picture); }));
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+}
+
+TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
+{
+    const QString folder = ScratchPath("My Songs: 卡拉OK");
+    QDir().mkpath(folder);
+    const QString film = folder + "/Green Hills 青山.MPG";
+    QFile::copy(FfmpegFixture("green.mpg", "-f lavfi -i color=c=0x20a040:s=720x576:r=25 -f lavfi -i sine=f=440 -t 10 "
+                                           "-c:v mpeg2video -q:v 4 -c:a libmp3lame -f mpeg"),
+                film);
+    QFile lines(folder + "/Green Hills 青山.srt");
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write("1\r\n00:00:00,000 --> 00:00:09,500\r\nSRT LINE\r\n");
+    lines.close();
+
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture(
+        [](const QImage& picture) { return ShowsColour(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }));
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(player.WindowTitle().startsWith("Green Hills 青山.MPG")) << player.WindowTitle().toStdString();
+}
+
+TEST(OpeningFiles, ShowsAPicture)
+{
+    const QString picture = FfmpegFixture("orange.png", "-f lavfi -i color=c=0xe08020:s=320x240 -frames:v 1");
+    PlayerProcess player({picture});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0xe0, 0x80, 0x20)); }));
+}
+
+TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
+{
+    const QString empty = ScratchFile("empty.mkv", {});
+    Bytes noise(200000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 2654435761u >> 13);
+    const QString damaged = ScratchFile("damaged.mp4", noise);
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {ScratchPath("missing.mp4"), "File not found"},
+        {empty, "Cannot render the file"},
+        {damaged, "Cannot render the file"},
+    };
+    for (const auto& test : cases) {
+        PlayerProcess player({test.path});
+        player.WaitForWindow();
+        EXPECT_TRUE(player.WaitUntilSaid(test.text))
+            << test.path.toStdString() << ": " << player.Said().join(", ").toStdString();
+        EXPECT_EQ(player.Close().exitCode, 0);
+    }
+}

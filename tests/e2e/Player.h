@@ -1,0 +1,58 @@
+#pragma once
+
+// The real program, as a user meets it: under a private X server with a window manager, playing into a private null
+// sink. For end-to-end tests of any part of the player.
+
+#include "support/NullSink.h"
+#include "support/XServer.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <optional>
+
+class PlayerProcess {
+public:
+    /// Starts `Melodra` with these arguments. The X server, the window manager and the sound server are this object's.
+    explicit PlayerProcess(const QStringList& arguments = {});
+    ~PlayerProcess();
+
+    /// Waits until the main window is shown; throws when it is not.
+    void WaitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    /// The inside of the main window, on the screen, in screen co-ordinates.
+    QRect WindowRect() const;
+    QString WindowTitle() const;
+    QImage Screenshot() const;
+    /// What the main window shows now.
+    QImage WindowPicture() const;
+    /// Waits until `test` holds for what the window shows.
+    bool WaitForPicture(const std::function<bool(const QImage&)>& test,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+    /// What the program has said of its state: "Ready", "Closed", or why an open failed.
+    QStringList Said() const;
+    bool WaitUntilSaid(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+    /// Interleaved 16-bit stereo at `NullSink::kRate`, since the sink started.
+    std::vector<int16_t> Heard() const { return m_sound.Heard(); }
+    /// The root mean square of the left channel over the last `milliseconds` heard.
+    double LoudnessOfLast(int milliseconds) const;
+
+    /// Types keys with xdotool, as `xdotool key` names them, into the main window.
+    void Keys(const QStringList& keys) const;
+    /// Asks the window to close, as its close button does, and waits for the program's end.
+    ProcessResult Close(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    pid_t Id() const { return m_program->Id(); }
+
+private:
+    XServer m_display;
+    NullSink m_sound;
+    std::optional<ChildProcess> m_windowManager;
+    std::optional<ChildProcess> m_program;
+    QString m_window;
+};
+
+/// Whether a colour lies within `tolerance` of another in each channel.
+bool IsNear(QRgb colour, QRgb expected, int tolerance = 40);
+/// The share of pixels in the rectangle that are near the colour.
+double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int tolerance = 40);
