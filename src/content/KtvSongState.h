@@ -2,6 +2,8 @@
 
 #include "content/SourceGraphParam.h"
 
+#include <functional>
+
 enum class SongPlayState { None, Stopped, Paused, Playing };
 
 /// Who draws the lyrics.
@@ -24,6 +26,8 @@ struct CKtvSongState final : SourceOwner {
     double lengthSeconds = 0; ///< 0 when unknown.
     QSize videoSize{0, 0};
     std::array<float, 2> scales{};
+    /// Seconds into the song; set by the player that plays it.
+    std::function<double()> playerPosition;
 
     /// Both are added to the play position.
     std::array<int, 2> lyricOffsetsMs{};

@@ -1,0 +1,141 @@
+#include "karaoke/LyricPainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+/// Lines need a little room above and below their glyphs.
+constexpr double kLineSpacing = 1.35;
+/// The time that the scrolling list takes to move on by a line.
+constexpr LyricTime kScrollSeconds = 0.35;
+constexpr int kRowsOfFrame = 13;
+
+class LineDrawer {
+public:
+    LineDrawer(QPainter& painter, const LyricStyle& style, int pixelSize) : m_painter(painter), m_style(style)
+    {
+        m_font = style.font;
+        m_font.setPixelSize(std::max(pixelSize, 8));
+        m_font.setStyleStrategy(QFont::PreferAntialias);
+        m_outline = std::max(1.5, pixelSize / 14.0);
+    }
+
+    double Width(const QString& text) const { return QFontMetricsF(m_font).horizontalAdvance(text); }
+    double LineHeight() const { return QFontMetricsF(m_font).height() * kLineSpacing; }
+
+    /// `baseline` is the text's baseline; `x` its left edge. `sung` is the filled fraction of its width.
+    void Draw(const QString& text, double x, double baseline, double sung, double opacity = 1)
+    {
+        QPainterPath path;
+        path.addText(QPointF(x, baseline), m_font, text);
+        m_painter.setOpacity(opacity);
+        m_painter.strokePath(path, QPen(m_style.outline, m_outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        m_painter.fillPath(path, m_style.unsung);
+        if (sung > 0) {
+            const QRectF box = path.boundingRect();
+            m_painter.save();
+            m_painter.setClipRect(
+                QRectF(box.left(), box.top() - m_outline, box.width() * sung, box.height() + 2 * m_outline));
+            m_painter.fillPath(path, m_style.sung);
+            m_painter.restore();
+        }
+        m_painter.setOpacity(1);
+    }
+
+private:
+    QPainter& m_painter;
+    const LyricStyle& m_style;
+    QFont m_font;
+    double m_outline = 2;
+};
+
+double Centred(const LineDrawer& drawer, const QString& text, int width)
+{
+    return (width - drawer.Width(text)) / 2;
+}
+
+void DrawCurrentLine(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
+{
+    const LyricLine& line = lyrics.lines[index];
+    drawer.Draw(line.text, Centred(drawer, line.text, size.width()), size.height() - drawer.LineHeight() * 0.6,
+                line.SungFraction(time));
+}
+
+/// Even lines on the upper row, at the left; odd ones on the lower row, at the right. The row that is not being sung
+/// shows the line that comes next.
+void DrawAlternatingLines(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
+{
+    const double margin = size.width() / 16.0;
+    const double lower = size.height() - drawer.LineHeight() * 0.6;
+    const double upper = lower - drawer.LineHeight();
+    const auto drawRow = [&](size_t line, double sung) {
+        const QString& text = lyrics.lines[line].text;
+        if (line % 2 == 0)
+            drawer.Draw(text, margin, upper, sung);
+        else
+            drawer.Draw(text, std::max(margin, size.width() - margin - drawer.Width(text)), lower, sung);
+    };
+    drawRow(index, lyrics.lines[index].SungFraction(time));
+    if (index + 1 < lyrics.lines.size())
+        drawRow(index + 1, 0);
+}
+
+/// The current line in the middle of the lower half, the others above and below it, fading with their distance.
+void DrawScrollingList(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
+{
+    const LyricLine& line = lyrics.lines[index];
+    const double moving = std::clamp((time - (line.end - kScrollSeconds)) / kScrollSeconds, 0.0, 1.0);
+    const double position = double(index) + (index + 1 < lyrics.lines.size() ? moving : 0);
+    const double step = drawer.LineHeight();
+    const double centre = size.height() * 0.72;
+    const int reach = int(std::ceil(size.height() * 0.5 / step));
+    for (int k = -reach; k <= reach; ++k) {
+        const auto other = int64_t(index) + k;
+        if (other < 0 || other >= int64_t(lyrics.lines.size()))
+            continue;
+        const double baseline = centre + (double(other) - position) * step;
+        if (baseline < step || baseline > size.height())
+            continue;
+        const QString& text = lyrics.lines[size_t(other)].text;
+        const double distance = std::abs(double(other) - position);
+        drawer.Draw(text, Centred(drawer, text, size.width()), baseline,
+                    other == int64_t(index) ? line.SungFraction(time) : (other < int64_t(index) ? 1 : 0),
+                    std::clamp(1.0 - distance * 0.3, 0.2, 1.0));
+    }
+}
+
+} // namespace
+
+void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayMode mode, const LyricStyle& style,
+                LyricBackground background)
+{
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
+        return;
+    const std::optional<size_t> index = lyrics.LineAt(time);
+    if (!index || time > lyrics.lines[*index].end + Lyrics::kLastLineSeconds)
+        return;
+    const QImage::Format format =
+        background == LyricBackground::Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage image(frame.pixels, frame.width, frame.height, frame.pitch, format);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The frame's first row is the bottom one.
+    painter.translate(0, frame.height);
+    painter.scale(1, -1);
+    LineDrawer drawer(painter, style, frame.height / kRowsOfFrame);
+    switch (mode) {
+    case LyricDisplayMode::PreviewLine:
+        DrawCurrentLine(drawer, lyrics, *index, time, frame.Size());
+        break;
+    case LyricDisplayMode::TitleStyle1:
+        DrawAlternatingLines(drawer, lyrics, *index, time, frame.Size());
+        break;
+    case LyricDisplayMode::TitleStyle2:
+        DrawScrollingList(drawer, lyrics, *index, time, frame.Size());
+        break;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Draws lyrics into a frame, with the part that has been sung filled in another colour.
+
+#include "content/KtvSongState.h"
+#include "content/frames/Frame.h"
+#include "karaoke/Lyrics.h"
+
+#include <QColor>
+#include <QFont>
+
+struct LyricStyle {
+    /// Its family and weight; the size follows the frame's height.
+    QFont font;
+    QColor sung{255, 72, 150};
+    QColor unsung{Qt::white};
+    QColor outline{20, 20, 30};
+};
+
+/// What the frame holds before the lyrics are drawn.
+enum class LyricBackground {
+    Picture,     ///< An opaque picture, which keeps its alpha.
+    Transparent, ///< A layer that another lays over a picture: what is not text keeps alpha 0.
+};
+
+/// Draws the line being sung at `time` near the bottom of the 32-bit, bottom-up frame: the current line alone (the
+/// plain mode), two alternating lines with the next one waiting (`TitleStyle1`), or a list that scrolls by
+/// (`TitleStyle2`). Draws nothing before the first line or after the end of the last.
+void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayMode mode, const LyricStyle& style,
+                LyricBackground background);

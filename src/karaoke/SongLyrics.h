@@ -1,0 +1,33 @@
+#pragma once
+
+// The lyrics of the song being sung: loaded when the song starts, drawn by the preview and the karaoke title.
+
+#include "content/ProductContext.h"
+#include "karaoke/LyricFiles.h"
+#include "karaoke/LyricPainter.h"
+
+#include <memory>
+
+/// The lyrics now in force; empty when the song has none. Any thread.
+std::shared_ptr<const Lyrics> CurrentLyrics();
+void SetCurrentLyrics(std::shared_ptr<const Lyrics> lyrics);
+void ClearLyricList();
+
+/// Finds and reads the song's lyrics and puts them in force. False when it has none that can be read.
+bool LoadSongLyrics(const QString& songPath, const SongHash* hash = nullptr);
+
+/// Clears the song's lyric fields and the lyrics in force. Takes the karaoke lock.
+void ResetLyricState(CProductContext& product);
+
+/// Seconds into the song, from the player that plays it; 0 without one. Under the karaoke lock.
+double GetPlayerPosition(const CKtvSongState& song);
+
+/// What the karaoke settings give to the painter.
+LyricStyle KaraokeLyricStyle(const CProductContext& product);
+
+/// Draws the line being sung at `time` into a frame of the preview, in the plain mode. Under the karaoke lock.
+void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& product);
+
+/// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
+/// nothing in the plain mode. Takes the karaoke lock.
+void RenderKtvLyricFrame(CProductContext& product, Frame frame);

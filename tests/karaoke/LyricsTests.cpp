@@ -1,0 +1,274 @@
+#include "karaoke/LyricFiles.h"
+#include "karaoke/LyricPainter.h"
+#include "karaoke/SongLyrics.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRect>
+
+using testing::DoubleNear;
+using testing::ElementsAre;
+using testing::Field;
+
+namespace {
+
+const char* const kLrc = "[ti:Moonlight]\n[ar:Someone]\n[offset:500]\n"
+                         "[00:12.00]First line\r\n"
+                         "[00:15.50][01:02.25]Chorus again\n"
+                         "[00:20.000]<00:20.00>Word <00:21.00>by <00:22.50>word\n"
+                         "not a timed line\n[bad:tag]\n[99:75.00]out of range\n";
+
+TEST(Lyrics, LrcLinesAreSortedWithTheirOffsetAndEnds)
+{
+    const std::optional<Lyrics> lyrics = ParseLrc(QString::fromUtf8(kLrc));
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->title, "Moonlight");
+    EXPECT_EQ(lyrics->artist, "Someone");
+    ASSERT_EQ(lyrics->lines.size(), 4U);
+    const auto& lines = lyrics->lines;
+    EXPECT_EQ(lines[0].text, "First line");
+    EXPECT_DOUBLE_EQ(lines[0].start, 11.5);
+    EXPECT_DOUBLE_EQ(lines[0].end, 15.0);
+    EXPECT_EQ(lines[1].text, "Chorus again");
+    EXPECT_EQ(lines[2].text, "Word by word");
+    EXPECT_EQ(lines[3].text, "Chorus again");
+    EXPECT_DOUBLE_EQ(lines[3].start, 61.75);
+    EXPECT_DOUBLE_EQ(lines[3].end, 61.75 + Lyrics::kLastLineSeconds);
+    EXPECT_THAT(lines[2].words, ElementsAre(Field(&LyricWord::text, "Word "), Field(&LyricWord::text, "by "),
+                                            Field(&LyricWord::text, "word")));
+    EXPECT_DOUBLE_EQ(lines[2].words[1].start, 20.5);
+    EXPECT_DOUBLE_EQ(lines[2].words[1].end, 22.0);
+}
+
+TEST(Lyrics, TheLineInForceIsTheLatestStartedOne)
+{
+    const Lyrics lyrics = *ParseLrc(QString::fromUtf8(kLrc));
+    struct Case {
+        LyricTime time;
+        std::optional<size_t> line;
+    };
+    for (const Case& c : {Case{0, std::nullopt}, Case{11.49, std::nullopt}, Case{11.5, 0}, Case{14.99, 0},
+                          Case{15.0, 1}, Case{61.75, 3}, Case{500, 3}}) {
+        EXPECT_EQ(lyrics.LineAt(c.time), c.line) << c.time;
+    }
+}
+
+TEST(Lyrics, TheFillFollowsTheWordsOrTheWholeLine)
+{
+    const Lyrics lyrics = *ParseLrc(QString::fromUtf8(kLrc));
+    const LyricLine& even = lyrics.lines[0];
+    EXPECT_EQ(even.SungFraction(11), 0);
+    EXPECT_THAT(even.SungFraction(13.25), DoubleNear(0.5, 1e-9));
+    EXPECT_EQ(even.SungFraction(20), 1);
+
+    const LyricLine& worded = lyrics.lines[2];
+    // "Word " is 5 of 12 characters and is sung from 19.5 to 20.5.
+    EXPECT_THAT(worded.SungFraction(20.0), DoubleNear(5.0 / 12 / 2, 1e-9));
+    EXPECT_THAT(worded.SungFraction(20.5), DoubleNear(5.0 / 12, 1e-9));
+}
+
+TEST(Lyrics, KaraokeScriptsTimeEachCharacterOrBracketedGroup)
+{
+    const QString script = QString::fromUtf8("karaoke := CreateKaraokeObject;\n"
+                                             "karaoke.songname := '月亮';\n"
+                                             "karaoke.singer := 'O''Brien';\n"
+                                             "karaoke.add('00:01.000', '00:02.500', '我爱[you]', '500,400,600');\n"
+                                             "karaoke.add('00:03.00', '00:02.00', 'ends before it starts', '');\n"
+                                             "karaoke.add('00:04.00', '00:05.00', 'two', '100');\n");
+    const std::optional<Lyrics> lyrics = ParseKsc(script);
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->title, QString::fromUtf8("月亮"));
+    EXPECT_EQ(lyrics->artist, "O'Brien");
+    ASSERT_EQ(lyrics->lines.size(), 2U);
+    const LyricLine& line = lyrics->lines[0];
+    EXPECT_EQ(line.text, QString::fromUtf8("我爱you"));
+    ASSERT_EQ(line.words.size(), 3U);
+    EXPECT_EQ(line.words[2].text, "you");
+    EXPECT_DOUBLE_EQ(line.words[2].start, 1.9);
+    EXPECT_DOUBLE_EQ(line.words[2].end, 2.5);
+    // Durations that do not match the characters time the line as a whole.
+    EXPECT_TRUE(lyrics->lines[1].words.empty());
+}
+
+TEST(Lyrics, DamagedTextGivesNothingOrSkipsTheLine)
+{
+    for (const char* text : {"", "[00:1", "karaoke.add('00:01.00'", "[]]][[[", "karaoke.add(')", "\xff\xfe\x00"}) {
+        EXPECT_FALSE(ParseLrc(QString::fromLatin1(text)) && ParseKsc(QString::fromLatin1(text))) << text;
+    }
+    EXPECT_FALSE(ParseKsc(QStringLiteral("karaoke.add('00:01.00', '00:02.00');")));
+    EXPECT_TRUE(ParseLrc(QStringLiteral("[00:01.00][xx]tail\n[00:02.00]")));
+}
+
+TEST(LyricFiles, TextIsReadByItsMarkElseAsUtf8ElseAsGbk)
+{
+    const QString hello = QString::fromUtf8("你好");
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{{0xEF, 0xBB, 0xBF, 0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD}, "UTF-8 with a mark"},
+          Case{{0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD}, "UTF-8"}, Case{{0xFF, 0xFE, 0x60, 0x4F, 0x7D, 0x59}, "UTF-16LE"},
+          Case{{0xFE, 0xFF, 0x4F, 0x60, 0x59, 0x7D}, "UTF-16BE"}, Case{{0xC4, 0xE3, 0xBA, 0xC3}, "GBK"}}) {
+        EXPECT_EQ(DecodeLyricText(c.bytes), hello) << c.what;
+    }
+}
+
+TEST(LyricFiles, TheSongsOwnFileWinsThenTheFolderByNameThenByHash)
+{
+    const QString songs = ScratchPath("songs");
+    const QString folder = ScratchPath("LRC");
+    QDir().mkpath(songs);
+    QDir().mkpath(folder);
+    const auto write = [](const QString& path) { ScratchFile(path, AsBytes(std::string_view("[00:01.00]x"))); };
+    const QString song = songs + "/My Song.mp3";
+    const SongHash hash{0x01, 0x23, 0xAB};
+
+    EXPECT_EQ(FindLyricFile(song, folder, &hash), "");
+    write("LRC/0123ab00000000000000000000000000.lrc");
+    EXPECT_EQ(FindLyricFile(song, folder, &hash), folder + "/0123ab00000000000000000000000000.lrc");
+    EXPECT_EQ(FindLyricFile(song, folder), "");
+    write("LRC/My Song.lrc");
+    EXPECT_EQ(FindLyricFile(song, folder, &hash), folder + "/My Song.lrc");
+    write("songs/My Song.lrc");
+    EXPECT_EQ(FindLyricFile(song, folder, &hash), songs + "/My Song.lrc");
+    write("songs/My Song.ksc");
+    EXPECT_EQ(FindLyricFile(song, folder, &hash), songs + "/My Song.ksc");
+
+    EXPECT_FALSE(LoadLyricFile(songs + "/My Song.ksc")) << "an LRC's text in a script";
+    EXPECT_TRUE(LoadLyricFile(songs + "/My Song.lrc"));
+    EXPECT_FALSE(LoadLyricFile(songs + "/missing.lrc"));
+}
+
+class LyricDrawing : public testing::Test {
+protected:
+    static constexpr QSize kSize{320, 240};
+
+    /// The frame's rows from the top, as an image.
+    static QImage Picture(const Bytes& pixels)
+    {
+        return QImage(pixels.data(), kSize.width(), kSize.height(), kSize.width() * 4, QImage::Format_ARGB32)
+            .mirrored();
+    }
+
+    static int CountColour(const QImage& image, QRect area, QColor colour)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                             std::abs(pixel.blue() - colour.blue()) <
+                         30;
+            }
+        return count;
+    }
+
+    Bytes Draw(LyricDisplayMode mode, LyricTime time, LyricBackground background, uint32_t fill)
+    {
+        Bytes pixels(size_t(kSize.width() * kSize.height() * 4));
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::memcpy(&pixels[i], &fill, 4);
+        DrawLyrics(Frame::Packed(pixels.data(), kSize), m_lyrics, time, mode, m_style, background);
+        return pixels;
+    }
+
+    int m_argc = 1;
+    char m_name[8] = "tests";
+    char* m_argv[1] = {m_name};
+    QGuiApplication m_application{m_argc, m_argv};
+    const Lyrics m_lyrics = *ParseLrc(QStringLiteral("[00:10.00]MMMMMMMM\n[00:14.00]WWWWWWWW\n[00:18.00]HHHH\n"));
+    const LyricStyle m_style{.sung = QColor(255, 0, 0), .unsung = QColor(0, 255, 0), .outline = QColor(0, 0, 255)};
+};
+
+TEST_F(LyricDrawing, TheSungPartIsFilledFromTheLeftNearTheBottom)
+{
+    const QImage picture = Picture(Draw(LyricDisplayMode::PreviewLine, 12, LyricBackground::Picture, 0xFF000000));
+    const QRect top(0, 0, kSize.width(), kSize.height() / 2);
+    const QRect left(0, kSize.height() / 2, kSize.width() / 2 - 10, kSize.height() / 2);
+    const QRect right(kSize.width() / 2 + 10, kSize.height() / 2, kSize.width() / 2 - 10, kSize.height() / 2);
+    EXPECT_EQ(CountColour(picture, top, m_style.unsung) + CountColour(picture, top, m_style.sung), 0);
+    EXPECT_GT(CountColour(picture, left, m_style.sung), 20);
+    EXPECT_EQ(CountColour(picture, left, m_style.unsung), 0);
+    EXPECT_GT(CountColour(picture, right, m_style.unsung), 20);
+    EXPECT_EQ(CountColour(picture, right, m_style.sung), 0);
+}
+
+TEST_F(LyricDrawing, NothingIsDrawnBeforeTheFirstLine)
+{
+    const Bytes untouched = Draw(LyricDisplayMode::TitleStyle1, 0, LyricBackground::Transparent, 0);
+    EXPECT_TRUE(std::ranges::all_of(untouched, [](uint8_t byte) { return byte == 0; }));
+}
+
+TEST_F(LyricDrawing, ALayerStaysTransparentAroundItsText)
+{
+    const Bytes layer = Draw(LyricDisplayMode::TitleStyle2, 15, LyricBackground::Transparent, 0);
+    size_t opaque = 0;
+    size_t coloured = 0;
+    for (size_t i = 0; i < layer.size(); i += 4) {
+        opaque += layer[i + 3] != 0;
+        coloured += layer[i + 3] == 0 && (layer[i] | layer[i + 1] | layer[i + 2]) != 0;
+    }
+    EXPECT_GT(opaque, 100U);
+    EXPECT_LT(opaque, layer.size() / 4 / 3);
+    EXPECT_EQ(coloured, 0U);
+}
+
+TEST_F(LyricDrawing, EachModeLaysTheLinesOutItsOwnWay)
+{
+    // At 15 s the second line is sung: it is the only line of the plain mode, the lower row of the alternating
+    // mode with the third line waiting above it, and the middle of the list with its neighbours around it.
+    const auto rowsWithText = [&](LyricDisplayMode mode) {
+        const QImage picture = Picture(Draw(mode, 15, LyricBackground::Picture, 0xFF000000));
+        std::vector<int> rows;
+        for (int y = 0; y < kSize.height(); ++y) {
+            bool text = false;
+            for (int x = 0; x < kSize.width() && !text; ++x)
+                text = picture.pixelColor(x, y).value() > 60;
+            if (text && (rows.empty() || rows.back() != y - 1))
+                rows.push_back(y);
+            else if (text)
+                rows.back() = y;
+        }
+        return rows.size();
+    };
+    EXPECT_EQ(rowsWithText(LyricDisplayMode::PreviewLine), 1U);
+    EXPECT_EQ(rowsWithText(LyricDisplayMode::TitleStyle1), 2U);
+    EXPECT_EQ(rowsWithText(LyricDisplayMode::TitleStyle2), 3U);
+}
+
+TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
+{
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name};
+    QGuiApplication application(argc, argv);
+    CProductContext product(QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("karaoke.ini")));
+    SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:00.00]Sing along\n"))));
+    CKtvSongState& song = *product.Karaoke.song;
+    song.playerPosition = [] { return 1.0; };
+    song.lengthSeconds = 100;
+    Bytes pixels(200 * 100 * 4);
+    const Frame frame = Frame::Packed(pixels.data(), {200, 100});
+    const auto drawn = [&] {
+        std::ranges::fill(pixels, 0);
+        RenderKtvLyricFrame(product, frame);
+        return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; });
+    };
+    song.lyricMode = LyricDisplayMode::TitleStyle1;
+    EXPECT_FALSE(drawn()) << "stopped";
+    song.playState = SongPlayState::Playing;
+    EXPECT_TRUE(drawn());
+    song.lyricMode = LyricDisplayMode::PreviewLine;
+    EXPECT_FALSE(drawn()) << "the preview draws the plain mode";
+    song.lyricMode = LyricDisplayMode::TitleStyle2;
+    ResetLyricState(product);
+    EXPECT_FALSE(drawn()) << "no lyrics";
+}
+
+} // namespace
