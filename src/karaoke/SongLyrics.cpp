@@ -88,16 +88,39 @@ void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& pr
                    LyricBackground::Picture);
 }
 
+namespace {
+
+bool IsSinging(const CKtvSongState& song)
+{
+    return song.playState == SongPlayState::Playing && song.lengthSeconds != 0;
+}
+
+LyricTime LyricTimeOf(const CKtvSongState& song)
+{
+    return (song.lyricOffsetsMs[0] + song.lyricOffsetsMs[1]) / 1000.0 + GetPlayerPosition(song);
+}
+
+} // namespace
+
+void DrawKaraokeOverlays(CProductContext& product, Frame frame)
+{
+    const CAutoLock lock(product.Karaoke.lock);
+    const CKtvSongState& song = *product.Karaoke.song;
+    if (!song.playerPosition || !(song.songOpen || song.songLoaded) || !IsSinging(song))
+        return;
+    if (song.lyricMode == LyricDisplayMode::PreviewLine)
+        DrawCurrentLyricLine(LyricTimeOf(song), frame, product);
+}
+
 void RenderKtvLyricFrame(CProductContext& product, Frame frame)
 {
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
     const LyricDisplayMode mode = song.lyricMode;
-    if (mode == LyricDisplayMode::PreviewLine || song.playState != SongPlayState::Playing || song.lengthSeconds == 0)
+    if (mode == LyricDisplayMode::PreviewLine || !IsSinging(song))
         return;
     const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics();
     if (!lyrics)
         return;
-    const LyricTime time = (song.lyricOffsetsMs[0] + song.lyricOffsetsMs[1]) / 1000.0 + GetPlayerPosition(song);
-    DrawLyrics(frame, *lyrics, time, mode, KaraokeLyricStyle(product), LyricBackground::Transparent);
+    DrawLyrics(frame, *lyrics, LyricTimeOf(song), mode, KaraokeLyricStyle(product), LyricBackground::Transparent);
 }

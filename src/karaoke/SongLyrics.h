@@ -28,6 +28,10 @@ LyricStyle KaraokeLyricStyle(const CProductContext& product);
 /// Draws the line being sung at `time` into a frame of the preview, in the plain mode. Under the karaoke lock.
 void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& product);
 
+/// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the lyric line in
+/// the plain mode, while it plays and its length is known. Takes the karaoke lock.
+void DrawKaraokeOverlays(CProductContext& product, Frame frame);
+
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. Takes the karaoke lock.
 void RenderKtvLyricFrame(CProductContext& product, Frame frame);

@@ -4,6 +4,7 @@
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
+#include "karaoke/SongLyrics.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterGraph.h"
 #include "preview/MultigraphSession.h"
@@ -46,6 +47,7 @@ public:
 
 private:
     void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
+    void DrawOverlays(Frame frame) override { DrawKaraokeOverlays(Product(), frame); }
 
     void ProcessPreviewFrame(ConstFrame frame) override
     {

@@ -5,6 +5,7 @@
 void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame)
 {
     m_host.MixFrame(frame);
+    m_host.DrawOverlays(frame);
     WriteVirtualCameraFrame(frame);
     m_host.ProcessPreviewFrame(frame);
 }

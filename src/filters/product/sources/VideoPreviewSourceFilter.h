@@ -10,6 +10,8 @@ struct IVideoPreviewSourceFilter : IProductSourceFilter {
 struct PreviewSourceHost {
     /// Puts the mixed picture into the frame, or leaves the frame as it is.
     virtual void MixFrame(Frame frame) = 0;
+    /// Draws the current song's overlays on the mixed picture: its stage, its intro and its lyric line.
+    virtual void DrawOverlays(Frame frame) = 0;
     /// Gets the finished frame, for the recorder and a pending photo.
     virtual void ProcessPreviewFrame(ConstFrame frame) = 0;
 

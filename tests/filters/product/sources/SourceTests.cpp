@@ -1,6 +1,7 @@
 #include "content/MemoryFile.h"
 #include "content/ProductContext.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
+#include "filters/product/sources/KtvTitleSourceFilter.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
 #include "platform/graph/FilterGraph.h"
 #include "support/CaptureSink.h"
@@ -104,6 +105,7 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
 {
     struct Host final : PreviewSourceHost {
         void MixFrame(Frame frame) override { ++frame.pixels[0]; }
+        void DrawOverlays(Frame frame) override { frame.pixels[0] *= 3; }
         void ProcessPreviewFrame(ConstFrame frame) override { processed.push_back(frame.pixels[0]); }
 
         Bytes processed;
@@ -117,9 +119,34 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
         record->nHeight = 2;
         ASSERT_EQ(preview->SetSource(record), S_OK);
         const CapturedSample first = Capture(*preview, 1)[0];
-        EXPECT_EQ(first.data.at(0), 1);
+        EXPECT_EQ(first.data.at(0), 3) << "the overlays go on the mixed picture";
         EXPECT_EQ(first.properties.start, std::nullopt);
-        EXPECT_EQ(host.processed.at(0), 1);
+        EXPECT_EQ(host.processed.at(0), 3);
+    }
+}
+
+TEST_F(ProductSources, TheTitleLayerIsDrawnAnewOnClearPixelsOnlyForASong)
+{
+    struct Song final : SourceOwner {
+        LayerPlacement Placement() const override { return {}; }
+    };
+    for (const bool withSong : {false, true}) {
+        int draws = 0;
+        const auto title = MakeCom<CKtvTitleSourceFilter>([&](Frame frame) {
+            EXPECT_EQ(frame.pixels[0], 0) << "each frame starts clear";
+            frame.pixels[0] = 0x7F;
+            ++draws;
+        });
+        const SourceRecord record = MakeSourceRecord(SourceKind::KaraokeTitle);
+        record->nWidth = 4;
+        record->nHeight = 2;
+        record->fFrameRate = 1000;
+        if (withSong)
+            record->pKindData = std::make_shared<Song>();
+        ASSERT_EQ(title->SetSource(record), S_OK);
+        const std::vector<CapturedSample> samples = Capture(*title, 3);
+        EXPECT_EQ(samples[2].data.at(0), withSong ? 0x7F : 0);
+        EXPECT_EQ(draws >= 3, withSong);
     }
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "filters/product/sources/ProductSource.h"
+
+#include <functional>
+
+struct IKtvTitleSourceFilter : IProductSourceFilter {
+    static constexpr IID kIid = "0BC9634C-BA50-4848-BE51-B763FCF154DB"_guid;
+};
+
+/// Draws the song's lyrics into a frame that is otherwise transparent. On the streaming thread.
+using LyricLayerDrawer = std::function<void(Frame frame)>;
+
+/// A layer of the mix that shows the lyrics of the song being sung, drawn anew for every frame.
+class CKtvTitleSourceFilterPin final : public CTimerPacedSourcePin {
+public:
+    CKtvTitleSourceFilterPin(CSource& filter, LyricLayerDrawer draw)
+        : CTimerPacedSourcePin(filter), m_draw(std::move(draw))
+    {}
+
+private:
+    void DrawFrame(Frame frame) override;
+
+    const LyricLayerDrawer m_draw;
+};
+
+class CKtvTitleSourceFilter final : public CProductSourceFilter<IKtvTitleSourceFilter, CKtvTitleSourceFilterPin> {
+public:
+    static constexpr CLSID kClsid = "971E04D6-F062-417E-9F68-7D9A5CBAE3BE"_guid;
+
+    explicit CKtvTitleSourceFilter(LyricLayerDrawer draw) : CProductSourceFilter(kClsid, std::move(draw)) {}
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+// The small graphs of the product's own sources, each attached to the mixing session as one layer.
+
+#include "content/SourceGraphParam.h"
+#include "platform/graph/GraphInterfaces.h"
+
+#include <memory>
+
+/// A product source, the session's renderer and what lies between, in a graph of their own.
+class CSourceGraph {
+public:
+    ~CSourceGraph();
+
+    SOURCE_GRAPH_PARAM& Record() const { return *m_record; }
+    IGraphBuilder& Graph() const { return *m_graph; }
+
+private:
+    friend std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
+
+    CSourceGraph(ComPtr<IGraphBuilder> graph, SourceRecord record);
+
+    const ComPtr<IGraphBuilder> m_graph;
+    const SourceRecord m_record;
+};
+
+/// The layer of the song's lyrics in the two title modes, running. Null when the session has one already, or none
+/// is open.
+std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
