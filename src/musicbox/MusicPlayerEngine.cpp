@@ -1,0 +1,341 @@
+#include "musicbox/MusicPlayerEngine.h"
+
+#include "content/ProductContext.h"
+#include "engine/FGManagerKinds.h"
+#include "engine/RenderMedia.h"
+#include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "karaoke/SongLyrics.h"
+#include "musicbox/GraphUtilities.h"
+#include "preview/Preview.h"
+#include "preview/SessionGraph.h"
+#include "settings/MediaContainer.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+/// Lets the session's renderer give back its last surface before the graph goes.
+constexpr auto kDetachPause = std::chrono::milliseconds(50);
+constexpr int kSilentVolume = -10000;
+
+void SetPlayState(SongPlayState state)
+{
+    const CAutoLock lock(Product().Karaoke.lock);
+    Product().Karaoke.song->playState = state;
+}
+
+} // namespace
+
+CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start)
+    : m_path(path), m_window(std::move(window))
+{
+    m_graph = MakeCom<CFGManagerPlayer>();
+    m_control = ComQuery<IMediaControl>(m_graph);
+    m_seeking = ComQuery<IMediaSeeking>(m_graph);
+    m_events = ComQuery<IMediaEventEx>(m_graph);
+    m_audio = ComQuery<IBasicAudio>(m_graph);
+    m_built = !path.isEmpty() && Succeeded(BuildGraph());
+    if (m_built && start)
+        Start();
+}
+
+CMusicPlayerEngine::~CMusicPlayerEngine()
+{
+    StopCommandThread();
+    if (!m_graph)
+        return;
+    m_control->Stop();
+    if (m_events)
+        m_events->SetNotifyCallback({});
+    DetachGraphFromSession(m_graph.Get());
+    std::this_thread::sleep_for(kDetachPause);
+}
+
+HRESULT CMusicPlayerEngine::BuildGraph()
+{
+    const QString extension = '.' + QFileInfo(m_path).suffix();
+    RETURN_IF_FAILED(m_graph->AddFilter(*MakeCom<CAudioSwitcherFilter>(), QStringLiteral("AudioSwitcherFilter")));
+    const bool windowsMedia = SniffMediaContainer(m_path) == MediaContainerKind::Asf;
+    if (windowsMedia ? extension.compare(u".wma", Qt::CaseInsensitive) != 0 : !IsAudioFileExtension(extension))
+        AttachToPreviewSession();
+    const auto builder = ComQuery<IGraphBuilder2>(m_graph);
+    return builder ? RenderMedia(*builder, m_path) : m_graph->RenderFile(m_path);
+}
+
+void CMusicPlayerEngine::AttachToPreviewSession()
+{
+    const VCamConfig& camera = Product().CameraConfig;
+    const SourceRecord record = MakeSourceRecord(SourceKind::Player, m_path);
+    record->nWidth = camera.width;
+    record->nHeight = camera.height;
+    record->fFrameRate = camera.frameRate;
+    AttachSourceGraphToSession(*m_graph, record);
+}
+
+void CMusicPlayerEngine::Start()
+{
+    if (std::exchange(m_started, true))
+        return;
+    if (m_graph) {
+        DumpGraphFilters(m_graph.Get());
+        // The session's renderer stays unconnected when the song has no pictures.
+        if (const ComPtr<IBaseFilter> renderer = m_graph->FindFilterByName(CSessionGraph::RendererName(*m_graph))) {
+            if (Failed(FilterHasConnectedPin(renderer.Get())))
+                DetachGraphFromSession(m_graph.Get());
+        }
+        RemoveUnconnectedFilters(m_graph.Get());
+    }
+    if (m_events && m_window.graphEvents)
+        m_events->SetNotifyCallback(m_window.graphEvents);
+    m_commandThread = std::thread([this] { RunCommands(); });
+}
+
+void CMusicPlayerEngine::StopCommandThread()
+{
+    {
+        const std::scoped_lock lock(m_lock);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_queued.notify_all();
+    if (m_commandThread.joinable())
+        m_commandThread.join();
+}
+
+void CMusicPlayerEngine::Queue(Request request)
+{
+    {
+        const std::scoped_lock lock(m_lock);
+        if (m_stopping)
+            return;
+        m_queue.push_back(request);
+    }
+    m_queued.notify_one();
+}
+
+REFERENCE_TIME CMusicPlayerEngine::GetPosition()
+{
+    bool idle = false;
+    {
+        const std::scoped_lock lock(m_lock);
+        idle = m_queue.empty();
+    }
+    if (idle)
+        Queue({Command::RefreshPosition});
+    return m_lastPosition;
+}
+
+Result<REFERENCE_TIME> CMusicPlayerEngine::GetDuration()
+{
+    return m_seeking ? m_seeking->GetDuration() : Failure{E_NOINTERFACE};
+}
+
+HRESULT CMusicPlayerEngine::SetVolume(int volume)
+{
+    return m_audio ? m_audio->SetVolume(volume) : E_NOINTERFACE;
+}
+
+void CMusicPlayerEngine::RunCommands()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_lock);
+            m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            request = m_queue.front();
+            m_queue.pop_front();
+        }
+        // Outside the lock: a graph that waits for data must not hold up those who queue.
+        Execute(request);
+    }
+}
+
+void CMusicPlayerEngine::Execute(const Request& request)
+{
+    switch (request.command) {
+    case Command::RefreshPosition:
+        if (m_seeking)
+            m_lastPosition = m_seeking->GetCurrentPosition().ValueOr(m_lastPosition);
+        break;
+    case Command::Seek:
+        if (request.reason == SeekReason::ThumbReleased || request.reason == SeekReason::ThumbDragged) {
+            if (m_seeking)
+                m_seeking->SetPositions(SeekPosition::At(request.position), {});
+            m_lastPosition = request.position;
+        } else if (request.reason == SeekReason::ScrollEnded && m_window.notice) {
+            m_window.notice(MusicPlayerNotice::SeekEnded);
+        }
+        break;
+    case Command::Run:
+        m_control->Run();
+        break;
+    case Command::Pause:
+        m_control->Pause();
+        break;
+    case Command::Stop:
+        m_control->Stop();
+        break;
+    }
+}
+
+void MusicPlayerPlay(CMusicPlayerEngine* engine)
+{
+    if (!engine || !engine->Control())
+        return;
+    engine->QueueRun();
+    SetPlayState(SongPlayState::Playing);
+}
+
+void MusicPlayerPause(CMusicPlayerEngine* engine)
+{
+    if (!engine || !engine->Control())
+        return;
+    engine->QueuePause();
+    SetPlayState(SongPlayState::Paused);
+}
+
+void MusicPlayerStop(CMusicPlayerEngine* engine)
+{
+    if (!engine || !engine->Control())
+        return;
+    engine->QueueStop();
+    SetPlayState(SongPlayState::Stopped);
+}
+
+void MusicPlayerSeek(CMusicPlayerEngine* engine, REFERENCE_TIME position, SeekReason reason)
+{
+    if (engine)
+        engine->QueueSeek(position, reason);
+}
+
+double MusicPlayerGetPositionSeconds(CMusicPlayerEngine* engine)
+{
+    return engine ? double(engine->GetPosition()) / kUnitsPerSecond : 0;
+}
+
+void MusicPlayerSetVolumePercent(CMusicPlayerEngine* engine, int percent)
+{
+    if (!engine)
+        return;
+    const int volume = percent <= 0 ? kSilentVolume : int((std::log10(double(percent)) - 2) * 5000);
+    engine->SetVolume(std::clamp(volume, kSilentVolume, 0));
+}
+
+void MusicPlayerSetChannelMode(CMusicPlayerEngine* engine, ChannelMode mode, SpectrumRing ring)
+{
+    if (engine && engine->Graph())
+        ApplyAudioSwitcherChannelMode(mode, engine->Graph(), ring);
+}
+
+void MusicPlayerSelectAudioStream(CMusicPlayerEngine* engine, int index)
+{
+    if (!engine || !engine->Graph() || index < 0)
+        return;
+    const auto select = ComQuery<IAMStreamSelect>(FindStreamSelectFilter(engine->Graph()));
+    if (const int count = select ? select->Count() : 0; count > 0)
+        select->Enable(index % count, AMSTREAMSELECTENABLE_ENABLE);
+}
+
+void MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat)
+{
+    if (!engine || !engine->Events())
+        return;
+    bool ended = false;
+    while (const std::optional<GraphEvent> event = engine->Events()->GetEvent(std::chrono::milliseconds(0)))
+        ended |= event->code == EC_COMPLETE;
+    if (!ended)
+        return;
+    const FilterState state = engine->Control()->GetState(std::chrono::milliseconds(0)).state;
+    SetPlayState(state == FilterState::Running  ? SongPlayState::Playing
+                 : state == FilterState::Paused ? SongPlayState::Paused
+                                                : SongPlayState::Stopped);
+    switch (repeat) {
+    case MusicRepeatMode::Song:
+        if (state != FilterState::Stopped)
+            engine->QueueSeek(0, SeekReason::ThumbReleased);
+        if (state != FilterState::Running)
+            engine->Notify(MusicPlayerNotice::Play);
+        break;
+    case MusicRepeatMode::List:
+        engine->Notify(MusicPlayerNotice::NextSong);
+        break;
+    case MusicRepeatMode::Random:
+        engine->Notify(MusicPlayerNotice::RandomSong);
+        break;
+    case MusicRepeatMode::Once:
+        engine->QueueSeek(0, SeekReason::ThumbReleased);
+        engine->Notify(MusicPlayerNotice::Pause);
+        break;
+    }
+}
+
+QString FormatPlayTime(REFERENCE_TIME position, REFERENCE_TIME duration)
+{
+    if (duration < 0)
+        return QStringLiteral("00:00 / 00:00");
+    const auto parts = [](REFERENCE_TIME time) {
+        const int64_t seconds = std::max<int64_t>(time / kUnitsPerSecond, 0);
+        return std::array<int64_t, 3>{seconds / 3600, seconds / 60 % 60, seconds % 60};
+    };
+    const auto [ph, pm, ps] = parts(position);
+    const auto [dh, dm, ds] = parts(duration);
+    if (dh > 0)
+        return QString::asprintf("%02lld:%02lld:%02lld / %02lld:%02lld:%02lld", (long long)ph, (long long)pm,
+                                 (long long)ps, (long long)dh, (long long)dm, (long long)ds);
+    return QString::asprintf("%02lld:%02lld / %02lld:%02lld", (long long)pm, (long long)ps, (long long)dm,
+                             (long long)ds);
+}
+
+void MusicPlayerDeleteAsync(std::unique_ptr<CMusicPlayerEngine> engine)
+{
+    if (engine)
+        std::thread([engine = std::move(engine)]() mutable { engine.reset(); }).detach();
+}
+
+void LinkSongToEngine(CMusicPlayerEngine& engine)
+{
+    const CAutoLock lock(Product().Karaoke.lock);
+    CKtvSongState& song = *Product().Karaoke.song;
+    song.path = engine.Path();
+    song.songLoaded = true;
+    song.ended = false;
+    song.lengthSeconds = double(engine.GetDuration().ValueOr(0)) / kUnitsPerSecond;
+    song.playerPosition = [&engine] { return double(engine.GetPosition()) / kUnitsPerSecond; };
+}
+
+void ResetMusicSongState()
+{
+    {
+        const CAutoLock lock(Product().Karaoke.lock);
+        CKtvSongState& song = *Product().Karaoke.song;
+        song.lyricProgress = {};
+        song.videoSize = {0, 0};
+        song.title.clear();
+        song.artist.clear();
+        song.scales = {1.0f, 1.0f};
+        song.lyricCounter = 0;
+        song.ended = true;
+        song.songLoaded = false;
+        song.path.clear();
+        song.playState = SongPlayState::None;
+        song.lengthSeconds = 0;
+        song.playerPosition = nullptr;
+    }
+    ClearLyricList();
+}
+
+std::unique_ptr<CMusicPlayerEngine> ReplaceMusicPlayer(const QString& path, std::unique_ptr<CMusicPlayerEngine> current,
+                                                       MusicPlayerWindow window,
+                                                       std::unique_ptr<CMusicPlayerEngine> prepared)
+{
+    // The song's state forgets the engine before the engine goes, since the preview's thread asks it for the time.
+    ResetMusicSongState();
+    MusicPlayerDeleteAsync(std::move(current));
+    if (prepared)
+        return prepared;
+    return std::make_unique<CMusicPlayerEngine>(path, std::move(window), true);
+}

@@ -1,0 +1,131 @@
+#include "content/ProductContext.h"
+#include "engine/FGManagerKinds.h"
+#include "musicbox/GraphUtilities.h"
+#include "musicbox/MusicPlayerEngine.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <mutex>
+
+namespace {
+
+TEST(PlayTime, ShowsHoursOnlyFromAnHourOn)
+{
+    constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+    struct Case {
+        REFERENCE_TIME position;
+        REFERENCE_TIME duration;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, 0, "00:00 / 00:00"}, Case{61 * kSecond + 9'999'999, 3599 * kSecond, "01:01 / 59:59"},
+          Case{3661 * kSecond, 3600 * kSecond, "01:01:01 / 01:00:00"}, Case{5 * kSecond, -1, "00:00 / 00:00"}}) {
+        EXPECT_EQ(FormatPlayTime(c.position, c.duration), c.text);
+    }
+}
+
+class MusicPlayer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CurrentSettings() = {};
+        CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+        RegisterStockFilters();
+    }
+
+    std::unique_ptr<CMusicPlayerEngine> Open(const QString& path)
+    {
+        MusicPlayerWindow window{.graphEvents = [this] { events = true; },
+                                 .notice =
+                                     [this](MusicPlayerNotice notice) {
+                                         const std::scoped_lock lock(noticeLock);
+                                         notices.push_back(notice);
+                                     }};
+        return std::make_unique<CMusicPlayerEngine>(path, std::move(window), true);
+    }
+
+    std::vector<MusicPlayerNotice> Notices()
+    {
+        const std::scoped_lock lock(noticeLock);
+        return notices;
+    }
+
+    static QString Song() { return FfmpegFixture("song.mp3", "-f lavfi -i sine=f=440:d=3 -c:a libmp3lame -b:a 128k"); }
+
+    CProductContext product{QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("music-player.ini"))};
+    std::atomic<bool> events = false;
+    std::mutex noticeLock;
+    std::vector<MusicPlayerNotice> notices;
+};
+
+TEST_F(MusicPlayer, ASongPlaysToItsEndAndOncePausesBackAtItsStart)
+{
+    const std::unique_ptr<CMusicPlayerEngine> engine = Open(Song());
+    ASSERT_TRUE(engine->Built());
+    QStringList names;
+    for (IBaseFilter* filter : engine->Graph()->EnumFilters())
+        names.append(filter->Name());
+    EXPECT_TRUE(FindStreamSelectFilter(engine->Graph())) << "the audio switcher " << names.join(", ").toStdString();
+    MusicPlayerPlay(engine.get());
+    EXPECT_EQ(product.Karaoke.song->playState, SongPlayState::Playing);
+    ASSERT_TRUE(WaitUntil([&] { return events.load(); }));
+    MusicPlayerHandleGraphEvents(engine.get(), MusicRepeatMode::Once);
+    EXPECT_THAT(Notices(), testing::ElementsAre(MusicPlayerNotice::Pause));
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetPosition() == 0; }));
+}
+
+TEST_F(MusicPlayer, SeeksFollowTheirReasonAndNothingIsQueuedAfterTheStop)
+{
+    const std::unique_ptr<CMusicPlayerEngine> engine = Open(Song());
+    ASSERT_TRUE(engine->Built());
+    MusicPlayerSeek(engine.get(), 2 * kUnitsPerSecond, SeekReason::ThumbDragged);
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetPosition() == 2 * kUnitsPerSecond; }));
+    MusicPlayerSeek(engine.get(), 0, SeekReason::ScrollEnded);
+    EXPECT_TRUE(WaitUntil([&] { return !Notices().empty(); }));
+    EXPECT_THAT(Notices(), testing::ElementsAre(MusicPlayerNotice::SeekEnded));
+    EXPECT_EQ(engine->GetPosition(), 2 * kUnitsPerSecond) << "the end of a scroll moves nothing";
+
+    engine->StopCommandThread();
+    MusicPlayerSeek(engine.get(), kUnitsPerSecond, SeekReason::ThumbReleased);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(engine->GetPosition(), 2 * kUnitsPerSecond);
+}
+
+TEST_F(MusicPlayer, TheLyricsFollowTheLinkedEngineUntilTheSongIsReset)
+{
+    std::unique_ptr<CMusicPlayerEngine> engine = Open(Song());
+    ASSERT_TRUE(engine->Built());
+    LinkSongToEngine(*engine);
+    MusicPlayerSeek(engine.get(), kUnitsPerSecond, SeekReason::ThumbReleased);
+    CKtvSongState& song = *product.Karaoke.song;
+    EXPECT_TRUE(WaitUntil([&] {
+        const CAutoLock lock(product.Karaoke.lock);
+        return song.playerPosition && song.playerPosition() == 1.0;
+    }));
+    EXPECT_TRUE(song.songLoaded);
+    EXPECT_NEAR(song.lengthSeconds, 3, 0.1);
+
+    engine = ReplaceMusicPlayer(Song(), std::move(engine), {});
+    EXPECT_FALSE(song.playerPosition);
+    EXPECT_FALSE(song.songLoaded);
+    EXPECT_TRUE(engine->Built());
+}
+
+TEST_F(MusicPlayer, AMissingFileBuildsNothingAndEveryCallIsHarmless)
+{
+    const std::unique_ptr<CMusicPlayerEngine> engine = Open(ScratchPath("missing.mp3"));
+    EXPECT_FALSE(engine->Built());
+    MusicPlayerPlay(engine.get());
+    MusicPlayerSetVolumePercent(engine.get(), 50);
+    MusicPlayerSelectAudioStream(engine.get(), 3);
+    MusicPlayerHandleGraphEvents(engine.get(), MusicRepeatMode::List);
+    MusicPlayerPlay(nullptr);
+    EXPECT_EQ(MusicPlayerGetPositionSeconds(nullptr), 0);
+}
+
+} // namespace
