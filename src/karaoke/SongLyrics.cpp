@@ -106,7 +106,7 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame)
 {
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
-    if (!song.playerPosition || !(song.songOpen || song.songLoaded) || !IsSinging(song))
+    if (!product.Karaoke.showLyrics || !song.playerPosition || !(song.songOpen || song.songLoaded) || !IsSinging(song))
         return;
     if (song.lyricMode == LyricDisplayMode::PreviewLine)
         DrawCurrentLyricLine(LyricTimeOf(song), frame, product);
@@ -117,7 +117,7 @@ void RenderKtvLyricFrame(CProductContext& product, Frame frame)
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
     const LyricDisplayMode mode = song.lyricMode;
-    if (mode == LyricDisplayMode::PreviewLine || !IsSinging(song))
+    if (!product.Karaoke.showLyrics || mode == LyricDisplayMode::PreviewLine || !IsSinging(song))
         return;
     const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics();
     if (!lyrics)

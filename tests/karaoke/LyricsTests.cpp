@@ -250,6 +250,7 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
     CProductContext product(QStringLiteral("skins\\default\\default.ini"),
                             Profile::InIniFile(ScratchPath("karaoke.ini")));
     SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:00.00]Sing along\n"))));
+    product.Karaoke.showLyrics = true;
     CKtvSongState& song = *product.Karaoke.song;
     song.playerPosition = [] { return 1.0; };
     song.lengthSeconds = 100;

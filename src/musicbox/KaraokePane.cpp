@@ -1,0 +1,222 @@
+#include "musicbox/KaraokePane.h"
+
+#include "content/ProductContext.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLargestOffsetMs = 60'000;
+constexpr auto kClockPeriod = std::chrono::milliseconds(250);
+const QString kSongFilter = QStringLiteral("*.mp3 *.wma *.wav *.ogg *.flac *.m4a *.aac *.ac3 *.mka *.mp4 *.mkv *.avi "
+                                           "*.mpg *.vob *.flv *.wmv");
+
+CKtvSongState& Song()
+{
+    return *Product().Karaoke.song;
+}
+
+QColor FromColorRef(COLORREF colour)
+{
+    return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF));
+}
+
+} // namespace
+
+myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    m_song = new QLabel(Tr(kKtvNoSongText), this);
+    m_song->setWordWrap(true);
+    auto* open = new QPushButton(Tr(kKtvOpenSongText), this);
+    connect(open, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseSong);
+
+    m_position = new QSlider(Qt::Horizontal, this);
+    m_time = new QLabel(FormatPlayTime(0, 0), this);
+    m_playPause = new QPushButton(Tr(kKtvPlayText), this);
+    m_stop = new QPushButton(Tr(kKtvStopText), this);
+    auto* transport = new QHBoxLayout;
+    transport->addWidget(m_playPause);
+    transport->addWidget(m_stop);
+    transport->addWidget(m_time, 1);
+    connect(m_playPause, &QPushButton::clicked, &m_player, &CKaraokeSongPlayer::TogglePause);
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_player.Close();
+        m_song->setText(Tr(kKtvNoSongText));
+    });
+    connect(m_position, &QSlider::sliderReleased, this, [this] { m_player.Seek(m_position->value()); });
+
+    m_showLyrics = new QCheckBox(Tr(kKtvShowLyricsText), this);
+    m_mode = new QComboBox(this);
+    m_mode->addItems({Tr(kKtvModeLineText), Tr(kKtvModeTwoLinesText), Tr(kKtvModeScrollText)});
+    m_offset = new QSpinBox(this);
+    m_offset->setRange(-kLargestOffsetMs, kLargestOffsetMs);
+    m_offset->setSingleStep(100);
+    m_singer = new QLineEdit(this);
+    auto* font = new QPushButton(Tr(kKtvFontText), this);
+    auto* colour = new QPushButton(Tr(kKtvColourText), this);
+    connect(font, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseFont);
+    connect(colour, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseColour);
+    auto* looks = new QHBoxLayout;
+    looks->addWidget(font);
+    looks->addWidget(colour);
+
+    auto* form = new QFormLayout;
+    form->addRow(m_showLyrics);
+    form->addRow(Tr(kKtvLyricModeText), m_mode);
+    form->addRow(Tr(kKtvOffsetText), m_offset);
+    form->addRow(Tr(kKtvSingerText), m_singer);
+    form->addRow(looks);
+
+    layout->addWidget(m_song);
+    layout->addWidget(open);
+    layout->addWidget(m_position);
+    layout->addLayout(transport);
+    layout->addLayout(form);
+    layout->addStretch();
+
+    LoadValues();
+    connect(m_showLyrics, &QCheckBox::toggled, this, &myToolRightClientKTV::ApplyValues);
+    connect(m_mode, &QComboBox::currentIndexChanged, this, &myToolRightClientKTV::ApplyValues);
+    connect(m_offset, &QSpinBox::valueChanged, this, &myToolRightClientKTV::ApplyValues);
+    connect(m_singer, &QLineEdit::editingFinished, this, &myToolRightClientKTV::ApplyValues);
+    connect(&m_player, &CKaraokeSongPlayer::SongOpened, this, &myToolRightClientKTV::ShowSong);
+    connect(&m_player, &CKaraokeSongPlayer::StateChanged, this, &myToolRightClientKTV::RefreshTransport);
+
+    m_clock = new QTimer(this);
+    m_clock->setInterval(kClockPeriod);
+    connect(m_clock, &QTimer::timeout, this, &myToolRightClientKTV::RefreshTransport);
+    m_clock->start();
+    RefreshTransport();
+}
+
+myToolRightClientKTV::~myToolRightClientKTV()
+{
+    Shutdown();
+}
+
+void myToolRightClientKTV::LoadValues()
+{
+    const Profile& profile = Product().Settings;
+    const bool show = profile.ReadInt(kSettingsSection, KtvSettings::kShowLyrics, 1) != 0;
+    const int mode = std::clamp(profile.ReadInt(kSettingsSection, KtvSettings::kLyricMode, 0), 0, 2);
+    const int offset = std::clamp(profile.ReadInt(kSettingsSection, KtvSettings::kLyricOffset, 0), -kLargestOffsetMs,
+                                  kLargestOffsetMs);
+    {
+        const CAutoLock lock(Product().Karaoke.lock);
+        QFont font;
+        if (const QString stored = profile.ReadString(kSettingsSection, KtvSettings::kLyricFont); !stored.isEmpty())
+            font.fromString(stored);
+        Product().Karaoke.lyricFont = font;
+        Product().Karaoke.lyricColour = COLORREF(profile.ReadInt(kSettingsSection, KtvSettings::kLyricColour, 0));
+        Product().Karaoke.singerName = profile.ReadString(kSettingsSection, KtvSettings::kSingerName);
+    }
+    m_showLyrics->setChecked(show);
+    m_mode->setCurrentIndex(mode);
+    m_offset->setValue(offset);
+    m_singer->setText(Product().Karaoke.singerName);
+    ApplyValues();
+}
+
+void myToolRightClientKTV::SaveValues() const
+{
+    Profile& profile = Product().Settings;
+    const CAutoLock lock(Product().Karaoke.lock);
+    profile.WriteInt(kSettingsSection, KtvSettings::kShowLyrics, Product().Karaoke.showLyrics ? 1 : 0);
+    profile.WriteInt(kSettingsSection, KtvSettings::kLyricMode, int(Song().lyricMode.load()));
+    profile.WriteInt(kSettingsSection, KtvSettings::kLyricOffset, Song().lyricOffsetsMs[0]);
+    profile.WriteString(kSettingsSection, KtvSettings::kLyricFont, Product().Karaoke.lyricFont.toString());
+    profile.WriteInt(kSettingsSection, KtvSettings::kLyricColour, int(Product().Karaoke.lyricColour));
+    profile.WriteString(kSettingsSection, KtvSettings::kSingerName, Product().Karaoke.singerName);
+}
+
+void myToolRightClientKTV::ApplyValues()
+{
+    const CAutoLock lock(Product().Karaoke.lock);
+    Product().Karaoke.showLyrics = m_showLyrics->isChecked();
+    Song().lyricMode = LyricDisplayMode(m_mode->currentIndex());
+    Song().lyricOffsetsMs[0] = m_offset->value();
+    Product().Karaoke.singerName = m_singer->text().trimmed();
+}
+
+bool myToolRightClientKTV::KtvOpenAudioFile(const QString& path)
+{
+    if (m_player.Open(path))
+        return true;
+    m_song->setText(Tr(kKtvCannotPlayText).arg(path));
+    return false;
+}
+
+void myToolRightClientKTV::Shutdown()
+{
+    if (std::exchange(m_shutDown, true))
+        return;
+    m_clock->stop();
+    m_player.Close();
+    SaveValues();
+}
+
+void myToolRightClientKTV::ChooseSong()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, Tr(kKtvOpenSongText), {}, Tr(kKtvSongFilesText).arg(kSongFilter));
+    if (!path.isEmpty())
+        KtvOpenAudioFile(path);
+}
+
+void myToolRightClientKTV::ChooseFont()
+{
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, Product().Karaoke.lyricFont, this);
+    if (!chosen)
+        return;
+    const CAutoLock lock(Product().Karaoke.lock);
+    Product().Karaoke.lyricFont = font;
+}
+
+void myToolRightClientKTV::ChooseColour()
+{
+    const QColor colour = QColorDialog::getColor(FromColorRef(Product().Karaoke.lyricColour), this);
+    if (!colour.isValid())
+        return;
+    const CAutoLock lock(Product().Karaoke.lock);
+    Product().Karaoke.lyricColour =
+        MakeColorRef(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
+}
+
+void myToolRightClientKTV::ShowSong(const QString& path, bool hasLyrics)
+{
+    const QString name = QFileInfo(path).fileName();
+    m_song->setText(hasLyrics ? name : Tr(kKtvNoLyricsText).arg(name));
+    RefreshTransport();
+}
+
+void myToolRightClientKTV::RefreshTransport()
+{
+    const bool open = m_player.IsOpen();
+    m_playPause->setEnabled(open);
+    m_stop->setEnabled(open);
+    m_position->setEnabled(open);
+    m_playPause->setText(Song().playState == SongPlayState::Playing ? Tr(kKtvPauseText) : Tr(kKtvPlayText));
+    const double duration = m_player.Duration();
+    const double position = m_player.Position();
+    m_position->setRange(0, int(duration));
+    if (!m_position->isSliderDown())
+        m_position->setValue(int(position));
+    m_time->setText(
+        FormatPlayTime(REFERENCE_TIME(position * kUnitsPerSecond), REFERENCE_TIME(duration * kUnitsPerSecond)));
+}

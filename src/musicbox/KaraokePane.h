@@ -1,0 +1,84 @@
+#pragma once
+
+// The karaoke pane: the song being sung, and how its lyrics look. Its values live in the product's karaoke state,
+// where the preview and the title layer read them; the pane stores them in the settings.
+
+#include "musicbox/KaraokeSongPlayer.h"
+#include "platform/ui/UiString.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+
+inline constexpr UiString kKtvOpenSongText{"Open Song...", "打开歌曲...", "開啟歌曲..."};
+inline constexpr UiString kKtvShowLyricsText{"Show Lyrics", "显示歌词", "顯示歌詞"};
+inline constexpr UiString kKtvLyricModeText{"Lyric Style", "歌词样式", "歌詞樣式"};
+inline constexpr UiString kKtvModeLineText{"Current Line", "当前行", "目前行"};
+inline constexpr UiString kKtvModeTwoLinesText{"Two Lines", "双行", "雙行"};
+inline constexpr UiString kKtvModeScrollText{"Scrolling", "滚动", "捲動"};
+inline constexpr UiString kKtvFontText{"Font...", "字体...", "字型..."};
+inline constexpr UiString kKtvColourText{"Colour...", "颜色...", "顏色..."};
+inline constexpr UiString kKtvOffsetText{"Lyric Offset (ms)", "歌词偏移(毫秒)", "歌詞偏移(毫秒)"};
+inline constexpr UiString kKtvSingerText{"Singer", "演唱者", "演唱者"};
+inline constexpr UiString kKtvNoSongText{"No song", "没有歌曲", "沒有歌曲"};
+inline constexpr UiString kKtvNoLyricsText{"%1 (no lyrics found)", "%1 (没有找到歌词)", "%1 (沒有找到歌詞)"};
+inline constexpr UiString kKtvCannotPlayText{"Cannot play %1", "无法播放 %1", "無法播放 %1"};
+inline constexpr UiString kKtvPlayText{"Play", "播放", "播放"};
+inline constexpr UiString kKtvPauseText{"Pause", "暂停", "暫停"};
+inline constexpr UiString kKtvStopText{"Stop", "停止", "停止"};
+inline constexpr UiString kKtvSongFilesText{"Songs (%1)", "歌曲 (%1)", "歌曲 (%1)"};
+
+/// Setting names of the pane, in the section "Settings".
+namespace KtvSettings {
+inline const QString kShowLyrics = QStringLiteral("KtvShowLyrics");
+inline const QString kLyricMode = QStringLiteral("KtvLyricMode");
+inline const QString kLyricFont = QStringLiteral("KtvLyricFont");
+inline const QString kLyricColour = QStringLiteral("KtvLyricColor");
+inline const QString kLyricOffset = QStringLiteral("KtvLyricOffset");
+inline const QString kSingerName = QStringLiteral("KtvSingerName");
+} // namespace KtvSettings
+
+class myToolRightClientKTV : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit myToolRightClientKTV(QWidget* parent = nullptr);
+    ~myToolRightClientKTV() override;
+
+    /// Plays the song at once, in place of the one before.
+    bool KtvOpenAudioFile(const QString& path);
+    /// Stops the song and stores the pane's values.
+    void Shutdown();
+
+    CKaraokeSongPlayer& Player() { return m_player; }
+
+private:
+    void LoadValues();
+    void SaveValues() const;
+    void ChooseSong();
+    void ChooseFont();
+    void ChooseColour();
+    void ApplyValues();
+    void ShowSong(const QString& path, bool hasLyrics);
+    void RefreshTransport();
+
+    CKaraokeSongPlayer m_player;
+    QLabel* m_song = nullptr;
+    QCheckBox* m_showLyrics = nullptr;
+    QComboBox* m_mode = nullptr;
+    QSpinBox* m_offset = nullptr;
+    QLineEdit* m_singer = nullptr;
+    QPushButton* m_playPause = nullptr;
+    QPushButton* m_stop = nullptr;
+    QSlider* m_position = nullptr;
+    QLabel* m_time = nullptr;
+    QTimer* m_clock = nullptr;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,88 @@
+#include "content/ProductContext.h"
+#include "engine/FGManagerKinds.h"
+#include "karaoke/SongLyrics.h"
+#include "musicbox/KaraokePane.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+
+namespace {
+
+class KaraokePane : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CurrentSettings() = {};
+        CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+        RegisterStockFilters();
+    }
+
+    /// A song with its lyrics beside it, in a folder of its own.
+    static QString SongWithLyrics()
+    {
+        const QString folder = ScratchPath("songs");
+        QDir().mkpath(folder);
+        const QString song = folder + "/Moon River.mp3";
+        QFile::copy(FfmpegFixture("song.mp3", "-f lavfi -i sine=f=440:d=4 -c:a libmp3lame -b:a 128k"), song);
+        ScratchFile("songs/Moon River.lrc", AsBytes(std::string_view("[ti:Moon River]\n[00:00.00]Moon river\n")));
+        return song;
+    }
+
+    int m_argumentCount = 0;
+    QApplication m_application{m_argumentCount, nullptr};
+    CProductContext product{QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("karaoke-pane.ini"))};
+};
+
+TEST_F(KaraokePane, ASongOpensWithItsLyricsAndTheSongStateFollowsIt)
+{
+    myToolRightClientKTV pane;
+    std::vector<bool> opened;
+    QObject::connect(&pane.Player(), &CKaraokeSongPlayer::SongOpened,
+                     [&](const QString&, bool hasLyrics) { opened.push_back(hasLyrics); });
+    ASSERT_TRUE(pane.KtvOpenAudioFile(SongWithLyrics()));
+    EXPECT_THAT(opened, testing::ElementsAre(true)) << "its lyrics were found";
+    ASSERT_TRUE(CurrentLyrics());
+    EXPECT_EQ(CurrentLyrics()->lines.front().text, "Moon river");
+    const CKtvSongState& song = *product.Karaoke.song;
+    EXPECT_EQ(song.title, "Moon River");
+    EXPECT_TRUE(song.songLoaded);
+    EXPECT_EQ(song.playState, SongPlayState::Playing);
+
+    pane.Shutdown();
+    EXPECT_FALSE(song.songLoaded);
+    EXPECT_FALSE(CurrentLyrics());
+}
+
+TEST_F(KaraokePane, AFileThatIsNoSongLeavesNothingPlaying)
+{
+    myToolRightClientKTV pane;
+    EXPECT_FALSE(pane.KtvOpenAudioFile(ScratchFile("not a song.mp3", AsBytes(std::string_view("text")))));
+    EXPECT_FALSE(pane.Player().IsOpen());
+    EXPECT_FALSE(product.Karaoke.song->songLoaded);
+}
+
+TEST_F(KaraokePane, ItsValuesSurviveTheNextStart)
+{
+    {
+        myToolRightClientKTV pane;
+        EXPECT_TRUE(product.Karaoke.showLyrics) << "lyrics are on at first";
+        pane.findChild<QCheckBox*>()->setChecked(false);
+        pane.findChild<QComboBox*>()->setCurrentIndex(2);
+    }
+    product.Karaoke.showLyrics = true;
+    product.Karaoke.song->lyricMode = LyricDisplayMode::PreviewLine;
+    myToolRightClientKTV pane;
+    EXPECT_FALSE(product.Karaoke.showLyrics);
+    EXPECT_EQ(product.Karaoke.song->lyricMode, LyricDisplayMode::TitleStyle2);
+}
+
+} // namespace
