@@ -167,6 +167,7 @@ void myToolRightClientKTV::Shutdown()
         return;
     m_clock->stop();
     m_player.Close();
+    WaitForMusicPlayerDeletions();
     SaveValues();
 }
 

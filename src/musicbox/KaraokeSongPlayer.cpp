@@ -11,6 +11,7 @@ CKaraokeSongPlayer::CKaraokeSongPlayer(QObject* parent) : QObject(parent) {}
 CKaraokeSongPlayer::~CKaraokeSongPlayer()
 {
     Close();
+    WaitForMusicPlayerDeletions();
 }
 
 bool CKaraokeSongPlayer::Open(const QString& path)

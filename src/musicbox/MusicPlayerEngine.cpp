@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -290,10 +291,45 @@ QString FormatPlayTime(REFERENCE_TIME position, REFERENCE_TIME duration)
                              (long long)ds);
 }
 
+namespace {
+
+/// The deletions still running. They are waited for before what the engines use goes away.
+struct Deletions {
+    std::mutex lock;
+    std::vector<std::future<void>> running;
+};
+
+Deletions& PendingDeletions()
+{
+    static Deletions deletions;
+    return deletions;
+}
+
+} // namespace
+
 void MusicPlayerDeleteAsync(std::unique_ptr<CMusicPlayerEngine> engine)
 {
-    if (engine)
-        std::thread([engine = std::move(engine)]() mutable { engine.reset(); }).detach();
+    if (!engine)
+        return;
+    Deletions& deletions = PendingDeletions();
+    const std::scoped_lock lock(deletions.lock);
+    std::erase_if(deletions.running, [](const std::future<void>& deletion) {
+        return deletion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    deletions.running.push_back(std::async(std::launch::async, [engine = std::shared_ptr<CMusicPlayerEngine>(
+                                                                    std::move(engine))]() mutable { engine.reset(); }));
+}
+
+void WaitForMusicPlayerDeletions()
+{
+    std::vector<std::future<void>> running;
+    {
+        Deletions& deletions = PendingDeletions();
+        const std::scoped_lock lock(deletions.lock);
+        running.swap(deletions.running);
+    }
+    for (std::future<void>& deletion : running)
+        deletion.wait();
 }
 
 void LinkSongToEngine(CMusicPlayerEngine& engine)

@@ -132,6 +132,8 @@ QString FormatPlayTime(REFERENCE_TIME position, REFERENCE_TIME duration);
 
 /// Stops the song, waits for what its graph is doing and frees it, on a thread of its own.
 void MusicPlayerDeleteAsync(std::unique_ptr<CMusicPlayerEngine> engine);
+/// Waits for those deletions to end: before the program's shared state goes.
+void WaitForMusicPlayerDeletions();
 
 /// Makes the engine the one whose position the lyrics follow, and marks the song as loaded. Takes the karaoke lock.
 void LinkSongToEngine(CMusicPlayerEngine& engine);

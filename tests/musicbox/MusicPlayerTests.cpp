@@ -37,6 +37,8 @@ protected:
         RegisterStockFilters();
     }
 
+    void TearDown() override { WaitForMusicPlayerDeletions(); }
+
     std::unique_ptr<CMusicPlayerEngine> Open(const QString& path)
     {
         MusicPlayerWindow window{.graphEvents = [this] { events = true; },
