@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "content/DataFiles.h"
+#include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -60,6 +61,7 @@ void CMainFrame::ReadFrameFlags()
     product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
     product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
     product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
+    product.Effects.aspectMode = AspectMode(profile.ReadInt("Settings", "RatioID2", 0) % 11);
     const QString workFolder = profile.ReadString("Settings", "WorkFolder");
     product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
                                                                                     : CreateDataSubfolder("Output"));
@@ -176,6 +178,7 @@ void CMainFrame::OnClose()
     if (!product.Camera.blackAtExit)
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
+    LoadDspModuleSetChannel(0);
     CloseMedia();
     if (m_previewRenderer) {
         CloseMultigraphSession();
