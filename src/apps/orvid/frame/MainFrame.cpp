@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QThread>
 
@@ -38,6 +39,10 @@ CMainFrame::CMainFrame()
     m_title = TitleString();
     setWindowTitle(m_title);
     StartPreview();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!OnQueryEndSession())
+            manager.cancel();
+    });
     CloseMedia();
     SetClosedStateMessage(tr("Ready"));
 }
@@ -184,6 +189,12 @@ void CMainFrame::OnClose()
         CloseMultigraphSession();
         m_previewRenderer = nullptr;
     }
+}
+
+bool CMainFrame::OnQueryEndSession()
+{
+    close();
+    return Product().BusyCount == 0;
 }
 
 int CMainFrame::GetMediaState() const
