@@ -49,6 +49,13 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // A window that was never closed, as in a test, still lets go of its media and of the mixer.
+    if (m_iMediaLoadState != LoadState::Closed)
+        CloseMedia();
+    if (m_previewRenderer) {
+        CloseMultigraphSession();
+        m_previewRenderer = nullptr;
+    }
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();

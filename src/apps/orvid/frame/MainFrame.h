@@ -182,6 +182,7 @@ private:
     void DoCloseMedia();
     void OnPostCloseMedia();
     void ReplaceGraphThread();
+    void RememberFilePosition();
 
     // MainFrameEvents.cpp
     void OnPostOpenMedia();

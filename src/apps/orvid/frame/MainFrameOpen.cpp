@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/FilePositions.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "engine/FGManagerKinds.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
@@ -73,6 +74,15 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
         return;
 
     const std::shared_ptr<OpenMediaData> request = std::move(owned);
+    AppSettings& settings = CurrentSettings();
+    if (auto* file = dynamic_cast<OpenFileData*>(request.get()); file && !file->files.isEmpty()) {
+        if (settings.RememberFilePos) {
+            const int index = SelectFilePosition(settings.FilePositions, file->files.front());
+            settings.CurrentFilePositionIndex = index;
+            if (file->startTime == 0)
+                file->startTime = settings.FilePositions[size_t(index)].Position;
+        }
+    }
     const bool isDevice = dynamic_cast<OpenDeviceData*>(request.get()) != nullptr;
     const bool onGraphThread = !isDevice && m_pGraphThread && CurrentSettings().EnableWorkerThreadForOpening;
     // The open counts as loading from the moment it is posted, so that a close or another open meanwhile waits for it.

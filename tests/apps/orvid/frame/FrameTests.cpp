@@ -186,3 +186,20 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
     EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
     EXPECT_LT(ResidentBytes() - memory, 40 << 20);
 }
+
+TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
+{
+    CurrentSettings().RememberFilePos = true;
+    const QString film = Film();
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    frame->SeekTo(3 * 10'000'000);
+    Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 2s);
+    frame->CloseMedia();
+    EXPECT_EQ(CurrentSettings().FilePositions[0].File, film);
+    EXPECT_GE(CurrentSettings().FilePositions[0].Position, 3 * 10'000'000);
+
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_TRUE(Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 3s));
+}
