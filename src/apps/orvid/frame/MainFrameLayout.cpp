@@ -121,6 +121,11 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
         m_commands.Post(Command::ToggleCaptionAndMenu);
         return;
     }
+    // The keys of the command table; a disabled command is dropped, as its update handler says.
+    if (const Command command = CommandOfKey(CurrentSettings().Commands, *event); command != Command::None) {
+        m_commands.Send(command);
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 
