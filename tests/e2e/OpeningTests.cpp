@@ -162,3 +162,15 @@ TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
         EXPECT_EQ(player.Close().exitCode, 0);
     }
 }
+
+TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
+{
+    PlayerProcess player;
+    player.WaitForWindow();
+    const auto onTop = [&] { return player.WindowState().contains("_NET_WM_STATE_ABOVE"); };
+    EXPECT_FALSE(onTop());
+    player.Keys({"ctrl+a"});
+    EXPECT_TRUE(WaitUntil(onTop, std::chrono::seconds(5)));
+    player.Keys({"ctrl+a"});
+    EXPECT_TRUE(WaitUntil([&] { return !onTop(); }, std::chrono::seconds(5)));
+}

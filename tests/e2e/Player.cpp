@@ -20,18 +20,19 @@ PlayerProcess::~PlayerProcess()
         m_program->Signal(SIGKILL);
 }
 
+QString PlayerProcess::CurrentWindow() const
+{
+    const ProcessResult found = RunProcess(
+        {"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id()), "--name", "Melodra"});
+    if (const QString window = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
+        found.exitCode == 0 && !window.isEmpty())
+        m_window = window;
+    return m_window;
+}
+
 void PlayerProcess::WaitForWindow(std::chrono::milliseconds timeout)
 {
-    const bool shown = WaitUntil(
-        [this] {
-            const ProcessResult found = RunProcess(
-                {"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id()), "--name", "Melodra"});
-            if (found.exitCode != 0)
-                return false;
-            m_window = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
-            return !m_window.isEmpty();
-        },
-        timeout);
+    const bool shown = WaitUntil([this] { return !CurrentWindow().isEmpty(); }, timeout);
     if (!shown)
         throw std::runtime_error("The main window did not appear: " + m_program->Errors().toStdString());
 }
@@ -40,7 +41,7 @@ QRect PlayerProcess::WindowRect() const
 {
     QRect rect;
     for (const QString& line :
-         QString::fromUtf8(OutputOf({"xdotool", "getwindowgeometry", "--shell", m_window})).split('\n')) {
+         QString::fromUtf8(OutputOf({"xdotool", "getwindowgeometry", "--shell", CurrentWindow()})).split('\n')) {
         const QString value = line.section('=', 1);
         if (line.startsWith("X="))
             rect.moveLeft(value.toInt());
@@ -56,7 +57,13 @@ QRect PlayerProcess::WindowRect() const
 
 QString PlayerProcess::WindowTitle() const
 {
-    return QString::fromUtf8(OutputOf({"xdotool", "getwindowname", m_window})).trimmed();
+    return QString::fromUtf8(OutputOf({"xdotool", "getwindowname", CurrentWindow()})).trimmed();
+}
+
+QString PlayerProcess::WindowState() const
+{
+    // The window manager's frame may hold the client, so the state is asked of the client's id.
+    return QString::fromUtf8(RunProcess({"xprop", "-id", CurrentWindow(), "_NET_WM_STATE"}).output);
 }
 
 QImage PlayerProcess::Screenshot() const
@@ -107,13 +114,15 @@ double PlayerProcess::LoudnessOfLast(int milliseconds) const
 
 void PlayerProcess::Keys(const QStringList& keys) const
 {
-    OutputOf(QStringList{"xdotool", "key", "--window", m_window} + keys);
+    // Typed as a user types them, into the active window: programs may ignore keys that are sent to them.
+    RunProcess({"xdotool", "windowactivate", "--sync", CurrentWindow()});
+    OutputOf(QStringList{"xdotool", "key"} + keys);
 }
 
 ProcessResult PlayerProcess::Close(std::chrono::milliseconds timeout)
 {
-    RunProcess({"xdotool", "windowactivate", "--sync", m_window});
-    RunProcess({"xdotool", "key", "--window", m_window, "alt+F4"});
+    RunProcess({"xdotool", "windowactivate", "--sync", CurrentWindow()});
+    RunProcess({"xdotool", "key", "alt+F4"});
     ProcessResult result = m_program->Finish(timeout);
     m_program.reset();
     return result;

@@ -22,6 +22,8 @@ public:
     /// The inside of the main window, on the screen, in screen co-ordinates.
     QRect WindowRect() const;
     QString WindowTitle() const;
+    /// The window manager's state atoms of the main window, such as "_NET_WM_STATE_ABOVE".
+    QString WindowState() const;
     QImage Screenshot() const;
     /// What the main window shows now.
     QImage WindowPicture() const;
@@ -49,7 +51,10 @@ private:
     NullSink m_sound;
     std::optional<ChildProcess> m_windowManager;
     std::optional<ChildProcess> m_program;
-    QString m_window;
+    /// The window may be made anew, when its kind changes; so it is looked for again each time.
+    QString CurrentWindow() const;
+
+    mutable QString m_window;
 };
 
 /// Whether a colour lies within `tolerance` of another in each channel.

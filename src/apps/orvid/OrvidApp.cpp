@@ -1,8 +1,11 @@
 #include "apps/orvid/OrvidApp.h"
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "platform/base/Notice.h"
+#include "platform/base/Paths.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleMessages.h"
@@ -24,6 +27,14 @@ void PostMessageBox(const QString& text, QMessageBox::Icon icon)
             box.exec();
         },
         Qt::QueuedConnection);
+}
+
+/// Lets other programs find the virtual camera, which serves what the mixer makes.
+void RegisterVirtualCamera()
+{
+    const Result<SharedLibrary> camera = SharedLibrary::Load(BinaryFolder() + "/libQuelvoCap.so");
+    if (const auto registerServer = camera ? camera->Find<HRESULT()>("DllRegisterServer") : nullptr)
+        registerServer();
 }
 
 } // namespace
@@ -99,6 +110,8 @@ bool COrvidApp::InitInstance()
     PublishSettings();
 
     m_product = std::make_unique<CProductContext>();
+    LoadDspModuleRegister();
+    RegisterVirtualCamera();
     const BusyScope busy;
     m_frame = new CMainFrame;
     m_frame->PlaceOnMonitor((settings.CmdLineFlags & CL_MONITOR) ? settings.StartMonitor : 0);

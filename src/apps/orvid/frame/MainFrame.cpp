@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "content/DataFiles.h"
+#include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QThread>
 
@@ -37,12 +39,23 @@ CMainFrame::CMainFrame()
     m_title = TitleString();
     setWindowTitle(m_title);
     StartPreview();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!OnQueryEndSession())
+            manager.cancel();
+    });
     CloseMedia();
     SetClosedStateMessage(tr("Ready"));
 }
 
 CMainFrame::~CMainFrame()
 {
+    // A window that was never closed, as in a test, still lets go of its media and of the mixer.
+    if (m_iMediaLoadState != LoadState::Closed)
+        CloseMedia();
+    if (m_previewRenderer) {
+        CloseMultigraphSession();
+        m_previewRenderer = nullptr;
+    }
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();
@@ -60,6 +73,7 @@ void CMainFrame::ReadFrameFlags()
     product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
     product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
     product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
+    product.Effects.aspectMode = AspectMode(profile.ReadInt("Settings", "RatioID2", 0) % 11);
     const QString workFolder = profile.ReadString("Settings", "WorkFolder");
     product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
                                                                                     : CreateDataSubfolder("Output"));
@@ -176,11 +190,18 @@ void CMainFrame::OnClose()
     if (!product.Camera.blackAtExit)
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
+    LoadDspModuleSetChannel(0);
     CloseMedia();
     if (m_previewRenderer) {
         CloseMultigraphSession();
         m_previewRenderer = nullptr;
     }
+}
+
+bool CMainFrame::OnQueryEndSession()
+{
+    close();
+    return Product().BusyCount == 0;
 }
 
 int CMainFrame::GetMediaState() const

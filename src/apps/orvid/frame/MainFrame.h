@@ -144,6 +144,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class CTextPassThruInputPin;
@@ -181,6 +182,7 @@ private:
     void DoCloseMedia();
     void OnPostCloseMedia();
     void ReplaceGraphThread();
+    void RememberFilePosition();
 
     // MainFrameEvents.cpp
     void OnPostOpenMedia();
@@ -211,6 +213,9 @@ private:
     void ShowControls(int state, bool save);
     void ToggleD3DFullscreen();
     QSize SkinViewSize() const;
+    void SnapToDesktopEdges();
+    /// Whether the session may end now; a busy product asks it to wait, and closes once it is free.
+    bool OnQueryEndSession();
 
     CommandRouter m_commands;
     CChildView* m_wndView = nullptr;

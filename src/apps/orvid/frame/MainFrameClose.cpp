@@ -25,8 +25,11 @@ void CMainFrame::CloseMedia()
 {
     if (m_iMediaLoadState == LoadState::Closing)
         return;
-    if (m_iMediaLoadState == LoadState::Loaded && GetMediaState() == int(FilterState::Running))
-        OnPause();
+    if (m_iMediaLoadState == LoadState::Loaded) {
+        RememberFilePosition();
+        if (GetMediaState() == int(FilterState::Running))
+            OnPause();
+    }
 
     auto waited = std::chrono::milliseconds(0);
     while (m_iMediaLoadState == LoadState::Loading) {
@@ -53,6 +56,17 @@ void CMainFrame::CloseMedia()
     m_lastFile.clear();
     if (m_pFullscreenWnd)
         m_pFullscreenWnd->hide();
+}
+
+void CMainFrame::RememberFilePosition()
+{
+    AppSettings& settings = CurrentSettings();
+    const std::optional<int> index = settings.CurrentFilePositionIndex;
+    if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File)
+        return;
+    // A file that was played to its end starts from the beginning next time.
+    const REFERENCE_TIME position = GetPosition();
+    settings.FilePositions[size_t(*index)].Position = m_fEndOfStream || position >= GetDuration() ? 0 : position;
 }
 
 void CMainFrame::ReplaceGraphThread()
@@ -97,7 +111,10 @@ void CMainFrame::DoCloseMedia()
             this,
             [this] {
                 SetClosedStateMessage(tr("Closed"));
-                CurrentSettings().CmdLineFlags &= kSwitchesKeptByClose;
+                AppSettings& settings = CurrentSettings();
+                settings.CmdLineFlags &= kSwitchesKeptByClose;
+                settings.CurrentFilePositionIndex.reset();
+                settings.CurrentDvdPositionIndex.reset();
             },
             Qt::QueuedConnection);
     }

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "platform/graph/GraphInterfaces.h"
+#include "platform/stock/video/VideoInterfaces.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ void CMainFrame::OnPostOpenMedia()
     if (session->subtitlePresenter)
         session->subtitlePresenter->SetSubtitleDelay(0);
     SetLoadState(LoadState::Loaded);
+    // A renderer with a window of its own gets it here, on the UI thread, once the graph is finished.
+    if (session->sessionSource == 0 && session->videoWindow)
+        session->videoWindow->SetOwner(&VideoWindow());
     const AppSettings& settings = CurrentSettings();
     if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
         ApplyZoom(0);

@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
@@ -69,6 +70,8 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     AppSettings& settings = CurrentSettings();
     if (!isMaximized() && !isMinimized()) {
+        // The skin fixes the video area's size; only maximising changes it.
+        FitWindowToSkinLayout();
         const QRect frame = geometry();
         settings.LastWindowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     }
@@ -81,11 +84,49 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    if (CurrentSettings().SnapToDesktopEdges)
+        SnapToDesktopEdges();
     PlaceVideoWindow(false);
     if (!isMaximized() && !isMinimized()) {
         const QRect frame = geometry();
         CurrentSettings().LastWindowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     }
+}
+
+void CMainFrame::SnapToDesktopEdges()
+{
+    constexpr int kSnapDistance = 5;
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isMinimized())
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    const QPoint before = frame.topLeft();
+    if (std::abs(frame.left() - area.left()) < kSnapDistance)
+        frame.moveLeft(area.left());
+    if (std::abs(frame.top() - area.top()) < kSnapDistance)
+        frame.moveTop(area.top());
+    if (std::abs(frame.right() - area.right()) < kSnapDistance)
+        frame.moveRight(area.right());
+    if (std::abs(frame.bottom() - area.bottom()) < kSnapDistance)
+        frame.moveBottom(area.bottom());
+    if (frame.topLeft() != before)
+        move(frame.topLeft());
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    // Escape brings back the caption and the menu that were hidden.
+    if (event->key() == Qt::Key_Escape && CurrentSettings().HideCaptionMenu) {
+        m_commands.Post(Command::ToggleCaptionAndMenu);
+        return;
+    }
+    // The keys of the command table; a disabled command is dropped, as its update handler says.
+    if (const Command command = CommandOfKey(CurrentSettings().Commands, *event); command != Command::None) {
+        m_commands.Send(command);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -44,7 +44,7 @@ QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX,
     QSize base;
     switch (mode) {
     case VideoFrameMode::Half:
-        base = video / 2;
+        base = QSize(video.width() / 2, video.height() / 2);
         break;
     case VideoFrameMode::Normal:
         base = video;

@@ -1,0 +1,205 @@
+#include "apps/orvid/frame/MainFrame.h"
+#include "content/ProductContext.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+#include "support/XServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The main window in this process, on a private display, with no sound device.
+class MainWindow : public testing::Test {
+protected:
+    MainWindow()
+    {
+        RegisterStockFilters();
+        product.emplace();
+        frame.emplace();
+        frame->show();
+    }
+
+    ~MainWindow() override
+    {
+        frame.reset();
+        product.reset();
+    }
+
+    /// Runs the event loop until the test holds.
+    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!test()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    static QString Film()
+    {
+        return FfmpegFixture("round.mp4", "-f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=f=440 -t 6 "
+                                          "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac");
+    }
+
+    XServer display;
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    std::optional<CProductContext> product;
+    std::optional<CMainFrame> frame;
+};
+
+int CountEntries(const char* folder)
+{
+    return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+int64_t ResidentBytes()
+{
+    QFile statm("/proc/self/statm");
+    statm.open(QIODevice::ReadOnly);
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+/// A loopback port that takes connections and never answers.
+class SilentServer {
+public:
+    SilentServer() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(m_socket, 8);
+        socklen_t size = sizeof(address);
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(m_socket); }
+
+    int Port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
+{
+    frame->OpenFiles({Film()});
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Loading);
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_FALSE(frame->IsAudioOnly());
+    EXPECT_NEAR(double(frame->GetDuration()), 6e7, 1e6);
+    EXPECT_TRUE(frame->windowTitle().startsWith("round.mp4 - Melodra"));
+
+    frame->CloseMedia();
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    EXPECT_EQ(frame->Graph(), nullptr);
+    EXPECT_EQ(g_playbackMode, PlaybackMode::None);
+    Pump([&] { return frame->ClosedStateMessage() == "Closed"; }, 2s);
+    EXPECT_EQ(frame->ClosedStateMessage(), "Closed");
+}
+
+TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
+{
+    frame->OpenFiles({ScratchPath("nothing here.mkv")});
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == "File not found"; }));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+
+    frame->OpenFiles({Film()});
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+}
+
+TEST_F(MainWindow, KeepsTheEmbeddedSubtitleStreamThatTheOpenSelected)
+{
+    const QString film = Fixture("titled.mkv", R"(
+printf '1\n00:00:00,000 --> 00:00:05,000\nHello\n' > lines.srt
+ffmpeg -v error -f lavfi -i color=c=blue:s=320x240:r=25 -i lines.srt -t 5 -map 0 -map 1 \
+    -c:v libx264 -pix_fmt yuv420p -c:s srt "$OUT"
+)");
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(frame->SubtitleStreams().size(), 1u);
+    EXPECT_EQ(frame->SubtitleIndex(), 0);
+}
+
+TEST_F(MainWindow, ClosesAStalledNetworkOpenWithinTheLimit)
+{
+    const SilentServer server;
+    frame->OpenFiles({QString("http://127.0.0.1:%1/song.mp4").arg(server.Port())});
+    Pump([] { return false; }, 300ms);
+    ASSERT_EQ(frame->GetLoadState(), LoadState::Loading);
+
+    QElapsedTimer timer;
+    timer.start();
+    frame->CloseMedia();
+    EXPECT_LT(timer.elapsed(), 5500);
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+
+    // Later opens still go through a graph thread.
+    frame->OpenFiles({Film()});
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+}
+
+TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
+{
+    const QString film = Film();
+    int threads = 0;
+    int descriptors = 0;
+    int64_t memory = 0;
+    for (int round = 0; round < 200; ++round) {
+        frame->OpenFiles({film});
+        if (round % 3 != 0) {
+            ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; })) << "round " << round;
+            frame->SeekTo(REFERENCE_TIME(round % 5) * 10'000'000);
+        }
+        frame->CloseMedia();
+        ASSERT_EQ(frame->GetLoadState(), LoadState::Closed);
+        if (round == 20) {
+            Pump([] { return false; }, 200ms);
+            threads = CountEntries("/proc/self/task");
+            descriptors = CountEntries("/proc/self/fd");
+            memory = ResidentBytes();
+        }
+    }
+    Pump([] { return false; }, 200ms);
+    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2);
+    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
+    EXPECT_LT(ResidentBytes() - memory, 40 << 20);
+}
+
+TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
+{
+    CurrentSettings().RememberFilePos = true;
+    const QString film = Film();
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    frame->SeekTo(3 * 10'000'000);
+    Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 2s);
+    frame->CloseMedia();
+    EXPECT_EQ(CurrentSettings().FilePositions[0].File, film);
+    EXPECT_GE(CurrentSettings().FilePositions[0].Position, 3 * 10'000'000);
+
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_TRUE(Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 3s));
+}
