@@ -2,6 +2,7 @@
 
 #include "content/KtvSongState.h"
 #include "content/VCamConfig.h"
+#include "content/frames/FrameEffects.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Sync.h"
 
@@ -62,6 +63,8 @@ public:
     } Ui;
 
     EffectSelection Effects;
+    /// What dresses each frame of the preview.
+    CPreviewFrameEffects FrameEffects{CameraConfig.frameRate};
 
     struct PreviewState {
         /// Shown instead of the skin's background, when the file exists.

@@ -1,11 +1,13 @@
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
 
+#include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 
 void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame)
 {
     m_host.MixFrame(frame);
     m_host.DrawOverlays(frame);
+    Product().FrameEffects.Apply(frame, frame, m_frameIndex++);
     WriteVirtualCameraFrame(frame);
     m_host.ProcessPreviewFrame(frame);
 }

@@ -28,6 +28,8 @@ private:
     void DrawFrame(Frame frame) override;
 
     PreviewSourceHost& m_host;
+    /// Animates the frame effects; on the streaming thread.
+    int64_t m_frameIndex = 0;
 };
 
 /// The head of the preview's graph. It sets the pace of the mixer, and gives the same frames to the virtual camera, the

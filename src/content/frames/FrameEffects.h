@@ -1,0 +1,134 @@
+#pragma once
+
+// The picture effects and the logo that can dress every frame of the preview, before the virtual camera, the recorder
+// and the window get it. Frames are the camera's size, 32-bit, the bottom row first.
+
+#include "content/frames/Frame.h"
+#include "platform/base/Color.h"
+#include "platform/ui/UiString.h"
+
+#include <QImage>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+enum class FrameEffect {
+    UnderWater,
+    LakeRipples,
+    DisplayWall,
+    BallBonus,
+    MultiSplit,
+    FourColour,
+    FireDance,
+    ColourStreak,
+};
+inline constexpr int kFrameEffectCount = 8;
+
+inline constexpr std::array<UiString, kFrameEffectCount> kFrameEffectNames{{
+    {"Under Water", "湖中倒影", "湖中倒影"},
+    {"Lake Ripples", "湖中涟漪", "湖中漣漪"},
+    {"Display Wall", "鱼眼电视墙", "魚眼電視牆"},
+    {"Ball Bonus", "平面飘动", "平面飄動"},
+    {"Multy Split", "多分视频", "多分視頻"},
+    {"Four Color", "四分色", "四分色"},
+    {"Fire Dance", "火舞", "火舞"},
+    {"Color Streak", "光晕", "光暈"},
+}};
+
+/// A parameter of an effect, with the range that the camera pane offers.
+struct EffectParameter {
+    int value;
+    int minimum;
+    int maximum;
+
+    int Clamped() const { return std::clamp(value, minimum, maximum); }
+};
+
+struct FrameEffectParameters {
+    COLORREF tint = MakeColorRef(62, 139, 255);
+    EffectParameter split{3, 3, 8};
+    EffectParameter scale{2, 1, 9};
+    EffectParameter direction{1, 0, 4};
+    EffectParameter speed{8, 0, 24};
+    EffectParameter size{4, 1, 7};
+    EffectParameter splitLayout{0, 0, 5};
+    EffectParameter colourVariant{0, 0, 9};
+    EffectParameter burningTime{4, 1, 12};
+    EffectParameter burningColour{0, 0, 5};
+};
+
+/// A trail of colour behind what moves: each channel is the mean of its last samples, blue over the fewest and red over
+/// the most.
+class CColourStreak {
+public:
+    CColourStreak(QSize size, float frameRate);
+
+    QSize Size() const { return m_size; }
+    int HistoryLength() const { return m_history; }
+    std::array<int, 3> Windows() const { return m_windows; }
+    /// The frames must have the size given.
+    void Apply(Frame destination, ConstFrame source);
+
+private:
+    QSize m_size;
+    int m_history;
+    std::array<int, 3> m_windows; ///< Blue, green, red.
+    Bytes m_samples;              ///< For each pixel and channel, the ring of its last samples.
+    int m_position = 0;
+};
+
+/// The process's choice of effect and logo. Any thread; each call sees a whole change.
+class CPreviewFrameEffects {
+public:
+    explicit CPreviewFrameEffects(float frameRate);
+    ~CPreviewFrameEffects();
+
+    /// Enables the effect; one outside the list changes nothing.
+    void SelectEffect(int index);
+    void Disable();
+    std::optional<FrameEffect> Selected() const;
+    FrameEffectParameters Parameters() const;
+    void SetParameters(const FrameEffectParameters& parameters);
+
+    /// A 24-bit picture whose colours move the frame's from 128; its outermost pixels never do. Null removes it.
+    void SetLogoImage(const QImage* image);
+    /// The logo goes into the corner that the camera's settings name.
+    void SetLogoShown(bool shown);
+
+    /// Runs the effect from the source into the destination, which may be the same frame, and then blends the logo.
+    /// The frame index animates the ripples. Frames of another size than the first are left as they are.
+    void Apply(Frame destination, ConstFrame source, int64_t frameIndex);
+
+private:
+    struct DisplayWall;
+
+    void UnderWater(Frame destination, ConstFrame source) const;
+    void LakeRipples(Frame destination, ConstFrame source, int64_t frameIndex) const;
+    void ShowDisplayWall(Frame destination, ConstFrame source);
+    void BallBonus(Frame destination, ConstFrame source);
+    void MultiSplit(Frame destination, ConstFrame source);
+    void FourColour(Frame destination, ConstFrame source);
+    void BlendLogo(Frame frame) const;
+    /// The source, or a copy of it when the effect writes where it still has to read.
+    ConstFrame Readable(Frame destination, ConstFrame source);
+    /// A tile of the scratch frame holding the source scaled down.
+    ConstFrame ScaledTile(ConstFrame source, QSize size, bool framed);
+
+    const float m_frameRate;
+    mutable std::mutex m_lock;
+    std::optional<FrameEffect> m_effect;
+    bool m_enabled = false;
+    FrameEffectParameters m_parameters;
+
+    std::unique_ptr<DisplayWall> m_wall;
+    std::unique_ptr<CColourStreak> m_streak;
+    double m_ballPosition = -1;
+    Bytes m_scratch;
+    Bytes m_tile;
+
+    bool m_logoShown = false;
+    int m_logoStrength = 3;
+    QSize m_logoSize;
+    Bytes m_logo; ///< Bottom row first.
+};
