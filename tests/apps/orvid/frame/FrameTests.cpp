@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -202,4 +203,38 @@ TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
     frame->OpenFiles({film});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     EXPECT_TRUE(Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 3s));
+}
+
+TEST_F(MainWindow, BringsDockingBarsBackWhereTheyWereLeft)
+{
+    // The window takes each bar as its child.
+    const auto load = [this](std::initializer_list<const char*> titles) {
+        std::vector<QDockWidget*> bars;
+        for (const char* title : titles)
+            bars.push_back(new QDockWidget(title));
+        frame->LoadControlBar(*bars[0], Qt::TopDockWidgetArea);
+        frame->LoadControlBar(*bars[1], Qt::TopDockWidgetArea);
+        frame->LoadControlBar(*bars[2], Qt::TopDockWidgetArea, true);
+        return bars;
+    };
+    const std::vector<QDockWidget*> before = load({"Floating Bar", "Docked Bar", "Resync Bar"});
+    before[0]->setFloating(true);
+    before[0]->show();
+    before[0]->move(-500, 100);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, before[1]);
+    before[1]->show();
+    before[2]->show();
+    frame->SaveControlBars();
+    frame.reset();
+
+    frame.emplace();
+    frame->show();
+    const std::vector<QDockWidget*> after = load({"Floating Bar", "Docked Bar", "Resync Bar"});
+    frame->RestoreFloatingBars();
+    EXPECT_TRUE(after[0]->isFloating());
+    EXPECT_EQ(after[0]->pos().x(), 0) << "inside the desktop";
+    EXPECT_EQ(frame->dockWidgetArea(after[1]), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(after[1]->isFloating());
+    EXPECT_TRUE(after[1]->isVisibleTo(&*frame));
+    EXPECT_FALSE(after[2]->isVisibleTo(&*frame));
 }
