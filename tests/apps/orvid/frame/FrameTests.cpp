@@ -238,3 +238,36 @@ TEST_F(MainWindow, BringsDockingBarsBackWhereTheyWereLeft)
     EXPECT_TRUE(after[1]->isVisibleTo(&*frame));
     EXPECT_FALSE(after[2]->isVisibleTo(&*frame));
 }
+
+TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
+{
+    const QString clip = FfmpegFixture("short.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -f lavfi -i sine=f=440 "
+                                                    "-t 1.5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac");
+    const auto endReached = [&] { return frame->m_fEndOfStream; };
+
+    frame->OpenFiles({clip});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_TRUE(Pump(endReached, 10s)) << "playing once stops at the end";
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }, 2s));
+
+    frame->videoRepeatMode = 1;
+    frame->OpenFiles({clip});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    REFERENCE_TIME latest = 0;
+    const bool restarted = Pump(
+        [&] {
+            const REFERENCE_TIME now = frame->GetPosition();
+            const bool wentBack = latest > 10'000'000 && now < 5'000'000;
+            latest = std::max(latest, now);
+            return wentBack;
+        },
+        10s);
+    EXPECT_TRUE(restarted) << "repeating the item goes back to its start";
+    EXPECT_FALSE(endReached());
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded);
+
+    frame->videoRepeatMode = 0;
+    CurrentSettings().CmdLineFlags |= CL_CLOSE;
+    frame->OpenFiles({clip});
+    EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "/close ends the program after the item";
+}
