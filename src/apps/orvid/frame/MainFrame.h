@@ -241,7 +241,7 @@ private:
 
     std::atomic<LoadState> m_iMediaLoadState = LoadState::Closed;
     std::atomic<bool> m_fOpeningAborted = false;
-    bool m_fAudioOnly = true;
+    std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;
     QString m_lastFile;
     QString m_title;
@@ -256,8 +256,8 @@ private:
 
     mutable CCritSec m_csSubLock;
     std::vector<ComPtr<ISubStream>> m_pSubStreams; ///< Under the subtitle lock.
-    int m_iSubtitleSel = -1;
-    ComPtr<ISubStream> m_pCurrentSubStream;
+    std::atomic<int> m_iSubtitleSel = -1;
+    ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 
     std::vector<QPointer<QDockWidget>> m_dockingBars;
     bool m_showTaskBar = false;
