@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QImage>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -122,9 +123,12 @@ void CMainFrame::AddCommands()
 
 void CMainFrame::StartPreview()
 {
-    // The mixer takes every picture; the window shows what it mixes. Without OpenGL the graphs show their own.
-    if (Failed(OpenMultigraphSession()))
+    // The mixer takes every picture, and shows the idle picture while nothing plays; the window shows what it mixes.
+    // Without OpenGL the graphs show their own pictures, and the view the idle one.
+    if (Failed(OpenMultigraphSession())) {
+        m_wndView->SetIdleImage(QImage(Product().Preview.idleImage.Get()));
         return;
+    }
     const auto renderer = CreateFilter(CLSID_VideoRenderer);
     if (!renderer)
         return;
