@@ -174,3 +174,21 @@ TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
     player.Keys({"ctrl+a"});
     EXPECT_TRUE(WaitUntil([&] { return !onTop(); }, std::chrono::seconds(5)));
 }
+
+// The picture still trails the sound by 100 to 200 ms, with or without the mixer, where mpv measured this way keeps
+// within 80 ms: the audio clock or the renderers must mend that before this runs.
+TEST(Playing, DISABLED_ShowsAFlashWithinEightyMillisecondsOfItsBeep)
+{
+    const QString clip =
+        FfmpegFixture("flash and beep.mp4",
+                      "-f lavfi -i \"color=c=black:s=320x240:r=25,drawbox=c=white:t=fill:enable='between(t,3,3.2)'\" "
+                      "-f lavfi -i \"aevalsrc='if(between(t,3,3.2),0.5*sin(2*PI*1000*t),0)':s=48000\" -t 6 "
+                      "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac");
+    PlayerProcess player({clip});
+    player.WaitForWindow();
+    const QRect window = player.WindowRect();
+    const std::optional<double> lag =
+        player.PictureAfterSoundMilliseconds(window.center() - QPoint(0, window.height() / 4), std::chrono::seconds(5));
+    ASSERT_TRUE(lag) << "neither the flash nor the beep came";
+    EXPECT_LT(std::abs(*lag), 80);
+}

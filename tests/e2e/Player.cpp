@@ -112,6 +112,92 @@ double PlayerProcess::LoudnessOfLast(int milliseconds) const
     return std::sqrt(sum / double(frames));
 }
 
+std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const
+{
+    constexpr int kSide = 16;
+    constexpr int kSampleRate = 48000;
+    const QString recording = ScratchPath("picture and sound.mkv");
+    // With the clock's own times the recording cannot be given a length; it is interrupted instead.
+    RunProcess({"timeout",
+                "-s",
+                "INT",
+                QString::number(length.count()),
+                "ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-thread_queue_size",
+                "1024",
+                "-f",
+                "x11grab",
+                "-framerate",
+                "50",
+                "-video_size",
+                QString("%1x%1").arg(kSide),
+                "-i",
+                QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(at.x()).arg(at.y()),
+                "-thread_queue_size",
+                "1024",
+                "-f",
+                "pulse",
+                "-i",
+                "out.monitor",
+                "-map",
+                "0",
+                "-map",
+                "1",
+                "-c:v",
+                "rawvideo",
+                "-pix_fmt",
+                "gray",
+                "-c:a",
+                "pcm_s16le",
+                "-ar",
+                QString::number(kSampleRate),
+                "-ac",
+                "1",
+                "-copyts",
+                recording});
+
+    const QStringList frameTimes =
+        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", "frame=pts_time",
+                                    "-of", "csv=p=0", recording}))
+            .split('\n', Qt::SkipEmptyParts);
+    const double soundStart =
+        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
+                                    "stream=start_time", "-of", "csv=p=0", recording}))
+            .trimmed()
+            .toDouble();
+    const QByteArray frames =
+        OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-f", "rawvideo", "-"});
+    const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
+
+    std::optional<double> flash;
+    bool wasDark = false;
+    for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / (kSide * kSide), frameTimes.size()); ++i) {
+        int64_t sum = 0;
+        for (int j = 0; j < kSide * kSide; ++j)
+            sum += uint8_t(frames[i * kSide * kSide + j]);
+        const int64_t mean = sum / (kSide * kSide);
+        wasDark = wasDark || mean < 40;
+        if (wasDark && mean > 128) {
+            flash = frameTimes[i].toDouble();
+            break;
+        }
+    }
+    std::optional<double> beep;
+    const auto* samples = reinterpret_cast<const int16_t*>(sound.constData());
+    for (qsizetype i = 0; i < sound.size() / 2; ++i) {
+        if (std::abs(samples[i]) > 3000) {
+            beep = soundStart + double(i) / kSampleRate;
+            break;
+        }
+    }
+    if (!flash || !beep)
+        return std::nullopt;
+    return (*flash - *beep) * 1000;
+}
+
 void PlayerProcess::Keys(const QStringList& keys) const
 {
     // Typed as a user types them, into the active window: programs may ignore keys that are sent to them.

@@ -40,6 +40,11 @@ public:
     /// The root mean square of the left channel over the last `milliseconds` heard.
     double LoudnessOfLast(int milliseconds) const;
 
+    /// Records a small square of the screen and the sink together, with ffmpeg's own clock, for that long; then gives
+    /// how much later than the first loud sound the square first turned bright after being dark. Empty when either
+    /// never happened.
+    std::optional<double> PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const;
+
     /// Types keys with xdotool, as `xdotool key` names them, into the main window.
     void Keys(const QStringList& keys) const;
     /// Asks the window to close, as its close button does, and waits for the program's end.

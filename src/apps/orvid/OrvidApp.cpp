@@ -119,6 +119,7 @@ bool COrvidApp::InitInstance()
         m_frame->showMinimized();
     else
         m_frame->show();
+    m_frame->RestoreFloatingBars();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
     m_frame->Commands().Add(Command::Exit, [this] { m_frame->close(); });
 

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QImage>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QThread>
@@ -121,9 +123,12 @@ void CMainFrame::AddCommands()
 
 void CMainFrame::StartPreview()
 {
-    // The mixer takes every picture; the window shows what it mixes. Without OpenGL the graphs show their own.
-    if (Failed(OpenMultigraphSession()))
+    // The mixer takes every picture, and shows the idle picture while nothing plays; the window shows what it mixes.
+    // Without OpenGL the graphs show their own pictures, and the view the idle one.
+    if (Failed(OpenMultigraphSession())) {
+        m_wndView->SetIdleImage(QImage(Product().Preview.idleImage.Get()));
         return;
+    }
     const auto renderer = CreateFilter(CLSID_VideoRenderer);
     if (!renderer)
         return;
@@ -190,6 +195,7 @@ void CMainFrame::OnClose()
     if (!product.Camera.blackAtExit)
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
+    SaveControlBars();
     LoadDspModuleSetChannel(0);
     CloseMedia();
     if (m_previewRenderer) {
@@ -202,6 +208,107 @@ bool CMainFrame::OnQueryEndSession()
 {
     close();
     return Product().BusyCount == 0;
+}
+
+namespace {
+
+// The stored numbers of the places a bar can be in.
+constexpr int kDockedTop = 0xE81B;
+constexpr int kDockedLeft = 0xE81C;
+constexpr int kDockedRight = 0xE81D;
+constexpr int kDockedBottom = 0xE81E;
+constexpr int kFloating = 0xE81F;
+
+int StoredPlaceOf(Qt::DockWidgetArea area)
+{
+    switch (area) {
+    case Qt::LeftDockWidgetArea:
+        return kDockedLeft;
+    case Qt::RightDockWidgetArea:
+        return kDockedRight;
+    case Qt::BottomDockWidgetArea:
+        return kDockedBottom;
+    default:
+        return kDockedTop;
+    }
+}
+
+Qt::DockWidgetArea AreaOf(int stored)
+{
+    switch (stored) {
+    case kDockedLeft:
+        return Qt::LeftDockWidgetArea;
+    case kDockedRight:
+        return Qt::RightDockWidgetArea;
+    case kDockedBottom:
+        return Qt::BottomDockWidgetArea;
+    default:
+        return Qt::TopDockWidgetArea;
+    }
+}
+
+QString BarSection(const QDockWidget& bar)
+{
+    return "ToolBars\\" + bar.windowTitle();
+}
+
+} // namespace
+
+void CMainFrame::LoadControlBar(QDockWidget& bar, Qt::DockWidgetArea defaultArea, bool startsHidden)
+{
+    if (bar.windowTitle().isEmpty())
+        return;
+    const Profile& profile = Product().Settings;
+    const QString section = BarSection(bar);
+    const int place = profile.ReadInt(section, "DockState", StoredPlaceOf(defaultArea));
+    addDockWidget(place == kFloating ? defaultArea : AreaOf(place), &bar);
+    bar.setFloating(place == kFloating);
+    bar.setVisible(!startsHidden && profile.ReadInt(section, "Visible", 0) != 0);
+    const int width = profile.ReadInt(section + "\\State", "Width", 0);
+    const int height = profile.ReadInt(section + "\\State", "Height", 0);
+    if (width > 0 && height > 0)
+        bar.resize(width, height);
+    m_dockingBars.emplace_back(&bar);
+}
+
+void CMainFrame::SaveControlBars()
+{
+    Profile& profile = Product().Settings;
+    for (const QPointer<QDockWidget>& bar : m_dockingBars) {
+        if (!bar || bar->windowTitle().isEmpty())
+            break;
+        const QString section = BarSection(*bar);
+        profile.WriteInt(section, "Visible", bar->isVisible() ? 1 : 0);
+        profile.WriteInt(section + "\\State", "Width", bar->width());
+        profile.WriteInt(section + "\\State", "Height", bar->height());
+        const int place = bar->isFloating() ? kFloating : StoredPlaceOf(dockWidgetArea(bar));
+        profile.WriteInt(section, "DockState", place);
+        if (place == kFloating) {
+            profile.WriteInt(section, "DockPosX", bar->pos().x());
+            profile.WriteInt(section, "DockPosY", bar->pos().y());
+        }
+    }
+}
+
+void CMainFrame::RestoreFloatingBars()
+{
+    const Profile& profile = Product().Settings;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    for (const QPointer<QDockWidget>& bar : m_dockingBars) {
+        if (!bar || bar->windowTitle().isEmpty())
+            break;
+        const QString section = BarSection(*bar);
+        if (profile.ReadInt(section, "DockState", 0) != kFloating)
+            continue;
+        int x = profile.ReadInt(section, "DockPosX", frameGeometry().right());
+        int y = profile.ReadInt(section, "DockPosY", frameGeometry().top());
+        if (!area.isEmpty()) {
+            x = std::clamp(x, area.left(), area.right() - 1);
+            y = std::clamp(y, area.top(), area.bottom() - 1);
+        }
+        bar->setFloating(true);
+        bar->move(x, y);
+    }
 }
 
 int CMainFrame::GetMediaState() const

@@ -19,7 +19,9 @@
 #include "subtitles/subpic/SubPicInterfaces.h"
 #include "util/DSMChapterBag.h"
 
+#include <QDockWidget>
 #include <QMainWindow>
+#include <QPointer>
 
 class CChildView;
 class CFullscreenWnd;
@@ -117,6 +119,16 @@ public:
     void ReplaceSubtitleProvider(ISubStream& previous, ISubStream& replacement);
     int SubtitleIndex() const { return m_iSubtitleSel; }
     std::vector<ComPtr<ISubStream>> SubtitleStreams() const;
+
+    // The docking bars, whose places are remembered under "ToolBars\<title>".
+
+    /// Docks or floats the bar as it was left, or else at the given side; shows it as it was, unless it always starts
+    /// hidden. A bar without a title is left alone.
+    void LoadControlBar(QDockWidget& bar, Qt::DockWidgetArea defaultArea, bool startsHidden = false);
+    /// Stops at the first bar without a title.
+    void SaveControlBars();
+    /// Moves the bars that were left floating to where they were, inside the desktop.
+    void RestoreFloatingBars();
 
     // Placement and the window.
 
@@ -229,7 +241,7 @@ private:
 
     std::atomic<LoadState> m_iMediaLoadState = LoadState::Closed;
     std::atomic<bool> m_fOpeningAborted = false;
-    bool m_fAudioOnly = true;
+    std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;
     QString m_lastFile;
     QString m_title;
@@ -244,9 +256,10 @@ private:
 
     mutable CCritSec m_csSubLock;
     std::vector<ComPtr<ISubStream>> m_pSubStreams; ///< Under the subtitle lock.
-    int m_iSubtitleSel = -1;
-    ComPtr<ISubStream> m_pCurrentSubStream;
+    std::atomic<int> m_iSubtitleSel = -1;
+    ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 
+    std::vector<QPointer<QDockWidget>> m_dockingBars;
     bool m_showTaskBar = false;
     bool m_closeToTray = false;
 };

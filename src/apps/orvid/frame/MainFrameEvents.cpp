@@ -26,6 +26,8 @@ void CMainFrame::OnPostOpenMedia()
         m_commands.Send(Command::Fullscreen);
         CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
     }
+    // Events that came while the media was loading wait for this.
+    OnGraphNotify();
 }
 
 void CMainFrame::OnResumePosition(REFERENCE_TIME position)

@@ -64,7 +64,10 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
     const std::vector<ComPtr<IBaseFilter>> before = graph.EnumFilters();
 
     HRESULT result = S_OK;
-    if (GetImageFormatFromExt(path) != ImageFormat::Unknown) {
+    if (QFileInfo(path).suffix().compare("swf", Qt::CaseInsensitive) == 0) {
+        // Interactive movies play only in a source of their own, which this build does not have.
+        result = VFW_E_CANNOT_LOAD_SOURCE_FILTER;
+    } else if (GetImageFormatFromExt(path) != ImageFormat::Unknown) {
         const SourceRecord record = MakePlayerRecord(path);
         const auto source = MakeCom<CCxImageSourceFilter>();
         result = source->SetSource(record);

@@ -170,7 +170,10 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
             }
         }
     }
-    m_pCurrentSubStream = provider;
+    {
+        const CAutoLock lock(m_csSubLock);
+        m_pCurrentSubStream = provider;
+    }
     if (session && session->subtitlePresenter)
         session->subtitlePresenter->SetSubPicProvider(ComQuery<ISubPicProvider>(provider).Get());
 }
@@ -207,7 +210,12 @@ void CMainFrame::SelectSubtitleStream(bool applyDefaultStyle)
 void CMainFrame::InvalidateSubtitle(ISubStream* provider, REFERENCE_TIME from)
 {
     const auto session = Session();
-    if (session && session->subtitlePresenter && (!provider || provider == m_pCurrentSubStream.Get()))
+    bool current = !provider;
+    if (provider) {
+        const CAutoLock lock(m_csSubLock);
+        current = provider == m_pCurrentSubStream.Get();
+    }
+    if (session && session->subtitlePresenter && current)
         session->subtitlePresenter->Invalidate(from);
 }
 

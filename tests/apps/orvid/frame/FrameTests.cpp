@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+
+/// The desktop's message bus keeps a buffer that the toolkit opens for it to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -202,4 +209,71 @@ TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
     frame->OpenFiles({film});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     EXPECT_TRUE(Pump([&] { return frame->GetPosition() >= 3 * 10'000'000; }, 3s));
+}
+
+TEST_F(MainWindow, BringsDockingBarsBackWhereTheyWereLeft)
+{
+    // The window takes each bar as its child.
+    const auto load = [this](std::initializer_list<const char*> titles) {
+        std::vector<QDockWidget*> bars;
+        for (const char* title : titles)
+            bars.push_back(new QDockWidget(title));
+        frame->LoadControlBar(*bars[0], Qt::TopDockWidgetArea);
+        frame->LoadControlBar(*bars[1], Qt::TopDockWidgetArea);
+        frame->LoadControlBar(*bars[2], Qt::TopDockWidgetArea, true);
+        return bars;
+    };
+    const std::vector<QDockWidget*> before = load({"Floating Bar", "Docked Bar", "Resync Bar"});
+    before[0]->setFloating(true);
+    before[0]->show();
+    before[0]->move(-500, 100);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, before[1]);
+    before[1]->show();
+    before[2]->show();
+    frame->SaveControlBars();
+    frame.reset();
+
+    frame.emplace();
+    frame->show();
+    const std::vector<QDockWidget*> after = load({"Floating Bar", "Docked Bar", "Resync Bar"});
+    frame->RestoreFloatingBars();
+    EXPECT_TRUE(after[0]->isFloating());
+    EXPECT_EQ(after[0]->pos().x(), 0) << "inside the desktop";
+    EXPECT_EQ(frame->dockWidgetArea(after[1]), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(after[1]->isFloating());
+    EXPECT_TRUE(after[1]->isVisibleTo(&*frame));
+    EXPECT_FALSE(after[2]->isVisibleTo(&*frame));
+}
+
+TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
+{
+    const QString clip = FfmpegFixture("short.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -f lavfi -i sine=f=440 "
+                                                    "-t 1.5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac");
+    const auto endReached = [&] { return frame->m_fEndOfStream; };
+
+    frame->OpenFiles({clip});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_TRUE(Pump(endReached, 10s)) << "playing once stops at the end";
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }, 2s));
+
+    frame->videoRepeatMode = 1;
+    frame->OpenFiles({clip});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    REFERENCE_TIME latest = 0;
+    const bool restarted = Pump(
+        [&] {
+            const REFERENCE_TIME now = frame->GetPosition();
+            const bool wentBack = latest > 10'000'000 && now < 5'000'000;
+            latest = std::max(latest, now);
+            return wentBack;
+        },
+        10s);
+    EXPECT_TRUE(restarted) << "repeating the item goes back to its start";
+    EXPECT_FALSE(endReached());
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded);
+
+    frame->videoRepeatMode = 0;
+    CurrentSettings().CmdLineFlags |= CL_CLOSE;
+    frame->OpenFiles({clip});
+    EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "/close ends the program after the item";
 }
