@@ -149,8 +149,8 @@ public:
         if (!m_socket.waitForConnected(Wait()))
             return false;
         const QByteArray target = proxy ? "http://" + HostField(url) + RequestTarget(url) : RequestTarget(url);
-        const QByteArray request = "GET " + target + " HTTP/1.0\r\nUser-Agent: Melodra\r\nHost: " + HostField(url) +
-                                   "\r\nAccept: */*\r\n\r\n";
+        const QByteArray request =
+            "GET " + target + " HTTP/1.0\r\nUser-Agent: Melodra\r\nHost: " + HostField(url) + "\r\nAccept: */*\r\n\r\n";
         m_socket.write(request);
         while (m_socket.bytesToWrite() > 0) {
             if (!m_socket.waitForBytesWritten(Wait()))
@@ -176,17 +176,17 @@ public:
         return received.left(end);
     }
 
-    /// Reads on while the body is shorter than `size`; the limit of a playlist cuts it.
+    /// Reads on while the body is shorter than `size`. A body that passes the playlist limit is cut there.
     void ReadBodyTo(qsizetype size)
     {
-        while (m_body.bytes.size() < size) {
+        // One byte past the limit tells a list that fits from one that goes on.
+        while (m_body.bytes.size() < std::min(size, m_limits.playlistBytes + 1)) {
             const QByteArray piece = Receive();
             if (piece.isEmpty())
-                return;
+                break;
             m_body.bytes += piece;
         }
-        if (m_body.bytes.size() >= m_limits.playlistBytes && m_socket.state() == QAbstractSocket::ConnectedState &&
-            (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(Wait()))) {
+        if (m_body.bytes.size() > m_limits.playlistBytes) {
             m_body.bytes.truncate(m_limits.playlistBytes);
             m_body.cut = true;
         }
@@ -213,8 +213,7 @@ private:
 bool SameResource(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.path().compare(b.path(), Qt::CaseInsensitive) == 0;
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.path().compare(b.path(), Qt::CaseInsensitive) == 0;
 }
 
 void CollectFromUrl(const QUrl& source, const QString& type, const Body& body, QStringList& entries)
@@ -238,7 +237,8 @@ void CollectFromUrl(const QUrl& source, const QString& type, const Body& body, Q
 QString LocalEntry(const QString& folder, const QString& entry)
 {
     static const QRegularExpression kDrivePath(R"(^[A-Za-z]:[\\/])");
-    if (entry.contains(u"://") || entry.startsWith(u'/') || entry.startsWith(u"\\\\") || kDrivePath.match(entry).hasMatch())
+    if (entry.contains(u"://") || entry.startsWith(u'/') || entry.startsWith(u"\\\\") ||
+        kDrivePath.match(entry).hasMatch())
         return entry;
     return QDir::cleanPath(folder + u'/' + QString(entry).replace(u'\\', u'/'));
 }
@@ -308,7 +308,7 @@ QString ProbeUrl(const QString& name, QStringList* entries, const ProbeLimits& l
         if (const QString sniffed = SniffedType(exchange.TakeBody().bytes, true); !sniffed.isEmpty())
             return sniffed;
         if (entries && IsListType(type))
-            exchange.ReadBodyTo(limits.playlistBytes);
+            exchange.ReadBodyTo(limits.playlistBytes + 1);
     }
     const Body& body = exchange.TakeBody();
     if (const QString sniffed = SniffedType(body.bytes, false); !sniffed.isEmpty())
@@ -351,7 +351,7 @@ ProxyTarget ParseProxyServer(const QString& text)
         server = pieces.front().trimmed();
     }
     if (server.contains(u"://"))
-        server = server.section(u"://", 1);
+        server = server.section(QStringLiteral("://"), 1);
     server = server.section(u'/', 0, 0);
     const QStringList parts = server.split(u':');
     ProxyTarget proxy;

@@ -26,8 +26,8 @@ struct ProbeLimits {
     qsizetype playlistBytes = 4 * 1024 * 1024;
 };
 
-/// The MIME type of a local file or a URL: from the scheme, the extension, the first bytes, or, for "http", the server's
-/// answer. Empty when nothing is known. With `entries`, the media that a playlist or redirector names are appended to
-/// it, relative ones resolved against the playlist's folder or address. Any thread may call it; it blocks while it asks
-/// a server.
+/// The MIME type of a local file or a URL: from the scheme, the extension, the first bytes, or, for "http", the
+/// server's answer. Empty when nothing is known. With `entries`, the media that a playlist or redirector names are
+/// appended to it, relative ones resolved against the playlist's folder or address. Any thread may call it; it blocks
+/// while it asks a server.
 QString GetContentType(const QString& name, QStringList* entries = nullptr, const ProbeLimits& limits = {});

@@ -103,8 +103,9 @@ bool CRemoteCtrlClient::ExecuteCommand(const QString& button, int repeat)
         if (!acts)
             continue;
         const QString display = command.GetName().replace(u' ', u'_');
-        if (name.compare(display, Qt::CaseInsensitive) == 0 || name.compare(command.RemoteName, Qt::CaseInsensitive) == 0 ||
-            number == int(command.cmd)) {
+        const QString remote = QString(command.RemoteName).replace(u' ', u'_');
+        if (name.compare(display, Qt::CaseInsensitive) == 0 ||
+            (!remote.isEmpty() && name.compare(remote, Qt::CaseInsensitive) == 0) || number == int(command.cmd)) {
             m_sink(command.cmd);
             return true;
         }
