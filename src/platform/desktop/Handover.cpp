@@ -241,7 +241,10 @@ void HandoverServer::Deliver()
     while (!m_busy && !m_waiting.empty() && m_handler) {
         const QStringList words = std::move(m_waiting.front());
         m_waiting.pop_front();
-        m_handler(words);
+        if (!m_handler(words)) {
+            m_waiting.push_front(words);
+            m_busy = true;
+        }
     }
     m_delivering = false;
 }

@@ -58,12 +58,13 @@ private:
 };
 
 /// Receives hand-overs on the UI thread. The handler runs for each message, in order; while the receiver is busy, the
-/// messages wait and are handled when it is free again.
+/// messages wait and are handled when it is free again. A handler that cannot act now returns false: its message
+/// waits, first in line, and the receiver is busy until told otherwise.
 class HandoverServer : public QObject {
     Q_OBJECT
 
 public:
-    using Handler = std::function<void(const QStringList& words)>;
+    using Handler = std::function<bool(const QStringList& words)>;
 
     explicit HandoverServer(QObject* parent = nullptr);
     ~HandoverServer() override;

@@ -53,7 +53,14 @@ QByteArray AnswerTo(const QString& path, const QByteArray& bytes)
 struct Receiver {
     Receiver()
     {
-        server.SetHandler([this](const QStringList& words) { received.append(words); });
+        server.SetHandler([this](const QStringList& words) {
+            if (refuseNext) {
+                refuseNext = false;
+                return false;
+            }
+            received.append(words);
+            return true;
+        });
         EXPECT_TRUE(server.Listen(ScratchPath("handover.sock")));
     }
 
@@ -61,6 +68,7 @@ struct Receiver {
     QCoreApplication application{argumentCount, nullptr};
     HandoverServer server;
     QList<QStringList> received;
+    bool refuseNext = false;
 };
 
 } // namespace
@@ -103,6 +111,15 @@ TEST(Handover, ASecondStartHandsItsWordsToTheFirst)
     EXPECT_EQ(receiver.received.size(), 2);
     receiver.server.SetBusy(false);
     EXPECT_EQ(receiver.received.back(), QStringList{"later.mkv"});
+
+    // One that the receiver cannot act on yet is kept, and the receiver waits until it is free.
+    receiver.refuseNext = true;
+    EXPECT_EQ(send({"refused.mkv"}), HandoverOutcome::Delivered);
+    EXPECT_EQ(send({"after.mkv"}), HandoverOutcome::Delivered);
+    EXPECT_TRUE(receiver.server.IsBusy());
+    EXPECT_EQ(receiver.server.WaitingCount(), 2u);
+    receiver.server.SetBusy(false);
+    EXPECT_EQ(receiver.received.mid(3), (QList<QStringList>{{"refused.mkv"}, {"after.mkv"}}));
 
     EXPECT_EQ(SendCommandLine({"x"}, ScratchPath("nobody.sock"), std::chrono::milliseconds(200)),
               HandoverOutcome::NoInstance);

@@ -47,6 +47,8 @@ void CMainFrame::CloseMedia()
     m_fOpeningAborted = false;
     m_closedMessage.clear();
 
+    RememberFilePosition();
+    CurrentSettings().ResetPositions();
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
     if (m_pGraphThread && m_openedThroughThread)

@@ -62,7 +62,7 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
                 request->subtitleFiles.push_back(path);
         }
     }
-    request->startTime = start;
+    request->startTime = files.isEmpty() ? start : RememberedStart(files.front(), start);
     OpenMedia(std::move(request));
 }
 

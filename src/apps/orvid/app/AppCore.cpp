@@ -1,0 +1,105 @@
+#include "apps/orvid/app/AppCore.h"
+
+#include "platform/base/Paths.h"
+#include "platform/desktop/Handover.h"
+#include "settings/CommandLine.h"
+#include "settings/Persistence.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
+                                       "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
+
+/// The switches that end start-up before the settings are loaded, and those that the program has no task for.
+std::optional<int> EarlyExit(const AppSettings& s)
+{
+    if (s.CmdLineFlags & CL_HELP) {
+        ShowUsage();
+        return 0;
+    }
+    if ((s.CmdLineFlags & CL_CLOSE) && s.CmdLineFiles.isEmpty())
+        return 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+AppCore::AppCore() = default;
+
+AppCore::~AppCore() = default;
+
+void ShowUsage()
+{
+    const QString text = Tr(kUsageText);
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        QMessageBox::information(nullptr, "Melodra", text, QMessageBox::Ok);
+}
+
+std::optional<int> AppCore::Prepare(const QStringList& arguments)
+{
+    m_commandLine = PreProcessCommandLine(arguments);
+    QDir().mkpath(UserDataFolder() + "/Playlist");
+    ChooseSettingsStore();
+    AppSettings& settings = CurrentSettings();
+    settings.ParseCommandLine(m_commandLine);
+    if (const auto code = EarlyExit(settings))
+        return code;
+    settings.UpdateData(false);
+    // Loading may ask for full screen; the command line is read again on top of the stored settings.
+    settings.ParseCommandLine(m_commandLine);
+
+    // A start without words, or with /new, is an instance of its own.
+    m_instance = std::make_unique<SingleInstance>(UserDataFolder());
+    if (m_instance->IsFirst() || m_commandLine.isEmpty() || (settings.CmdLineFlags & CL_NEW))
+        return std::nullopt;
+    const HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
+    if (outcome == HandoverOutcome::Delivered)
+        return 0;
+    if (outcome == HandoverOutcome::Refused) {
+        std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(m_instance->SocketPath())));
+        return 1;
+    }
+    // The first instance is still starting, or ended without its socket: this one serves once it may.
+    return std::nullopt;
+}
+
+bool AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink)
+{
+    m_winLirc.SetWnd(sink);
+    m_uIce.SetWnd(sink);
+    ApplyRemoteSettings();
+    if (!m_instance || !m_instance->IsFirst())
+        return false;
+    m_handover = std::make_unique<HandoverServer>();
+    m_handover->SetHandler(std::move(handler));
+    QObject::connect(m_handover.get(), &HandoverServer::Refused, [](const QString& reason) {
+        std::fprintf(stderr, "Refused a hand-over from %s\n", qPrintable(reason));
+    });
+    return m_handover->Listen(m_instance->SocketPath());
+}
+
+void AppCore::ApplyRemoteSettings()
+{
+    const AppSettings& s = CurrentSettings();
+    if (s.UseWinLirc)
+        m_winLirc.Connect(s.WinLircAddr);
+    else
+        m_winLirc.Disconnect();
+    if (s.UseUICE)
+        m_uIce.Connect(s.UICEAddr);
+    else
+        m_uIce.Disconnect();
+}
+
+void AppCore::SaveSettings()
+{
+    CurrentSettings().UpdateData(true);
+}
