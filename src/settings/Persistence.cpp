@@ -3,6 +3,7 @@
 #include "platform/base/Paths.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
+#include "util/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -402,9 +403,9 @@ void LoadPositions(AppSettings& s, const Profile& store)
     s.DvdPositions = {};
     for (int i = 0; i < kRememberedPositions; ++i) {
         const QString hex = store.ReadString(kSettings, QString("DVD Position %1").arg(i));
-        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        if (hex.size() == 2 * int(sizeof(DvdPosition)) && bytes.size() == int(sizeof(DvdPosition)))
-            std::memcpy(&s.DvdPositions[i], bytes.constData(), sizeof(DvdPosition));
+        const Bytes bytes = HexTextToBytes(hex);
+        if (hex.size() == 2 * int(sizeof(DvdPosition)) && bytes.size() == sizeof(DvdPosition))
+            std::memcpy(&s.DvdPositions[i], bytes.data(), sizeof(DvdPosition));
     }
     s.RememberFilePos = store.ReadInt(kSettings, "Remember File Pos", s.RememberFilePos) != 0;
     for (int i = 0; i < kRememberedPositions; ++i) {
@@ -419,8 +420,8 @@ void WritePositions(const AppSettings& s, Profile& store)
     // The positions are history; with neither that nor remembering asked for, what is stored stays.
     if (s.KeepHistory || s.RememberDVDPos) {
         for (int i = 0; i < kRememberedPositions; ++i) {
-            const QByteArray bytes(reinterpret_cast<const char*>(&s.DvdPositions[i]), sizeof(DvdPosition));
-            store.WriteString(kSettings, QString("DVD Position %1").arg(i), QString::fromLatin1(bytes.toHex()));
+            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(&s.DvdPositions[i]), sizeof(DvdPosition));
+            store.WriteString(kSettings, QString("DVD Position %1").arg(i), BytesToHexText(bytes).toLower());
         }
     }
     if (s.KeepHistory || s.RememberFilePos) {

@@ -42,7 +42,7 @@ AppSettings Changed()
     s.RememberFilePos = true;
     s.NewFile("/media/a b.mkv");
     s.CurrentFilePosition()->Position = 123'456'789;
-    s.NewDvd(0x1122334455667788);
+    s.NewDvd(0x11223344556677AB);
     s.CurrentDvdPosition()->Title = 3;
     s.RecentFiles.Add("/media/a b.mkv");
     s.EnableWebServer = true;
@@ -83,7 +83,7 @@ TEST(Persistence, WhatIsSavedLoadsBack)
         EXPECT_EQ(s.FilePositions[0].File, "/media/a b.mkv");
         EXPECT_EQ(s.FilePositions[0].Position, 123'456'789);
         EXPECT_FALSE(s.CurrentFilePositionIndex);
-        EXPECT_EQ(s.DvdPositions[0].DiscId, 0x1122334455667788u);
+        EXPECT_EQ(s.DvdPositions[0].DiscId, 0x11223344556677ABu);
         EXPECT_EQ(s.DvdPositions[0].Title, 3u);
         EXPECT_EQ(s.RecentFiles.names, QStringList{"/media/a b.mkv"});
         EXPECT_EQ(s.WebServerPort, 14000);
@@ -111,7 +111,7 @@ TEST(Persistence, KeepsTheStoredForms)
     EXPECT_EQ(ini.ReadString("Settings", "LastWindowRect"), "KAAAAAAAEBAAAAAAKCDAAAAAMGCAAAAA");
     EXPECT_EQ(ini.ReadString("Commands2", "CommandMod0"), "889 b 50 \"Play Pause\" 5 1 14");
     EXPECT_EQ(ini.ReadString("Settings", "File Position 0"), "123456789");
-    EXPECT_EQ(ini.ReadString("Settings", "DVD Position 0").left(16), "8877665544332211");
+    EXPECT_EQ(ini.ReadString("Settings", "DVD Position 0").left(16), "ab77665544332211");
     EXPECT_EQ(uint32_t(ini.ReadInt("Internal Filters", "TraFilters", 0)), 0xFFFFFFFEu);
 
     // A binary value of another length counts as missing.

@@ -1,5 +1,6 @@
 #include "apps/orvid/app/AppCore.h"
 
+#include "apps/orvid/app/AppHelpers.h"
 #include "platform/base/Paths.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
@@ -46,7 +47,8 @@ void ShowUsage()
 std::optional<int> AppCore::Prepare(const QStringList& arguments)
 {
     m_commandLine = PreProcessCommandLine(arguments);
-    QDir().mkpath(UserDataFolder() + "/Playlist");
+    QDir().mkpath(GetPlaylistFolder());
+    CreateWorkFolders();
     ChooseSettingsStore();
     AppSettings& settings = CurrentSettings();
     settings.ParseCommandLine(m_commandLine);
