@@ -18,10 +18,20 @@ QString FavoriteSection(FavoriteKind kind)
     return {};
 }
 
-template <class Entry>
-void MoveToFront(std::array<Entry, kRememberedPositions>& entries)
+/// Makes the entry that `matches` current; else puts `fresh` in front, where the oldest entry goes. True when new.
+template <class Entry, class Matches>
+bool MakeCurrent(std::array<Entry, kRememberedPositions>& entries, std::optional<int>& current, Matches matches,
+                 Entry fresh)
 {
+    const auto found = std::ranges::find_if(entries, matches);
+    if (found != entries.end()) {
+        current = int(found - entries.begin());
+        return false;
+    }
     std::rotate(entries.begin(), entries.end() - 1, entries.end());
+    entries[0] = std::move(fresh);
+    current = 0;
+    return true;
 }
 
 } // namespace
@@ -34,31 +44,18 @@ void AppSettings::ResetPositions()
 
 bool AppSettings::NewDvd(uint64_t discId)
 {
-    for (int i = 0; i < kRememberedPositions; ++i) {
-        if (DvdPositions[i].DiscId == discId) {
-            CurrentDvdPositionIndex = i;
-            return false;
-        }
-    }
-    MoveToFront(DvdPositions);
-    // The slot that comes round holds the oldest disc, whose title and time belong to no one now.
-    DvdPositions[0] = DvdPosition{.DiscId = discId};
-    CurrentDvdPositionIndex = 0;
-    return true;
+    // A new disc's entry starts with no title and time: those of the slot that comes round are another disc's.
+    return MakeCurrent(
+        DvdPositions, CurrentDvdPositionIndex, [&](const DvdPosition& entry) { return entry.DiscId == discId; },
+        DvdPosition{.DiscId = discId});
 }
 
 bool AppSettings::NewFile(const QString& path)
 {
-    for (int i = 0; i < kRememberedPositions; ++i) {
-        if (!FilePositions[i].File.isEmpty() && FilePositions[i].File == path) {
-            CurrentFilePositionIndex = i;
-            return false;
-        }
-    }
-    MoveToFront(FilePositions);
-    FilePositions[0] = FilePosition{.File = path};
-    CurrentFilePositionIndex = 0;
-    return true;
+    return MakeCurrent(
+        FilePositions, CurrentFilePositionIndex,
+        [&](const FilePosition& entry) { return !entry.File.isEmpty() && entry.File == path; },
+        FilePosition{.File = path});
 }
 
 DvdPosition* AppSettings::CurrentDvdPosition()

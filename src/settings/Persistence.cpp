@@ -124,133 +124,171 @@ private:
     const bool m_save;
 };
 
-void ExchangeWindow(AppSettings& s, Exchange& e)
+template <class T>
+struct StoredField {
+    const char* name;
+    T AppSettings::*field;
+};
+
+// The values that are stored as they are, in the section "Settings".
+constexpr StoredField<bool> kBoolFields[] = {
+    {"HideCaptionMenu", &AppSettings::HideCaptionMenu},
+    {"KeepAspectRatio", &AppSettings::KeepAspectRatio},
+    {"CompMonDeskARDiff", &AppSettings::CompMonDeskARDiff},
+    {"Mute", &AppSettings::Mute},
+    {"Loop", &AppSettings::Loop},
+    {"Rewind", &AppSettings::Rewind},
+    {"VMRSyncFix", &AppSettings::VMRSyncFix},
+    {"VMR9MixerMode", &AppSettings::VMR9MixerMode},
+    {"VMRMixerYUV", &AppSettings::VMRMixerYUV},
+    {"AutoloadAudio", &AppSettings::AutoloadAudio},
+    {"AutoloadSubtitles", &AppSettings::AutoloadSubtitles},
+    {"EnableWorkerThreadForOpening", &AppSettings::EnableWorkerThreadForOpening},
+    {"ReportFailedPins", &AppSettings::ReportFailedPins},
+    {"AllowMultipleInstances", &AppSettings::AllowMultipleInstances},
+    {"TitleBarTextTitle", &AppSettings::TitleBarTextTitle},
+    {"TrayIcon", &AppSettings::TrayIcon},
+    {"AutoZoom", &AppSettings::AutoZoom},
+    {"FullScreenCtrls", &AppSettings::FullScreenCtrls},
+    {"PreventMinimize", &AppSettings::PreventMinimize},
+    {"AssociatedWithIcon", &AppSettings::AssociatedWithIcon},
+    {"ExitFullscreenAtTheEnd", &AppSettings::ExitFullscreenAtTheEnd},
+    {"RememberWindowPos", &AppSettings::RememberWindowPos},
+    {"RememberWindowSize", &AppSettings::RememberWindowSize},
+    {"SnapToDesktopEdges", &AppSettings::SnapToDesktopEdges},
+    {"KeepHistory", &AppSettings::KeepHistory},
+    {"UseDVDPath", &AppSettings::UseDVDPath},
+    {"AutoSpeakerConf", &AppSettings::AutoSpeakerConf},
+    {"SPOverridePlacement", &AppSettings::SPOverridePlacement},
+    {"SPCPow2Tex", &AppSettings::SPCPow2Tex},
+    {"EnableSubtitles", &AppSettings::EnableSubtitles},
+    {"EnableAudioSwitcher", &AppSettings::EnableAudioSwitcher},
+    {"EnableAudioTimeShift", &AppSettings::EnableAudioTimeShift},
+    {"DownSampleTo441", &AppSettings::DownSampleTo441},
+    {"CustomChannelMapping", &AppSettings::CustomChannelMapping},
+    {"AudioNormalize", &AppSettings::AudioNormalize},
+    {"AudioNormalizeRecover", &AppSettings::AudioNormalizeRecover},
+    {"D3DFullScreen", &AppSettings::D3DFullScreen},
+    {"MonitorAutoRefreshRate", &AppSettings::MonitorAutoRefreshRate},
+    {"Show OSD", &AppSettings::ShowOSD},
+    {"UseWinLirc", &AppSettings::UseWinLirc},
+    {"UseUICE", &AppSettings::UseUICE},
+    {"UseGlobalMedia", &AppSettings::UseGlobalMedia},
+    {"DisableXPToolbars", &AppSettings::DisableXPToolbars},
+    {"UseWMASFReader", &AppSettings::UseWMASFReader},
+    {"FreeWindowResizing", &AppSettings::FreeWindowResizing},
+    {"NotifyMSN2", &AppSettings::NotifyMSN2},
+    {"NotifyGTSdll", &AppSettings::NotifyGTSdll},
+    {"LogoExt", &AppSettings::LogoExt},
+    {"HideCDROMsSubMenu", &AppSettings::HideCDROMsSubMenu},
+    {"LaunchFullScreen", &AppSettings::LaunchFullScreen},
+    {"EnableWebServer", &AppSettings::EnableWebServer},
+    {"WebServerPrintDebugIfo", &AppSettings::WebServerPrintDebugIfo},
+    {"WebServerUseCompression", &AppSettings::WebServerUseCompression},
+    {"WebServerLocalhostOnly", &AppSettings::WebServerLocalhostOnly},
+    {"IntRealMedia", &AppSettings::IntRealMedia},
+};
+
+constexpr StoredField<int> kIntFields[] = {
+    {"ControlState", &AppSettings::ControlState},
+    {"Volume", &AppSettings::Volume},
+    {"Balance", &AppSettings::Balance},
+    {"LoopNum", &AppSettings::LoopNum},
+    {"Zoom", &AppSettings::Zoom},
+    {"FullScreenCtrlsTimeOut", &AppSettings::FullScreenCtrlsTimeOut},
+    {"AspectRatioX", &AppSettings::AspectRatioX},
+    {"AspectRatioY", &AppSettings::AspectRatioY},
+    {"SPHorPos", &AppSettings::SPHorPos},
+    {"SPVerPos", &AppSettings::SPVerPos},
+    {"SPCSize", &AppSettings::SPCSize},
+    {"SubDelayInterval", &AppSettings::SubDelayInterval},
+    {"AudioTimeShift", &AppSettings::AudioTimeShift},
+    {"EVRBuffers", &AppSettings::EVRBuffers},
+    {"JumpDistS", &AppSettings::JumpDistS},
+    {"JumpDistM", &AppSettings::JumpDistM},
+    {"JumpDistL", &AppSettings::JumpDistL},
+    {"LogoID2", &AppSettings::LogoID2},
+    {"WebServerPort", &AppSettings::WebServerPort},
+    {"ThumbRows", &AppSettings::ThumbRows},
+    {"ThumbCols", &AppSettings::ThumbCols},
+    {"ThumbWidth", &AppSettings::ThumbWidth},
+};
+
+constexpr StoredField<QString> kStringFields[] = {
+    {"AudioRendererType", &AppSettings::AudioRendererType},
+    {"FullScreenMonitor", &AppSettings::FullScreenMonitor},
+    {"LastOpenDir", &AppSettings::LastOpenDir},
+    {"DVDPath", &AppSettings::DVDPath},
+    {"Shaders List", &AppSettings::ShadersList},
+    {"WinLircAddr", &AppSettings::WinLircAddr},
+    {"UICEAddr", &AppSettings::UICEAddr},
+    {"LogoFile", &AppSettings::LogoFile},
+    {"WebRoot", &AppSettings::WebRoot},
+    {"WebDefIndex", &AppSettings::WebDefIndex},
+    {"WebServerCGI", &AppSettings::WebServerCGI},
+    {"SnapShotPath", &AppSettings::SnapShotPath},
+    {"SnapShotExt", &AppSettings::SnapShotExt},
+    {"ISDb", &AppSettings::ISDb},
+};
+
+void ExchangeStoredFields(AppSettings& s, Exchange& e)
 {
-    e.Bool("HideCaptionMenu", s.HideCaptionMenu);
-    e.Int("ControlState", s.ControlState);
+    for (const auto& [name, field] : kBoolFields)
+        e.Bool(name, s.*field);
+    for (const auto& [name, field] : kIntFields)
+        e.Int(name, s.*field);
+    for (const auto& [name, field] : kStringFields)
+        e.String(name, s.*field);
+}
+
+/// The values that hold a choice, stored as its number.
+void ExchangeChoices(AppSettings& s, Exchange& e)
+{
     e.Int("DefaultVideoFrame", s.DefaultVideoFrame);
-    e.Bool("KeepAspectRatio", s.KeepAspectRatio);
-    e.Bool("CompMonDeskARDiff", s.CompMonDeskARDiff);
-    e.Int("Volume", s.Volume);
-    e.Int("Balance", s.Balance);
-    e.Bool("Mute", s.Mute);
-    e.Int("LoopNum", s.LoopNum);
-    e.Bool("Loop", s.Loop);
-    e.Bool("Rewind", s.Rewind);
-    e.Int("Zoom", s.Zoom);
     e.Int("DSVidRen", s.DSVidRen);
     e.Int("RMVidRen", s.RMVidRen);
     e.Int("QTVidRen", s.QTVidRen);
     e.Int("APSurfaceUsage", s.APSurfaceUsage);
-    e.Bool("VMRSyncFix", s.VMRSyncFix);
     e.Int("DX9Resizer", s.DX9Resizer);
-    e.Bool("VMR9MixerMode", s.VMR9MixerMode);
-    e.Bool("VMRMixerYUV", s.VMRMixerYUV);
-    e.String("AudioRendererType", s.AudioRendererType);
-    e.Bool("AutoloadAudio", s.AutoloadAudio);
-    e.Bool("AutoloadSubtitles", s.AutoloadSubtitles);
-    e.Bool("EnableWorkerThreadForOpening", s.EnableWorkerThreadForOpening);
-    e.Bool("ReportFailedPins", s.ReportFailedPins);
-    e.Bool("AllowMultipleInstances", s.AllowMultipleInstances);
     e.Int("TitleBarTextStyle", s.TitleBarTextStyle);
-    e.Bool("TitleBarTextTitle", s.TitleBarTextTitle);
     e.Int("OnTop", s.OnTop);
-    e.Bool("TrayIcon", s.TrayIcon);
-    e.Bool("AutoZoom", s.AutoZoom);
-    e.Bool("FullScreenCtrls", s.FullScreenCtrls);
-    e.Int("FullScreenCtrlsTimeOut", s.FullScreenCtrlsTimeOut);
-    e.String("FullScreenMonitor", s.FullScreenMonitor);
-    e.Bool("PreventMinimize", s.PreventMinimize);
-    e.Bool("AssociatedWithIcon", s.AssociatedWithIcon);
-    e.String("LastOpenDir", s.LastOpenDir);
-    if (!e.Binary("FullscreenRes", s.FullscreenRes))
-        s.FullscreenRes.valid = 0;
-    e.Bool("ExitFullscreenAtTheEnd", s.ExitFullscreenAtTheEnd);
-    e.Bool("RememberWindowPos", s.RememberWindowPos);
-    e.Bool("RememberWindowSize", s.RememberWindowSize);
-    e.Bool("SnapToDesktopEdges", s.SnapToDesktopEdges);
-    e.Int("AspectRatioX", s.AspectRatioX);
-    e.Int("AspectRatioY", s.AspectRatioY);
-    e.Bool("KeepHistory", s.KeepHistory);
-    if (!e.Binary("LastWindowRect", s.LastWindowRect))
-        s.RememberWindowPos = false;
     e.Int("LastWindowType", s.LastWindowType);
-    if (!e.Saving()) {
-        s.HideCaptionMenu = false;
-        s.AllowMultipleInstances = false;
-        s.TrayIcon = true;
-        s.SnapToDesktopEdges = true;
-    }
-}
-
-void ExchangeMedia(AppSettings& s, Exchange& e)
-{
-    e.String("DVDPath", s.DVDPath);
-    e.Bool("UseDVDPath", s.UseDVDPath);
     e.Int("MenuLang", s.MenuLang);
     e.Int("AudioLang", s.AudioLang);
     e.Int("SubtitlesLang", s.SubtitlesLang);
-    e.Bool("AutoSpeakerConf", s.AutoSpeakerConf);
+    e.Int("SPCMaxRes", s.SPCMaxRes);
+    e.Int("Priority", s.Priority);
+}
+
+/// The values that are stored in a form of their own. Runs after `ExchangeStoredFields`, whose values it may correct.
+void ExchangeEncoded(AppSettings& s, Exchange& e)
+{
+    if (!e.Binary("FullscreenRes", s.FullscreenRes))
+        s.FullscreenRes.valid = 0;
+    if (!e.Binary("LastWindowRect", s.LastWindowRect))
+        s.RememberWindowPos = false;
+    if (!e.Binary("SpeakerToChannelMapping", s.SpeakerToChannelMapping))
+        s.SpeakerToChannelMapping = DefaultSpeakerMap();
+
     QString style = StyleToString(s.SPDefaultStyle);
     e.String("SPDefaultStyle", style);
     if (!e.Saving() && !style.isEmpty())
         s.SPDefaultStyle = StringToStyle(style);
-    e.Bool("SPOverridePlacement", s.SPOverridePlacement);
-    e.Int("SPHorPos", s.SPHorPos);
-    e.Int("SPVerPos", s.SPVerPos);
-    e.Int("SPCSize", s.SPCSize);
-    e.Int("SPCMaxRes", s.SPCMaxRes);
-    e.Int("SubDelayInterval", s.SubDelayInterval);
-    e.Bool("SPCPow2Tex", s.SPCPow2Tex);
-    e.Bool("EnableSubtitles", s.EnableSubtitles);
-    e.Bool("EnableAudioSwitcher", s.EnableAudioSwitcher);
-    e.Bool("EnableAudioTimeShift", s.EnableAudioTimeShift);
-    e.Int("AudioTimeShift", s.AudioTimeShift);
-    e.Bool("DownSampleTo441", s.DownSampleTo441);
-    e.Bool("CustomChannelMapping", s.CustomChannelMapping);
-    if (!e.Binary("SpeakerToChannelMapping", s.SpeakerToChannelMapping))
-        s.SpeakerToChannelMapping = DefaultSpeakerMap();
-    e.Bool("AudioNormalize", s.AudioNormalize);
-    e.Bool("AudioNormalizeRecover", s.AudioNormalizeRecover);
-    // Stored as a whole number, cut toward zero.
+
+    // A whole number, cut toward zero; and the bits of the float.
     uint32_t boost = uint32_t(s.AudioBoost);
     e.Int("AudioBoost", boost);
     if (!e.Saving())
         s.AudioBoost = float(boost);
-}
+    uint32_t bits = std::bit_cast<uint32_t>(s.RealMediaFPS);
+    e.Int("RealMediaFPS", bits);
+    s.RealMediaFPS = std::bit_cast<float>(bits);
 
-void ExchangeTail(AppSettings& s, Exchange& e)
-{
-    e.Bool("D3DFullScreen", s.D3DFullScreen);
-    e.Bool("MonitorAutoRefreshRate", s.MonitorAutoRefreshRate);
     e.Decimal("Color Brightness", s.ColorBrightness);
     e.Decimal("Color Contrast", s.ColorContrast);
     e.Decimal("Color Hue", s.ColorHue);
     e.Decimal("Color Saturation", s.ColorSaturation);
-    e.String("Shaders List", s.ShadersList);
-    e.Int("EVRBuffers", s.EVRBuffers);
-    e.Bool("Show OSD", s.ShowOSD);
-}
 
-void ExchangeRemotes(AppSettings& s, Exchange& e)
-{
-    e.String("WinLircAddr", s.WinLircAddr);
-    e.Bool("UseWinLirc", s.UseWinLirc);
-    e.String("UICEAddr", s.UICEAddr);
-    e.Bool("UseUICE", s.UseUICE);
-    e.Bool("UseGlobalMedia", s.UseGlobalMedia);
-    e.Bool("DisableXPToolbars", s.DisableXPToolbars);
-    e.Bool("UseWMASFReader", s.UseWMASFReader);
-    e.Int("JumpDistS", s.JumpDistS);
-    e.Int("JumpDistM", s.JumpDistM);
-    e.Int("JumpDistL", s.JumpDistL);
-    e.Bool("FreeWindowResizing", s.FreeWindowResizing);
-    e.Bool("NotifyMSN2", s.NotifyMSN2);
-    e.Bool("NotifyGTSdll", s.NotifyGTSdll);
-}
-
-void ExchangeServices(AppSettings& s, Exchange& e)
-{
     // Filters that we do not know yet are stored as on.
     e.Flags("SrcFilters", s.SrcFilters, 0xFFE00000);
     e.Flags("TraFilters", s.TraFilters, 0xFFFFF000);
@@ -258,35 +296,15 @@ void ExchangeServices(AppSettings& s, Exchange& e)
     e.Flags("DXVAFilters", dxva, 0xFFFFFFFC);
     s.DXVAFilters = dxva.toInt();
     e.Flags("FFmpegFilters", s.FFmpegFilters, 0xFFFFF000);
-    e.String("LogoFile", s.LogoFile);
-    e.Int("LogoID2", s.LogoID2);
-    e.Bool("LogoExt", s.LogoExt);
-    e.Bool("HideCDROMsSubMenu", s.HideCDROMsSubMenu);
-    e.Int("Priority", s.Priority);
-    e.Bool("LaunchFullScreen", s.LaunchFullScreen);
-    e.Bool("EnableWebServer", s.EnableWebServer);
-    e.Int("WebServerPort", s.WebServerPort);
-    e.Bool("WebServerPrintDebugIfo", s.WebServerPrintDebugIfo);
-    e.Bool("WebServerUseCompression", s.WebServerUseCompression);
-    e.Bool("WebServerLocalhostOnly", s.WebServerLocalhostOnly);
-    e.String("WebRoot", s.WebRoot);
-    e.String("WebDefIndex", s.WebDefIndex);
-    e.String("WebServerCGI", s.WebServerCGI);
-    e.String("SnapShotPath", s.SnapShotPath);
-    e.String("SnapShotExt", s.SnapShotExt);
-    e.Int("ThumbRows", s.ThumbRows);
-    e.Int("ThumbCols", s.ThumbCols);
-    e.Int("ThumbWidth", s.ThumbWidth);
-    e.String("ISDb", s.ISDb);
 }
 
-void ExchangeRealMedia(AppSettings& s, Exchange& e)
+/// Values that the program keeps as they are, whatever was stored.
+void ForceValues(AppSettings& s)
 {
-    e.Bool("IntRealMedia", s.IntRealMedia);
-    // Stored as the bits of the float.
-    uint32_t bits = std::bit_cast<uint32_t>(s.RealMediaFPS);
-    e.Int("RealMediaFPS", bits);
-    s.RealMediaFPS = std::bit_cast<float>(bits);
+    s.HideCaptionMenu = false;
+    s.AllowMultipleInstances = false;
+    s.TrayIcon = true;
+    s.SnapToDesktopEdges = true;
 }
 
 QString FilterSection(int n)
@@ -584,18 +602,16 @@ void LoadSettings(AppSettings& s, Profile& store)
     SetLanguage(s, store.ReadInt(kSettings, "InterfaceLanguage", 0));
     s.Commands = DefaultCommandTable();
     s.ResetPositions();
-    ExchangeWindow(s, e);
-    ExchangeMedia(s, e);
+    ExchangeStoredFields(s, e);
+    ExchangeChoices(s, e);
+    ExchangeEncoded(s, e);
+    ForceValues(s);
     LoadFilterOverrides(s, store);
-    ExchangeRealMedia(s, e);
     LoadPresets(s, store);
     LoadCommands(s, store);
-    ExchangeRemotes(s, e);
     s.MediaFormats.Load(store);
-    ExchangeServices(s, e);
     ApplyPriority(s.Priority);
     store.WriteInt(kSettings, "LastUsedPage", 0);
-    ExchangeTail(s, e);
     LoadPositions(s, store);
     e.Bool("LastFullScreen", s.LastFullScreen);
     e.String("Combine", s.ShadersCombine, kShaders);
@@ -610,16 +626,15 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
         return S_FALSE;
     return store.Batch([&] {
         Exchange e(store, true);
-        ExchangeWindow(s, e);
-        ExchangeMedia(s, e);
-        ExchangeTail(s, e);
+        ExchangeStoredFields(s, e);
+        ExchangeChoices(s, e);
+        ExchangeEncoded(s, e);
         e.Int("InterfaceLanguage", s.InterfaceLanguage);
         e.Bool("Remember DVD Pos", s.RememberDVDPos);
         e.Bool("Remember File Pos", s.RememberFilePos);
         WritePositions(s, store);
         e.Bool("LastFullScreen", s.LastFullScreen);
         SaveFilterOverrides(s, store);
-        ExchangeRealMedia(s, e);
         store.DeleteSection(kPresets);
         for (int n = 0; n < s.PnSPresets.size(); ++n)
             store.WriteString(kPresets, QString("Preset%1").arg(n), s.PnSPresets[n]);
@@ -629,9 +644,7 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
             if (command.IsModified())
                 store.WriteString(kCommands, QString("CommandMod%1").arg(written++), CommandModText(command));
         }
-        ExchangeRemotes(s, e);
         s.MediaFormats.Save(store);
-        ExchangeServices(s, e);
         SaveRecentList(s.RecentFiles, store);
         SaveRecentList(s.RecentDubs, store);
         if (store.IsInKeyStore()) {

@@ -68,6 +68,7 @@ TEST(Persistence, WhatIsSavedLoadsBack)
     for (Profile store : {Profile::InIniFile(ScratchPath("round.ini")), Profile::InKeyStore()}) {
         AppSettings saved = Changed();
         ASSERT_EQ(SaveSettings(saved, store), S_OK);
+        EXPECT_EQ(saved.AudioBoost, 2.7f);
         const AppSettings s = Loaded(store);
         EXPECT_EQ(s.Volume, 37);
         EXPECT_TRUE(s.Mute);
