@@ -1,0 +1,96 @@
+// The real program: a second start hands its files to the first, and what it remembers survives a kill.
+
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/desktop/Handover.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+#include "support/Process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString StoredFile(int n)
+{
+    return Profile::InIniFile(UserDataFolder() + "/Melodra.ini").ReadString("Settings", QString("File Name %1").arg(n));
+}
+
+int64_t StoredPosition(int n)
+{
+    return Profile::InIniFile(UserDataFolder() + "/Melodra.ini")
+        .ReadString("Settings", QString("File Position %1").arg(n))
+        .toLongLong();
+}
+
+/// A copy of a clip under an awkward name.
+QString Clip(const QString& name)
+{
+    static const QString clip = FfmpegFixture(
+        "clip.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=f=440 -t 30 -c:v libx264 -pix_fmt yuv420p "
+        "-c:a aac");
+    const QString path = ScratchPath("Media: 媒体/" + name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::copy(clip, path);
+    return path;
+}
+
+QByteArray AnswerToForgery(const QString& socketPath)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<uint32_t>(0x0BADF00D, message.data());
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(message + PackCommandLine({"/shutdown"}));
+    socket.waitForBytesWritten(5000);
+    socket.waitForReadyRead(5000);
+    return socket.readAll();
+}
+
+} // namespace
+
+TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
+{
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nRemember File Pos=1\n");
+    ini.close();
+    const QString first = Clip("First Song.MP4");
+    const QString second = Clip("第二 Song: Live.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+
+    ChildProcess player({"Melodra", first});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); }));
+    ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == first; }));
+
+    // The second start ends at once, and the first plays what it was given.
+    const ProcessResult handover = RunProcess({"Melodra", "/play", second});
+    EXPECT_EQ(handover.exitCode, 0) << handover.errors.constData();
+    ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == second && StoredPosition(0) > 40'000'000; }));
+    EXPECT_EQ(StoredFile(1), first);
+
+    EXPECT_EQ(AnswerToForgery(socket), "R");
+    player.Signal(SIGKILL);
+    player.Finish();
+    const int64_t left = StoredPosition(0);
+    EXPECT_EQ(StoredFile(0), second);
+
+    // The next start goes on from where the killed one was.
+    ChildProcess again({"Melodra", second});
+    // Its first note of the position comes two seconds in: from the start, that would be before where it was left.
+    ASSERT_TRUE(WaitUntil([&] { return StoredPosition(0) != left; }));
+    EXPECT_GT(StoredPosition(0), left);
+    EXPECT_EQ(StoredFile(0), second);
+    again.Signal(SIGTERM);
+    again.Finish();
+}
