@@ -29,6 +29,24 @@ std::optional<int> EarlyExit(const AppSettings& s)
     return std::nullopt;
 }
 
+/// The text with its tabs turned into blanks that line the descriptions up, in a fixed-pitch font.
+QString AlignedColumns(const QString& text)
+{
+    constexpr qsizetype kDescriptionColumn = 24;
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0)
+            continue;
+        qsizetype rest = tab;
+        while (rest < line.size() && line[rest] == u'\t')
+            ++rest;
+        const QString name = line.left(tab);
+        line = name.leftJustified(std::max(kDescriptionColumn, name.size() + 1)) + line.mid(rest);
+    }
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 AppCore::AppCore() = default;
@@ -40,8 +58,12 @@ void ShowUsage()
     const QString text = Tr(kUsageText);
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
-    if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        QMessageBox::information(nullptr, "Melodra", text, QMessageBox::Ok);
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return;
+    QMessageBox box(QMessageBox::Information, "Melodra", "<pre>" + AlignedColumns(text).toHtmlEscaped() + "</pre>",
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
 }
 
 std::optional<int> AppCore::Prepare(const QStringList& arguments)
