@@ -94,3 +94,32 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     again.Signal(SIGTERM);
     again.Finish();
 }
+
+TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
+{
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nRemember File Pos=1\n");
+    ini.close();
+    const QString one = Clip("One.mp4");
+    const QString two = Clip("Two.mp4");
+
+    ChildProcess a({"Melodra", one});
+    ChildProcess b({"Melodra", two});
+    // One that has ended stays a zombie until this test collects it.
+    const auto running = [](const ChildProcess& player) {
+        QFile status(QString("/proc/%1/stat").arg(player.Id()));
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return QStringList{StoredFile(0), StoredFile(1)}.contains(one) &&
+               QStringList{StoredFile(0), StoredFile(1)}.contains(two);
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return running(a) != running(b); }));
+    const bool aRuns = running(a);
+    ChildProcess& handedOver = aRuns ? b : a;
+    ChildProcess& player = aRuns ? a : b;
+    EXPECT_EQ(handedOver.Finish(std::chrono::seconds(5)).exitCode, 0);
+    player.Signal(SIGTERM);
+    player.Finish();
+}

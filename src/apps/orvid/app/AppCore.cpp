@@ -9,10 +9,14 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 
 namespace {
+
+constexpr int kHandoverAttempts = 50;
+constexpr int kHandoverRetryMs = 100;
 
 constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
                                        "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
@@ -84,14 +88,19 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     m_instance = std::make_unique<SingleInstance>(UserDataFolder());
     if (m_instance->IsFirst() || m_commandLine.isEmpty() || (settings.CmdLineFlags & CL_NEW))
         return std::nullopt;
-    const HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
+    // The first instance may hold its lock for a moment before it serves its socket.
+    HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
+    for (int attempt = 0; outcome == HandoverOutcome::NoInstance && attempt < kHandoverAttempts; ++attempt) {
+        QThread::msleep(kHandoverRetryMs);
+        outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
+    }
     if (outcome == HandoverOutcome::Delivered)
         return 0;
     if (outcome == HandoverOutcome::Refused) {
         std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(m_instance->SocketPath())));
         return 1;
     }
-    // The first instance is still starting, or ended without its socket: this one serves once it may.
+    // The first instance ended without serving: this one runs on its own.
     return std::nullopt;
 }
 
