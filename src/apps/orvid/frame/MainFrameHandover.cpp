@@ -7,6 +7,11 @@ void CMainFrame::ServeHandovers(AppCore& core)
 {
     core.StartServices([this](const QStringList& words) { return OnHandover(words); },
                        [this](Command command) { m_commands.Send(command); });
+    // Stopping goes back to the start: where the file was is noted first.
+    connect(&m_commands, &CommandRouter::Sending, this, [this](Command command) {
+        if (command == Command::Stop)
+            RememberFilePosition();
+    });
     // A hand-over that came while media loaded is acted on once the window is free.
     connect(this, &CMainFrame::LoadStateChanged, this, [&core](LoadState state) {
         if (core.Handover() && (state == LoadState::Loaded || state == LoadState::Closed))

@@ -34,7 +34,9 @@ void CMainFrame::RememberFilePosition()
 {
     AppSettings& s = CurrentSettings();
     FilePosition* entry = s.CurrentFilePosition();
-    if (!entry || m_iMediaLoadState != LoadState::Loaded)
+    // A stopped graph has gone back to the start, which is not where the user left the file.
+    const int state = GetMediaState();
+    if (!entry || (state != int(FilterState::Paused) && state != int(FilterState::Running)))
         return;
     entry->Position = GetPosition();
     SaveRememberedPositions(s, SettingsProfile());
