@@ -84,9 +84,10 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     // Loading may ask for full screen; the command line is read again on top of the stored settings.
     settings.ParseCommandLine(m_commandLine);
 
-    // A start without words, or with /new, is an instance of its own.
+    // A start without words, with /new, or where no private socket can be had, is an instance of its own.
     m_instance = std::make_unique<SingleInstance>(UserDataFolder());
-    if (m_instance->IsFirst() || m_commandLine.isEmpty() || (settings.CmdLineFlags & CL_NEW))
+    if (m_instance->IsFirst() || m_instance->SocketPath().isEmpty() || m_commandLine.isEmpty() ||
+        (settings.CmdLineFlags & CL_NEW))
         return std::nullopt;
     // The first instance may hold its lock for a moment before it serves its socket.
     HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
