@@ -76,7 +76,7 @@ TEST(Persistence, WhatIsSavedLoadsBack)
         EXPECT_EQ(s.LastOpenDir, "/home/用户/My Music");
         EXPECT_TRUE(s.RememberWindowPos);
         EXPECT_EQ(s.LastWindowRect, (RECT{10, 20, 810, 620}));
-        EXPECT_EQ(s.FullscreenRes.refreshRate, 50);
+        EXPECT_EQ(int(s.FullscreenRes.refreshRate), 50);
         EXPECT_EQ(s.SpeakerToChannelMapping, saved.SpeakerToChannelMapping);
         EXPECT_EQ(s.AudioBoost, 2.0f);
         EXPECT_EQ(s.ColorBrightness, 1.25f);
@@ -120,7 +120,7 @@ TEST(Persistence, KeepsTheStoredForms)
     ini.WriteString("Settings", "FullscreenRes", "AB");
     const AppSettings s = Loaded(ini);
     EXPECT_FALSE(s.RememberWindowPos);
-    EXPECT_EQ(s.FullscreenRes.valid, 0);
+    EXPECT_EQ(int(s.FullscreenRes.valid), 0);
 }
 
 TEST(Persistence, ReadsChangedCommandsUpToTheFirstGap)
@@ -207,6 +207,13 @@ TEST(Persistence, SwitchingStoresCarriesEverythingOver)
 TEST(Persistence, AKilledSaveLeavesTheFormerOrTheNewSettings)
 {
     const QString path = ScratchPath("killed.ini");
+    {
+        Profile store = Profile::InIniFile(path);
+        AppSettings former = Changed();
+        former.Volume = 0;
+        former.LastOpenDir = "/folder/0";
+        SaveSettings(former, store);
+    }
     std::mt19937 random(7);
     for (int round = 0; round < 12; ++round) {
         const pid_t child = fork();

@@ -106,7 +106,7 @@ TEST(AppHelpers, FileTypesAndWidgets)
     EXPECT_THROW(monitors.GetMonitor(monitors.GetCount()), std::out_of_range);
     DisplayMode mode;
     EXPECT_TRUE(GetDispMode(0, mode));
-    EXPECT_EQ(mode.valid, 1);
-    EXPECT_GT(mode.width, 0);
+    EXPECT_EQ(int(mode.valid), 1);
+    EXPECT_GT(int(mode.width), 0);
     EXPECT_FALSE(GetDispMode(1, mode));
 }
