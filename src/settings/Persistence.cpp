@@ -599,7 +599,8 @@ void LoadSettings(AppSettings& s, Profile& store)
     if (s.Initialized)
         return;
     Exchange e(store, false);
-    SetLanguage(s, store.ReadInt(kSettings, "InterfaceLanguage", 0));
+    if (const int language = store.ReadInt(kSettings, "InterfaceLanguage", 0); language != 0)
+        SetLanguage(s, language);
     s.Commands = DefaultCommandTable();
     s.ResetPositions();
     ExchangeStoredFields(s, e);

@@ -237,3 +237,18 @@ TEST(Persistence, AKilledSaveLeavesTheFormerOrTheNewSettings)
         EXPECT_EQ(s.PnSPresets, QStringList{"Mine,0.500,0.500,1.100,1.100"}) << round;
     }
 }
+
+TEST(Persistence, TheStoredLanguageComesFirst)
+{
+    Profile ini = Profile::InIniFile(ScratchPath("language.ini"));
+    ini.WriteInt("Settings", "InterfaceLanguage", 13);
+    const AppSettings chinese = Loaded(ini);
+    EXPECT_EQ(chinese.InterfaceLanguage, UiLanguage::SimplifiedChinese);
+    EXPECT_TRUE(chinese.PnSPresets.value(0).startsWith("缩放到 16:9 电视"));
+
+    // A language whose library the program does not carry falls back to its own strings.
+    ini.WriteInt("Settings", "InterfaceLanguage", 5);
+    const AppSettings fallback = Loaded(ini);
+    EXPECT_EQ(fallback.InterfaceLanguage, UiLanguage::English);
+    EXPECT_TRUE(fallback.PnSPresets.value(0).startsWith("Scale to 16:9 TV"));
+}
