@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,20 @@ QByteArray AnswerToForgery(const QString& socketPath)
     return socket.readAll();
 }
 
+/// What a hand-over from the user "nobody" comes to.
+int AnotherUsersHandover(const QString& socketPath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+        _exit(int(SendCommandLine({"/shutdown", "/tmp/other.mp4"}, socketPath, std::chrono::seconds(2))));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
@@ -80,6 +96,9 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     EXPECT_EQ(StoredFile(1), first);
 
     EXPECT_EQ(AnswerToForgery(socket), "R");
+    if (getuid() == 0) // only then can the test become another user
+        EXPECT_EQ(AnotherUsersHandover(socket), int(HandoverOutcome::NoInstance));
+    EXPECT_EQ(StoredFile(0), second);
     player.Signal(SIGKILL);
     player.Finish();
     const int64_t left = StoredPosition(0);
