@@ -96,8 +96,9 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     EXPECT_EQ(StoredFile(1), first);
 
     EXPECT_EQ(AnswerToForgery(socket), "R");
-    if (getuid() == 0) // only then can the test become another user
+    if (getuid() == 0) { // only then can the test become another user
         EXPECT_EQ(AnotherUsersHandover(socket), int(HandoverOutcome::NoInstance));
+    }
     EXPECT_EQ(StoredFile(0), second);
     player.Signal(SIGKILL);
     player.Finish();
