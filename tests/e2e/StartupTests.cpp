@@ -1,5 +1,6 @@
 // The real program: a second start hands its files to the first, and what it remembers survives a kill.
 
+#include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/desktop/Handover.h"
@@ -10,12 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -142,4 +146,44 @@ TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
     EXPECT_EQ(handedOver.Finish(std::chrono::seconds(5)).exitCode, 0);
     player.Signal(SIGTERM);
     player.Finish();
+}
+
+TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
+{
+    QTcpServer daemon;
+    ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QString("[Settings]\nVolume=37\nKeepHistory=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
+                      "LastOpenDir=/media/歌曲 Dir\n")
+                  .arg(daemon.serverPort())
+                  .toUtf8());
+    ini.close();
+    const QString clip = Clip("Remote.mp4");
+
+    PlayerProcess player({clip});
+    player.WaitForWindow();
+    ASSERT_TRUE(daemon.waitForNewConnection(20000));
+    // Playing: the clip's picture moves.
+    const QImage early = player.WindowPicture();
+    ASSERT_TRUE(player.WaitForPicture([&](const QImage& picture) { return picture != early; }));
+    QTcpSocket* remote = daemon.nextPendingConnection();
+    // The daemon's line for the button "Pause", written in two pieces.
+    remote->write("000000037ff07bee 00 Pa");
+    remote->waitForBytesWritten(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    remote->write("use myremote\n");
+    remote->waitForBytesWritten(1000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QImage paused = player.WindowPicture();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(player.WindowPicture(), paused);
+
+    const ProcessResult ended = player.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors.constData();
+    const Profile stored = Profile::InIniFile(UserDataFolder() + "/Melodra.ini");
+    EXPECT_EQ(stored.ReadInt("Settings", "Volume", 0), 37);
+    EXPECT_EQ(stored.ReadString("Settings", "LastOpenDir"), "/media/歌曲 Dir");
+    EXPECT_EQ(stored.ReadString("Recent File List", "File1"), clip);
+    EXPECT_EQ(stored.ReadString("Settings", "SnapShotExt"), ".jpg");
 }
