@@ -31,27 +31,44 @@ std::optional<Profile>& StoreInUse()
     return store;
 }
 
-/// Copies every value below `root` of one key store into another, whose keys begin with `targetRoot`.
-void CopyTree(KeyStore& from, const QString& root, KeyStore& to, const QString& targetRoot)
+struct StoredValue {
+    QString key; ///< Below the root it was read from.
+    QString name;
+    KeyValue value;
+};
+
+/// Every value below `root`, the root's own values and those that stay in the key store left out.
+std::vector<StoredValue> ValuesBelow(KeyStore& from, const QString& root)
 {
     const auto join = [](const QString& a, const QString& b) {
         return a.isEmpty() || b.isEmpty() ? a + b : a + '\\' + b;
     };
-    std::function<void(const QString&)> copy = [&](const QString& relative) {
+    std::vector<StoredValue> found;
+    std::function<void(const QString&)> collect = [&](const QString& relative) {
         const QString key = join(root, relative);
-        // The root's own values are the store's, such as the key store's count of saves.
-        for (const auto& [name, value] : from.Values(key)) {
-            if (relative.isEmpty())
-                break;
-            if (relative.compare(kSettings, Qt::CaseInsensitive) == 0 &&
-                kForcedNames.contains(name, Qt::CaseInsensitive))
-                continue;
-            to.Set(join(targetRoot, relative), name, value);
+        const bool isSettings = relative.compare(kSettings, Qt::CaseInsensitive) == 0;
+        if (!relative.isEmpty()) {
+            for (const auto& [name, value] : from.Values(key)) {
+                if (!isSettings || !kForcedNames.contains(name, Qt::CaseInsensitive))
+                    found.push_back({relative, name, value});
+            }
         }
         for (const QString& child : from.SubKeys(key))
-            copy(join(relative, child));
+            collect(join(relative, child));
     };
-    copy({});
+    collect({});
+    return found;
+}
+
+/// Copies the values below one root into another store, in one step. The source is read first, so that the two
+/// stores' locks are never held together.
+HRESULT CopyTree(KeyStore& from, const QString& root, KeyStore& to, const QString& targetRoot)
+{
+    const std::vector<StoredValue> values = ValuesBelow(from, root);
+    return to.Batch([&] {
+        for (const StoredValue& stored : values)
+            to.Set(targetRoot.isEmpty() ? stored.key : targetRoot + '\\' + stored.key, stored.name, stored.value);
+    });
 }
 
 /// Exchanges one value between a field and the store, in the direction of the moment.
@@ -530,7 +547,7 @@ HRESULT StoreSettingsToIni()
     if (IsUsingIni())
         return S_FALSE;
     Profile ini = Profile::InIniFile(IniPath());
-    RETURN_IF_FAILED(ini.Batch([&] { CopyTree(KeyStore::Current(), kProgramKey, ini.Keys(), {}); }));
+    RETURN_IF_FAILED(CopyTree(KeyStore::Current(), kProgramKey, ini.Keys(), {}));
     StoreInUse() = std::move(ini);
     return S_OK;
 }
@@ -541,7 +558,7 @@ HRESULT StoreSettingsToRegistry()
         return S_FALSE;
     if (StoreInUse()) {
         KeyStore& keys = KeyStore::Current();
-        RETURN_IF_FAILED(keys.Batch([&] { CopyTree(StoreInUse()->Keys(), {}, keys, kProgramKey); }));
+        RETURN_IF_FAILED(CopyTree(StoreInUse()->Keys(), {}, keys, kProgramKey));
     }
     if (QFile::exists(IniPath()) && !QFile::remove(IniPath()))
         return E_ACCESSDENIED;
