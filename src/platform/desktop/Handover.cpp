@@ -88,8 +88,10 @@ std::optional<QStringList> UnpackCommandLine(QByteArrayView payload)
 
 QString PrivateSocketFolder()
 {
+    // A socket's path must fit its address, which holds 107 bytes.
+    constexpr qsizetype kLongestFolder = 70;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && IsPrivateFolder(runtime)
+    const QString base = !runtime.isEmpty() && IsPrivateFolder(runtime) && runtime.toUtf8().size() < kLongestFolder
                              ? runtime + "/melodra"
                              : QDir::tempPath() + QString("/melodra-%1").arg(getuid());
     mkdir(QFile::encodeName(base).constData(), 0700);
