@@ -2,6 +2,7 @@
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
+#include "support/Process.h"
 
 #include "platform/base/KeyStore.h"
 
@@ -9,10 +10,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 TEST(AppHelpers, TemporaryFilesArePrivate)
@@ -109,4 +112,30 @@ TEST(AppHelpers, FileTypesAndWidgets)
     EXPECT_EQ(int(mode.valid), 1);
     EXPECT_GT(int(mode.width), 0);
     EXPECT_FALSE(GetDispMode(1, mode));
+}
+
+TEST(AppHelpers, OpensTargetsAsOneAddress)
+{
+    // An opener that writes down what it was given.
+    const QString bin = ScratchPath("bin");
+    QDir().mkpath(bin);
+    const QString record = ScratchPath("opened.txt");
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(
+        QString("#!/bin/sh\nfor word in \"$@\"; do printf '[%s]\\n' \"$word\"; done >> '%1'\n").arg(record).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+
+    const QString awkward = ScratchFile("-rf; echo hi & Ü.html", {});
+    QDir::setCurrent(QFileInfo(awkward).path());
+    OpenInBrowser("-rf; echo hi & Ü.html");
+    OpenInBrowser("http://example.com/a b?x=1");
+    ASSERT_TRUE(WaitUntil([&] { return QFile(record).size() > 0 && FileContents(record).size() > 60; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QStringList words = QString::fromUtf8(ToByteArray(FileContents(record))).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(words.size(), 2);
+    EXPECT_TRUE(words.contains("[" + QUrl::fromLocalFile(awkward).toString(QUrl::FullyEncoded) + "]"));
+    EXPECT_TRUE(words.contains("[http://example.com/a%20b?x=1]"));
 }
