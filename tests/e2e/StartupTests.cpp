@@ -24,6 +24,13 @@
 
 namespace {
 
+void WriteIni(const QByteArray& text)
+{
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+        throw std::runtime_error("cannot write the settings");
+}
+
 QString StoredFile(int n)
 {
     return Profile::InIniFile(UserDataFolder() + "/Melodra.ini").ReadString("Settings", QString("File Name %1").arg(n));
@@ -81,10 +88,7 @@ int AnotherUsersHandover(const QString& socketPath)
 
 TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
 {
-    QFile ini(UserDataFolder() + "/Melodra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Settings]\nRemember File Pos=1\n");
-    ini.close();
+    WriteIni("[Settings]\nRemember File Pos=1\n");
     const QString first = Clip("First Song.MP4");
     const QString second = Clip("第二 Song: Live.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
@@ -121,10 +125,7 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
 
 TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
 {
-    QFile ini(UserDataFolder() + "/Melodra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Settings]\nRemember File Pos=1\n");
-    ini.close();
+    WriteIni("[Settings]\nRemember File Pos=1\n");
     const QString one = Clip("One.mp4");
     const QString two = Clip("Two.mp4");
 
@@ -152,13 +153,10 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
 {
     QTcpServer daemon;
     ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
-    QFile ini(UserDataFolder() + "/Melodra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QString("[Settings]\nVolume=37\nKeepHistory=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
-                      "LastOpenDir=/media/歌曲 Dir\n")
-                  .arg(daemon.serverPort())
-                  .toUtf8());
-    ini.close();
+    WriteIni(QString("[Settings]\nVolume=37\nKeepHistory=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
+                     "LastOpenDir=/media/歌曲 Dir\n")
+                 .arg(daemon.serverPort())
+                 .toUtf8());
     const QString clip = Clip("Remote.mp4");
 
     PlayerProcess player({clip});
