@@ -18,22 +18,6 @@ QString FavoriteSection(FavoriteKind kind)
     return {};
 }
 
-/// Makes the entry that `matches` current; else puts `fresh` in front, where the oldest entry goes. True when new.
-template <class Entry, class Matches>
-bool MakeCurrent(std::array<Entry, kRememberedPositions>& entries, std::optional<int>& current, Matches matches,
-                 Entry fresh)
-{
-    const auto found = std::ranges::find_if(entries, matches);
-    if (found != entries.end()) {
-        current = int(found - entries.begin());
-        return false;
-    }
-    std::rotate(entries.begin(), entries.end() - 1, entries.end());
-    entries[0] = std::move(fresh);
-    current = 0;
-    return true;
-}
-
 } // namespace
 
 void AppSettings::ResetPositions()
@@ -44,18 +28,16 @@ void AppSettings::ResetPositions()
 
 bool AppSettings::NewDvd(uint64_t discId)
 {
-    // A new disc's entry starts with no title and time: those of the slot that comes round are another disc's.
-    return MakeCurrent(
-        DvdPositions, CurrentDvdPositionIndex, [&](const DvdPosition& entry) { return entry.DiscId == discId; },
-        DvdPosition{.DiscId = discId});
-}
-
-bool AppSettings::NewFile(const QString& path)
-{
-    return MakeCurrent(
-        FilePositions, CurrentFilePositionIndex,
-        [&](const FilePosition& entry) { return !entry.File.isEmpty() && entry.File == path; },
-        FilePosition{.File = path});
+    const auto known = std::ranges::find(DvdPositions, discId, &DvdPosition::DiscId);
+    if (known != DvdPositions.end()) {
+        CurrentDvdPositionIndex = int(known - DvdPositions.begin());
+        return false;
+    }
+    std::shift_right(DvdPositions.begin(), DvdPositions.end(), 1);
+    // A new disc's entry starts with no title and time: those of the slot that came round are another disc's.
+    DvdPositions[0] = DvdPosition{.DiscId = discId};
+    CurrentDvdPositionIndex = 0;
+    return true;
 }
 
 DvdPosition* AppSettings::CurrentDvdPosition()

@@ -62,8 +62,6 @@ struct AppSettings {
     void ResetPositions();
     /// Makes the disc's entry current, putting a new one in front. True when the disc was new.
     bool NewDvd(uint64_t discId);
-    /// Makes the file's entry current, putting a new one in front at position 0. True when the file was new.
-    bool NewFile(const QString& path);
     DvdPosition* CurrentDvdPosition();
     FilePosition* CurrentFilePosition();
 

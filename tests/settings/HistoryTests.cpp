@@ -29,18 +29,6 @@ TEST(History, DiscsComeToTheFrontAndTheOldestDrops)
     EXPECT_EQ(s.CurrentFilePosition(), nullptr);
 }
 
-TEST(History, FilesFindTheirPositionExactly)
-{
-    AppSettings s;
-    EXPECT_TRUE(s.NewFile("/m/Song.mp3"));
-    s.CurrentFilePosition()->Position = 50;
-    EXPECT_TRUE(s.NewFile("/m/song.mp3"));
-    EXPECT_EQ(s.CurrentFilePosition()->Position, 0);
-    EXPECT_FALSE(s.NewFile("/m/Song.mp3"));
-    EXPECT_EQ(s.CurrentFilePositionIndex, 1);
-    EXPECT_EQ(s.CurrentFilePosition()->Position, 50);
-}
-
 TEST(History, FavoritesAreKeptInTheStore)
 {
     ChooseSettingsStore();

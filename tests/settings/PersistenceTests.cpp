@@ -40,8 +40,8 @@ AppSettings Changed()
     s.PnSPresets = {"Mine,0.500,0.500,1.100,1.100"};
     s.KeepHistory = true;
     s.RememberFilePos = true;
-    s.NewFile("/media/a b.mkv");
-    s.CurrentFilePosition()->Position = 123'456'789;
+    s.FilePositions[0] = {"/media/a b.mkv", 123'456'789};
+    s.CurrentFilePositionIndex = 0;
     s.NewDvd(0x11223344556677AB);
     s.CurrentDvdPosition()->Title = 3;
     s.RecentFiles.Add("/media/a b.mkv");

@@ -228,10 +228,9 @@ private:
     QRect VideoAreaRect() const;
 
     // MainFrameHistory.cpp
-    /// Makes the file's remembered entry current; where to start it.
-    REFERENCE_TIME RememberedStart(const QString& path, REFERENCE_TIME start);
-    /// Notes where the open file is, in memory and in the store.
-    void RememberFilePosition();
+    void AddRecentFile(const QString& path);
+    /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.
+    void StartPositionSaver();
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();

@@ -47,8 +47,6 @@ void CMainFrame::CloseMedia()
     m_fOpeningAborted = false;
     m_closedMessage.clear();
 
-    RememberFilePosition();
-    CurrentSettings().ResetPositions();
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
     if (m_pGraphThread && m_openedThroughThread)
@@ -115,8 +113,9 @@ void CMainFrame::DoCloseMedia()
                 SetClosedStateMessage(tr("Closed"));
                 AppSettings& settings = CurrentSettings();
                 settings.CmdLineFlags &= kSwitchesKeptByClose;
-                settings.CurrentFilePositionIndex.reset();
-                settings.CurrentDvdPositionIndex.reset();
+                // An open that followed at once has chosen its own entries already.
+                if (m_iMediaLoadState == LoadState::Closed)
+                    settings.ResetPositions();
             },
             Qt::QueuedConnection);
     }

@@ -9,9 +9,10 @@ void CMainFrame::ServeHandovers(AppCore& core)
                        [this](Command command) { m_commands.Send(command); });
     // Stopping goes back to the start: where the file was is noted first.
     connect(&m_commands, &CommandRouter::Sending, this, [this](Command command) {
-        if (command == Command::Stop)
+        if (command == Command::Stop && GetLoadState() == LoadState::Loaded)
             RememberFilePosition();
     });
+    StartPositionSaver();
     // A hand-over that came while media loaded is acted on once the window is free.
     connect(this, &CMainFrame::LoadStateChanged, this, [&core](LoadState state) {
         if (core.Handover() && (state == LoadState::Loaded || state == LoadState::Closed))

@@ -62,10 +62,9 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
                 request->subtitleFiles.push_back(path);
         }
     }
-    // The file that closes notes its position before the entry of the next is chosen.
-    if (m_iMediaLoadState != LoadState::Closed)
-        CloseMedia();
-    request->startTime = files.isEmpty() ? start : RememberedStart(files.front(), start);
+    request->startTime = start;
+    if (!files.isEmpty())
+        AddRecentFile(files.front());
     OpenMedia(std::move(request));
 }
 
