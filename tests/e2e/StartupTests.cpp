@@ -153,10 +153,11 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
 {
     QTcpServer daemon;
     ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
-    WriteIni(QString("[Settings]\nVolume=37\nKeepHistory=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
-                     "LastOpenDir=/media/歌曲 Dir\n")
-                 .arg(daemon.serverPort())
-                 .toUtf8());
+    WriteIni(
+        QString("[Settings]\nVolume=37\nKeepHistory=1\nRemember File Pos=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
+                "LastOpenDir=/media/歌曲 Dir\n")
+            .arg(daemon.serverPort())
+            .toUtf8());
     const QString clip = Clip("Remote.mp4");
 
     PlayerProcess player({clip});
@@ -184,4 +185,7 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     EXPECT_EQ(stored.ReadString("Settings", "LastOpenDir"), "/media/歌曲 Dir");
     EXPECT_EQ(stored.ReadString("Recent File List", "File1"), clip);
     EXPECT_EQ(stored.ReadString("Settings", "SnapShotExt"), ".jpg");
+    // Closing the window stops the graph first; the file is remembered where it was paused, not at the start.
+    EXPECT_EQ(StoredFile(0), clip);
+    EXPECT_GT(StoredPosition(0), 0);
 }

@@ -62,7 +62,9 @@ void CMainFrame::RememberFilePosition()
 {
     AppSettings& settings = CurrentSettings();
     const std::optional<int> index = settings.CurrentFilePositionIndex;
-    if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File)
+    // A stopped graph is back at the start, where the user did not leave it; closing the window stops it first.
+    if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File ||
+        GetMediaState() == int(FilterState::Stopped))
         return;
     // A file that was played to its end starts from the beginning next time.
     const REFERENCE_TIME position = GetPosition();

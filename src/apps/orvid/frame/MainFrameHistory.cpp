@@ -21,7 +21,6 @@ void CMainFrame::StartPositionSaver()
 {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
-        // A stopped graph has gone back to the start, which is not where the user left the file.
         const int state = GetMediaState();
         AppSettings& s = CurrentSettings();
         if (!s.RememberFilePos || (state != int(FilterState::Paused) && state != int(FilterState::Running)))
