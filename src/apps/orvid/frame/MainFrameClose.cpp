@@ -62,12 +62,14 @@ void CMainFrame::RememberFilePosition()
 {
     AppSettings& settings = CurrentSettings();
     const std::optional<int> index = settings.CurrentFilePositionIndex;
-    // A stopped graph is back at the start, where the user did not leave it; closing the window stops it first.
-    if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File ||
-        GetMediaState() == int(FilterState::Stopped))
+    if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File)
+        return;
+    // A stop goes back to the start, where the user did not leave the file: closing the window stops it first, and
+    // the position was noted before that.
+    const REFERENCE_TIME position = GetPosition();
+    if (position == 0 && GetMediaState() == int(FilterState::Stopped))
         return;
     // A file that was played to its end starts from the beginning next time.
-    const REFERENCE_TIME position = GetPosition();
     settings.FilePositions[size_t(*index)].Position = m_fEndOfStream || position >= GetDuration() ? 0 : position;
 }
 
