@@ -19,6 +19,9 @@ struct FilePosition {
     REFERENCE_TIME Position = 0;
 };
 
+/// The lists of favorites, by their numbers.
+enum class FavoriteKind { Files = 0, Dvds = 1, Devices = 2 };
+
 struct CRecentFileAndURLList {
     static constexpr int kCapacity = 20;
     /// Menus shorten a name to this many characters.
@@ -26,5 +29,11 @@ struct CRecentFileAndURLList {
 
     QString section;
     QString entryPrefix; ///< An entry is stored under this and its number, from 1.
-    QStringList names;   ///< The most recent first.
+    QStringList names;   ///< The most recent first, at most `kCapacity`.
+
+    /// Puts a name in front; a name that is there already moves. A relative path becomes absolute; capture devices are
+    /// never added.
+    void Add(const QString& name);
+    /// The name as a menu shows it.
+    static QString DisplayName(const QString& name);
 };

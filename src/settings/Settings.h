@@ -50,6 +50,26 @@ struct AppSettings {
 
     bool IsD3DFullscreen() const { return (CmdLineFlags & CL_D3DFS) || D3DFullScreen; }
 
+    /// Resets the command-line fields and fills them from the words of a start or a hand-over (`CommandLine.h`).
+    void ParseCommandLine(const QStringList& words);
+    /// Reads "T#C" or "T#hh:mm:ss.fff" into the disc's start fields.
+    void ParseDvdPos(const QString& text);
+
+    /// Loads every field from the settings store (false, once) or saves them all into it (true). See `Persistence.h`.
+    void UpdateData(bool save);
+
+    /// Makes no disc or file entry current. Called when media closes.
+    void ResetPositions();
+    /// Makes the disc's entry current, putting a new one in front. True when the disc was new.
+    bool NewDvd(uint64_t discId);
+    DvdPosition* CurrentDvdPosition();
+    FilePosition* CurrentFilePosition();
+
+    /// Favorites are read from and written to the store at each call. An unknown kind has none.
+    QStringList GetFav(FavoriteKind kind) const;
+    void SetFav(FavoriteKind kind, const QStringList& favorites);
+    void AddFav(FavoriteKind kind, const QString& favorite);
+
     bool Initialized = false; ///< Set by loading; until then there is nothing to save.
 
     // The command line

@@ -73,6 +73,8 @@ ColorControlRange* COrvidApp::GetColorControlRange(uint32_t property)
 
 int COrvidApp::Run()
 {
+    if (const std::optional<int> code = m_core.Prepare(arguments().mid(1)))
+        return *code;
     if (!InitInstance())
         return 0;
     const int code = exec();
@@ -99,14 +101,6 @@ bool COrvidApp::InitInstance()
     });
 
     AppSettings& settings = CurrentSettings();
-    const QStringList arguments = QApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
-        if (!argument.isEmpty())
-            settings.CmdLineFiles.push_back(QFileInfo(argument).isRelative() && !argument.contains("://")
-                                                ? QFileInfo(argument).absoluteFilePath()
-                                                : argument);
-    }
-    settings.Initialized = true;
     PublishSettings();
 
     m_product = std::make_unique<CProductContext>();
@@ -122,6 +116,7 @@ bool COrvidApp::InitInstance()
     m_frame->RestoreFloatingBars();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
     m_frame->Commands().Add(Command::Exit, [this] { m_frame->close(); });
+    m_frame->ServeHandovers(m_core);
 
     // Files named at start open as those that a second start hands over do.
     if (!settings.CmdLineFiles.isEmpty())
@@ -135,5 +130,6 @@ void COrvidApp::ExitInstance()
 {
     delete m_frame;
     m_frame = nullptr;
+    m_core.SaveSettings();
     m_product.reset();
 }

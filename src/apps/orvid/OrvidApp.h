@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/orvid/app/AppCore.h"
 #include "platform/base/Time.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ public:
     static COrvidApp* Instance();
     CMainFrame* MainFrame() const { return m_frame; }
     QString Version() const { return m_version; }
+    /// The command line, the settings store, the hand-over and the remote controls.
+    AppCore& Core() { return m_core; }
 
     /// A clock in 100 ns units.
     static REFERENCE_TIME GetPerfCounter();
@@ -44,6 +47,7 @@ private:
     bool InitInstance();
     void ExitInstance();
 
+    AppCore m_core;
     std::unique_ptr<CProductContext> m_product;
     CMainFrame* m_frame = nullptr;
     std::array<ColorControlRange, 4> m_colorRanges;

@@ -26,6 +26,11 @@ public:
     /// See `KeyStore::Batch`.
     HRESULT Batch(const std::function<void()>& changes) { return Store().Batch(changes); }
 
+    /// False for an .ini file.
+    bool IsInKeyStore() const { return !m_ini; }
+    /// The store below, whose keys are the sections, each below the root.
+    KeyStore& Keys() const { return Store(); }
+
 private:
     Profile() = default;
     KeyStore& Store() const { return m_ini ? *m_ini : KeyStore::Current(); }

@@ -9,6 +9,8 @@
 //   MainFrameSubtitles.cpp   the subtitle streams of the open media
 //   MainFramePlacement.cpp   where the picture lies in the video area
 //   MainFrameLayout.cpp      window sizing and the view commands
+//   MainFrameHandover.cpp    later starts' command lines, and remote-control buttons
+//   MainFrameHistory.cpp     remembered positions and recent files
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -23,6 +25,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AppCore;
 class CChildView;
 class CFullscreenWnd;
 class CSourcePresenter;
@@ -94,6 +97,13 @@ public:
     /// The size of the picture as shown, after the aspect-ratio settings; 0, 0 when unknown.
     QSize GetVideoSize() const;
     void ShowStatusMessage(const QString& text, int milliseconds);
+
+    // Hand-over and history.
+
+    /// Serves the command lines of later starts, and sends remote-control buttons through `Commands`.
+    void ServeHandovers(AppCore& core);
+    /// Acts on a later start's command line; false while media loads or closes, when it must wait.
+    bool OnHandover(const QStringList& words);
 
     /// The video repeat mode: 1 repeat the item, 2 a random item, 3 the next; anything else stops at the end.
     int videoRepeatMode = 0;
@@ -216,6 +226,11 @@ private:
     void ApplyPanScanPreset(int index);
     void Rotate(Command command);
     QRect VideoAreaRect() const;
+
+    // MainFrameHistory.cpp
+    void AddRecentFile(const QString& path);
+    /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.
+    void StartPositionSaver();
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();

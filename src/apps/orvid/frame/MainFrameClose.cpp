@@ -64,8 +64,12 @@ void CMainFrame::RememberFilePosition()
     const std::optional<int> index = settings.CurrentFilePositionIndex;
     if (!settings.RememberFilePos || !index || g_playbackMode != PlaybackMode::File)
         return;
-    // A file that was played to its end starts from the beginning next time.
+    // A stop goes back to the start, where the user did not leave the file: closing the window stops it first, and
+    // the position was noted before that.
     const REFERENCE_TIME position = GetPosition();
+    if (position == 0 && GetMediaState() == int(FilterState::Stopped))
+        return;
+    // A file that was played to its end starts from the beginning next time.
     settings.FilePositions[size_t(*index)].Position = m_fEndOfStream || position >= GetDuration() ? 0 : position;
 }
 
@@ -113,8 +117,9 @@ void CMainFrame::DoCloseMedia()
                 SetClosedStateMessage(tr("Closed"));
                 AppSettings& settings = CurrentSettings();
                 settings.CmdLineFlags &= kSwitchesKeptByClose;
-                settings.CurrentFilePositionIndex.reset();
-                settings.CurrentDvdPositionIndex.reset();
+                // An open that followed at once has chosen its own entries already.
+                if (m_iMediaLoadState == LoadState::Closed)
+                    settings.ResetPositions();
             },
             Qt::QueuedConnection);
     }

@@ -63,6 +63,8 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
         }
     }
     request->startTime = start;
+    if (!files.isEmpty())
+        AddRecentFile(files.front());
     OpenMedia(std::move(request));
 }
 

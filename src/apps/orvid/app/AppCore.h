@@ -1,0 +1,50 @@
+#pragma once
+
+// The application's core services at start-up and exit: the command line, the settings store, the one instance of each
+// data folder and its hand-over socket, and the remote-control clients.
+
+#include "apps/orvid/app/RemoteControl.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class HandoverServer;
+class SingleInstance;
+
+class AppCore {
+public:
+    AppCore();
+    ~AppCore();
+
+    /// Reads the process's arguments, chooses the settings store, handles the switches that end start-up and loads the
+    /// settings. Hands the command line over to a running instance when there is one. An exit code when the process
+    /// should end now.
+    std::optional<int> Prepare(const QStringList& arguments);
+
+    /// The arguments as `PreProcessCommandLine` made them.
+    const QStringList& CommandLineList() const { return m_commandLine; }
+
+    /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
+    /// False when another instance serves the data folder.
+    bool StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
+    HandoverServer* Handover() const { return m_handover.get(); }
+    CWinLircClient& WinLirc() { return m_winLirc; }
+    CUIceClient& UIce() { return m_uIce; }
+    /// Connects or disconnects the clients as the settings now say.
+    void ApplyRemoteSettings();
+
+    /// Saves the settings, as the program does when it ends.
+    void SaveSettings();
+
+private:
+    QStringList m_commandLine;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<HandoverServer> m_handover;
+    CWinLircClient m_winLirc;
+    CUIceClient m_uIce;
+};
+
+/// The usage message, in a message box and on standard output.
+void ShowUsage();

@@ -1,0 +1,32 @@
+#include "apps/orvid/frame/MainFrame.h"
+#include "settings/Persistence.h"
+#include "settings/Settings.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int kPositionSaveMs = 2000;
+
+} // namespace
+
+void CMainFrame::AddRecentFile(const QString& path)
+{
+    AppSettings& s = CurrentSettings();
+    if (s.KeepHistory)
+        s.RecentFiles.Add(path);
+}
+
+void CMainFrame::StartPositionSaver()
+{
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+        const int state = GetMediaState();
+        AppSettings& s = CurrentSettings();
+        if (!s.RememberFilePos || (state != int(FilterState::Paused) && state != int(FilterState::Running)))
+            return;
+        RememberFilePosition();
+        SaveRememberedPositions(s, SettingsProfile());
+    });
+    timer->start(kPositionSaveMs);
+}

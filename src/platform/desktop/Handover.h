@@ -1,0 +1,96 @@
+#pragma once
+
+// The hand-over of a command line to the instance that runs already, over a Unix socket that only the user can reach,
+// one for each data folder. The sender's user id is checked as well, and a message that is not well formed is refused.
+//
+// On the socket a message is the identifier 0x004D4452 and the payload's size, each 32-bit little-endian, then the
+// payload: the count of words, 32-bit little-endian, and each word as UTF-16LE with a 16-bit zero after it. The
+// receiver answers with one byte once it has taken the message.
+
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+inline constexpr uint32_t kCommandLineCopyDataId = 0x004D4452;
+/// The largest payload that a receiver takes.
+inline constexpr uint32_t kMaxHandoverPayload = 4 << 20;
+
+QByteArray PackCommandLine(const QStringList& words);
+/// Empty when the payload is not exactly a count and that many terminated words.
+std::optional<QStringList> UnpackCommandLine(QByteArrayView payload);
+
+/// The private folder of the user's sockets: in `$XDG_RUNTIME_DIR`, else in the temporary folder. Made with mode 0700,
+/// and refused (empty) when it belongs to someone else or others may write into it.
+QString PrivateSocketFolder();
+/// The hand-over socket of a data folder.
+QString HandoverSocketPath(const QString& dataFolder);
+
+enum class HandoverOutcome {
+    Delivered,  ///< The running instance acted on the words, or keeps them until it can.
+    NoInstance, ///< Nothing listens.
+    Refused,    ///< The receiver would not take the message.
+};
+
+/// Sends the words and waits until they are taken. Blocks; for a second start, before any window exists.
+HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+/// Whether this process is the first of its data folder. The first holds a lock for as long as it lives.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& dataFolder);
+    SingleInstance(const SingleInstance&) = delete;
+    ~SingleInstance();
+
+    bool IsFirst() const { return m_lock >= 0; }
+    const QString& SocketPath() const { return m_socketPath; }
+
+private:
+    QString m_socketPath;
+    int m_lock = -1;
+};
+
+/// Receives hand-overs on the UI thread. The handler runs for each message, in order; while the receiver is busy, the
+/// messages wait and are handled when it is free again. A handler that cannot act now returns false: its message
+/// waits, first in line, and the receiver is busy until told otherwise.
+class HandoverServer : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<bool(const QStringList& words)>;
+
+    explicit HandoverServer(QObject* parent = nullptr);
+    ~HandoverServer() override;
+
+    /// Replaces a socket that no one serves. False when the path cannot be bound.
+    bool Listen(const QString& socketPath);
+    QString SocketPath() const;
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    /// While media loads, for example.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_busy; }
+    size_t WaitingCount() const { return m_waiting.size(); }
+
+Q_SIGNALS:
+    /// A connection was dropped: another user's, or one whose message was not well formed or came too slowly.
+    void Refused(const QString& reason);
+
+private:
+    void OnConnection();
+    void OnData(QLocalSocket& socket);
+    void Refuse(QLocalSocket& socket, const QString& reason);
+    void Deliver();
+
+    QLocalServer* m_server;
+    Handler m_handler;
+    bool m_busy = false;
+    bool m_delivering = false;
+    std::deque<QStringList> m_waiting;
+};

@@ -1,0 +1,686 @@
+#include "settings/Persistence.h"
+
+#include "platform/base/Paths.h"
+#include "settings/Language.h"
+#include "settings/Settings.h"
+#include "util/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kPresets = QStringLiteral("Settings\\PnSPresets");
+const QString kFilters = QStringLiteral("Filters");
+const QString kCommands = QStringLiteral("Commands2");
+const QString kInternalFilters = QStringLiteral("Internal Filters");
+const QString kShaders = QStringLiteral("Shaders");
+constexpr int kMaxPresets = 99;
+
+/// The values that stay in the key store when the .ini file is in use, and so are not carried between stores.
+const QStringList kForcedNames = {"AutoRunThisApp", "AskRunThisAppNoMores", "VcamSelfDefineName",
+                                  "Configs",        "CVCamStream",          "VcamComDriverName"};
+
+std::optional<Profile>& StoreInUse()
+{
+    static std::optional<Profile> store;
+    return store;
+}
+
+struct StoredValue {
+    QString key; ///< Below the root it was read from.
+    QString name;
+    KeyValue value;
+};
+
+/// Every value below `root`, the root's own values and those that stay in the key store left out.
+std::vector<StoredValue> ValuesBelow(KeyStore& from, const QString& root)
+{
+    const auto join = [](const QString& a, const QString& b) {
+        return a.isEmpty() || b.isEmpty() ? a + b : a + '\\' + b;
+    };
+    std::vector<StoredValue> found;
+    std::function<void(const QString&)> collect = [&](const QString& relative) {
+        const QString key = join(root, relative);
+        const bool isSettings = relative.compare(kSettings, Qt::CaseInsensitive) == 0;
+        if (!relative.isEmpty()) {
+            for (const auto& [name, value] : from.Values(key)) {
+                if (!isSettings || !kForcedNames.contains(name, Qt::CaseInsensitive))
+                    found.push_back({relative, name, value});
+            }
+        }
+        for (const QString& child : from.SubKeys(key))
+            collect(join(relative, child));
+    };
+    collect({});
+    return found;
+}
+
+/// Copies the values below one root into another store, in one step. The source is read first, so that the two
+/// stores' locks are never held together.
+HRESULT CopyTree(KeyStore& from, const QString& root, KeyStore& to, const QString& targetRoot)
+{
+    const std::vector<StoredValue> values = ValuesBelow(from, root);
+    return to.Batch([&] {
+        for (const StoredValue& stored : values)
+            to.Set(targetRoot.isEmpty() ? stored.key : targetRoot + '\\' + stored.key, stored.name, stored.value);
+    });
+}
+
+/// Exchanges one value between a field and the store, in the direction of the moment.
+class Exchange {
+public:
+    Exchange(Profile& store, bool save) : m_store(store), m_save(save) {}
+
+    bool Saving() const { return m_save; }
+    Profile& Store() { return m_store; }
+
+    void Bool(const QString& name, bool& field, const QString& section = kSettings)
+    {
+        if (m_save)
+            m_store.WriteInt(section, name, field ? 1 : 0);
+        else
+            field = m_store.ReadInt(section, name, field) != 0;
+    }
+    template <class T>
+    void Int(const QString& name, T& field, const QString& section = kSettings)
+    {
+        if (m_save)
+            m_store.WriteInt(section, name, int(field));
+        else
+            field = T(m_store.ReadInt(section, name, int(field)));
+    }
+    template <class Flag>
+    void Flags(const QString& name, QFlags<Flag>& field, uint32_t savedAsSet)
+    {
+        if (m_save)
+            m_store.WriteInt(kInternalFilters, name, int(uint32_t(field.toInt()) | savedAsSet));
+        else
+            field = QFlags<Flag>::fromInt(m_store.ReadInt(kInternalFilters, name, int(field.toInt())));
+    }
+    void String(const QString& name, QString& field, const QString& section = kSettings)
+    {
+        if (m_save)
+            m_store.WriteString(section, name, field);
+        else
+            field = m_store.ReadString(section, name, field);
+    }
+    /// False when loading found no value of the field's own size; such a value counts as missing.
+    template <class T>
+    bool Binary(const QString& name, T& field)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (m_save) {
+            m_store.WriteBinary(kSettings, name, ByteSpan(reinterpret_cast<const uint8_t*>(&field), sizeof(T)));
+            return true;
+        }
+        const std::optional<Bytes> bytes = m_store.ReadBinary(kSettings, name);
+        if (!bytes || bytes->size() != sizeof(T))
+            return false;
+        std::memcpy(&field, bytes->data(), sizeof(T));
+        return true;
+    }
+    void Decimal(const QString& name, float& field)
+    {
+        if (m_save) {
+            m_store.WriteString(kSettings, name, QString::asprintf("%f", double(field)));
+            return;
+        }
+        bool isNumber = false;
+        const float value = m_store.ReadString(kSettings, name).toFloat(&isNumber);
+        if (isNumber)
+            field = value;
+    }
+
+private:
+    Profile& m_store;
+    const bool m_save;
+};
+
+template <class T>
+struct StoredField {
+    const char* name;
+    T AppSettings::*field;
+};
+
+// The values that are stored as they are, in the section "Settings".
+constexpr StoredField<bool> kBoolFields[] = {
+    {"HideCaptionMenu", &AppSettings::HideCaptionMenu},
+    {"KeepAspectRatio", &AppSettings::KeepAspectRatio},
+    {"CompMonDeskARDiff", &AppSettings::CompMonDeskARDiff},
+    {"Mute", &AppSettings::Mute},
+    {"Loop", &AppSettings::Loop},
+    {"Rewind", &AppSettings::Rewind},
+    {"VMRSyncFix", &AppSettings::VMRSyncFix},
+    {"VMR9MixerMode", &AppSettings::VMR9MixerMode},
+    {"VMRMixerYUV", &AppSettings::VMRMixerYUV},
+    {"AutoloadAudio", &AppSettings::AutoloadAudio},
+    {"AutoloadSubtitles", &AppSettings::AutoloadSubtitles},
+    {"EnableWorkerThreadForOpening", &AppSettings::EnableWorkerThreadForOpening},
+    {"ReportFailedPins", &AppSettings::ReportFailedPins},
+    {"AllowMultipleInstances", &AppSettings::AllowMultipleInstances},
+    {"TitleBarTextTitle", &AppSettings::TitleBarTextTitle},
+    {"TrayIcon", &AppSettings::TrayIcon},
+    {"AutoZoom", &AppSettings::AutoZoom},
+    {"FullScreenCtrls", &AppSettings::FullScreenCtrls},
+    {"PreventMinimize", &AppSettings::PreventMinimize},
+    {"AssociatedWithIcon", &AppSettings::AssociatedWithIcon},
+    {"ExitFullscreenAtTheEnd", &AppSettings::ExitFullscreenAtTheEnd},
+    {"RememberWindowPos", &AppSettings::RememberWindowPos},
+    {"RememberWindowSize", &AppSettings::RememberWindowSize},
+    {"SnapToDesktopEdges", &AppSettings::SnapToDesktopEdges},
+    {"KeepHistory", &AppSettings::KeepHistory},
+    {"UseDVDPath", &AppSettings::UseDVDPath},
+    {"AutoSpeakerConf", &AppSettings::AutoSpeakerConf},
+    {"SPOverridePlacement", &AppSettings::SPOverridePlacement},
+    {"SPCPow2Tex", &AppSettings::SPCPow2Tex},
+    {"EnableSubtitles", &AppSettings::EnableSubtitles},
+    {"EnableAudioSwitcher", &AppSettings::EnableAudioSwitcher},
+    {"EnableAudioTimeShift", &AppSettings::EnableAudioTimeShift},
+    {"DownSampleTo441", &AppSettings::DownSampleTo441},
+    {"CustomChannelMapping", &AppSettings::CustomChannelMapping},
+    {"AudioNormalize", &AppSettings::AudioNormalize},
+    {"AudioNormalizeRecover", &AppSettings::AudioNormalizeRecover},
+    {"D3DFullScreen", &AppSettings::D3DFullScreen},
+    {"MonitorAutoRefreshRate", &AppSettings::MonitorAutoRefreshRate},
+    {"Show OSD", &AppSettings::ShowOSD},
+    {"UseWinLirc", &AppSettings::UseWinLirc},
+    {"UseUICE", &AppSettings::UseUICE},
+    {"UseGlobalMedia", &AppSettings::UseGlobalMedia},
+    {"DisableXPToolbars", &AppSettings::DisableXPToolbars},
+    {"UseWMASFReader", &AppSettings::UseWMASFReader},
+    {"FreeWindowResizing", &AppSettings::FreeWindowResizing},
+    {"NotifyMSN2", &AppSettings::NotifyMSN2},
+    {"NotifyGTSdll", &AppSettings::NotifyGTSdll},
+    {"LogoExt", &AppSettings::LogoExt},
+    {"HideCDROMsSubMenu", &AppSettings::HideCDROMsSubMenu},
+    {"LaunchFullScreen", &AppSettings::LaunchFullScreen},
+    {"EnableWebServer", &AppSettings::EnableWebServer},
+    {"WebServerPrintDebugIfo", &AppSettings::WebServerPrintDebugIfo},
+    {"WebServerUseCompression", &AppSettings::WebServerUseCompression},
+    {"WebServerLocalhostOnly", &AppSettings::WebServerLocalhostOnly},
+    {"IntRealMedia", &AppSettings::IntRealMedia},
+};
+
+constexpr StoredField<int> kIntFields[] = {
+    {"ControlState", &AppSettings::ControlState},
+    {"Volume", &AppSettings::Volume},
+    {"Balance", &AppSettings::Balance},
+    {"LoopNum", &AppSettings::LoopNum},
+    {"Zoom", &AppSettings::Zoom},
+    {"FullScreenCtrlsTimeOut", &AppSettings::FullScreenCtrlsTimeOut},
+    {"AspectRatioX", &AppSettings::AspectRatioX},
+    {"AspectRatioY", &AppSettings::AspectRatioY},
+    {"SPHorPos", &AppSettings::SPHorPos},
+    {"SPVerPos", &AppSettings::SPVerPos},
+    {"SPCSize", &AppSettings::SPCSize},
+    {"SubDelayInterval", &AppSettings::SubDelayInterval},
+    {"AudioTimeShift", &AppSettings::AudioTimeShift},
+    {"EVRBuffers", &AppSettings::EVRBuffers},
+    {"JumpDistS", &AppSettings::JumpDistS},
+    {"JumpDistM", &AppSettings::JumpDistM},
+    {"JumpDistL", &AppSettings::JumpDistL},
+    {"LogoID2", &AppSettings::LogoID2},
+    {"WebServerPort", &AppSettings::WebServerPort},
+    {"ThumbRows", &AppSettings::ThumbRows},
+    {"ThumbCols", &AppSettings::ThumbCols},
+    {"ThumbWidth", &AppSettings::ThumbWidth},
+};
+
+constexpr StoredField<QString> kStringFields[] = {
+    {"AudioRendererType", &AppSettings::AudioRendererType},
+    {"FullScreenMonitor", &AppSettings::FullScreenMonitor},
+    {"LastOpenDir", &AppSettings::LastOpenDir},
+    {"DVDPath", &AppSettings::DVDPath},
+    {"Shaders List", &AppSettings::ShadersList},
+    {"WinLircAddr", &AppSettings::WinLircAddr},
+    {"UICEAddr", &AppSettings::UICEAddr},
+    {"LogoFile", &AppSettings::LogoFile},
+    {"WebRoot", &AppSettings::WebRoot},
+    {"WebDefIndex", &AppSettings::WebDefIndex},
+    {"WebServerCGI", &AppSettings::WebServerCGI},
+    {"SnapShotPath", &AppSettings::SnapShotPath},
+    {"SnapShotExt", &AppSettings::SnapShotExt},
+    {"ISDb", &AppSettings::ISDb},
+};
+
+void ExchangeStoredFields(AppSettings& s, Exchange& e)
+{
+    for (const auto& [name, field] : kBoolFields)
+        e.Bool(name, s.*field);
+    for (const auto& [name, field] : kIntFields)
+        e.Int(name, s.*field);
+    for (const auto& [name, field] : kStringFields)
+        e.String(name, s.*field);
+}
+
+/// The values that hold a choice, stored as its number.
+void ExchangeChoices(AppSettings& s, Exchange& e)
+{
+    e.Int("DefaultVideoFrame", s.DefaultVideoFrame);
+    e.Int("DSVidRen", s.DSVidRen);
+    e.Int("RMVidRen", s.RMVidRen);
+    e.Int("QTVidRen", s.QTVidRen);
+    e.Int("APSurfaceUsage", s.APSurfaceUsage);
+    e.Int("DX9Resizer", s.DX9Resizer);
+    e.Int("TitleBarTextStyle", s.TitleBarTextStyle);
+    e.Int("OnTop", s.OnTop);
+    e.Int("LastWindowType", s.LastWindowType);
+    e.Int("MenuLang", s.MenuLang);
+    e.Int("AudioLang", s.AudioLang);
+    e.Int("SubtitlesLang", s.SubtitlesLang);
+    e.Int("SPCMaxRes", s.SPCMaxRes);
+    e.Int("Priority", s.Priority);
+}
+
+/// The values that are stored in a form of their own. Runs after `ExchangeStoredFields`, whose values it may correct.
+void ExchangeEncoded(AppSettings& s, Exchange& e)
+{
+    if (!e.Binary("FullscreenRes", s.FullscreenRes))
+        s.FullscreenRes.valid = 0;
+    if (!e.Binary("LastWindowRect", s.LastWindowRect))
+        s.RememberWindowPos = false;
+    if (!e.Binary("SpeakerToChannelMapping", s.SpeakerToChannelMapping))
+        s.SpeakerToChannelMapping = DefaultSpeakerMap();
+
+    QString style = StyleToString(s.SPDefaultStyle);
+    e.String("SPDefaultStyle", style);
+    if (!e.Saving() && !style.isEmpty())
+        s.SPDefaultStyle = StringToStyle(style);
+
+    // A whole number, cut toward zero; and the bits of the float.
+    uint32_t boost = uint32_t(s.AudioBoost);
+    e.Int("AudioBoost", boost);
+    if (!e.Saving())
+        s.AudioBoost = float(boost);
+    uint32_t bits = std::bit_cast<uint32_t>(s.RealMediaFPS);
+    e.Int("RealMediaFPS", bits);
+    s.RealMediaFPS = std::bit_cast<float>(bits);
+
+    e.Decimal("Color Brightness", s.ColorBrightness);
+    e.Decimal("Color Contrast", s.ColorContrast);
+    e.Decimal("Color Hue", s.ColorHue);
+    e.Decimal("Color Saturation", s.ColorSaturation);
+
+    // Filters that we do not know yet are stored as on.
+    e.Flags("SrcFilters", s.SrcFilters, 0xFFE00000);
+    e.Flags("TraFilters", s.TraFilters, 0xFFFFF000);
+    QFlags<InternalSource> dxva = QFlags<InternalSource>::fromInt(s.DXVAFilters);
+    e.Flags("DXVAFilters", dxva, 0xFFFFFFFC);
+    s.DXVAFilters = dxva.toInt();
+    e.Flags("FFmpegFilters", s.FFmpegFilters, 0xFFFFF000);
+}
+
+/// Values that the program keeps as they are, whatever was stored.
+void ForceValues(AppSettings& s)
+{
+    s.HideCaptionMenu = false;
+    s.AllowMultipleInstances = false;
+    s.TrayIcon = true;
+    s.SnapToDesktopEdges = true;
+}
+
+QString FilterSection(int n)
+{
+    return QString("%1\\%2").arg(kFilters).arg(n, 4, 10, QChar('0'));
+}
+
+void LoadGuidPairs(const Profile& store, const QString& section, const QString& prefix,
+                   std::vector<MediaTypePair>& pairs)
+{
+    pairs.clear();
+    for (int n = 0;; n += 2) {
+        const auto major =
+            GUID::FromString(store.ReadString(section, QString("%1%2").arg(prefix).arg(n, 4, 10, QChar('0'))));
+        const auto sub =
+            GUID::FromString(store.ReadString(section, QString("%1%2").arg(prefix).arg(n + 1, 4, 10, QChar('0'))));
+        if (!major || !sub)
+            return;
+        pairs.push_back({*major, *sub});
+    }
+}
+
+void SaveGuidPairs(Profile& store, const QString& section, const QString& prefix,
+                   const std::vector<MediaTypePair>& pairs)
+{
+    int n = 0;
+    for (const MediaTypePair& pair : pairs) {
+        for (const GUID& guid : {pair.major, pair.sub})
+            store.WriteString(section, QString("%1%2").arg(prefix).arg(n++, 4, 10, QChar('0')), guid.ToString());
+    }
+}
+
+void LoadFilterOverrides(AppSettings& s, Profile& store)
+{
+    s.FilterOverrides.clear();
+    for (int n = 0;; ++n) {
+        const QString section = FilterSection(n);
+        FilterOverride entry;
+        entry.disabled = store.ReadInt(section, "Enabled", 0) == 0;
+        const int source = store.ReadInt(section, "SourceType", -1);
+        if (source == int(FilterOverride::Source::Registered)) {
+            entry.displayName = store.ReadString(section, "DisplayName");
+            entry.name = store.ReadString(section, "Name");
+        } else if (source == int(FilterOverride::Source::File)) {
+            entry.path = store.ReadString(section, "Path");
+            entry.name = store.ReadString(section, "Name");
+            entry.clsid = GUID::FromString(store.ReadString(section, "CLSID")).value_or(GUID_NULL);
+        } else {
+            store.DeleteSection(section);
+            return;
+        }
+        entry.sourceType = FilterOverride::Source(source);
+        LoadGuidPairs(store, section, "org", entry.registeredMediaTypes);
+        LoadGuidPairs(store, section, "mod", entry.mediaTypes);
+        const int load = store.ReadInt(section, "LoadType", -1);
+        if (load < 0)
+            return;
+        entry.loadType = FilterOverride::Load(load);
+        entry.merit = uint32_t(store.ReadInt(section, "Merit", int(MERIT_DO_NOT_USE + 1)));
+        s.FilterOverrides.push_back(std::move(entry));
+    }
+}
+
+void SaveFilterOverrides(const AppSettings& s, Profile& store)
+{
+    store.DeleteSection(kFilters);
+    int n = 0;
+    for (const FilterOverride& entry : s.FilterOverrides) {
+        if (entry.temporary)
+            continue;
+        const QString section = FilterSection(n++);
+        store.WriteInt(section, "SourceType", int(entry.sourceType));
+        store.WriteInt(section, "Enabled", entry.disabled ? 0 : 1);
+        if (entry.sourceType == FilterOverride::Source::Registered) {
+            store.WriteString(section, "DisplayName", entry.displayName);
+            store.WriteString(section, "Name", entry.name);
+        } else {
+            store.WriteString(section, "Path", entry.path);
+            store.WriteString(section, "Name", entry.name);
+            store.WriteString(section, "CLSID", entry.clsid.ToString());
+        }
+        SaveGuidPairs(store, section, "org", entry.registeredMediaTypes);
+        SaveGuidPairs(store, section, "mod", entry.mediaTypes);
+        store.WriteInt(section, "LoadType", int(entry.loadType));
+        store.WriteInt(section, "Merit", int(entry.merit));
+    }
+}
+
+void LoadPresets(AppSettings& s, const Profile& store)
+{
+    s.PnSPresets.clear();
+    for (int n = 0; n < kMaxPresets; ++n) {
+        const QString preset = store.ReadString(kPresets, QString("Preset%1").arg(n));
+        if (preset.isEmpty())
+            break;
+        s.PnSPresets.append(preset);
+    }
+    if (s.PnSPresets.isEmpty())
+        s.PnSPresets = DefaultPnSPresets();
+}
+
+void LoadCommands(AppSettings& s, const Profile& store)
+{
+    for (size_t n = 0; n < s.Commands.size(); ++n) {
+        const QString text = store.ReadString(kCommands, QString("CommandMod%1").arg(n));
+        if (text.isEmpty() || !ApplyCommandModText(s.Commands, text))
+            break;
+    }
+}
+
+void LoadPositions(AppSettings& s, const Profile& store)
+{
+    s.RememberDVDPos = store.ReadInt(kSettings, "Remember DVD Pos", s.RememberDVDPos) != 0;
+    s.DvdPositions = {};
+    for (int i = 0; i < kRememberedPositions; ++i) {
+        const QString hex = store.ReadString(kSettings, QString("DVD Position %1").arg(i));
+        const Bytes bytes = HexTextToBytes(hex);
+        if (hex.size() == 2 * int(sizeof(DvdPosition)) && bytes.size() == sizeof(DvdPosition))
+            std::memcpy(&s.DvdPositions[i], bytes.data(), sizeof(DvdPosition));
+    }
+    s.RememberFilePos = store.ReadInt(kSettings, "Remember File Pos", s.RememberFilePos) != 0;
+    for (int i = 0; i < kRememberedPositions; ++i) {
+        s.FilePositions[i].File = store.ReadString(kSettings, QString("File Name %1").arg(i));
+        s.FilePositions[i].Position = store.ReadString(kSettings, QString("File Position %1").arg(i)).toLongLong();
+    }
+    s.ResetPositions();
+}
+
+void WritePositions(const AppSettings& s, Profile& store)
+{
+    // The positions are history; with neither that nor remembering asked for, what is stored stays.
+    if (s.KeepHistory || s.RememberDVDPos) {
+        for (int i = 0; i < kRememberedPositions; ++i) {
+            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(&s.DvdPositions[i]), sizeof(DvdPosition));
+            store.WriteString(kSettings, QString("DVD Position %1").arg(i), BytesToHexText(bytes).toLower());
+        }
+    }
+    if (s.KeepHistory || s.RememberFilePos) {
+        for (int i = 0; i < kRememberedPositions; ++i) {
+            store.WriteString(kSettings, QString("File Name %1").arg(i), s.FilePositions[i].File);
+            store.WriteString(kSettings, QString("File Position %1").arg(i),
+                              QString::number(qlonglong(s.FilePositions[i].Position)));
+        }
+    }
+}
+
+void LoadRecentList(CRecentFileAndURLList& list, const Profile& store)
+{
+    list.names.clear();
+    for (int n = 1; n <= CRecentFileAndURLList::kCapacity; ++n) {
+        const QString name = store.ReadString(list.section, list.entryPrefix + QString::number(n));
+        if (!name.isEmpty())
+            list.names.append(name);
+    }
+}
+
+void SaveRecentList(const CRecentFileAndURLList& list, Profile& store)
+{
+    store.DeleteSection(list.section);
+    for (int n = 0; n < list.names.size() && n < CRecentFileAndURLList::kCapacity; ++n)
+        store.WriteString(list.section, list.entryPrefix + QString::number(n + 1), list.names[n]);
+}
+
+void ApplyPriority(ProcessPriority priority)
+{
+    // Raising the priority needs a privilege that most users lack; the program then runs as it is.
+    setpriority(PRIO_PROCESS, 0, priority == ProcessPriority::AboveNormal ? -5 : 0);
+}
+
+/// Reads a word of a stored command: a plain one, or one in quotes that may hold blanks.
+std::optional<QString> NextWord(const QString& text, qsizetype& at)
+{
+    while (at < text.size() && text[at] == u' ')
+        ++at;
+    if (at >= text.size())
+        return std::nullopt;
+    qsizetype end = at;
+    if (text[at] == u'"') {
+        end = text.indexOf(u'"', at + 1);
+        if (end < 0)
+            return std::nullopt;
+        QString word = text.mid(at + 1, end - at - 1);
+        at = end + 1;
+        return word;
+    }
+    while (end < text.size() && text[end] != u' ')
+        ++end;
+    QString word = text.mid(at, end - at);
+    at = end;
+    return word;
+}
+
+} // namespace
+
+QString IniPath()
+{
+    return UserDataFolder() + "/Melodra.ini";
+}
+
+bool IsIniValid()
+{
+    const QFileInfo ini(IniPath());
+    return ini.isFile() && ini.size() > 0;
+}
+
+bool IsUsingIni()
+{
+    return StoreInUse() && !StoreInUse()->IsInKeyStore();
+}
+
+void ChooseSettingsStore()
+{
+    if (IsIniValid()) {
+        StoreInUse() = Profile::InIniFile(IniPath());
+        return;
+    }
+    QFile::remove(IniPath());
+    StoreInUse() = Profile::InKeyStore();
+}
+
+HRESULT StoreSettingsToIni()
+{
+    if (IsUsingIni())
+        return S_FALSE;
+    Profile ini = Profile::InIniFile(IniPath());
+    RETURN_IF_FAILED(CopyTree(KeyStore::Current(), kProgramKey, ini.Keys(), {}));
+    StoreInUse() = std::move(ini);
+    return S_OK;
+}
+
+HRESULT StoreSettingsToRegistry()
+{
+    if (StoreInUse() && !IsUsingIni())
+        return S_FALSE;
+    if (StoreInUse()) {
+        KeyStore& keys = KeyStore::Current();
+        RETURN_IF_FAILED(CopyTree(StoreInUse()->Keys(), {}, keys, kProgramKey));
+    }
+    if (QFile::exists(IniPath()) && !QFile::remove(IniPath()))
+        return E_ACCESSDENIED;
+    StoreInUse() = Profile::InKeyStore();
+    return S_OK;
+}
+
+Profile& SettingsProfile()
+{
+    if (!StoreInUse())
+        ChooseSettingsStore();
+    return *StoreInUse();
+}
+
+QString CommandModText(const wmcmd& command)
+{
+    return QString("%1 %2 %3 \"%4\" %5 %6 %7")
+        .arg(int(command.cmd))
+        .arg(command.fVirt, 0, 16)
+        .arg(command.key, 0, 16)
+        .arg(command.RemoteName)
+        .arg(command.RemoteRepeat)
+        .arg(int(command.MouseAction))
+        .arg(int(command.AppCommand));
+}
+
+bool ApplyCommandModText(std::vector<wmcmd>& table, const QString& text)
+{
+    qsizetype at = 0;
+    QStringList fields;
+    while (fields.size() < 7) {
+        const auto word = NextWord(text, at);
+        if (!word)
+            break;
+        fields.append(*word);
+    }
+    if (fields.size() < 5)
+        return false;
+    wmcmd* command = FindCommand(table, Command(fields[0].toUShort()));
+    if (!command)
+        return true;
+    command->fVirt = uint8_t(fields[1].toUInt(nullptr, 16));
+    command->key = uint16_t(fields[2].toUInt(nullptr, 16));
+    command->RemoteName = fields[3];
+    command->RemoteRepeat = fields[4].toInt();
+    if (fields.size() >= 6)
+        command->MouseAction = MouseInput(fields[5].toUInt());
+    if (fields.size() >= 7)
+        command->AppCommand = ApplicationKey(fields[6].toUInt());
+    return true;
+}
+
+void LoadSettings(AppSettings& s, Profile& store)
+{
+    if (s.Initialized)
+        return;
+    Exchange e(store, false);
+    if (const int language = store.ReadInt(kSettings, "InterfaceLanguage", 0); language != 0)
+        SetLanguage(s, language);
+    s.Commands = DefaultCommandTable();
+    s.ResetPositions();
+    ExchangeStoredFields(s, e);
+    ExchangeChoices(s, e);
+    ExchangeEncoded(s, e);
+    ForceValues(s);
+    LoadFilterOverrides(s, store);
+    LoadPresets(s, store);
+    LoadCommands(s, store);
+    s.MediaFormats.Load(store);
+    ApplyPriority(s.Priority);
+    store.WriteInt(kSettings, "LastUsedPage", 0);
+    LoadPositions(s, store);
+    e.Bool("LastFullScreen", s.LastFullScreen);
+    e.String("Combine", s.ShadersCombine, kShaders);
+    LoadRecentList(s.RecentFiles, store);
+    LoadRecentList(s.RecentDubs, store);
+    s.Initialized = true;
+}
+
+HRESULT SaveSettings(AppSettings& s, Profile& store)
+{
+    if (!s.Initialized)
+        return S_FALSE;
+    return store.Batch([&] {
+        Exchange e(store, true);
+        ExchangeStoredFields(s, e);
+        ExchangeChoices(s, e);
+        ExchangeEncoded(s, e);
+        e.Int("InterfaceLanguage", s.InterfaceLanguage);
+        e.Bool("Remember DVD Pos", s.RememberDVDPos);
+        e.Bool("Remember File Pos", s.RememberFilePos);
+        WritePositions(s, store);
+        e.Bool("LastFullScreen", s.LastFullScreen);
+        SaveFilterOverrides(s, store);
+        store.DeleteSection(kPresets);
+        for (int n = 0; n < s.PnSPresets.size(); ++n)
+            store.WriteString(kPresets, QString("Preset%1").arg(n), s.PnSPresets[n]);
+        store.DeleteSection(kCommands);
+        int written = 0;
+        for (const wmcmd& command : s.Commands) {
+            if (command.IsModified())
+                store.WriteString(kCommands, QString("CommandMod%1").arg(written++), CommandModText(command));
+        }
+        s.MediaFormats.Save(store);
+        SaveRecentList(s.RecentFiles, store);
+        SaveRecentList(s.RecentDubs, store);
+        if (store.IsInKeyStore()) {
+            const int flip = store.ReadInt({}, {}, 0);
+            store.WriteInt({}, {}, flip == 0 ? 1 : 0);
+        }
+    });
+}
+
+HRESULT SaveRememberedPositions(const AppSettings& settings, Profile& store)
+{
+    return store.Batch([&] { WritePositions(settings, store); });
+}
+
+void AppSettings::UpdateData(bool save)
+{
+    if (save)
+        SaveSettings(*this, SettingsProfile());
+    else
+        LoadSettings(*this, SettingsProfile());
+}

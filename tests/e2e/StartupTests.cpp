@@ -1,0 +1,191 @@
+// The real program: a second start hands its files to the first, and what it remembers survives a kill.
+
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/desktop/Handover.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+#include "support/Process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void WriteIni(const QByteArray& text)
+{
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+        throw std::runtime_error("cannot write the settings");
+}
+
+QString StoredFile(int n)
+{
+    return Profile::InIniFile(UserDataFolder() + "/Melodra.ini").ReadString("Settings", QString("File Name %1").arg(n));
+}
+
+int64_t StoredPosition(int n)
+{
+    return Profile::InIniFile(UserDataFolder() + "/Melodra.ini")
+        .ReadString("Settings", QString("File Position %1").arg(n))
+        .toLongLong();
+}
+
+/// A copy of a clip under an awkward name.
+QString Clip(const QString& name)
+{
+    static const QString clip = FfmpegFixture(
+        "clip.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=f=440 -t 30 -c:v libx264 -pix_fmt yuv420p "
+        "-c:a aac");
+    const QString path = ScratchPath("Media: 媒体/" + name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::copy(clip, path);
+    return path;
+}
+
+QByteArray AnswerToForgery(const QString& socketPath)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<uint32_t>(0x0BADF00D, message.data());
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(message + PackCommandLine({"/shutdown"}));
+    socket.waitForBytesWritten(5000);
+    socket.waitForReadyRead(5000);
+    return socket.readAll();
+}
+
+/// What a hand-over from the user "nobody" comes to.
+int AnotherUsersHandover(const QString& socketPath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+        _exit(int(SendCommandLine({"/shutdown", "/tmp/other.mp4"}, socketPath, std::chrono::seconds(2))));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
+{
+    WriteIni("[Settings]\nRemember File Pos=1\n");
+    const QString first = Clip("First Song.MP4");
+    const QString second = Clip("第二 Song: Live.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+
+    ChildProcess player({"Melodra", first});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); }));
+    ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == first; }));
+
+    // The second start ends at once, and the first plays what it was given.
+    const ProcessResult handover = RunProcess({"Melodra", "/play", second});
+    EXPECT_EQ(handover.exitCode, 0) << handover.errors.constData();
+    ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == second && StoredPosition(0) > 40'000'000; }));
+    EXPECT_EQ(StoredFile(1), first);
+
+    EXPECT_EQ(AnswerToForgery(socket), "R");
+    if (getuid() == 0) { // only then can the test become another user
+        EXPECT_EQ(AnotherUsersHandover(socket), int(HandoverOutcome::NoInstance));
+    }
+    EXPECT_EQ(StoredFile(0), second);
+    player.Signal(SIGKILL);
+    player.Finish();
+    const int64_t left = StoredPosition(0);
+    EXPECT_EQ(StoredFile(0), second);
+
+    // The next start goes on from where the killed one was.
+    ChildProcess again({"Melodra", second});
+    // Its first note of the position comes two seconds in: from the start, that would be before where it was left.
+    ASSERT_TRUE(WaitUntil([&] { return StoredPosition(0) != left; }));
+    EXPECT_GT(StoredPosition(0), left);
+    EXPECT_EQ(StoredFile(0), second);
+    again.Signal(SIGTERM);
+    again.Finish();
+}
+
+TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
+{
+    WriteIni("[Settings]\nRemember File Pos=1\n");
+    const QString one = Clip("One.mp4");
+    const QString two = Clip("Two.mp4");
+
+    ChildProcess a({"Melodra", one});
+    ChildProcess b({"Melodra", two});
+    // One that has ended stays a zombie until this test collects it.
+    const auto running = [](const ChildProcess& player) {
+        QFile status(QString("/proc/%1/stat").arg(player.Id()));
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return QStringList{StoredFile(0), StoredFile(1)}.contains(one) &&
+               QStringList{StoredFile(0), StoredFile(1)}.contains(two);
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return running(a) != running(b); }));
+    const bool aRuns = running(a);
+    ChildProcess& handedOver = aRuns ? b : a;
+    ChildProcess& player = aRuns ? a : b;
+    EXPECT_EQ(handedOver.Finish(std::chrono::seconds(5)).exitCode, 0);
+    player.Signal(SIGTERM);
+    player.Finish();
+}
+
+TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
+{
+    QTcpServer daemon;
+    ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
+    WriteIni(
+        QString("[Settings]\nVolume=37\nKeepHistory=1\nRemember File Pos=1\nUseWinLirc=1\nWinLircAddr=127.0.0.1:%1\n"
+                "LastOpenDir=/media/歌曲 Dir\n")
+            .arg(daemon.serverPort())
+            .toUtf8());
+    const QString clip = Clip("Remote.mp4");
+
+    PlayerProcess player({clip});
+    player.WaitForWindow();
+    ASSERT_TRUE(daemon.waitForNewConnection(20000));
+    // Playing: the clip's picture moves.
+    const QImage early = player.WindowPicture();
+    ASSERT_TRUE(player.WaitForPicture([&](const QImage& picture) { return picture != early; }));
+    QTcpSocket* remote = daemon.nextPendingConnection();
+    // The daemon's line for the button "Pause", written in two pieces.
+    remote->write("000000037ff07bee 00 Pa");
+    remote->waitForBytesWritten(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    remote->write("use myremote\n");
+    remote->waitForBytesWritten(1000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QImage paused = player.WindowPicture();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(player.WindowPicture(), paused);
+
+    const ProcessResult ended = player.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.errors.constData();
+    const Profile stored = Profile::InIniFile(UserDataFolder() + "/Melodra.ini");
+    EXPECT_EQ(stored.ReadInt("Settings", "Volume", 0), 37);
+    EXPECT_EQ(stored.ReadString("Settings", "LastOpenDir"), "/media/歌曲 Dir");
+    EXPECT_EQ(stored.ReadString("Recent File List", "File1"), clip);
+    EXPECT_EQ(stored.ReadString("Settings", "SnapShotExt"), ".jpg");
+    // Closing the window stops the graph first; the file is remembered where it was paused, not at the start.
+    EXPECT_EQ(StoredFile(0), clip);
+    EXPECT_GT(StoredPosition(0), 0);
+}

@@ -1,0 +1,202 @@
+#include "platform/desktop/Handover.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kAwkwardWords = {"/play", "/home/a b/Song: Live.MP3", "/媒体/卡拉OK 歌曲.mkv", "", "-add"};
+
+/// Runs the event loop until the work that runs beside it is done.
+template <class T>
+T Serve(std::future<T> work)
+{
+    while (work.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return work.get();
+}
+
+QByteArray Framed(uint32_t id, const QByteArray& payload)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<uint32_t>(id, message.data());
+    qToLittleEndian<uint32_t>(uint32_t(payload.size()), message.data() + 4);
+    return message + payload;
+}
+
+/// What the receiver answers to raw bytes: its one byte, or nothing when it hung up.
+QByteArray AnswerTo(const QString& path, const QByteArray& bytes)
+{
+    return Serve(std::async(std::launch::async, [&] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(5000))
+            return QByteArray("no connection");
+        socket.write(bytes);
+        socket.waitForBytesWritten(5000);
+        socket.waitForReadyRead(8000);
+        return socket.readAll();
+    }));
+}
+
+struct Receiver {
+    Receiver()
+    {
+        server.SetHandler([this](const QStringList& words) {
+            if (refuseNext) {
+                refuseNext = false;
+                return false;
+            }
+            received.append(words);
+            return true;
+        });
+        EXPECT_TRUE(server.Listen(ScratchPath("handover.sock")));
+    }
+
+    int argumentCount = 0;
+    QCoreApplication application{argumentCount, nullptr};
+    HandoverServer server;
+    QList<QStringList> received;
+    bool refuseNext = false;
+};
+
+} // namespace
+
+TEST(Handover, PacksWordsAsTheStoredLayout)
+{
+    EXPECT_EQ(PackCommandLine({"a", "/play", "b"}).size(), 24);
+    const QByteArray packed = PackCommandLine({"é"});
+    EXPECT_EQ(packed, QByteArray::fromHex("01000000e9000000"));
+    EXPECT_EQ(UnpackCommandLine(PackCommandLine(kAwkwardWords)), kAwkwardWords);
+    EXPECT_EQ(UnpackCommandLine(PackCommandLine({})), QStringList());
+
+    const QByteArray words = PackCommandLine({"ab", "c"});
+    const QByteArray damaged[] = {
+        words.left(words.size() - 2),        // the last word has no terminator
+        words.left(3),                       // no whole count
+        words + QByteArray(2, '\0'),         // a word more than counted
+        words.left(words.size() - 1),        // half a character
+        QByteArray::fromHex("05000000"),     // a count and no words
+        QByteArray::fromHex("ffffffff6100"), // a huge count
+    };
+    for (const QByteArray& payload : damaged)
+        EXPECT_FALSE(UnpackCommandLine(payload)) << payload.toHex().constData();
+}
+
+TEST(Handover, ASecondStartHandsItsWordsToTheFirst)
+{
+    Receiver receiver;
+    const QString path = receiver.server.SocketPath();
+    const auto send = [&](const QStringList& words) {
+        return Serve(std::async(std::launch::async, [&] { return SendCommandLine(words, path); }));
+    };
+    EXPECT_EQ(send(kAwkwardWords), HandoverOutcome::Delivered);
+    EXPECT_EQ(send({"/add", "b.mp3"}), HandoverOutcome::Delivered);
+    EXPECT_EQ(receiver.received, (QList<QStringList>{kAwkwardWords, {"/add", "b.mp3"}}));
+
+    // While the receiver loads media, a hand-over waits and is acted on afterwards.
+    receiver.server.SetBusy(true);
+    EXPECT_EQ(send({"later.mkv"}), HandoverOutcome::Delivered);
+    EXPECT_EQ(receiver.received.size(), 2);
+    receiver.server.SetBusy(false);
+    EXPECT_EQ(receiver.received.back(), QStringList{"later.mkv"});
+
+    // One that the receiver cannot act on yet is kept, and the receiver waits until it is free.
+    receiver.refuseNext = true;
+    EXPECT_EQ(send({"refused.mkv"}), HandoverOutcome::Delivered);
+    EXPECT_EQ(send({"after.mkv"}), HandoverOutcome::Delivered);
+    EXPECT_TRUE(receiver.server.IsBusy());
+    EXPECT_EQ(receiver.server.WaitingCount(), 2u);
+    receiver.server.SetBusy(false);
+    EXPECT_EQ(receiver.received.mid(3), (QList<QStringList>{{"refused.mkv"}, {"after.mkv"}}));
+
+    EXPECT_EQ(SendCommandLine({"x"}, ScratchPath("nobody.sock"), std::chrono::milliseconds(200)),
+              HandoverOutcome::NoInstance);
+}
+
+TEST(Handover, RefusesForgedAndUnfinishedMessages)
+{
+    Receiver receiver;
+    QStringList reasons;
+    QObject::connect(&receiver.server, &HandoverServer::Refused, [&](const QString& why) { reasons.append(why); });
+    const QString path = receiver.server.SocketPath();
+    const QByteArray words = PackCommandLine({"/shutdown"});
+
+    EXPECT_EQ(AnswerTo(path, Framed(0x12345678, words)), "R");
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, words.left(words.size() - 2) + "x")), "R");
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, words) + "more"), "R");
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, QByteArray(16, '\0')).left(8 + 4)), "R");
+    QByteArray huge(8, '\0');
+    qToLittleEndian<uint32_t>(kCommandLineCopyDataId, huge.data());
+    qToLittleEndian<uint32_t>(kMaxHandoverPayload + 1, huge.data() + 4);
+    EXPECT_EQ(AnswerTo(path, huge), "R");
+
+    EXPECT_TRUE(receiver.received.isEmpty());
+    EXPECT_EQ(reasons.size(), 5);
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, words)), "A");
+    EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
+}
+
+TEST(Handover, RefusesAnotherUser)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs to become another user";
+    Receiver receiver;
+    const QString path = receiver.server.SocketPath();
+    // Let the other user reach the socket at all, so that the receiver's own check is what refuses it.
+    chmod(QFile::encodeName(QFileInfo(path).path()).constData(), 0777);
+    chmod(QFile::encodeName(path).constData(), 0777);
+    const QByteArray message = Framed(kCommandLineCopyDataId, PackCommandLine({"/filter", "evil.so"}));
+
+    const int answer = Serve(std::async(std::launch::async, [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(5000))
+                _exit(4);
+            socket.write(message);
+            socket.waitForBytesWritten(5000);
+            socket.waitForReadyRead(5000);
+            _exit(socket.readAll() == "R" ? 0 : 5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(receiver.received.isEmpty());
+}
+
+TEST(Handover, OneFirstInstanceForEachDataFolder)
+{
+    const QString one = ScratchPath("one");
+    const QString two = ScratchPath("two");
+    QDir().mkpath(one);
+    QDir().mkpath(two);
+    {
+        const SingleInstance first(one);
+        EXPECT_TRUE(first.IsFirst());
+        EXPECT_FALSE(SingleInstance(one).IsFirst());
+        EXPECT_TRUE(SingleInstance(two).IsFirst());
+        EXPECT_NE(first.SocketPath(), SingleInstance(two).SocketPath());
+
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(QFileInfo(first.SocketPath()).path()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+    EXPECT_TRUE(SingleInstance(one).IsFirst());
+}

@@ -1,0 +1,254 @@
+#include "platform/base/Paths.h"
+#include "settings/Persistence.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+AppSettings Loaded(Profile& store)
+{
+    AppSettings settings;
+    LoadSettings(settings, store);
+    return settings;
+}
+
+AppSettings Changed()
+{
+    AppSettings s;
+    s.Initialized = true;
+    s.Volume = 37;
+    s.Mute = true;
+    s.DSVidRen = VideoRendererKind::NullAny;
+    s.LastOpenDir = "/home/用户/My Music";
+    s.RememberWindowPos = true;
+    s.LastWindowRect = {10, 20, 810, 620};
+    s.FullscreenRes = {1, 1280, 720, 32, 50};
+    s.SpeakerToChannelMapping[2][1] = 0x30;
+    s.AudioBoost = 2.7f;
+    s.RealMediaFPS = 25;
+    s.ColorBrightness = 1.25f;
+    s.PnSPresets = {"Mine,0.500,0.500,1.100,1.100"};
+    s.KeepHistory = true;
+    s.RememberFilePos = true;
+    s.FilePositions[0] = {"/media/a b.mkv", 123'456'789};
+    s.CurrentFilePositionIndex = 0;
+    s.NewDvd(0x11223344556677AB);
+    s.CurrentDvdPosition()->Title = 3;
+    s.RecentFiles.Add("/media/a b.mkv");
+    s.EnableWebServer = true;
+    s.WebServerPort = 14000;
+    wmcmd& play = *FindCommand(s.Commands, Command::PlayPause);
+    play.RemoteName = "Play Pause";
+    play.key = 'P';
+    FilterOverride filter;
+    filter.sourceType = FilterOverride::Source::File;
+    filter.path = "/opt/f.so";
+    filter.name = "F";
+    filter.clsid = "01234567-89AB-CDEF-0123-456789ABCDEF"_guid;
+    filter.mediaTypes = {{"11111111-0000-0010-8000-00AA00389B71"_guid, "22222222-0000-0010-8000-00AA00389B71"_guid}};
+    filter.loadType = FilterOverride::Load::Blocked;
+    s.FilterOverrides = {filter, FilterOverride{.temporary = true}};
+    return s;
+}
+
+} // namespace
+
+TEST(Persistence, WhatIsSavedLoadsBack)
+{
+    for (Profile store : {Profile::InIniFile(ScratchPath("round.ini")), Profile::InKeyStore()}) {
+        AppSettings saved = Changed();
+        ASSERT_EQ(SaveSettings(saved, store), S_OK);
+        EXPECT_EQ(saved.AudioBoost, 2.7f);
+        const AppSettings s = Loaded(store);
+        EXPECT_EQ(s.Volume, 37);
+        EXPECT_TRUE(s.Mute);
+        EXPECT_EQ(s.DSVidRen, VideoRendererKind::NullAny);
+        EXPECT_EQ(s.LastOpenDir, "/home/用户/My Music");
+        EXPECT_TRUE(s.RememberWindowPos);
+        EXPECT_EQ(s.LastWindowRect, (RECT{10, 20, 810, 620}));
+        EXPECT_EQ(int(s.FullscreenRes.refreshRate), 50);
+        EXPECT_EQ(s.SpeakerToChannelMapping, saved.SpeakerToChannelMapping);
+        EXPECT_EQ(s.AudioBoost, 2.0f);
+        EXPECT_EQ(s.ColorBrightness, 1.25f);
+        EXPECT_EQ(s.PnSPresets, saved.PnSPresets);
+        EXPECT_EQ(s.FilePositions[0].File, "/media/a b.mkv");
+        EXPECT_EQ(s.FilePositions[0].Position, 123'456'789);
+        EXPECT_FALSE(s.CurrentFilePositionIndex);
+        EXPECT_EQ(s.DvdPositions[0].DiscId, 0x11223344556677ABu);
+        EXPECT_EQ(s.DvdPositions[0].Title, 3u);
+        EXPECT_EQ(s.RecentFiles.names, QStringList{"/media/a b.mkv"});
+        EXPECT_EQ(s.WebServerPort, 14000);
+        const wmcmd& play = *std::ranges::find(s.Commands, Command::PlayPause, &wmcmd::cmd);
+        EXPECT_EQ(play.RemoteName, "Play Pause");
+        EXPECT_EQ(play.key, 'P');
+        EXPECT_EQ(std::ranges::find(s.Commands, Command::OpenFile, &wmcmd::cmd)->key, 'O');
+        ASSERT_EQ(s.FilterOverrides.size(), 1u);
+        EXPECT_EQ(s.FilterOverrides[0].clsid, saved.FilterOverrides[0].clsid);
+        EXPECT_EQ(s.FilterOverrides[0].mediaTypes, saved.FilterOverrides[0].mediaTypes);
+        EXPECT_EQ(s.FilterOverrides[0].loadType, FilterOverride::Load::Blocked);
+        EXPECT_EQ(store.ReadInt("Settings", "LastUsedPage", -1), 0);
+    }
+}
+
+TEST(Persistence, KeepsTheStoredForms)
+{
+    Profile ini = Profile::InIniFile(ScratchPath("forms.ini"));
+    AppSettings saved = Changed();
+    SaveSettings(saved, ini);
+    EXPECT_EQ(ini.ReadString("Settings", "RealMediaFPS"), "1103626240");
+    EXPECT_EQ(ini.ReadString("Settings", "AudioBoost"), "2");
+    EXPECT_EQ(ini.ReadString("Settings", "Color Contrast"), "1.000000");
+    // 16 bytes, each as two letters from 'A', the low half first: 10 is "KA".
+    EXPECT_EQ(ini.ReadString("Settings", "LastWindowRect"), "KAAAAAAAEBAAAAAAKCDAAAAAMGCAAAAA");
+    EXPECT_EQ(ini.ReadString("Commands2", "CommandMod0"), "889 b 50 \"Play Pause\" 5 1 14");
+    EXPECT_EQ(ini.ReadString("Settings", "File Position 0"), "123456789");
+    EXPECT_EQ(ini.ReadString("Settings", "DVD Position 0").left(16), "ab77665544332211");
+    EXPECT_EQ(uint32_t(ini.ReadInt("Internal Filters", "TraFilters", 0)), 0xFFFFFFFEu);
+
+    // A binary value of another length counts as missing.
+    ini.WriteString("Settings", "LastWindowRect", "KAAA");
+    ini.WriteString("Settings", "FullscreenRes", "AB");
+    const AppSettings s = Loaded(ini);
+    EXPECT_FALSE(s.RememberWindowPos);
+    EXPECT_EQ(int(s.FullscreenRes.valid), 0);
+}
+
+TEST(Persistence, ReadsChangedCommandsUpToTheFirstGap)
+{
+    CommandTable table = DefaultCommandTable();
+    EXPECT_TRUE(ApplyCommandModText(table, "909 b 4d \"Mute Button\" 0 4 8"));
+    EXPECT_TRUE(ApplyCommandModText(table, "889 b 20 \"\" 5"));
+    EXPECT_TRUE(ApplyCommandModText(table, "12345 b 20 \"x\" 5"));
+    EXPECT_FALSE(ApplyCommandModText(table, "889 b 20"));
+    EXPECT_FALSE(ApplyCommandModText(table, "889 b 20 \"unclosed 5 1 1"));
+    const wmcmd& mute = *FindCommand(table, Command::VolumeMute);
+    EXPECT_EQ(mute.RemoteName, "Mute Button");
+    EXPECT_EQ(mute.RemoteRepeat, 0);
+    EXPECT_EQ(mute.MouseAction, MouseInput::MiddleDown);
+
+    Profile ini = Profile::InIniFile(ScratchPath("commands.ini"));
+    ini.WriteString("Commands2", "CommandMod0", "909 b 4d \"With Blank\" 5");
+    ini.WriteString("Commands2", "CommandMod2", "889 b 20 \"Later\" 5");
+    const AppSettings s = Loaded(ini);
+    EXPECT_EQ(std::ranges::find(s.Commands, Command::VolumeMute, &wmcmd::cmd)->RemoteName, "With Blank");
+    EXPECT_EQ(std::ranges::find(s.Commands, Command::PlayPause, &wmcmd::cmd)->RemoteName, "");
+}
+
+TEST(Persistence, HistoryIsWrittenOnlyWhenKept)
+{
+    Profile ini = Profile::InIniFile(ScratchPath("history.ini"));
+    ini.WriteString("Settings", "File Name 0", "/old.mkv");
+    AppSettings s = Changed();
+    s.KeepHistory = false;
+    s.RememberFilePos = false;
+    s.RememberDVDPos = false;
+    SaveSettings(s, ini);
+    EXPECT_EQ(ini.ReadString("Settings", "File Name 0"), "/old.mkv");
+    s.RememberFilePos = true;
+    SaveSettings(s, ini);
+    EXPECT_EQ(ini.ReadString("Settings", "File Name 0"), "/media/a b.mkv");
+    EXPECT_TRUE(ini.ReadString("Settings", "DVD Position 0").isEmpty());
+
+    // A save into the key store turns its count over; one into the .ini file does not touch it.
+    Profile keys = Profile::InKeyStore();
+    const int before = keys.ReadInt({}, {}, 0);
+    SaveSettings(s, keys);
+    EXPECT_EQ(keys.ReadInt({}, {}, 0), before == 0 ? 1 : 0);
+    SaveSettings(s, ini);
+    EXPECT_EQ(keys.ReadInt({}, {}, 0), before == 0 ? 1 : 0);
+}
+
+TEST(Persistence, SwitchingStoresCarriesEverythingOver)
+{
+    ChooseSettingsStore();
+    EXPECT_FALSE(IsUsingIni());
+    CurrentSettings().AddFav(FavoriteKind::Files, "/media/喜欢.mp3");
+    SettingsProfile().WriteInt("Settings", "Volume", 42);
+    KeyStore::Current().Set(kForcedSettingsKey, "AutoRunThisApp", uint32_t(0));
+
+    ASSERT_EQ(StoreSettingsToIni(), S_OK);
+    EXPECT_TRUE(IsUsingIni());
+    EXPECT_TRUE(IsIniValid());
+    EXPECT_EQ(CurrentSettings().GetFav(FavoriteKind::Files), QStringList{"/media/喜欢.mp3"});
+    EXPECT_EQ(SettingsProfile().ReadInt("Settings", "Volume", 0), 42);
+    EXPECT_EQ(SettingsProfile().ReadInt("Settings", "AutoRunThisApp", -1), -1);
+    CurrentSettings().AddFav(FavoriteKind::Files, "/media/second.mp3");
+
+    ASSERT_EQ(StoreSettingsToRegistry(), S_OK);
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    EXPECT_EQ(CurrentSettings().GetFav(FavoriteKind::Files), (QStringList{"/media/喜欢.mp3", "/media/second.mp3"}));
+
+    // An empty .ini file counts as none and goes; a filled one is chosen at start.
+    QFile(IniPath()).open(QIODevice::WriteOnly);
+    ChooseSettingsStore();
+    EXPECT_FALSE(IsUsingIni());
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    ScratchFile("x", {});
+    QFile ini(IniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nRemember File Pos=1\n");
+    ini.close();
+    ChooseSettingsStore();
+    EXPECT_TRUE(IsUsingIni());
+    CurrentSettings().UpdateData(false);
+    EXPECT_TRUE(CurrentSettings().RememberFilePos);
+}
+
+TEST(Persistence, AKilledSaveLeavesTheFormerOrTheNewSettings)
+{
+    const QString path = ScratchPath("killed.ini");
+    {
+        Profile store = Profile::InIniFile(path);
+        AppSettings former = Changed();
+        former.Volume = 0;
+        former.LastOpenDir = "/folder/0";
+        SaveSettings(former, store);
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Profile store = Profile::InIniFile(path);
+            AppSettings s = Changed();
+            for (int volume = 0;; volume = (volume + 1) % 100) {
+                s.Volume = volume;
+                s.LastOpenDir = QString("/folder/%1").arg(volume);
+                SaveSettings(s, store);
+            }
+        }
+        usleep(useconds_t(2000 + random() % 30'000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        Profile store = Profile::InIniFile(path);
+        const AppSettings s = Loaded(store);
+        EXPECT_EQ(s.LastOpenDir, QString("/folder/%1").arg(s.Volume)) << round;
+        EXPECT_EQ(s.FilePositions[0].Position, 123'456'789) << round;
+        EXPECT_EQ(s.PnSPresets, QStringList{"Mine,0.500,0.500,1.100,1.100"}) << round;
+    }
+}
+
+TEST(Persistence, TheStoredLanguageComesFirst)
+{
+    Profile ini = Profile::InIniFile(ScratchPath("language.ini"));
+    ini.WriteInt("Settings", "InterfaceLanguage", 13);
+    const AppSettings chinese = Loaded(ini);
+    EXPECT_EQ(chinese.InterfaceLanguage, UiLanguage::SimplifiedChinese);
+    EXPECT_TRUE(chinese.PnSPresets.value(0).startsWith("缩放到 16:9 电视"));
+
+    // A language whose library the program does not carry falls back to its own strings.
+    ini.WriteInt("Settings", "InterfaceLanguage", 5);
+    const AppSettings fallback = Loaded(ini);
+    EXPECT_EQ(fallback.InterfaceLanguage, UiLanguage::English);
+    EXPECT_TRUE(fallback.PnSPresets.value(0).startsWith("Scale to 16:9 TV"));
+}
