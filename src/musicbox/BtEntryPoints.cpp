@@ -97,8 +97,8 @@ bool BtEngineAddTorrentWithSeeds(const SongRecord& song, const InfoHash& infoHas
     return engine->HasTorrent(infoHash);
 }
 
-std::string BtEngineMakeMagnetLink(size_t size, const QString& path, const InfoHash& infoHash,
-                                   std::string_view tracker, std::string_view webSeed)
+std::string BtEngineMakeMagnetLink(size_t size, const QString& path, const InfoHash& infoHash, std::string_view tracker,
+                                   std::string_view webSeed)
 {
     if (!Engine())
         return {};

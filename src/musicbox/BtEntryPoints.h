@@ -20,8 +20,8 @@ struct BtTorrentStatus {
 };
 
 enum class BtStatusResult {
-    Unknown = 1,     ///< Not in the engine, or the song's file is not being fetched.
-    NoMetadata = 4,  ///< Known, but its metadata has not arrived.
+    Unknown = 1,    ///< Not in the engine, or the song's file is not being fetched.
+    NoMetadata = 4, ///< Known, but its metadata has not arrived.
     Filled = 5,
 };
 

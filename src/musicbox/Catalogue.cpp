@@ -94,7 +94,7 @@ QString CategoryListPath(const CatalogueItem& item)
     if (list.isEmpty())
         return {};
     const QString path = name.endsWith(".torrent", Qt::CaseInsensitive) ? ResolveLooseName(folder, list)
-                                                                          : ResolveLooseName(folder, name + "/" + list);
+                                                                        : ResolveLooseName(folder, name + "/" + list);
     return StaysInside(folder, path) ? path : QString();
 }
 

@@ -28,8 +28,8 @@ constexpr auto kStopLatency = 100ms;
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
 
 /// The folders beside the program's data that the features write into.
-constexpr const char* kWorkFolders[] = {"ADS", "LRC", "Mask", "Slideshow", "Thumb", "Audio", "Video", "MTV", "Output",
-                                        "Cache"};
+constexpr const char* kWorkFolders[] = {"ADS",   "LRC",   "Mask", "Slideshow", "Thumb",
+                                        "Audio", "Video", "MTV",  "Output",    "Cache"};
 
 struct CancellableRequest {
     uint32_t id = 0;
@@ -133,9 +133,9 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
     }
     if (stop.stop_requested())
         return;
-    const std::string link = BtEngineMakeMagnetLink(1024, QFileInfo(request.songPath).fileName(),
-                                                    request.song->infoHash, FirstOfBarList(request.trackers),
-                                                    FirstOfBarList(request.webSeeds));
+    const std::string link =
+        BtEngineMakeMagnetLink(1024, QFileInfo(request.songPath).fileName(), request.song->infoHash,
+                               FirstOfBarList(request.trackers), FirstOfBarList(request.webSeeds));
     BtEngineAddTorrent({}, link, request.webSeeds, request.trackers);
 }
 

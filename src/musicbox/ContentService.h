@@ -15,9 +15,9 @@ using SongTorrentReady = std::function<void(const SongRecord& song, uint32_t not
 struct SongTorrentRequest {
     SongRecord song;
     uint32_t notification = 0;
-    QString songPath;    ///< Its file name, whose extension the magnet link's name keeps.
-    QString torrentPath; ///< Where its .torrent is cached.
-    QString requestUrl;  ///< The service's address with the song's query.
+    QString songPath;     ///< Its file name, whose extension the magnet link's name keeps.
+    QString torrentPath;  ///< Where its .torrent is cached.
+    QString requestUrl;   ///< The service's address with the song's query.
     std::string webSeeds; ///< '|' lists.
     std::string trackers;
 };

@@ -48,9 +48,10 @@ QString TitleFromTorrentPath(std::string_view path)
     const QFileInfo file(QString::fromUtf8(path.data(), qsizetype(path.size())));
     const QString suffix = file.suffix().isEmpty() ? QString() : "." + file.suffix();
     QString name = file.completeBaseName();
-    const bool dotted = std::any_of(std::begin(kDottedNames), std::end(kDottedNames), [&](std::string_view protectedName) {
-        return name.contains(QString::fromUtf8(protectedName.data(), qsizetype(protectedName.size())));
-    });
+    const bool dotted =
+        std::any_of(std::begin(kDottedNames), std::end(kDottedNames), [&](std::string_view protectedName) {
+            return name.contains(QString::fromUtf8(protectedName.data(), qsizetype(protectedName.size())));
+        });
     if (!dotted)
         name.replace('.', ' ');
     name.replace('_', ' ');
@@ -193,7 +194,8 @@ bool IsLocalSongFile(MY_MUSIC_ITEM& record)
 
 QString FormatSongValueName(const MY_MUSIC_ITEM& record)
 {
-    const std::string hash = record.HasFlag(SongFlag::kTorrentFile) ? HexText(record.infoHash) : HexText(record.fileHash);
+    const std::string hash =
+        record.HasFlag(SongFlag::kTorrentFile) ? HexText(record.infoHash) : HexText(record.fileHash);
     return QString::fromLatin1(hash.data(), qsizetype(hash.size())) + "." + QString::number(record.SizeOrIndex());
 }
 

@@ -24,10 +24,10 @@ enum class SongState : uint32_t {
 /// Bits of `MY_MUSIC_ITEM::flags`.
 namespace SongFlag {
 inline constexpr uint16_t kTextLengthMask = 0x03FF;
-inline constexpr uint16_t kTorrentFile = 0x0400;  ///< Names one file of a torrent by its index.
-inline constexpr uint16_t kScrambled = 0x0800;    ///< The whole 8-byte blocks of the text are scrambled.
-inline constexpr uint16_t kGbkText = 0x1000;      ///< The texts are GBK.
-inline constexpr uint16_t kSeedsAdded = 0x2000;   ///< Its trackers and web seed went to the engine in this run.
+inline constexpr uint16_t kTorrentFile = 0x0400;   ///< Names one file of a torrent by its index.
+inline constexpr uint16_t kScrambled = 0x0800;     ///< The whole 8-byte blocks of the text are scrambled.
+inline constexpr uint16_t kGbkText = 0x1000;       ///< The texts are GBK.
+inline constexpr uint16_t kSeedsAdded = 0x2000;    ///< Its trackers and web seed went to the engine in this run.
 inline constexpr uint16_t kPlayWhenReady = 0x4000; ///< Starts playing once its torrent is there.
 } // namespace SongFlag
 

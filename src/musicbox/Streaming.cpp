@@ -233,8 +233,7 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
     Bytes pieces;
     const bool open = ++reader.active != 0;
     try {
-        const std::optional<lt::torrent_handle> handle =
-            open && !ClosePending() ? StreamingHandle(song) : std::nullopt;
+        const std::optional<lt::torrent_handle> handle = open && !ClosePending() ? StreamingHandle(song) : std::nullopt;
         const std::shared_ptr<const lt::torrent_info> info = handle ? handle->torrent_file() : nullptr;
         if (info) {
             NormalizeTorrent(*handle);
@@ -254,8 +253,7 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
                 if (bytes > 0 && bytes <= kLargestRangeBuffer) {
                     pieces.resize(size_t(bytes));
                     if (!handle->status().is_finished) {
-                        const int last =
-                            std::min(info->num_pieces(), end + int(0.05 * double(info->num_pieces())));
+                        const int last = std::min(info->num_pieces(), end + int(0.05 * double(info->num_pieces())));
                         for (int piece = first; piece < last; ++piece)
                             RaiseIfMissing(*handle, lt::piece_index_t{piece});
                     }

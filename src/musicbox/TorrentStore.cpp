@@ -50,7 +50,8 @@ void AddTrackerList(std::string_view list, const lt::torrent_handle& handle)
     if (HasMetadata(handle))
         present = handle.trackers();
     for (const std::string& tracker : SplitBarList(list)) {
-        if (std::any_of(present.begin(), present.end(), [&](const lt::announce_entry& entry) { return entry.url == tracker; }))
+        if (std::any_of(present.begin(), present.end(),
+                        [&](const lt::announce_entry& entry) { return entry.url == tracker; }))
             continue;
         lt::announce_entry entry(tracker);
         entry.tier = 0;
@@ -209,8 +210,8 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
         }
     }
     params.ti = info;
-    params.flags &= ~(lt::torrent_flags::seed_mode | lt::torrent_flags::auto_managed |
-                      lt::torrent_flags::duplicate_is_error);
+    params.flags &=
+        ~(lt::torrent_flags::seed_mode | lt::torrent_flags::auto_managed | lt::torrent_flags::duplicate_is_error);
     params.flags |= lt::torrent_flags::paused;
     params.storage_mode = lt::storage_mode_sparse;
     params.save_path = SavePath(hex);

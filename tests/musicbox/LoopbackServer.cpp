@@ -150,7 +150,8 @@ void LoopbackServer::Serve(int connection, std::stop_token stop)
         for (qsizetype at = 0; at < response.body.size(); at += chunk) {
             if (stop.stop_requested())
                 return;
-            if (!SendAll(connection, response.body.constData() + at, size_t(std::min(chunk, response.body.size() - at))))
+            if (!SendAll(connection, response.body.constData() + at,
+                         size_t(std::min(chunk, response.body.size() - at))))
                 return;
             if (response.rate > 0)
                 std::this_thread::sleep_for(50ms);

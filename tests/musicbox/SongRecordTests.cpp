@@ -85,8 +85,8 @@ TEST_F(SongRecord_, IsLocalOnlyForAnAbsolutePathToAFileWithBytes)
     const QString file = ScratchFile("song.mp3", AsBytes(std::string_view("ID3")));
     const QString empty = ScratchFile("empty.mp3", {});
     QDir::setCurrent(QFileInfo(file).absolutePath());
-    for (const auto& [path, local] : {std::pair(file, true), {"song.mp3", false}, {empty, false},
-                                      {"http://host/song.mp3", false}})
+    for (const auto& [path, local] :
+         {std::pair(file, true), {"song.mp3", false}, {empty, false}, {"http://host/song.mp3", false}})
         EXPECT_EQ(IsLocalSongFile(*MY_MUSIC_ITEM::Make("", "", path.toStdString())), local) << path.toStdString();
 }
 
@@ -146,8 +146,9 @@ TEST(Catalogue, ReadsTheUsedItemsInOrder)
 
 TEST(Catalogue, DamagedFilesGiveItemsOrNone)
 {
-    const QString path = ScratchFile("lib_cat.zip", AsBytes(std::string_view("<cat name=\"Pop\" list=\"pop.dat\"/cat><cat name=\""
-                                                                             "Rock\" list=\"rock.dat\"/cat>")));
+    const QString path =
+        ScratchFile("lib_cat.zip", AsBytes(std::string_view("<cat name=\"Pop\" list=\"pop.dat\"/cat><cat name=\""
+                                                            "Rock\" list=\"rock.dat\"/cat>")));
     int count = 0;
     ReadCatalogueFile(path, [&](const CatalogueItem&) { ++count; });
     EXPECT_EQ(count, 2);
