@@ -209,6 +209,12 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
             resumed = true;
         }
     }
+    const bool severalFiles = info->num_files() > 1;
+    if (!resumed && severalFiles) {
+        // Nothing is fetched until a file is chosen.
+        params.file_priorities.assign(size_t(info->num_files()), lt::dont_download);
+        params.piece_priorities.assign(size_t(info->num_pieces()), lt::dont_download);
+    }
     params.ti = info;
     params.flags &=
         ~(lt::torrent_flags::seed_mode | lt::torrent_flags::auto_managed | lt::torrent_flags::duplicate_is_error);
@@ -222,14 +228,9 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     const int pieces = info->num_pieces();
     const lt::piece_index_t firstPiece{0};
     const lt::piece_index_t lastPiece{pieces - 1};
-    const bool singleFile = info->num_files() == 1;
-    if (!resumed && HasMetadata(handle) && !singleFile) {
-        handle.prioritize_files(std::vector<lt::download_priority_t>(size_t(info->num_files()), lt::dont_download));
-        handle.prioritize_pieces(std::vector<lt::download_priority_t>(size_t(pieces), lt::dont_download));
-    }
     if (HasMetadata(handle)) {
         handle.unset_flags(lt::torrent_flags::sequential_download);
-        if (singleFile) {
+        if (!severalFiles) {
             for (lt::piece_index_t piece{1}; piece < lastPiece; ++piece) {
                 if (handle.piece_priority(piece) != lt::default_priority)
                     handle.piece_priority(piece, lt::default_priority);
