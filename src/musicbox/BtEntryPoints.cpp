@@ -6,6 +6,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 namespace {
@@ -30,6 +31,20 @@ std::shared_ptr<const lt::torrent_info> ParseTorrentFile(const QString& path)
         return nullptr;
     return info;
 }
+
+/// Keeps the application's requests to quit from being handled.
+class QuitKeeper final : public QObject {
+public:
+    bool asked = false;
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (target != QCoreApplication::instance() || event->type() != QEvent::Quit)
+            return false;
+        asked = true;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -179,7 +194,18 @@ bool BtEngineIsReady()
 
 void PumpMessages()
 {
-    // Qt's loops keep a request to quit for themselves: processing events here runs the rest and leaves it.
-    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !QThread::currentThread()->eventDispatcher())
+        return;
+    if (application->thread() != QThread::currentThread()) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    // A request to quit is for the loop that waits above this one, which would never see it once it is taken here.
+    QuitKeeper keeper;
+    application->installEventFilter(&keeper);
+    QCoreApplication::processEvents();
+    application->removeEventFilter(&keeper);
+    if (keeper.asked)
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
 }

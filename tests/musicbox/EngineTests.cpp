@@ -8,8 +8,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -215,4 +217,23 @@ TEST_F(Engine, FetchesNothingOfATorrentOfSeveralFilesUntilOneIsChosen)
     song->sizeAndState = 7;
     BtEnginePrioritizeFile(*song);
     EXPECT_FALSE(BtEngineGetFileEntry(7, made->infoHash)->size);
+}
+
+TEST(PumpMessages, RunsWaitingEventsAndLeavesARequestToQuit)
+{
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    PumpMessages();
+    bool ran = false;
+    QMetaObject::invokeMethod(&application, [&] { ran = true; }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(&application, new QEvent(QEvent::Quit));
+    PumpMessages();
+    EXPECT_TRUE(ran);
+    bool stuck = false;
+    QTimer::singleShot(5000, &application, [&] {
+        stuck = true;
+        application.exit(1);
+    });
+    EXPECT_EQ(application.exec(), 0);
+    EXPECT_FALSE(stuck);
 }
