@@ -1,6 +1,8 @@
 #include "musicbox/Catalogue.h"
 
+#include "content/DataFiles.h"
 #include "content/MarkedText.h"
+#include "content/ProductContext.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -8,7 +10,11 @@
 #include "util/Inflate.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 #include <charconv>
 
@@ -121,4 +127,53 @@ std::vector<SongRecord> SplitSongRecords(ByteSpan records)
         records = records.subspan(parsed->second);
     }
     return songs;
+}
+
+bool HttpDownloadToFile(const QString& url, const QString& path, bool force)
+{
+    const QUrl address(url);
+    if (address.scheme() != "http" && address.scheme() != "https")
+        return false;
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept", "*/*");
+    request.setRawHeader("Referer", address.adjusted(QUrl::RemoveFilename | QUrl::RemoveQuery).toEncoded());
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("Connection", "close");
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)");
+
+    QEventLoop loop;
+    QNetworkAccessManager network;
+    network.setTransferTimeout();
+    QNetworkReply* reply = network.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (Product().Closing)
+            loop.quit();
+    });
+    watch.start(100);
+    loop.exec();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!reply->isFinished() || reply->error() || (status != 200 && status != 206) || !length.isValid())
+        return false;
+    if (!force && GetFileSize64(path) == length.toLongLong())
+        return false;
+    const QByteArray body = reply->readAll();
+    if (body.size() != length.toLongLong())
+        return false;
+    (void)CreateDirectoryTree(path);
+    return Succeeded(ReplaceFile(path, AsBytes(body)));
+}
+
+bool DownloadFileWithRetry(const QString& path, const QString& url, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (HttpDownloadToFile(url, path, true))
+            return true;
+    }
+    return false;
 }

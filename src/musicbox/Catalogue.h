@@ -38,3 +38,9 @@ QString CategoryListPath(const CatalogueItem& item);
 std::optional<Bytes> ReadCategoryList(const QString& path);
 /// The song records packed in a category list, up to the first that does not fit.
 std::vector<SongRecord> SplitSongRecords(ByteSpan records);
+
+/// Fetches a 200 or 206 reply of stated length into `path` when its size differs from the file's, or always with
+/// `force`. False for any other reply, a short or long body, or a file left as it was.
+bool HttpDownloadToFile(const QString& url, const QString& path, bool force);
+/// Up to `attempts` forced downloads, one after another; true at the first that succeeds.
+bool DownloadFileWithRetry(const QString& path, const QString& url, int attempts);

@@ -2,6 +2,7 @@
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "musicbox/BtEngine.h"
+#include "musicbox/Catalogue.h"
 #include "musicbox/ContentService.h"
 #include "musicbox/TorrentMaker.h"
 #include "support/Fixtures.h"
@@ -159,4 +160,26 @@ TEST(ContentServiceTexts, SplitListsAndTrimTheLyricIndex)
         TrimLyricIni();
         EXPECT_EQ(QFile::exists(index), kept) << size;
     }
+}
+
+TEST_F(ContentService, DownloadsWithRetries)
+{
+    {
+        std::lock_guard lock(replyLock);
+        reply = "package";
+    }
+    const QString target = ScratchPath("fetched/package.duv");
+    EXPECT_TRUE(DownloadFileWithRetry(target, server.Url() + "/package.duv", 3));
+    EXPECT_EQ(FileContents(target), ToBytes(AsBytes(std::string_view("package"))));
+    EXPECT_FALSE(HttpDownloadToFile(server.Url() + "/package.duv", target, false));
+    EXPECT_EQ(requests, 2);
+
+    LoopbackServer missing([&](const HttpRequest&) {
+        ++requests;
+        return HttpResponse{404};
+    });
+    EXPECT_FALSE(DownloadFileWithRetry(target, missing.Url() + "/none", 3));
+    EXPECT_EQ(requests, 5);
+    EXPECT_FALSE(DownloadFileWithRetry(target, missing.Url() + "/none", 0));
+    EXPECT_EQ(requests, 5);
 }

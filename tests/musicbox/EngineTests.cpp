@@ -225,7 +225,8 @@ TEST(PumpMessages, RunsWaitingEventsAndLeavesARequestToQuit)
     QCoreApplication application(argc, nullptr);
     PumpMessages();
     bool ran = false;
-    QMetaObject::invokeMethod(&application, [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &application, [&] { ran = true; }, Qt::QueuedConnection);
     QCoreApplication::postEvent(&application, new QEvent(QEvent::Quit));
     PumpMessages();
     EXPECT_TRUE(ran);
