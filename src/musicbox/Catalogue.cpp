@@ -7,6 +7,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/UiString.h"
 #include "util/Inflate.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <charconv>
+
+#include <opencc.h>
 
 namespace {
 
@@ -87,9 +90,27 @@ void ReadCatalogueFile(const QString& path, const std::function<void(const Catal
         onItem(item);
 }
 
+/// Simplified characters in Traditional form, or the text as it is when the converter's data is missing.
+QString ToTraditional(const QString& text)
+{
+    static std::mutex lock;
+    static const opencc_t converter = opencc_open(OPENCC_DEFAULT_CONFIG_SIMP_TO_TRAD);
+    if (converter == opencc_t(-1) || text.isEmpty())
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    std::lock_guard guard(lock);
+    char* converted = opencc_convert_utf8(converter, utf8.constData(), size_t(utf8.size()));
+    if (!converted)
+        return text;
+    const QString result = QString::fromUtf8(converted);
+    opencc_convert_utf8_free(converted);
+    return result;
+}
+
 QString GbkToDisplayText(std::string_view text)
 {
-    return DecodeText(AsBytes(text.substr(0, std::min(text.find('\0'), text.size()))), CodePage::Gbk);
+    const QString decoded = DecodeText(AsBytes(text.substr(0, std::min(text.find('\0'), text.size()))), CodePage::Gbk);
+    return CurrentUiLanguage() == UiLanguage::TraditionalChinese ? ToTraditional(decoded) : decoded;
 }
 
 QString CategoryListPath(const CatalogueItem& item)

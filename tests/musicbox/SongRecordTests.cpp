@@ -3,6 +3,7 @@
 #include "musicbox/MusicItem.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/UiString.h"
 #include "support/Fixtures.h"
 #include "support/Mutate.h"
 
@@ -166,4 +167,13 @@ TEST(Catalogue, ListsStayInsideTheCatalogueFolder)
     for (const CatalogueItem& item : {CatalogueItem{1, "..", "../x.dat"}, CatalogueItem{1, "a", "../../x.dat"},
                                       CatalogueItem{1, "a.torrent", "../x.dat"}, CatalogueItem{1, "a", ""}})
         EXPECT_EQ(CategoryListPath(item), QString()) << item.list;
+}
+
+TEST(Catalogue, ShowsGbkTextInTheInterfacesScript)
+{
+    const std::string text = EncodeText("简体中文", CodePage::Gbk).toStdString();
+    EXPECT_EQ(GbkToDisplayText(text), "简体中文");
+    SetUiLanguage(UiLanguage::TraditionalChinese);
+    EXPECT_EQ(GbkToDisplayText(text), "簡體中文");
+    SetUiLanguage(UiLanguage::English);
 }
