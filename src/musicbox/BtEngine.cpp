@@ -235,6 +235,9 @@ void CBTEngine::Shutdown()
     std::lock_guard lock(m_lock);
     if (!m_session)
         return;
+    // Reads that wait for pieces end first, while the session still answers them.
+    m_shutDown = true;
+    WakeReaders();
     if (m_poller.joinable()) {
         m_poller.request_stop();
         m_poller.join();
@@ -273,9 +276,6 @@ void CBTEngine::Shutdown()
         SaveBufferToFile(AsByteSpan(state), m_stateFile);
     DebugTrace("closing session...");
     m_session.reset();
-    m_shutDown = true;
-    // Reads that waited for a piece from the session end now, without it.
-    WakeReaders();
     DebugTrace("closing session...done!");
 }
 

@@ -12,6 +12,7 @@
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/Sound.h"
 
 #include <gmock/gmock.h>
 
@@ -210,7 +211,12 @@ TEST_F(Streaming, PlaysFromAThrottledOutsideSeeder)
     StartEngine(song);
     EXPECT_LT(PlayUntilSound(song), 50);
     ASSERT_EQ(played.get(), S_OK);
-    EXPECT_GT(sink->Payload().size(), size_t(175 * 44100 * 4));
+    const Bytes sound = sink->Payload();
+    ASSERT_GT(sound.size(), size_t(175 * 44100 * 4));
+    // ffmpeg's sine has an amplitude of 1/8.
+    const ByteSpan second = ByteSpan(sound).subspan(44100 * 4, 44100 * 4);
+    EXPECT_GT(LeftAmplitudeAt(440, second, 44100), 0.06);
+    EXPECT_LT(LeftAmplitudeAt(1000, second, 44100), 0.01);
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
     EXPECT_TRUE(SameFiles(Song(), DownloadedFile(*song)));
 }
