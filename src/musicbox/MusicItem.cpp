@@ -121,23 +121,29 @@ std::mutex& TextLock()
     return lock;
 }
 
-void ScrambleSongRecord(MY_MUSIC_ITEM& record)
+/// Scrambles or unscrambles the whole 8-byte blocks of the text, when it is not in that form already.
+void SetScrambled(MY_MUSIC_ITEM& record, bool scrambled)
 {
     std::lock_guard lock(TextLock());
-    if (!record.TestAndSetFlag(SongFlag::kScrambled))
+    if (record.HasFlag(SongFlag::kScrambled) == scrambled)
         return;
-    const size_t blocks = record.text.size() / 8 * 8;
-    (void)CDesCipher::Scramble(Product().ContentPassString, MutableByteSpan(record.text).first(blocks));
+    const MutableByteSpan blocks = MutableByteSpan(record.text).first(record.text.size() / 8 * 8);
+    const auto cipher = scrambled ? &CDesCipher::Scramble : &CDesCipher::Unscramble;
+    (void)cipher(Product().ContentPassString, blocks);
+    if (scrambled)
+        record.SetFlag(SongFlag::kScrambled);
+    else
+        record.ClearFlag(SongFlag::kScrambled);
+}
+
+void ScrambleSongRecord(MY_MUSIC_ITEM& record)
+{
+    SetScrambled(record, true);
 }
 
 void UnscrambleMusicItemStrings(MY_MUSIC_ITEM& record)
 {
-    std::lock_guard lock(TextLock());
-    if (!record.HasFlag(SongFlag::kScrambled))
-        return;
-    const size_t blocks = record.text.size() / 8 * 8;
-    (void)CDesCipher::Unscramble(Product().ContentPassString, MutableByteSpan(record.text).first(blocks));
-    record.ClearFlag(SongFlag::kScrambled);
+    SetScrambled(record, false);
 }
 
 SongTexts ReadSongTexts(MY_MUSIC_ITEM& record)

@@ -38,16 +38,24 @@ bool SendAll(int socket, const char* data, size_t size)
     return true;
 }
 
-std::optional<HttpRequest> ReadRequest(int socket, QByteArray& pending, const std::stop_token& stop)
+/// Appends what arrives next; false when the peer has gone or the server stops.
+bool ReceiveMore(int socket, QByteArray& pending, const std::stop_token& stop)
 {
     char chunk[16384];
+    if (!WaitReadable(socket, stop))
+        return false;
+    const ssize_t count = ::recv(socket, chunk, sizeof chunk, 0);
+    if (count <= 0)
+        return false;
+    pending.append(chunk, count);
+    return true;
+}
+
+std::optional<HttpRequest> ReadRequest(int socket, QByteArray& pending, const std::stop_token& stop)
+{
     while (!pending.contains("\r\n\r\n")) {
-        if (!WaitReadable(socket, stop))
+        if (!ReceiveMore(socket, pending, stop))
             return std::nullopt;
-        const ssize_t count = ::recv(socket, chunk, sizeof chunk, 0);
-        if (count <= 0)
-            return std::nullopt;
-        pending.append(chunk, count);
     }
     const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
     const QByteArrayList lines = pending.left(headerEnd).split('\n');
@@ -63,12 +71,8 @@ std::optional<HttpRequest> ReadRequest(int socket, QByteArray& pending, const st
     }
     const qsizetype length = request.headers["content-length"].toLongLong();
     while (pending.size() < length) {
-        if (!WaitReadable(socket, stop))
+        if (!ReceiveMore(socket, pending, stop))
             return std::nullopt;
-        const ssize_t count = ::recv(socket, chunk, sizeof chunk, 0);
-        if (count <= 0)
-            return std::nullopt;
-        pending.append(chunk, count);
     }
     request.body = pending.left(length);
     pending.remove(0, length);
