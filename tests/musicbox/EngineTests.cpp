@@ -1,8 +1,10 @@
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "musicbox/BTAsyncFilter.h"
 #include "musicbox/BtEngine.h"
 #include "musicbox/TorrentMaker.h"
 #include "platform/base/Paths.h"
+#include "platform/graph/Topology.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -237,4 +239,30 @@ TEST(PumpMessages, RunsWaitingEventsAndLeavesARequestToQuit)
     });
     EXPECT_EQ(application.exec(), 0);
     EXPECT_FALSE(stuck);
+}
+
+TEST(BTAsyncFilter, ReadsALocalFileWholeAndIsMadeByItsClass)
+{
+    RegisterMusicBoxFilters();
+    const Result<ComPtr<IBaseFilter>> made = CreateFilter(CBTAsyncFilter::kClsid);
+    ASSERT_TRUE(made);
+    const ComPtr<IFileSourceFilter> loader = ComQuery<IFileSourceFilter>(*made);
+    EXPECT_EQ(loader->Load(ScratchPath("missing.mp3"), nullptr), E_FAIL);
+    const QString path = ScratchFile("local.mp3", AsBytes(std::string_view("0123456789")));
+    ASSERT_EQ(loader->Load(path, nullptr), S_OK);
+    EXPECT_EQ(loader->GetCurFile(), path);
+
+    const ComPtr<IAsyncReader> reader = ComQuery<IAsyncReader>(PinsOf(**made, PinDirection::Output)[0]);
+    EXPECT_EQ(reader->Length()->total, 10);
+    for (const auto& [position, expected, result] :
+         {std::tuple(2, std::string("2345"), S_OK), {8, "89", S_FALSE}, {10, "", S_FALSE}, {11, "", S_FALSE}}) {
+        Bytes read(4);
+        EXPECT_EQ(reader->SyncRead(position, read), result) << position;
+        EXPECT_EQ(std::string(AsText(read).substr(0, expected.size())), expected);
+    }
+
+    const ComPtr<CBTAsyncFilter> empty = MakeCom<CBTAsyncFilter>();
+    ASSERT_EQ(empty->Load(ScratchFile("empty.mp3", {}), nullptr), S_OK);
+    Bytes read(4);
+    EXPECT_EQ(ComQuery<IAsyncReader>(PinsOf(*empty, PinDirection::Output)[0])->SyncRead(0, read), S_FALSE);
 }
