@@ -10,9 +10,6 @@
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
-#include <libtorrent/extensions.hpp>
-#include <libtorrent/peer_connection.hpp>
-#include <libtorrent/peer_connection_handle.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -70,18 +67,6 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     return pack;
 }
-
-/// Has web seeds asked for blocks as peers are, where they would take runs of a MiB or more at a time, so that the
-/// pieces that a reader waits for come next and not after the rest of the file.
-class BlockSizedWebRequests final : public lt::torrent_plugin {
-public:
-    std::shared_ptr<lt::peer_plugin> new_connection(const lt::peer_connection_handle& peer) override
-    {
-        if (peer.type() == lt::connection_type::url_seed)
-            peer.native_handle()->prefer_contiguous_blocks(0);
-        return nullptr;
-    }
-};
 
 lt::session_params LoadSessionState(const std::string& path)
 {
@@ -148,8 +133,7 @@ void CBTEngine::StartSession()
         lt::session_params params = LoadSessionState(m_stateFile);
         params.settings = SessionSettings(m_options, m_listenPort);
         m_session = std::make_unique<lt::session>(std::move(params));
-        m_session->add_extension(
-            [](const lt::torrent_handle&, lt::client_data_t) { return std::make_shared<BlockSizedWebRequests>(); });
+        AddBlockSizedWebRequests(*m_session);
         m_session->set_alert_notify([this] {
             std::lock_guard alertLock(m_alertLock);
             m_alertPending = true;
