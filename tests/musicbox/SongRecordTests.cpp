@@ -154,8 +154,11 @@ TEST(Catalogue, DamagedFilesGiveItemsOrNone)
     ReadCatalogueFile(path, [&](const CatalogueItem&) { ++count; });
     EXPECT_EQ(count, 2);
     const Bytes contents = FileContents(path);
-    for (uint32_t seed = 0; seed < VariantCount(); ++seed)
-        EXPECT_LE(ParseCatalogue(AsText(Mutate(contents, seed))).size(), 3U);
+    for (uint32_t seed = 0; seed < VariantCount(); ++seed) {
+        const Bytes damaged = Mutate(contents, seed);
+        const QByteArray text = ToByteArray(damaged).split('\0').front();
+        EXPECT_LE(ParseCatalogue(AsText(damaged)).size(), size_t(text.count("<cat ")));
+    }
     ReadCatalogueFile(ScratchPath("missing.zip"), [&](const CatalogueItem&) { ADD_FAILURE(); });
 }
 
