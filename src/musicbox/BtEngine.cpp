@@ -1,0 +1,307 @@
+#include "musicbox/BtEngine.h"
+
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "platform/base/File.h"
+#include "platform/base/Random.h"
+#include "util/Trace.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/bdecode.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+/// The browser that the engine and the content-service client say they are.
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
+constexpr int64_t kLargestStateFile = 8'000'000;
+constexpr int kShutdownPasses = 30;
+
+const lt::alert_category_t kAlertMask = lt::alert_category::error | lt::alert_category::peer |
+                                        lt::alert_category::port_mapping | lt::alert_category::tracker |
+                                        lt::alert_category::ip_block | lt::alert_category::performance_warning |
+                                        lt::alert_category::piece_progress;
+
+/// 1024 to 65535.
+int RandomListenPort()
+{
+    return RandomInt30() % 64512 + 1024;
+}
+
+std::string DhtNodes(std::string_view routers)
+{
+    std::string nodes;
+    for (const std::string& router : SplitBarList(routers)) {
+        if (!nodes.empty())
+            nodes += ',';
+        nodes += router.find(':') == router.npos ? router + ":6881" : router;
+    }
+    return nodes;
+}
+
+lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort)
+{
+    lt::settings_pack pack = lt::high_performance_seed();
+    pack.set_str(lt::settings_pack::user_agent, kUserAgent);
+    pack.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("MD", 0, 16, 0, 0));
+    pack.set_int(lt::settings_pack::alert_mask, kAlertMask);
+    pack.set_str(lt::settings_pack::listen_interfaces, options.listenAddress + ":" + std::to_string(listenPort));
+    pack.set_int(lt::settings_pack::max_retry_port_bind, 10);
+    const std::string nodes = DhtNodes(options.dhtRouters);
+    pack.set_bool(lt::settings_pack::enable_dht, !nodes.empty());
+    pack.set_str(lt::settings_pack::dht_bootstrap_nodes, nodes);
+    pack.set_bool(lt::settings_pack::enable_lsd, false);
+    pack.set_bool(lt::settings_pack::enable_upnp, false);
+    pack.set_bool(lt::settings_pack::enable_natpmp, false);
+    // Web seeds and peers on this machine are the same host as the engine.
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    return pack;
+}
+
+lt::session_params LoadSessionState(const std::string& path)
+{
+    const Result<Bytes> state = ReadWholeFile(QString::fromStdString(path), kLargestStateFile);
+    if (!state || state->empty())
+        return {};
+    lt::error_code error;
+    const lt::bdecode_node root =
+        lt::bdecode({reinterpret_cast<const char*>(state->data()), int(state->size())}, error, nullptr, 1000, 1000000);
+    if (error)
+        return {};
+    try {
+        return lt::read_session_params(root);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string JoinPath(const std::string& folder, std::initializer_list<std::string_view> parts)
+{
+    std::string path = folder;
+    for (const std::string_view part : parts) {
+        path += '/';
+        path += part;
+    }
+    return path;
+}
+
+ByteSpan AsByteSpan(const std::vector<char>& buffer)
+{
+    return {reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size()};
+}
+
+} // namespace
+
+BtEngineOptions BtEngineOptions::FromSettings(std::string serviceUrl)
+{
+    const Profile& settings = Product().Settings;
+    BtEngineOptions options;
+    options.cacheFolder = GetModuleFolderPath("Cache");
+    options.serviceUrl = std::move(serviceUrl);
+    options.dhtRouters = settings.ReadString(kMusicBoxSection, "DhtRouters").toStdString();
+    options.defaultTrackers = settings.ReadString(kMusicBoxSection, "Trackers").toStdString();
+    options.listenAddress = settings.ReadString(kMusicBoxSection, "ListenAddress", "0.0.0.0").toStdString();
+    return options;
+}
+
+CBTEngine::CBTEngine(BtEngineOptions options)
+    : m_options(std::move(options)),
+      m_listenPort(RandomListenPort()),
+      m_cacheFolder(m_options.cacheFolder.toStdString()),
+      m_stateFile(JoinPath(m_cacheFolder, {"$Resume$", ".ses_state"}))
+{}
+
+CBTEngine::~CBTEngine()
+{
+    Shutdown();
+}
+
+void CBTEngine::StartSession()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_session) {
+        lt::session_params params = LoadSessionState(m_stateFile);
+        params.settings = SessionSettings(m_options, m_listenPort);
+        m_session = std::make_unique<lt::session>(std::move(params));
+        AddBlockSizedWebRequests(*m_session);
+        m_session->set_alert_notify([this] {
+            std::lock_guard alertLock(m_alertLock);
+            m_alertPending = true;
+            m_alertReady.notify_all();
+        });
+        m_poller = std::jthread([this](std::stop_token stop) { PollAlerts(stop); });
+    }
+    m_ready = true;
+}
+
+bool CBTEngine::TogglePause()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_session)
+        return false;
+    if (!m_session->is_paused()) {
+        m_session->pause();
+        return true;
+    }
+    m_session->resume();
+    return false;
+}
+
+/// Wakes at each alert, or once a second; the engine lock is never taken here.
+void CBTEngine::PollAlerts(std::stop_token stop)
+{
+    std::vector<lt::alert*> alerts;
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock lock(m_alertLock);
+            m_alertReady.wait_for(lock, stop, std::chrono::seconds(1), [this] { return m_alertPending; });
+            m_alertPending = false;
+        }
+        if (stop.stop_requested())
+            break;
+        m_session->pop_alerts(&alerts);
+        for (const lt::alert* alert : alerts)
+            HandleAlert(*alert);
+        if (!alerts.empty())
+            WakeReaders();
+    }
+}
+
+void CBTEngine::HandleAlert(const lt::alert& alert)
+{
+    if (const auto* saved = lt::alert_cast<lt::save_resume_data_alert>(&alert)) {
+        SaveTorrentFileIfMissing(saved->handle);
+        SaveResumeData(*saved);
+    } else if (const auto* piece = lt::alert_cast<lt::read_piece_alert>(&alert)) {
+        CompletePieceRead(*piece);
+    }
+}
+
+void CBTEngine::SaveResumeData(const lt::save_resume_data_alert& alert)
+{
+    if (!alert.handle.is_valid())
+        return;
+    const std::vector<char> buffer = lt::write_resume_data_buf(alert.params);
+    if (!buffer.empty())
+        SaveBufferToFile(AsByteSpan(buffer), ResumeFilePath(HexOf(alert.params.info_hashes.v1)));
+}
+
+void CBTEngine::SaveTorrentFileIfMissing(const lt::torrent_handle& handle)
+{
+    try {
+        const std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
+        if (!info || info->piece_length() <= 0)
+            return;
+        const std::string path = TorrentFilePath(HexOf(info->info_hashes().v1));
+        if (QFile::exists(QString::fromStdString(path)))
+            return;
+        std::vector<char> buffer;
+        lt::bencode(std::back_inserter(buffer), lt::create_torrent(*info).generate());
+        if (!buffer.empty())
+            SaveBufferToFile(AsByteSpan(buffer), path);
+    } catch (const std::exception& error) {
+        DebugTrace(QString::fromStdString(error.what()));
+    }
+}
+
+void CBTEngine::Shutdown()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_session)
+        return;
+    // Reads that wait for pieces end first, while the session still answers them.
+    m_shutDown = true;
+    WakeReaders();
+    if (m_poller.joinable()) {
+        m_poller.request_stop();
+        m_poller.join();
+    }
+    m_session->pause();
+
+    int outstanding = 0;
+    for (const lt::torrent_status& status :
+         m_session->get_torrent_status([](const lt::torrent_status&) { return true; })) {
+        if (status.handle.is_valid() && status.has_metadata && status.need_save_resume) {
+            status.handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+            ++outstanding;
+        }
+    }
+    std::vector<lt::alert*> alerts;
+    for (int pass = 0; pass < kShutdownPasses && outstanding > 0; ++pass) {
+        DebugTrace(QString::number(outstanding));
+        if (!m_session->wait_for_alert(std::chrono::seconds(1)))
+            continue;
+        m_session->pop_alerts(&alerts);
+        for (const lt::alert* alert : alerts) {
+            if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+                --outstanding;
+            } else if (const auto* saved = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+                --outstanding;
+                SaveResumeData(*saved);
+            } else if (const auto* piece = lt::alert_cast<lt::read_piece_alert>(alert)) {
+                CompletePieceRead(*piece);
+            }
+        }
+    }
+
+    DebugTrace("saving session state...");
+    const std::vector<char> state = lt::write_session_params_buf(m_session->session_state());
+    if (!state.empty())
+        SaveBufferToFile(AsByteSpan(state), m_stateFile);
+    DebugTrace("closing session...");
+    m_session.reset();
+    DebugTrace("closing session...done!");
+}
+
+std::string CBTEngine::TorrentFilePath(const std::string& hex) const
+{
+    return JoinPath(m_cacheFolder, {"$Torrent$", hex.substr(0, 1), hex.substr(1, 1), hex + ".torrent"});
+}
+
+std::string CBTEngine::MagnetFilePath(const std::string& hex) const
+{
+    return JoinPath(m_cacheFolder, {"$Torrent$", hex.substr(0, 1), hex.substr(1, 1), hex + ".magnet"});
+}
+
+std::string CBTEngine::ResumeFilePath(const std::string& hex) const
+{
+    return JoinPath(m_cacheFolder, {"$Resume$", hex.substr(0, 1), hex.substr(1, 1), hex + ".resume"});
+}
+
+std::string CBTEngine::SavePath(const std::string& hex) const
+{
+    return JoinPath(m_cacheFolder, {"$Files$", hex.substr(0, 1), hex.substr(1, 1)});
+}
+
+int SaveBufferToFile(ByteSpan buffer, const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    (void)CreateDirectoryTree(name);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    const qint64 written = file.write(reinterpret_cast<const char*>(buffer.data()), qint64(buffer.size()));
+    return written == qint64(buffer.size()) && file.flush() ? 0 : -3;
+}
+
+std::vector<std::string> SplitBarList(std::string_view text)
+{
+    std::vector<std::string> items;
+    while (!text.empty()) {
+        const size_t bar = std::min(text.find('|'), text.size());
+        if (bar > 0)
+            items.emplace_back(text.substr(0, bar));
+        text.remove_prefix(std::min(bar + 1, text.size()));
+    }
+    return items;
+}

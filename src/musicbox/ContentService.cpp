@@ -1,0 +1,215 @@
+#include "musicbox/ContentService.h"
+
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "musicbox/BtEngine.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/Thread.h"
+#include "util/Inflate.h"
+#include "util/Trace.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kPostAttempts = 3;
+constexpr int64_t kLargestLyricIndex = 10240;
+constexpr uint32_t kLargestTorrentFile = 64 << 20;
+constexpr auto kStopLatency = 100ms;
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
+
+/// The folders beside the program's data that the features write into.
+constexpr const char* kWorkFolders[] = {"ADS",   "LRC",   "Mask", "Slideshow", "Thumb",
+                                        "Audio", "Video", "MTV",  "Output",    "Cache"};
+
+struct CancellableRequest {
+    uint32_t id = 0;
+    bool cancelled = false;
+};
+
+std::mutex g_registryLock;
+std::list<CancellableRequest> g_registry;
+
+std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
+{
+    QUrl target = url;
+    const QByteArray body = EncodeText(url.query(QUrl::FullyEncoded), AnsiCodePage());
+    target.setQuery(QString());
+    QNetworkRequest request(target);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+
+    QEventLoop loop;
+    QNetworkAccessManager network;
+    network.setTransferTimeout();
+    QNetworkReply* reply = network.post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (stop.stop_requested() || Product().Closing)
+            loop.quit();
+    });
+    watch.start(kStopLatency);
+    loop.exec();
+    if (!reply->isFinished() || reply->error())
+        return std::nullopt;
+    return reply->readAll();
+}
+
+bool IsTorrentOf(const QString& path, const InfoHash& infoHash)
+{
+    InfoHash found;
+    return BtReadTorrentFile(path, found) > 0 && found == infoHash;
+}
+
+} // namespace
+
+QString ContentServiceUrl()
+{
+    return Product().Settings.ReadString(kMusicBoxSection, "ServiceUrl");
+}
+
+CBtService::CBtService(const std::atomic<bool>& closePending)
+{
+    for (const char* folder : kWorkFolders)
+        CreateDataSubfolder(folder);
+    BtEngineStart(ContentServiceUrl().toStdString(), &closePending);
+}
+
+CBtService::~CBtService()
+{
+    {
+        std::lock_guard lock(m_lock);
+        for (std::jthread& request : m_requests)
+            request.request_stop();
+    }
+    m_requests.clear();
+    TrimLyricIni();
+    BtEngineStop();
+}
+
+void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady onReady)
+{
+    if (GetFileSize64(request.torrentPath) > 0) {
+        if (IsTorrentOf(request.torrentPath, request.song->infoHash)) {
+            BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
+            request.song->SetFlag(SongFlag::kPlayWhenReady);
+            if (onReady)
+                onReady(request.song, request.notification);
+            return;
+        }
+        // A damaged copy would keep the song from ever playing.
+        QFile::remove(request.torrentPath);
+    }
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_requests, [](const std::jthread& thread) { return !thread.joinable(); });
+    m_requests.emplace_back([this, request = std::move(request), onReady = std::move(onReady)](std::stop_token stop) {
+        Run(request, onReady, stop);
+    });
+}
+
+void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const std::stop_token& stop)
+{
+    SetThreadName("song torrent");
+    const BusyScope busy;
+    const QUrl url(request.requestUrl);
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, stop)) {
+        BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
+        if (onReady)
+            onReady(request.song, request.notification);
+        DebugTrace("mdr_bt_add");
+        return;
+    }
+    if (stop.stop_requested())
+        return;
+    const std::string link =
+        BtEngineMakeMagnetLink(1024, QFileInfo(request.songPath).fileName(), request.song->infoHash,
+                               FirstOfBarList(request.trackers), FirstOfBarList(request.webSeeds));
+    BtEngineAddTorrent({}, link, request.webSeeds, request.trackers);
+}
+
+bool HttpPostForTorrent(const QString& url, const QString& torrentPath, const InfoHash& infoHash,
+                        const std::stop_token& stop)
+{
+    for (int attempt = 0; attempt < kPostAttempts && !stop.stop_requested(); ++attempt) {
+        const std::optional<QByteArray> reply = Post(QUrl(url), stop);
+        const std::optional<Bytes> payload = reply ? ParseServiceReply(AsBytes(*reply)) : std::nullopt;
+        if (!payload || !WriteUncompressedToFile(*payload, torrentPath))
+            continue;
+        if (GetFileSize64(torrentPath) > 0 && IsTorrentOf(torrentPath, infoHash))
+            return true;
+        QFile::remove(torrentPath);
+    }
+    return false;
+}
+
+std::optional<Bytes> ParseServiceReply(ByteSpan body)
+{
+    const std::string_view text = AsText(body);
+    constexpr std::string_view kLength = "Content-Length: ";
+    const size_t lengthAt = text.find(kLength);
+    if (text.find("HTTP/1.0 200 OK") == text.npos || lengthAt == text.npos)
+        return std::nullopt;
+    const size_t digits = lengthAt + kLength.size();
+    size_t length = 0;
+    size_t at = digits;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && length < kLargestTorrentFile; ++at)
+        length = length * 10 + size_t(text[at] - '0');
+    const size_t lineEnd = text.find("\r\n", at);
+    if (at == digits || lineEnd == text.npos)
+        return std::nullopt;
+    const size_t start = lineEnd + 2;
+    if (text.size() - start != length)
+        return std::nullopt;
+    return ToBytes(body.subspan(start));
+}
+
+bool WriteUncompressedToFile(ByteSpan payload, const QString& path)
+{
+    if (payload.size() < 4)
+        return false;
+    uint32_t size = 0;
+    std::memcpy(&size, payload.data(), sizeof size);
+    if (size > kLargestTorrentFile)
+        return false;
+    const std::optional<Bytes> torrent = Inflate(payload.subspan(4), size);
+    if (!torrent)
+        return false;
+    (void)CreateDirectoryTree(path);
+    return Succeeded(ReplaceFile(path, *torrent));
+}
+
+std::string FirstOfBarList(std::string_view text)
+{
+    return std::string(text.substr(0, std::min(text.find('|'), text.size())));
+}
+
+void TrimLyricIni()
+{
+    const QString path = GetModuleFolderPath("LRC/lrc.ini");
+    if (GetFileSize64(path) > kLargestLyricIndex)
+        QFile::remove(path);
+}
+
+void CancelServiceRequests(uint32_t id)
+{
+    std::lock_guard lock(g_registryLock);
+    for (CancellableRequest& request : g_registry) {
+        if (id == 0 || request.id == id) {
+            request.cancelled = true;
+            if (id != 0)
+                break;
+        }
+    }
+}

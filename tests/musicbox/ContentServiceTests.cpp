@@ -1,0 +1,185 @@
+#include "LoopbackServer.h"
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "musicbox/BtEngine.h"
+#include "musicbox/Catalogue.h"
+#include "musicbox/ContentService.h"
+#include "musicbox/TorrentMaker.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <zlib.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray Packed(const QByteArray& plain)
+{
+    QByteArray packed(qsizetype(compressBound(uLong(plain.size())) + 4), '\0');
+    uLongf size = uLongf(packed.size() - 4);
+    compress(reinterpret_cast<Bytef*>(packed.data() + 4), &size, reinterpret_cast<const Bytef*>(plain.constData()),
+             uLong(plain.size()));
+    const auto length = uint32_t(plain.size());
+    std::memcpy(packed.data(), &length, 4);
+    packed.resize(qsizetype(size + 4));
+    return packed;
+}
+
+QByteArray Reply(const QByteArray& payload, int extra = 0)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(payload.size() + extra) + "\r\n" + payload;
+}
+
+class ContentService : public testing::Test {
+protected:
+    ContentService()
+    {
+        QDir(GetModuleFolderPath("Cache")).removeRecursively();
+        Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
+        const QString song = ScratchFile("song.mp3", Bytes(100000, 7));
+        const std::optional<MadeTorrent> made = MakeTorrentFile(65536, song, torrentFile);
+        infoHash = made->infoHash;
+        QFile file(torrentFile);
+        file.open(QIODevice::ReadOnly);
+        torrent = file.readAll();
+    }
+
+    HttpResponse Serve(const HttpRequest& request)
+    {
+        ++requests;
+        lastBody = request.body;
+        std::lock_guard lock(replyLock);
+        return {200, reply};
+    }
+
+    bool Post(const QByteArray& answer)
+    {
+        {
+            std::lock_guard lock(replyLock);
+            reply = answer;
+        }
+        return HttpPostForTorrent(server.Url() + "/torrent?fcrc=abc&size=12", cached, infoHash);
+    }
+
+    int argc = 0;
+    QCoreApplication application{argc, nullptr};
+    const CProductContext context;
+    const QString torrentFile = ScratchPath("song.torrent");
+    const QString cached = ScratchPath("cached/song.torrent");
+    InfoHash infoHash{};
+    QByteArray torrent;
+    std::mutex replyLock;
+    QByteArray reply;
+    QByteArray lastBody;
+    std::atomic<int> requests = 0;
+    LoopbackServer server{[this](const HttpRequest& request) { return Serve(request); }};
+};
+
+} // namespace
+
+TEST_F(ContentService, TakesOnlyTheSongsTorrentFromAnExactReply)
+{
+    EXPECT_FALSE(Post(Reply(Packed(torrent), 1)));
+    EXPECT_FALSE(Post(Reply(Packed(torrent), -1)));
+    EXPECT_FALSE(Post(Reply(Packed("d4:infod4:name1:xee"))));
+    EXPECT_FALSE(QFile::exists(cached));
+    EXPECT_EQ(requests, 9);
+
+    const QString other = ScratchFile("other.mp3", Bytes(5000, 9));
+    ASSERT_TRUE(MakeTorrentFile(65536, other, ScratchPath("other.torrent")));
+    QFile otherFile(ScratchPath("other.torrent"));
+    otherFile.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(Post(Reply(Packed(otherFile.readAll()))));
+    EXPECT_FALSE(QFile::exists(cached));
+
+    EXPECT_TRUE(Post(Reply(Packed(torrent))));
+    EXPECT_EQ(lastBody, "fcrc=abc&size=12");
+    EXPECT_TRUE(QFile::exists(cached));
+    InfoHash read;
+    EXPECT_EQ(BtReadTorrentFile(cached, read), 1);
+    EXPECT_EQ(read, infoHash);
+}
+
+TEST_F(ContentService, AddsACachedTorrentWithoutAskingAndAsksForADamagedOne)
+{
+    std::atomic<bool> closePending = false;
+    const SongRecord song = MY_MUSIC_ITEM::Make("Song", "", "song.mp3");
+    song->infoHash = infoHash;
+    std::atomic<int> ready = 0;
+    {
+        CBtService service(closePending);
+        QDir().mkpath(QFileInfo(cached).absolutePath());
+        QFile::copy(torrentFile, cached);
+        service.RequestSongTorrent({song, 7, "song.mp3", cached, server.Url() + "/torrent?a=b"},
+                                   [&](const SongRecord&, uint32_t notification) { ready += int(notification); });
+        EXPECT_EQ(ready, 7);
+        EXPECT_TRUE(song->HasFlag(SongFlag::kPlayWhenReady));
+        EXPECT_TRUE(BtEngineHasTorrent(infoHash));
+        EXPECT_EQ(requests, 0);
+
+        QFile damaged(cached);
+        damaged.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        damaged.write("not a torrent");
+        damaged.close();
+        {
+            std::lock_guard lock(replyLock);
+            reply = Reply(Packed(torrent));
+        }
+        service.RequestSongTorrent({song, 1, "song.mp3", cached, server.Url() + "/torrent?a=b"},
+                                   [&](const SongRecord&, uint32_t notification) { ready += int(notification); });
+        EXPECT_TRUE(WaitUntil([&] { return ready == 8; }, 20s));
+        EXPECT_EQ(requests, 1);
+    }
+    EXPECT_FALSE(BtEngineIsReady());
+}
+
+TEST(ContentServiceTexts, SplitListsAndTrimTheLyricIndex)
+{
+    const CProductContext context;
+    EXPECT_EQ(FirstOfBarList("a|b"), "a");
+    EXPECT_EQ(FirstOfBarList("a"), "a");
+    EXPECT_EQ(FirstOfBarList({}), "");
+    EXPECT_EQ(SplitBarList("a||b|"), (std::vector<std::string>{"a", "b"}));
+    CancelServiceRequests(0);
+    CancelServiceRequests(5);
+
+    const QString index = GetModuleFolderPath("LRC/lrc.ini");
+    QDir().mkpath(QFileInfo(index).absolutePath());
+    for (const auto& [size, kept] : {std::pair(10240, true), {10241, false}}) {
+        QFile file(index);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QByteArray(size, 'x'));
+        file.close();
+        TrimLyricIni();
+        EXPECT_EQ(QFile::exists(index), kept) << size;
+    }
+}
+
+TEST_F(ContentService, DownloadsWithRetries)
+{
+    {
+        std::lock_guard lock(replyLock);
+        reply = "package";
+    }
+    const QString target = ScratchPath("fetched/package.duv");
+    EXPECT_TRUE(DownloadFileWithRetry(target, server.Url() + "/package.duv", 3));
+    EXPECT_EQ(FileContents(target), ToBytes(AsBytes(std::string_view("package"))));
+    EXPECT_FALSE(HttpDownloadToFile(server.Url() + "/package.duv", target, false));
+    EXPECT_EQ(requests, 2);
+
+    LoopbackServer missing([&](const HttpRequest&) {
+        ++requests;
+        return HttpResponse{404};
+    });
+    EXPECT_FALSE(DownloadFileWithRetry(target, missing.Url() + "/none", 3));
+    EXPECT_EQ(requests, 5);
+    EXPECT_FALSE(DownloadFileWithRetry(target, missing.Url() + "/none", 0));
+    EXPECT_EQ(requests, 5);
+}

@@ -1,0 +1,201 @@
+#include "LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitReadable(int socket, const std::stop_token& stop)
+{
+    while (!stop.stop_requested()) {
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 50);
+        if (ready > 0)
+            return true;
+        if (ready < 0)
+            return false;
+    }
+    return false;
+}
+
+bool SendAll(int socket, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+
+/// Appends what arrives next; false when the peer has gone or the server stops.
+bool ReceiveMore(int socket, QByteArray& pending, const std::stop_token& stop)
+{
+    char chunk[16384];
+    if (!WaitReadable(socket, stop))
+        return false;
+    const ssize_t count = ::recv(socket, chunk, sizeof chunk, 0);
+    if (count <= 0)
+        return false;
+    pending.append(chunk, count);
+    return true;
+}
+
+std::optional<HttpRequest> ReadRequest(int socket, QByteArray& pending, const std::stop_token& stop)
+{
+    while (!pending.contains("\r\n\r\n")) {
+        if (!ReceiveMore(socket, pending, stop))
+            return std::nullopt;
+    }
+    const qsizetype headerEnd = pending.indexOf("\r\n\r\n");
+    const QByteArrayList lines = pending.left(headerEnd).split('\n');
+    pending.remove(0, headerEnd + 4);
+    HttpRequest request;
+    const QByteArrayList start = lines.value(0).trimmed().split(' ');
+    request.method = start.value(0);
+    request.path = start.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+    }
+    const qsizetype length = request.headers["content-length"].toLongLong();
+    while (pending.size() < length) {
+        if (!ReceiveMore(socket, pending, stop))
+            return std::nullopt;
+    }
+    request.body = pending.left(length);
+    pending.remove(0, length);
+    return request;
+}
+
+QByteArray StatusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "200 OK";
+    case 206:
+        return "206 Partial Content";
+    case 416:
+        return "416 Range Not Satisfiable";
+    default:
+        return "404 Not Found";
+    }
+}
+
+} // namespace
+
+LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler))
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_socket, 64) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("The loopback server cannot listen");
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::jthread([this](std::stop_token stop) { Accept(stop); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_acceptor.request_stop();
+    m_acceptor.join();
+    {
+        std::lock_guard lock(m_lock);
+        for (std::jthread& connection : m_connections)
+            connection.request_stop();
+    }
+    m_connections.clear();
+    ::close(m_socket);
+}
+
+void LoopbackServer::Accept(std::stop_token stop)
+{
+    while (WaitReadable(m_socket, stop)) {
+        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        std::lock_guard lock(m_lock);
+        m_connections.emplace_back([this, connection](std::stop_token connectionStop) {
+            Serve(connection, connectionStop);
+            ::close(connection);
+        });
+    }
+}
+
+void LoopbackServer::Serve(int connection, std::stop_token stop)
+{
+    QByteArray pending;
+    while (const std::optional<HttpRequest> request = ReadRequest(connection, pending, stop)) {
+        const HttpResponse response = m_handler(*request);
+        QByteArray head = "HTTP/1.1 " + StatusText(response.status) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (response.rangeStart >= 0)
+            head += "Content-Range: bytes " + QByteArray::number(response.rangeStart) + "-" +
+                    QByteArray::number(response.rangeStart + response.body.size() - 1) + "/" +
+                    QByteArray::number(response.totalSize) + "\r\n";
+        head += "Content-Type: application/octet-stream\r\n\r\n";
+        if (!SendAll(connection, head.constData(), size_t(head.size())))
+            return;
+        const qsizetype chunk = response.rate > 0 ? std::max(1, response.rate / 20) : response.body.size();
+        for (qsizetype at = 0; at < response.body.size(); at += chunk) {
+            if (stop.stop_requested())
+                return;
+            if (!SendAll(connection, response.body.constData() + at,
+                         size_t(std::min(chunk, response.body.size() - at))))
+                return;
+            if (response.rate > 0)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+}
+
+HttpResponse ServeBytes(const HttpRequest& request, const QByteArray& contents, int rate)
+{
+    const auto range = request.headers.find("range");
+    if (range == request.headers.end())
+        return {200, contents, rate};
+    const QByteArrayList bounds = range->second.mid(qsizetype(strlen("bytes="))).split('-');
+    const int64_t first = bounds.value(0).toLongLong();
+    const int64_t last = bounds.value(1).isEmpty() ? contents.size() - 1 : bounds.value(1).toLongLong();
+    if (first >= contents.size() || last < first)
+        return {416, {}, 0};
+    return {206, contents.mid(first, std::min<int64_t>(last, contents.size() - 1) - first + 1), rate, first,
+            contents.size()};
+}
+
+QByteArray TrackerReply(int peerPort)
+{
+    QByteArray peers;
+    if (peerPort != 0) {
+        peers = QByteArray("\x7f\x00\x00\x01", 4);
+        peers.append(char(peerPort >> 8)).append(char(peerPort & 0xFF));
+    }
+    return "d8:intervali5e5:peers" + QByteArray::number(peers.size()) + ":" + peers + "e";
+}
+
+int FreePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 that plays the tracker, the web seed and the content service.
+
+#include <QByteArray>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path; ///< With its query.
+    QByteArray body;
+    std::map<QByteArray, QByteArray> headers; ///< Names in lower case.
+};
+
+struct HttpResponse {
+    int status = 404;
+    QByteArray body;
+    /// Bytes a second that the body is sent at; 0 for as fast as it goes.
+    int rate = 0;
+    /// The first byte of the body within the whole, for a range.
+    int64_t rangeStart = -1;
+    int64_t totalSize = 0;
+};
+
+class LoopbackServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    explicit LoopbackServer(Handler handler);
+    LoopbackServer(const LoopbackServer&) = delete;
+    ~LoopbackServer();
+
+    int Port() const { return m_port; }
+    QByteArray Url() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+
+private:
+    void Accept(std::stop_token stop);
+    void Serve(int connection, std::stop_token stop);
+
+    Handler m_handler;
+    int m_socket = -1;
+    int m_port = 0;
+    std::mutex m_lock;
+    std::vector<std::jthread> m_connections;
+    std::jthread m_acceptor;
+};
+
+/// A file served whole or by "Range: bytes=a-b", at `rate` bytes a second.
+HttpResponse ServeBytes(const HttpRequest& request, const QByteArray& contents, int rate = 0);
+
+/// A tracker's answer that names one peer on this machine, or none for port 0.
+QByteArray TrackerReply(int peerPort);
+
+/// A port that nothing listens on now.
+int FreePort();
