@@ -137,6 +137,14 @@ enum class Command : uint16_t {
     MaximumVolumeBoost = 972,
 
     ReloadSubtitles = 2302,
+
+    OpenDiscFromSettings = 33253,
+    TopbarOpenFile = 33254,
+    PlaySkin = 33286,
+    PlayVolumeOn = 33287,
+    PlayVolumeOff = 33288,
+    PlayVideoRepeat = 33289,
+    PlayAudioChannel = 33290,
     DecreaseSubtitleDelay = 24000,
     IncreaseSubtitleDelay = 24001,
     ToggleD3DFullscreen = 32779,
