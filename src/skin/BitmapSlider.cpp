@@ -96,7 +96,7 @@ int CBitmapSlider::ThumbCentre() const
     const int span = std::max(width() - m_margins.right() - ThumbWidth() / 2 - left, 0);
     if (m_max <= m_min)
         return left;
-    return left + int(int64_t(m_pos - m_min) * span / (m_max - m_min));
+    return left + int((int64_t(m_pos - m_min) * span + (m_max - m_min) / 2) / (m_max - m_min));
 }
 
 int CBitmapSlider::PositionAt(int x) const
