@@ -367,9 +367,17 @@ void DrawTrack(QPainter& p, QRectF r, QColor colour, bool roundLeft, bool roundR
     QPainterPath path;
     path.addRoundedRect(r, r.height() / 2, r.height() / 2);
     if (!roundLeft)
-        path = path.united([&] { QPainterPath q; q.addRect(r.adjusted(0, 0, -r.width() / 2, 0)); return q; }());
+        path = path.united([&] {
+            QPainterPath q;
+            q.addRect(r.adjusted(0, 0, -r.width() / 2, 0));
+            return q;
+        }());
     if (!roundRight)
-        path = path.united([&] { QPainterPath q; q.addRect(r.adjusted(r.width() / 2, 0, 0, 0)); return q; }());
+        path = path.united([&] {
+            QPainterPath q;
+            q.addRect(r.adjusted(r.width() / 2, 0, 0, 0));
+            return q;
+        }());
     p.fillPath(path, colour);
 }
 
@@ -406,8 +414,10 @@ void PaintStrip()
     played.setColorAt(1, kAccentB);
     DrawTrack(p, QRectF(kSeekLeft.x(), cy - 2, kSeekLeft.width(), 4), kAccentB, true, false);
     p.fillRect(QRectF(kSeekLeft.x() + 2, cy - 2, kSeekLeft.width() - 2, 4), played);
-    DrawTrack(p, QRectF(kSeekLeft.x() + kSeekLeft.width(), cy - 2, kSeekRight.x() + kSeekRight.width() -
-                        kSeekLeft.x() - kSeekLeft.width(), 4), kTrack, false, true);
+    DrawTrack(p,
+              QRectF(kSeekLeft.x() + kSeekLeft.width(), cy - 2,
+                     kSeekRight.x() + kSeekRight.width() - kSeekLeft.x() - kSeekLeft.width(), 4),
+              kTrack, false, true);
     DrawThumb(p, kThumbGray, false);
     DrawThumb(p, kThumbActive, true);
     // The status display: a pale plate whose inside is even from left to right, since its lines repeat its columns.
@@ -476,8 +486,9 @@ void PaintCaptionParts()
         p.fillRect(QRect(0, kTopbar.height() - 1, kTopbar.width(), 1), kLine);
     }
     Save(topbar, "topbar.png");
-    for (const auto& [name, size] : {std::pair{"edge_left.png", QSize(3, 64)}, std::pair{"edge_right.png", QSize(3, 64)},
-                                     std::pair{"edge_bottom.png", QSize(64, 3)}}) {
+    for (const auto& [name, size] :
+         {std::pair{"edge_left.png", QSize(3, 64)}, std::pair{"edge_right.png", QSize(3, 64)},
+          std::pair{"edge_bottom.png", QSize(64, 3)}}) {
         QImage edge(size, QImage::Format_ARGB32_Premultiplied);
         edge.fill(QColor(22, 23, 30));
         Save(edge, name);
@@ -607,26 +618,31 @@ void PaintListRows(const QString& prefix, QSize size)
 
 void PaintSmallButtons()
 {
-    WriteButtonSet("remove", [](Look look) {
-        return FlatButton(QSize(18, 18), CloseGlyph, look, QColor(239, 68, 68, 200));
-    });
+    WriteButtonSet("remove",
+                   [](Look look) { return FlatButton(QSize(18, 18), CloseGlyph, look, QColor(239, 68, 68, 200)); });
     WriteButtonSet("music_play", [](Look look) { return FlatButton(QSize(24, 24), PlayGlyph, look); });
     WriteButtonSet("music_search", [](Look look) {
-        return FlatButton(QSize(24, 24), [](QPainter& p, QPointF c, double s) {
-            p.save();
-            QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(c.x() - s * 0.24, c.y() - s * 0.24, s * 0.36, s * 0.36));
-            p.drawLine(c + QPointF(s * 0.08, s * 0.08), c + QPointF(s * 0.24, s * 0.24));
-            p.restore();
-        }, look);
+        return FlatButton(
+            QSize(24, 24),
+            [](QPainter& p, QPointF c, double s) {
+                p.save();
+                QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(QRectF(c.x() - s * 0.24, c.y() - s * 0.24, s * 0.36, s * 0.36));
+                p.drawLine(c + QPointF(s * 0.08, s * 0.08), c + QPointF(s * 0.24, s * 0.24));
+                p.restore();
+            },
+            look);
     });
     WriteButtonSet("music_record", [](Look look) {
-        return FlatButton(QSize(24, 24), [](QPainter& p, QPointF c, double s) {
-            p.setBrush(QColor(239, 68, 68));
-            p.drawEllipse(c, s * 0.2, s * 0.2);
-        }, look);
+        return FlatButton(
+            QSize(24, 24),
+            [](QPainter& p, QPointF c, double s) {
+                p.setBrush(QColor(239, 68, 68));
+                p.drawEllipse(c, s * 0.2, s * 0.2);
+            },
+            look);
     });
 }
 
@@ -644,7 +660,10 @@ void PaintSounds()
             samples.append(char(value & 0xFF)).append(char(value >> 8 & 0xFF));
         }
         QByteArray wav;
-        const auto u32 = [&](uint32_t v) { for (int b = 0; b < 4; ++b) wav.append(char(v >> (8 * b) & 0xFF)); };
+        const auto u32 = [&](uint32_t v) {
+            for (int b = 0; b < 4; ++b)
+                wav.append(char(v >> (8 * b) & 0xFF));
+        };
         const auto u16 = [&](uint16_t v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
         wav.append("RIFF");
         u32(36 + samples.size());
@@ -681,9 +700,8 @@ void PaintButtons()
     flat("volume_on", kMute.size(), [](QPainter& p, QPointF c, double s) { SpeakerGlyph(p, c, s, false); });
     flat("volume_off", kMute.size(), [](QPainter& p, QPointF c, double s) { SpeakerGlyph(p, c, s, true); });
     WriteButtonSet("minimize", [](Look look) { return FlatButton(kMinimize.size(), MinimizeGlyph, look); });
-    WriteButtonSet("close", [](Look look) {
-        return FlatButton(kClose.size(), CloseGlyph, look, QColor(232, 17, 35, 230));
-    });
+    WriteButtonSet("close",
+                   [](Look look) { return FlatButton(kClose.size(), CloseGlyph, look, QColor(232, 17, 35, 230)); });
     // The mode buttons show their mode; their active picture is the hovered and pressed look.
     const std::pair<const char*, Glyph> modes[] = {
         {"mode_once", OnceGlyph},
@@ -772,7 +790,8 @@ void WriteSkinFile()
         out << '[' << section << "]\nItemNormal=" << prefix << "_normal.png\nItemHot=" << prefix
             << "_hot.png\nItemSelected=" << prefix << "_selected.png\nItemRect=0,0,300," << height
             << "\nIconRect=6,4,78," << height - 4 << "\nIconRectActive=6,4,78," << height - 4 << "\nTextRect=86,4,296,"
-            << height - 4 << "\nShadowColor=8,8,12\nTextColor=214,218,230\nHighlightTextColor=255,255,255\n"
+            << height - 4
+            << "\nShadowColor=8,8,12\nTextColor=214,218,230\nHighlightTextColor=255,255,255\n"
                "BusyTextColor=250,204,21\nCurrentColor=244,114,182\nSelectedColor=139,92,246\nHotColor=60,58,84\n";
     };
     list("Ctrl.Playlist", "playlist_row", 64);
