@@ -21,7 +21,7 @@ QString MenuStyle(const CSkin& skin)
     const QString text = skin.TextColour().name();
     const QString accent = skin.AccentColour().name();
     const QString back = skin.BackgroundColour().name();
-    return QStringLiteral("QMenuBar { background: transparent; color: %1; padding: 0 4px; }"
+    return QStringLiteral("QMenuBar { background: transparent; color: %1; padding: 2px 4px; }"
                           "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 4px; }"
                           "QMenuBar::item:selected { background: %2; color: white; }"
                           "QMenuBar::item:pressed { background: %2; color: white; }"
@@ -40,14 +40,12 @@ mdrToolTopbar::mdrToolTopbar() = default;
 bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
 {
     setParent(&frame);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setNativeMenuBar(false);
-    m_menuBar->setStyleSheet(MenuStyle(Skin()));
+    setNativeMenuBar(false);
+    setStyleSheet(MenuStyle(Skin()));
     QFont font = Product().Ui.font;
     font.setPixelSize(13);
-    m_menuBar->setFont(font);
-    m_openMenu = m_menuBar->addMenu(Tr(kOpenMenuText));
+    setFont(font);
+    m_openMenu = addMenu(Tr(kOpenMenuText));
     commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
     commands.AddMenuItem(*m_openMenu, Command::OpenDiscFromSettings, Tr(kOpenDiscMenuText));
     setFixedHeight(GetLayoutHeight());
@@ -66,20 +64,17 @@ QSize mdrToolTopbar::sizeHint() const
     return QSize(400, GetLayoutHeight());
 }
 
-void mdrToolTopbar::resizeEvent(QResizeEvent*)
+void mdrToolTopbar::paintEvent(QPaintEvent* event)
 {
-    const int barHeight = std::min(m_menuBar->sizeHint().height(), height());
-    m_menuBar->setGeometry(4, (height() - barHeight) / 2, width() - 8, barHeight);
-}
-
-void mdrToolTopbar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    PaintSkinBitmapStretched(painter, Skin().FrameTopbar(), rect(), Skin().BackgroundColour());
+    {
+        QPainter painter(this);
+        PaintSkinBitmapStretched(painter, Skin().FrameTopbar(), rect(), Skin().BackgroundColour());
+    }
+    QMenuBar::paintEvent(event);
 }
 
 void mdrToolTopbar::mousePressEvent(QMouseEvent* event)
 {
-    if (!BeginWindowDrag(*this, *event))
-        QWidget::mousePressEvent(event);
+    if (actionAt(event->position().toPoint()) || !BeginWindowDrag(*this, *event))
+        QMenuBar::mousePressEvent(event);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include <QMenuBar>
 
 class CommandRouter;
 class QMenu;
-class QMenuBar;
 
-/// The bar under the caption that carries the main window's menus. Its first menu opens files and discs; the main
-/// window adds its own menus after it, through `MenuBar`.
-class mdrToolTopbar : public QWidget {
+/// The bar under the caption that carries the main window's menus, drawn over the skin's picture. It is the main
+/// window's menu bar: its first menu opens files and discs, and the window's own menus follow it. A press where no
+/// menu is drags the window.
+class mdrToolTopbar : public QMenuBar {
     Q_OBJECT
 
 public:
@@ -17,7 +17,7 @@ public:
     /// `commands` runs the menus' commands and must outlive the bar.
     bool Create(QWidget& frame, CommandRouter& commands);
 
-    QMenuBar& MenuBar() const { return *m_menuBar; }
+    QMenuBar& MenuBar() { return *this; }
     QMenu& OpenMenu() const { return *m_openMenu; }
 
     /// The bar's height for the desktop's width.
@@ -27,10 +27,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QMenuBar* m_menuBar = nullptr;
     QMenu* m_openMenu = nullptr;
 };

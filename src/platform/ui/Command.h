@@ -137,17 +137,17 @@ enum class Command : uint16_t {
     MaximumVolumeBoost = 972,
 
     ReloadSubtitles = 2302,
+    DecreaseSubtitleDelay = 24000,
+    IncreaseSubtitleDelay = 24001,
+    ToggleD3DFullscreen = 32779,
 
     OpenDiscFromSettings = 33253,
     TopbarOpenFile = 33254,
     PlaySkin = 33286,
-    PlayVolumeOn = 33287,
-    PlayVolumeOff = 33288,
-    PlayVideoRepeat = 33289,
-    PlayAudioChannel = 33290,
-    DecreaseSubtitleDelay = 24000,
-    IncreaseSubtitleDelay = 24001,
-    ToggleD3DFullscreen = 32779,
+    VolumeOn = 33287,
+    VolumeOff = 33288,
+    VideoRepeat = 33289,
+    AudioChannel = 33290,
 };
 
 /// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.

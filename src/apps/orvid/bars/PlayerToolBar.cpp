@@ -44,10 +44,10 @@ const ButtonRow kButtonRows[] = {
     {"FrameBottom.PauseButton", Command::Pause, &kPauseText, true, "||"},
     {"FrameBottom.StopButton", Command::Stop, &kStopText, true, "[]"},
     {"FrameBottom.SkinButton", Command::PlaySkin, &kChangeSkinText, false, "S"},
-    {"FrameBottom.VolOnButton", Command::PlayVolumeOn, &kVolumeOnText, true, "V"},
-    {"FrameBottom.VolOffButton", Command::PlayVolumeOff, &kVolumeOffText, true, "M"},
-    {"FrameBottom.VideoRepeatRect", Command::PlayVideoRepeat, nullptr, false, "R"},
-    {"FrameBottom.AudioChannelRect", Command::PlayAudioChannel, nullptr, false, "C"},
+    {"FrameBottom.VolOnButton", Command::VolumeOn, &kVolumeOnText, true, "V"},
+    {"FrameBottom.VolOffButton", Command::VolumeOff, &kVolumeOffText, true, "M"},
+    {"FrameBottom.VideoRepeatRect", Command::VideoRepeat, nullptr, false, "R"},
+    {"FrameBottom.AudioChannelRect", Command::AudioChannel, nullptr, false, "C"},
 };
 
 const char* const kPlayModeKeys[] = {"OnlyOnce", "RepeatCurrent", "Random", "All"};
@@ -73,12 +73,12 @@ QRect FallbackRect(Command command)
         return {152, 32, 24, 24};
     case Command::IncreaseRate:
         return {180, 32, 24, 24};
-    case Command::PlayVideoRepeat:
+    case Command::VideoRepeat:
         return {532, 32, 24, 24};
-    case Command::PlayAudioChannel:
+    case Command::AudioChannel:
         return {560, 32, 24, 24};
-    case Command::PlayVolumeOn:
-    case Command::PlayVolumeOff:
+    case Command::VolumeOn:
+    case Command::VolumeOff:
         return {596, 32, 24, 24};
     default:
         return {};
@@ -235,9 +235,9 @@ void CPlayerToolBar::SetMute(bool muted)
 {
     m_muted = muted;
     CurrentSettings().Mute = muted;
-    if (AlphaButton* off = Button(Command::PlayVolumeOff))
+    if (AlphaButton* off = Button(Command::VolumeOff))
         off->setVisible(muted);
-    if (AlphaButton* on = Button(Command::PlayVolumeOn))
+    if (AlphaButton* on = Button(Command::VolumeOn))
         on->setVisible(!muted);
 }
 
@@ -282,13 +282,13 @@ void CPlayerToolBar::UpdateModeButton(Command command, const ModeImages& images,
 void CPlayerToolBar::UpdatePlayModeButton()
 {
     if (m_playMode >= 0 && m_playMode < 4)
-        UpdateModeButton(Command::PlayVideoRepeat, m_playModeImages[m_playMode], kPlayModeTexts[m_playMode]);
+        UpdateModeButton(Command::VideoRepeat, m_playModeImages[m_playMode], kPlayModeTexts[m_playMode]);
 }
 
 void CPlayerToolBar::UpdateAudioChannelButton()
 {
     if (m_audioChannelMode >= 0 && m_audioChannelMode < 4)
-        UpdateModeButton(Command::PlayAudioChannel, m_channelImages[m_audioChannelMode],
+        UpdateModeButton(Command::AudioChannel, m_channelImages[m_audioChannelMode],
                          kAudioChannelTexts[m_audioChannelMode]);
 }
 

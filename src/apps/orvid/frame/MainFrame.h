@@ -9,6 +9,7 @@
 //   MainFrameSubtitles.cpp   the subtitle streams of the open media
 //   MainFramePlacement.cpp   where the picture lies in the video area
 //   MainFrameLayout.cpp      window sizing and the view commands
+//   MainFrameBars.cpp        the skinned parts and the tool bar's seek, volume and status
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 
 class CChildView;
+class CMainFrameSkin;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -67,6 +69,8 @@ public:
     ~CMainFrame() override;
 
     CommandRouter& Commands() { return m_commands; }
+    /// The caption, top bar, edges and the player's tool bar.
+    CMainFrameSkin& SkinParts() const { return *m_skin; }
 
     // Opening and closing.
 
@@ -163,6 +167,11 @@ private:
 
     // MainFrame.cpp
     void CreateParts();
+
+    // MainFrameBars.cpp
+    void CreateSkinParts();
+    void UpdateBars();
+    void ApplyToolBarVolume();
     void ReadFrameFlags();
     void AddCommands();
     void StartPreview();
@@ -231,6 +240,7 @@ private:
 
     CommandRouter m_commands;
     CChildView* m_wndView = nullptr;
+    CMainFrameSkin* m_skin = nullptr;
     CFullscreenWnd* m_pFullscreenWnd = nullptr;
     std::unique_ptr<CGraphThread> m_pGraphThread;
     bool m_openedThroughThread = false;

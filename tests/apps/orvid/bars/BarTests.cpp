@@ -257,8 +257,8 @@ TEST_F(ToolBar, VolumeAndMuteCommandsReachTheBar)
     EXPECT_TRUE(m_bar.IsMuted());
     EXPECT_TRUE(m_commands.StateOf(Command::VolumeMute).IsChecked());
     // Exactly one of the two mute buttons shows.
-    EXPECT_FALSE(m_bar.Button(Command::PlayVolumeOn)->isVisibleTo(&m_parent));
-    EXPECT_TRUE(m_bar.Button(Command::PlayVolumeOff)->isVisibleTo(&m_parent));
+    EXPECT_FALSE(m_bar.Button(Command::VolumeOn)->isVisibleTo(&m_parent));
+    EXPECT_TRUE(m_bar.Button(Command::VolumeOff)->isVisibleTo(&m_parent));
 }
 
 TEST_F(ToolBar, PlayAndPauseTakeTurnsAndTheModesShowOnTheirButtons)
@@ -269,7 +269,7 @@ TEST_F(ToolBar, PlayAndPauseTakeTurnsAndTheModesShowOnTheirButtons)
     EXPECT_FALSE(m_bar.Button(Command::Play)->isVisibleTo(&m_parent));
     EXPECT_TRUE(m_bar.Button(Command::Pause)->isVisibleTo(&m_parent));
 
-    AlphaButton& channel = *m_bar.Button(Command::PlayAudioChannel);
+    AlphaButton& channel = *m_bar.Button(Command::AudioChannel);
     m_bar.m_audioChannelMode = 3;
     m_bar.UpdateAudioChannelButton();
     EXPECT_EQ(channel.toolTip(), "Remove Vocal");
@@ -282,14 +282,14 @@ TEST_F(ToolBar, PlayAndPauseTakeTurnsAndTheModesShowOnTheirButtons)
     }
     m_bar.m_playMode = 2;
     m_bar.UpdatePlayModeButton();
-    EXPECT_EQ(m_bar.Button(Command::PlayVideoRepeat)->toolTip(), "Random Playlist");
+    EXPECT_EQ(m_bar.Button(Command::VideoRepeat)->toolTip(), "Random Playlist");
 }
 
 TEST_F(ToolBar, AWiderBarStretchesOnlyTheZone)
 {
     const int imageWidth = Skin().FramePlayer().Width();
     const QRect stop = m_bar.Button(Command::Stop)->geometry();
-    const QRect mute = m_bar.Button(Command::PlayVolumeOn)->geometry();
+    const QRect mute = m_bar.Button(Command::VolumeOn)->geometry();
     const QRect slider = m_bar.VolumeSlider().geometry();
     const QRect seek = m_bar.SeekBar().geometry();
     EXPECT_GT(seek.width(), 0);
@@ -297,7 +297,7 @@ TEST_F(ToolBar, AWiderBarStretchesOnlyTheZone)
 
     m_bar.resize(imageWidth + 300, m_bar.height());
     EXPECT_EQ(m_bar.Button(Command::Stop)->geometry(), stop);
-    EXPECT_EQ(m_bar.Button(Command::PlayVolumeOn)->geometry(), mute.translated(300, 0));
+    EXPECT_EQ(m_bar.Button(Command::VolumeOn)->geometry(), mute.translated(300, 0));
     EXPECT_EQ(m_bar.VolumeSlider().geometry(), slider.translated(300, 0));
     EXPECT_EQ(m_bar.SeekBar().geometry(), seek.adjusted(0, 0, 300, 0));
     EXPECT_EQ(m_bar.height(), Skin().FramePlayerHeight());
