@@ -9,6 +9,7 @@
 #include "skin/WindowDrag.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -96,7 +97,7 @@ void frameCaptionbar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     int textLeft = 10;
     if (!m_icon.isNull()) {
-        const QRect iconAt = m_iconPos.isEmpty() ? QRect(8, (height() - 20) / 2, 20, 20) : m_iconPos;
+        const QRect iconAt = IconRect();
         painter.drawImage(iconAt, m_icon);
         textLeft = iconAt.x() + iconAt.width() + 8;
     }
@@ -111,8 +112,17 @@ void frameCaptionbar::paintEvent(QPaintEvent*)
                      painter.fontMetrics().elidedText(m_title, Qt::ElideRight, textAt.width()));
 }
 
+QRect frameCaptionbar::IconRect() const
+{
+    return m_iconPos.isEmpty() ? QRect(8, (height() - 20) / 2, 20, 20) : m_iconPos;
+}
+
 void frameCaptionbar::mousePressEvent(QMouseEvent* event)
 {
+    if (m_iconMenu && event->button() == Qt::LeftButton && IconRect().contains(event->position().toPoint())) {
+        m_iconMenu->popup(mapToGlobal(QPoint(0, height())));
+        return;
+    }
     if (!BeginWindowDrag(*this, *event))
         QWidget::mousePressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class AlphaButton;
+class QMenu;
 struct SkinPart;
 
 /// The main window draws its own decoration: a caption at the top, edges on the left, right and bottom. Each part is a
@@ -18,6 +19,9 @@ public:
     frameCaptionbar();
 
     bool Create(QWidget& frame);
+
+    /// Opens under the program's icon: what the window's own menu would hold.
+    void SetIconMenu(QMenu* menu) { m_iconMenu = menu; }
 
     void SetTitle(const QString& title);
     const QString& Title() const { return m_title; }
@@ -37,6 +41,7 @@ protected:
 private:
     void OnClose();
     void PlaceButtons();
+    QRect IconRect() const;
 
     QString m_title;
     std::function<bool()> m_closeToTray;
@@ -47,6 +52,7 @@ private:
     QRect m_iconPos;
     QRect m_textPos;
     QImage m_icon;
+    QMenu* m_iconMenu = nullptr;
 };
 
 /// An edge of the window: a skin picture stretched along it. A press on it drags the window.

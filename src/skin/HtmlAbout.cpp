@@ -51,7 +51,7 @@ HtmlAbout::HtmlAbout(QWidget* parent) : QDialog(parent)
     page->setHtml(PageHtml());
     page->setOpenLinks(false);
     page->setFrameShape(QFrame::NoFrame);
-    page->setMinimumSize(380, 220);
+    page->setMinimumSize(380, 170);
     layout->addWidget(page);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(Tr(kAboutOkText), QDialogButtonBox::AcceptRole);

@@ -16,3 +16,4 @@ inline constexpr UiString kAboutBodyText{
     "卡拉OK與視訊特效播放器：自有的分離器、解碼器和字幕引擎，去除人聲，畫面混合與虛擬攝影機。"};
 inline constexpr UiString kAboutBuiltWithText{"Built with Qt %1 and FFmpeg's libraries.",
                                               "使用 Qt %1 与 FFmpeg 库构建。", "使用 Qt %1 與 FFmpeg 函式庫建置。"};
+inline constexpr UiString kAboutMenuText{"About Melodra...", "关于 Melodra...", "關於 Melodra..."};

@@ -111,6 +111,7 @@ enum class Command : uint16_t {
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
 
+    About = 942,
     PostOpenMedia = 946,
     PostCloseMedia = 947,
     ShortPlayerMenu = 948,

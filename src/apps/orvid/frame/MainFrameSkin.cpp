@@ -3,14 +3,18 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "content/ProductContext.h"
+#include "platform/ui/CommandRouter.h"
 #include "skin/AlphaButton.h"
 #include "skin/FrameBars.h"
+#include "skin/HtmlAbout.h"
 #include "skin/Skin.h"
 #include "skin/SkinFile.h"
+#include "skin/SkinTexts.h"
 #include "skin/Topbar.h"
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QMenu>
 
 CMainFrameSkin::CMainFrameSkin(QMainWindow& frame, QWidget& view, CommandRouter& commands)
     : QObject(&frame), m_frame(frame), m_view(view), m_commands(commands)
@@ -56,6 +60,7 @@ bool CMainFrameSkin::Create()
     m_toolBar->StatusBar().SetStatusMessage(Tr(kReadyText));
     m_toolBar->StatusBar().SetStatusTimerText(QStringLiteral("00:00/00:00"));
 
+    AddIconMenu();
     m_caption->SetTitle(m_frame.windowTitle());
     connect(&m_frame, &QWidget::windowTitleChanged, m_caption, &frameCaptionbar::SetTitle);
     m_caption->SetCloseToTray([] { return Product().Settings.ReadInt(kSettingsSection, "Close To Tray", 0) != 0; });
@@ -66,6 +71,21 @@ bool CMainFrameSkin::Create()
     PlaceEdges();
     PlaceToolBar();
     return true;
+}
+
+void CMainFrameSkin::AddIconMenu()
+{
+    m_commands.Add(Command::About, [] {
+        HtmlAbout about;
+        about.exec();
+    });
+    auto* menu = new QMenu(m_caption);
+    m_commands.AddMenuItem(*menu, Command::About, Tr(kAboutMenuText));
+    menu->addSeparator();
+    menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
+    menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });
+    menu->setStyleSheet(m_topbar->styleSheet());
+    m_caption->SetIconMenu(menu);
 }
 
 QRect CMainFrameSkin::VideoArea() const
