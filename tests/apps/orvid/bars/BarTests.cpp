@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "content/ProductContext.h"
+#include "platform/base/Paths.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
@@ -10,6 +11,8 @@
 #include "skin/Skin.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 
 #include <gmock/gmock.h>
@@ -316,6 +319,35 @@ TEST_F(ToolBar, ButtonsFollowTheirCommands)
     ASSERT_TRUE(m_bar.Button(Command::Play)->isEnabled());
     m_bar.Button(Command::Play)->click();
     EXPECT_EQ(played, 1);
+}
+
+TEST_F(Bars, ASkinWithoutPicturesStillGivesAUsableStrip)
+{
+    // The user's copy of the skin file comes first.
+    const QString skin = UserDataFolder() + "/skins/default/default.ini";
+    QDir().mkpath(QFileInfo(skin).path());
+    QFile file(skin);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Globals]\nPlayerPreviewWidth=640\n");
+    file.close();
+    SetSkin(std::make_unique<CSkin>(Product().SkinFile));
+    ASSERT_TRUE(Skin().FramePlayer().IsNull());
+
+    QWidget parent;
+    CPlayerToolBar bar(m_commands);
+    bar.Create(parent);
+    parent.show();
+    bar.resize(900, bar.height());
+    EXPECT_GT(bar.height(), 40);
+    for (const Command command : {Command::Play, Command::Stop, Command::SkipBack, Command::SkipForward})
+        EXPECT_FALSE(bar.Button(command)->geometry().isEmpty()) << int(command);
+    EXPECT_GT(bar.SeekBar().width(), 600);
+    EXPECT_GT(bar.StatusBar().height(), 20);
+    EXPECT_GT(bar.VolumeSlider().width(), 40);
+    EXPECT_EQ(bar.VolumeSlider().geometry().right(), 900 - (708 - 700) - 1);
+
+    QFile::remove(skin);
+    SetSkin(std::make_unique<CSkin>(Product().SkinFile));
 }
 
 } // namespace
