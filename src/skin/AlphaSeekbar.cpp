@@ -2,10 +2,10 @@
 
 #include "content/ProductContext.h"
 #include "skin/Skin.h"
+#include "skin/SkinPaint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimerEvent>
 
 namespace {
@@ -88,20 +88,10 @@ void AlphaSeekbar::paintEvent(QPaintEvent*)
             painter.drawImage(QRect(track.x(), track.y(), centre, track.height()), m_fill,
                               QRect(0, 0, std::min(centre, m_fill.width()), m_fill.height()));
     } else {
-        QPainterPath track;
-        track.addRoundedRect(QRectF(0, height() / 2.0 - 2, width(), 4), 2, 2);
-        painter.fillPath(track, QColor(70, 72, 84));
-        QPainterPath fill;
-        fill.addRoundedRect(QRectF(0, height() / 2.0 - 2, centre, 4), 2, 2);
-        painter.fillPath(fill, Skin().AccentColour());
+        PaintPlainSlider(painter, rect(), centre, m_handle.isNull() ? kFallbackHandle : 0, m_dragging);
     }
-    if (!m_handle.isNull()) {
+    if (!m_handle.isNull())
         painter.drawImage(QPoint(centre - m_handle.width() / 2, (height() - m_handle.height()) / 2), m_handle);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(235, 236, 242));
-        painter.drawEllipse(QPointF(centre, height() / 2.0), kFallbackHandle / 2.0, kFallbackHandle / 2.0);
-    }
 }
 
 void AlphaSeekbar::mousePressEvent(QMouseEvent* event)

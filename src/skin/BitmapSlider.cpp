@@ -1,10 +1,9 @@
 #include "skin/BitmapSlider.h"
 
-#include "skin/Skin.h"
+#include "skin/SkinPaint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -123,23 +122,14 @@ void CBitmapSlider::paintEvent(QPaintEvent*)
                               QRectF(0, 0, centre * scale, m_channelActive.height()));
         }
     } else {
-        const QRectF track(m_margins.left(), height() / 2.0 - 2, width() - m_margins.left() - m_margins.right(), 4);
-        QPainterPath path;
-        path.addRoundedRect(track, 2, 2);
-        painter.fillPath(path, QColor(70, 72, 84));
-        QPainterPath played;
-        played.addRoundedRect(QRectF(track.left(), track.top(), centre - track.left(), track.height()), 2, 2);
-        painter.fillPath(played, Skin().AccentColour());
+        PaintPlainSlider(painter, QRectF(rect()).adjusted(m_margins.left(), 0, -m_margins.right(), 0), centre,
+                         m_thumb.isNull() ? kFallbackThumb : 0, m_dragging || m_hovered);
     }
     const QImage& thumb = m_dragging || m_hovered ? m_thumbActive : m_thumb;
     if (!thumb.isNull()) {
         const QPoint at(centre - thumb.width() / 2 + m_thumbOffset.x(),
                         (height() - thumb.height()) / 2 + m_thumbOffset.y());
         painter.drawImage(at, thumb);
-    } else {
-        painter.setBrush(m_dragging || m_hovered ? QColor(255, 255, 255) : QColor(220, 222, 230));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(centre, height() / 2.0), kFallbackThumb / 2.0, kFallbackThumb / 2.0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "skin/SkinPaint.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace {
@@ -86,6 +87,25 @@ void PaintNineSlice(QPainter& painter, const SkinPart& part, const QRect& target
                 painter.drawImage(to, part.image, source);
         }
     }
+}
+
+void PaintPlainSlider(QPainter& painter, const QRectF& area, double centre, int handleSize, bool bright)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double y = area.center().y();
+    QPainterPath track;
+    track.addRoundedRect(QRectF(area.left(), y - 2, area.width(), 4), 2, 2);
+    painter.fillPath(track, QColor(70, 72, 84));
+    QPainterPath played;
+    played.addRoundedRect(QRectF(area.left(), y - 2, std::max(centre - area.left(), 0.0), 4), 2, 2);
+    painter.fillPath(played, Skin().AccentColour());
+    if (handleSize > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(bright ? QColor(255, 255, 255) : QColor(220, 222, 230));
+        painter.drawEllipse(QPointF(centre, y), handleSize / 2.0, handleSize / 2.0);
+    }
+    painter.restore();
 }
 
 CMemDC::CMemDC(QPainter& target, const QRect& rect)

@@ -24,6 +24,10 @@ void GetBarClientRect(QWidget& child, const QRect& imageRect, const SkinPart& pa
 /// Paints `part` over `target` in nine slices: its zone stretches both ways, its corners keep their size.
 void PaintNineSlice(QPainter& painter, const SkinPart& part, const QRect& target);
 
+/// A slider for a skin without pictures: a thin track across `area`, filled in the accent colour up to `centre`, and a
+/// round handle there when `handleSize` is above 0.
+void PaintPlainSlider(QPainter& painter, const QRectF& area, double centre, int handleSize, bool bright);
+
 /// Draws into an off-screen picture of `rect`'s size, which reaches the target when this ends, so that a
 /// painting of many layers never shows half done:
 ///

@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlayerSkinRects.h"
 #include "content/ProductContext.h"
 #include "skin/Skin.h"
+#include "skin/SkinPaint.h"
 #include "skin/WindowDrag.h"
 
 #include <QMouseEvent>
@@ -140,16 +141,8 @@ void CPlayerSeekBar::paintEvent(QPaintEvent*)
     if (strip.IsNull()) {
         // No picture: a plain track in the skin's colours.
         painter.fillRect(rect(), Skin().BackgroundColour());
-        painter.setRenderHint(QPainter::Antialiasing);
-        const int y = height() / 2 - 2;
-        const int centre = thumb.x() + thumb.width() / 2;
-        painter.fillRect(QRect(0, y, width(), 4), QColor(70, 72, 84));
-        painter.fillRect(QRect(0, y, centre, 4), Skin().AccentColour());
-        if (m_enabled && m_start < m_stop) {
-            painter.setBrush(QColor(240, 240, 245));
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QPointF(centre, height() / 2.0), 5, 5);
-        }
+        const bool active = m_enabled && m_start < m_stop;
+        PaintPlainSlider(painter, rect(), thumb.x() + thumb.width() / 2.0, active ? 10 : 0, true);
         return;
     }
     const QImage& image = strip.image;
