@@ -205,6 +205,22 @@ void PlayerProcess::Keys(const QStringList& keys) const
     OutputOf(QStringList{"xdotool", "key"} + keys);
 }
 
+void PlayerProcess::Drag(QPoint from, QPoint to) const
+{
+    const QPoint origin = WindowRect().topLeft();
+    const auto move = [&](QPoint at) {
+        RunProcess(
+            {"xdotool", "mousemove", QString::number(origin.x() + at.x()), QString::number(origin.y() + at.y())});
+    };
+    move(from);
+    RunProcess({"xdotool", "mousedown", "1"});
+    if (to != from) {
+        move((from + to) / 2);
+        move(to);
+    }
+    RunProcess({"xdotool", "mouseup", "1"});
+}
+
 ProcessResult PlayerProcess::Close(std::chrono::milliseconds timeout)
 {
     RunProcess({"xdotool", "windowactivate", "--sync", CurrentWindow()});
