@@ -5,9 +5,12 @@
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "skin/FrameBars.h"
+#include "skin/SkinFile.h"
 
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -23,6 +26,12 @@ void CMainFrame::CreateSkinParts()
     m_skin = new CMainFrameSkin(*this, *m_wndView, m_commands);
     m_skin->Create();
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });
+
+    // While nothing plays the view shows the user's idle picture, else the skin's.
+    QString idle = Product().Preview.idleImage.Get();
+    if (idle.isEmpty() || !QFileInfo(idle).isFile())
+        idle = GetSkinFilePath(Product().SkinFile, "Ctrl.Preview", "Background");
+    m_wndView->SetIdleImage(QImage(idle));
 
     // The status line of the skin shows what the window's status bar is told; the status bar itself stays hidden.
     statusBar()->hide();

@@ -42,6 +42,9 @@ void CMainFrame::PlaceOnMonitor(int)
         else if (settings.LastWindowType == WindowShowState::Minimized)
             setWindowState(Qt::WindowMinimized);
     }
+    // The view learns its size from the layout, which has not run while the window is hidden.
+    resize(SkinViewSize());
+    layout()->activate();
     FitWindowToSkinLayout();
 }
 
