@@ -4,9 +4,11 @@
 #include "skin/Skin.h"
 #include "skin/SkinFile.h"
 #include "skin/SkinPaint.h"
+#include "skin/Splash.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gmock/gmock.h>
 
@@ -163,6 +165,40 @@ TEST_F(Skins, TheBitmapSliderClampsAndNotifies)
     EXPECT_EQ(slider.PositionAt(109), 100);
     slider.SetPos(37);
     EXPECT_EQ(slider.PositionAt(slider.ThumbCentre()), 37);
+}
+
+TEST_F(Skins, TheSplashCutsItsKeyColourAndFadesAway)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(20, 20, 30));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 255));
+    {
+        const auto splash = std::make_unique<CSplashScreenEx>(picture);
+        splash->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_FALSE(splash->mask().contains(QPoint(2, 2)));
+        EXPECT_TRUE(splash->mask().contains(QPoint(20, 15)));
+        splash->SetProgress(140);
+        EXPECT_EQ(splash->Progress(), 100);
+    }
+    const auto splashes = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<CSplashScreenEx*>(widget) && widget->isVisible();
+        return count;
+    };
+    ShowSplash({}, "nothing");
+    EXPECT_EQ(splashes(), 0);
+    ShowSplash(picture, "Melodra - v0.918");
+    ShowSplash(picture, "again");
+    EXPECT_EQ(splashes(), 1);
+    HideSplash();
+    QElapsedTimer waited;
+    waited.start();
+    while (splashes() > 0 && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(splashes(), 0);
 }
 
 } // namespace

@@ -569,7 +569,8 @@ void PaintIconsAndPictures()
         Save(image, name);
     };
     backdrop(QSize(704, 576), "idle_background.png", false);
-    backdrop(QSize(480, 300), "splash.png", true);
+    // The splash is as wide as its progress line, which runs along its bottom edge.
+    backdrop(QSize(240, 180), "splash.png", true);
     // The flare of the intro cards: a soft four-pointed star.
     QImage flare = Blank(QSize(64, 64));
     {
