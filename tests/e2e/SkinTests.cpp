@@ -57,4 +57,29 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 
+/// A point on the volume slider, which keeps its distance to the right edge: `share` 0 is its left end.
+QPoint VolumePoint(const QSize& window, double share)
+{
+    const int stripWidth = 708;
+    const int right = window.width() - kEdge - (stripWidth - 700);
+    const int left = right - 74;
+    return {left + int(74 * share), window.height() - kEdge - kStripHeight + 44};
+}
+
+TEST(Skin, TheVolumeSliderSilencesAndRestoresTheSound)
+{
+    using namespace std::chrono_literals;
+    constexpr double kTone = 1000;
+    PlayerProcess player({FfmpegFixture("tone.mp3", "-f lavfi -i sine=f=440:r=44100 -t 30 -c:a libmp3lame")});
+    player.WaitForWindow();
+    ASSERT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kTone; }, 15s));
+    const QSize window = player.WindowRect().size();
+
+    player.Drag(VolumePoint(window, 0.6), VolumePoint(window, -0.2));
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(300) < 20; }, 5s));
+    player.Click(VolumePoint(window, 0.97));
+    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(300) > kTone; }, 5s));
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
 } // namespace
