@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -64,7 +65,11 @@ void frameCaptionbar::SetTitle(const QString& title)
 
 void frameCaptionbar::OnClose()
 {
-    if (m_closeToTray && m_closeToTray())
+    // Without a tray icon to bring it back, a hidden window would be lost: then close means close.
+    const auto icons = window()->findChildren<QSystemTrayIcon*>();
+    const bool inTray =
+        std::any_of(icons.begin(), icons.end(), [](const QSystemTrayIcon* icon) { return icon->isVisible(); });
+    if (m_closeToTray && m_closeToTray() && inTray)
         window()->hide();
     else
         window()->close();

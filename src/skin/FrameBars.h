@@ -25,7 +25,8 @@ public:
 
     void SetTitle(const QString& title);
     const QString& Title() const { return m_title; }
-    /// Read at every press of close: while it says so, close hides the window into the tray instead.
+    /// Read at every press of close: while it says so and the window has a tray icon, close hides the window into the
+    /// tray instead.
     void SetCloseToTray(std::function<bool()> closeToTray) { m_closeToTray = std::move(closeToTray); }
 
     AlphaButton* MinimizeButton() const { return m_minimize; }

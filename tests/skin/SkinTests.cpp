@@ -1,12 +1,15 @@
 #include "content/ProductContext.h"
 #include "platform/base/Paths.h"
+#include "skin/AlphaButton.h"
 #include "skin/BitmapSlider.h"
+#include "skin/FrameBars.h"
 #include "skin/Skin.h"
 #include "skin/SkinFile.h"
 #include "skin/SkinPaint.h"
 #include "skin/Splash.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -199,6 +202,29 @@ TEST_F(Skins, TheSplashCutsItsKeyColourAndFadesAway)
     while (splashes() > 0 && waited.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(splashes(), 0);
+}
+
+TEST_F(Skins, CloseHidesIntoTheTrayOnlyWhenThereIsATrayIcon)
+{
+    struct Frame : QWidget {
+        void closeEvent(QCloseEvent* event) override
+        {
+            ++closes;
+            QWidget::closeEvent(event);
+        }
+        int closes = 0;
+    } frame;
+    frameCaptionbar caption;
+    ASSERT_TRUE(caption.Create(frame));
+    caption.SetCloseToTray([] { return true; });
+    frame.show();
+    // No tray icon: the window closes rather than vanish.
+    caption.CloseButton()->click();
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_FALSE(frame.isVisible());
+
+    caption.SetTitle("Melodra - v0.918");
+    EXPECT_EQ(caption.Title(), "Melodra - v0.918");
 }
 
 } // namespace
