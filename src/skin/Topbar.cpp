@@ -47,7 +47,6 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
     setFont(font);
     m_openMenu = addMenu(Tr(kOpenMenuText));
     commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
-    commands.AddMenuItem(*m_openMenu, Command::OpenDiscFromSettings, Tr(kOpenDiscMenuText));
     setFixedHeight(GetLayoutHeight());
     show();
     return true;

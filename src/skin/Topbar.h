@@ -6,7 +6,7 @@ class CommandRouter;
 class QMenu;
 
 /// The bar under the caption that carries the main window's menus, drawn over the skin's picture. It is the main
-/// window's menu bar: its first menu opens files and discs, and the window's own menus follow it. A press where no
+/// window's menu bar: its first menu opens files, and the window's own menus follow it. A press where no
 /// menu is drags the window.
 class mdrToolTopbar : public QMenuBar {
     Q_OBJECT

@@ -142,7 +142,6 @@ enum class Command : uint16_t {
     IncreaseSubtitleDelay = 24001,
     ToggleD3DFullscreen = 32779,
 
-    OpenDiscFromSettings = 33253,
     TopbarOpenFile = 33254,
     PlaySkin = 33286,
     VolumeOn = 33287,

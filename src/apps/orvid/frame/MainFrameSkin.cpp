@@ -60,7 +60,7 @@ bool CMainFrameSkin::Create()
     m_toolBar->StatusBar().SetStatusMessage(Tr(kReadyText));
     m_toolBar->StatusBar().SetStatusTimerText(QStringLiteral("00:00/00:00"));
 
-    AddIconMenu();
+    AddMenus();
     m_caption->SetTitle(m_frame.windowTitle());
     connect(&m_frame, &QWidget::windowTitleChanged, m_caption, &frameCaptionbar::SetTitle);
     m_caption->SetCloseToTray([] { return Product().Settings.ReadInt(kSettingsSection, "Close To Tray", 0) != 0; });
@@ -73,8 +73,12 @@ bool CMainFrameSkin::Create()
     return true;
 }
 
-void CMainFrameSkin::AddIconMenu()
+void CMainFrameSkin::AddMenus()
 {
+    // The top bar's open item is the window's own open command.
+    m_commands.Add(
+        Command::TopbarOpenFile, [this] { m_commands.Send(Command::OpenFile); },
+        [this] { return m_commands.StateOf(Command::OpenFile); });
     m_commands.Add(Command::About, [] {
         HtmlAbout about;
         about.exec();

@@ -50,7 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddIconMenu();
+    void AddMenus();
     void PlaceEdges();
     void PlaceToolBar();
 
