@@ -1,5 +1,7 @@
 #include "skin/Splash.h"
 
+#include "skin/SkinTexts.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,8 +22,10 @@ QPointer<CSplashScreenEx>& SplashSlot()
 } // namespace
 
 CSplashScreenEx::CSplashScreenEx(const QImage& picture, QColor transparent)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_picture(picture)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(picture)
 {
+    // A title of its own, so that nothing takes the splash for the main window.
+    setWindowTitle(Tr(kStartingText));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(picture.size());
     const QImage key = picture.convertToFormat(QImage::Format_RGB32);

@@ -22,8 +22,8 @@ PlayerProcess::~PlayerProcess()
 
 QString PlayerProcess::CurrentWindow() const
 {
-    const ProcessResult found = RunProcess(
-        {"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id()), "--name", "Melodra"});
+    const ProcessResult found = RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                            QString::number(m_program->Id()), "--name", "Melodra"});
     if (const QString window = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
         found.exitCode == 0 && !window.isEmpty())
         m_window = window;
