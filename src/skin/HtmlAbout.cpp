@@ -39,6 +39,12 @@ QString HtmlAbout::PageHtml()
 HtmlAbout::HtmlAbout(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Tr(kAboutTitleText).arg(ProductName()));
+    const CSkin& skin = Skin();
+    setStyleSheet(QStringLiteral("HtmlAbout { background: %1; } QTextBrowser { background: %1; color: %2; }"
+                                 "QPushButton { background: %3; color: white; border: none; border-radius: 4px;"
+                                 " padding: 5px 18px; } QPushButton:hover { background: %4; }")
+                      .arg(skin.BackgroundColour().name(), skin.TextColour().name(), skin.AccentColour().name(),
+                           skin.AccentColour().lighter(120).name()));
     auto* layout = new QVBoxLayout(this);
     const QImage logo = LoadSkinBitmap(Skin().SkinPath(), "Globals", "AppIcon");
     if (!logo.isNull()) {

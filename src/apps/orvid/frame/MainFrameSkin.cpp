@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QToolTip>
 
 CMainFrameSkin::CMainFrameSkin(QMainWindow& frame, QWidget& view, CommandRouter& commands)
     : QObject(&frame), m_frame(frame), m_view(view), m_commands(commands)
@@ -39,6 +40,11 @@ bool CMainFrameSkin::Create()
     const QImage icon = LoadSkinBitmap(Skin().SkinPath(), "Globals", "AppIcon");
     if (!icon.isNull())
         m_frame.setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    // Tips in the skin's colours, like the rest of the window.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, Skin().BackgroundColour().lighter(130));
+    tips.setColor(QPalette::ToolTipText, Skin().TextColour());
+    QToolTip::setPalette(tips);
 
     m_caption = new frameCaptionbar;
     m_toolBar = new CPlayerToolBar(m_commands);
