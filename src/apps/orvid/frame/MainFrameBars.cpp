@@ -7,6 +7,7 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "settings/Settings.h"
 #include "skin/FrameBars.h"
 #include "skin/SkinFile.h"
 
@@ -26,6 +27,7 @@ void CMainFrame::CreateSkinParts()
     m_skin = new CMainFrameSkin(*this, *m_wndView, m_commands);
     m_skin->Create();
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });
+    m_skin->ShowCaptionAndMenu(!CurrentSettings().HideCaptionMenu);
 
     // While nothing plays the view shows the user's idle picture, else the skin's.
     QString idle = Product().Preview.idleImage.Get();
