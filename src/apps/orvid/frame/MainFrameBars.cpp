@@ -9,6 +9,7 @@
 #include "platform/graph/GraphInterfaces.h"
 #include "settings/Settings.h"
 #include "skin/FrameBars.h"
+#include "skin/Skin.h"
 #include "skin/SkinFile.h"
 
 #include <QFileInfo>
@@ -19,6 +20,8 @@ namespace {
 
 /// How often the seek bar and the time follow the playback.
 constexpr int kBarMilliseconds = 50;
+/// The part of the right bar that "Show/Hide Task bar" takes away.
+constexpr int kTaskBarWidth = 138;
 
 } // namespace
 
@@ -26,6 +29,8 @@ void CMainFrame::CreateSkinParts()
 {
     m_skin = new CMainFrameSkin(*this, *m_wndView, m_commands);
     m_skin->Create();
+    // The right bar starts as wide as the skin says, less the task bar when that is hidden.
+    Product().Ui.rightBarWidth = Skin().RightToolbarWidth() - (m_showTaskBar ? kTaskBarWidth : 0);
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });
     m_skin->ShowCaptionAndMenu(!CurrentSettings().HideCaptionMenu);
 
