@@ -306,6 +306,33 @@ TEST_F(ToolBar, AWiderBarStretchesOnlyTheZone)
     EXPECT_EQ(m_bar.height(), Skin().FramePlayerHeight());
 }
 
+TEST_F(ToolBar, TheSeekBarAndTheStatusLinesPaintFromTheStrip)
+{
+    const QImage& strip = Skin().FramePlayer().image;
+    const PlayerSkinRects& rects = m_bar.SkinRects();
+    CPlayerSeekBar& seek = m_bar.SeekBar();
+    seek.Enable(true);
+    seek.SetRange(0, 100);
+    seek.SetPos(50);
+    const QImage painted = seek.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect thumb = seek.GetThumbRect();
+    const int row = rects.seekLeft.height() / 2;
+    // Played, the column at the left end's right edge; still to play, the column at the right end's left edge.
+    EXPECT_EQ(painted.pixel(thumb.x() - 5, row), strip.pixel(rects.seekLeft.right(), rects.seekLeft.y() + row));
+    EXPECT_EQ(painted.pixel(thumb.right() + 5, row), strip.pixel(rects.seekRight.x(), rects.seekRight.y() + row));
+    EXPECT_EQ(painted.pixel(thumb.center()), strip.pixel(rects.seekThumbActive.center()));
+
+    CPlayerStatusBar& status = m_bar.StatusBar();
+    status.SetStatusMessage("Ready");
+    const QImage lines = status.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Away from the text, a line shows the strip's column at the status rectangle's left edge.
+    EXPECT_EQ(lines.pixel(2, 2), strip.pixel(rects.status.x(), rects.status.y() + 2));
+    int dark = 0;
+    for (int x = 0; x < lines.width(); ++x)
+        dark += qGray(lines.pixel(x, lines.height() / 4)) < 80;
+    EXPECT_GT(dark, 0) << "the message is drawn in black";
+}
+
 TEST_F(ToolBar, ButtonsFollowTheirCommands)
 {
     bool loaded = false;
