@@ -22,8 +22,8 @@ PlayerProcess::~PlayerProcess()
 
 QString PlayerProcess::CurrentWindow() const
 {
-    const ProcessResult found = RunProcess(
-        {"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id()), "--name", "Melodra"});
+    const ProcessResult found = RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                            QString::number(m_program->Id()), "--name", "Melodra"});
     if (const QString window = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
         found.exitCode == 0 && !window.isEmpty())
         m_window = window;
@@ -203,6 +203,22 @@ void PlayerProcess::Keys(const QStringList& keys) const
     // Typed as a user types them, into the active window: programs may ignore keys that are sent to them.
     RunProcess({"xdotool", "windowactivate", "--sync", CurrentWindow()});
     OutputOf(QStringList{"xdotool", "key"} + keys);
+}
+
+void PlayerProcess::Drag(QPoint from, QPoint to) const
+{
+    const QPoint origin = WindowRect().topLeft();
+    const auto move = [&](QPoint at) {
+        RunProcess(
+            {"xdotool", "mousemove", QString::number(origin.x() + at.x()), QString::number(origin.y() + at.y())});
+    };
+    move(from);
+    RunProcess({"xdotool", "mousedown", "1"});
+    if (to != from) {
+        move((from + to) / 2);
+        move(to);
+    }
+    RunProcess({"xdotool", "mouseup", "1"});
 }
 
 ProcessResult PlayerProcess::Close(std::chrono::milliseconds timeout)

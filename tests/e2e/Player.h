@@ -47,6 +47,9 @@ public:
 
     /// Types keys with xdotool, as `xdotool key` names them, into the main window.
     void Keys(const QStringList& keys) const;
+    /// Presses the left button at `from`, drags it to `to` and releases it there; in window co-ordinates.
+    void Drag(QPoint from, QPoint to) const;
+    void Click(QPoint at) const { Drag(at, at); }
     /// Asks the window to close, as its close button does, and waits for the program's end.
     ProcessResult Close(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     pid_t Id() const { return m_program->Id(); }

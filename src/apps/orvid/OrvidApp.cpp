@@ -8,6 +8,8 @@
 #include "platform/base/SharedLibrary.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
+#include "skin/SkinFile.h"
+#include "skin/Splash.h"
 #include "subtitles/text/SubtitleMessages.h"
 
 #include <QFileInfo>
@@ -107,6 +109,10 @@ bool COrvidApp::InitInstance()
     LoadDspModuleRegister();
     RegisterVirtualCamera();
     const BusyScope busy;
+    // The splash shows only for a start without any argument.
+    if (arguments.isEmpty())
+        ShowSplash(LoadSkinBitmap(SkinFileFullPath(m_product->SkinFile), "Ctrl.Preview", "flash"),
+                   QStringLiteral("%1 - v%2").arg(applicationName(), m_version));
     m_frame = new CMainFrame;
     m_frame->PlaceOnMonitor((settings.CmdLineFlags & CL_MONITOR) ? settings.StartMonitor : 0);
     if (settings.CmdLineFlags & CL_MINIMIZED)
@@ -121,6 +127,7 @@ bool COrvidApp::InitInstance()
     // Files named at start open as those that a second start hands over do.
     if (!settings.CmdLineFiles.isEmpty())
         m_frame->OpenFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
+    HideSplash();
     m_frame->activateWindow();
     m_frame->raise();
     return true;

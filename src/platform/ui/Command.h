@@ -111,6 +111,7 @@ enum class Command : uint16_t {
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
 
+    About = 942,
     PostOpenMedia = 946,
     PostCloseMedia = 947,
     ShortPlayerMenu = 948,
@@ -140,6 +141,13 @@ enum class Command : uint16_t {
     DecreaseSubtitleDelay = 24000,
     IncreaseSubtitleDelay = 24001,
     ToggleD3DFullscreen = 32779,
+
+    TopbarOpenFile = 33254,
+    PlaySkin = 33286,
+    VolumeOn = 33287,
+    VolumeOff = 33288,
+    VideoRepeat = 33289,
+    AudioChannel = 33290,
 };
 
 /// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.

@@ -1,6 +1,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "skin/Skin.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,8 +73,10 @@ void CChildView::paintEvent(QPaintEvent*)
     const LoadState state = m_frame.GetLoadState();
     const bool open = state == LoadState::Loading || state == LoadState::Loaded;
     if ((!open || m_frame.IsFullscreenWindowActive()) && !m_idleImage.isNull()) {
-        const QSize size = m_idleImage.size().boundedTo(this->size());
-        const QRect place(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        const QRect area = m_player->geometry();
+        const QSize size = m_idleImage.size().boundedTo(area.size());
+        const QRect place(
+            area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
         painter.drawImage(place, m_idleImage);
         black -= place;
     } else if (open) {
@@ -94,7 +97,8 @@ void CChildView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_frame.PlaceVideoWindow(false);
-    m_player->setGeometry(rect());
+    // The skin's player strip lies along the bottom; the picture takes the rest.
+    m_player->setGeometry(rect().adjusted(0, 0, 0, -Skin().FramePlayerHeight()));
 }
 
 CFullscreenWnd::CFullscreenWnd(CMainFrame& frame) : QWidget(nullptr, Qt::FramelessWindowHint), m_frame(frame)

@@ -87,6 +87,7 @@ void CMainFrame::CreateParts()
     setCentralWidget(m_wndView);
     m_pFullscreenWnd = new CFullscreenWnd(*this);
     statusBar()->setSizeGripEnabled(false);
+    CreateSkinParts();
     connect(this, &CMainFrame::ClosedStateMessageChanged, this, [this](const QString& text) {
         if (m_iMediaLoadState == LoadState::Closed)
             statusBar()->showMessage(text);

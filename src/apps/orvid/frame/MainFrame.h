@@ -11,6 +11,7 @@
 //   MainFrameLayout.cpp      window sizing and the view commands
 //   MainFrameHandover.cpp    later starts' command lines, and remote-control buttons
 //   MainFrameHistory.cpp     remembered positions and recent files
+//   MainFrameBars.cpp        the skinned parts and the tool bar's seek, volume and status
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -27,6 +28,7 @@
 
 class AppCore;
 class CChildView;
+class CMainFrameSkin;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -70,6 +72,8 @@ public:
     ~CMainFrame() override;
 
     CommandRouter& Commands() { return m_commands; }
+    /// The caption, top bar, edges and the player's tool bar.
+    CMainFrameSkin& SkinParts() const { return *m_skin; }
 
     // Opening and closing.
 
@@ -173,6 +177,11 @@ private:
 
     // MainFrame.cpp
     void CreateParts();
+
+    // MainFrameBars.cpp
+    void CreateSkinParts();
+    void UpdateBars();
+    void ApplyToolBarVolume();
     void ReadFrameFlags();
     void AddCommands();
     void StartPreview();
@@ -246,6 +255,7 @@ private:
 
     CommandRouter m_commands;
     CChildView* m_wndView = nullptr;
+    CMainFrameSkin* m_skin = nullptr;
     CFullscreenWnd* m_pFullscreenWnd = nullptr;
     std::unique_ptr<CGraphThread> m_pGraphThread;
     bool m_openedThroughThread = false;

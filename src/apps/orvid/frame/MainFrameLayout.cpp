@@ -1,7 +1,9 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,16 +12,11 @@
 #include <QScreen>
 #include <QStatusBar>
 
-namespace {
-
-/// The video area that the window is made to fit while no skin says otherwise.
-constexpr QSize kPreviewSize(704, 576);
-
-} // namespace
-
 QSize CMainFrame::SkinViewSize() const
 {
-    return kPreviewSize;
+    const CSkin& skin = Skin();
+    return QSize(skin.PlayerPreviewWidth() + 2 * skin.PlayerPreviewBorderWidth(),
+                 skin.PlayerPreviewHeight() + 2 * skin.PlayerPreviewBorderHeight() + skin.FramePlayerHeight());
 }
 
 void CMainFrame::FitWindowToSkinLayout()
@@ -45,7 +42,9 @@ void CMainFrame::PlaceOnMonitor(int)
         else if (settings.LastWindowType == WindowShowState::Minimized)
             setWindowState(Qt::WindowMinimized);
     }
-    resize(kPreviewSize + QSize(0, statusBar()->sizeHint().height()));
+    // The view learns its size from the layout, which has not run while the window is hidden.
+    resize(SkinViewSize());
+    layout()->activate();
     FitWindowToSkinLayout();
 }
 
@@ -182,19 +181,16 @@ void CMainFrame::ToggleCaptionAndMenu()
 {
     AppSettings& settings = CurrentSettings();
     settings.HideCaptionMenu = !settings.HideCaptionMenu;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::FramelessWindowHint, settings.HideCaptionMenu);
-    if (menuBar())
-        menuBar()->setVisible(!settings.HideCaptionMenu && !menuBar()->actions().isEmpty());
-    if (visible)
-        show();
+    m_skin->ShowCaptionAndMenu(!settings.HideCaptionMenu);
     PlaceVideoWindow(false);
 }
 
 void CMainFrame::ShowControls(int state, bool save)
 {
-    // The status bar is the fifth of the controls; the others come with their bars.
-    statusBar()->setVisible((state >> 4) & 1);
+    // Whatever the bits say, every part of the skin ends up shown; the bits are only kept.
+    m_skin->ShowParts();
+    if (!isMaximized())
+        FitWindowToSkinLayout();
     if (save)
         CurrentSettings().ControlState = state;
     PlaceVideoWindow(false);

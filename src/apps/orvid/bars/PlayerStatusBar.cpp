@@ -1,0 +1,235 @@
+#include "apps/orvid/bars/PlayerStatusBar.h"
+
+#include "apps/orvid/bars/PlayerSkinRects.h"
+#include "content/ProductContext.h"
+#include "skin/Skin.h"
+#include "skin/WindowDrag.h"
+#include "util/Timecode.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int kLabelFontHeight = 12;
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+}
+
+/// "m:ss" with the hours counted into the minutes, or "mm:ss".
+QString ClockText(Timecode code, bool withHours)
+{
+    if (withHours)
+        return QStringLiteral("%1:%2").arg(code.hours * 60 + code.minutes).arg(TwoDigits(code.seconds));
+    return TwoDigits(code.minutes) + u':' + TwoDigits(code.seconds);
+}
+
+QString WithMilliseconds(const QString& text, REFERENCE_TIME time, bool highPrecision)
+{
+    if (!highPrecision)
+        return text;
+    return QStringLiteral("%1.%2").arg(text).arg(int(time / kUnitsPerMillisecond % 1000), 3, 10, QChar(u'0'));
+}
+
+/// The background of `target` from the column of `strip` at `x`, its rows from `y` on.
+void StretchColumn(QPainter& painter, const QImage& strip, int x, int y, const QRect& target)
+{
+    if (x < 0 || x >= strip.width() || target.isEmpty())
+        return;
+    painter.drawImage(target, strip, QRect(x, y, 1, target.height()));
+}
+
+} // namespace
+
+QString FormatStatusTime(REFERENCE_TIME now, REFERENCE_TIME duration, bool highPrecision, StatusTimeFormat format)
+{
+    QString position;
+    QString length;
+    if (format == StatusTimeFormat::MediaTime) {
+        const Timecode nowCode = RefTimeToTimecode(now);
+        const Timecode durationCode = RefTimeToTimecode(duration);
+        const bool nowWithHours = durationCode.hours != 0 || (now >= duration && nowCode.hours != 0);
+        position = WithMilliseconds(ClockText(nowCode, nowWithHours), now, highPrecision);
+        length = WithMilliseconds(ClockText(durationCode, durationCode.hours != 0), duration, highPrecision);
+    } else if (format == StatusTimeFormat::Frame) {
+        position = QString::number(now);
+        length = QString::number(duration);
+    }
+    return duration > 0 ? position + u'/' + length : position;
+}
+
+CStatusLabel::CStatusLabel(const PlayerSkinRects& skin, bool centred, bool addEllipses, QWidget* parent)
+    : QLabel(parent), m_skin(skin), m_centred(centred), m_addEllipses(addEllipses)
+{
+    QFont font = Product().Ui.font;
+    const qreal dpi = screen() ? screen()->logicalDotsPerInchY() : 96;
+    font.setPixelSize(std::max(1, int(kLabelFontHeight * dpi / 96)));
+    setFont(font);
+}
+
+QString CStatusLabel::FittedText(const QString& text, int width) const
+{
+    QString fitted = text;
+    if (!m_addEllipses)
+        return fitted;
+    const QFontMetrics metrics(font());
+    while (metrics.horizontalAdvance(fitted) > width - 3 && fitted.size() > 3)
+        fitted = fitted.left(fitted.size() - 4) + QStringLiteral("...");
+    return fitted;
+}
+
+void CStatusLabel::PaintBackground(QPainter& painter)
+{
+    const SkinPart& strip = Skin().FramePlayer();
+    if (strip.IsNull()) {
+        painter.fillRect(rect(), QColor(214, 222, 236));
+        return;
+    }
+    StretchColumn(painter, strip.image, m_skin.status.x() + m_background.x(), m_skin.status.y() + m_background.y(),
+                  rect());
+}
+
+void CStatusLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    const QString shown = FittedText(text(), width());
+    const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, shown);
+    const int x = m_centred ? (width() - size.width()) / 2 : 0;
+    const int y = (height() - size.height()) / 2;
+    PaintBackground(painter);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(x, y, size.width(), size.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+CPlayerStatusBar::CPlayerStatusBar(const PlayerSkinRects& skin) : m_skin(skin) {}
+
+bool CPlayerStatusBar::Create(QWidget& parent)
+{
+    setParent(&parent);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_typeIcon = new QLabel(this);
+    m_typeIcon->hide();
+    m_time = new CStatusLabel(m_skin, true, false, this);
+    m_message = new CStatusLabel(m_skin, true, false, this);
+    m_message->stackUnder(m_time);
+    Relayout();
+    show();
+    return true;
+}
+
+void CPlayerStatusBar::SetLabelText(CStatusLabel& label, const QString& text, CPlayerStatusBar& bar)
+{
+    if (label.text() == text)
+        return;
+    label.setText(text.trimmed());
+    bar.Relayout();
+}
+
+void CPlayerStatusBar::SetStatusMessage(const QString& text)
+{
+    SetLabelText(*m_message, text, *this);
+}
+
+void CPlayerStatusBar::SetStatusTimerText(const QString& text)
+{
+    SetLabelText(*m_time, text, *this);
+}
+
+QString CPlayerStatusBar::GetStatusMessage() const
+{
+    return m_message->text();
+}
+
+QString CPlayerStatusBar::GetStatusTimer() const
+{
+    return m_time->text();
+}
+
+void CPlayerStatusBar::SetStatusTimer(REFERENCE_TIME now, REFERENCE_TIME duration, bool highPrecision,
+                                      StatusTimeFormat format)
+{
+    SetStatusTimerText(FormatStatusTime(now, duration, highPrecision, format));
+}
+
+void CPlayerStatusBar::ShowTimer(bool show)
+{
+    m_timerShown = show;
+    Relayout();
+}
+
+void CPlayerStatusBar::SetStatusBitmap(int id)
+{
+    if (id == m_bitmapId)
+        return;
+    m_bitmap = id != 0 ? QImage(QStringLiteral(":/bitmaps/%1.png").arg(id)) : QImage();
+    m_bitmapId = id;
+    Relayout();
+}
+
+void CPlayerStatusBar::SetStatusTypeIcon(const QIcon& icon)
+{
+    if (icon.cacheKey() == m_icon.cacheKey())
+        return;
+    m_icon = icon;
+    m_typeIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    Relayout();
+}
+
+void CPlayerStatusBar::Clear()
+{
+    m_message->setText({});
+    m_time->setText({});
+    m_bitmap = {};
+    m_bitmapId = 0;
+    m_icon = {};
+    m_typeIcon->setPixmap({});
+    Relayout();
+}
+
+void CPlayerStatusBar::Relayout()
+{
+    m_message->hide();
+    m_time->hide();
+    const int half = height() / 2;
+    const QRect upper(0, 0, width(), half);
+    const QRect lower(0, half, width(), height() - half);
+    m_message->setGeometry(upper);
+    m_time->setGeometry(lower);
+    m_message->SetBackgroundRect(upper);
+    m_time->SetBackgroundRect(lower);
+    m_message->show();
+    if (m_timerShown)
+        m_time->show();
+    update();
+}
+
+void CPlayerStatusBar::resizeEvent(QResizeEvent*)
+{
+    Relayout();
+}
+
+void CPlayerStatusBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const SkinPart& strip = Skin().FramePlayer();
+    if (strip.IsNull()) {
+        painter.fillRect(rect(), QColor(214, 222, 236));
+        return;
+    }
+    const QRect& s = m_skin.status;
+    const int half = s.width() / 2;
+    const int h = s.height();
+    painter.drawImage(QPoint(0, 0), strip.image, QRect(s.x(), s.y(), half, h));
+    StretchColumn(painter, strip.image, s.x() + half, s.y(), QRect(half, 0, width() - 2 * half, h));
+    painter.drawImage(QPoint(width() - half, 0), strip.image, QRect(s.x() + half, s.y(), half, h));
+}
+
+void CPlayerStatusBar::mousePressEvent(QMouseEvent* event)
+{
+    if (!BeginWindowDrag(*this, *event))
+        QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,187 @@
+#include "skin/AlphaSeekbar.h"
+
+#include "content/ProductContext.h"
+#include "skin/Skin.h"
+#include "skin/SkinPaint.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+namespace {
+
+constexpr int kFallbackHandle = 10;
+constexpr int kScrollMilliseconds = 60;
+constexpr int kScrollGap = 40;
+
+} // namespace
+
+AlphaSeekbar::AlphaSeekbar(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void AlphaSeekbar::SetImages(const QImage& track, const QImage& fill, const QImage& handle)
+{
+    m_track = track;
+    m_fill = fill;
+    m_handle = handle;
+    update();
+}
+
+void AlphaSeekbar::SetBackground(const QImage& background)
+{
+    m_background = background;
+    update();
+}
+
+void AlphaSeekbar::SetRange(int minimum, int maximum)
+{
+    m_min = std::min(minimum, maximum);
+    m_max = std::max(minimum, maximum);
+    SetValue(m_value);
+}
+
+void AlphaSeekbar::SetValue(int value)
+{
+    const int clamped = std::clamp(value, m_min, m_max);
+    if (clamped == m_value)
+        return;
+    m_value = clamped;
+    update();
+}
+
+int AlphaSeekbar::HandleWidth() const
+{
+    return m_handle.isNull() ? kFallbackHandle : m_handle.width();
+}
+
+int AlphaSeekbar::HandleCentre() const
+{
+    const int span = std::max(width() - HandleWidth(), 0);
+    if (m_max <= m_min)
+        return HandleWidth() / 2;
+    return HandleWidth() / 2 + int(int64_t(m_value - m_min) * span / (m_max - m_min));
+}
+
+int AlphaSeekbar::ValueAt(int x) const
+{
+    const int span = width() - HandleWidth();
+    if (span <= 0)
+        return m_min;
+    const int offset = std::clamp(x - HandleWidth() / 2, 0, span);
+    return m_min + int((int64_t(offset) * (m_max - m_min) + span / 2) / span);
+}
+
+void AlphaSeekbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!m_background.isNull())
+        painter.drawImage(rect(), m_background);
+    const int centre = HandleCentre();
+    if (!m_track.isNull()) {
+        const QRect track(0, (height() - m_track.height()) / 2, width(), m_track.height());
+        painter.drawImage(track, m_track);
+        if (!m_fill.isNull())
+            painter.drawImage(QRect(track.x(), track.y(), centre, track.height()), m_fill,
+                              QRect(0, 0, std::min(centre, m_fill.width()), m_fill.height()));
+    } else {
+        PaintPlainSlider(painter, rect(), centre, m_handle.isNull() ? kFallbackHandle : 0, m_dragging);
+    }
+    if (!m_handle.isNull())
+        painter.drawImage(QPoint(centre - m_handle.width() / 2, (height() - m_handle.height()) / 2), m_handle);
+}
+
+void AlphaSeekbar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    SetValue(ValueAt(event->position().toPoint().x()));
+    Q_EMIT ValueChanged(m_value, false);
+}
+
+void AlphaSeekbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    SetValue(ValueAt(event->position().toPoint().x()));
+    Q_EMIT ValueChanged(m_value, false);
+}
+
+void AlphaSeekbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    Q_EMIT ValueChanged(m_value, true);
+}
+
+AlphaTitle::AlphaTitle(QWidget* parent) : QWidget(parent)
+{
+    setFont(Product().Ui.font);
+}
+
+void AlphaTitle::SetTitle(const QString& text, bool resetScrolling)
+{
+    if (resetScrolling)
+        m_scroll = 0;
+    if (text == m_title)
+        return;
+    m_title = text;
+    update();
+}
+
+void AlphaTitle::SetTimeText(const QString& text)
+{
+    if (text == m_time)
+        return;
+    m_time = text;
+    update();
+}
+
+void AlphaTitle::SetBackground(const QImage& background)
+{
+    m_background = background;
+    update();
+}
+
+void AlphaTitle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_background.isNull())
+        painter.drawImage(rect(), m_background);
+    const int line = height() / 2;
+    painter.setPen(Skin().TextColour());
+    const int titleWidth = painter.fontMetrics().horizontalAdvance(m_title);
+    const bool scrolls = titleWidth > width();
+    if (scrolls != (m_timer != 0)) {
+        if (scrolls) {
+            m_timer = startTimer(kScrollMilliseconds);
+        } else {
+            killTimer(m_timer);
+            m_timer = 0;
+            m_scroll = 0;
+        }
+    }
+    if (scrolls) {
+        const int period = titleWidth + kScrollGap;
+        const int x = -(m_scroll % period);
+        painter.drawText(QRect(x, 0, titleWidth, line), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        painter.drawText(QRect(x + period, 0, titleWidth, line), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    } else {
+        painter.drawText(QRect(0, 0, width(), line), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    }
+    painter.setPen(Skin().TextColour().darker(130));
+    painter.drawText(QRect(0, line, width(), height() - line), Qt::AlignVCenter | Qt::AlignLeft, m_time);
+}
+
+void AlphaTitle::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer)
+        return QWidget::timerEvent(event);
+    ++m_scroll;
+    update();
+}

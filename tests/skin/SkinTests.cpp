@@ -1,0 +1,230 @@
+#include "content/ProductContext.h"
+#include "platform/base/Paths.h"
+#include "skin/AlphaButton.h"
+#include "skin/BitmapSlider.h"
+#include "skin/FrameBars.h"
+#include "skin/Skin.h"
+#include "skin/SkinFile.h"
+#include "skin/SkinPaint.h"
+#include "skin/Splash.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class Skins : public testing::Test {
+protected:
+    /// Writes a skin file with `text` below the user's data folder and gives its loose name.
+    static QString WriteSkin(const QString& name, const QByteArray& text)
+    {
+        const QString path = UserDataFolder() + "/skins/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        return "skins\\" + QString(name).replace('/', '\\');
+    }
+
+    int m_argumentCount = 0;
+    QApplication m_application{m_argumentCount, nullptr};
+    CProductContext m_context;
+};
+
+TEST_F(Skins, NamesFromTheSkinResolveBelowItsFolderInAnyCaseAndWithEitherSlash)
+{
+    const QString name = WriteSkin("test/test.ini", "[Ctrl.Preview]\nBackground=Pictures\\\\Idle.PNG\n");
+    const QString folder = UserDataFolder() + "/skins/test";
+    QDir().mkpath(folder + "/pictures");
+    QImage(8, 8, QImage::Format_RGB32).save(folder + "/pictures/idle.png");
+
+    EXPECT_EQ(GetSkinFilePath(name, "Ctrl.Preview", "Background"), folder + "/pictures/idle.png");
+    EXPECT_EQ(GetSkinFilePath(name, "Ctrl.Preview", "Missing"), folder);
+    EXPECT_FALSE(LoadSkinBitmap(SkinFileFullPath(name), "Ctrl.Preview", "Background").isNull());
+    EXPECT_TRUE(LoadSkinBitmap(SkinFileFullPath(name), "Ctrl.Preview", "Missing").isNull());
+}
+
+TEST_F(Skins, RectanglesAndColoursAreReadOrLeftEmpty)
+{
+    EXPECT_EQ(ParseSkinRect("10, 20,30,44"), QRect(10, 20, 20, 24));
+    EXPECT_TRUE(ParseSkinRect("").isEmpty());
+    EXPECT_TRUE(ParseSkinRect("1,2,3").isEmpty());
+    EXPECT_TRUE(ParseSkinRect("1,2,x,4").isEmpty());
+    const QString path = SkinFileFullPath(WriteSkin("c/c.ini", "[S]\nA=1,2,3\nB=#102030\nC=1,2\n"));
+    EXPECT_EQ(ReadSkinColour(path, "S", "A", Qt::red), QColor(1, 2, 3));
+    EXPECT_EQ(ReadSkinColour(path, "S", "B", Qt::red), QColor(16, 32, 48));
+    EXPECT_EQ(ReadSkinColour(path, "S", "C", Qt::red), QColor(Qt::red));
+}
+
+TEST_F(Skins, TheDefaultSkinHasEveryPartOfTheWindow)
+{
+    const CSkin skin("skins\\default\\default.ini");
+    EXPECT_EQ(skin.PlayerPreviewWidth(), 704);
+    EXPECT_EQ(skin.PlayerPreviewHeight(), 576);
+    EXPECT_EQ(skin.RightToolbarWidth(), 200 + 138);
+    for (const SkinPart* part : {&skin.FramePlayer(), &skin.FrameCaption(), &skin.FrameTopbar(), &skin.FrameLeft(),
+                                 &skin.FrameRight(), &skin.FrameBottom(), &skin.FrameClient()})
+        EXPECT_FALSE(part->IsNull());
+    EXPECT_EQ(skin.FramePlayerHeight(), skin.FramePlayer().Height());
+    EXPECT_GT(skin.FramePlayer().zone.width(), 0);
+    EXPECT_FALSE(skin.PlaylistLook().selected.isNull());
+    for (const char* key : {"flash", "Background"})
+        EXPECT_FALSE(LoadSkinBitmap(skin.SkinPath(), "Ctrl.Preview", key).isNull()) << key;
+    // Fits a 1366 x 768 screen with the caption, top bar, borders and strip.
+    EXPECT_LE(skin.PlayerPreviewHeight() + 2 * skin.PlayerPreviewBorderHeight() + skin.FramePlayerHeight() +
+                  skin.FrameCaption().Height() + skin.FrameTopbar().Height() + skin.FrameBottom().Height(),
+              768 - 40);
+}
+
+TEST_F(Skins, AMissingOrSmallSkinStillGivesUsableMeasures)
+{
+    const CSkin missing("skins\\none\\none.ini");
+    EXPECT_EQ(missing.PlayerPreviewWidth(), 704);
+    EXPECT_TRUE(missing.FramePlayer().IsNull());
+    EXPECT_GT(missing.FramePlayerHeight(), 0);
+
+    const CSkin small(WriteSkin("small/small.ini", "[Globals]\nPlayerPreviewWidth=100\nPlayerPreviewHeight=90\n"
+                                                   "RightToolbarWidth=62\n"));
+    EXPECT_EQ(small.PlayerPreviewWidth(), 320);
+    EXPECT_EQ(small.PlayerPreviewHeight(), 240);
+    EXPECT_EQ(small.RightToolbarWidth(), 200);
+}
+
+TEST_F(Skins, AStripMapsInThreeSlices)
+{
+    SkinPart strip;
+    strip.image = QImage(100, 10, QImage::Format_RGB32);
+    strip.zone = QRect(40, 0, 20, 10);
+    struct Case {
+        int x;
+        int barWidth;
+        int mapped;
+    };
+    for (const Case& c : {Case{10, 200, 10}, Case{40, 200, 40}, Case{50, 200, 40 + 10 * 120 / 20}, Case{60, 200, 160},
+                          Case{90, 200, 190}, Case{90, 100, 90}, Case{90, 80, 70}}) {
+        EXPECT_EQ(MapBarX(c.x, strip, c.barWidth), c.mapped) << c.x << " in " << c.barWidth;
+    }
+    EXPECT_EQ(MapBarRect(QRect(30, 2, 40, 5), strip, 200), QRect(30, 2, 140, 5));
+    EXPECT_TRUE(MapBarRect(QRect(), strip, 200).isEmpty());
+}
+
+TEST_F(Skins, TheStretchedPaintKeepsTheEndsOfTheStrip)
+{
+    SkinPart strip;
+    strip.image = QImage(30, 4, QImage::Format_RGB32);
+    strip.image.fill(Qt::green);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            strip.image.setPixel(x, y, qRgb(255, 0, 0));
+            strip.image.setPixel(29 - x, y, qRgb(0, 0, 255));
+        }
+    }
+    strip.zone = QRect(10, 0, 10, 4);
+    QImage bar(100, 4, QImage::Format_RGB32);
+    QPainter painter(&bar);
+    PaintSkinBitmapStretched(painter, strip, bar.rect());
+    painter.end();
+    EXPECT_EQ(bar.pixel(9, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(bar.pixel(50, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(bar.pixel(90, 1), qRgb(0, 0, 255));
+}
+
+TEST_F(Skins, TheWindowShapeCutsTheCornersOnly)
+{
+    const CSkin skin("skins\\default\\default.ini");
+    QWidget window;
+    window.resize(200, 100);
+    skin.ApplyWindowShape(window);
+    const QRegion shape = window.mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(199, 99)));
+    EXPECT_FALSE(shape.contains(QPoint(199, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(100, 50)));
+    EXPECT_TRUE(shape.contains(QPoint(100, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(0, 50)));
+}
+
+TEST_F(Skins, TheBitmapSliderClampsAndNotifies)
+{
+    CBitmapSlider slider(24018);
+    slider.resize(110, 16);
+    slider.SetRange(1, 100);
+    slider.SetPageSize(8);
+    std::vector<int> moving;
+    QObject::connect(&slider, &CBitmapSlider::Moving, [&](int id) { moving.push_back(id); });
+    slider.SetPosNotify(500);
+    EXPECT_EQ(slider.Pos(), 100);
+    slider.StepDown();
+    EXPECT_EQ(slider.Pos(), 92);
+    slider.SetPos(-3);
+    EXPECT_EQ(slider.Pos(), 1);
+    EXPECT_THAT(moving, testing::ElementsAre(24018, 24018));
+    // The thumb's centre travels between the margins, half a thumb in.
+    EXPECT_EQ(slider.PositionAt(0), 1);
+    EXPECT_EQ(slider.PositionAt(109), 100);
+    slider.SetPos(37);
+    EXPECT_EQ(slider.PositionAt(slider.ThumbCentre()), 37);
+}
+
+TEST_F(Skins, TheSplashCutsItsKeyColourAndFadesAway)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(20, 20, 30));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 255));
+    {
+        const auto splash = std::make_unique<CSplashScreenEx>(picture);
+        splash->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_FALSE(splash->mask().contains(QPoint(2, 2)));
+        EXPECT_TRUE(splash->mask().contains(QPoint(20, 15)));
+        splash->SetProgress(140);
+        EXPECT_EQ(splash->Progress(), 100);
+    }
+    const auto splashes = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<CSplashScreenEx*>(widget) && widget->isVisible();
+        return count;
+    };
+    ShowSplash({}, "nothing");
+    EXPECT_EQ(splashes(), 0);
+    ShowSplash(picture, "Melodra - v0.918");
+    ShowSplash(picture, "again");
+    EXPECT_EQ(splashes(), 1);
+    HideSplash();
+    QElapsedTimer waited;
+    waited.start();
+    while (splashes() > 0 && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(splashes(), 0);
+}
+
+TEST_F(Skins, CloseHidesIntoTheTrayOnlyWhenThereIsATrayIcon)
+{
+    struct Frame : QWidget {
+        void closeEvent(QCloseEvent* event) override
+        {
+            ++closes;
+            QWidget::closeEvent(event);
+        }
+        int closes = 0;
+    } frame;
+    frameCaptionbar caption;
+    ASSERT_TRUE(caption.Create(frame));
+    caption.SetCloseToTray([] { return true; });
+    frame.show();
+    // No tray icon: the window closes rather than vanish.
+    caption.CloseButton()->click();
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_FALSE(frame.isVisible());
+
+    caption.SetTitle("Melodra - v0.918");
+    EXPECT_EQ(caption.Title(), "Melodra - v0.918");
+}
+
+} // namespace

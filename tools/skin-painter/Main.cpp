@@ -1,0 +1,842 @@
+// Draws the default skin: every picture and the skin file that places them, from the measures below. The pictures
+// are vector drawings, so the skin can be drawn again at once when a measure changes:
+//
+//     QT_QPA_PLATFORM=offscreen build/bin/skin-painter res/skins/default
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextStream>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The palette: a deep slate body, light text, and a violet-to-rose accent.
+const QColor kBodyTop(38, 40, 52);
+const QColor kBodyBottom(26, 27, 36);
+const QColor kCaptionTop(32, 33, 44);
+const QColor kCaptionBottom(24, 25, 33);
+const QColor kLine(52, 55, 70);
+const QColor kGlyph(210, 214, 226);
+const QColor kGlyphGray(88, 91, 106);
+const QColor kAccentA(139, 92, 246);
+const QColor kAccentB(236, 72, 153);
+const QColor kTrack(66, 69, 86);
+const QColor kLcdTop(226, 231, 242);
+const QColor kLcdBottom(203, 211, 228);
+const QColor kText(230, 232, 240);
+const QColor kKey(255, 0, 255);
+
+// The player strip and where its controls lie, in its pixels.
+const QSize kStrip(708, 64);
+const QRect kStripZone(QPoint(496, 0), QPoint(515, 63));
+const QRect kSeekLeft(8, 6, 12, 14);
+const QRect kSeekRight(688, 6, 12, 14);
+const QRect kThumbGray(100, 6, 14, 14);
+const QRect kThumbActive(120, 6, 14, 14);
+const QRect kStatus(224, 28, 260, 32);
+const QRect kVolume(626, 36, 74, 16);
+
+struct Button {
+    const char* section;
+    const char* file;
+    QRect pos;
+};
+
+const QRect kPrevious(12, 30, 28, 28);
+const QRect kPlay(44, 26, 36, 36);
+const QRect kStop(84, 30, 28, 28);
+const QRect kNext(116, 30, 28, 28);
+const QRect kSlow(152, 32, 24, 24);
+const QRect kFast(180, 32, 24, 24);
+const QRect kSkin(506, 32, 24, 24);
+const QRect kMode(532, 32, 24, 24);
+const QRect kChannel(560, 32, 24, 24);
+const QRect kMute(596, 32, 24, 24);
+
+const QSize kCaption(400, 32);
+const QRect kCaptionZone(QPoint(60, 0), QPoint(299, 31));
+const QRect kMinimize(338, 4, 24, 24);
+const QRect kClose(368, 4, 24, 24);
+const QSize kTopbar(400, 30);
+
+enum class Look { Normal, Active, Down, Gray };
+const Look kLooks[] = {Look::Normal, Look::Active, Look::Down, Look::Gray};
+const char* const kLookNames[] = {"normal", "active", "down", "gray"};
+
+QString g_folder;
+
+QImage Blank(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void Save(const QImage& image, const QString& name)
+{
+    if (!image.save(g_folder + '/' + name))
+        qFatal("cannot write %s", qPrintable(name));
+}
+
+QLinearGradient Accent(QRectF r)
+{
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, kAccentA);
+    g.setColorAt(1, kAccentB);
+    return g;
+}
+
+void FillBody(QPainter& p, QRect r, QColor top = kBodyTop, QColor bottom = kBodyBottom)
+{
+    QLinearGradient g(0, r.top(), 0, r.bottom());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(r, g);
+}
+
+// Glyphs, drawn into a box of side s centred on c.
+using Glyph = std::function<void(QPainter&, QPointF c, double s)>;
+
+QPainterPath Triangle(QPointF c, double s, bool right)
+{
+    const double h = s * 0.5;
+    QPainterPath path;
+    const double d = right ? 1 : -1;
+    path.moveTo(c.x() - d * h * 0.45, c.y() - h * 0.55);
+    path.lineTo(c.x() + d * h * 0.6, c.y());
+    path.lineTo(c.x() - d * h * 0.45, c.y() + h * 0.55);
+    path.closeSubpath();
+    return path;
+}
+
+void PlayGlyph(QPainter& p, QPointF c, double s)
+{
+    p.drawPath(Triangle(c + QPointF(s * 0.05, 0), s, true));
+}
+
+void PauseGlyph(QPainter& p, QPointF c, double s)
+{
+    const double w = s * 0.13, h = s * 0.5;
+    p.drawRoundedRect(QRectF(c.x() - w * 1.6, c.y() - h / 2, w, h), 1, 1);
+    p.drawRoundedRect(QRectF(c.x() + w * 0.6, c.y() - h / 2, w, h), 1, 1);
+}
+
+void StopGlyph(QPainter& p, QPointF c, double s)
+{
+    const double w = s * 0.36;
+    p.drawRoundedRect(QRectF(c.x() - w / 2, c.y() - w / 2, w, w), 2, 2);
+}
+
+void SkipGlyph(QPainter& p, QPointF c, double s, bool forward)
+{
+    const double d = forward ? 1 : -1;
+    p.drawPath(Triangle(c - QPointF(d * s * 0.06, 0), s * 0.9, forward));
+    const double w = s * 0.08, h = s * 0.46;
+    p.drawRect(QRectF(c.x() + d * s * 0.2 - w / 2, c.y() - h / 2, w, h));
+}
+
+void SpeedGlyph(QPainter& p, QPointF c, double s, bool faster)
+{
+    const double d = faster ? 1 : -1;
+    p.drawPath(Triangle(c - QPointF(d * s * 0.14, 0), s * 0.75, faster));
+    p.drawPath(Triangle(c + QPointF(d * s * 0.12, 0), s * 0.75, faster));
+}
+
+void SpeakerGlyph(QPainter& p, QPointF c, double s, bool muted)
+{
+    QPainterPath body;
+    const double x = c.x() - s * 0.28, h = s * 0.16;
+    body.moveTo(x, c.y() - h);
+    body.lineTo(x + s * 0.12, c.y() - h);
+    body.lineTo(x + s * 0.3, c.y() - s * 0.3);
+    body.lineTo(x + s * 0.3, c.y() + s * 0.3);
+    body.lineTo(x + s * 0.12, c.y() + h);
+    body.lineTo(x, c.y() + h);
+    body.closeSubpath();
+    p.drawPath(body);
+    QPen pen(p.brush().color(), s * 0.07, Qt::SolidLine, Qt::RoundCap);
+    p.save();
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (muted) {
+        const double m = s * 0.11;
+        const QPointF o = c + QPointF(s * 0.22, 0);
+        p.drawLine(o + QPointF(-m, -m), o + QPointF(m, m));
+        p.drawLine(o + QPointF(-m, m), o + QPointF(m, -m));
+    } else {
+        for (const double r : {s * 0.16, s * 0.3})
+            p.drawArc(QRectF(c.x() + s * 0.02 - r, c.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
+    }
+    p.restore();
+}
+
+void StrokeArrowLoop(QPainter& p, QPointF c, double s, const QString& label)
+{
+    p.save();
+    QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double r = s * 0.3;
+    p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 110 * 16, 300 * 16);
+    p.restore();
+    // The arrow head at the arc's open end.
+    const double a = 110 * M_PI / 180;
+    const QPointF tip(c.x() + r * std::cos(a), c.y() - r * std::sin(a));
+    QPainterPath head;
+    head.moveTo(tip + QPointF(s * 0.14, -s * 0.02));
+    head.lineTo(tip + QPointF(-s * 0.03, -s * 0.14));
+    head.lineTo(tip + QPointF(-s * 0.02, s * 0.1));
+    head.closeSubpath();
+    p.drawPath(head);
+    if (!label.isEmpty()) {
+        QFont font("Liberation Sans");
+        font.setPixelSize(int(s * 0.36));
+        font.setBold(true);
+        p.save();
+        p.setFont(font);
+        p.setPen(p.brush().color());
+        p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter, label);
+        p.restore();
+    }
+}
+
+void OnceGlyph(QPainter& p, QPointF c, double s)
+{
+    p.save();
+    QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(c + QPointF(-s * 0.3, 0), c + QPointF(s * 0.14, 0));
+    p.restore();
+    p.drawPath(Triangle(c + QPointF(s * 0.2, 0), s * 0.6, true));
+    QFont font("Liberation Sans");
+    font.setPixelSize(int(s * 0.32));
+    font.setBold(true);
+    p.save();
+    p.setFont(font);
+    p.setPen(p.brush().color());
+    p.drawText(QRectF(c.x() - s * 0.4, c.y() - s * 0.5, s * 0.4, s * 0.4), Qt::AlignCenter, "1");
+    p.restore();
+}
+
+void ShuffleGlyph(QPainter& p, QPointF c, double s)
+{
+    p.save();
+    QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double w = s * 0.32, h = s * 0.2;
+    QPainterPath a, b;
+    a.moveTo(c.x() - w, c.y() - h);
+    a.cubicTo(c.x(), c.y() - h, c.x(), c.y() + h, c.x() + w * 0.7, c.y() + h);
+    b.moveTo(c.x() - w, c.y() + h);
+    b.cubicTo(c.x(), c.y() + h, c.x(), c.y() - h, c.x() + w * 0.7, c.y() - h);
+    p.drawPath(a);
+    p.drawPath(b);
+    p.restore();
+    p.drawPath(Triangle(QPointF(c.x() + w * 0.85, c.y() - h), s * 0.45, true));
+    p.drawPath(Triangle(QPointF(c.x() + w * 0.85, c.y() + h), s * 0.45, true));
+}
+
+void LetterGlyph(QPainter& p, QPointF c, double s, const QString& text)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(int(s * (text.size() > 1 ? 0.36 : 0.46)));
+    font.setBold(true);
+    p.save();
+    p.setFont(font);
+    p.setPen(p.brush().color());
+    p.setBrush(Qt::NoBrush);
+    QPen ring(p.brush().color(), s * 0.06);
+    p.setPen(ring);
+    p.drawRoundedRect(QRectF(c.x() - s * 0.34, c.y() - s * 0.28, s * 0.68, s * 0.56), s * 0.12, s * 0.12);
+    p.drawText(QRectF(c.x() - s * 0.34, c.y() - s * 0.28, s * 0.68, s * 0.56), Qt::AlignCenter, text);
+    p.restore();
+}
+
+void VocalGlyph(QPainter& p, QPointF c, double s)
+{
+    p.drawRoundedRect(QRectF(c.x() - s * 0.09, c.y() - s * 0.32, s * 0.18, s * 0.36), s * 0.09, s * 0.09);
+    p.save();
+    QPen pen(p.brush().color(), s * 0.06, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - s * 0.18, c.y() - s * 0.18, s * 0.36, s * 0.3), 180 * 16, 180 * 16);
+    p.drawLine(c + QPointF(0, s * 0.12), c + QPointF(0, s * 0.24));
+    p.drawLine(c + QPointF(-s * 0.3, -s * 0.3), c + QPointF(s * 0.3, s * 0.3));
+    p.restore();
+}
+
+void SkinGlyph(QPainter& p, QPointF c, double s)
+{
+    for (int i = 0; i < 4; ++i) {
+        const QPointF o(c.x() + (i % 2 ? 0.03 : -0.29) * s, c.y() + (i / 2 ? 0.03 : -0.29) * s);
+        p.drawRoundedRect(QRectF(o, QSizeF(s * 0.26, s * 0.26)), 2, 2);
+    }
+}
+
+void MinimizeGlyph(QPainter& p, QPointF c, double s)
+{
+    p.drawRoundedRect(QRectF(c.x() - s * 0.22, c.y() + s * 0.04, s * 0.44, s * 0.07), 1, 1);
+}
+
+void CloseGlyph(QPainter& p, QPointF c, double s)
+{
+    p.save();
+    QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const double m = s * 0.18;
+    p.drawLine(c + QPointF(-m, -m), c + QPointF(m, m));
+    p.drawLine(c + QPointF(-m, m), c + QPointF(m, -m));
+    p.restore();
+}
+
+/// A round button without a plate: the glyph, and a soft disc behind it when hovered or pressed.
+QImage FlatButton(QSize size, const Glyph& glyph, Look look, QColor hoverDisc = QColor(255, 255, 255, 26))
+{
+    QImage image = Blank(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(image.rect()).adjusted(1, 1, -1, -1);
+    if (look == Look::Active) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(hoverDisc);
+        p.drawEllipse(r);
+    } else if (look == Look::Down) {
+        p.setPen(Qt::NoPen);
+        QColor down = hoverDisc.alpha() > 100 ? hoverDisc.darker(125) : QColor(139, 92, 246, 110);
+        p.setBrush(down);
+        p.drawEllipse(r);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(look == Look::Gray ? kGlyphGray : look == Look::Normal ? kGlyph : QColor(255, 255, 255));
+    glyph(p, r.center(), r.width());
+    return image;
+}
+
+/// The big round play and pause buttons on an accent plate.
+QImage PlateButton(QSize size, const Glyph& glyph, Look look)
+{
+    QImage image = Blank(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(Qt::NoPen);
+    if (look == Look::Gray) {
+        p.setBrush(QColor(56, 58, 72));
+    } else {
+        QLinearGradient g = Accent(r);
+        if (look == Look::Active) {
+            g.setColorAt(0, kAccentA.lighter(118));
+            g.setColorAt(1, kAccentB.lighter(118));
+        } else if (look == Look::Down) {
+            g.setColorAt(0, kAccentA.darker(125));
+            g.setColorAt(1, kAccentB.darker(125));
+        }
+        p.setBrush(g);
+    }
+    p.drawEllipse(r);
+    if (look != Look::Gray) {
+        // A thin highlight along the top edge gives the plate some depth.
+        QLinearGradient shine(0, r.top(), 0, r.center().y());
+        shine.setColorAt(0, QColor(255, 255, 255, 60));
+        shine.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setBrush(shine);
+        p.drawEllipse(r.adjusted(2, 1, -2, -r.height() / 2));
+    }
+    p.setBrush(look == Look::Gray ? kGlyphGray : QColor(255, 255, 255));
+    glyph(p, r.center(), r.width() * 0.9);
+    return image;
+}
+
+void WriteButtonSet(const QString& name, const std::function<QImage(Look)>& make)
+{
+    for (int i = 0; i < 4; ++i)
+        Save(make(kLooks[i]), QStringLiteral("%1_%2.png").arg(name, kLookNames[i]));
+}
+
+void DrawTrack(QPainter& p, QRectF r, QColor colour, bool roundLeft, bool roundRight)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    if (!roundLeft)
+        path = path.united([&] {
+            QPainterPath q;
+            q.addRect(r.adjusted(0, 0, -r.width() / 2, 0));
+            return q;
+        }());
+    if (!roundRight)
+        path = path.united([&] {
+            QPainterPath q;
+            q.addRect(r.adjusted(r.width() / 2, 0, 0, 0));
+            return q;
+        }());
+    p.fillPath(path, colour);
+}
+
+void DrawThumb(QPainter& p, QRect box, bool active)
+{
+    const double cy = box.y() + box.height() / 2.0;
+    // The track continues behind the thumb: played on the left, still to play on the right.
+    p.fillRect(QRectF(box.x(), cy - 2, box.width() / 2.0, 4), kAccentB);
+    p.fillRect(QRectF(box.x() + box.width() / 2.0, cy - 2, box.width() / 2.0, 4), kTrack);
+    const QRectF disc = QRectF(box).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    if (active) {
+        p.setBrush(QColor(255, 255, 255));
+        p.drawEllipse(disc);
+        p.setBrush(Accent(disc));
+        p.drawEllipse(disc.adjusted(3.5, 3.5, -3.5, -3.5));
+    } else {
+        p.setBrush(QColor(120, 124, 140));
+        p.drawEllipse(disc.adjusted(1, 1, -1, -1));
+    }
+}
+
+void PaintStrip()
+{
+    QImage image(kStrip, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    FillBody(p, image.rect());
+    p.fillRect(QRect(0, 0, kStrip.width(), 1), kLine);
+    // The seek track: both ends, and the still-to-play track between them, which the seek bar covers.
+    const double cy = kSeekLeft.y() + kSeekLeft.height() / 2.0;
+    QLinearGradient played(kSeekLeft.x(), 0, kSeekLeft.x() + kSeekLeft.width(), 0);
+    played.setColorAt(0, kAccentA);
+    played.setColorAt(1, kAccentB);
+    DrawTrack(p, QRectF(kSeekLeft.x(), cy - 2, kSeekLeft.width(), 4), kAccentB, true, false);
+    p.fillRect(QRectF(kSeekLeft.x() + 2, cy - 2, kSeekLeft.width() - 2, 4), played);
+    DrawTrack(p,
+              QRectF(kSeekLeft.x() + kSeekLeft.width(), cy - 2,
+                     kSeekRight.x() + kSeekRight.width() - kSeekLeft.x() - kSeekLeft.width(), 4),
+              kTrack, false, true);
+    DrawThumb(p, kThumbGray, false);
+    DrawThumb(p, kThumbActive, true);
+    // The status display: a pale plate whose inside is even from left to right, since its lines repeat its columns.
+    const QRectF plate = QRectF(kStatus).adjusted(-3, -2, 3, 2);
+    p.setPen(QPen(QColor(14, 15, 20), 1));
+    QLinearGradient lcd(0, plate.top(), 0, plate.bottom());
+    lcd.setColorAt(0, kLcdTop);
+    lcd.setColorAt(1, kLcdBottom);
+    p.setBrush(lcd);
+    p.drawRoundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.setPen(Qt::NoPen);
+    p.fillRect(kStatus, lcd);
+    // A faint divider between the button groups.
+    p.fillRect(QRect(214, 34, 1, 20), kLine);
+    p.fillRect(QRect(494, 34, 1, 20), kLine);
+    Save(image, "player_strip.png");
+}
+
+void PaintVolume()
+{
+    for (const bool active : {false, true}) {
+        QImage image = Blank(kVolume.size());
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track(1, kVolume.height() / 2.0 - 2, kVolume.width() - 2, 4);
+        QPainterPath path;
+        path.addRoundedRect(track, 2, 2);
+        if (active)
+            p.fillPath(path, Accent(track));
+        else
+            p.fillPath(path, kTrack);
+        Save(image, active ? "volume_active.png" : "volume_normal.png");
+    }
+    for (const bool active : {false, true}) {
+        QImage image = Blank(QSize(12, 12));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(active ? QColor(255, 255, 255) : QColor(222, 225, 235));
+        p.drawEllipse(QRectF(1, 1, 10, 10));
+        if (active) {
+            p.setBrush(kAccentA);
+            p.drawEllipse(QRectF(4, 4, 4, 4));
+        }
+        Save(image, active ? "volume_thumb_active.png" : "volume_thumb.png");
+    }
+}
+
+void PaintCaptionParts()
+{
+    QImage caption(kCaption, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&caption);
+        FillBody(p, caption.rect(), kCaptionTop, kCaptionBottom);
+        // The accent hairline along the top edge.
+        QLinearGradient line(0, 0, kCaption.width(), 0);
+        line.setColorAt(0, kAccentA);
+        line.setColorAt(1, kAccentB);
+        p.fillRect(QRect(0, 0, kCaption.width(), 2), line);
+    }
+    Save(caption, "caption.png");
+    QImage topbar(kTopbar, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&topbar);
+        FillBody(p, topbar.rect(), kCaptionBottom, QColor(22, 23, 30));
+        p.fillRect(QRect(0, kTopbar.height() - 1, kTopbar.width(), 1), kLine);
+    }
+    Save(topbar, "topbar.png");
+    for (const auto& [name, size] :
+         {std::pair{"edge_left.png", QSize(3, 64)}, std::pair{"edge_right.png", QSize(3, 64)},
+          std::pair{"edge_bottom.png", QSize(64, 3)}}) {
+        QImage edge(size, QImage::Format_ARGB32_Premultiplied);
+        edge.fill(QColor(22, 23, 30));
+        Save(edge, name);
+    }
+    QImage client(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    client.fill(QColor(12, 12, 16));
+    {
+        QPainter p(&client);
+        p.setPen(QColor(46, 48, 62));
+        p.drawRect(QRect(0, 0, 15, 15));
+    }
+    Save(client, "client_frame.png");
+    // The window's rounded corner: magenta is cut away.
+    QImage corner(QSize(8, 8), QImage::Format_RGB32);
+    corner.fill(kKey);
+    {
+        QPainter p(&corner);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(0, 0, 16, 16));
+    }
+    Save(corner, "corner.png");
+}
+
+void PaintLogo(QPainter& p, QPointF c, double size)
+{
+    // A note on an accent disc: the program's mark.
+    const QRectF disc(c.x() - size / 2, c.y() - size / 2, size, size);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Accent(disc));
+    p.drawEllipse(disc);
+    p.setBrush(QColor(255, 255, 255));
+    const double u = size / 16;
+    p.drawEllipse(QRectF(c.x() - 4.6 * u, c.y() + 1.2 * u, 4.2 * u, 3.4 * u));
+    p.drawEllipse(QRectF(c.x() + 1.0 * u, c.y() + 0.2 * u, 4.2 * u, 3.4 * u));
+    QPainterPath beam;
+    beam.moveTo(c.x() - 0.8 * u, c.y() + 2.6 * u);
+    beam.lineTo(c.x() - 0.8 * u, c.y() - 4.6 * u);
+    beam.lineTo(c.x() + 4.8 * u, c.y() - 5.8 * u);
+    beam.lineTo(c.x() + 4.8 * u, c.y() + 1.6 * u);
+    beam.lineTo(c.x() + 3.9 * u, c.y() + 1.6 * u);
+    beam.lineTo(c.x() + 3.9 * u, c.y() - 3.6 * u);
+    beam.lineTo(c.x() + 0.1 * u, c.y() - 2.8 * u);
+    beam.lineTo(c.x() + 0.1 * u, c.y() + 2.6 * u);
+    beam.closeSubpath();
+    p.drawPath(beam);
+}
+
+void PaintIconsAndPictures()
+{
+    for (const int size : {256, 20}) {
+        QImage icon = Blank(QSize(size, size));
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        PaintLogo(p, QPointF(size / 2.0, size / 2.0), size * 0.96);
+        Save(icon, size == 256 ? "app_icon.png" : "caption_icon.png");
+    }
+    const auto backdrop = [](QSize size, const QString& name, bool title) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient glow(QPointF(size.width() * 0.5, size.height() * 0.42), size.width() * 0.75);
+        glow.setColorAt(0, QColor(44, 36, 78));
+        glow.setColorAt(0.6, QColor(20, 19, 32));
+        glow.setColorAt(1, QColor(10, 10, 16));
+        p.fillRect(image.rect(), glow);
+        const double logo = size.height() * (title ? 0.34 : 0.22);
+        PaintLogo(p, QPointF(size.width() / 2.0, size.height() * 0.42), logo);
+        QFont font("Liberation Sans");
+        font.setPixelSize(int(size.height() * (title ? 0.12 : 0.06)));
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::PercentageSpacing, 108);
+        p.setFont(font);
+        p.setPen(QColor(236, 236, 244));
+        p.drawText(QRectF(0, size.height() * 0.42 + logo * 0.62, size.width(), font.pixelSize() * 1.6), Qt::AlignCenter,
+                   "Melodra");
+        Save(image, name);
+    };
+    backdrop(QSize(704, 576), "idle_background.png", false);
+    // The splash is as wide as its progress line, which runs along its bottom edge.
+    backdrop(QSize(240, 180), "splash.png", true);
+    // The flare of the intro cards: a soft four-pointed star.
+    QImage flare = Blank(QSize(64, 64));
+    {
+        QPainter p(&flare);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient g(QPointF(32, 32), 30);
+        g.setColorAt(0, QColor(255, 255, 255, 255));
+        g.setColorAt(0.25, QColor(255, 220, 250, 140));
+        g.setColorAt(1, QColor(255, 200, 240, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QRectF(2, 2, 60, 60));
+        for (const bool vertical : {false, true}) {
+            QPainterPath ray;
+            ray.addEllipse(vertical ? QRectF(30, 0, 4, 64) : QRectF(0, 30, 64, 4));
+            p.fillPath(ray, QColor(255, 255, 255, 200));
+        }
+    }
+    Save(flare, "flare_star.png");
+}
+
+/// The rows of a list in its three looks.
+void PaintListRows(const QString& prefix, QSize size)
+{
+    const char* names[] = {"normal", "hot", "selected"};
+    for (int look = 0; look < 3; ++look) {
+        QImage image = Blank(size);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(image.rect()).adjusted(2, 1.5, -2, -1.5);
+        if (look == 0) {
+            p.fillRect(QRect(8, size.height() - 1, size.width() - 16, 1), QColor(48, 50, 64));
+        } else {
+            QColor fill = look == 1 ? QColor(255, 255, 255, 20) : QColor(139, 92, 246, 90);
+            p.setPen(look == 2 ? QPen(QColor(236, 72, 153, 160), 1) : Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(r, 6, 6);
+        }
+        // The box that holds the thumbnail.
+        p.setPen(QPen(QColor(70, 73, 92), 1));
+        p.setBrush(QColor(14, 14, 20));
+        p.drawRoundedRect(QRectF(5.5, 3.5, 73, 58).adjusted(0, 0, 0, -(64 - size.height())), 3, 3);
+        Save(image, QStringLiteral("%1_%2.png").arg(prefix, names[look]));
+    }
+}
+
+void PaintSmallButtons()
+{
+    WriteButtonSet("remove",
+                   [](Look look) { return FlatButton(QSize(18, 18), CloseGlyph, look, QColor(239, 68, 68, 200)); });
+    WriteButtonSet("music_play", [](Look look) { return FlatButton(QSize(24, 24), PlayGlyph, look); });
+    WriteButtonSet("music_search", [](Look look) {
+        return FlatButton(
+            QSize(24, 24),
+            [](QPainter& p, QPointF c, double s) {
+                p.save();
+                QPen pen(p.brush().color(), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(QRectF(c.x() - s * 0.24, c.y() - s * 0.24, s * 0.36, s * 0.36));
+                p.drawLine(c + QPointF(s * 0.08, s * 0.08), c + QPointF(s * 0.24, s * 0.24));
+                p.restore();
+            },
+            look);
+    });
+    WriteButtonSet("music_record", [](Look look) {
+        return FlatButton(
+            QSize(24, 24),
+            [](QPainter& p, QPointF c, double s) {
+                p.setBrush(QColor(239, 68, 68));
+                p.drawEllipse(c, s * 0.2, s * 0.2);
+            },
+            look);
+    });
+}
+
+void PaintSounds()
+{
+    // Two short ticks for the playlist: mono 16-bit PCM at 22050 Hz.
+    for (const auto& [name, frequency, milliseconds] :
+         {std::tuple{"select.wav", 1200.0, 30}, std::tuple{"hover.wav", 2400.0, 12}}) {
+        const int rate = 22050;
+        const int count = rate * milliseconds / 1000;
+        QByteArray samples;
+        for (int i = 0; i < count; ++i) {
+            const double fade = 1.0 - double(i) / count;
+            const auto value = int16_t(std::sin(2 * M_PI * frequency * i / rate) * 6000 * fade * fade);
+            samples.append(char(value & 0xFF)).append(char(value >> 8 & 0xFF));
+        }
+        QByteArray wav;
+        const auto u32 = [&](uint32_t v) {
+            for (int b = 0; b < 4; ++b)
+                wav.append(char(v >> (8 * b) & 0xFF));
+        };
+        const auto u16 = [&](uint16_t v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
+        wav.append("RIFF");
+        u32(36 + samples.size());
+        wav.append("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        wav.append("data");
+        u32(samples.size());
+        wav.append(samples);
+        QFile file(g_folder + '/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+            qFatal("cannot write %s", name);
+    }
+}
+
+void PaintButtons()
+{
+    const auto flat = [](const QString& name, QSize size, Glyph glyph) {
+        WriteButtonSet(name, [&](Look look) { return FlatButton(size, glyph, look); });
+    };
+    WriteButtonSet("play", [](Look look) { return PlateButton(kPlay.size(), PlayGlyph, look); });
+    WriteButtonSet("pause", [](Look look) { return PlateButton(kPlay.size(), PauseGlyph, look); });
+    flat("stop", kStop.size(), StopGlyph);
+    flat("previous", kPrevious.size(), [](QPainter& p, QPointF c, double s) { SkipGlyph(p, c, s, false); });
+    flat("next", kNext.size(), [](QPainter& p, QPointF c, double s) { SkipGlyph(p, c, s, true); });
+    flat("slower", kSlow.size(), [](QPainter& p, QPointF c, double s) { SpeedGlyph(p, c, s, false); });
+    flat("faster", kFast.size(), [](QPainter& p, QPointF c, double s) { SpeedGlyph(p, c, s, true); });
+    flat("skin", kSkin.size(), SkinGlyph);
+    flat("volume_on", kMute.size(), [](QPainter& p, QPointF c, double s) { SpeakerGlyph(p, c, s, false); });
+    flat("volume_off", kMute.size(), [](QPainter& p, QPointF c, double s) { SpeakerGlyph(p, c, s, true); });
+    WriteButtonSet("minimize", [](Look look) { return FlatButton(kMinimize.size(), MinimizeGlyph, look); });
+    WriteButtonSet("close",
+                   [](Look look) { return FlatButton(kClose.size(), CloseGlyph, look, QColor(232, 17, 35, 230)); });
+    // The mode buttons show their mode; their active picture is the hovered and pressed look.
+    const std::pair<const char*, Glyph> modes[] = {
+        {"mode_once", OnceGlyph},
+        {"mode_repeat_one", [](QPainter& p, QPointF c, double s) { StrokeArrowLoop(p, c, s, "1"); }},
+        {"mode_random", ShuffleGlyph},
+        {"mode_repeat_all", [](QPainter& p, QPointF c, double s) { StrokeArrowLoop(p, c, s, ""); }},
+        {"channel_stereo", [](QPainter& p, QPointF c, double s) { LetterGlyph(p, c, s, "LR"); }},
+        {"channel_left", [](QPainter& p, QPointF c, double s) { LetterGlyph(p, c, s, "L"); }},
+        {"channel_right", [](QPainter& p, QPointF c, double s) { LetterGlyph(p, c, s, "R"); }},
+        {"channel_vocal", VocalGlyph},
+    };
+    for (const auto& [name, glyph] : modes) {
+        Save(FlatButton(kMode.size(), glyph, Look::Normal), QStringLiteral("%1_normal.png").arg(name));
+        Save(FlatButton(kMode.size(), glyph, Look::Active), QStringLiteral("%1_active.png").arg(name));
+    }
+}
+
+QString RectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.x() + r.width()).arg(r.y() + r.height());
+}
+
+void WriteSkinFile()
+{
+    QFile file(g_folder + "/default.ini");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write default.ini");
+    QTextStream out(&file);
+    out << "; The default skin. Drawn by tools/skin-painter, which writes this file too.\n\n";
+    out << "[Globals]\nPlayerPreviewWidth=704\nPlayerPreviewHeight=576\nPlayerPreviewBorderWidth=2\n"
+           "PlayerPreviewBorderHeight=2\nRightToolbarWidth=200\nTextColor=230,232,240\nBackgroundColor=26,27,36\n"
+           "AccentColor=139,92,246\nTransparentColor=255,0,255\nAppIcon=app_icon.png\n\n";
+    const auto part = [&](const char* section, const char* image, const QRect& zone) {
+        out << '[' << section << "]\nImage=" << image << '\n';
+        if (!zone.isEmpty())
+            out << "ImagePos=" << RectText(zone) << '\n';
+        out << '\n';
+    };
+    part("Window.FramePlayer", "player_strip.png", kStripZone);
+    part("Window.FrameClient", "client_frame.png", QRect(4, 4, 8, 8));
+    out << "[Window.FrameCaption]\nImage=caption.png\nImagePos=" << RectText(kCaptionZone)
+        << "\nIcon=caption_icon.png\nIconPos=10,6,30,26\nTextPos=38,0,300,32\n\n";
+    part("Window.FrameTopbar", "topbar.png", QRect(8, 0, 384, 30));
+    part("Window.FrameLeft", "edge_left.png", {});
+    part("Window.FrameRight", "edge_right.png", {});
+    part("Window.FrameBottom", "edge_bottom.png", QRect(8, 0, 48, 3));
+    out << "[Window.Shape]\nCorner=corner.png\n\n";
+    const auto button = [&](const char* section, const QString& file, const QRect& pos) {
+        out << '[' << section << "]\nImagePos=" << RectText(pos) << "\nImageNormal=" << file << "_normal.png\n"
+            << "ImageActive=" << file << "_active.png\nImageDown=" << file << "_down.png\nImageGray=" << file
+            << "_gray.png\n\n";
+    };
+    button("FrameCaption.MinButton", "minimize", kMinimize);
+    button("FrameCaption.CloseButton", "close", kClose);
+    button("FrameBottom.SlowButton", "slower", kSlow);
+    button("FrameBottom.FastButton", "faster", kFast);
+    button("FrameBottom.PreviousButton", "previous", kPrevious);
+    button("FrameBottom.NextButton", "next", kNext);
+    button("FrameBottom.PlayButton", "play", kPlay);
+    button("FrameBottom.PauseButton", "pause", kPlay);
+    button("FrameBottom.StopButton", "stop", kStop);
+    button("FrameBottom.SkinButton", "skin", kSkin);
+    button("FrameBottom.VolOnButton", "volume_on", kMute);
+    button("FrameBottom.VolOffButton", "volume_off", kMute);
+    out << "[FrameBottom.VideoRepeatRect]\nImagePos=" << RectText(kMode)
+        << "\nImageNormal=mode_repeat_one_normal.png\nImageActive=mode_repeat_one_active.png\n"
+           "OnlyOnceNormal=mode_once_normal.png\nOnlyOnceActive=mode_once_active.png\n"
+           "RepeatCurrentNormal=mode_repeat_one_normal.png\nRepeatCurrentActive=mode_repeat_one_active.png\n"
+           "RandomNormal=mode_random_normal.png\nRandomActive=mode_random_active.png\n"
+           "AllNormal=mode_repeat_all_normal.png\nAllActive=mode_repeat_all_active.png\n\n";
+    out << "[FrameBottom.AudioChannelRect]\nImagePos=" << RectText(kChannel)
+        << "\nImageNormal=channel_stereo_normal.png\nImageActive=channel_stereo_active.png\n"
+           "StereoNormal=channel_stereo_normal.png\nStereoActive=channel_stereo_active.png\n"
+           "LeftNormal=channel_left_normal.png\nLeftActive=channel_left_active.png\n"
+           "RightNormal=channel_right_normal.png\nRightActive=channel_right_active.png\n"
+           "RemoveVocalNormal=channel_vocal_normal.png\nRemoveVocalActive=channel_vocal_active.png\n\n";
+    out << "[FrameBottom.VolMeterRect]\nvolmeter_rect=" << RectText(kVolume)
+        << "\nvolmeter_thumb_margin_rect=1,0,1,0\nBackNormal=volume_normal.png\nBackActive=volume_active.png\n"
+           "ThumbNormal=volume_thumb.png\nThumbActive=volume_thumb_active.png\n\n";
+    out << "[FrameBottom.SlideRect]\nslide_thumb_gray_rect=" << RectText(kThumbGray)
+        << "\nslide_thumb_active_rect=" << RectText(kThumbActive) << "\nslide_left_rect=" << RectText(kSeekLeft)
+        << "\nslide_right_rect=" << RectText(kSeekRight) << "\n\n";
+    out << "[FrameBottom.StatusRect]\nstatus_rect=" << RectText(kStatus) << "\n\n";
+    out << "[Ctrl.Preview]\nflash=splash.png\nBackground=idle_background.png\n\n";
+    const auto list = [&](const char* section, const char* prefix, int height) {
+        out << '[' << section << "]\nItemNormal=" << prefix << "_normal.png\nItemHot=" << prefix
+            << "_hot.png\nItemSelected=" << prefix << "_selected.png\nItemRect=0,0,300," << height
+            << "\nIconRect=6,4,78," << height - 4 << "\nIconRectActive=6,4,78," << height - 4 << "\nTextRect=86,4,296,"
+            << height - 4
+            << "\nShadowColor=8,8,12\nTextColor=214,218,230\nHighlightTextColor=255,255,255\n"
+               "BusyTextColor=250,204,21\nCurrentColor=244,114,182\nSelectedColor=139,92,246\nHotColor=60,58,84\n";
+    };
+    list("Ctrl.Playlist", "playlist_row", 64);
+    out << "Background=list_background.png\nSoundItemSelected=select.wav\nSoundItemMouseOver=hover.wav\n\n";
+    list("Ctrl.ThumbList", "playlist_row", 64);
+    out << '\n';
+    list("Ctrl.MusicList", "playlist_row", 64);
+    out << '\n';
+    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\n\n";
+    button("Ctrl.MusicButtonPlay", "music_play", QRect(0, 0, 24, 24));
+    button("Ctrl.MusicButtonSearch", "music_search", QRect(0, 0, 24, 24));
+    button("Ctrl.MusicButtonRecord", "music_record", QRect(0, 0, 24, 24));
+    for (const char* section : {"Ctrl.PlaylistRemoveButtonMouseover", "Ctrl.PlaylistRemoveButtonSelected",
+                                "Ctrl.EffectlistRemoveButtonMouseover", "Ctrl.EffectlistRemoveButtonSelected"})
+        button(section, "remove", QRect(0, 0, 26, 18));
+}
+
+void PaintListBackground()
+{
+    QImage image(QSize(64, 64), QImage::Format_RGB32);
+    image.fill(QColor(20, 21, 28));
+    Save(image, "list_background.png");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        fprintf(stderr, "usage: skin-painter FOLDER\n");
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_folder);
+    PaintStrip();
+    PaintVolume();
+    PaintButtons();
+    PaintCaptionParts();
+    PaintIconsAndPictures();
+    PaintListRows("playlist_row", QSize(300, 64));
+    PaintListBackground();
+    PaintSmallButtons();
+    PaintSounds();
+    WriteSkinFile();
+    return 0;
+}
