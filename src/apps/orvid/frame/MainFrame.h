@@ -9,6 +9,8 @@
 //   MainFrameSubtitles.cpp   the subtitle streams of the open media
 //   MainFramePlacement.cpp   where the picture lies in the video area
 //   MainFrameLayout.cpp      window sizing and the view commands
+//   MainFrameSnapshot.cpp    saving the picture and thumbnail sheets
+//   MainFrameNotices.cpp     the tray icon and the web server
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -24,6 +26,11 @@
 #include <QPointer>
 
 class CChildView;
+class CFrameWebPlayer;
+class CWebServer;
+class QSystemTrayIcon;
+class ThumbnailSheet;
+struct ThumbnailLayout;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -143,6 +150,23 @@ public:
     /// The window that the pictures are shown in.
     QWidget& VideoWindow() const;
 
+    // Snapshots and thumbnail sheets.
+
+    /// The picture on show, as a `BITMAPINFOHEADER` and 32-bit rows.
+    Result<Bytes> GetCurrentImage() const;
+    /// Writes the picture by the path's extension; says why when it cannot.
+    bool SaveImage(const QString& path);
+    /// Pauses, steps through the file and writes the sheet; the position is restored afterwards.
+    void SaveThumbnails(const QString& path);
+    /// The file of the media loaded now; read it only while the media is loaded.
+    QString LastOpenedFile() const { return m_lastFile; }
+
+    // The tray icon and the web server.
+
+    CWebServer* StartWebServer(int port);
+    void StopWebServer();
+    void ShowTrayIcon(bool show);
+
     /// Called on the streaming thread with each mixed frame, for the recorder and the virtual camera's effects.
     std::function<void(ConstFrame)> processPreviewFrame;
 
@@ -217,6 +241,20 @@ private:
     void Rotate(Command command);
     QRect VideoAreaRect() const;
 
+    // MainFrameSnapshot.cpp
+    void AddSnapshotCommands();
+    bool CanSaveImage();
+    void ShowSavedStatus(const QString& path);
+    void OnFileSaveImage();
+    void OnFileSaveImageAuto();
+    void OnFileSaveThumbnails();
+    bool StepOneFrame(MediaSession& session);
+    QString DrawThumbnails(ThumbnailSheet& sheet, const ThumbnailLayout& layout, MediaSession& session,
+                           REFERENCE_TIME duration);
+
+    // MainFrameNotices.cpp
+    void StartWebServerBySettings();
+
     // MainFrameLayout.cpp
     void AddLayoutCommands();
     void ToggleCaptionAndMenu();
@@ -260,6 +298,10 @@ private:
     ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 
     std::vector<QPointer<QDockWidget>> m_dockingBars;
+    std::unique_ptr<CWebServer> m_pWebServer;
+    CFrameWebPlayer* m_webPlayer = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+
     bool m_showTaskBar = false;
     bool m_closeToTray = false;
 };

@@ -1,0 +1,69 @@
+#include "apps/orvid/frame/FrameWebPlayer.h"
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "settings/Settings.h"
+#include "webserver/WebServer.h"
+
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace {
+
+inline constexpr UiString kWebServerFailedText{"The web interface cannot listen on port %1: %2",
+                                               "网页界面无法监听端口 %1：%2", "網頁介面無法監聽連接埠 %1：%2"};
+
+} // namespace
+
+CWebServer* CMainFrame::StartWebServer(int port)
+{
+    if (m_pWebServer)
+        return m_pWebServer.get();
+    if (!m_webPlayer)
+        m_webPlayer = new CFrameWebPlayer(*this);
+    PublishSettings();
+    m_pWebServer = std::make_unique<CWebServer>(*m_webPlayer, *m_webPlayer, port);
+    if (!m_pWebServer->Error().isEmpty()) {
+        ShowStatusMessage(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error()), 10000);
+        std::fprintf(stderr, "Melodra: %s\n",
+                     qUtf8Printable(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error())));
+    }
+    return m_pWebServer.get();
+}
+
+void CMainFrame::StopWebServer()
+{
+    m_pWebServer.reset();
+}
+
+void CMainFrame::StartWebServerBySettings()
+{
+    if (CurrentSettings().EnableWebServer)
+        StartWebServer(CurrentSettings().WebServerPort);
+}
+
+void CMainFrame::ShowTrayIcon(bool show)
+{
+    if (show == (m_trayIcon != nullptr))
+        return;
+    if (!show) {
+        delete m_trayIcon;
+        m_trayIcon = nullptr;
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setToolTip("Melodra");
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+            return;
+        if (isVisible() && !isMinimized()) {
+            hide();
+        } else {
+            showNormal();
+            activateWindow();
+            raise();
+        }
+    });
+    m_trayIcon->show();
+}
