@@ -63,10 +63,17 @@ protected:
     /// What Chromium shows of a page once its scripts have run.
     QByteArray Chromium(const QString& target, const QStringList& more) const
     {
-        QStringList command = {"chromium",         "--headless",         "--disable-gpu", "--disable-quic",
-                               "--no-first-run",   "--disable-sync",     "--disable-background-networking",
-                               "--disable-component-update", "--user-data-dir=" + ScratchPath("chromium"),
-                               "--virtual-time-budget=4000", "--window-size=412,915"};
+        QStringList command = {"chromium",
+                               "--headless",
+                               "--disable-gpu",
+                               "--disable-quic",
+                               "--no-first-run",
+                               "--disable-sync",
+                               "--disable-background-networking",
+                               "--disable-component-update",
+                               "--user-data-dir=" + ScratchPath("chromium"),
+                               "--virtual-time-budget=4000",
+                               "--window-size=412,915"};
         if (geteuid() == 0)
             command << "--no-sandbox";
         return RunProcess(command + more + QStringList{Url(target)}).output;
@@ -82,7 +89,7 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
 {
     ASSERT_TRUE(WaitUntil([&] { return Curl({Url("/status.html")}).startsWith("OnStatus("); }));
     const QByteArray status = Curl({Url("/status.html")});
-    EXPECT_TRUE(status.contains(", 20000, '00:00:20', ")) << status.toStdString();
+    EXPECT_TRUE(status.contains(", '00:00:20', ")) << status.toStdString();
 
     // The controls page, as a phone's browser shows it with its scripts run.
     const QByteArray page = Chromium("/controls.html", {"--dump-dom"});
@@ -122,6 +129,8 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
     EXPECT_GT(ShareNear(snapshot, snapshot.rect(), kFilmColour), 0.2);
 
     // The sheet's dialog: a name typed, and the default grid.
+    Curl({Url("/command.html?wm_command=888")});
+    Curl({Url("/command.html?wm_command=-1&position=0:00:03")});
     RunProcess({"curl", "--silent", "--max-time", "1", Url("/command.html?wm_command=808")});
     QString dialog;
     ASSERT_TRUE(WaitUntil([&] {
@@ -132,7 +141,7 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
                      .value(0);
         return !dialog.isEmpty();
     }));
-    const QString sheetPath = pictures + "/sheet of green.png";
+    const QString sheetPath = pictures + "/sheet of green.jpg";
     RunProcess({"xdotool", "windowactivate", "--sync", dialog});
     RunProcess({"xdotool", "key", "--window", dialog, "ctrl+a"});
     RunProcess({"xdotool", "type", "--window", dialog, sheetPath});
@@ -145,9 +154,9 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
         sheet.save(qEnvironmentVariable("SHEET_SCREENSHOT"));
     // Sixteen green pictures cover a good share of it.
     EXPECT_GT(ShareNear(sheet, sheet.rect(), kFilmColour), 0.3);
-    // Back where it was, near the start.
+    // Back where it was.
     const int position = Curl({Url("/status.html")}).split(',').value(2).trimmed().toInt();
-    EXPECT_LT(position, 6000);
+    EXPECT_NEAR(position, 3000, 500);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)
 
 std::optional<Bytes> CFrameWebPlayer::CurrentImage()
 {
-    if (m_frame.GetLoadState() != LoadState::Loaded || m_frame.IsAudioOnly())
+    if (m_frame.GetLoadState() != LoadState::Loaded || !m_frame.HasPicture())
         return std::nullopt;
     auto image = m_frame.GetCurrentImage();
     if (!image)

@@ -48,7 +48,7 @@ CMainFrame::CMainFrame()
     });
     CloseMedia();
     SetClosedStateMessage(tr("Ready"));
-    StartWebServerBySettings();
+    ApplyNoticeSettings();
 }
 
 CMainFrame::~CMainFrame()

@@ -152,6 +152,8 @@ public:
 
     // Snapshots and thumbnail sheets.
 
+    /// Whether the open media has a picture.
+    bool HasPicture() const;
     /// The picture on show, as a `BITMAPINFOHEADER` and 32-bit rows.
     Result<Bytes> GetCurrentImage() const;
     /// Writes the picture by the path's extension; says why when it cannot.
@@ -253,7 +255,7 @@ private:
                            REFERENCE_TIME duration);
 
     // MainFrameNotices.cpp
-    void StartWebServerBySettings();
+    void ApplyNoticeSettings();
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();

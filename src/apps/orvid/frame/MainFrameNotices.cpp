@@ -35,10 +35,12 @@ void CMainFrame::StopWebServer()
     m_pWebServer.reset();
 }
 
-void CMainFrame::StartWebServerBySettings()
+void CMainFrame::ApplyNoticeSettings()
 {
-    if (CurrentSettings().EnableWebServer)
-        StartWebServer(CurrentSettings().WebServerPort);
+    const AppSettings& settings = CurrentSettings();
+    ShowTrayIcon(settings.TrayIcon);
+    if (settings.EnableWebServer)
+        StartWebServer(settings.WebServerPort);
 }
 
 void CMainFrame::ShowTrayIcon(bool show)

@@ -62,7 +62,7 @@ void CMainFrame::AddSnapshotCommands()
 {
     const auto picturePlaying = [this] {
         const int state = GetMediaState();
-        return m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly &&
+        return m_iMediaLoadState == LoadState::Loaded && HasPicture() &&
                (state == int(FilterState::Paused) || state == int(FilterState::Running));
     };
     m_commands.Add(
@@ -72,8 +72,21 @@ void CMainFrame::AddSnapshotCommands()
     m_commands.Add(
         Command::SaveThumbnails, [this] { OnFileSaveThumbnails(); },
         [this] {
-            return m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly && g_playbackMode == PlaybackMode::File;
+            return m_iMediaLoadState == LoadState::Loaded && HasPicture() && g_playbackMode == PlaybackMode::File;
         });
+}
+
+bool CMainFrame::HasPicture() const
+{
+    const auto session = Session();
+    if (!session)
+        return false;
+    // The source's presenter knows the size once the first picture has come, which the open may not have seen.
+    if (session->presenter) {
+        const QSize size = session->presenter->GetVideoSize(false);
+        return size.width() > 0 && size.height() > 0;
+    }
+    return !m_fAudioOnly;
 }
 
 Result<Bytes> CMainFrame::GetCurrentImage() const
