@@ -1,8 +1,6 @@
 #!/bin/sh
-# Builds the web remote's pages from the pieces below and remote.js, which each page carries inline so that a page
-# written into a folder stands by itself. Run it from this folder after a change; the pages are kept.
+# Builds the web remote's pages from the pieces below. Run it from this folder after a change; the pages are kept.
 set -e
-SCRIPT=$(cat remote.js)
 HEADER='<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -25,9 +23,7 @@ HEADER='<!DOCTYPE html>
 <main>'
 FOOTER='<div class="debug">[debug]</div>
 </main>
-<script>
-'"$SCRIPT"'
-</script>
+<script src="remote.js"></script>
 </body>
 </html>'
 CONTROLS='<div class="buttons">

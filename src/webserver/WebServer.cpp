@@ -64,8 +64,10 @@ constexpr const char* kDownloadFiles[] = {
     "controlvolumeoff.png",
     "controlvolumebar.png",
     "controlvolumegrip.png",
+    "remote.js",
 };
-static_assert(std::size(kDownloadFiles) == 33);
+// The style sheet, the images and the script of the built-in pages.
+static_assert(std::size(kDownloadFiles) == 34);
 
 QByteArray BadRequest()
 {

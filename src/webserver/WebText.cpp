@@ -1,5 +1,7 @@
 #include "webserver/WebText.h"
 
+#include "util/Text.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -33,17 +35,9 @@ QByteArray HtmlEscape(const QByteArray& text)
 
 QByteArray EscapeLinkValue(const QByteArray& text)
 {
-    constexpr std::string_view kReserved = "&+%#\"'<>;=?";
-    QByteArray escaped;
-    for (const char c : text) {
-        if (c == ' ')
-            escaped += '+';
-        else if (c >= '!' && c <= '~' && kReserved.find(c) == kReserved.npos)
-            escaped += c;
-        else
-            escaped += '%' + QByteArray(1, c).toHex();
-    }
-    return escaped;
+    // Also what would end the attribute or open a tag.
+    QByteArray escaped = EscapeUrl(text);
+    return escaped.replace('"', "%22").replace('\'', "%27").replace('<', "%3c").replace('>', "%3e");
 }
 
 QByteArray EscapeScriptText(const QByteArray& text)

@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
+#include "support/Ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,27 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr QRgb kFilmColour = qRgb(40, 170, 60);
-
-int FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 /// The player with its web remote on, playing a green film of 20 seconds, and a folder for its pictures.
 class WebRemote : public testing::Test {
@@ -79,7 +64,7 @@ protected:
         return RunProcess(command + more + QStringList{Url(target)}).output;
     }
 
-    int port = FreePort();
+    int port = FreeLocalPort();
     QString pictures;
     QString film;
     std::optional<PlayerProcess> player;

@@ -45,7 +45,7 @@ TEST(WebRequest, ReadsQueryFormAndCookiesAndMergesThemCookieLast)
 TEST(WebText, EscapesForEachPlaceAndFillsOnce)
 {
     EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
-    EXPECT_EQ(EscapeLinkValue("/a b+c%d#e\"f&g/\xe4\xb8\xad"), "/a+b%2bc%25d%23e%22f%26g/%e4%b8%ad");
+    EXPECT_EQ(EscapeLinkValue("/a b+c%d#e\"f&g/\xe4\xb8\xad'<>"), "/a+b%2bc%25d%23e%22f%26g/%e4%b8%ad%27%3c%3e");
     EXPECT_EQ(EscapeScriptText("it's C:\\x\n<b>"), "it\\'s C:\\\\x\\n\\x3cb>");
     EXPECT_EQ(FillPlaceholders("[a] [b] [c] [", {{"[a]", "[b]"}, {"[b]", "2"}}), "[b] 2 [c] [");
 

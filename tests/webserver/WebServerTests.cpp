@@ -73,6 +73,7 @@ TEST_F(WebServer, RefusesWhatItDoesNotSpeak)
     EXPECT_THAT(Get("/nothing").toStdString(), StartsWith("HTTP/1.0 301 Moved Permanently\r\n"));
     EXPECT_THAT(Get("/nothing.jpg").toStdString(), StartsWith("HTTP/1.0 404 Not Found\r\n"));
     EXPECT_THAT(Get("/default.css").toStdString(), HasSubstr("Content-Type: text/css\r\n"));
+    EXPECT_THAT(Get("/remote.js").toStdString(), HasSubstr("Content-Type: text/javascript\r\n"));
     EXPECT_THAT(Get("/index.html?redir=/controls.html").toStdString(),
                 StartsWith("HTTP/1.0 302 Found\r\nLocation: /controls.html\r\n"));
     // An escaped line end must not add a header line.
@@ -313,8 +314,8 @@ TEST(WebPages, WritesEveryFileIntoAFolder)
 {
     const QString folder = ScratchPath("pages");
     EXPECT_THAT(CWebServer::WritePagesToFolder(folder), testing::IsEmpty());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 38);
-    EXPECT_EQ(CWebServer::WritePagesToFolder("/proc/no-such").size(), 38);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 39);
+    EXPECT_EQ(CWebServer::WritePagesToFolder("/proc/no-such").size(), 39);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "WebTestSupport.h"
 
 #include "settings/Settings.h"
+#include "support/Ports.h"
 #include "support/Process.h"
 
 #include <arpa/inet.h>
@@ -9,19 +10,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-int FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 WebServerTest::WebServerTest()
 {

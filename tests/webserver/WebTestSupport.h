@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Ports.h"
 #include "webserver/WebServer.h"
 
 #include <QCoreApplication>
@@ -34,9 +35,6 @@ public:
     std::optional<WebAttachment> attachment;
 };
 
-/// A free port of the loopback address.
-int FreePort();
-
 /// Runs a server on the test's thread, which stands for the UI thread.
 class WebServerTest {
 public:
@@ -69,6 +67,6 @@ public:
     QCoreApplication application{argc, argv};
     QObject context;
     FakePlayer player;
-    int port = FreePort();
+    int port = FreeLocalPort();
     std::unique_ptr<CWebServer> server;
 };
