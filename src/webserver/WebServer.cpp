@@ -88,12 +88,27 @@ static void LoadWebResources()
     Q_INIT_RESOURCE(web);
 }
 
-QByteArray BuiltInResource(const QString& name)
+static QByteArray ReadResource(const QString& name)
 {
     static std::once_flag loaded;
     std::call_once(loaded, LoadWebResources);
     QFile file(":/web/" + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// A file of the built-in pages; a page is its body inside the frame that every page shares.
+QByteArray BuiltInResource(const QString& name)
+{
+    if (!name.endsWith(".html"))
+        return ReadResource(name);
+    QByteArray body = ReadResource("body/" + name);
+    if (body.isEmpty() || name.contains('/'))
+        return {};
+    body.replace("<!--buttons-->\n", ReadResource("body/buttons.html"));
+    QByteArray page = ReadResource("frame.html");
+    const QByteArray marker = "data-page=\"" + name.toLatin1() + "\"";
+    page.replace(marker, "class=\"here\" " + marker);
+    return page.replace("<!--body-->\n", body);
 }
 
 bool IsBuiltInDownload(const QByteArray& requestPath)
