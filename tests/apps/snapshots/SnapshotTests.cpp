@@ -1,4 +1,5 @@
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
+#include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "platform/graph/FormatBlocks.h"
 #include "support/Fixtures.h"
@@ -181,6 +182,23 @@ TEST(SaveDialogs, OfferTheirChoicesWithinRange)
     EXPECT_EQ(sheet.ImageWidth(), 256);
     EXPECT_EQ(sheet.Rows(), 3);
     EXPECT_EQ(sheet.Columns(), 8);
+}
+
+TEST(ControllerNotices, EscapeListsAndCutThemWhole)
+{
+    EXPECT_EQ(NoticeList({"a|b", "c"}, 1), "a\\|b|c|1");
+    EXPECT_EQ(NoticeList({}, 0), "-1");
+    QStringList long_;
+    for (int i = 0; i < 100; ++i)
+        long_.push_back(QString(20, QChar('a' + i % 26)));
+    const QString cut = NoticeList(long_, 42);
+    EXPECT_LE(cut.size(), kMaxNoticeLength);
+    EXPECT_TRUE(cut.endsWith("|42"));
+    // 37 items of 20 letters, the 36 bars between them and the index's fit.
+    EXPECT_EQ(cut.count('|'), 37);
+    const QByteArray packed = PackNotice(ControllerNotice::PlayState, "1");
+    EXPECT_EQ(packed.toHex(), "02000050040000003100"
+                              "0000");
 }
 
 } // namespace

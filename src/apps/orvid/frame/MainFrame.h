@@ -10,7 +10,7 @@
 //   MainFramePlacement.cpp   where the picture lies in the video area
 //   MainFrameLayout.cpp      window sizing and the view commands
 //   MainFrameSnapshot.cpp    saving the picture and thumbnail sheets
-//   MainFrameNotices.cpp     the tray icon and the web server
+//   MainFrameNotices.cpp     the tray icon, the web server and the notices to a controlling program
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -256,6 +256,8 @@ private:
 
     // MainFrameNotices.cpp
     void ApplyNoticeSettings();
+    void ConnectControllerNotices();
+    void SendNowPlayingToController();
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();

@@ -1,3 +1,4 @@
+#include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/FrameWebPlayer.h"
 #include "apps/orvid/frame/MainFrame.h"
 
@@ -41,6 +42,48 @@ void CMainFrame::ApplyNoticeSettings()
     ShowTrayIcon(settings.TrayIcon);
     if (settings.EnableWebServer)
         StartWebServer(settings.WebServerPort);
+    if (!settings.MasterWindow.isEmpty())
+        ConnectControllerNotices();
+}
+
+void CMainFrame::ConnectControllerNotices()
+{
+    const auto notify = [](ControllerNotice code, const QString& text) {
+        SendControllerNotice(CurrentSettings().MasterWindow, code, text);
+    };
+    notify(ControllerNotice::Window, QString::number(winId()));
+    connect(this, &CMainFrame::LoadStateChanged, this, [this, notify](LoadState state) {
+        notify(ControllerNotice::LoadState, QString::number(int(state)));
+        if (state == LoadState::Loaded)
+            SendNowPlayingToController();
+    });
+    // Play states are counted the other way round from the media state.
+    connect(&m_commands, &CommandRouter::Sending, this, [notify](Command command) {
+        const int state = command == Command::Play    ? 0
+                          : command == Command::Pause ? 1
+                          : command == Command::Stop  ? 2
+                                                      : -1;
+        if (state >= 0)
+            notify(ControllerNotice::PlayState, QString::number(state));
+    });
+}
+
+void CMainFrame::SendNowPlayingToController()
+{
+    const QString controller = CurrentSettings().MasterWindow;
+    if (controller.isEmpty() || m_iMediaLoadState != LoadState::Loaded)
+        return;
+    const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
+    SendControllerNotice(controller, ControllerNotice::NowPlaying,
+                         QString("|||%1|%2").arg(EscapeNoticeText(m_lastFile)).arg(seconds));
+
+    QStringList subtitles;
+    for (const ComPtr<ISubStream>& provider : SubtitleStreams())
+        for (int i = 0; i < provider->GetStreamCount(); ++i)
+            subtitles.push_back(provider->GetStreamInfo(i).ValueOr(SubStreamInfo{}).name);
+    SendControllerNotice(controller, ControllerNotice::Subtitles, NoticeList(subtitles, SubtitleIndex()));
+    // The audio streams are listed by the playlist's channel menu, which the frame does not hold.
+    SendControllerNotice(controller, ControllerNotice::AudioTracks, "-1");
 }
 
 void CMainFrame::ShowTrayIcon(bool show)
