@@ -2,53 +2,67 @@
 
 #include <QMetaObject>
 
+UiBridge::UiBridge(QObject& uiContext)
+{
+    moveToThread(uiContext.thread());
+}
+
 void UiBridge::Stop()
 {
-    *m_alive = false;
-    m_stopped = true;
-    std::lock_guard lock(m_lock);
-    for (const auto& weak : m_waiting)
-        if (const auto pending = weak.lock()) {
-            std::lock_guard pendingLock(pending->lock);
-            pending->done.notify_all();
-        }
+    std::deque<Queued> dropped;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopped = true;
+        dropped.swap(m_queue);
+    }
+    m_done.notify_all();
+}
+
+void UiBridge::Enqueue(Queued queued)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopped)
+            return;
+        m_queue.push_back(std::move(queued));
+    }
+    QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
 }
 
 void UiBridge::Post(std::function<void()> call)
 {
-    if (m_stopped || !m_context)
-        return;
-    QMetaObject::invokeMethod(
-        m_context.data(),
-        [alive = m_alive, call = std::move(call)] {
-            if (*alive)
-                call();
-        },
-        Qt::QueuedConnection);
+    Enqueue({std::move(call), nullptr});
 }
 
 bool UiBridge::Run(std::function<void()> call)
 {
-    if (m_stopped || !m_context)
-        return false;
     auto pending = std::make_shared<Pending>();
-    {
-        std::lock_guard lock(m_lock);
-        std::erase_if(m_waiting, [](const auto& weak) { return weak.expired(); });
-        m_waiting.push_back(pending);
-    }
-    QMetaObject::invokeMethod(
-        m_context.data(),
-        [alive = m_alive, pending, call = std::move(call)] {
-            if (!*alive)
-                return;
-            call();
-            std::lock_guard lock(pending->lock);
-            pending->finished = true;
-            pending->done.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(pending->lock);
-    pending->done.wait_for(lock, kLongestWait, [&] { return pending->finished || m_stopped; });
+    Enqueue({std::move(call), pending});
+    std::unique_lock lock(m_lock);
+    m_done.wait_for(lock, kLongestWait, [&] { return pending->finished || m_stopped; });
+    if (!pending->finished)
+        std::erase_if(m_queue, [&](const Queued& queued) { return queued.pending == pending; });
     return pending->finished;
+}
+
+void UiBridge::Drain()
+{
+    while (true) {
+        Queued next;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_queue.empty() || m_stopped)
+                return;
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next.call();
+        if (next.pending) {
+            {
+                std::lock_guard lock(m_lock);
+                next.pending->finished = true;
+            }
+            m_done.notify_all();
+        }
+    }
 }

@@ -1,28 +1,31 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
-/// Runs calls of another thread on the thread of a context object (the UI thread) and waits for them. A wait ends
-/// too when the bridge is stopped or its time has run out; the call may then still run later, but its result goes
-/// nowhere. Never call it on the context's own thread.
-class UiBridge {
+/// Runs calls of another thread on the UI thread and waits for them. A wait ends too when the bridge is stopped or
+/// its time has run out; a call that has not started by then is dropped. Never call it on the UI thread itself.
+///
+/// The calls travel in a queue of its own, under its own lock, and Qt only wakes the UI thread to take them.
+class UiBridge final : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::seconds kLongestWait{10};
 
-    explicit UiBridge(QObject& context) : m_context(&context) {}
+    /// Lives on the thread of `uiContext`.
+    explicit UiBridge(QObject& uiContext);
 
-    /// Ends every wait now and later; calls that have not started are dropped.
+    /// Ends every wait now and later, and drops the calls that have not started. On the UI thread.
     void Stop();
 
     /// The result, or empty when the bridge stopped or the wait ran out.
@@ -41,16 +44,19 @@ public:
 
 private:
     struct Pending {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
+        bool finished = false; ///< Under the bridge's lock.
+    };
+    struct Queued {
+        std::function<void()> call;
+        std::shared_ptr<Pending> pending; ///< Null for a posted call.
     };
 
     bool Run(std::function<void()> call);
+    void Enqueue(Queued queued);
+    Q_INVOKABLE void Drain();
 
-    QPointer<QObject> m_context;
-    std::atomic<bool> m_stopped = false;
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
-    std::mutex m_lock; ///< Guards `m_waiting`.
-    std::vector<std::weak_ptr<Pending>> m_waiting;
+    std::mutex m_lock; ///< Guards everything below.
+    std::condition_variable m_done;
+    std::deque<Queued> m_queue;
+    bool m_stopped = false;
 };
