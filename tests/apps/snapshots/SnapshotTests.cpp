@@ -1,6 +1,7 @@
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "content/ProductContext.h"
 #include "platform/graph/FormatBlocks.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -157,6 +158,27 @@ TEST(Snapshots, HashesTheCacheKeyAsUtf16)
     EXPECT_TRUE(cache.endsWith(QString("/Thumb/%1/%2/%3.5.jpg").arg(md4[0]).arg(md4[1]).arg(QString(md4))))
         << cache.toStdString() << " " << md4.toStdString();
     EXPECT_TRUE(GetThumbnailCachePath(path, 77).endsWith(".77.jpg"));
+}
+
+TEST(Snapshots, SavesPreviewPhotosAndListThumbnails)
+{
+    const CProductContext product;
+    const Bytes dib = SolidDib(64, 48, 0x2080e0);
+    const ConstFrame frame = ConstFrame::Packed(dib.data() + sizeof(BITMAPINFOHEADER), {64, 48});
+    const QString first = SavePhotoFrame(frame);
+    const QString second = SavePhotoFrame(frame);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.endsWith("_1.jpg") || second.endsWith("_2.jpg")) << first.toStdString();
+    EXPECT_NEAR(PixelOf(first, 64, 32, 24)[0], 0xe0, 6);
+
+    EXPECT_FALSE(SaveThumbnailFrame(frame, ScratchFile("empty.mp4", {})));
+    const QString media = ScratchFile("song.mp4", AsBytes(std::string_view("data")));
+    ASSERT_TRUE(SaveThumbnailFrame(frame, media));
+    EXPECT_EQ(
+        OutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0", media + ".jpg"})
+            .trimmed(),
+        "120,88");
 }
 
 TEST(SaveDialogs, OfferTheirChoicesWithinRange)

@@ -1,5 +1,7 @@
 #include "apps/orvid/frame/Snapshots.h"
 
+#include "content/DataFiles.h"
+#include "content/Pictures.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Sync.h"
 #include "platform/graph/FormatBlocks.h"
@@ -270,6 +272,28 @@ Bytes ThumbnailSheet::Dib() const
         std::memcpy(dib.data() + sizeof header + size_t(m_layout.height - 1 - y) * m_layout.width * 4,
                     &m_pixels[size_t(y) * m_layout.width], size_t(m_layout.width) * 4);
     return dib;
+}
+
+QString SavePhotoFrame(ConstFrame frame)
+{
+    static std::atomic<long> photos = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path =
+        MakeDataFilePath(now.toString("yyyyMMddHHmmss") + "_" + QString::number(photos.fetch_add(1) + 1) + ".jpg");
+    const QImage image = FrameToImage(frame);
+    if (image.isNull() || Failed(SaveImageFile(path, image, ImageFormat::Jpeg, 95)))
+        return {};
+    return path;
+}
+
+bool SaveThumbnailFrame(ConstFrame frame, const QString& title)
+{
+    const QFileInfo media(title);
+    if (!media.isFile() || media.size() == 0)
+        return false;
+    const QImage image = FrameToImage(frame);
+    return !image.isNull() &&
+           Succeeded(SaveImageFileResized(title + ".jpg", image, ImageFormat::Jpeg, 95, QSize(120, 88)));
 }
 
 QString GetThumbnailCachePath(const QString& path, int64_t size)

@@ -3,6 +3,7 @@
 // Saving pictures of the video: single frames as BMP, JPEG or PNG, and thumbnail sheets of a whole file. Plain
 // functions and a sheet that the frame fills; nothing here touches a graph or a window.
 
+#include "content/frames/Frame.h"
 #include "platform/base/Bytes.h"
 #include "platform/base/Time.h"
 #include "platform/ui/UiString.h"
@@ -77,6 +78,13 @@ private:
     ThumbnailLayout m_layout;
     std::vector<uint32_t> m_pixels; ///< Top row first; bytes blue, green, red, 0.
 };
+
+/// Saves a frame of the camera's preview (32 bits, bottom row first) as a JPEG photo in the folder of recordings,
+/// named by the local time and a count of this run's photos. The photo's path, for the recorder; empty on failure.
+QString SavePhotoFrame(ConstFrame frame);
+/// Saves a small picture of the frame beside the media file that the title names, as its name + ".jpg", when that
+/// file exists and is not empty. False otherwise.
+bool SaveThumbnailFrame(ConstFrame frame, const QString& title);
 
 /// Where the product's lists keep a thumbnail of a media file: a folder by the first byte of the hash of the
 /// file's name and size, below the user's data folder, which is made. `size` 0 asks the file for its size.
