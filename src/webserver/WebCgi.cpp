@@ -97,7 +97,8 @@ struct ScriptRun {
 };
 
 /// Feeds the body and takes the output at once, so that neither side waits for the other.
-ScriptRun Exchange(pid_t child, int input, int output, const QByteArray& body)
+/// Feeding and taking end early when `stop` becomes readable.
+ScriptRun Exchange(pid_t child, int input, int output, const QByteArray& body, int stop)
 {
     ScriptRun run;
     qsizetype written = 0;
@@ -108,13 +109,15 @@ ScriptRun Exchange(pid_t child, int input, int output, const QByteArray& body)
     const auto deadline = Clock::now() + kScriptTime;
     bool outputOpen = true;
     while (outputOpen) {
-        pollfd watched[2] = {{output, POLLIN, 0}, {input, POLLOUT, 0}};
+        pollfd watched[3] = {{output, POLLIN, 0}, {stop, POLLIN, 0}, {input, POLLOUT, 0}};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             break;
-        if (poll(watched, input >= 0 ? 2 : 1, int(left)) < 0 && errno != EINTR)
+        if (poll(watched, input >= 0 ? 3 : 2, int(left)) < 0 && errno != EINTR)
             break;
-        if (input >= 0 && watched[1].revents) {
+        if (watched[1].revents)
+            break;
+        if (input >= 0 && watched[2].revents) {
             const ssize_t sent =
                 write(input, body.constData() + written, size_t(std::min<qsizetype>(body.size() - written, 65536)));
             if (sent > 0)
@@ -147,7 +150,8 @@ ScriptRun Exchange(pid_t child, int input, int output, const QByteArray& body)
     }
     // The output closed; the script may still linger, but not beyond its time.
     while (waitpid(child, &status, WNOHANG) == 0) {
-        if (Clock::now() >= deadline) {
+        pollfd stopping = {stop, POLLIN, 0};
+        if (Clock::now() >= deadline || poll(&stopping, 1, 0) > 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return run;
@@ -228,7 +232,7 @@ bool CWebServer::RunCgiScript(CWebClientSocket& client, WebReply& reply)
         return true;
     }
     fcntl(toScript[1], F_SETFL, O_NONBLOCK);
-    const ScriptRun run = Exchange(child, toScript[1], fromScript[0], request.postData);
+    const ScriptRun run = Exchange(child, toScript[1], fromScript[0], request.postData, m_wake);
     close(fromScript[0]);
     if (!run.finished) {
         Fail(reply);

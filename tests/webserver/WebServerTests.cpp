@@ -228,6 +228,17 @@ TEST_F(WebServer, RunsScriptsWithTheirOwnStatusAndWithoutAShell)
     EXPECT_EQ(BodyOf(Get("/bare.sh")), "no header\n");
     EXPECT_THAT(Get("/gone.pl").toStdString(), StartsWith("HTTP/1.0 500 "));
     EXPECT_EQ(BodyOf(Get("/a%3bb.sh")), "safe");
+
+    // A script that takes its time does not hold up the server's end.
+    ScratchFile("cgi/slow.sh", AsBytes(std::string_view("sleep 20\n")));
+    auto slow = std::async(std::launch::async, [this] {
+        return RunProcess({"curl", "--silent", "--max-time", "20", Url("/slow.sh")}).output;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    slow.get();
 }
 
 TEST_F(WebServer, ServesOthersWhileARequestIsHalfSent)
