@@ -1,5 +1,6 @@
 #include "webserver/WebServer.h"
 
+#include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/Text.h"
 
@@ -35,6 +36,46 @@ constexpr PageRoute kPageHandlers[] = {
     {"/404.html", &CWebClientSocket::ServeNotFound},
     {"/convres.html", &CWebClientSocket::ServeConvRes},
 };
+
+struct PageText {
+    const char* placeholder;
+    UiString text;
+};
+
+/// The words of the built-in pages, in the interface language.
+const PageText kPageTexts[] = {
+    {"[t-controls]", {"Controls", "控制", "控制"}},
+    {"[t-picture]", {"Picture", "画面", "畫面"}},
+    {"[t-files]", {"Files", "文件", "檔案"}},
+    {"[t-commands]", {"Commands", "命令", "命令"}},
+    {"[t-send]", {"Send", "发送", "傳送"}},
+    {"[t-goto]", {"Go to (h:mm:ss)", "跳到 (时:分:秒)", "跳到 (時:分:秒)"}},
+    {"[t-go]", {"Go", "跳转", "跳轉"}},
+    {"[t-notfound]", {"Not found", "找不到", "找不到"}},
+    {"[t-nothing]", {"There is nothing at this address.", "这个地址没有内容。", "這個位址沒有內容。"}},
+    {"[t-back]", {"Back to the start", "回到首页", "回到首頁"}},
+    {"[t-previous]", {"Previous", "上一个", "上一個"}},
+    {"[t-slower]", {"Slower", "减速", "減速"}},
+    {"[t-play]", {"Play", "播放", "播放"}},
+    {"[t-pause]", {"Pause", "暂停", "暫停"}},
+    {"[t-stop]", {"Stop", "停止", "停止"}},
+    {"[t-step]", {"Frame step", "逐帧", "逐格"}},
+    {"[t-faster]", {"Faster", "加速", "加速"}},
+    {"[t-next]", {"Next", "下一个", "下一個"}},
+    {"[t-mute]", {"Mute", "静音", "靜音"}},
+};
+
+QByteArray PageLanguage()
+{
+    switch (CurrentUiLanguage()) {
+    case UiLanguage::SimplifiedChinese:
+        return "zh-CN";
+    case UiLanguage::TraditionalChinese:
+        return "zh-TW";
+    default:
+        return "en";
+    }
+}
 
 CWebClientSocket::PageHandler FindPageHandler(const QByteArray& path)
 {
@@ -225,6 +266,9 @@ bool CWebServer::DispatchRequest(CWebClientSocket& client, WebReply& reply)
             {"[setvolumecommand]", "-2"},
             {"[debug]", settings->WebServerPrintDebugIfo ? DebugDump(request) : QByteArray()},
         };
+        fills["[lang]"] = PageLanguage();
+        for (const PageText& text : kPageTexts)
+            fills[text.placeholder] = HtmlEscape(Tr(text.text).toUtf8());
         fills.merge(reply.fills);
         reply.body = FillPlaceholders(reply.body, fills);
     }

@@ -1,6 +1,7 @@
 #include "WebTestSupport.h"
 
 #include "platform/graph/FormatBlocks.h"
+#include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -89,7 +90,11 @@ TEST_F(WebServer, CompressesForClientsThatAskAndEscapesTheRequestPath)
     const QByteArray compressed = Get("/404.html", {"--compressed"});
     EXPECT_THAT(compressed.toStdString(), HasSubstr("Content-Encoding: gzip\r\nContent-Type: text/html\r\n"));
     EXPECT_EQ(BodyOf(compressed), plain);
-    EXPECT_THAT(plain.toStdString(), HasSubstr("Not found"));
+    EXPECT_THAT(plain.toStdString(), HasSubstr("<h1>Not found</h1>"));
+    EXPECT_THAT(plain.toStdString(), HasSubstr("<html lang=\"en\">"));
+    SetUiLanguage(UiLanguage::TraditionalChinese);
+    EXPECT_THAT(Curl({Url("/404.html")}).toStdString(), HasSubstr("<h1>找不到</h1>"));
+    SetUiLanguage(UiLanguage::English);
     EXPECT_THAT(Get("/404.html", {"-H", "Accept-Encoding: gzip;q=0.5"}).toStdString(), Not(HasSubstr("gzip")));
 
     CurrentSettings().WebServerPrintDebugIfo = true;

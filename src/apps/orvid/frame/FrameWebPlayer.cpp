@@ -9,6 +9,12 @@
 
 #include <cmath>
 
+namespace {
+
+inline constexpr UiString kVolumeStatusText{"Volume: %1%", "音量：%1%", "音量：%1%"};
+
+} // namespace
+
 CFrameWebPlayer::CFrameWebPlayer(CMainFrame& frame)
     : QObject(&frame), m_frame(frame), m_volumeLevel(std::clamp(CurrentSettings().Volume, 1, 100))
 {
@@ -62,7 +68,7 @@ void CFrameWebPlayer::SetVolume(int level)
     CurrentSettings().Volume = m_volumeLevel;
     if (const auto session = m_frame.Session(); session && session->basicAudio)
         session->basicAudio->SetVolume(VolumeOfLevel(m_volumeLevel));
-    m_frame.ShowStatusMessage(QString("Volume: %1%").arg(m_volumeLevel), 3000);
+    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(m_volumeLevel), 3000);
 }
 
 void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)
