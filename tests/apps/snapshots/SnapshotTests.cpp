@@ -4,6 +4,7 @@
 #include "content/ProductContext.h"
 #include "platform/graph/FormatBlocks.h"
 #include "support/Fixtures.h"
+#include "support/OffscreenApplication.h"
 #include "support/Process.h"
 
 #include <QApplication>
@@ -16,21 +17,8 @@
 
 namespace {
 
-class Application : public testing::Environment {
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application.emplace(m_argc, m_argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-    char m_name[6] = "tests";
-    int m_argc = 1;
-    char* m_argv[2] = {m_name, nullptr};
-    std::optional<QApplication> m_application;
-};
-
-const testing::Environment* const kApplication = testing::AddGlobalTestEnvironment(new Application);
+const testing::Environment* const kApplication =
+    testing::AddGlobalTestEnvironment(new OffscreenApplication<QApplication>);
 
 /// A bottom-up 32-bit bitmap of one colour, blue, green, red.
 Bytes SolidDib(int width, int height, uint32_t colour)
