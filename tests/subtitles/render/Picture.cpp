@@ -1,26 +1,12 @@
 #include "Picture.h"
 
-#include <gtest/gtest.h>
+#include "support/OffscreenApplication.h"
 
 #include <QGuiApplication>
 
 namespace {
 
-class FontEnvironment : public testing::Environment {
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application.emplace(m_argc, m_argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-    char m_name[6] = "tests";
-    int m_argc = 1;
-    char* m_argv[2] = {m_name, nullptr};
-    std::optional<QGuiApplication> m_application;
-};
-
-const testing::Environment* const kFonts = testing::AddGlobalTestEnvironment(new FontEnvironment);
+const testing::Environment* const kFonts = testing::AddGlobalTestEnvironment(new OffscreenApplication<QGuiApplication>);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
+#include "webserver/WebServer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,10 +48,12 @@ CMainFrame::CMainFrame()
     });
     CloseMedia();
     SetClosedStateMessage(tr("Ready"));
+    ApplyNoticeSettings();
 }
 
 CMainFrame::~CMainFrame()
 {
+    StopWebServer();
     // A window that was never closed, as in a test, still lets go of its media and of the mixer.
     if (m_iMediaLoadState != LoadState::Closed)
         CloseMedia();
@@ -120,6 +123,7 @@ void CMainFrame::AddCommands()
         Command::Stop, [this] { OnStop(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
     AddPlacementCommands();
     AddLayoutCommands();
+    AddSnapshotCommands();
 }
 
 void CMainFrame::StartPreview()

@@ -12,6 +12,8 @@
 //   MainFrameHandover.cpp    later starts' command lines, and remote-control buttons
 //   MainFrameHistory.cpp     remembered positions and recent files
 //   MainFrameBars.cpp        the skinned parts and the tool bar's seek, volume and status
+//   MainFrameSnapshot.cpp    saving the picture and thumbnail sheets
+//   MainFrameNotices.cpp     the tray icon, the web server and the notices to a controlling program
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -29,6 +31,11 @@
 class AppCore;
 class CChildView;
 class CMainFrameSkin;
+class CFrameWebPlayer;
+class CWebServer;
+class QSystemTrayIcon;
+class ThumbnailSheet;
+struct ThumbnailLayout;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -157,6 +164,25 @@ public:
     /// The window that the pictures are shown in.
     QWidget& VideoWindow() const;
 
+    // Snapshots and thumbnail sheets.
+
+    /// Whether the open media has a picture.
+    bool HasPicture() const;
+    /// The picture on show, as a `BITMAPINFOHEADER` and 32-bit rows.
+    Result<Bytes> GetCurrentImage() const;
+    /// Writes the picture by the path's extension; says why when it cannot.
+    bool SaveImage(const QString& path);
+    /// Pauses, steps through the file and writes the sheet; the position is restored afterwards.
+    void SaveThumbnails(const QString& path);
+    /// The file of the media loaded now; read it only while the media is loaded.
+    QString LastOpenedFile() const { return m_lastFile; }
+
+    // The tray icon and the web server.
+
+    CWebServer* StartWebServer(int port);
+    void StopWebServer();
+    void ShowTrayIcon(bool show);
+
     /// Called on the streaming thread with each mixed frame, for the recorder and the virtual camera's effects.
     std::function<void(ConstFrame)> processPreviewFrame;
 
@@ -240,6 +266,21 @@ private:
     void AddRecentFile(const QString& path);
     /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.
     void StartPositionSaver();
+    // MainFrameSnapshot.cpp
+    void AddSnapshotCommands();
+    bool CanSaveImage();
+    void ShowSavedStatus(const QString& path);
+    void OnFileSaveImage();
+    void OnFileSaveImageAuto();
+    void OnFileSaveThumbnails();
+    bool StepOneFrame(MediaSession& session);
+    QString DrawThumbnails(ThumbnailSheet& sheet, const ThumbnailLayout& layout, MediaSession& session,
+                           REFERENCE_TIME duration);
+
+    // MainFrameNotices.cpp
+    void ApplyNoticeSettings();
+    void ConnectControllerNotices();
+    void SendNowPlayingToController();
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();
@@ -285,6 +326,10 @@ private:
     ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 
     std::vector<QPointer<QDockWidget>> m_dockingBars;
+    std::unique_ptr<CWebServer> m_pWebServer;
+    CFrameWebPlayer* m_webPlayer = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+
     bool m_showTaskBar = false;
     bool m_closeToTray = false;
 };

@@ -1,0 +1,113 @@
+#include "apps/orvid/frame/FrameWebPlayer.h"
+
+#include "apps/orvid/frame/MainFrame.h"
+#include "platform/graph/GraphInterfaces.h"
+#include "settings/Settings.h"
+#include "util/DSMResourceBag.h"
+
+#include <QStatusBar>
+
+#include <cmath>
+
+namespace {
+
+inline constexpr UiString kVolumeStatusText{"Volume: %1%", "音量：%1%", "音量：%1%"};
+
+} // namespace
+
+CFrameWebPlayer::CFrameWebPlayer(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame), m_volumeLevel(std::clamp(CurrentSettings().Volume, 1, 100))
+{
+    // The file name is the graph thread's until the open has ended.
+    connect(&frame, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
+        if (state == LoadState::Loaded)
+            m_currentFile = m_frame.LastOpenedFile();
+        else if (state == LoadState::Closed)
+            m_currentFile.clear();
+    });
+}
+
+int CFrameWebPlayer::VolumeOfLevel(int level)
+{
+    const int volume = int((std::log10(double(std::clamp(level, 1, 100))) - 2.0) * 5000.0);
+    return std::clamp(volume, IBasicAudio::kSilence, 0);
+}
+
+WebPlayerState CFrameWebPlayer::State()
+{
+    WebPlayerState state;
+    state.mediaState = m_frame.GetMediaState();
+    if (m_frame.GetLoadState() == LoadState::Loaded) {
+        state.position = m_frame.GetPosition();
+        state.duration = m_frame.GetDuration();
+        state.currentFile = m_currentFile;
+    }
+    state.volumeLevel = m_volumeLevel;
+    const auto session = m_frame.Session();
+    if (session && session->basicAudio)
+        state.muted = session->basicAudio->GetVolume().ValueOr(0) == IBasicAudio::kSilence;
+    state.title = m_frame.windowTitle();
+    state.statusText = m_frame.statusBar()->currentMessage();
+    return state;
+}
+
+void CFrameWebPlayer::RunCommand(int command)
+{
+    m_frame.Commands().Send(Command(command));
+}
+
+void CFrameWebPlayer::SeekTo(REFERENCE_TIME position)
+{
+    if (m_frame.GetLoadState() == LoadState::Loaded)
+        m_frame.SeekTo(std::clamp<REFERENCE_TIME>(position, 0, std::max<REFERENCE_TIME>(m_frame.GetDuration(), 0)));
+}
+
+void CFrameWebPlayer::SetVolume(int level)
+{
+    m_volumeLevel = std::clamp(level, 1, 100);
+    CurrentSettings().Volume = m_volumeLevel;
+    if (const auto session = m_frame.Session(); session && session->basicAudio)
+        session->basicAudio->SetVolume(VolumeOfLevel(m_volumeLevel));
+    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(m_volumeLevel), 3000);
+}
+
+void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)
+{
+    // A name, never a switch: it goes straight to the open and not through the command line.
+    m_frame.OpenFiles({path});
+    if (takeFocus) {
+        m_frame.activateWindow();
+        m_frame.raise();
+    }
+}
+
+std::optional<Bytes> CFrameWebPlayer::CurrentImage()
+{
+    if (m_frame.GetLoadState() != LoadState::Loaded || !m_frame.HasPicture())
+        return std::nullopt;
+    auto image = m_frame.GetCurrentImage();
+    if (!image)
+        return std::nullopt;
+    return std::move(*image);
+}
+
+QString CFrameWebPlayer::PlaylistFilePath()
+{
+    return {};
+}
+
+std::vector<WebCommandEntry> CFrameWebPlayer::Commands()
+{
+    std::vector<WebCommandEntry> entries;
+    for (const wmcmd& command : CurrentSettings().Commands)
+        entries.push_back({int(command.cmd), command.GetName()});
+    return entries;
+}
+
+std::optional<WebAttachment> CFrameWebPlayer::Attachment(uint64_t id)
+{
+    const auto resource = DSMResourceRegistry::Find(uintptr_t(id));
+    if (!resource)
+        return std::nullopt;
+    return WebAttachment{resource->data, resource->mime};
+}

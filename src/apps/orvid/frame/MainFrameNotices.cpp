@@ -1,0 +1,114 @@
+#include "apps/orvid/frame/ControllerNotices.h"
+#include "apps/orvid/frame/FrameWebPlayer.h"
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "settings/Settings.h"
+#include "webserver/WebServer.h"
+
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace {
+
+inline constexpr UiString kWebServerFailedText{"The web interface cannot listen on port %1: %2",
+                                               "网页界面无法监听端口 %1：%2", "網頁介面無法監聽連接埠 %1：%2"};
+
+} // namespace
+
+CWebServer* CMainFrame::StartWebServer(int port)
+{
+    if (m_pWebServer)
+        return m_pWebServer.get();
+    if (!m_webPlayer)
+        m_webPlayer = new CFrameWebPlayer(*this);
+    PublishSettings();
+    m_pWebServer = std::make_unique<CWebServer>(*m_webPlayer, *m_webPlayer, port);
+    if (!m_pWebServer->Error().isEmpty()) {
+        ShowStatusMessage(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error()), 10000);
+        std::fprintf(stderr, "Melodra: %s\n",
+                     qUtf8Printable(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error())));
+    }
+    return m_pWebServer.get();
+}
+
+void CMainFrame::StopWebServer()
+{
+    m_pWebServer.reset();
+}
+
+void CMainFrame::ApplyNoticeSettings()
+{
+    const AppSettings& settings = CurrentSettings();
+    ShowTrayIcon(settings.TrayIcon);
+    if (settings.EnableWebServer)
+        StartWebServer(settings.WebServerPort);
+    if (!settings.MasterWindow.isEmpty())
+        ConnectControllerNotices();
+}
+
+void CMainFrame::ConnectControllerNotices()
+{
+    const auto notify = [](ControllerNotice code, const QString& text) {
+        SendControllerNotice(CurrentSettings().MasterWindow, code, text);
+    };
+    notify(ControllerNotice::Window, QString::number(winId()));
+    connect(this, &CMainFrame::LoadStateChanged, this, [this, notify](LoadState state) {
+        notify(ControllerNotice::LoadState, QString::number(int(state)));
+        if (state == LoadState::Loaded)
+            SendNowPlayingToController();
+    });
+    // Play states are counted the other way round from the media state.
+    connect(&m_commands, &CommandRouter::Sending, this, [notify](Command command) {
+        const int state = command == Command::Play    ? 0
+                          : command == Command::Pause ? 1
+                          : command == Command::Stop  ? 2
+                                                      : -1;
+        if (state >= 0)
+            notify(ControllerNotice::PlayState, QString::number(state));
+    });
+}
+
+void CMainFrame::SendNowPlayingToController()
+{
+    const QString controller = CurrentSettings().MasterWindow;
+    if (controller.isEmpty() || m_iMediaLoadState != LoadState::Loaded)
+        return;
+    const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
+    SendControllerNotice(controller, ControllerNotice::NowPlaying,
+                         QString("|||%1|%2").arg(EscapeNoticeText(m_lastFile)).arg(seconds));
+
+    QStringList subtitles;
+    for (const ComPtr<ISubStream>& provider : SubtitleStreams())
+        for (int i = 0; i < provider->GetStreamCount(); ++i)
+            subtitles.push_back(provider->GetStreamInfo(i).ValueOr(SubStreamInfo{}).name);
+    SendControllerNotice(controller, ControllerNotice::Subtitles, NoticeList(subtitles, SubtitleIndex()));
+    // The audio streams are listed by the playlist's channel menu, which the frame does not hold.
+    SendControllerNotice(controller, ControllerNotice::AudioTracks, "-1");
+}
+
+void CMainFrame::ShowTrayIcon(bool show)
+{
+    if (show == (m_trayIcon != nullptr))
+        return;
+    if (!show) {
+        delete m_trayIcon;
+        m_trayIcon = nullptr;
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setToolTip("Melodra");
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+            return;
+        if (isVisible() && !isMinimized()) {
+            hide();
+        } else {
+            showNormal();
+            activateWindow();
+            raise();
+        }
+    });
+    m_trayIcon->show();
+}

@@ -1,0 +1,285 @@
+#include "webserver/WebServer.h"
+
+#include "platform/ui/UiString.h"
+#include "settings/Settings.h"
+#include "util/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
+QByteArray BuiltInResource(const QString& name);
+bool IsBuiltInDownload(const QByteArray& requestPath);
+
+namespace {
+
+constexpr const char* kNoCache = "Expires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
+                                 "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\n"
+                                 "Pragma: no-cache\r\n";
+
+struct PageRoute {
+    const char* path;
+    CWebClientSocket::PageHandler handler;
+};
+
+constexpr PageRoute kPageHandlers[] = {
+    {"/", &CWebClientSocket::ServeIndex},
+    {"/index.html", &CWebClientSocket::ServeIndex},
+    {"/browser.html", &CWebClientSocket::ServeBrowser},
+    {"/controls.html", &CWebClientSocket::ServeControls},
+    {"/command.html", &CWebClientSocket::ServeCommand},
+    {"/status.html", &CWebClientSocket::ServeStatus},
+    {"/player.html", &CWebClientSocket::ServePlayer},
+    {"/snapshot.jpg", &CWebClientSocket::ServeSnapshot},
+    {"/404.html", &CWebClientSocket::ServeNotFound},
+    {"/convres.html", &CWebClientSocket::ServeConvRes},
+};
+
+struct PageText {
+    const char* placeholder;
+    UiString text;
+};
+
+/// The words of the built-in pages, in the interface language.
+const PageText kPageTexts[] = {
+    {"[t-controls]", {"Controls", "控制", "控制"}},
+    {"[t-picture]", {"Picture", "画面", "畫面"}},
+    {"[t-files]", {"Files", "文件", "檔案"}},
+    {"[t-commands]", {"Commands", "命令", "命令"}},
+    {"[t-send]", {"Send", "发送", "傳送"}},
+    {"[t-goto]", {"Go to (h:mm:ss)", "跳到 (时:分:秒)", "跳到 (時:分:秒)"}},
+    {"[t-go]", {"Go", "跳转", "跳轉"}},
+    {"[t-notfound]", {"Not found", "找不到", "找不到"}},
+    {"[t-nothing]", {"There is nothing at this address.", "这个地址没有内容。", "這個位址沒有內容。"}},
+    {"[t-back]", {"Back to the start", "回到首页", "回到首頁"}},
+    {"[t-previous]", {"Previous", "上一个", "上一個"}},
+    {"[t-slower]", {"Slower", "减速", "減速"}},
+    {"[t-play]", {"Play", "播放", "播放"}},
+    {"[t-pause]", {"Pause", "暂停", "暫停"}},
+    {"[t-stop]", {"Stop", "停止", "停止"}},
+    {"[t-step]", {"Frame step", "逐帧", "逐格"}},
+    {"[t-faster]", {"Faster", "加速", "加速"}},
+    {"[t-next]", {"Next", "下一个", "下一個"}},
+    {"[t-mute]", {"Mute", "静音", "靜音"}},
+};
+
+QByteArray PageLanguage()
+{
+    switch (CurrentUiLanguage()) {
+    case UiLanguage::SimplifiedChinese:
+        return "zh-CN";
+    case UiLanguage::TraditionalChinese:
+        return "zh-TW";
+    default:
+        return "en";
+    }
+}
+
+CWebClientSocket::PageHandler FindPageHandler(const QByteArray& path)
+{
+    for (const auto& route : kPageHandlers)
+        if (path == route.path)
+            return route.handler;
+    return nullptr;
+}
+
+/// From the last '.' that is followed by neither a separator nor a blank, lowered, with its dot.
+QString ExtensionOf(const QByteArray& path)
+{
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0)
+        return {};
+    const QByteArray extension = path.mid(dot);
+    if (extension.contains('/') || extension.contains('\\') || extension.contains(' '))
+        return {};
+    return QString::fromLatin1(extension).toLower();
+}
+
+bool AcceptsGzip(const WebRequest& request)
+{
+    const auto found = request.headers.find("accept-encoding");
+    if (found == request.headers.end())
+        return false;
+    for (const QByteArray& piece : found->second.toLower().split(','))
+        if (piece.trimmed() == "gzip")
+            return true;
+    return false;
+}
+
+/// The body as one gzip member at level 9; empty when zlib fails.
+std::optional<QByteArray> Gzip(const QByteArray& body)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size())) + 32), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const auto written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    out.resize(written);
+    return out;
+}
+
+void AppendMap(QByteArray& dump, const char* label, const TextMap& map)
+{
+    for (const auto& [name, value] : map)
+        dump += label + QByteArray("[") + HtmlEscape(name) + "] = " + HtmlEscape(value) + "<br>\r\n";
+}
+
+QByteArray DebugDump(const WebRequest& request)
+{
+    QByteArray dump = "<hr>\r\n";
+    AppendMap(dump, "HEADER", request.headers);
+    dump += "cmd: " + HtmlEscape(request.method) + "<br>\r\n";
+    dump += "path: " + HtmlEscape(request.path) + "<br>\r\n";
+    dump += "ver: " + HtmlEscape(request.version) + "<br>\r\n";
+    AppendMap(dump, "GET", request.getVars);
+    AppendMap(dump, "POST", request.postVars);
+    AppendMap(dump, "COOKIE", request.cookies);
+    AppendMap(dump, "REQUEST", request.requestVars);
+    return dump;
+}
+
+} // namespace
+
+bool CWebServer::MapUrlToLocalPath(const QByteArray& requestPath, QString& localPath, QByteArray& address) const
+{
+    if (requestPath.isEmpty() || m_webRoot.isEmpty() || !QFileInfo(m_webRoot).isDir())
+        return false;
+    const QByteArray decoded = UnescapeUrl(requestPath, UrlEscaping::Raw);
+    if (decoded.contains('\0'))
+        return false;
+    QString relative = QString::fromUtf8(decoded);
+    relative.replace('\\', '/');
+    while (relative.startsWith('/'))
+        relative.remove(0, 1);
+
+    QFileInfo info(QDir(m_webRoot).filePath(relative));
+    QByteArray mappedAddress = requestPath;
+    if (info.isDir()) {
+        for (const QString& name : SettingsSnapshot()->WebDefIndex.split(';')) {
+            const QString trimmed = name.trimmed();
+            if (trimmed.isEmpty() || trimmed.contains('/'))
+                continue;
+            const QFileInfo index(QDir(info.filePath()).filePath(trimmed));
+            if (index.isFile()) {
+                info = index;
+                if (!mappedAddress.endsWith('/'))
+                    mappedAddress += '/';
+                mappedAddress += trimmed.toUtf8();
+                break;
+            }
+        }
+    }
+    // Links are followed, and only what then lies inside the root counts.
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(m_webRoot + "/") || canonical.size() <= m_webRoot.size() + 1)
+        return false;
+    localPath = canonical;
+    address = mappedAddress;
+    return true;
+}
+
+bool CWebServer::LoadPageResource(const QString& resource, QByteArray& body, const QByteArray& requestPath) const
+{
+    QString local;
+    QByteArray address;
+    if (MapUrlToLocalPath(requestPath, local, address) && QFileInfo(local).isFile()) {
+        QFile file(local);
+        if (file.open(QIODevice::ReadOnly)) {
+            body = file.readAll();
+            return body.size() == file.size();
+        }
+    }
+    if (resource.isEmpty())
+        return false;
+    body = BuiltInResource(resource);
+    return !body.isEmpty();
+}
+
+bool CWebServer::DispatchRequest(CWebClientSocket& client, WebReply& reply)
+{
+    const WebRequest& request = client.request;
+    const QString extension = ExtensionOf(request.path);
+    reply.contentType = extension.isEmpty() ? QByteArray("text/html") : MimeTypeOfExtension(extension);
+    reply.header = "HTTP/1.0 200 OK\r\n";
+    bool handled = false;
+
+    if (!m_webRoot.isEmpty() && RunCgiScript(client, reply)) {
+        handled = true;
+        reply.fromCgi = true;
+    }
+    if (!handled) {
+        if (const auto handler = FindPageHandler(request.path); handler && (client.*handler)(reply)) {
+            if (reply.contentType.isEmpty())
+                reply.contentType = "text/html";
+            std::optional<QByteArray> redirect;
+            for (const TextMap* vars : {&request.getVars, &request.postVars})
+                if (const auto found = vars->find("redir"); !redirect && found != vars->end())
+                    redirect = found->second;
+            if (redirect) {
+                const QByteArray target = redirect->isEmpty() ? QByteArray("/") : *redirect;
+                reply.header = IsHeaderSafe(target) ? "HTTP/1.0 302 Found\r\nLocation: " + target + "\r\n"
+                                                    : QByteArray("HTTP/1.0 400 Bad Request\r\n");
+                reply.body.clear();
+                return true;
+            }
+            handled = true;
+        }
+    }
+    if (!handled && !m_webRoot.isEmpty())
+        handled = LoadPageResource({}, reply.body, request.path);
+    if (!handled && IsBuiltInDownload(request.path)) {
+        reply.body = BuiltInResource(QString::fromLatin1(request.path.mid(1)));
+        if (!reply.body.isEmpty()) {
+            if (reply.contentType.isEmpty())
+                reply.contentType = "application/octet-stream";
+            handled = true;
+        }
+    }
+    if (!handled) {
+        reply.header = reply.contentType == "text/html" ? "HTTP/1.0 301 Moved Permanently\r\nLocation: /404.html\r\n"
+                                                        : "HTTP/1.0 404 Not Found\r\n";
+        reply.body.clear();
+        return true;
+    }
+
+    const auto settings = SettingsSnapshot();
+    if (reply.contentType == "text/html" && !reply.fromCgi && !reply.raw) {
+        reply.header += kNoCache;
+        Placeholders fills = {
+            {"[path]", HtmlEscape(request.path)},
+            {"[indexpath]", "/index.html"},
+            {"[commandpath]", "/command.html"},
+            {"[browserpath]", "/browser.html"},
+            {"[controlspath]", "/controls.html"},
+            {"[wmcname]", "wm_command"},
+            {"[setposcommand]", "-1"},
+            {"[setvolumecommand]", "-2"},
+            {"[debug]", settings->WebServerPrintDebugIfo ? DebugDump(request) : QByteArray()},
+        };
+        fills["[lang]"] = PageLanguage();
+        for (const PageText& text : kPageTexts)
+            fills[text.placeholder] = HtmlEscape(Tr(text.text).toUtf8());
+        fills.merge(reply.fills);
+        reply.body = FillPlaceholders(reply.body, fills);
+    }
+    if (settings->WebServerUseCompression && !reply.header.contains("Content-Encoding:") && AcceptsGzip(request))
+        if (const auto compressed = Gzip(reply.body)) {
+            reply.body = *compressed;
+            reply.header += "Content-Encoding: gzip\r\n";
+        }
+    if (!IsHeaderSafe(reply.contentType))
+        reply.contentType = "application/octet-stream";
+    reply.header +=
+        "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    return true;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "webserver/UiBridge.h"
+#include "webserver/WebPlayer.h"
+#include "webserver/WebRequest.h"
+#include "webserver/WebText.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <thread>
+
+class CWebServer;
+
+/// A reply as it is built: status line and header lines, body, and its content type.
+struct WebReply {
+    QByteArray header; ///< Lines, each ending in CR LF.
+    QByteArray body;
+    QByteArray contentType;
+    Placeholders fills; ///< What a handler puts into its page; filled with the shared ones in one pass.
+    bool fromCgi = false;
+    bool raw = false; ///< Sent as it is, with no placeholder filled.
+};
+
+/// One connection, which carries one request: received, parsed, answered, closed.
+class CWebClientSocket {
+public:
+    using PageHandler = bool (CWebClientSocket::*)(WebReply& reply);
+
+    CWebClientSocket(CWebServer& server, int socket);
+    CWebClientSocket(const CWebClientSocket&) = delete;
+    ~CWebClientSocket();
+
+    /// An empty name is refused; an empty value removes the cookie.
+    bool SetCookie(const QByteArray& name, const QByteArray& value, const QByteArray& path);
+    /// Turns the parsed request into the reply's bytes.
+    QByteArray ProcessRequest();
+
+    WebRequest request;
+
+    // Page handlers.
+    bool ServeIndex(WebReply& reply);
+    bool ServeBrowser(WebReply& reply);
+    bool ServeControls(WebReply& reply);
+    bool ServeCommand(WebReply& reply);
+    bool ServeStatus(WebReply& reply);
+    bool ServePlayer(WebReply& reply);
+    bool ServeSnapshot(WebReply& reply);
+    bool ServeNotFound(WebReply& reply);
+    bool ServeConvRes(WebReply& reply);
+
+private:
+    friend class CWebServer;
+
+    CWebServer& m_server;
+    int m_socket;
+    QByteArray m_received;
+    std::optional<qsizetype> m_headerEnd;
+    int64_t m_bodyLength = 0;
+    QByteArray m_reply;
+    qsizetype m_sent = 0;
+    bool m_replying = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    QByteArray m_sessionId;
+    std::map<QByteArray, QByteArray> m_cookiePaths;
+};
+
+/// The built-in HTTP/1.0 server of the web remote: one request a connection, served on a thread of its own. It
+/// reaches the player only through `IWebPlayer`, whose calls it runs on the thread of `uiContext`.
+class CWebServer {
+public:
+    /// Bytes of a request's header and body that are accepted; more is answered with 400.
+    static constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
+    static constexpr int64_t kMaxBodyBytes = 4 * 1024 * 1024;
+    /// The time a connection has to send its request, and the reply to leave.
+    static constexpr std::chrono::seconds kRequestTime{10};
+    static constexpr std::chrono::seconds kReplyTime{30};
+    static constexpr size_t kMaxConnections = 64;
+
+    /// Listens on `port` of every address. Reads `WebRoot` and `WebServerCGI` now, the rest at each request.
+    CWebServer(IWebPlayer& player, QObject& uiContext, int port);
+    /// Stops the thread; a player call it waits for is abandoned.
+    ~CWebServer();
+
+    /// Empty while it listens; else why it does not.
+    QString Error() const { return m_error; }
+    int Port() const { return m_port; }
+
+    /// Writes the pages, the style sheet and the images into a folder. The names of the files that could not be
+    /// written; empty on success.
+    static QStringList WritePagesToFolder(const QString& folder);
+
+    // For the requests, on the server thread.
+    bool DispatchRequest(CWebClientSocket& client, WebReply& reply);
+    /// A request path to a file or folder inside the web root, with the default document of a folder; the address
+    /// is the request path, with that document's name.
+    bool MapUrlToLocalPath(const QByteArray& requestPath, QString& localPath, QByteArray& address) const;
+    bool LoadPageResource(const QString& resource, QByteArray& body, const QByteArray& requestPath) const;
+    bool RunCgiScript(CWebClientSocket& client, WebReply& reply);
+
+    UiBridge& Player() { return m_bridge; }
+    IWebPlayer& PlayerObject() { return m_player; }
+    const QString& WebRoot() const { return m_webRoot; }
+
+private:
+    void ServerThread();
+    void Accept();
+    /// False when the connection is done with.
+    bool Receive(CWebClientSocket& client);
+    bool Send(CWebClientSocket& client);
+    void Answer(CWebClientSocket& client, QByteArray reply);
+
+    IWebPlayer& m_player;
+    UiBridge m_bridge;
+    int m_port;
+    int m_listener = -1;
+    int m_wake = -1; ///< An event descriptor that ends the thread.
+    QString m_error;
+    QString m_webRoot;                                      ///< Canonical; empty when there is none.
+    QHash<QString, QString> m_cgiInterpreters;              ///< Lower-case extension with its dot to the program.
+    std::list<std::unique_ptr<CWebClientSocket>> m_clients; ///< Owned by the server thread.
+    std::thread m_thread;
+};
+
+/// The web root a setting names: relative to the user's data folder unless absolute; empty when it is switched off
+/// (a leading '*') or names no folder.
+QString ResolveWebRoot(const QString& setting);
+/// Pairs such as ".php=/usr/bin/php-cgi;.pl=/usr/bin/perl", extensions lowered.
+QHash<QString, QString> ParseCgiInterpreters(const QString& setting);
+/// The content type of a lower-case extension with its dot; empty when unknown.
+QByteArray MimeTypeOfExtension(const QString& extension);
