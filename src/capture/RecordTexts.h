@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/ui/UiString.h"
+
+inline constexpr UiString kCannotCreateFileText{"The recording cannot be written to %1: %2", "无法将录制写入 %1：%2",
+                                                "無法將錄製寫入 %1：%2"};
+inline constexpr UiString kWriteFailedText{
+    "Recording stopped: %1 could not be written (%2). What was recorded is kept.",
+    "录制已停止：无法写入 %1（%2）。已录制的内容已保留。", "錄製已停止：無法寫入 %1（%2）。已錄製的內容已保留。"};
+inline constexpr UiString kNoVideoEncoderText{"The video encoder for %1 cannot be opened.",
+                                              "无法打开 %1 的视频编码器。", "無法開啟 %1 的視訊編碼器。"};
+inline constexpr UiString kNoAudioEncoderText{"The audio encoder for %1 cannot be opened.",
+                                              "无法打开 %1 的音频编码器。", "無法開啟 %1 的音訊編碼器。"};
+inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder failed on %1.",
+                                            "录制已停止：编码器在处理 %1 时出错。",
+                                            "錄製已停止：編碼器在處理 %1 時出錯。"};
+inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};

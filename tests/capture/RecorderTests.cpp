@@ -1,0 +1,115 @@
+#include "Scene.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Kind {
+    const char* name;
+    char code[5];
+    const char* extension;
+    /// Sample frames that the writer hands its encoder at a time.
+    int audioBlock;
+};
+
+const Kind kKinds[]{
+    {"Flv", "FLV ", "flv", 1024},
+    {"Xvid", "XVID", "avi", 4096},
+    {"H264", "H264", "avi", 4096},
+    {"WindowsMedia", "WMV3", "wmv", 4096},
+};
+
+class RecordingKinds : public testing::TestWithParam<Kind> {};
+
+std::unique_ptr<CRecordWriter> MakeRecorder(const Scene& scene, const Kind& kind, const QString& path)
+{
+    return std::make_unique<CRecordWriter>(scene.Format(kind.code, path), float(scene.frameRate));
+}
+
+/// The beep nearest to each flash, less the flash's time.
+std::vector<double> Offsets(const std::vector<double>& flashes, const std::vector<double>& beeps)
+{
+    std::vector<double> offsets;
+    for (const double flash : flashes) {
+        if (beeps.empty())
+            break;
+        const auto nearest = std::ranges::min_element(beeps, {}, [&](double beep) { return std::abs(beep - flash); });
+        offsets.push_back(*nearest - flash);
+    }
+    return offsets;
+}
+
+TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
+{
+    const Kind& kind = GetParam();
+    const Scene scene;
+    const QString path = ScratchPath(QString("paused.") + kind.extension);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    PlayScene(slot, scene, 60, 20.5, 25.5);
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.errors, "");
+    const std::vector<double> flashes = FlashTimes(decoded);
+    const std::vector<double> beeps = BeepTimes(decoded);
+    // Five seconds of sixty were paused.
+    EXPECT_NEAR(double(flashes.size()), 55, 1);
+    EXPECT_NEAR(double(beeps.size()), 55, 1);
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, 55, 0.6);
+
+    const std::vector<double> offsets = Offsets(flashes, beeps);
+    ASSERT_FALSE(offsets.empty());
+    const double allowed = 1.0 / scene.frameRate + double(kind.audioBlock) / Scene::kSampleRate + 0.005;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_LE(std::abs(offsets[i] - offsets[0]), allowed) << "flash " << i << " at " << flashes[i];
+
+    EXPECT_GT(ToneLevel(decoded, Scene::kToneHertz, 2.2, 0.7), 0.08);
+    EXPECT_GT(ToneLevel(decoded, Scene::kBeepHertz, beeps.back(), 0.04), 0.3);
+}
+
+double Psnr(const QString& recording, const QString& source, const Scene& scene)
+{
+    const ProcessResult result =
+        RunProcess({"ffmpeg", "-nostdin", "-i", recording, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                    QString("%1x%2").arg(scene.width).arg(scene.height), "-r", QString::number(scene.frameRate), "-i",
+                    source, "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"});
+    const QString errors = QString::fromUtf8(result.errors);
+    const qsizetype at = errors.lastIndexOf("average:");
+    return at < 0 ? 0 : errors.mid(at + 8).section(' ', 0, 0).toDouble();
+}
+
+TEST_P(RecordingKinds, KeepsThePicture)
+{
+    const Kind& kind = GetParam();
+    const Scene scene;
+    const QString path = ScratchPath(QString("picture.") + kind.extension);
+    const QString source = ScratchPath("source.bgra");
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QFile::WriteOnly));
+    {
+        RecorderSlot slot;
+        ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+        const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+        for (int64_t i = 0; i < 100; ++i) {
+            const Bytes picture = scene.Picture(i + 1);
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
+            // ffmpeg takes the frames top-down.
+            for (int y = scene.height - 1; y >= 0; --y)
+                sourceFile.write(reinterpret_cast<const char*>(picture.data()) + ptrdiff_t(y) * scene.width * 4,
+                                 scene.width * 4);
+        }
+        ASSERT_EQ(StopRecording(slot), std::nullopt);
+    }
+    sourceFile.close();
+    EXPECT_GE(Psnr(path, source, scene), 35);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecordingKinds, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return info.param.name; });
+
+} // namespace
