@@ -2,6 +2,8 @@
 
 #include "capture/RecordTexts.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -25,6 +27,10 @@ CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWr
     }
     if (!format.HasVideo())
         return;
+    // The file is made at the first frame; a folder that cannot take it is found now, while the recording starts.
+    if (const RecordingFile probe(format.path); probe.Failure())
+        Fail(*probe.Failure());
+    QFile::remove(format.path);
     const int rate = int(m_clock.FrameRate);
     if (format.kind == kXvid) {
         m_xvid = std::make_unique<CXvidCodec>(format.width, format.height, rate, format.videoKbps);

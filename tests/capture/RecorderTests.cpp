@@ -69,6 +69,11 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
 
     EXPECT_GT(ToneLevel(decoded, Scene::kToneHertz, 2.2, 0.7), 0.08);
     EXPECT_GT(ToneLevel(decoded, Scene::kBeepHertz, beeps.back(), 0.04), 0.3);
+
+    if (QString(kind.extension) == "flv") {
+        const ProcessResult check = RunProcess({"flvmeta", "--check", path});
+        EXPECT_EQ(check.exitCode, 0) << check.output.constData() << check.errors.constData();
+    }
 }
 
 double Psnr(const QString& recording, const QString& source, const Scene& scene)

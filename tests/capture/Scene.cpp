@@ -62,9 +62,11 @@ Bytes Scene::Sound(int64_t first, int64_t count) const
     return bytes;
 }
 
-RecordingFormat Scene::Format(const char (&kind)[5], const QString& path, int videoKbps) const
+RecordingFormat Scene::Format(const char* kind, const QString& path, int videoKbps) const
 {
-    return {.kind = RecordKind(kind),
+    uint32_t code = 0;
+    std::memcpy(&code, kind, sizeof code);
+    return {.kind = code,
             .path = path,
             .width = width,
             .height = height,
@@ -115,31 +117,26 @@ Decoded Decode(const QString& path)
     const QString sound = ScratchPath("decoded-sound.raw");
     QFile::remove(video);
     QFile::remove(sound);
-    const ProcessResult result = RunProcess({"ffmpeg",
-                                             "-nostdin",
-                                             "-v",
-                                             "error",
-                                             "-y",
-                                             "-i",
-                                             path,
-                                             "-map",
-                                             "0:v?",
-                                             "-vf",
-                                             "scale=16:16,format=gray",
-                                             "-r",
-                                             "25",
-                                             "-f",
-                                             "rawvideo",
-                                             video,
-                                             "-map",
-                                             "0:a?",
-                                             "-ac",
-                                             "1",
-                                             "-ar",
-                                             QString::number(Scene::kSampleRate),
-                                             "-f",
-                                             "s16le",
-                                             sound});
+    const QByteArray streams =
+        RunProcess({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path}).output;
+    QStringList command{"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path};
+    if (streams.contains("video"))
+        command << "-map"
+                << "0:v"
+                << "-vf"
+                << "scale=16:16,format=gray"
+                << "-r"
+                << "25"
+                << "-f"
+                << "rawvideo" << video;
+    if (streams.contains("audio"))
+        command << "-map"
+                << "0:a"
+                << "-ac"
+                << "1"
+                << "-ar" << QString::number(Scene::kSampleRate) << "-f"
+                << "s16le" << sound;
+    const ProcessResult result = RunProcess(command);
     Decoded decoded{.exitCode = result.exitCode, .errors = result.errors};
     if (QFile::exists(video)) {
         const Bytes pixels = FileContents(video);

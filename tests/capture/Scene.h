@@ -25,7 +25,8 @@ struct Scene {
     Bytes Picture(int64_t index) const;
     /// Sample frames [first, first + count) of the sound.
     Bytes Sound(int64_t first, int64_t count) const;
-    RecordingFormat Format(const char (&kind)[5], const QString& path, int videoKbps = 960) const;
+    /// `kind` has four characters.
+    RecordingFormat Format(const char* kind, const QString& path, int videoKbps = 960) const;
 };
 
 /// Plays the scene into a recording for `seconds`, in the order that real producers would: frames a little late, and
