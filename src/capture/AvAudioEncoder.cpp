@@ -1,5 +1,7 @@
 #include "capture/AvAudioEncoder.h"
 
+#include "platform/stock/ffmpeg/Ffmpeg.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -28,6 +30,7 @@ CAvAudioEncoder::CAvAudioEncoder(const char* codecName, int sampleRate, int chan
                                  int64_t bitRate)
     : m_channels(channels), m_bytesPerSample(bitsPerSample / 8), m_waiting(size_t(std::max(channels, 0)))
 {
+    ffmpeg::SilenceLog();
     const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
     if (!codec || sampleRate <= 0 || channels <= 0 || m_bytesPerSample < 1 || m_bytesPerSample > 4)
         return;

@@ -1,5 +1,7 @@
 #include "capture/AvMuxer.h"
 
+#include "platform/stock/ffmpeg/Ffmpeg.h"
+
 #include "capture/RecordTexts.h"
 
 extern "C" {
@@ -30,6 +32,7 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence)
 
 AvMuxer::AvMuxer(const char* formatName, const QString& path) : m_file(std::make_unique<RecordingFile>(path))
 {
+    ffmpeg::SilenceLog();
     if (m_file->Failure()) {
         m_failure = m_file->Failure();
         return;

@@ -1,5 +1,7 @@
 #include "capture/AvVideoEncoder.h"
 
+#include "platform/stock/ffmpeg/Ffmpeg.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -7,6 +9,7 @@ extern "C" {
 CAvVideoEncoder::CAvVideoEncoder(const char* codecName, int width, int height, int frameRate, int64_t bitRate)
     : m_converter(width, height)
 {
+    ffmpeg::SilenceLog();
     const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
     if (!codec || width <= 0 || height <= 0)
         return;

@@ -48,7 +48,9 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
     const QString path = ScratchPath(QString("paused.") + kind.extension);
     RecorderSlot slot;
     ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
-    PlayScene(slot, scene, 60, 20.5, 25.5);
+    // MELODRA_RECORDING_MINUTES=10 makes it as long as a song or two.
+    const double seconds = 60 * std::max(qEnvironmentVariableIntValue("MELODRA_RECORDING_MINUTES"), 1);
+    PlayScene(slot, scene, seconds, 20.5, 25.5);
     ASSERT_EQ(StopRecording(slot), std::nullopt);
 
     const Decoded decoded = Decode(path);
@@ -56,10 +58,10 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
     EXPECT_EQ(decoded.errors, "");
     const std::vector<double> flashes = FlashTimes(decoded);
     const std::vector<double> beeps = BeepTimes(decoded);
-    // Five seconds of sixty were paused.
-    EXPECT_NEAR(double(flashes.size()), 55, 1);
-    EXPECT_NEAR(double(beeps.size()), 55, 1);
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, 55, 0.6);
+    // Five seconds were paused.
+    EXPECT_NEAR(double(flashes.size()), seconds - 5, 1);
+    EXPECT_NEAR(double(beeps.size()), seconds - 5, 1);
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, seconds - 5, 0.6);
 
     const std::vector<double> offsets = Offsets(flashes, beeps);
     ASSERT_FALSE(offsets.empty());
