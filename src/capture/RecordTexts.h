@@ -15,3 +15,8 @@ inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder fail
                                             "录制已停止：编码器在处理 %1 时出错。",
                                             "錄製已停止：編碼器在處理 %1 時出錯。"};
 inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};
+
+inline constexpr UiString kMicrophoneText{"Mic", "麦克", "麥克"};
+inline constexpr UiString kSystemMixText{"Mix", "混音", "混音"};
+inline constexpr UiString kLeftText{"L", "左", "左"};
+inline constexpr UiString kRightText{"R", "右", "右"};
