@@ -80,10 +80,10 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
 
 double Psnr(const QString& recording, const QString& source, const Scene& scene)
 {
-    const ProcessResult result =
-        RunProcess({"ffmpeg", "-nostdin", "-i", recording, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                    QString("%1x%2").arg(scene.width).arg(scene.height), "-r", QString::number(scene.frameRate), "-i",
-                    source, "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"});
+    const ProcessResult result = RunProcess(
+        {"ffmpeg", "-nostdin", "-i", recording, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+         QString("%1x%2").arg(scene.width).arg(scene.height), "-r", QString::number(scene.frameRate), "-i", source,
+         "-lavfi", "[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr", "-f", "null", "-"});
     const QString errors = QString::fromUtf8(result.errors);
     const qsizetype at = errors.lastIndexOf("average:");
     return at < 0 ? 0 : errors.mid(at + 8).section(' ', 0, 0).toDouble();
@@ -94,26 +94,34 @@ TEST_P(RecordingKinds, KeepsThePicture)
     const Kind& kind = GetParam();
     const Scene scene;
     const QString path = ScratchPath(QString("picture.") + kind.extension);
-    const QString source = ScratchPath("source.bgra");
-    QFile sourceFile(source);
-    ASSERT_TRUE(sourceFile.open(QFile::WriteOnly));
-    {
-        RecorderSlot slot;
-        ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
-        const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
-        for (int64_t i = 0; i < 100; ++i) {
-            const Bytes picture = scene.Picture(i + 1);
-            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
-            WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
-            // ffmpeg takes the frames top-down.
-            for (int y = scene.height - 1; y >= 0; --y)
-                sourceFile.write(reinterpret_cast<const char*>(picture.data()) + ptrdiff_t(y) * scene.width * 4,
-                                 scene.width * 4);
-        }
-        ASSERT_EQ(StopRecording(slot), std::nullopt);
+    // A detailed, moving picture, top-down as ffmpeg writes it.
+    constexpr int kFrames = 100;
+    const QString source = FfmpegFixture(
+        "picture.bgra", QString("-f lavfi -i testsrc2=s=%1x%2:r=%3 -frames:v %4 -f rawvideo -pix_fmt bgra")
+                            .arg(scene.width)
+                            .arg(scene.height)
+                            .arg(scene.frameRate)
+                            .arg(kFrames));
+    const Bytes pictures = FileContents(source);
+    const size_t rowBytes = size_t(scene.width) * 4;
+    const size_t frameBytes = rowBytes * size_t(scene.height);
+    ASSERT_EQ(pictures.size(), frameBytes * kFrames);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+    Bytes bottomUp(frameBytes);
+    for (int64_t i = 0; i < kFrames; ++i) {
+        const uint8_t* picture = pictures.data() + size_t(i) * frameBytes;
+        for (int y = 0; y < scene.height; ++y)
+            std::copy_n(picture + size_t(y) * rowBytes, rowBytes,
+                        bottomUp.begin() + ptrdiff_t((scene.height - 1 - y) * rowBytes));
+        WriteRecordingFrame(slot, ConstFrame::Packed(bottomUp.data(), {scene.width, scene.height}));
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
     }
-    sourceFile.close();
-    EXPECT_GE(Psnr(path, source, scene), 35);
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+    const double psnr = Psnr(path, source, scene);
+    RecordProperty("psnr", QString::number(psnr, 'f', 1).toStdString());
+    EXPECT_GE(psnr, 35);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingKinds, testing::ValuesIn(kKinds),
