@@ -168,9 +168,7 @@ void CAviRecordWriter::WriteAudio(ByteSpan pcm)
     // Sound that comes before the first frame has no file to go to.
     if (IRecordingWriter::Failed() || m_finished || m_state != FrameState::Open || m_audioStream < 0)
         return;
-    pcm = pcm.first(pcm.size() - pcm.size() % m_clock.BlockAlign);
-    if (m_stager.Stage(pcm, [this](ByteSpan block) { EncodeAudioBlock(block); }))
-        m_clock.AfterAudio(m_stager.Staged());
+    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
 }
 
 void CAviRecordWriter::Finish()

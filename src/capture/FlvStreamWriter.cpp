@@ -113,9 +113,7 @@ void CFlvStreamWriter::WriteAudio(ByteSpan pcm)
 {
     if (IRecordingWriter::Failed() || m_finished || !m_stager)
         return;
-    pcm = pcm.first(pcm.size() - pcm.size() % m_clock.BlockAlign);
-    if (m_stager->Stage(pcm, [this](ByteSpan block) { EncodeAudioBlock(block); }))
-        m_clock.AfterAudio(m_stager->Staged());
+    StageAudio(*m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
 }
 
 void CFlvStreamWriter::Finish()

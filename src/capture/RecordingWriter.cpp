@@ -16,3 +16,10 @@ void IRecordingWriter::Fail(const QString& text)
     if (!m_failure)
         m_failure = text;
 }
+
+void IRecordingWriter::StageAudio(AudioStager& stager, ByteSpan pcm, const AudioStager::EncodeBlock& encode)
+{
+    pcm = pcm.first(pcm.size() - pcm.size() % m_clock.BlockAlign);
+    if (stager.Stage(pcm, encode))
+        m_clock.AfterAudio(stager.Staged());
+}

@@ -55,6 +55,8 @@ protected:
     explicit IRecordingWriter(const RecordingFormat& format);
     /// Keeps the first.
     void Fail(const QString& text);
+    /// Hands whole sample frames to the stager and moves the clock, as every writer does with its sound.
+    void StageAudio(AudioStager& stager, ByteSpan pcm, const AudioStager::EncodeBlock& encode);
 
     AvClock m_clock;
 

@@ -130,15 +130,13 @@ void CWmRecordWriter::WriteAudio(ByteSpan pcm)
 {
     if (IRecordingWriter::Failed() || m_finished || !m_clock.HasAudio())
         return;
-    pcm = pcm.first(pcm.size() - pcm.size() % m_clock.BlockAlign);
     // Sound that the profile does not take still moves the clock.
     if (!m_audio) {
         m_clock.AudioFrames += int64_t(pcm.size() / m_clock.BlockAlign);
         m_clock.AfterAudio(0);
         return;
     }
-    if (m_stager.Stage(pcm, [this](ByteSpan block) { EncodeAudioBlock(block); }))
-        m_clock.AfterAudio(m_stager.Staged());
+    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
 }
 
 void CWmRecordWriter::Finish()
