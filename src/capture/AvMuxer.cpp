@@ -68,6 +68,12 @@ bool AvMuxer::Check(int result)
     return false;
 }
 
+void AvMuxer::SetTag(const char* key, const char* value)
+{
+    if (m_context && !m_begun)
+        av_dict_set(&m_context->metadata, key, value, 0);
+}
+
 int AvMuxer::AddStream(const Stream& description, bool video)
 {
     if (!m_context || m_begun)

@@ -35,6 +35,8 @@ public:
 
     const std::optional<QString>& Failure() const { return m_failure; }
 
+    /// Before `Begin`: a text of the file's header.
+    void SetTag(const char* key, const char* value);
     /// Before `Begin`. The stream's index.
     int AddStream(const Stream& stream, bool video);
     bool Begin();

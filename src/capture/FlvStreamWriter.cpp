@@ -134,4 +134,7 @@ void CFlvStreamWriter::Finish()
     }
     if (m_file && !m_file->Close() && m_file->Failure())
         Fail(*m_file->Failure());
+    // So that nobody takes it for a recording.
+    if (!m_file)
+        Fail(Tr(kNothingKeptText));
 }

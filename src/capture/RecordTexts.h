@@ -14,6 +14,11 @@ inline constexpr UiString kNoAudioEncoderText{"The audio encoder for %1 cannot b
 inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder failed on %1.",
                                             "录制已停止：编码器在处理 %1 时出错。",
                                             "錄製已停止：編碼器在處理 %1 時出錯。"};
+inline constexpr UiString kDisplayDepthText{"Unsupported Display Settings(16-bit or higher needed)",
+                                            "不支持的显示设置（需要 16 位或更高）",
+                                            "不支援的顯示設定（需要 16 位元或更高）"};
+inline constexpr UiString kNothingKeptText{"This kind of recording keeps no file.", "这种录制不保存文件。",
+                                           "這種錄製不保存檔案。"};
 inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};
 
 inline constexpr UiString kMicrophoneText{"Mic", "麦克", "麥克"};

@@ -10,6 +10,8 @@ namespace {
 
 constexpr uint32_t kWma3 = RecordKind("WMA3");
 constexpr uint32_t kWmv1 = RecordKind("WMV1");
+/// What the file says wrote it.
+constexpr char kWriterName[] = "Melodra Recorder";
 
 } // namespace
 
@@ -26,6 +28,10 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
     const bool audio = format.HasAudio() && (audioOnly || format.channels == 2);
     if (!video && !audio) {
         Fail(Tr(kNoAudioEncoderText).arg(format.path));
+        return;
+    }
+    if (video && format.bitDepth < 16) {
+        Fail(Tr(kDisplayDepthText));
         return;
     }
     const int rate = int(m_clock.FrameRate);
@@ -48,6 +54,7 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
     }
 
     m_muxer = std::make_unique<AvMuxer>("asf", format.path);
+    m_muxer->SetTag("WM/Writer", kWriterName);
     if (m_audio) {
         const AVCodecContext& codec = *m_audio->Context();
         m_audioStream = m_muxer->AddStream({.codecId = AV_CODEC_ID_WMAV2,

@@ -95,7 +95,7 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
     EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
 }
 
-TEST(CaptureGraphs, FailsForADeviceThatIsNotThere)
+TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
     TwoSinkServer server;
     CProductContext product;
@@ -107,6 +107,15 @@ TEST(CaptureGraphs, FailsForADeviceThatIsNotThere)
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
     // Stopping what never started does nothing.
     StopScreenAudioCapture();
+
+    // The screen capture's graph runs beside the record pane's, on the same device.
+    WAVEFORMATEX screenFormat;
+    InitDefaultWaveFormat(screenFormat);
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", false, false, false), &format);
+    EXPECT_EQ(StartScreenAudioCapture(screenFormat, "default", false, false, false), &screenFormat);
+    StopScreenAudioCapture();
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    StopRecordAudioCapture();
 }
 
 } // namespace
