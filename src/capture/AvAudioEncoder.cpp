@@ -1,6 +1,6 @@
 #include "capture/AvAudioEncoder.h"
 
-#include "platform/stock/ffmpeg/Ffmpeg.h"
+#include "capture/AvEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,22 +30,17 @@ CAvAudioEncoder::CAvAudioEncoder(const char* codecName, int sampleRate, int chan
                                  int64_t bitRate)
     : m_channels(channels), m_bytesPerSample(bitsPerSample / 8), m_waiting(size_t(std::max(channels, 0)))
 {
-    ffmpeg::SilenceLog();
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
-    if (!codec || sampleRate <= 0 || channels <= 0 || m_bytesPerSample < 1 || m_bytesPerSample > 4)
+    if (sampleRate <= 0 || channels <= 0 || m_bytesPerSample < 1 || m_bytesPerSample > 4)
         return;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->sample_rate = sampleRate;
-    av_channel_layout_default(&context->ch_layout, channels);
-    context->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    context->bit_rate = bitRate;
-    context->time_base = {1, sampleRate};
-    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    m_context = OpenAvEncoder(codecName, [&](AVCodecContext& context) {
+        context.sample_rate = sampleRate;
+        av_channel_layout_default(&context.ch_layout, channels);
+        context.sample_fmt = AV_SAMPLE_FMT_FLTP;
+        context.bit_rate = bitRate;
+        context.time_base = {1, sampleRate};
+    });
+    if (!m_context)
         return;
-    }
-    m_context = context;
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
 }

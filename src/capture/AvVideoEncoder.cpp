@@ -1,6 +1,6 @@
 #include "capture/AvVideoEncoder.h"
 
-#include "platform/stock/ffmpeg/Ffmpeg.h"
+#include "capture/AvEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,25 +9,21 @@ extern "C" {
 CAvVideoEncoder::CAvVideoEncoder(const char* codecName, int width, int height, int frameRate, int64_t bitRate)
     : m_converter(width, height)
 {
-    ffmpeg::SilenceLog();
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
-    if (!codec || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->width = width;
-    context->height = height;
-    context->pix_fmt = AV_PIX_FMT_YUV420P;
-    context->time_base = {1, std::max(frameRate, 1)};
-    context->framerate = {std::max(frameRate, 1), 1};
-    context->bit_rate = bitRate;
-    context->gop_size = std::max(frameRate, 1) * 8;
-    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    context->thread_count = 1;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    const int rate = std::max(frameRate, 1);
+    m_context = OpenAvEncoder(codecName, [&](AVCodecContext& context) {
+        context.width = width;
+        context.height = height;
+        context.pix_fmt = AV_PIX_FMT_YUV420P;
+        context.time_base = {1, rate};
+        context.framerate = {rate, 1};
+        context.bit_rate = bitRate;
+        context.gop_size = rate * 8;
+        context.thread_count = 1;
+    });
+    if (!m_context)
         return;
-    }
-    m_context = context;
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
     m_frame->format = AV_PIX_FMT_YUV420P;
