@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/KtvSongState.h"
+#include "content/RecordSink.h"
 #include "content/VCamConfig.h"
 #include "content/frames/FrameEffects.h"
 #include "platform/base/Profile.h"
@@ -112,6 +113,7 @@ public:
     struct RecorderSlot {
         CCritSec lock;
         RecordingState state;
+        std::unique_ptr<IRecordSink> writer;
     };
 
     struct RecordingSettings {

@@ -11,6 +11,7 @@
 #include "platform/stock/StockAudioDecoder.h"
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace {
@@ -83,4 +84,5 @@ void RegisterStockFilters()
     };
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);
+    RegisterAudioCaptureDevices();
 }

@@ -1,5 +1,5 @@
 #pragma once
 
 /// Enters the readers, the writer, the general demultiplexer and decoders, the converters and the audio and null
-/// renderers into the process's registry. Calling it again does no harm.
+/// renderers into the process's registry, and lists the sound inputs. Calling it again does no harm.
 void RegisterStockFilters();

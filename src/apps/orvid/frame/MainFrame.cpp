@@ -1,6 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "capture/CaptureGraphs.h"
+#include "capture/Recording.h"
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
@@ -142,6 +144,7 @@ void CMainFrame::StartPreview()
         window->SetVisible(false);
     }
     const auto process = [this](ConstFrame frame) {
+        RecordPreviewFrame(frame);
         if (processPreviewFrame)
             processPreviewFrame(frame);
     };
@@ -201,6 +204,11 @@ void CMainFrame::OnClose()
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
     SaveControlBars();
+    // Recordings that are still going are finished as files.
+    StopRecordAudioCapture();
+    StopScreenAudioCapture();
+    StopRecording(product.Recording.preview);
+    StopRecording(product.Recording.screen);
     LoadDspModuleSetChannel(0);
     CloseMedia();
     if (m_previewRenderer) {

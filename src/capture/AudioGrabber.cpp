@@ -1,0 +1,263 @@
+#include "capture/AudioGrabber.h"
+
+#include "capture/Recording.h"
+#include "platform/graph/MediaGuids.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+namespace {
+
+constexpr int kLoopbackFrames = 512;
+/// Beyond this much, the backlog of the system's sound is dropped.
+constexpr int kLoopbackSeconds = 10;
+constexpr char kMonitorOfDefaultOutput[] = "@DEFAULT_MONITOR@";
+
+WAVEFORMATEX DefaultFormat()
+{
+    return {.wFormatTag = WAVE_FORMAT_PCM,
+            .nChannels = 2,
+            .nSamplesPerSec = 44100,
+            .nAvgBytesPerSec = 176400,
+            .nBlockAlign = 4,
+            .wBitsPerSample = 16};
+}
+
+std::span<const int16_t> Samples(ByteSpan bytes)
+{
+    return {reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / 2};
+}
+
+pa_simple* AsStream(void* stream)
+{
+    return static_cast<pa_simple*>(stream);
+}
+
+} // namespace
+
+CAudioGrabberIPTransformFilter::CAudioGrabberIPTransformFilter()
+    : CTransInPlaceFilter(kClsid, Access::Modifies), m_format(DefaultFormat())
+{}
+
+CAudioGrabberIPTransformFilter::~CAudioGrabberIPTransformFilter()
+{
+    m_stop = true;
+    CloseLoopback();
+    if (m_levels)
+        m_levels({.block = -1});
+}
+
+void* CAudioGrabberIPTransformFilter::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IAudioGrabberIPTransformFilter>(this, iid))
+        return found;
+    return CTransInPlaceFilter::NonDelegatingQueryInterface(iid);
+}
+
+HRESULT CAudioGrabberIPTransformFilter::GetValue(int64_t& value)
+{
+    value = m_value;
+    return S_OK;
+}
+
+HRESULT CAudioGrabberIPTransformFilter::SetValue(int64_t value)
+{
+    m_value = value;
+    return S_OK;
+}
+
+WAVEFORMATEX CAudioGrabberIPTransformFilter::Format() const
+{
+    CAutoLock lock(m_lock);
+    return m_format;
+}
+
+HRESULT CAudioGrabberIPTransformFilter::Configure(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono,
+                                                  RecorderSlotId slot, LevelSink levels)
+{
+    CAutoLock lock(m_lock);
+    format.nChannels = 2;
+    format.wBitsPerSample = 16;
+    format.nSamplesPerSec = 44100;
+    m_format = format;
+    m_monitoring = monitoring;
+    m_systemOnly = systemOnly;
+    m_slot = slot;
+    m_levels = std::move(levels);
+    if (monitoring && OpenLoopback(!mono || systemOnly ? 2 : 1)) {
+        m_format.nChannels = m_loopbackChannels;
+        m_format.nSamplesPerSec = m_loopbackRate;
+        format.nSamplesPerSec = m_loopbackRate;
+    }
+    // The derived fields follow the rate and the channels.
+    m_format.nBlockAlign = uint16_t(m_format.nChannels * m_format.wBitsPerSample / 8);
+    m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
+    format.nBlockAlign = uint16_t(format.nChannels * format.wBitsPerSample / 8);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    return S_OK;
+}
+
+bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
+{
+    CloseLoopback();
+    m_loopbackChannels = uint16_t(channels);
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, m_loopbackRate, uint8_t(channels)};
+    const uint32_t fragment = uint32_t(kLoopbackFrames * channels * 2);
+    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
+    int error = 0;
+    m_loopback = pa_simple_new(nullptr, "Melodra", PA_STREAM_RECORD, kMonitorOfDefaultOutput, "System mix", &spec,
+                               nullptr, &attributes, &error);
+    m_loopbackOpen = m_loopback != nullptr;
+    if (m_loopbackOpen) {
+        m_stop = false;
+        m_loopbackBuffer.reserve(size_t(m_loopbackRate) * size_t(channels) * 2);
+    }
+    return m_loopbackOpen;
+}
+
+void CAudioGrabberIPTransformFilter::StartLoopback()
+{
+    if (m_loopbackOpen && !m_loopbackThread.joinable()) {
+        m_loopbackRunning = true;
+        m_loopbackThread = std::thread([this] { CaptureLoopback(); });
+    }
+}
+
+void CAudioGrabberIPTransformFilter::CloseLoopback()
+{
+    m_loopbackRunning = false;
+    if (m_loopbackThread.joinable())
+        m_loopbackThread.join();
+    if (m_loopback)
+        pa_simple_free(AsStream(std::exchange(m_loopback, nullptr)));
+    m_loopbackOpen = false;
+}
+
+void CAudioGrabberIPTransformFilter::CaptureLoopback()
+{
+    Bytes piece(size_t(kLoopbackFrames) * m_loopbackChannels * 2);
+    const size_t limit = size_t(m_loopbackRate) * m_loopbackChannels * 2 * kLoopbackSeconds;
+    while (m_loopbackRunning && !m_stop) {
+        int error = 0;
+        if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0)
+            break;
+        if (State() != FilterState::Running)
+            continue;
+        std::unique_lock lock(m_loopbackLock);
+        if (m_loopbackBuffer.size() + piece.size() > limit)
+            m_loopbackBuffer.clear();
+        Append(m_loopbackBuffer, piece);
+        lock.unlock();
+        m_loopbackArrived.notify_all();
+    }
+    m_loopbackArrived.notify_all();
+}
+
+Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
+{
+    std::unique_lock lock(m_loopbackLock);
+    // A stalled monitor holds the microphone back only so long; then what is there is mixed.
+    m_loopbackArrived.wait_for(lock, kLoopbackWait, [&] {
+        return m_loopbackBuffer.empty() || m_loopbackBuffer.size() >= bytes || m_stop || !m_loopbackRunning;
+    });
+    const size_t taken = std::min(bytes, m_loopbackBuffer.size());
+    Bytes chunk(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(taken));
+    m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(taken));
+    return chunk;
+}
+
+HRESULT CAudioGrabberIPTransformFilter::CheckInputType(const CMediaType& type)
+{
+    CAutoLock lock(m_lock);
+    const WAVEFORMATEX* wave = type.Format<WAVEFORMATEX>();
+    const bool fits = type.majortype == MEDIATYPE_Audio && type.subtype == MEDIASUBTYPE_PCM && wave &&
+                      wave->wBitsPerSample == m_format.wBitsPerSample && wave->nChannels == m_format.nChannels &&
+                      wave->nSamplesPerSec == m_format.nSamplesPerSec;
+    return fits ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+void CAudioGrabberIPTransformFilter::MixStereo(std::span<const int16_t> microphone, std::span<const int16_t> system,
+                                               std::span<int16_t> out)
+{
+    const size_t frames = microphone.size() / 2;
+    const size_t systemFrames = system.size() / 2;
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t channel = 0; channel < 2; ++channel) {
+            const int32_t a = microphone[2 * i + channel];
+            if (systemFrames == 0) {
+                out[2 * i + channel] = int16_t(a);
+                continue;
+            }
+            const size_t j = systemFrames == frames ? i : i * systemFrames / frames;
+            const int32_t b = system[2 * j + channel];
+            out[2 * i + channel] = int16_t(std::clamp(a + b - ((a * b) >> 16), -32768, 32767));
+        }
+    }
+}
+
+void CAudioGrabberIPTransformFilter::PairMono(std::span<const int16_t> microphone, std::span<const int16_t> system,
+                                              std::span<int16_t> out)
+{
+    const size_t samples = microphone.size();
+    for (size_t i = 0; i < samples; ++i) {
+        out[2 * i] = microphone[i];
+        if (system.empty())
+            out[2 * i + 1] = 0;
+        else
+            out[2 * i + 1] = system[system.size() == samples ? i : i * system.size() / samples];
+    }
+}
+
+std::vector<AudioLevels> CAudioGrabberIPTransformFilter::MeasureLevels(ByteSpan stereo, uint32_t sampleRate)
+{
+    const std::span<const int16_t> samples = Samples(stereo);
+    const size_t frames = samples.size() / 2;
+    const size_t perBlock = std::max<size_t>(sampleRate / kMeterBlocksPerSecond, 1);
+    std::vector<AudioLevels> levels;
+    for (size_t first = 0; first < frames; first += perBlock) {
+        AudioLevels block{.block = int(levels.size())};
+        for (size_t i = first; i < std::min(first + perBlock, frames); ++i) {
+            block.left = std::max(block.left, samples[2 * i]);
+            block.right = std::max(block.right, samples[2 * i + 1]);
+        }
+        levels.push_back(block);
+    }
+    return levels;
+}
+
+void CAudioGrabberIPTransformFilter::DeliverAudio(ByteSpan pcm)
+{
+    if (m_levels)
+        for (const AudioLevels& block : MeasureLevels(pcm, m_format.nSamplesPerSec))
+            m_levels(block);
+    RecorderSlot& slot = m_slot == RecorderSlotId::Record ? Product().Recording.preview : Product().Recording.screen;
+    WriteRecordingAudio(slot, pcm);
+}
+
+HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
+{
+    CAutoLock lock(m_lock);
+    const ByteSpan microphone = sample.Data();
+    if (microphone.empty())
+        return S_OK;
+    if (!m_loopbackOpen) {
+        DeliverAudio(microphone);
+        return S_OK;
+    }
+    const Bytes chunk = TakeLoopback(microphone.size());
+    if (m_systemOnly) {
+        DeliverAudio(chunk);
+        return S_OK;
+    }
+    if (m_loopbackChannels == 1) {
+        m_output.resize(microphone.size() * 2);
+        PairMono(Samples(microphone), Samples(chunk),
+                 {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
+    } else {
+        m_output.resize(microphone.size());
+        MixStereo(Samples(microphone), Samples(chunk),
+                  {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
+    }
+    DeliverAudio(m_output);
+    return S_OK;
+}

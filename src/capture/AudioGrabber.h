@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/base/Sync.h"
+#include "platform/graph/FormatBlocks.h"
+#include "platform/graph/TransformFilter.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+/// A value that the grabber keeps for whoever sets it.
+struct IAudioGrabberIPTransformFilter : virtual IUnknown {
+    static constexpr IID kIid = "9EA025D4-6587-4A5D-92DC-BBECE7EBD9F0"_guid;
+
+    virtual HRESULT GetValue(int64_t& value) = 0;
+    virtual HRESULT SetValue(int64_t value) = 0;
+};
+
+/// Which recording the grabber's sound goes into.
+enum class RecorderSlotId : uint8_t { Screen = 0, Record = 1 };
+
+/// The levels of one block of stereo sound: the largest left and right samples, as the meter takes them.
+struct AudioLevels {
+    int16_t left = 0;
+    int16_t right = 0;
+    /// 0, 1... within a buffer; -1 resets the meter.
+    int block = 0;
+
+    /// right << 16 | left.
+    uint32_t Word() const { return uint32_t(uint16_t(right)) << 16 | uint16_t(left); }
+};
+
+/// Gets the levels on the streaming thread; a window posts them on.
+using LevelSink = std::function<void(AudioLevels)>;
+
+/// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix
+/// in what the computer is playing, taken from the sound server's monitor of the default output.
+class CAudioGrabberIPTransformFilter final : public CTransInPlaceFilter, public IAudioGrabberIPTransformFilter {
+public:
+    static constexpr CLSID kClsid = "61E779E9-3095-4A59-8E06-7FF78776E8AB"_guid;
+    static constexpr int kMeterBlocksPerSecond = 25;
+    /// The longest that a buffer of the microphone waits for the system's sound to catch up.
+    static constexpr auto kLoopbackWait = std::chrono::milliseconds(100);
+
+    CAudioGrabberIPTransformFilter();
+    ~CAudioGrabberIPTransformFilter() override;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+
+    /// Sets the caller's format to 44 100 Hz 16-bit stereo, or to the system mix's when that opens, and takes it.
+    HRESULT Configure(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, RecorderSlotId slot,
+                      LevelSink levels);
+    /// Starts taking the system mix, when it opened.
+    void StartLoopback();
+    void RequestStop() { m_stop = true; }
+    bool HasLoopback() const { return m_loopbackOpen; }
+    WAVEFORMATEX Format() const;
+
+    HRESULT GetValue(int64_t& value) override;
+    HRESULT SetValue(int64_t value) override;
+
+    /// Each sample: a + b - a * b / 65536, clamped. `system` is spread over the microphone's frames when it holds
+    /// another number of them; shorter than one frame, the microphone goes alone.
+    static void MixStereo(std::span<const int16_t> microphone, std::span<const int16_t> system, std::span<int16_t> out);
+    /// Stereo frames of the microphone on the left and the system on the right.
+    static void PairMono(std::span<const int16_t> microphone, std::span<const int16_t> system, std::span<int16_t> out);
+    /// The levels of each block of 4-byte frames at `sampleRate`, the rest making a last block.
+    static std::vector<AudioLevels> MeasureLevels(ByteSpan stereo, uint32_t sampleRate);
+
+private:
+    HRESULT CheckInputType(const CMediaType& type) override;
+    HRESULT TransformInPlace(IMediaSample& sample) override;
+
+    bool OpenLoopback(int channels);
+    void CloseLoopback();
+    void CaptureLoopback();
+    /// Up to `bytes` of the system's sound.
+    Bytes TakeLoopback(size_t bytes);
+    void DeliverAudio(ByteSpan pcm);
+
+    mutable CCritSec m_lock;
+    WAVEFORMATEX m_format;
+    bool m_systemOnly = false;
+    bool m_monitoring = false;
+    RecorderSlotId m_slot = RecorderSlotId::Record;
+    LevelSink m_levels;
+    std::atomic<int64_t> m_value = 0;
+
+    // The system mix.
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_loopbackOpen = false;
+    std::atomic<bool> m_loopbackRunning = false;
+    void* m_loopback = nullptr;
+    std::thread m_loopbackThread;
+    CCritSec m_loopbackLock;
+    std::condition_variable_any m_loopbackArrived;
+    Bytes m_loopbackBuffer;
+    uint32_t m_loopbackRate = 44100;
+    uint16_t m_loopbackChannels = 2;
+    Bytes m_output;
+};

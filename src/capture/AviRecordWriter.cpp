@@ -1,0 +1,198 @@
+#include "capture/AviRecordWriter.h"
+
+#include "capture/RecordTexts.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr uint32_t kXvid = RecordKind("XVID");
+constexpr uint32_t kH264 = RecordKind("H264");
+constexpr uint32_t kMp43 = RecordKind("MP43");
+constexpr uint32_t kMp3Tag = 0x55;
+
+} // namespace
+
+CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWriter(format), m_format(format)
+{
+    if (format.HasAudio()) {
+        m_mp3 = std::make_unique<CMp3Encoder>(format.sampleRate, format.channels, format.bitsPerSample,
+                                              format.audioKbps > 0 ? format.audioKbps : 128);
+        if (!m_mp3->IsOpen())
+            Fail(Tr(kNoAudioEncoderText).arg(format.path));
+    }
+    if (!format.HasVideo())
+        return;
+    // The file is made at the first frame; a folder that cannot take it is found now, while the recording starts.
+    if (const RecordingFile probe(format.path); probe.Failure())
+        Fail(*probe.Failure());
+    QFile::remove(format.path);
+    const int rate = int(m_clock.FrameRate);
+    if (format.kind == kXvid) {
+        m_xvid = std::make_unique<CXvidCodec>(format.width, format.height, rate, format.videoKbps);
+        if (!m_xvid->IsOpen())
+            Fail(Tr(kNoVideoEncoderText).arg(format.path));
+    } else if (format.kind == kH264) {
+        m_h264 = std::make_unique<CX264Encoder>(format.width, format.height, format.videoKbps, rate,
+                                                CX264Encoder::Mode::AnnexB);
+        if (!m_h264->IsOpen())
+            Fail(Tr(kNoVideoEncoderText).arg(format.path));
+    } else if (format.kind == kMp43) {
+        m_mp43 = std::make_unique<CAvVideoEncoder>("msmpeg4", format.width, format.height, rate,
+                                                   int64_t(format.videoKbps) * 1000);
+        if (!m_mp43->IsOpen())
+            Fail(Tr(kNoVideoEncoderText).arg(format.path));
+    }
+}
+
+CAviRecordWriter::~CAviRecordWriter()
+{
+    Finish();
+}
+
+void CAviRecordWriter::Check(bool written)
+{
+    if (!written && m_muxer)
+        Fail(m_muxer->Failure().value_or(Tr(kEncodeFailedText).arg(m_format.path)));
+}
+
+bool CAviRecordWriter::OpenFile()
+{
+    m_muxer = std::make_unique<AvMuxer>("avi", m_format.path);
+    AvMuxer::Stream video{.timeBase = int(m_clock.FrameRate), .width = m_format.width, .height = m_format.height};
+    if (m_xvid) {
+        video.codecId = AV_CODEC_ID_MPEG4;
+        video.codecTag = RecordKind("XVID");
+    } else if (m_h264) {
+        video.codecId = AV_CODEC_ID_H264;
+        video.codecTag = RecordKind("H264");
+    } else if (m_mp43) {
+        video.codecId = AV_CODEC_ID_MSMPEG4V3;
+        video.codecTag = RecordKind("MP43");
+    } else {
+        video.codecId = AV_CODEC_ID_RAWVIDEO;
+        video.bitsPerCodedSample = 32;
+    }
+    m_videoStream = m_muxer->AddStream(video, true);
+    if (m_mp3 && m_mp3->IsOpen()) {
+        const AvMuxer::Stream audio{.codecId = AV_CODEC_ID_MP3,
+                                    .codecTag = kMp3Tag,
+                                    .timeBase = m_mp3->SampleRate(),
+                                    .sampleRate = m_mp3->SampleRate(),
+                                    .channels = m_format.channels,
+                                    .frameSize = CMp3Encoder::kFrameSamples,
+                                    .bitRate = int64_t(m_mp3->Kbps()) * 1000};
+        m_audioStream = m_muxer->AddStream(audio, false);
+    }
+    if (m_videoStream < 0 || !m_muxer->Begin()) {
+        Fail(m_muxer->Failure().value_or(Tr(kCannotCreateFileText).arg(m_format.path, "AVI")));
+        return false;
+    }
+    return true;
+}
+
+std::optional<EncodedUnit> CAviRecordWriter::EncodeFrame(ConstFrame frame)
+{
+    const int64_t index = m_clock.VideoFrameIndex;
+    std::optional<EncodedUnit> unit;
+    if (m_xvid)
+        unit = m_xvid->Process(frame);
+    else if (m_h264)
+        unit = m_h264->Encode(frame, index);
+    else if (m_mp43)
+        unit = m_mp43->Encode(frame, index);
+    else {
+        m_rawFrame.resize(size_t(frame.pitch) * size_t(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            std::copy_n(frame.Row(y), frame.width * kFramePixelBytes, m_rawFrame.begin() + ptrdiff_t(y) * frame.pitch);
+        unit = EncodedUnit{.bytes = m_rawFrame, .keyFrame = true};
+    }
+    // The AVI time line is the frames' indices, in the order given: what the encoder holds back takes its index
+    // when it comes out.
+    m_pendingIndices.push_back(index);
+    return unit;
+}
+
+void CAviRecordWriter::WriteVideoUnit(const EncodedUnit& unit)
+{
+    if (unit.bytes.empty() || m_pendingIndices.empty())
+        return;
+    EncodedUnit placed = unit;
+    placed.presentation = placed.decode = m_pendingIndices.front();
+    m_pendingIndices.pop_front();
+    Check(m_muxer->Write(m_videoStream, placed, 1, false));
+}
+
+void CAviRecordWriter::WriteFrame(ConstFrame frame)
+{
+    if (IRecordingWriter::Failed() || m_finished || !m_format.HasVideo() ||
+        frame.Size() != QSize(m_format.width, m_format.height))
+        return;
+    if (m_state == FrameState::BeforeFirstFrame)
+        m_state = OpenFile() ? FrameState::Open : FrameState::Closed;
+    if (m_state != FrameState::Open || !m_clock.TakeVideoFrame())
+        return;
+    const std::optional<EncodedUnit> unit = EncodeFrame(frame);
+    if (!unit) {
+        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+        return;
+    }
+    WriteVideoUnit(*unit);
+    ++m_clock.VideoFrameIndex;
+}
+
+void CAviRecordWriter::WriteAudioUnits()
+{
+    for (const EncodedUnit& unit : m_audioUnits) {
+        EncodedUnit timed = unit;
+        timed.presentation = timed.decode = unit.presentation * CMp3Encoder::kFrameSamples;
+        Check(m_muxer->Write(m_audioStream, timed, CMp3Encoder::kFrameSamples, false));
+    }
+}
+
+void CAviRecordWriter::EncodeAudioBlock(ByteSpan block)
+{
+    m_audioUnits.clear();
+    if (!m_mp3->Encode(block, m_audioUnits))
+        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+    WriteAudioUnits();
+    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
+}
+
+void CAviRecordWriter::WriteAudio(ByteSpan pcm)
+{
+    // Sound that comes before the first frame has no file to go to.
+    if (IRecordingWriter::Failed() || m_finished || m_state != FrameState::Open || m_audioStream < 0)
+        return;
+    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
+}
+
+void CAviRecordWriter::Finish()
+{
+    if (std::exchange(m_finished, true) || !m_muxer)
+        return;
+    if (!IRecordingWriter::Failed() && m_state == FrameState::Open) {
+        if (m_audioStream >= 0) {
+            m_stager.Finish([this](ByteSpan block) { EncodeAudioBlock(block); });
+            m_audioUnits.clear();
+            m_mp3->Flush(m_audioUnits);
+            WriteAudioUnits();
+        }
+        const auto drain = [this]() -> std::optional<EncodedUnit> {
+            if (m_xvid)
+                return m_xvid->Drain();
+            if (m_h264)
+                return m_h264->Drain();
+            return m_mp43 ? m_mp43->Drain() : std::nullopt;
+        };
+        while (const std::optional<EncodedUnit> unit = drain())
+            WriteVideoUnit(*unit);
+    }
+    m_state = FrameState::Closed;
+    if (!m_muxer->Finish() && m_muxer->Failure())
+        Fail(*m_muxer->Failure());
+}

@@ -1,0 +1,167 @@
+#include "capture/CaptureGraphs.h"
+
+#include "content/GraphWiring.h"
+#include "platform/graph/ClassIds.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/stock/NullRenderer.h"
+#include "preview/RunningGraphs.h"
+#include "util/Trace.h"
+
+namespace {
+
+DShowPara g_recordContext;
+DShowPara g_screenContext;
+
+template <class Interface>
+HRESULT QueryGraph(DShowPara& context, ComPtr<Interface>& into, const char* iid, const char* member)
+{
+    into = ComQuery<Interface>(context.pGB);
+    if (into)
+        return S_OK;
+    DebugTrace(QString("FAILED(hr=0x%1) in dShowPara->pGB->QueryInterface(%2, (void **)&dShowPara->%3)\n")
+                   .arg(uint32_t(E_NOINTERFACE), 0, 16)
+                   .arg(iid, member));
+    return E_NOINTERFACE;
+}
+
+void ResetState(DShowPara& context)
+{
+    context.playing = false;
+    context.rate = 1.0;
+    context.volumeRate = 1.0;
+}
+
+WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX& format, const QString& device,
+                           bool monitoring, bool systemOnly, bool mono, LevelSink meter)
+{
+    ReleaseCaptureContext(context);
+    if (Failed(CreateCaptureContext(context)))
+        return nullptr;
+    IGraphBuilder& graph = *context.pGB;
+
+    const ComPtr<IBaseFilter> source = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
+    if (!source)
+        return nullptr;
+    context.deviceName = device.left(260);
+    if (Failed(graph.AddFilter(*source, "CapAudioDevice")))
+        return nullptr;
+
+    const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+    grabber->Configure(format, monitoring, systemOnly, mono, slot, std::move(meter));
+    context.grabber = grabber.Get();
+    if (Failed(graph.AddFilter(*grabber, "CapGrabber")))
+        return nullptr;
+
+    IPin* grabberInput = GetInPin(*grabber, 0);
+    bool connected = false;
+    for (int i = 0; i < CountPins(*source, PinDirection::Output) && grabberInput && !connected; ++i)
+        if (IPin* output = GetOutPin(*source, i))
+            connected = !Failed(graph.Connect(*output, *grabberInput));
+    if (!connected)
+        return nullptr;
+
+    const auto renderer = MakeCom<CDiscardingRenderer>();
+    if (Failed(graph.AddFilter(*renderer, "NULL Renderer")) || Failed(ConnectFilters(graph, *grabber, *renderer)))
+        return nullptr;
+
+    context.rotCookie = RegisterGraphInRot(graph);
+    grabber->StartLoopback();
+    if (Failed(context.pMC->Run()) || context.pMC->GetState(std::chrono::seconds(5)).state != FilterState::Running)
+        return nullptr;
+    context.playing = true;
+    return &format;
+}
+
+void StopCapture(DShowPara& context)
+{
+    if (!context.pMC)
+        return;
+    if (context.grabber)
+        context.grabber->RequestStop();
+    context.pMC->Stop();
+    if (context.rotCookie != 0)
+        RevokeGraphFromRot(std::exchange(context.rotCookie, 0));
+    ReleaseCaptureContext(context);
+}
+
+} // namespace
+
+void InitDefaultWaveFormat(WAVEFORMATEX& format)
+{
+    format = {.wFormatTag = WAVE_FORMAT_PCM,
+              .nChannels = 2,
+              .nSamplesPerSec = 44100,
+              .nAvgBytesPerSec = 176400,
+              .nBlockAlign = 4,
+              .wBitsPerSample = 16,
+              .cbSize = 0};
+}
+
+HRESULT CreateCaptureContext(DShowPara& context)
+{
+    context = DShowPara();
+    context.pGB = MakeCom<CFilterGraph>();
+    if (!context.pGB) {
+        DebugTrace(QString("FAILED(hr=0x%1) in CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, "
+                           "IID_IGraphBuilder, (void **)&dShowPara->pGB)\n")
+                       .arg(uint32_t(E_OUTOFMEMORY), 0, 16));
+        return E_OUTOFMEMORY;
+    }
+    RETURN_IF_FAILED(QueryGraph(context, context.pMC, "IID_IMediaControl", "pMC"));
+    RETURN_IF_FAILED(QueryGraph(context, context.pMS, "IID_IMediaSeeking", "pMS"));
+    RETURN_IF_FAILED(QueryGraph(context, context.pBA, "IID_IBasicAudio", "pBA"));
+    return QueryGraph(context, context.pME, "IID_IMediaEventEx", "pME");
+}
+
+void ReleaseCaptureContext(DShowPara& context)
+{
+    if (!context.pGB)
+        return;
+    if (context.rotCookie != 0)
+        RevokeGraphFromRot(std::exchange(context.rotCookie, 0));
+    if (context.pMC)
+        context.pMC->Stop();
+    context.grabber = nullptr;
+    context.pME = nullptr;
+    context.pMC = nullptr;
+    context.pMS = nullptr;
+    context.pBA = nullptr;
+    context.pGB = nullptr;
+    ResetState(context);
+}
+
+WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
+                                      bool mono, LevelSink meter)
+{
+    return StartCapture(g_recordContext, RecorderSlotId::Record, format, device, monitoring, systemOnly, mono,
+                        std::move(meter));
+}
+
+WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
+                                      bool mono, LevelSink meter)
+{
+    return StartCapture(g_screenContext, RecorderSlotId::Screen, format, device, monitoring, systemOnly, mono,
+                        std::move(meter));
+}
+
+void StopRecordAudioCapture()
+{
+    StopCapture(g_recordContext);
+}
+
+void StopScreenAudioCapture()
+{
+    StopCapture(g_screenContext);
+}
+
+void ResetScreenCaptureContext()
+{
+    ResetState(g_screenContext);
+    g_screenContext.pGB = nullptr;
+    g_screenContext.pMC = nullptr;
+}
+
+bool IsRecordAudioCaptureRunning()
+{
+    return g_recordContext.pGB != nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The small graphs that bring a capture device's sound to a recording: device, audio grabber, null renderer. There is
+// one for the record pane and one for the screen capture; both may run at once. Started and stopped on the UI thread.
+
+#include "capture/AudioGrabber.h"
+#include "platform/graph/GraphInterfaces.h"
+
+struct IBasicVideo;
+
+/// One capture graph.
+struct DShowPara {
+    ComPtr<IGraphBuilder> pGB;
+    ComPtr<IMediaControl> pMC;
+    ComPtr<IMediaSeeking> pMS;
+    ComPtr<IBasicAudio> pBA;
+    ComPtr<IMediaEventEx> pME;
+    /// Held by the graph; null whenever the graph is released.
+    CAudioGrabberIPTransformFilter* grabber = nullptr;
+    QString deviceName;
+    uint32_t rotCookie = 0;
+    bool playing = false;
+    double rate = 1.0;
+    double volumeRate = 1.0;
+};
+
+/// PCM, 44 100 Hz, 16-bit stereo.
+void InitDefaultWaveFormat(WAVEFORMATEX& format);
+
+/// Builds and runs the context's graph for the named device; the three flags go to the grabber as its monitoring,
+/// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
+/// device is missing or the graph cannot be built or run; the recording then goes without sound.
+WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
+                                      bool mono, LevelSink meter = {});
+WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
+                                      bool mono, LevelSink meter = {});
+/// Nothing when the context has no graph.
+void StopRecordAudioCapture();
+void StopScreenAudioCapture();
+void ResetScreenCaptureContext();
+
+HRESULT CreateCaptureContext(DShowPara& context);
+void ReleaseCaptureContext(DShowPara& context);
+
+/// For tests: whether a context has a graph.
+bool IsRecordAudioCaptureRunning();

@@ -1,0 +1,140 @@
+#include "capture/FlvStreamWriter.h"
+
+#include "capture/RecordTexts.h"
+#include "platform/graph/MediaGuids.h"
+
+namespace {
+
+/// For each channel, as stereo recordings have always had in all.
+constexpr int64_t kAacBitsPerChannel = 64'000;
+
+REFERENCE_TIME TimeOf(int64_t count, uint32_t perSecond)
+{
+    return REFERENCE_TIME(double(count) * double(kUnitsPerSecond) / double(perSecond));
+}
+
+} // namespace
+
+CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
+    : IRecordingWriter(format), m_format(format)
+{
+    const bool video = format.HasVideo();
+    const bool audio = format.HasAudio();
+    if (output == Output::FlashVideo) {
+        m_file = std::make_unique<CFlvFileWriter>(format.path, video ? format.width : 0, video ? format.height : 0,
+                                                  audio ? format.sampleRate : 0, audio ? format.channels : 0,
+                                                  double(m_clock.FrameRate));
+        if (m_file->Failure()) {
+            Fail(*m_file->Failure());
+            return;
+        }
+    }
+    if (audio) {
+        m_audioEncoder = std::make_unique<CAvAudioEncoder>("aac", format.sampleRate, format.channels,
+                                                           format.bitsPerSample, kAacBitsPerChannel * format.channels);
+        if (!m_audioEncoder->IsOpen()) {
+            Fail(Tr(kNoAudioEncoderText).arg(format.path));
+            return;
+        }
+        m_stager.emplace(size_t(m_audioEncoder->BlockFrames()) * m_clock.BlockAlign);
+        if (m_file)
+            Check(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
+    }
+    if (video) {
+        const auto mode =
+            output == Output::FlashVideo ? CX264Encoder::Mode::LengthPrefixed : CX264Encoder::Mode::AnnexB;
+        m_videoEncoder =
+            std::make_unique<CX264Encoder>(format.width, format.height, format.videoKbps, int(m_clock.FrameRate), mode);
+        if (!m_videoEncoder->IsOpen()) {
+            Fail(Tr(kNoVideoEncoderText).arg(format.path));
+            return;
+        }
+        if (m_file)
+            Check(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
+    }
+}
+
+CFlvStreamWriter::~CFlvStreamWriter()
+{
+    Finish();
+}
+
+void CFlvStreamWriter::Check(HRESULT written)
+{
+    if (::Failed(written) && m_file)
+        Fail(m_file->Failure().value_or(Tr(kEncodeFailedText).arg(m_format.path)));
+}
+
+void CFlvStreamWriter::WriteVideoUnit(const EncodedUnit& unit)
+{
+    if (unit.bytes.empty() || !m_file)
+        return;
+    const REFERENCE_TIME decode = TimeOf(unit.decode, m_clock.FrameRate);
+    const REFERENCE_TIME presentation = TimeOf(unit.presentation, m_clock.FrameRate);
+    Check(m_file->WriteTag(MEDIATYPE_Video, unit.bytes, decode, presentation - decode, unit.keyFrame));
+}
+
+void CFlvStreamWriter::WriteFrame(ConstFrame frame)
+{
+    if (IRecordingWriter::Failed() || m_finished || !m_videoEncoder ||
+        frame.Size() != QSize(m_format.width, m_format.height))
+        return;
+    if (!m_clock.TakeVideoFrame())
+        return;
+    const std::optional<EncodedUnit> unit = m_videoEncoder->Encode(frame, m_clock.VideoFrameIndex);
+    ++m_clock.VideoFrameIndex;
+    if (!unit) {
+        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+        return;
+    }
+    WriteVideoUnit(*unit);
+}
+
+void CFlvStreamWriter::WriteAudioUnits(const std::vector<EncodedUnit>& units)
+{
+    if (!m_file)
+        return;
+    for (const EncodedUnit& unit : units)
+        if (!unit.bytes.empty())
+            Check(
+                m_file->WriteTag(MEDIATYPE_Audio, unit.bytes, TimeOf(unit.presentation, m_clock.SampleRate), 0, false));
+}
+
+void CFlvStreamWriter::EncodeAudioBlock(ByteSpan block)
+{
+    m_audioUnits.clear();
+    if (!m_audioEncoder->Encode(block, m_audioUnits))
+        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+    WriteAudioUnits(m_audioUnits);
+    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
+}
+
+void CFlvStreamWriter::WriteAudio(ByteSpan pcm)
+{
+    if (IRecordingWriter::Failed() || m_finished || !m_stager)
+        return;
+    StageAudio(*m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
+}
+
+void CFlvStreamWriter::Finish()
+{
+    if (std::exchange(m_finished, true))
+        return;
+    if (!IRecordingWriter::Failed()) {
+        if (m_stager)
+            m_stager->Finish([this](ByteSpan block) { EncodeAudioBlock(block); });
+        if (m_audioEncoder && m_audioEncoder->IsOpen()) {
+            m_audioUnits.clear();
+            m_audioEncoder->Flush(m_audioUnits);
+            WriteAudioUnits(m_audioUnits);
+        }
+        if (m_videoEncoder)
+            while (const std::optional<EncodedUnit> unit = m_videoEncoder->Drain())
+                WriteVideoUnit(*unit);
+    }
+    if (m_file && !m_file->Close() && m_file->Failure())
+        Fail(*m_file->Failure());
+    // So that nobody takes it for a recording.
+    if (!m_file)
+        Fail(Tr(kNothingKeptText));
+}

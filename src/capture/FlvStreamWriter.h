@@ -1,0 +1,36 @@
+#pragma once
+
+#include "capture/AvAudioEncoder.h"
+#include "capture/FlvFileWriter.h"
+#include "capture/RecordingWriter.h"
+#include "capture/X264Encoder.h"
+
+#include <memory>
+
+/// Records H.264 and AAC into a Flash video file ("FLV "), or, for "MP4 ", encodes the same way and keeps nothing.
+class CFlvStreamWriter final : public IRecordingWriter {
+public:
+    enum class Output { FlashVideo, Nothing };
+
+    CFlvStreamWriter(const RecordingFormat& format, Output output);
+    ~CFlvStreamWriter() override;
+
+    void WriteFrame(ConstFrame frame) override;
+    void WriteAudio(ByteSpan pcm) override;
+    void Finish() override;
+    size_t StagedAudioBytes() const override { return m_stager ? m_stager->Staged() : 0; }
+
+private:
+    void EncodeAudioBlock(ByteSpan block);
+    void WriteAudioUnits(const std::vector<EncodedUnit>& units);
+    void WriteVideoUnit(const EncodedUnit& unit);
+    void Check(HRESULT written);
+
+    RecordingFormat m_format;
+    std::unique_ptr<CFlvFileWriter> m_file;
+    std::unique_ptr<CAvAudioEncoder> m_audioEncoder;
+    std::unique_ptr<CX264Encoder> m_videoEncoder;
+    std::optional<AudioStager> m_stager;
+    std::vector<EncodedUnit> m_audioUnits;
+    bool m_finished = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ui/UiString.h"
+
+inline constexpr UiString kCannotCreateFileText{"The recording cannot be written to %1: %2", "无法将录制写入 %1：%2",
+                                                "無法將錄製寫入 %1：%2"};
+inline constexpr UiString kWriteFailedText{
+    "Recording stopped: %1 could not be written (%2). What was recorded is kept.",
+    "录制已停止：无法写入 %1（%2）。已录制的内容已保留。", "錄製已停止：無法寫入 %1（%2）。已錄製的內容已保留。"};
+inline constexpr UiString kNoVideoEncoderText{"The video encoder for %1 cannot be opened.",
+                                              "无法打开 %1 的视频编码器。", "無法開啟 %1 的視訊編碼器。"};
+inline constexpr UiString kNoAudioEncoderText{"The audio encoder for %1 cannot be opened.",
+                                              "无法打开 %1 的音频编码器。", "無法開啟 %1 的音訊編碼器。"};
+inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder failed on %1.",
+                                            "录制已停止：编码器在处理 %1 时出错。",
+                                            "錄製已停止：編碼器在處理 %1 時出錯。"};
+inline constexpr UiString kDisplayDepthText{"Unsupported Display Settings(16-bit or higher needed)",
+                                            "不支持的显示设置（需要 16 位或更高）",
+                                            "不支援的顯示設定（需要 16 位元或更高）"};
+inline constexpr UiString kNothingKeptText{"This kind of recording keeps no file.", "这种录制不保存文件。",
+                                           "這種錄製不保存檔案。"};
+inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};
+
+inline constexpr UiString kMicrophoneText{"Mic", "麦克", "麥克"};
+inline constexpr UiString kSystemMixText{"Mix", "混音", "混音"};
+inline constexpr UiString kLeftText{"L", "左", "左"};
+inline constexpr UiString kRightText{"R", "右", "右"};

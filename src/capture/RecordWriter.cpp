@@ -1,0 +1,136 @@
+#include "capture/RecordWriter.h"
+
+#include "capture/AviRecordWriter.h"
+#include "capture/FlvStreamWriter.h"
+#include "capture/WmRecordWriter.h"
+#include "content/Pictures.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool IsWindowsMediaKind(uint32_t kind)
+{
+    return kind == RecordKind("WMV1") || kind == RecordKind("WMV2") || kind == RecordKind("WMV3") ||
+           kind == RecordKind("WMA3");
+}
+
+/// The frame, in the recording's size, 32 bits and bottom-up.
+QImage RecordingImage(const QImage& image, QSize size)
+{
+    QImage scaled = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scaled.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+}
+
+} // namespace
+
+std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& format)
+{
+    if (format.kind == RecordKind("FLV "))
+        return std::make_unique<CFlvStreamWriter>(format, CFlvStreamWriter::Output::FlashVideo);
+    if (format.kind == RecordKind("MP4 "))
+        return std::make_unique<CFlvStreamWriter>(format, CFlvStreamWriter::Output::Nothing);
+    if (IsWindowsMediaKind(format.kind))
+        return std::make_unique<CWmRecordWriter>(format);
+    return std::make_unique<CAviRecordWriter>(format);
+}
+
+CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRate)
+    : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f)), m_writer(MakeRecordingWriter(format))
+{}
+
+CRecordWriter::~CRecordWriter()
+{
+    Finish();
+}
+
+std::optional<QString> CRecordWriter::Failure() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->Failure();
+}
+
+bool CRecordWriter::HasFailed() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->Failed();
+}
+
+void CRecordWriter::SetFailureHandler(std::function<void(const QString&)> handler)
+{
+    CAutoLock lock(m_lock);
+    m_failureHandler = std::move(handler);
+}
+
+void CRecordWriter::NoticeFailure()
+{
+    if (m_reported || !m_writer->Failed())
+        return;
+    m_reported = true;
+    if (m_failureHandler)
+        m_failureHandler(*m_writer->Failure());
+}
+
+QString CRecordWriter::SnapshotPath() const
+{
+    const QFileInfo file(m_format.path);
+    return file.path() + '/' + file.completeBaseName() + ".jpg";
+}
+
+int64_t CRecordWriter::FrameCount() const
+{
+    CAutoLock lock(m_lock);
+    return m_frameCounter;
+}
+
+void CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
+{
+    if (m_frameCounter++ == m_snapshotFrame && !m_writer->Failed())
+        save(SnapshotPath());
+    NoticeFailure();
+}
+
+void CRecordWriter::WriteVideoFrame(ConstFrame frame)
+{
+    CAutoLock lock(m_lock);
+    if (!m_format.HasVideo())
+        return;
+    m_writer->WriteFrame(frame);
+    AfterFrame([&](const QString& path) { CreateBitmapFromPixels(path, frame); });
+}
+
+void CRecordWriter::WriteBitmapFrame(const QImage& image)
+{
+    CAutoLock lock(m_lock);
+    if (!m_format.HasVideo() || image.isNull())
+        return;
+    const QSize size(m_format.width, m_format.height);
+    const QImage frame = RecordingImage(image, size);
+    m_writer->WriteFrame({frame.constBits(), size.width(), size.height(), int(frame.bytesPerLine())});
+    AfterFrame([&](const QString& path) { SaveImageFile(path, image, ImageFormat::Jpeg, kSnapshotQuality); });
+}
+
+void CRecordWriter::WriteAudio(ByteSpan pcm)
+{
+    CAutoLock lock(m_lock);
+    if (!m_format.HasAudio())
+        return;
+    m_writer->WriteAudio(pcm);
+    NoticeFailure();
+}
+
+std::optional<AvBalance> CRecordWriter::GetAvBalance()
+{
+    CAutoLock lock(m_lock);
+    if (!m_writer->Clock().HasAudio())
+        return std::nullopt;
+    return m_writer->Clock().Balance(m_writer->StagedAudioBytes());
+}
+
+std::optional<QString> CRecordWriter::Finish()
+{
+    CAutoLock lock(m_lock);
+    m_writer->Finish();
+    NoticeFailure();
+    return m_writer->Failure();
+}

@@ -1,0 +1,98 @@
+#include "capture/Recording.h"
+
+#include "capture/RecordTexts.h"
+
+namespace {
+
+CRecordWriter* RecorderIn(RecorderSlot& slot)
+{
+    return dynamic_cast<CRecordWriter*>(slot.writer.get());
+}
+
+void StopOnFailure(RecorderSlot& slot)
+{
+    if (slot.writer->HasFailed() && slot.state.IsRecording())
+        slot.state.Toggle();
+}
+
+} // namespace
+
+std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecordWriter> writer)
+{
+    if (!writer)
+        return Tr(kNoRecorderText);
+    if (std::optional<QString> failure = writer->Failure())
+        return failure;
+    CAutoLock lock(slot.lock);
+    if (!slot.state.IsIdle())
+        return Tr(kNoRecorderText);
+    slot.writer = std::move(writer);
+    slot.state.Toggle();
+    return std::nullopt;
+}
+
+void TogglePauseRecording(RecorderSlot& slot)
+{
+    CAutoLock lock(slot.lock);
+    if (!slot.state.IsIdle() && slot.writer && !slot.writer->HasFailed())
+        slot.state.Toggle();
+}
+
+std::optional<QString> StopRecording(RecorderSlot& slot)
+{
+    std::unique_ptr<IRecordSink> writer;
+    {
+        CAutoLock lock(slot.lock);
+        slot.state.Reset();
+        writer = std::move(slot.writer);
+    }
+    // The file is finished outside the lock, so that the producers do not wait for it.
+    CRecordWriter* recorder = dynamic_cast<CRecordWriter*>(writer.get());
+    return recorder ? recorder->Finish() : std::nullopt;
+}
+
+bool IsRecording(RecorderSlot& slot)
+{
+    CAutoLock lock(slot.lock);
+    return slot.state.IsRecording() && slot.writer;
+}
+
+void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame)
+{
+    CAutoLock lock(slot.lock);
+    if (!slot.state.IsRecording() || !slot.writer)
+        return;
+    slot.writer->WriteVideoFrame(frame);
+    StopOnFailure(slot);
+}
+
+void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm)
+{
+    CAutoLock lock(slot.lock);
+    if (!slot.state.IsRecording() || !slot.writer)
+        return;
+    slot.writer->WriteAudio(pcm);
+    StopOnFailure(slot);
+}
+
+void PadRecordingSilence(RecorderSlot& slot)
+{
+    CAutoLock lock(slot.lock);
+    CRecordWriter* recorder = RecorderIn(slot);
+    if (!slot.state.IsRecording() || !recorder)
+        return;
+    Bytes silence;
+    for (std::optional<AvBalance> balance = recorder->GetAvBalance();
+         balance && balance->frameAdjust < 0 && balance->missingAudioFrames > 0; balance = recorder->GetAvBalance()) {
+        silence.assign(size_t(balance->missingAudioFrames) * size_t(balance->blockAlign), 0);
+        recorder->WriteAudio(silence);
+        if (recorder->HasFailed())
+            break;
+    }
+    StopOnFailure(slot);
+}
+
+void RecordPreviewFrame(ConstFrame frame)
+{
+    WriteRecordingFrame(Product().Recording.preview, frame);
+}

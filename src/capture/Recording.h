@@ -1,0 +1,29 @@
+#pragma once
+
+// A recording in one of the product's recorder slots: the pane starts, pauses and stops it; the preview's frames and
+// the audio grabber's sound go in while it records. Each of these takes the slot's lock.
+
+#include "capture/RecordWriter.h"
+#include "content/ProductContext.h"
+
+using RecorderSlot = CProductContext::RecorderSlot;
+
+/// Puts a started recorder into an idle slot and starts recording. Gives the recorder's failure instead, and keeps
+/// the slot idle, when it could not start.
+std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecordWriter> writer);
+/// Pauses or resumes; nothing while idle.
+void TogglePauseRecording(RecorderSlot& slot);
+/// Finishes the file and makes the slot idle. The failure that ended or spoiled the recording, if any.
+std::optional<QString> StopRecording(RecorderSlot& slot);
+bool IsRecording(RecorderSlot& slot);
+
+/// For the producers. A failure of the recorder pauses the slot for good; the pane learns of it from the recorder's
+/// failure handler and stops it.
+void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame);
+void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm);
+
+/// Brings the sound up to the video with silence, for a microphone that delivers nothing while it is quiet.
+void PadRecordingSilence(RecorderSlot& slot);
+
+/// What the preview's graph calls with each finished frame: it goes into the record pane's recording.
+void RecordPreviewFrame(ConstFrame frame);

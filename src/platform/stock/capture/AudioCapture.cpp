@@ -1,0 +1,169 @@
+#include "platform/stock/capture/AudioCapture.h"
+
+#include "platform/audio/PortAudioSession.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/graph/FormatBlocks.h"
+#include "platform/graph/MediaGuids.h"
+
+#include <portaudio.h>
+
+namespace {
+
+/// The sound device cannot be opened.
+constexpr HRESULT kNoSoundDevice = HRESULT(0x80040256);
+constexpr int kDefaultRate = 44100;
+constexpr int kBitsPerSample = 16;
+/// Each sample holds this much; it bounds how long a stop waits for the device.
+constexpr int kFramesPerSample = 1024;
+constexpr int kBufferCount = 8;
+
+std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
+{
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info && info->maxInputChannels > 0 && QString::fromUtf8(info->name) == name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+CMediaType PcmType(int rate, int channels)
+{
+    WAVEFORMATEX wave{.wFormatTag = WAVE_FORMAT_PCM,
+                      .nChannels = uint16_t(channels),
+                      .nSamplesPerSec = uint32_t(rate),
+                      .nAvgBytesPerSec = uint32_t(rate * channels * kBitsPerSample / 8),
+                      .nBlockAlign = uint16_t(channels * kBitsPerSample / 8),
+                      .wBitsPerSample = kBitsPerSample};
+    CMediaType type{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
+    type.SetFormat(wave);
+    type.SetSampleSize(wave.nBlockAlign);
+    return type;
+}
+
+} // namespace
+
+/// Reads the device in blocking pieces on the stream's thread.
+class CAudioCaptureStream final : public CSourceStream {
+public:
+    CAudioCaptureStream(CSource& filter, QString device) : CSourceStream(filter, "Capture"), m_device(std::move(device))
+    {}
+
+    std::vector<CMediaType> EnumMediaTypes() override
+    {
+        return {PcmType(kDefaultRate, 2), PcmType(48000, 2), PcmType(kDefaultRate, 1)};
+    }
+
+    HRESULT CheckMediaType(const CMediaType& type) override
+    {
+        const WAVEFORMATEX* wave = type.Format<WAVEFORMATEX>();
+        const bool fits = type.majortype == MEDIATYPE_Audio && type.subtype == MEDIASUBTYPE_PCM && wave &&
+                          wave->wBitsPerSample == kBitsPerSample && (wave->nChannels == 1 || wave->nChannels == 2) &&
+                          wave->nSamplesPerSec >= 8000 && wave->nSamplesPerSec <= 192000;
+        return fits ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+private:
+    const WAVEFORMATEX& Wave() const { return *CurrentMediaType().Format<WAVEFORMATEX>(); }
+
+    AllocatorProperties DecideBufferSize() override
+    {
+        return {kBufferCount, size_t(kFramesPerSample) * Wave().nBlockAlign};
+    }
+
+    HRESULT OnThreadCreate() override
+    {
+        if (!m_session)
+            return kNoSoundDevice;
+        const auto lock = PortAudioSession::Lock();
+        const std::optional<PaDeviceIndex> device = FindInputDevice(m_device);
+        if (!device)
+            return kNoSoundDevice;
+        const PaStreamParameters input{*device, Wave().nChannels, paInt16,
+                                       Pa_GetDeviceInfo(*device)->defaultLowInputLatency, nullptr};
+        if (Pa_OpenStream(&m_stream, &input, nullptr, Wave().nSamplesPerSec, kFramesPerSample, paClipOff, nullptr,
+                          nullptr) != paNoError) {
+            m_stream = nullptr;
+            return kNoSoundDevice;
+        }
+        m_captured = 0;
+        return Pa_StartStream(m_stream) == paNoError ? S_OK : kNoSoundDevice;
+    }
+
+    void OnThreadDestroy() override
+    {
+        if (!m_stream)
+            return;
+        const auto lock = PortAudioSession::Lock();
+        Pa_StopStream(m_stream);
+        Pa_CloseStream(m_stream);
+        m_stream = nullptr;
+    }
+
+    HRESULT FillBuffer(IMediaSample& sample) override
+    {
+        const WAVEFORMATEX& wave = Wave();
+        const MutableByteSpan data = sample.Resize(size_t(kFramesPerSample) * wave.nBlockAlign);
+        const PaError result = Pa_ReadStream(m_stream, data.data(), kFramesPerSample);
+        // An overflow loses sound that was not read in time; what was read is still good.
+        if (result != paNoError && result != paInputOverflowed)
+            return kNoSoundDevice;
+        SampleProperties& properties = sample.Properties();
+        properties.start = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
+        m_captured += kFramesPerSample;
+        properties.stop = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
+        properties.syncPoint = true;
+        return S_OK;
+    }
+
+    const QString m_device;
+    PortAudioSession m_session;
+    PaStream* m_stream = nullptr;
+    int64_t m_captured = 0;
+};
+
+CAudioCaptureFilter::CAudioCaptureFilter(QString device)
+    : CSource(kClsid), m_stream(std::make_unique<CAudioCaptureStream>(*this, std::move(device)))
+{}
+
+CAudioCaptureFilter::~CAudioCaptureFilter() = default;
+
+void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IAudioInputLines>(this, iid))
+        return found;
+    return CSource::NonDelegatingQueryInterface(iid);
+}
+
+HRESULT CAudioCaptureFilter::EnableLine(const QString& line)
+{
+    return line == QString::fromUtf16(kCaptureLine) ? S_OK : E_INVALIDARG;
+}
+
+QStringList AudioInputDeviceNames()
+{
+    // A session of its own sees the devices as they are now.
+    const PortAudioSession session;
+    QStringList names;
+    if (!session)
+        return names;
+    const auto lock = PortAudioSession::Lock();
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxInputChannels > 0)
+            names << QString::fromUtf8(info->name);
+    return names;
+}
+
+void RegisterAudioCaptureDevices()
+{
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
+        std::vector<FilterRegistration> devices;
+        for (const QString& name : AudioInputDeviceNames())
+            devices.push_back({.clsid = CAudioCaptureFilter::kClsid,
+                               .name = name,
+                               .category = CLSID_AudioInputDeviceCategory,
+                               .instance = name,
+                               .factory = [name]() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>(name); }});
+        return devices;
+    });
+}

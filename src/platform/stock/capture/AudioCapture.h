@@ -1,0 +1,45 @@
+#pragma once
+
+// The sound input devices as capture filters: each device offers interleaved 16-bit PCM, 44 100 Hz stereo first.
+
+#include "platform/graph/SourceFilter.h"
+
+#include <QStringList>
+
+/// The input lines of a capture device, of which one is enabled.
+struct IAudioInputLines : virtual IUnknown {
+    static constexpr IID kIid = "54C39221-8380-11D0-B3F0-00AA003761C5"_guid;
+
+    virtual QStringList Lines() = 0;
+    virtual QString EnabledLine() = 0;
+    /// E_INVALIDARG for a name that is not one of the lines.
+    virtual HRESULT EnableLine(const QString& line) = 0;
+};
+
+class CAudioCaptureStream;
+
+class CAudioCaptureFilter final : public CSource, public IAudioInputLines {
+public:
+    static constexpr CLSID kClsid = "E30629D2-27E5-11CE-875D-00608CB78066"_guid;
+    /// Every device has it; the system does not tell its inputs apart.
+    static constexpr char16_t kCaptureLine[] = u"Capture";
+
+    /// `device` is the sound system's name for the device.
+    explicit CAudioCaptureFilter(QString device);
+    ~CAudioCaptureFilter() override;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+
+    QStringList Lines() override { return {QString::fromUtf16(kCaptureLine)}; }
+    QString EnabledLine() override { return QString::fromUtf16(kCaptureLine); }
+    HRESULT EnableLine(const QString& line) override;
+
+private:
+    std::unique_ptr<CAudioCaptureStream> m_stream;
+};
+
+/// The names of the sound input devices, as they are now.
+QStringList AudioInputDeviceNames();
+
+/// Lists the sound inputs in the audio input category.
+void RegisterAudioCaptureDevices();

@@ -1,0 +1,121 @@
+#include "Scene.h"
+#include "capture/CaptureGraphs.h"
+#include "content/GraphWiring.h"
+#include "platform/graph/ClassIds.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A private sound server with two null sinks: "out", what the computer plays, and "mic", whose monitor is the
+/// default input.
+class TwoSinkServer {
+public:
+    TwoSinkServer()
+    {
+        m_server.emplace(QStringList{
+            "env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--disable-shm", "-L", "module-null-sink sink_name=out rate=44100", "-L",
+            "module-null-sink sink_name=mic rate=44100", "-L", "module-native-protocol-unix auth-anonymous=1"});
+        if (!WaitUntil([] { return RunProcess({"pactl", "info"}).exitCode == 0; }))
+            throw std::runtime_error("PulseAudio did not start");
+        OutputOf({"pactl", "set-default-sink", "out"});
+        OutputOf({"pactl", "set-default-source", "mic.monitor"});
+    }
+
+    /// Plays a tone for half a minute into the sink.
+    void Play(const QString& sink, int hertz)
+    {
+        const QString tone = FfmpegFixture(QString("tone%1.wav").arg(hertz),
+                                           QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
+        m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
+    }
+
+private:
+    std::optional<ChildProcess> m_server;
+    std::list<ChildProcess> m_players;
+};
+
+TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+
+    const QStringList devices = ListCaptureDevices(CLSID_AudioInputDeviceCategory);
+    ASSERT_TRUE(devices.contains("default")) << devices.join(", ").toStdString();
+    for (const QString& device : devices) {
+        const ComPtr<IBaseFilter> filter = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
+        const auto lines = ComQuery<IAudioInputLines>(filter);
+        ASSERT_TRUE(lines) << device.toStdString();
+        EXPECT_FALSE(lines->Lines().isEmpty());
+        EXPECT_TRUE(lines->Lines().contains(lines->EnabledLine()));
+    }
+
+    server.Play("out", 1000);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    std::atomic<int> levelBlocks = 0;
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, false, [&](AudioLevels) { ++levelBlocks; }),
+              &format);
+
+    const Scene scene;
+    RecordingFormat recording = scene.Format("FLV ", ScratchPath("both.flv"));
+    recording.sampleRate = int(format.nSamplesPerSec);
+    recording.channels = format.nChannels;
+    ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        const Bytes picture = scene.Picture(i);
+        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        std::this_thread::sleep_until(start + i * 40ms);
+    }
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    StopRecordAudioCapture();
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    EXPECT_GT(levelBlocks, 50);
+
+    const Decoded decoded = Decode(recording.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, 4, 0.5);
+    // Each tone is played at an eighth of full scale.
+    EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
+    EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
+    EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
+}
+
+TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    EXPECT_EQ(StartRecordAudioCapture(format, "No such microphone", false, false, false), nullptr);
+    StopRecordAudioCapture();
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    // Stopping what never started does nothing.
+    StopScreenAudioCapture();
+
+    // The screen capture's graph runs beside the record pane's, on the same device.
+    WAVEFORMATEX screenFormat;
+    InitDefaultWaveFormat(screenFormat);
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", false, false, false), &format);
+    EXPECT_EQ(StartScreenAudioCapture(screenFormat, "default", false, false, false), &screenFormat);
+    StopScreenAudioCapture();
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    StopRecordAudioCapture();
+}
+
+} // namespace

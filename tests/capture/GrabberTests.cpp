@@ -1,0 +1,85 @@
+#include "capture/AudioGrabber.h"
+#include "platform/graph/MediaGuids.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MixCase {
+    std::vector<int16_t> microphone;
+    std::vector<int16_t> system;
+    std::vector<int16_t> mixed;
+};
+
+TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)
+{
+    const MixCase cases[]{
+        {{20000, 20000}, {20000, 20000}, {32767, 32767}},
+        {{-20000, -20000}, {-20000, -20000}, {-32768, -32768}},
+        {{1000, -1000}, {0, 0}, {1000, -1000}},
+        {{1000, 2000}, {16384, -16384}, {17134, -13884}},
+        // Shorter than a frame: the microphone alone.
+        {{5, 6, 7, 8}, {9}, {5, 6, 7, 8}},
+        // Fewer frames: spread over the microphone's.
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {100, 200, 300, 400}, {100, 200, 100, 200, 300, 400, 300, 400}},
+    };
+    for (const MixCase& c : cases) {
+        std::vector<int16_t> out(c.microphone.size());
+        CAudioGrabberIPTransformFilter::MixStereo(c.microphone, c.system, out);
+        EXPECT_EQ(out, c.mixed);
+    }
+}
+
+TEST(AudioGrabber, PairsMonoMicrophoneAndSystem)
+{
+    std::vector<int16_t> out(4);
+    CAudioGrabberIPTransformFilter::PairMono(std::vector<int16_t>{1, 2}, std::vector<int16_t>{7, 8}, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 7, 2, 8}));
+    CAudioGrabberIPTransformFilter::PairMono(std::vector<int16_t>{1, 2}, {}, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 0, 2, 0}));
+}
+
+TEST(AudioGrabber, MeasuresTwentyFiveBlocksASecond)
+{
+    std::vector<int16_t> samples(4410 * 2, 0);
+    samples[2 * 10] = 300;     // left, block 0
+    samples[2 * 1800 + 1] = 9; // right, block 1
+    samples[2 * 4000] = -500;  // negative values do not count
+    samples[2 * 4001] = 42;    // block 2, of 882 frames
+    const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 2);
+    const std::vector<AudioLevels> levels = CAudioGrabberIPTransformFilter::MeasureLevels(bytes, 44100);
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0].left, 300);
+    EXPECT_EQ(levels[1].right, 9);
+    EXPECT_EQ(levels[2].left, 42);
+    EXPECT_EQ(levels[2].block, 2);
+    EXPECT_EQ((AudioLevels{.left = 5, .right = -1}.Word()), 0xFFFF0005u);
+}
+
+TEST(AudioGrabber, TakesOnlyItsOwnFormatWithoutTheSystemMix)
+{
+    const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+    WAVEFORMATEX format{.wFormatTag = WAVE_FORMAT_PCM, .nChannels = 1, .nSamplesPerSec = 8000, .wBitsPerSample = 8};
+    ASSERT_EQ(grabber->Configure(format, false, false, false, RecorderSlotId::Record, {}), S_OK);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(format.nBlockAlign, 4);
+    EXPECT_EQ(format.nAvgBytesPerSec, 176400u);
+    EXPECT_FALSE(grabber->HasLoopback());
+
+    const auto typeOf = [](uint16_t channels, uint32_t rate) {
+        CMediaType type{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
+        type.SetFormat(WAVEFORMATEX{.wFormatTag = WAVE_FORMAT_PCM,
+                                    .nChannels = channels,
+                                    .nSamplesPerSec = rate,
+                                    .nBlockAlign = uint16_t(channels * 2),
+                                    .wBitsPerSample = 16});
+        return type;
+    };
+    IPin* input = grabber->Pins()[0];
+    EXPECT_EQ(input->QueryAccept(typeOf(2, 44100)), S_OK);
+    EXPECT_NE(input->QueryAccept(typeOf(1, 44100)), S_OK);
+    EXPECT_NE(input->QueryAccept(typeOf(2, 48000)), S_OK);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "capture/AudioMeter.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AudioMeter, ShowsLevelsAndPeaks)
+{
+    int argc = 1;
+    char name[] = "capture-tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    AudioGrabberIPTransformFilterMeter meter;
+    meter.resize(240, 40);
+    meter.SetLabels("Mix", "Mic");
+    const LevelSink sink = meter.Sink();
+
+    // A new buffer drops what is queued of the last one.
+    sink({.left = 100, .right = 100, .block = 0});
+    sink({.left = 200, .right = 200, .block = 1});
+    sink({.left = 16384, .right = -32767, .block = 0});
+    meter.Tick();
+    EXPECT_EQ(meter.Level(0), 16384);
+    EXPECT_EQ(meter.Level(1), 32767);
+    meter.Tick();
+    EXPECT_EQ(meter.Level(0), 16384);
+
+    // A quieter block halves the way down.
+    sink({.left = 0, .right = 0, .block = 1});
+    meter.Tick();
+    EXPECT_EQ(meter.Level(0), 8192);
+    EXPECT_EQ(meter.Peak(0), 16384);
+
+    const QImage picture = meter.grab().toImage();
+    const int labelEnd = meter.fontMetrics().horizontalAdvance("Mix") + 4;
+    const int barWidth = meter.width() - labelEnd - 1;
+    const QColor start = picture.pixelColor(labelEnd + 3, 10);
+    EXPECT_GT(start.green(), 200);
+    EXPECT_LT(start.red(), 80);
+    // Beyond the level there is only the background, then the peak's white mark.
+    EXPECT_EQ(picture.pixelColor(labelEnd + barWidth * 3 / 8, 10), QColor(214, 232, 255));
+    int mark = 0;
+    for (int x = labelEnd + barWidth / 2 + 4; x < meter.width(); ++x)
+        if (picture.pixelColor(x, 30) == Qt::white)
+            mark = x;
+    EXPECT_GT(mark, meter.width() - 10);
+
+    sink({.block = -1});
+    meter.Tick();
+    EXPECT_EQ(meter.Level(0), 0);
+    EXPECT_EQ(meter.Peak(1), 0);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "Scene.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(AvClock, FollowsTheSound)
+{
+    AvClock clock{.FrameRate = 25, .Channels = 2, .BlockAlign = 4, .BitsPerSample = 16, .SampleRate = 44100};
+    // Sound two frames ahead of the video: the next frames skip a slot each.
+    clock.AudioFrames = 2 * 1764;
+    clock.AfterAudio(0);
+    EXPECT_EQ(clock.FrameAdjust, 2);
+    EXPECT_TRUE(clock.TakeVideoFrame());
+    EXPECT_EQ(clock.VideoFrameIndex, 1);
+    ++clock.VideoFrameIndex;
+    EXPECT_TRUE(clock.TakeVideoFrame());
+    EXPECT_EQ(clock.VideoFrameIndex, 3);
+    EXPECT_EQ(clock.FrameAdjust, 0);
+
+    // Video ahead: frames are dropped one by one.
+    clock.VideoFrameIndex = 10;
+    clock.AfterAudio(4 * 1764);
+    EXPECT_EQ(clock.FrameAdjust, 3 - 10);
+    EXPECT_FALSE(clock.TakeVideoFrame());
+    EXPECT_EQ(clock.FrameAdjust, -6);
+
+    const AvBalance balance = clock.Balance(1764 * 4);
+    EXPECT_EQ(balance.missingAudioFrames, 44100 * 10 / 25 - 2 * 1764 - 1764);
+    EXPECT_EQ(balance.frameAdjust, 3 - 10);
+    EXPECT_EQ(balance.blockAlign, 4);
+}
+
+TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)
+{
+    AudioStager stager(8);
+    std::vector<size_t> blocks;
+    const auto encode = [&](ByteSpan block) { blocks.push_back(block.size()); };
+    const Bytes data(30, 1);
+    EXPECT_TRUE(stager.Stage(ByteSpan(data).first(3), encode));
+    // Added to what is staged without completing a block, it leaves the clock alone.
+    EXPECT_FALSE(stager.Stage(ByteSpan(data).first(2), encode));
+    EXPECT_TRUE(blocks.empty());
+    EXPECT_TRUE(stager.Stage(ByteSpan(data).first(18), encode));
+    EXPECT_EQ(blocks, (std::vector<size_t>{8, 8}));
+    EXPECT_EQ(stager.Staged(), 7u);
+    stager.Finish(encode);
+    EXPECT_EQ(blocks.back(), 7u);
+}
+
+TEST(Recorder, RefusesAFolderThatCannotBeWritten)
+{
+    const Scene scene;
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"XVID", "avi"}, {"WMV3", "wmv"}}) {
+        const QString path = QString("/proc/no-recordings-here/x.") + extension;
+        RecorderSlot slot;
+        const auto failure = StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25));
+        ASSERT_TRUE(failure.has_value()) << kind;
+        EXPECT_TRUE(failure->contains(path));
+        EXPECT_TRUE(slot.state.IsIdle());
+        EXPECT_FALSE(slot.writer);
+    }
+}
+
+TEST(Recorder, StopsOnAFullDiskAndKeepsWhatWasRecorded)
+{
+    const Scene scene;
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV3", "wmv"}}) {
+        const QString path = ScratchPath(QString("full.") + extension);
+        auto recorder = std::make_unique<CRecordWriter>(scene.Format(kind, path), 25);
+        std::optional<QString> reported;
+        recorder->SetFailureHandler([&](const QString& text) { reported = text; });
+        RecorderSlot slot;
+        ASSERT_EQ(StartRecording(slot, std::move(recorder)), std::nullopt);
+
+        // The file may grow to 256 KB, as on a disk that then fills up.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{256 * 1024, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        PlayScene(slot, scene, 20);
+        const std::optional<QString> failure = StopRecording(slot);
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        ASSERT_TRUE(reported.has_value()) << kind;
+        EXPECT_TRUE(reported->contains(path));
+        EXPECT_EQ(failure, reported);
+        const Decoded decoded = Decode(path);
+        EXPECT_EQ(decoded.exitCode, 0) << kind;
+        EXPECT_GT(decoded.brightness.size(), 25u) << kind;
+        EXPECT_GT(decoded.sound.size(), size_t(Scene::kSampleRate)) << kind;
+    }
+}
+
+TEST(Recorder, LeavesAFlashVideoThatPlaysAfterBeingKilled)
+{
+    const Scene scene;
+    const QString path = ScratchPath("killed.flv");
+    const pid_t child = fork();
+    if (child == 0) {
+        RecorderSlot slot;
+        if (StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", path), 25)))
+            _exit(1);
+        PlayScene(slot, scene, 6.3);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_GE(double(decoded.brightness.size()) / 25, 5.3);
+    EXPECT_GE(double(decoded.sound.size()) / Scene::kSampleRate, 5.3);
+    EXPECT_GE(FlashTimes(decoded).size(), 6u);
+}
+
+TEST(Recorder, TakesOnePhotoAfterFiveSeconds)
+{
+    const Scene scene;
+    for (const int frames : {124, 130}) {
+        const QString path = ScratchPath(QString("photo%1.flv").arg(frames));
+        CRecordWriter recorder(scene.Format("FLV ", path), 25);
+        for (int i = 0; i < frames; ++i) {
+            const Bytes picture = scene.Picture(i);
+            recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            recorder.WriteAudio(scene.Sound(int64_t(i) * 1764, 1764));
+            if (i == 125)
+                QFile::remove(recorder.SnapshotPath());
+        }
+        EXPECT_EQ(recorder.SnapshotPath(), ScratchPath(QString("photo%1.jpg").arg(frames)));
+        // Taken at the 126th frame and not again: removed after it, it stays away.
+        EXPECT_FALSE(QFile::exists(recorder.SnapshotPath()));
+        EXPECT_EQ(recorder.FrameCount(), frames);
+    }
+    const QString path = ScratchPath("photo.flv");
+    {
+        CRecordWriter recorder(scene.Format("FLV ", path), 25);
+        for (int i = 0; i < 126; ++i) {
+            const Bytes picture = scene.Picture(i);
+            recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+    }
+    const QImage photo(ScratchPath("photo.jpg"));
+    EXPECT_EQ(photo.size(), QSize(scene.width, scene.height));
+}
+
+TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
+{
+    const Scene scene;
+    RecordingFormat silent = scene.Format("FLV ", ScratchPath("silent.flv"));
+    silent.sampleRate = silent.channels = silent.bitsPerSample = 0;
+    CRecordWriter video(silent, 25);
+    video.WriteAudio(scene.Sound(0, 44100));
+    EXPECT_EQ(video.GetAvBalance(), std::nullopt);
+
+    RecordingFormat audioOnly = scene.Format("WMA3", ScratchPath("audio.wma"));
+    audioOnly.width = audioOnly.height = audioOnly.bitDepth = 0;
+    {
+        CRecordWriter audio(audioOnly, 25);
+        const Bytes picture = scene.Picture(1);
+        audio.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        EXPECT_EQ(audio.FrameCount(), 0);
+        audio.WriteAudio(scene.Sound(0, 3 * 44100));
+        ASSERT_TRUE(audio.GetAvBalance().has_value());
+        EXPECT_EQ(audio.GetAvBalance()->frameAdjust, 75);
+    }
+    const Decoded decoded = Decode(audioOnly.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_TRUE(decoded.brightness.empty());
+    EXPECT_NEAR(double(decoded.sound.size()) / 44100, 3, 0.1);
+}
+
+TEST(Recorder, PadsASilentMicrophone)
+{
+    const Scene scene;
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", ScratchPath("pad.flv")), 25)),
+              std::nullopt);
+    for (int i = 0; i < 50; ++i) {
+        const Bytes picture = scene.Picture(i);
+        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+    }
+    PadRecordingSilence(slot);
+    {
+        CAutoLock lock(slot.lock);
+        const AvBalance balance = *dynamic_cast<CRecordWriter&>(*slot.writer).GetAvBalance();
+        EXPECT_EQ(balance.frameAdjust, 0);
+        EXPECT_EQ(balance.missingAudioFrames, 0);
+    }
+    EXPECT_EQ(StopRecording(slot), std::nullopt);
+}
+
+TEST(Recording, PausesOnlyWhatRecords)
+{
+    RecorderSlot slot;
+    TogglePauseRecording(slot);
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_EQ(StopRecording(slot), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "Scene.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Kind {
+    const char* name;
+    char code[5];
+    const char* extension;
+    /// Sample frames that the writer hands its encoder at a time.
+    int audioBlock;
+};
+
+const Kind kKinds[]{
+    {"Flv", "FLV ", "flv", 1024},
+    {"Xvid", "XVID", "avi", 4096},
+    {"H264", "H264", "avi", 4096},
+    {"WindowsMedia", "WMV3", "wmv", 4096},
+};
+
+class RecordingKinds : public testing::TestWithParam<Kind> {};
+
+std::unique_ptr<CRecordWriter> MakeRecorder(const Scene& scene, const Kind& kind, const QString& path)
+{
+    return std::make_unique<CRecordWriter>(scene.Format(kind.code, path), float(scene.frameRate));
+}
+
+/// The beep nearest to each flash, less the flash's time.
+std::vector<double> Offsets(const std::vector<double>& flashes, const std::vector<double>& beeps)
+{
+    std::vector<double> offsets;
+    for (const double flash : flashes) {
+        if (beeps.empty())
+            break;
+        const auto nearest = std::ranges::min_element(beeps, {}, [&](double beep) { return std::abs(beep - flash); });
+        offsets.push_back(*nearest - flash);
+    }
+    return offsets;
+}
+
+TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
+{
+    const Kind& kind = GetParam();
+    const Scene scene;
+    const QString path = ScratchPath(QString("paused.") + kind.extension);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    // MELODRA_RECORDING_MINUTES=10 makes it as long as a song or two.
+    const double seconds = 60 * std::max(qEnvironmentVariableIntValue("MELODRA_RECORDING_MINUTES"), 1);
+    PlayScene(slot, scene, seconds, 20.5, 25.5);
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.errors, "");
+    const std::vector<double> flashes = FlashTimes(decoded);
+    const std::vector<double> beeps = BeepTimes(decoded);
+    // Five seconds were paused.
+    EXPECT_NEAR(double(flashes.size()), seconds - 5, 1);
+    EXPECT_NEAR(double(beeps.size()), seconds - 5, 1);
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, seconds - 5, 0.6);
+
+    const std::vector<double> offsets = Offsets(flashes, beeps);
+    ASSERT_FALSE(offsets.empty());
+    const double allowed = 1.0 / scene.frameRate + double(kind.audioBlock) / Scene::kSampleRate + 0.005;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_LE(std::abs(offsets[i] - offsets[0]), allowed) << "flash " << i << " at " << flashes[i];
+
+    EXPECT_GT(ToneLevel(decoded, Scene::kToneHertz, 2.2, 0.7), 0.08);
+    EXPECT_GT(ToneLevel(decoded, Scene::kBeepHertz, beeps.back(), 0.04), 0.3);
+
+    if (QString(kind.extension) == "flv") {
+        const ProcessResult check = RunProcess({"flvmeta", "--check", path});
+        EXPECT_EQ(check.exitCode, 0) << check.output.constData() << check.errors.constData();
+    }
+}
+
+double Psnr(const QString& recording, const QString& source, const Scene& scene)
+{
+    const ProcessResult result = RunProcess(
+        {"ffmpeg", "-nostdin", "-i", recording, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+         QString("%1x%2").arg(scene.width).arg(scene.height), "-r", QString::number(scene.frameRate), "-i", source,
+         "-lavfi", "[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr", "-f", "null", "-"});
+    const QString errors = QString::fromUtf8(result.errors);
+    const qsizetype at = errors.lastIndexOf("average:");
+    return at < 0 ? 0 : errors.mid(at + 8).section(' ', 0, 0).toDouble();
+}
+
+TEST_P(RecordingKinds, KeepsThePicture)
+{
+    const Kind& kind = GetParam();
+    const Scene scene;
+    const QString path = ScratchPath(QString("picture.") + kind.extension);
+    // A detailed, moving picture, top-down as ffmpeg writes it.
+    constexpr int kFrames = 100;
+    const QString source = FfmpegFixture(
+        "picture.bgra", QString("-f lavfi -i testsrc2=s=%1x%2:r=%3 -frames:v %4 -f rawvideo -pix_fmt bgra")
+                            .arg(scene.width)
+                            .arg(scene.height)
+                            .arg(scene.frameRate)
+                            .arg(kFrames));
+    const Bytes pictures = FileContents(source);
+    const size_t rowBytes = size_t(scene.width) * 4;
+    const size_t frameBytes = rowBytes * size_t(scene.height);
+    ASSERT_EQ(pictures.size(), frameBytes * kFrames);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+    Bytes bottomUp(frameBytes);
+    for (int64_t i = 0; i < kFrames; ++i) {
+        const uint8_t* picture = pictures.data() + size_t(i) * frameBytes;
+        for (int y = 0; y < scene.height; ++y)
+            std::copy_n(picture + size_t(y) * rowBytes, rowBytes,
+                        bottomUp.begin() + ptrdiff_t((scene.height - 1 - y) * rowBytes));
+        WriteRecordingFrame(slot, ConstFrame::Packed(bottomUp.data(), {scene.width, scene.height}));
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
+    }
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+    const double psnr = Psnr(path, source, scene);
+    RecordProperty("psnr", QString::number(psnr, 'f', 1).toStdString());
+    EXPECT_GE(psnr, 35);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecordingKinds, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "Scene.h"
+#include "capture/WmRecordWriter.h"
+#include "capture/X264Encoder.h"
+#include "platform/base/ByteReader.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// The NAL unit types of an Annex B stream.
+std::vector<int> AnnexBTypes(ByteSpan stream)
+{
+    std::vector<int> types;
+    for (size_t i = 0; i + 3 < stream.size(); ++i)
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1)
+            types.push_back(stream[i + 3] & 0x1F);
+    return types;
+}
+
+/// The NAL unit types of a stream with 4-byte lengths; empty when the lengths do not add up.
+std::vector<int> LengthPrefixedTypes(ByteSpan stream)
+{
+    std::vector<int> types;
+    ByteReader in(stream);
+    while (!in.AtEnd()) {
+        const ByteSpan unit = in.Take(in.U32BE());
+        if (in.Overrun() || unit.empty())
+            return {};
+        types.push_back(unit[0] & 0x1F);
+    }
+    return types;
+}
+
+TEST(X264Encoder, KeepsTheParameterSetsWhereEachModeWantsThem)
+{
+    const Scene scene;
+    const Bytes picture = scene.Picture(3);
+    const ConstFrame frame = ConstFrame::Packed(picture.data(), {scene.width, scene.height});
+
+    CX264Encoder prefixed(scene.width, scene.height, 640, 25, CX264Encoder::Mode::LengthPrefixed);
+    ASSERT_TRUE(prefixed.IsOpen());
+    EXPECT_FALSE(prefixed.ParameterSets().empty());
+    const std::optional<EncodedUnit> first = prefixed.Encode(frame, 0);
+    ASSERT_TRUE(first && first->keyFrame);
+    const std::vector<int> types = LengthPrefixedTypes(first->bytes);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(std::ranges::count(types, 7) + std::ranges::count(types, 8), 0);
+    EXPECT_EQ(std::ranges::count(types, 5), 1);
+
+    CX264Encoder annexB(scene.width, scene.height, 640, 25, CX264Encoder::Mode::AnnexB);
+    const std::optional<EncodedUnit> key = annexB.Encode(frame, 0);
+    ASSERT_TRUE(key);
+    const std::vector<int> keyTypes = AnnexBTypes(key->bytes);
+    const auto sps = std::ranges::find(keyTypes, 7);
+    const auto idr = std::ranges::find(keyTypes, 5);
+    EXPECT_TRUE(sps < idr && idr != keyTypes.end());
+    EXPECT_NE(std::ranges::find(keyTypes, 8), keyTypes.end());
+}
+
+TEST(X264Encoder, EncodesAtOneQuantiserWhateverTheBitRate)
+{
+    const Scene scene;
+    std::vector<size_t> sizes;
+    for (const int kbps : {320, 960}) {
+        CX264Encoder encoder(scene.width, scene.height, kbps, 25, CX264Encoder::Mode::AnnexB);
+        size_t total = 0;
+        for (int i = 0; i < 10; ++i) {
+            const Bytes picture = scene.Picture(i + 5);
+            total += encoder.Encode(ConstFrame::Packed(picture.data(), {scene.width, scene.height}), i)->bytes.size();
+        }
+        sizes.push_back(total);
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
+TEST(WindowsMediaWriter, ScalesTheBitRateByArea)
+{
+    EXPECT_EQ(CWmRecordWriter::VideoBitRate(640, 480, 640), 2'560'000);
+    EXPECT_EQ(CWmRecordWriter::VideoBitRate(320, 240, 320), 320'000);
+}
+
+QString StreamsOf(const QString& path)
+{
+    return QString::fromUtf8(RunProcess({"ffprobe", "-v", "error", "-show_entries",
+                                         "stream=codec_name,codec_tag_string", "-of", "csv=p=0", path})
+                                 .output)
+        .trimmed()
+        .replace('\n', ' ');
+}
+
+TEST(RecordingKindsTable, WritesWhatEachKindNames)
+{
+    struct Case {
+        const char* kind;
+        int channels;
+        int bitDepth;
+        const char* streams;
+    };
+    const Case cases[]{
+        {"FLV ", 2, 32, "aac,[0][0][0][0] h264,[0][0][0][0]"},
+        {"XVID", 2, 32, "mpeg4,XVID mp3,U[0][0][0]"},
+        {"H264", 2, 32, "h264,H264 mp3,U[0][0][0]"},
+        {"MP43", 2, 32, "msmpeg4v3,MP43 mp3,U[0][0][0]"},
+        // A handler that no encoder takes gets the frames as they are.
+        {"ABCD", 2, 32, "rawvideo,[0][0][0][0] mp3,U[0][0][0]"},
+        {"WMV1", 2, 32, "wmav2,a[1][0][0] wmv1,WMV1"},
+        // No encoder of the third version: the second, labelled as that.
+        {"WMV3", 2, 32, "wmav2,a[1][0][0] wmv2,WMV2"},
+        // A mono video recording has no sound in Windows Media.
+        {"WMV3", 1, 32, "wmv2,WMV2"},
+    };
+    const Scene scene;
+    for (const Case& c : cases) {
+        const QString path = ScratchPath(QString("kind.") + (QString(c.kind).startsWith("WM") ? "wmv" : "avi"));
+        QFile::remove(path);
+        RecordingFormat format = scene.Format(c.kind, path);
+        format.channels = c.channels;
+        format.bitDepth = c.bitDepth;
+        {
+            CRecordWriter recorder(format, 25);
+            ASSERT_EQ(recorder.Failure(), std::nullopt) << c.kind;
+            const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+            for (int i = 0; i < 30; ++i) {
+                const Bytes picture = scene.Picture(i);
+                recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+                Bytes sound = scene.Sound(i * perFrame, perFrame);
+                if (c.channels == 1)
+                    sound.resize(sound.size() / 2);
+                recorder.WriteAudio(sound);
+            }
+        }
+        EXPECT_EQ(StreamsOf(path).toStdString(), c.streams) << c.kind;
+        const Decoded decoded = Decode(path);
+        EXPECT_EQ(decoded.errors, "") << c.kind;
+        EXPECT_GE(decoded.brightness.size(), 29u) << c.kind;
+    }
+}
+
+TEST(RecordingKindsTable, RefusesWhatItCannotRecord)
+{
+    const Scene scene;
+    RecordingFormat eightBits = scene.Format("WMV3", ScratchPath("deep.wmv"));
+    eightBits.bitDepth = 8;
+    EXPECT_EQ(CRecordWriter(eightBits, 25).Failure(), "Unsupported Display Settings(16-bit or higher needed)");
+
+    // The kind that keeps nothing never passes for a recording.
+    CRecordWriter nothing(scene.Format("MP4 ", ScratchPath("nothing.mp4")), 25);
+    const Bytes picture = scene.Picture(1);
+    nothing.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+    EXPECT_TRUE(nothing.Finish().has_value());
+    EXPECT_FALSE(QFile::exists(ScratchPath("nothing.mp4")));
+}
+
+} // namespace
