@@ -110,7 +110,7 @@ bool COrvidApp::InitInstance()
     RegisterVirtualCamera();
     const BusyScope busy;
     // The splash shows only for a start without any argument.
-    if (arguments.isEmpty())
+    if (arguments().size() <= 1)
         ShowSplash(LoadSkinBitmap(SkinFileFullPath(m_product->SkinFile), "Ctrl.Preview", "flash"),
                    QStringLiteral("%1 - v%2").arg(applicationName(), m_version));
     m_frame = new CMainFrame;
