@@ -63,6 +63,7 @@ public:
     ~PlaylistService() override;
 
     CPlaylist& Playlist() { return m_playlist; }
+    Profile& Settings() { return m_settings; }
     void SetPlayer(IPlaylistPlayer* player) { m_player = player; }
     void SetContentTypeReader(ContentTypeReader reader) { m_contentType = std::move(reader); }
 
