@@ -188,12 +188,12 @@ TEST_F(PlaylistServiceTest, BuildsTheOpenRequestOfTheCurrentItem)
     const QString subtitle = Media("other.srt");
     service->Append({film + "#300000000"}, false, {subtitle});
     service->SetSelIdx(0);
-    std::optional<OpenMediaData> request = service->GetCurOpenMediaData(7);
-    ASSERT_TRUE(request && std::holds_alternative<OpenFileData>(*request));
-    const auto& file = std::get<OpenFileData>(*request);
-    EXPECT_THAT(file.fileNames, ElementsAre(film));
-    EXPECT_THAT(file.subtitleNames, testing::Contains(subtitle));
-    EXPECT_EQ(file.start, 300'000'000);
+    std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData(7);
+    const auto* file = dynamic_cast<const OpenFileData*>(request.get());
+    ASSERT_TRUE(file);
+    EXPECT_THAT(file->files, ElementsAre(film));
+    EXPECT_THAT(file->subtitleFiles, testing::Contains(subtitle));
+    EXPECT_EQ(file->startTime, 300'000'000);
     EXPECT_EQ(m_player.closes, 1);
 
     // The playing file only seeks and plays on.
@@ -206,17 +206,18 @@ TEST_F(PlaylistServiceTest, BuildsTheOpenRequestOfTheCurrentItem)
     service->Append({"/discs/MOVIE/VIDEO_TS/VIDEO_TS.IFO"}, false);
     service->SetSelIdx(1);
     request = service->GetCurOpenMediaData();
-    ASSERT_TRUE(request && std::holds_alternative<OpenDVDData>(*request));
-    EXPECT_EQ(std::get<OpenDVDData>(*request).path, "/discs/MOVIE/VIDEO_TS/VIDEO_TS.IFO");
+    const auto* disc = dynamic_cast<const OpenDVDData*>(request.get());
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->path, "/discs/MOVIE/VIDEO_TS/VIDEO_TS.IFO");
 
     service->AppendDevice("video:/dev/video0", "audio:mic", 1, 2, 3);
     service->SetSelIdx(2);
     request = service->GetCurOpenMediaData();
-    ASSERT_TRUE(request && std::holds_alternative<OpenDeviceData>(*request));
-    const auto& device = std::get<OpenDeviceData>(*request);
-    EXPECT_EQ(device.videoDevice, "video:/dev/video0");
-    EXPECT_EQ(device.audioDevice, "audio:mic");
-    EXPECT_EQ(std::tuple(device.videoInput, device.videoChannel, device.audioInput), std::tuple(1, 2, 3));
+    const auto* device = dynamic_cast<const OpenDeviceData*>(request.get());
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->displayNames[0], "video:/dev/video0");
+    EXPECT_EQ(device->displayNames[1], "audio:mic");
+    EXPECT_EQ(std::tuple(device->videoInput, device->videoChannel, device->audioInput), std::tuple(1, 2, 3));
 }
 
 TEST_F(PlaylistServiceTest, ReadsStartSuffixesAndSizes)

@@ -349,7 +349,7 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     QAction* open = menu.addAction(Tr(kOpenText));
     open->setEnabled(onRow);
     QAction* add = nullptr;
-    const std::optional<OpenDeviceData> devices = m_host ? m_host->PlayingDevices() : std::nullopt;
+    const std::unique_ptr<OpenDeviceData> devices = m_host ? m_host->PlayingDevices() : nullptr;
     if (devices)
         add = menu.addAction(Tr(kAddText));
     QAction* remove = menu.addAction(Tr(kRemoveText));
@@ -379,8 +379,8 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
         OpenRow(row);
         ResizeColumns();
     } else if (chosen == add && devices) {
-        m_service.AppendDevice(devices->videoDevice, devices->audioDevice, devices->videoInput, devices->videoChannel,
-                               devices->audioInput);
+        m_service.AppendDevice(devices->displayNames[0], devices->displayNames[1], devices->videoInput,
+                               devices->videoChannel, devices->audioInput);
         m_service.SetSelIdx(m_service.rowCount() - 1);
         ResizeColumns();
     } else if (chosen == remove) {

@@ -11,8 +11,8 @@ class IPlaylistBarHost : public IPlaylistPlayer {
 public:
     /// Forgets where the file was left, so that it opens from its start.
     virtual void ClearResumePosition(const QString& file) = 0;
-    /// The open capture devices while a device plays.
-    virtual std::optional<OpenDeviceData> PlayingDevices() const = 0;
+    /// The open capture devices while a device plays, or null.
+    virtual std::unique_ptr<OpenDeviceData> PlayingDevices() const = 0;
     virtual bool IsLoadedWithVideo() const = 0;
 };
 

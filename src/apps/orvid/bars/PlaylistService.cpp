@@ -461,11 +461,11 @@ void PlaylistService::MakeCurrent(CPlaylist::Pos pos)
     Q_EMIT CurrentChanged(after);
 }
 
-std::optional<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TIME start)
+std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TIME start)
 {
     const std::optional<CPlaylistItem> item = GetCur();
     if (!item || item->fileNames.isEmpty())
-        return std::nullopt;
+        return nullptr;
     QString name = item->fileNames.first();
     const REFERENCE_TIME suffixStart = ParseStartTimeSuffix(name);
 
@@ -474,20 +474,35 @@ std::optional<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TIME
             if (suffixStart > 0)
                 m_player->SeekTo(suffixStart);
             m_player->Play();
-            return std::nullopt;
+            return nullptr;
         }
         m_player->CloseMedia();
     }
 
     const QString lower = name.toLower();
-    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd"))
-        return OpenDVDData{item->label, item->subtitleNames, item->fileNames.first()};
+    if (lower.contains(u"video_ts.ifo") || lower.contains(u".ratdvd")) {
+        auto disc = std::make_unique<OpenDVDData>();
+        disc->title = item->label;
+        disc->subtitleFiles = item->subtitleNames;
+        disc->path = item->fileNames.first();
+        return disc;
+    }
     if (item->type == PlaylistItemKind::Device) {
-        return OpenDeviceData{item->label,      item->subtitleNames, item->fileNames.value(0), item->fileNames.value(1),
-                              item->videoInput, item->videoChannel,  item->audioInput};
+        auto device = std::make_unique<OpenDeviceData>();
+        device->title = item->label;
+        device->displayNames = {item->fileNames.value(0), item->fileNames.value(1)};
+        device->videoInput = item->videoInput;
+        device->videoChannel = item->videoChannel;
+        device->audioInput = item->audioInput;
+        return device;
     }
     PrepareContentFile(name);
-    return OpenFileData{item->label, item->subtitleNames, {name}, suffixStart != 0 ? suffixStart : start};
+    auto file = std::make_unique<OpenFileData>();
+    file->title = item->label;
+    file->subtitleFiles = item->subtitleNames;
+    file->files = {name};
+    file->startTime = suffixStart != 0 ? suffixStart : start;
+    return file;
 }
 
 bool PlaylistService::PrepareContentFile(QString& name)

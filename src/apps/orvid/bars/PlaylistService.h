@@ -1,7 +1,7 @@
 #pragma once
 
 #include "apps/orvid/bars/Playlist.h"
-#include "apps/orvid/bars/PlaylistOpenRequest.h"
+#include "apps/orvid/frame/OpenMediaData.h"
 
 #include <QAbstractTableModel>
 
@@ -111,7 +111,7 @@ public:
 
     /// The request for the current item, or none when there is no current item or it is already playing (it then
     /// seeks to its start suffix and plays on).
-    std::optional<OpenMediaData> GetCurOpenMediaData(REFERENCE_TIME start = 0);
+    std::unique_ptr<OpenMediaData> GetCurOpenMediaData(REFERENCE_TIME start = 0);
     /// Makes the package `name` (".duv") readable from memory under the name without that extension, which it gives.
     /// False for other names and for a package that could not be read.
     bool PrepareContentFile(QString& name);
