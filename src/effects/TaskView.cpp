@@ -252,7 +252,10 @@ void mdrToolRightbarViewTask::OnItemRenamed(CTaskPanelItem& item, const QString&
     }
     // The name becomes a file's: one that is refused, or a rename that fails, keeps the old caption.
     if (!m_playlistPanel.RenamePlaylistWindow(item.GetItemWindow(), text)) {
-        QMessageBox::warning(this, Tr(kWarningText), Tr(kNameRefusedText).arg(text));
+        auto* box = new QMessageBox(QMessageBox::Warning, Tr(kWarningText), Tr(kNameRefusedText).arg(text),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
         return;
     }
     item.SetCaption(text);
