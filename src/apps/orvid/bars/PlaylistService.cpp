@@ -103,6 +103,9 @@ bool SearchFiles(const QString& name, QStringList& files)
         while (mask.size() > 1 && (mask.endsWith(u'/') || mask.endsWith(u'\\')))
             mask.chop(1);
         mask += QStringLiteral("/*");
+    } else if (!HasWildcard(mask)) {
+        // A name without wildcards names one file in its exact case, and is not expanded.
+        return false;
     }
     const qsizetype slash = std::max(mask.lastIndexOf(u'/'), mask.lastIndexOf(u'\\'));
     const QString folder = mask.left(slash + 1);
@@ -111,10 +114,8 @@ bool SearchFiles(const QString& name, QStringList& files)
 
     int matched = 0;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
-    // A name without wildcards names one file, in its exact case.
-    const QFileInfoList entries = dir.entryInfoList(
-        {pattern}, HasWildcard(pattern) ? filters : filters | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries =
+        dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         ++matched;
         const QString path = folder + entry.fileName();
