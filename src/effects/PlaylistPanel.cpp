@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -213,29 +214,32 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
                 m_host->SetPlayMode(mode);
         });
 
-    const auto addButton = [this](Command command, const UiString& text) {
+    const auto addButton = [this](Command command, const UiString& text, QStyle::StandardPixmap icon) {
         auto* button = new QToolButton(m_toolBar);
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
         m_toolBar->addWidget(button);
         return button;
     };
-    m_commands.Bind(*addButton(kAddFiles, kMovieText), kAddFiles);
-    m_commands.Bind(*addButton(kRemoveFile, kRemoveText), kRemoveFile);
-    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText), kEmptyFiles);
+    m_commands.Bind(*addButton(kAddFiles, kMovieText, QStyle::SP_DialogOpenButton), kAddFiles);
+    m_commands.Bind(*addButton(kRemoveFile, kRemoveText, QStyle::SP_DialogDiscardButton), kRemoveFile);
+    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText, QStyle::SP_TrashIcon), kEmptyFiles);
     m_toolBar->addSeparator();
-    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText);
-    QToolButton* channel = addButton(kChannel, kAudioChannelText);
+    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText, QStyle::SP_BrowserReload);
+    QToolButton* channel = addButton(kChannel, kAudioChannelText, QStyle::SP_MediaVolume);
     m_commands.Add(kRepeat, [this, repeat] { ShowDropDown(*repeat, true); });
     m_commands.Add(kChannel, [this, channel] { ShowDropDown(*channel, false); });
     m_commands.Bind(*repeat, kRepeat);
     m_commands.Bind(*channel, kChannel);
     m_toolBar->addSeparator();
-    m_commands.Bind(*addButton(kPlayFile, kPlayText), kPlayFile);
-    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText), kMarkPoint);
-    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText), kUpdateThumbnail);
+    m_commands.Bind(*addButton(kPlayFile, kPlayText, QStyle::SP_MediaPlay), kPlayFile);
+    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText, QStyle::SP_DialogApplyButton), kMarkPoint);
+    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText, QStyle::SP_FileDialogContentsView),
+                    kUpdateThumbnail);
 }
 
 void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)

@@ -9,6 +9,7 @@
 //   MainFrameSubtitles.cpp   the subtitle streams of the open media
 //   MainFramePlacement.cpp   where the picture lies in the video area
 //   MainFrameLayout.cpp      window sizing and the view commands
+//   MainFramePlaylist.cpp    the playlist and the right bar
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -24,6 +25,9 @@
 #include <QPointer>
 
 class CChildView;
+class CPlayerPlaylistBar;
+class FramePlaylistLink;
+class mdrToolRightbar;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -146,6 +150,17 @@ public:
     /// Called on the streaming thread with each mixed frame, for the recorder and the virtual camera's effects.
     std::function<void(ConstFrame)> processPreviewFrame;
 
+    // The playlist.
+
+    /// Appends the names to the playlist, the last one added becoming current, and opens the current item.
+    void OpenPlaylistFiles(const QStringList& files, const QStringList& subtitles = {}, REFERENCE_TIME start = 0);
+    void OpenCurrentPlaylistItem(REFERENCE_TIME start = 0);
+    /// The playlist shown in the right bar.
+    CPlayerPlaylistBar* PlaylistBar() const;
+    mdrToolRightbar* RightBar() const { return m_rightBar; }
+    /// The file of the open media, as it was handed over.
+    const QString& CurrentFileName() const { return m_lastFile; }
+
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
     void ClosedStateMessageChanged(const QString& text);
@@ -217,6 +232,12 @@ private:
     void Rotate(Command command);
     QRect VideoAreaRect() const;
 
+    // MainFramePlaylist.cpp
+    void CreatePlaylistParts();
+    void AddPlaylistCommands();
+    void OnPlaylistLoadState(LoadState state);
+    bool OpenNextPlaylistItem(bool random);
+
     // MainFrameLayout.cpp
     void AddLayoutCommands();
     void ToggleCaptionAndMenu();
@@ -260,6 +281,10 @@ private:
     ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 
     std::vector<QPointer<QDockWidget>> m_dockingBars;
+    std::shared_ptr<FramePlaylistLink> m_playlistLink;
+    mdrToolRightbar* m_rightBar = nullptr;
+    LoadState m_playlistLoadState = LoadState::Closed;
+
     bool m_showTaskBar = false;
     bool m_closeToTray = false;
 };
