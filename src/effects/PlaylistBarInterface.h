@@ -4,6 +4,7 @@
 
 class QMenu;
 class QWidget;
+struct IFilterGraph;
 
 /// One playlist window as the playlist panel drives it. The application makes them.
 class IPlaylistBar {
@@ -43,8 +44,8 @@ public:
     /// 0 both, 1 left, 2 right, 3 without vocals.
     virtual int ChannelMode() const = 0;
     virtual void SetChannelMode(int mode) = 0;
-    /// Appends the audio streams of the playing media.
-    virtual void BuildAudioMenu(QMenu& menu) = 0;
+    /// The graph of the open media, or null.
+    virtual IFilterGraph* MediaGraph() const = 0;
     virtual bool IsTaskBarHidden() const = 0;
     /// Stores the flag and lays the main window out again.
     virtual void SetTaskBarHidden(bool hidden) = 0;

@@ -3,7 +3,9 @@
 #include "content/ProductContext.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
+#include "musicbox/GraphUtilities.h"
 #include "platform/base/Paths.h"
+#include "platform/graph/FilterInterfaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,8 +262,41 @@ void mdrToolRightbarViewListPlaylist::FillChannelMenu(QMenu& menu)
         action->setCheckable(true);
         action->setChecked(item.mode == mode);
     }
-    if (m_host)
-        m_host->BuildAudioMenu(menu);
+    AddAudioStreamItems(menu);
+}
+
+void mdrToolRightbarViewListPlaylist::AddAudioStreamItems(QMenu& menu)
+{
+    const ComPtr<IBaseFilter> filter = FindStreamSelectFilter(m_host ? m_host->MediaGraph() : nullptr);
+    const auto select = filter ? ComQuery<IAMStreamSelect>(filter) : nullptr;
+    if (!select)
+        return;
+    const int count = std::min(select->Count(), 2299 - kFirstAudioStream + 1);
+    if (count > 0)
+        menu.addSeparator();
+    for (int k = 0; k < count; ++k) {
+        const std::optional<StreamInfo> info = select->Info(k);
+        QAction* action = menu.addAction(info ? info->name : QString::number(k + 1));
+        action->setEnabled(info.has_value());
+        action->setCheckable(true);
+        action->setChecked(info && (info->flags & (AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE)));
+        QObject::connect(action, &QAction::triggered, this, [this, k] { SelectAudioStream(k); });
+    }
+}
+
+void mdrToolRightbarViewListPlaylist::SelectAudioStream(int index)
+{
+    const ComPtr<IBaseFilter> filter = FindStreamSelectFilter(m_host ? m_host->MediaGraph() : nullptr);
+    const auto select = filter ? ComQuery<IAMStreamSelect>(filter) : nullptr;
+    if (!select)
+        return;
+    if (const int count = select->Count(); count > 0)
+        select->Enable(index % count, AMSTREAMSELECTENABLE_ENABLE);
+    CProductContext& product = Product();
+    if (index != product.Karaoke.musicAudioLanguage) {
+        product.Karaoke.musicAudioLanguage = index;
+        product.Settings.WriteInt(kSettingsSection, "MusicAudioLanguage", index);
+    }
 }
 
 void mdrToolRightbarViewListPlaylist::ShowDropDown(QToolButton& button, bool playMode)

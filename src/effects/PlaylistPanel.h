@@ -25,6 +25,8 @@ class mdrToolRightbarViewListPlaylist : public QWidget {
 public:
     static constexpr int kPlaylistIcon = 20093;
     static constexpr int kNewItemIcon = 24764;
+    /// The first audio stream's item; 2200 itself stands for none.
+    static constexpr int kFirstAudioStream = 2201;
 
     mdrToolRightbarViewListPlaylist(QWidget* parent, PlaylistBarFactory factory, IRightbarHost* host);
     ~mdrToolRightbarViewListPlaylist() override;
@@ -66,6 +68,9 @@ private:
     void AddCommands();
     void Layout();
     void ShowDropDown(QToolButton& button, bool playMode);
+    /// The audio streams of the open media, as items 2201 and on.
+    void AddAudioStreamItems(QMenu& menu);
+    void SelectAudioStream(int index);
 
     PlaylistBarFactory m_factory;
     IRightbarHost* m_host;

@@ -53,7 +53,7 @@ public:
     void SetPlayMode(int mode) override { playMode = mode; }
     int ChannelMode() const override { return 0; }
     void SetChannelMode(int) override {}
-    void BuildAudioMenu(QMenu&) override {}
+    IFilterGraph* MediaGraph() const override { return nullptr; }
     bool IsTaskBarHidden() const override { return hidden; }
     void SetTaskBarHidden(bool value) override { hidden = value; }
 

@@ -172,6 +172,9 @@ bool PlaylistService::RenamePlaylist(const QString& name)
     if (QFileInfo::exists(m_path) && !QFile::rename(m_path, target))
         return false;
     m_path = target;
+    // A playlist that was never written still gets its file, so that it is listed at the next start.
+    if (!QFileInfo::exists(m_path))
+        SavePlaylist();
     return true;
 }
 

@@ -27,7 +27,7 @@ public:
     void SetPlayMode(int mode) override;
     int ChannelMode() const override;
     void SetChannelMode(int mode) override;
-    void BuildAudioMenu(QMenu& menu) override;
+    IFilterGraph* MediaGraph() const override;
     bool IsTaskBarHidden() const override { return m_taskBarHidden; }
     void SetTaskBarHidden(bool hidden) override;
 

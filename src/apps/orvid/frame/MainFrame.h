@@ -152,7 +152,8 @@ public:
 
     // The playlist.
 
-    /// Appends the names to the playlist, the last one added becoming current, and opens the current item.
+    /// Appends the names to the playlist, each as an item when there are several, the last one added becoming current,
+    /// and opens the current item.
     void OpenPlaylistFiles(const QStringList& files, const QStringList& subtitles = {}, REFERENCE_TIME start = 0);
     void OpenCurrentPlaylistItem(REFERENCE_TIME start = 0);
     /// The playlist shown in the right bar.

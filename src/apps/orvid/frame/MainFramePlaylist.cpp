@@ -68,9 +68,9 @@ void CMainFrame::OpenPlaylistFiles(const QStringList& files, const QStringList& 
         OpenFiles(files, subtitles, start);
         return;
     }
-    // The playlist is never emptied by opening; the last item added becomes current.
+    // The playlist is never emptied by opening; the last item added becomes current. Several names are an item each.
     PlaylistService& playlist = bar->Service();
-    if (!playlist.AppendAndSelectLast(files, false, subtitles) && playlist.FindCurItem() < 0)
+    if (!playlist.AppendAndSelectLast(files, files.size() > 1, subtitles) && playlist.FindCurItem() < 0)
         playlist.SetFirst();
     OpenCurrentPlaylistItem(start);
 }
@@ -261,7 +261,10 @@ void FramePlaylistLink::SetChannelMode(int mode)
     ApplyAudioSwitcherChannelMode(::ChannelMode(mode), m_frame.Graph());
 }
 
-void FramePlaylistLink::BuildAudioMenu(QMenu&) {}
+IFilterGraph* FramePlaylistLink::MediaGraph() const
+{
+    return m_frame.Graph();
+}
 
 void FramePlaylistLink::SetTaskBarHidden(bool hidden)
 {
