@@ -27,19 +27,14 @@ constexpr Command kPlayFile = Command(33250);
 constexpr Command kMarkPoint = Command(33459);
 constexpr Command kUpdateThumbnail = Command(33460);
 
-struct ModeItem {
-    Command command;
-    int mode;
-    const UiString& text;
-};
 /// In the order of the menu.
-const ModeItem kChannelItems[] = {
+const mdrToolRightbarViewListPlaylist::ModeItem kChannelItems[] = {
     {Command(33273), 0, kDefaultChannelText},
     {Command(33274), 1, kLeftChannelText},
     {Command(33275), 2, kRightChannelText},
     {Command(33276), 3, kRemoveVocalText},
 };
-const ModeItem kPlayModeItems[] = {
+const mdrToolRightbarViewListPlaylist::ModeItem kPlayModeItems[] = {
     {Command(33278), 0, kPlayOnceText},
     {Command(33279), 1, kRepeatCurrentText},
     {Command(33281), 2, kRandomPlayText},
@@ -205,12 +200,12 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
         kMarkPoint, [] { Product().Effects.captureRequest = CaptureReason::MarkPoint; }, loadedWithVideo);
     m_commands.Add(
         kUpdateThumbnail, [] { Product().Effects.captureRequest = CaptureReason::UpdateThumbnail; }, loadedWithVideo);
-    for (const ModeItem& item : kChannelItems)
+    for (const auto& item : kChannelItems)
         m_commands.Add(item.command, [this, mode = item.mode] {
             if (m_host)
                 m_host->SetChannelMode(mode);
         });
-    for (const ModeItem& item : kPlayModeItems)
+    for (const auto& item : kPlayModeItems)
         m_commands.Add(item.command, [this, mode = item.mode] {
             if (m_host)
                 m_host->SetPlayMode(mode);
@@ -244,24 +239,23 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
                     kUpdateThumbnail);
 }
 
-void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)
+void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)
 {
-    const int mode = m_host ? m_host->PlayMode() : 0;
-    for (const ModeItem& item : kPlayModeItems) {
+    for (const ModeItem& item : items) {
         QAction* action = m_commands.AddMenuItem(menu, item.command, Tr(item.text));
         action->setCheckable(true);
         action->setChecked(item.mode == mode);
     }
 }
 
+void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)
+{
+    AddModeItems(menu, kPlayModeItems, m_host ? m_host->PlayMode() : 0);
+}
+
 void mdrToolRightbarViewListPlaylist::FillChannelMenu(QMenu& menu)
 {
-    const int mode = m_host ? m_host->ChannelMode() : 0;
-    for (const ModeItem& item : kChannelItems) {
-        QAction* action = m_commands.AddMenuItem(menu, item.command, Tr(item.text));
-        action->setCheckable(true);
-        action->setChecked(item.mode == mode);
-    }
+    AddModeItems(menu, kChannelItems, m_host ? m_host->ChannelMode() : 0);
     AddAudioStreamItems(menu);
 }
 

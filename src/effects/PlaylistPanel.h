@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QToolBar;
+struct UiString;
 class QToolButton;
 class CTaskPanelGroup;
 
@@ -54,6 +56,12 @@ public:
     /// The caption of the tab that names the playlist last chosen.
     const QString& TabCaption() const { return m_tabCaption; }
     void SetTabCaption(const QString& caption) { m_tabCaption = caption; }
+    /// A menu item that sets a mode, checked when it is the mode in force.
+    struct ModeItem {
+        Command command;
+        int mode;
+        const UiString& text;
+    };
     /// The tool bar's drop-down menus, as they are shown.
     void FillPlayModeMenu(QMenu& menu);
     void FillChannelMenu(QMenu& menu);
@@ -67,6 +75,7 @@ private:
     IPlaylistBar* BarOf(QWidget* window) const;
     void AddCommands();
     void Layout();
+    void AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode);
     void ShowDropDown(QToolButton& button, bool playMode);
     /// The audio streams of the open media, as items 2201 and on.
     void AddAudioStreamItems(QMenu& menu);

@@ -54,6 +54,14 @@ protected:
         QApplication::sendEvent(list.viewport(), &release);
     }
 
+    static void ShowWith(CPlayerPlaylistBar& bar, Host& host)
+    {
+        host.bar = &bar;
+        bar.SetHost(&host);
+        bar.resize(300, 400);
+        bar.show();
+    }
+
     static void LoseFocus(QWidget& editor)
     {
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
@@ -170,10 +178,7 @@ TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
 {
     Host host;
     CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"));
-    host.bar = &bar;
-    bar.SetHost(&host);
-    bar.resize(300, 400);
-    bar.show();
+    ShowWith(bar, host);
     const QStringList files = {Media("a.mp3"), Media("b.mp3"), Media("c.mp3")};
     bar.DropFiles(files);
     EXPECT_EQ(bar.GetCount(), 3);
@@ -198,10 +203,7 @@ TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
 {
     Host host;
     CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"));
-    host.bar = &bar;
-    bar.SetHost(&host);
-    bar.resize(300, 400);
-    bar.show();
+    ShowWith(bar, host);
     bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
     CPlayerListCtrl& list = bar.List();
     const QRect row(0, list.rowViewportPosition(1), list.viewport()->width(), list.rowHeight(1));

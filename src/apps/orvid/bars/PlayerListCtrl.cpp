@@ -16,6 +16,16 @@ namespace {
 inline constexpr UiString kRemoveFileText{"Remove File", "移除文件", "移除檔案"};
 
 constexpr int kNarrowestEditableColumn = 4;
+
+/// Escape marks the edit as cancelled and Enter is swallowed; neither ends it, which the loss of the focus does.
+bool TakeEditorKey(const QKeyEvent& key, bool& cancelled)
+{
+    if (key.key() == Qt::Key_Escape) {
+        cancelled = true;
+        return true;
+    }
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
 constexpr int kRemoveButtonSize = 18;
 
 } // namespace
@@ -29,13 +39,8 @@ CInPlaceEdit::CInPlaceEdit(QWidget* parent, int row, int column, const QString& 
 
 void CInPlaceEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        m_cancelled = true;
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return;
-    QLineEdit::keyPressEvent(event);
+    if (!TakeEditorKey(*event, m_cancelled))
+        QLineEdit::keyPressEvent(event);
 }
 
 void CInPlaceEdit::focusOutEvent(QFocusEvent* event)
@@ -62,13 +67,8 @@ CInPlaceComboBox::CInPlaceComboBox(QWidget* parent, int row, int column, const Q
 
 void CInPlaceComboBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        m_cancelled = true;
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return;
-    QComboBox::keyPressEvent(event);
+    if (!TakeEditorKey(*event, m_cancelled))
+        QComboBox::keyPressEvent(event);
 }
 
 void CInPlaceComboBox::focusOutEvent(QFocusEvent* event)
