@@ -1,5 +1,9 @@
 #include "apps/orvid/bars/PlaylistFiles.h"
 #include "apps/orvid/bars/PlaylistService.h"
+#include "content/MemoryFile.h"
+#include "content/Packages.h"
+#include "content/ProductContext.h"
+#include "platform/base/File.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -279,6 +283,41 @@ TEST_F(PlaylistServiceTest, AListThatNamesItselfIsReadOnce)
     });
     service->Append({list}, false);
     EXPECT_THAT(FirstNames(*service), ElementsAre(song));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaylistServiceTest, APackagePlaysFromMemoryUnderItsInnerName)
+{
+    const CProductContext product;
+    Bytes film(3000);
+    for (size_t i = 0; i < film.size(); ++i)
+        film[i] = uint8_t(i * 7);
+    Bytes scrambled = film;
+    ASSERT_TRUE(Succeeded(UnscrambleBuffer(scrambled, ScrambleDirection::Scramble)));
+    const QString package = m_folder + "/media/song.mp4.duv";
+    QFile file(package);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(scrambled.data()), qsizetype(scrambled.size()));
+    file.close();
+
+    auto service = MakeService();
+    service->Append({package}, false);
+    service->SetSelIdx(0);
+    const std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData();
+    const auto* open = dynamic_cast<const OpenFileData*>(request.get());
+    ASSERT_TRUE(open);
+    EXPECT_THAT(open->files, ElementsAre(m_folder + "/media/song.mp4"));
+    const Result<Bytes> served = ReadWholeFile(m_folder + "/media/song.mp4");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(*served, film);
+
+    QString missing = m_folder + "/media/missing.mp4.duv";
+    EXPECT_FALSE(service->PrepareContentFile(missing));
+    EXPECT_EQ(missing, m_folder + "/media/missing.mp4.duv");
+    EXPECT_FALSE(FindMemoryFile(m_folder + "/media/song.mp4")) << "the former package is released";
 }
 
 } // namespace
