@@ -302,7 +302,7 @@ void mdrToolRightbarViewListPlaylist::ShowDropDown(QToolButton& button, bool pla
 
 void mdrToolRightbarViewListPlaylist::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), palette().window());
+    QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
 }
 
 void mdrToolRightbarViewListPlaylist::resizeEvent(QResizeEvent* event)

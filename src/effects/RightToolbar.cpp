@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -15,6 +16,49 @@ const QString kSettings = QStringLiteral("Settings");
 
 constexpr int kHeaderHeight = 26;
 constexpr int kShowHideWidth = 18;
+constexpr QColor kBarColour(0x17, 0x1b, 0x22);
+constexpr QColor kEdgeColour(0x30, 0x38, 0x46);
+
+/// The bar's colours, which its children take: dark, like the picture beside it, with the selection in blue.
+void SetDarkLook(QWidget& bar)
+{
+    QPalette palette = bar.palette();
+    const auto set = [&](QPalette::ColorRole role, QColor colour, QColor disabled = {}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        palette.setColor(QPalette::Disabled, role, disabled.isValid() ? disabled : colour);
+    };
+    set(QPalette::Window, QColor(0x17, 0x1b, 0x22));
+    set(QPalette::WindowText, QColor(0xd6, 0xdb, 0xe4), QColor(0x6b, 0x73, 0x80));
+    set(QPalette::Base, QColor(0x1c, 0x20, 0x27));
+    set(QPalette::AlternateBase, QColor(0x22, 0x26, 0x2e));
+    set(QPalette::Text, QColor(0xe8, 0xea, 0xef), QColor(0x6b, 0x73, 0x80));
+    set(QPalette::Button, QColor(0x1f, 0x25, 0x2e));
+    set(QPalette::ButtonText, QColor(0xd6, 0xdb, 0xe4), QColor(0x6b, 0x73, 0x80));
+    set(QPalette::Highlight, QColor(0x2f, 0x5d, 0x9e));
+    set(QPalette::HighlightedText, Qt::white);
+    set(QPalette::Light, QColor(0x2a, 0x31, 0x3c));
+    set(QPalette::Midlight, QColor(0x26, 0x2d, 0x38));
+    set(QPalette::Mid, QColor(0x30, 0x38, 0x46));
+    set(QPalette::Dark, QColor(0x0f, 0x12, 0x16));
+    set(QPalette::Shadow, Qt::black);
+    set(QPalette::ToolTipBase, QColor(0x26, 0x2d, 0x38));
+    set(QPalette::ToolTipText, QColor(0xe8, 0xea, 0xef));
+    bar.setPalette(palette);
+    bar.setStyleSheet(QStringLiteral(
+        "QToolButton#taskItem { text-align: left; padding: 3px 6px; border: none; border-radius: 3px; color: #d6dbe4; }"
+        "QToolButton#taskItem:hover { background: #262d38; }"
+        "QToolButton#taskItem:checked { background: #2f5d9e; color: white; }"
+        "QToolButton#taskGroupHeader { font-weight: bold; border: none; padding: 5px 4px; background: #1f252e;"
+        " color: #e8eaef; }"
+        "QToolButton#showHideButton { border: none; background: #1f252e; }"
+        "QTabBar::tab { background: #1f252e; color: #d6dbe4; padding: 4px 12px; border: none;"
+        " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+        "QTabBar::tab:selected { background: #2a313c; color: white; }"
+        "QToolBar { background: #1f252e; border: none; spacing: 2px; }"
+        "QToolBar::separator { background: #303846; width: 1px; margin: 5px 3px; }"
+        "CTaskPanel { background: #171b22; }"));
+}
 
 /// Stored settings use the text in the interface language as the value's name.
 QString HiddenValueName()
@@ -44,7 +88,7 @@ void mdrToolRightbarShowhide::resizeEvent(QResizeEvent* event)
 void mdrToolRightbarShowhide::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(palette().light().color());
+    painter.setPen(kEdgeColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -57,6 +101,7 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
       m_showHide(this)
 {
     setObjectName(QStringLiteral("rightToolbar"));
+    SetDarkLook(*this);
     m_header->setObjectName(QStringLiteral("rightbarHeader"));
     m_header->setDrawBase(false);
     m_header->setExpanding(false);
@@ -173,7 +218,7 @@ void mdrToolRightbar::Layout()
 void mdrToolRightbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.setPen(palette().light().color());
+    painter.fillRect(rect(), kBarColour);
+    painter.setPen(kEdgeColour);
     painter.drawLine(0, 0, 0, height());
 }

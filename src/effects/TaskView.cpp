@@ -281,7 +281,7 @@ void mdrToolRightbarViewTask::OnGroupExpanded(CTaskPanelGroup& group)
 
 void mdrToolRightbarViewTask::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), palette().window());
+    QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
 }
 
 void mdrToolRightbarViewTask::resizeEvent(QResizeEvent* event)
@@ -295,7 +295,7 @@ void mdrToolRightbarViewTask::Relayout()
     const bool hidden = m_host && m_host->IsTaskBarHidden();
     m_taskPanel.setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
     m_taskPanel.setVisible(!hidden);
-    const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth - 1), height());
+    const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth), height());
     for (const auto& group : m_taskPanel.Groups()) {
         if (IsPanelWindow(group->GetItemWindow()))
             group->GetItemWindow()->setGeometry(area);

@@ -146,6 +146,7 @@ void CTaskPanelGroup::SetExpanded(bool expanded)
 
 CTaskPanel::CTaskPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
+    setAttribute(Qt::WA_StyledBackground);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
     m_layout->addStretch(1);

@@ -88,7 +88,8 @@ public:
         if (const REFERENCE_TIME start = ParseStartTimeSuffix(first); start > 0)
             time = QString(kStartSign) + QString::number(double(float(double(start) / 10'000'000)), 'f', 1) + u's';
         const QString name = item.GetLabel(0);
-        const QRect text = rect.adjusted(picture.right() + 8, 2, -8, -2);
+        // The remove button stands at the right of the hot row.
+        const QRect text = rect.adjusted(picture.right() + 8, 2, hot ? -28 : -8, -2);
         const QFontMetrics metrics(m_list.font());
         const int timeWidth = metrics.horizontalAdvance(time) + 6;
         if (!name.isEmpty()) {
