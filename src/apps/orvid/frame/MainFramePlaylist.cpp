@@ -135,6 +135,12 @@ void CMainFrame::AddPlaylistCommands()
         OpenPlaylistFiles(files);
     });
     m_commands.Add(Command::QuickOpenFile, [this] { m_playlistLink->QuickOpen(); });
+    // Closing the playlist empties it without asking.
+    m_commands.Add(Command::Close, [this] {
+        CloseMedia();
+        if (CPlayerPlaylistBar* bar = PlaylistBar())
+            bar->EmptyNow();
+    });
     const auto hasItems = [this] { return PlaylistBar() && PlaylistBar()->GetCount() > 0; };
     m_commands.Add(
         Command::NextPlaylistItem,
