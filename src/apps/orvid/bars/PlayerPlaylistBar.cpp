@@ -51,8 +51,8 @@ constexpr char16_t kStartSign = u'\u2227';
 /// Draws a row: its background, the picture, then the name and time with a shadow.
 class PlaylistRowDelegate : public QStyledItemDelegate {
 public:
-    PlaylistRowDelegate(CPlayerListCtrl& list, PlaylistService& service)
-        : QStyledItemDelegate(&list), m_list(list), m_service(service)
+    PlaylistRowDelegate(CPlayerListCtrl& list, PlaylistService& service, const bool& showPictures)
+        : QStyledItemDelegate(&list), m_list(list), m_service(service), m_showPictures(showPictures)
     {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -76,11 +76,14 @@ public:
         if (current)
             painter->fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), QColor(0xff, 0x9f, 0x1c));
 
-        const QRect picture = PictureRect(rect);
-        QPainterPath frame;
-        frame.addRoundedRect(picture, 3, 3);
-        painter->fillPath(frame, QColor(0x11, 0x13, 0x18));
-        DrawGlyph(*painter, picture, row);
+        // Without pictures the name starts where the picture would.
+        const QRect picture = m_showPictures ? PictureRect(rect) : QRect(rect.left() + 2, rect.top(), 0, 0);
+        if (m_showPictures) {
+            QPainterPath frame;
+            frame.addRoundedRect(picture, 3, 3);
+            painter->fillPath(frame, QColor(0x11, 0x13, 0x18));
+            DrawGlyph(*painter, picture, row);
+        }
 
         const CPlaylistItem& item = *m_service.FindPos(row);
         QString time = item.GetLabel(1);
@@ -143,6 +146,7 @@ private:
 
     CPlayerListCtrl& m_list;
     PlaylistService& m_service;
+    const bool& m_showPictures;
 };
 
 } // namespace
@@ -159,7 +163,8 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
     m_list.setProperty("controlId", kListId);
     m_list.setModel(&m_service);
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list.setItemDelegate(new PlaylistRowDelegate(m_list, m_service));
+    m_showPictures = m_service.Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
+    m_list.setItemDelegate(new PlaylistRowDelegate(m_list, m_service, m_showPictures));
     m_list.verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,7 +172,9 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
     m_list.setColumnHidden(PlaylistService::TimeColumn, true);
     m_list.setColumnHidden(PlaylistService::SizeColumn, true);
     m_list.installEventFilter(this);
-    m_list.pictureRect = [](const QRect& row) { return PlaylistRowDelegate::PictureRect(row); };
+    m_list.pictureRect = [this](const QRect& row) {
+        return m_showPictures ? PlaylistRowDelegate::PictureRect(row) : QRect();
+    };
     m_list.openRow = [this](int row) { OpenRow(row); };
     connect(&m_list, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenRow(index.row()); });
@@ -396,8 +403,8 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
         settings.WriteInt(kSettings, "RememberPlaylistItems",
                           settings.ReadInt(kSettings, "RememberPlaylistItems", 1) != 0 ? 0 : 1);
     } else if (chosen == thumbnails) {
-        settings.WriteInt(kSettings, "ShowPlaylistThumbnails",
-                          settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0 ? 0 : 1);
+        m_showPictures = settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) == 0;
+        settings.WriteInt(kSettings, "ShowPlaylistThumbnails", m_showPictures ? 1 : 0);
         m_list.viewport()->update();
     } else if (chosen == update) {
         RequestThumbnail();

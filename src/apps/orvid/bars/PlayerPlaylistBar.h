@@ -77,5 +77,7 @@ private:
     CPlayerListCtrl m_list;
     IPlaylistBarHost* m_host = nullptr;
     bool m_shown = false;
+    /// "ShowPlaylistThumbnails": whether rows show their picture.
+    bool m_showPictures = true;
     int m_timeColumnWidth = 0;
 };
