@@ -74,3 +74,13 @@ TEST(Playlist, ADamagedListIsReplaced)
     EXPECT_EQ(player.Close().exitCode, 0);
     EXPECT_THAT(StoredPlaylist(), HasSubstr("2,filename," + red.toStdString() + "\r\n"));
 }
+
+TEST(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
+{
+    const QString red = Film("red.mp4", kRed);
+    const QString broken = ScratchFile("broken.mp4", ByteSpan(reinterpret_cast<const uint8_t*>("not a film"), 10));
+    PlayerProcess player({red, broken});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitUntilSaid("Cannot render the file"));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+}

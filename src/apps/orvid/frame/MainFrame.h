@@ -237,6 +237,8 @@ private:
     void CreatePlaylistParts();
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
+    /// Marks the item that failed to open, and opens the next valid one.
+    void OnPlaylistOpenFailed(const QString& text);
     bool OpenNextPlaylistItem(bool random);
 
     // MainFrameLayout.cpp
@@ -284,7 +286,6 @@ private:
     std::vector<QPointer<QDockWidget>> m_dockingBars;
     std::shared_ptr<FramePlaylistLink> m_playlistLink;
     mdrToolRightbar* m_rightBar = nullptr;
-    LoadState m_playlistLoadState = LoadState::Closed;
 
     bool m_showTaskBar = false;
     bool m_closeToTray = false;

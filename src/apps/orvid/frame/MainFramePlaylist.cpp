@@ -46,6 +46,7 @@ void CMainFrame::CreatePlaylistParts()
     playlistAtEnd = [this] { return !PlaylistBar() || PlaylistBar()->Service().IsAtEnd(); };
     openNextPlaylistItem = [this](bool random) { return OpenNextPlaylistItem(random); };
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
+    connect(this, &CMainFrame::ClosedStateMessageChanged, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
     // The panels' start-up work runs once the window shows, so that their entries follow the fixed ones.
     QTimer::singleShot(0, this, [this] {
@@ -99,16 +100,28 @@ bool CMainFrame::OpenNextPlaylistItem(bool random)
 void CMainFrame::OnPlaylistLoadState(LoadState state)
 {
     CPlayerPlaylistBar* bar = PlaylistBar();
-    const LoadState previous = std::exchange(m_playlistLoadState, state);
-    if (!bar)
-        return;
-    if (state == LoadState::Loaded) {
+    if (bar && state == LoadState::Loaded) {
         bar->Service().SetCurValid(true);
         bar->Service().SetCurTime(GetDuration());
-    } else if (state == LoadState::Closed && previous == LoadState::Loading) {
-        // The open failed.
-        bar->Service().SetCurValid(false);
     }
+}
+
+void CMainFrame::OnPlaylistOpenFailed(const QString& text)
+{
+    // A failed open leaves its reason as the closed state's text; a close by the user says "Closed".
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar || m_iMediaLoadState != LoadState::Closed || text == tr("Closed") || text == tr("Ready"))
+        return;
+    PlaylistService& playlist = bar->Service();
+    const CPlaylist::Pos failed = playlist.Playlist().GetPos();
+    if (playlist.Playlist().IsNull(failed))
+        return;
+    playlist.SetCurValid(false);
+    if (playlist.GetCount() < 2)
+        return;
+    playlist.SetNext();
+    if (playlist.Playlist().GetPos() != failed)
+        OpenCurrentPlaylistItem();
 }
 
 void CMainFrame::AddPlaylistCommands()
