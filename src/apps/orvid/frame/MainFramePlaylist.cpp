@@ -39,8 +39,8 @@ void CMainFrame::CreatePlaylistParts()
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_rightBar = new mdrToolRightbar(dock, makeBar, m_playlistLink.get(), product.Settings);
     m_rightBar->SetBaseWidth(product.Ui.rightBarWidth > 0 ? product.Ui.rightBarWidth : kRightBarWidth);
-    m_rightBar->setFixedWidth(m_rightBar->BarWidth());
     dock->setWidget(m_rightBar);
+    dock->setFixedWidth(m_rightBar->BarWidth());
     addDockWidget(Qt::RightDockWidgetArea, dock);
 
     playlistAtEnd = [this] { return !PlaylistBar() || PlaylistBar()->Service().IsAtEnd(); };
@@ -288,8 +288,11 @@ IFilterGraph* FramePlaylistLink::MediaGraph() const
 void FramePlaylistLink::SetTaskBarHidden(bool hidden)
 {
     m_taskBarHidden = hidden;
-    if (mdrToolRightbar* bar = m_frame.RightBar())
-        bar->setFixedWidth(bar->BarWidth());
-    m_frame.PlaceVideoWindow();
-    m_frame.FitWindowToSkinLayout();
+    if (mdrToolRightbar* bar = m_frame.RightBar(); bar && bar->parentWidget())
+        bar->parentWidget()->setFixedWidth(bar->BarWidth());
+    // The window lays the narrower bar out when events are next handled; the picture is placed after that.
+    QTimer::singleShot(0, &m_frame, [frame = &m_frame] {
+        frame->FitWindowToSkinLayout();
+        frame->PlaceVideoWindow();
+    });
 }
