@@ -201,6 +201,9 @@ TEST(PlaylistFiles, AKilledWriterLeavesTheFormerOrTheNewList)
             SaveOrvPlaylist(playlist, path, TextEncoding::Utf8, false);
         }
     }
+    // The first list may take a while under the sanitizers.
+    for (int wait = 0; wait < 1000 && !QFile::exists(path); ++wait)
+        usleep(10'000);
     for (int round = 0; round < 5; ++round) {
         usleep(20'000 + round * 7'000);
         CPlaylist read(NoShuffle());

@@ -131,7 +131,12 @@ CPlayerListCtrl::CPlayerListCtrl(int startEditDelay, QWidget* parent)
     }
 }
 
-CPlayerListCtrl::~CPlayerListCtrl() = default;
+CPlayerListCtrl::~CPlayerListCtrl()
+{
+    // An editor that loses the focus while the list goes would report to what is left of it.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 std::optional<QRect> CPlayerListCtrl::PrepareCellRect(int row, int column)
 {
