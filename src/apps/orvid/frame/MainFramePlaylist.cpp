@@ -43,7 +43,11 @@ void CMainFrame::CreatePlaylistParts()
     dock->setFixedWidth(m_rightBar->BarWidth());
     addDockWidget(Qt::RightDockWidgetArea, dock);
 
-    playlistAtEnd = [this] { return !PlaylistBar() || PlaylistBar()->Service().IsAtEnd(); };
+    // Without a current item nothing follows either.
+    playlistAtEnd = [this] {
+        CPlayerPlaylistBar* bar = PlaylistBar();
+        return !bar || bar->Service().FindCurItem() < 0 || bar->Service().IsAtEnd();
+    };
     openNextPlaylistItem = [this](bool random) { return OpenNextPlaylistItem(random); };
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::ClosedStateMessageChanged, this, &CMainFrame::OnPlaylistOpenFailed);
