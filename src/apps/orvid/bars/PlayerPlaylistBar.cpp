@@ -2,6 +2,7 @@
 
 #include "apps/orvid/bars/PlaylistFiles.h"
 #include "content/ProductContext.h"
+#include "effects/TaskTexts.h"
 #include "platform/ui/UiString.h"
 
 #include <QApplication>
@@ -22,25 +23,17 @@ namespace {
 
 inline constexpr UiString kOpenText{"&Open", "打开(&O)", "開啟(&O)"};
 inline constexpr UiString kAddText{"A&dd", "添加(&D)", "新增(&D)"};
-inline constexpr UiString kRemoveText{"&Remove", "移除(&R)", "移除(&R)"};
-inline constexpr UiString kEmptyPlaylistText{"Empty Playlist", "清空播放列表", "清空播放清單"};
+inline constexpr UiString kRemoveMenuText{"&Remove", "移除(&R)", "移除(&R)"};
 inline constexpr UiString kCopyText{"&Copy to clipboard", "复制到剪贴板(&C)", "複製到剪貼簿(&C)"};
 inline constexpr UiString kSaveAsText{"&Playlist Save As...", "播放列表另存为(&P)...", "播放清單另存為(&P)..."};
 inline constexpr UiString kRememberText{"Remember items", "记住列表项", "記住清單項目"};
 inline constexpr UiString kShowThumbnailsText{"Show Video File Thumbnail", "显示视频文件缩略图", "顯示影片檔案縮圖"};
-inline constexpr UiString kUpdateThumbnailText{"Update Current Playing Video File Thumbnail",
-                                               "更新当前播放视频的缩略图", "更新目前播放影片的縮圖"};
-inline constexpr UiString kReallyClearText{"Really want to clear all the files from list?",
-                                           "确实要清除列表中的所有文件吗？", "確定要清除清單中的所有檔案嗎？"};
-inline constexpr UiString kWarningText{"Warning", "警告", "警告"};
 inline constexpr UiString kExportFiltersText{
     "Melodra playlist (*.orvpl);;Playlist (*.pls);;WinAmp playlist (*.m3u);;Windows Media Playlist (*.asx)",
     "Melodra 播放列表 (*.orvpl);;播放列表 (*.pls);;WinAmp 播放列表 (*.m3u);;Windows Media 播放列表 (*.asx)",
     "Melodra 播放清單 (*.orvpl);;播放清單 (*.pls);;WinAmp 播放清單 (*.m3u);;Windows Media 播放清單 (*.asx)"};
 inline constexpr UiString kExportFailedText{"The playlist could not be written to %1.", "无法将播放列表写入 %1。",
                                             "無法將播放清單寫入 %1。"};
-inline constexpr UiString kNameText{"Name", "名称", "名稱"};
-inline constexpr UiString kTimeText{"Time", "时间", "時間"};
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -360,7 +353,7 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     const std::unique_ptr<OpenDeviceData> devices = m_host ? m_host->PlayingDevices() : nullptr;
     if (devices)
         add = menu.addAction(Tr(kAddText));
-    QAction* remove = menu.addAction(Tr(kRemoveText));
+    QAction* remove = menu.addAction(Tr(kRemoveMenuText));
     remove->setEnabled(onRow);
     QAction* empty = menu.addAction(Tr(kEmptyPlaylistText));
     empty->setEnabled(hasItems);
