@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/orvid/bars/Playlist.h"
+#include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/frame/OpenMediaData.h"
 
 #include <QAbstractTableModel>
@@ -24,29 +25,6 @@ public:
     /// Opens the current item of the playlist from `start`.
     virtual void OpenCurrentPlaylistItem(REFERENCE_TIME start) = 0;
 };
-
-/// The content type of a name, and the addresses that a redirecting list (.asx, .pls, .m3u...) names.
-struct ContentType {
-    QString type;
-    QStringList redirects;
-};
-using ContentTypeReader = std::function<ContentType(const QString& name)>;
-
-inline constexpr char kOrvPlaylistContentType[] = "application/x-orv-playlist";
-
-/// By extension alone: an ORV playlist, or nothing known. The application installs the reader that looks inside.
-ContentType ContentTypeByExtension(const QString& name);
-
-/// "movie.avi#300000000": removes the suffix of a start time in 100 ns units from the name and gives the time; 0 and
-/// the name unchanged when it has none.
-REFERENCE_TIME ParseStartTimeSuffix(QString& name);
-
-/// "1.5K": a size as the playlist shows it.
-QString PlaylistSizeText(int64_t bytes);
-
-/// The playlist's files; the first is the folder, or with a mask the files it matches. Gives false when `name` was not
-/// expanded. Playlist files are left out, and so is anything that no format claims.
-bool SearchFiles(const QString& name, QStringList& files);
 
 /// The playlist of the program with its rows and its file. Every change shows in the rows and is saved at once; the
 /// file is read, once, before the first change or save, so that an early change never wipes what was stored.
