@@ -29,8 +29,8 @@ REFERENCE_TIME ParseStartTimeSuffix(QString& name);
 /// "1.5K": a size as the playlist shows it.
 QString PlaylistSizeText(int64_t bytes);
 
-/// The playlist's files; the first is the folder, or with a mask the files it matches. Gives false when `name` was not
-/// expanded. Playlist files are left out, and so is anything that no format claims.
+/// Puts the media files of a folder, or those that a mask matches, into `files`. False when `name` is neither, and so
+/// names itself alone. Playlist files are left out, and so is anything that no format claims.
 bool SearchFiles(const QString& name, QStringList& files);
 
 /// Local paths are told apart exactly; addresses ignore case.
