@@ -42,14 +42,15 @@ QString Film(const OpenCase& test)
                              .arg(ColourName(test.colour), test.encoding));
 }
 
+// The picture takes the left of the window; the right bar with the playlist takes about a third on the right.
 QRect MiddleOf(const QImage& picture)
 {
-    return {picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 3};
+    return {picture.width() / 8, picture.height() / 4, picture.width() / 2, picture.height() / 3};
 }
 
 QRect LowerPartOf(const QImage& picture)
 {
-    return {0, picture.height() * 2 / 3, picture.width(), picture.height() / 3};
+    return {0, picture.height() * 2 / 3, picture.width() / 2, picture.height() / 3};
 }
 
 bool ShowsColour(const QImage& picture, QRgb colour)

@@ -126,7 +126,7 @@ bool COrvidApp::InitInstance()
 
     // Files named at start open as those that a second start hands over do.
     if (!settings.CmdLineFiles.isEmpty())
-        m_frame->OpenFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
+        m_frame->OpenPlaylistFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();

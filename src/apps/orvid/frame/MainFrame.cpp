@@ -39,6 +39,7 @@ CMainFrame::CMainFrame()
     g_playbackMode = PlaybackMode::None;
     CreateParts();
     AddCommands();
+    CreatePlaylistParts();
     m_pGraphThread = std::make_unique<CGraphThread>();
     m_shaderLabels = CurrentSettings().ShadersList.split('|', Qt::SkipEmptyParts);
     m_title = TitleString();

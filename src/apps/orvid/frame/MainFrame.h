@@ -14,6 +14,7 @@
 //   MainFrameBars.cpp        the skinned parts and the tool bar's seek, volume and status
 //   MainFrameSnapshot.cpp    saving the picture and thumbnail sheets
 //   MainFrameNotices.cpp     the tray icon, the web server and the notices to a controlling program
+//   MainFramePlaylist.cpp    the playlist and the right bar
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
@@ -36,6 +37,9 @@ class CWebServer;
 class QSystemTrayIcon;
 class ThumbnailSheet;
 struct ThumbnailLayout;
+class CPlayerPlaylistBar;
+class FramePlaylistLink;
+class mdrToolRightbar;
 class CFullscreenWnd;
 class CSourcePresenter;
 struct IBasicAudio;
@@ -186,6 +190,18 @@ public:
     /// Called on the streaming thread with each mixed frame, for the recorder and the virtual camera's effects.
     std::function<void(ConstFrame)> processPreviewFrame;
 
+    // The playlist.
+
+    /// Appends the names to the playlist, each as an item when there are several, the last one added becoming current,
+    /// and opens the current item.
+    void OpenPlaylistFiles(const QStringList& files, const QStringList& subtitles = {}, REFERENCE_TIME start = 0);
+    void OpenCurrentPlaylistItem(REFERENCE_TIME start = 0);
+    /// The playlist shown in the right bar.
+    CPlayerPlaylistBar* PlaylistBar() const;
+    mdrToolRightbar* RightBar() const { return m_rightBar; }
+    /// The file of the open media, as it was handed over.
+    const QString& CurrentFileName() const { return m_lastFile; }
+
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
     void ClosedStateMessageChanged(const QString& text);
@@ -281,6 +297,13 @@ private:
     void ApplyNoticeSettings();
     void ConnectControllerNotices();
     void SendNowPlayingToController();
+    // MainFramePlaylist.cpp
+    void CreatePlaylistParts();
+    void AddPlaylistCommands();
+    void OnPlaylistLoadState(LoadState state);
+    /// Marks the item that failed to open, and opens the next valid one.
+    void OnPlaylistOpenFailed(const QString& text);
+    bool OpenNextPlaylistItem(bool random);
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();
@@ -329,6 +352,8 @@ private:
     std::unique_ptr<CWebServer> m_pWebServer;
     CFrameWebPlayer* m_webPlayer = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
+    std::shared_ptr<FramePlaylistLink> m_playlistLink;
+    mdrToolRightbar* m_rightBar = nullptr;
 
     bool m_showTaskBar = false;
     bool m_closeToTray = false;

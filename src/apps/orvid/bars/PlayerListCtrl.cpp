@@ -1,0 +1,355 @@
+#include "apps/orvid/bars/PlayerListCtrl.h"
+
+#include "platform/ui/UiString.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+inline constexpr UiString kRemoveFileText{"Remove File", "移除文件", "移除檔案"};
+
+constexpr int kNarrowestEditableColumn = 4;
+
+/// Escape marks the edit as cancelled and Enter is swallowed; neither ends it, which the loss of the focus does.
+bool TakeEditorKey(const QKeyEvent& key, bool& cancelled)
+{
+    if (key.key() == Qt::Key_Escape) {
+        cancelled = true;
+        return true;
+    }
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+constexpr int kRemoveButtonSize = 18;
+
+} // namespace
+
+CInPlaceEdit::CInPlaceEdit(QWidget* parent, int row, int column, const QString& text)
+    : QLineEdit(text, parent), m_row(row), m_column(column)
+{
+    setObjectName(QStringLiteral("inPlaceEdit"));
+    setFrame(false);
+}
+
+void CInPlaceEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!TakeEditorKey(*event, m_cancelled))
+        QLineEdit::keyPressEvent(event);
+}
+
+void CInPlaceEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (std::exchange(m_ended, true))
+        return;
+    ListEditResult result{m_row, m_column, kId, std::nullopt, std::nullopt};
+    if (!m_cancelled)
+        result.text = text();
+    Q_EMIT Ended(result);
+    deleteLater();
+}
+
+CInPlaceComboBox::CInPlaceComboBox(QWidget* parent, int row, int column, const QStringList& choices, int selected)
+    : QComboBox(parent), m_row(row), m_column(column)
+{
+    setObjectName(QStringLiteral("inPlaceComboBox"));
+    addItems(choices);
+    setCurrentIndex(selected);
+    // Choosing from the list ends the edit as a lost focus would.
+    connect(this, &QComboBox::activated, this, [this] { End(); });
+}
+
+void CInPlaceComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!TakeEditorKey(*event, m_cancelled))
+        QComboBox::keyPressEvent(event);
+}
+
+void CInPlaceComboBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    // The list that drops down takes the focus for a while.
+    if (view() && view()->isVisible())
+        return;
+    End();
+}
+
+void CInPlaceComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    if (QWidget* popup = view()->window())
+        popup->resize(popup->width(), height() + 10 * view()->sizeHintForRow(0));
+}
+
+void CInPlaceComboBox::End()
+{
+    if (std::exchange(m_ended, true))
+        return;
+    ListEditResult result{m_row, m_column, kId, std::nullopt, std::nullopt};
+    if (!m_cancelled) {
+        result.text = currentText();
+        result.index = currentIndex();
+    }
+    Q_EMIT Ended(result);
+    deleteLater();
+}
+
+CPlayerListCtrl::CPlayerListCtrl(int startEditDelay, QWidget* parent)
+    : QTableView(parent), m_startEditDelay(startEditDelay)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    for (const bool selected : {false, true}) {
+        auto* button = new QToolButton(viewport());
+        button->setObjectName(selected ? QStringLiteral("removeSelected") : QStringLiteral("removeMouseover"));
+        button->setProperty("controlId", selected ? kRemoveSelectedId : kRemoveMouseoverId);
+        button->setText(QStringLiteral("\u2715"));
+        button->setToolTip(Tr(kRemoveFileText));
+        button->setAutoRaise(true);
+        button->setFixedSize(kRemoveButtonSize, kRemoveButtonSize);
+        button->hide();
+        connect(button, &QToolButton::clicked, this, [this] {
+            if (m_hotRow >= 0)
+                Q_EMIT RemoveHotRow(m_hotRow);
+        });
+        (selected ? m_removeSelected : m_removeMouseover) = button;
+    }
+}
+
+CPlayerListCtrl::~CPlayerListCtrl()
+{
+    // An editor that loses the focus while the list goes would report to what is left of it.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+std::optional<QRect> CPlayerListCtrl::PrepareCellRect(int row, int column)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return std::nullopt;
+    if (column < 0 || column >= model()->columnCount() || columnWidth(column) <= kNarrowestEditableColumn)
+        return std::nullopt;
+    const QModelIndex index = model()->index(row, column);
+    // Scrolls the cell into view, horizontally as well.
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+    QRect cell = visualRect(index);
+    cell.setRight(std::min(cell.right(), viewport()->width() - 1));
+    cell.adjust(1, 0, 0, -1);
+    return cell;
+}
+
+CInPlaceEdit* CPlayerListCtrl::ShowInPlaceEdit(int row, int column)
+{
+    const std::optional<QRect> cell = PrepareCellRect(row, column);
+    if (!cell)
+        return nullptr;
+    const QModelIndex index = model()->index(row, column);
+    auto* edit = new CInPlaceEdit(viewport(), row, column, index.data().toString());
+    const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    edit->setAlignment((alignment & Qt::AlignHorizontal_Mask ? alignment & Qt::AlignHorizontal_Mask : Qt::AlignLeft) |
+                       Qt::AlignVCenter);
+    edit->setGeometry(*cell);
+    m_edited = false;
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+    connect(edit, &CInPlaceEdit::Ended, this, &CPlayerListCtrl::OnEditorEnded);
+    edit->show();
+    edit->setFocus();
+    return edit;
+}
+
+CInPlaceComboBox* CPlayerListCtrl::ShowInPlaceComboBox(int row, int column, const QStringList& choices, int selected)
+{
+    const std::optional<QRect> cell = PrepareCellRect(row, column);
+    if (!cell)
+        return nullptr;
+    auto* combo = new CInPlaceComboBox(viewport(), row, column, choices, selected);
+    combo->setFont(font());
+    combo->setGeometry(*cell);
+    if (combo->view()->sizeHintForColumn(0) < cell->width())
+        combo->view()->setMinimumWidth(cell->width());
+    m_edited = false;
+    connect(combo, &QComboBox::activated, this, [this] { m_edited = true; });
+    connect(combo, &CInPlaceComboBox::Ended, this, &CPlayerListCtrl::OnEditorEnded);
+    combo->show();
+    combo->setFocus();
+    return combo;
+}
+
+void CPlayerListCtrl::OnEditorEnded(const ListEditResult& result)
+{
+    if (endLabelEdit)
+        endLabelEdit(result);
+    setFocus();
+}
+
+int CPlayerListCtrl::HitTestEx(QPoint point, int* column) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return -1;
+    if (column)
+        *column = index.column();
+    return index.row();
+}
+
+int CPlayerListCtrl::GetBottomIndex() const
+{
+    const int bottom = rowAt(viewport()->height() - 1);
+    return bottom >= 0 ? bottom : (model() ? model()->rowCount() - 1 : -1);
+}
+
+bool CPlayerListCtrl::IsOnPicture(QPoint point) const
+{
+    if (!pictureRect || !model() || model()->rowCount() == 0)
+        return false;
+    const int row = rowAt(point.y());
+    if (row < 0)
+        return false;
+    const QRect rowRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    return pictureRect(rowRect).contains(point);
+}
+
+void CPlayerListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const bool onPicture = openRow && IsOnPicture(point);
+    QTableView::mousePressEvent(event);
+    if (onPicture) {
+        openRow(rowAt(point.y()));
+        return;
+    }
+
+    int column = 0;
+    const int row = HitTestEx(point, &column);
+    if (row < 0) {
+        m_editRow = -1;
+        return;
+    }
+    if (row != m_editRow) {
+        m_editRow = row;
+        m_editColumn = column;
+        selectRow(row);
+        return;
+    }
+    m_editColumn = column;
+    if (!beginLabelEdit || !beginLabelEdit(m_editRow, m_editColumn))
+        return;
+    if (m_startEditDelay <= 0) {
+        if (doLabelEdit)
+            doLabelEdit(m_editRow, m_editColumn);
+        return;
+    }
+    // The editor opens once the delay has run out, unless another click came meanwhile.
+    QTimer::singleShot(m_startEditDelay, this, [this, row, column] {
+        if (m_editRow == row && m_editColumn == column && doLabelEdit)
+            doLabelEdit(row, column);
+    });
+}
+
+void CPlayerListCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    SetHotRow(rowAt(point.y()));
+    viewport()->setCursor(IsOnPicture(point) && openRow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTableView::mouseMoveEvent(event);
+}
+
+void CPlayerListCtrl::leaveEvent(QEvent* event)
+{
+    if (model() && model()->rowCount() > 0 && !rect().contains(mapFromGlobal(QCursor::pos())))
+        SetHotRow(-1);
+    PlaceRemoveButtons();
+    QTableView::leaveEvent(event);
+}
+
+bool CPlayerListCtrl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (!index.isValid()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QString text = index.data(Qt::ToolTipRole).toString();
+        if (text.isEmpty())
+            text = index.data().toString();
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void CPlayerListCtrl::SetHotRow(int row)
+{
+    if (row == m_hotRow)
+        return;
+    m_hotRow = row;
+    viewport()->update();
+    PlaceRemoveButtons();
+}
+
+void CPlayerListCtrl::PlaceRemoveButtons()
+{
+    m_removeMouseover->hide();
+    m_removeSelected->hide();
+    if (m_hotRow < 0 || !model() || m_hotRow >= model()->rowCount())
+        return;
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(m_hotRow, {});
+    QToolButton* button = selected ? m_removeSelected : m_removeMouseover;
+    const int top = rowViewportPosition(m_hotRow);
+    button->move(viewport()->width() - kRemoveButtonSize - 4, top + (rowHeight(m_hotRow) - kRemoveButtonSize) / 2);
+    button->show();
+    button->raise();
+}
+
+void CPlayerListCtrl::RedrawBackground()
+{
+    viewport()->update();
+}
+
+void CPlayerListCtrl::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    m_editRow = -1;
+    QTableView::rowsInserted(parent, start, end);
+}
+
+void CPlayerListCtrl::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    m_editRow = -1;
+    if (m_hotRow >= start)
+        m_hotRow = -1;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+    QTimer::singleShot(0, this, &CPlayerListCtrl::PlaceRemoveButtons);
+}
+
+void CPlayerListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    PlaceRemoveButtons();
+}
+
+void CPlayerListCtrl::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    PlaceRemoveButtons();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+
+#include <functional>
+#include <optional>
+
+/// The outcome of an in-place edit: the text, or nothing when it was cancelled; for a choice also its index.
+struct ListEditResult {
+    int row = -1;
+    int column = -1;
+    int editorId = 0;
+    std::optional<QString> text;
+    std::optional<int> index;
+};
+
+/// Free text over a cell. Escape cancels; the edit ends when the focus leaves.
+class CInPlaceEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int kId = 11060;
+    CInPlaceEdit(QWidget* parent, int row, int column, const QString& text);
+
+Q_SIGNALS:
+    void Ended(ListEditResult result);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int m_row;
+    int m_column;
+    bool m_cancelled = false;
+    bool m_ended = false;
+};
+
+/// A choice from a list over a cell.
+class CInPlaceComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    static constexpr int kId = 11000;
+    CInPlaceComboBox(QWidget* parent, int row, int column, const QStringList& choices, int selected);
+
+Q_SIGNALS:
+    void Ended(ListEditResult result);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showPopup() override;
+
+private:
+    void End();
+
+    int m_row;
+    int m_column;
+    bool m_cancelled = false;
+    bool m_ended = false;
+};
+
+/// A report list with cell editing in place: a second click on the selected row asks the owner whether the cell may be
+/// edited, and then to open the editor; the editor's result comes back when it loses the focus. It tracks the row
+/// under the mouse, beside which two remove buttons appear.
+class CPlayerListCtrl : public QTableView {
+    Q_OBJECT
+
+public:
+    static constexpr int kRemoveMouseoverId = 33251;
+    static constexpr int kRemoveSelectedId = 33252;
+
+    /// With a delay above 0 the owner is asked to open the editor only once that many milliseconds have passed.
+    explicit CPlayerListCtrl(int startEditDelay = 0, QWidget* parent = nullptr);
+    ~CPlayerListCtrl() override;
+
+    /// Owner's answers. Without `beginLabelEdit` nothing is editable.
+    std::function<bool(int row, int column)> beginLabelEdit;
+    std::function<void(int row, int column)> doLabelEdit;
+    std::function<void(const ListEditResult&)> endLabelEdit;
+    /// A click on a row's picture; unset for lists whose pictures open nothing.
+    std::function<void(int row)> openRow;
+    /// The rectangle of a row's picture, relative to the row's rectangle; empty for none.
+    std::function<QRect(const QRect& rowRect)> pictureRect;
+
+    CInPlaceEdit* ShowInPlaceEdit(int row, int column);
+    CInPlaceComboBox* ShowInPlaceComboBox(int row, int column, const QStringList& choices, int selected);
+    std::optional<QRect> PrepareCellRect(int row, int column);
+    /// The row under the point, or -1, and its column.
+    int HitTestEx(QPoint point, int* column) const;
+    int GetBottomIndex() const;
+    /// The id of the tooltip of a cell.
+    static int ToolTipId(int row, int column) { return row * 1024 + column % 1024 + 1; }
+
+    int HotRow() const { return m_hotRow; }
+    bool IsEdited() const { return m_edited; }
+    void PlaceRemoveButtons();
+    void RedrawBackground();
+    QToolButton* RemoveButton(bool selected) const { return selected ? m_removeSelected : m_removeMouseover; }
+
+Q_SIGNALS:
+    /// One of the remove buttons beside the hot row was pressed.
+    void RemoveHotRow(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void SetHotRow(int row);
+    void OnEditorEnded(const ListEditResult& result);
+    bool IsOnPicture(QPoint point) const;
+
+    int m_startEditDelay;
+    int m_editRow = -1;
+    int m_editColumn = 0;
+    bool m_edited = false;
+    int m_hotRow = -1;
+    QPointer<QToolButton> m_removeMouseover;
+    QPointer<QToolButton> m_removeSelected;
+};

@@ -1,0 +1,476 @@
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+
+#include "apps/orvid/bars/PlaylistFiles.h"
+#include "content/ProductContext.h"
+#include "effects/TaskTexts.h"
+#include "platform/ui/UiString.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+inline constexpr UiString kOpenText{"&Open", "打开(&O)", "開啟(&O)"};
+inline constexpr UiString kAddText{"A&dd", "添加(&D)", "新增(&D)"};
+inline constexpr UiString kRemoveMenuText{"&Remove", "移除(&R)", "移除(&R)"};
+inline constexpr UiString kCopyText{"&Copy to clipboard", "复制到剪贴板(&C)", "複製到剪貼簿(&C)"};
+inline constexpr UiString kSaveAsText{"&Playlist Save As...", "播放列表另存为(&P)...", "播放清單另存為(&P)..."};
+inline constexpr UiString kRememberText{"Remember items", "记住列表项", "記住清單項目"};
+inline constexpr UiString kShowThumbnailsText{"Show Video File Thumbnail", "显示视频文件缩略图", "顯示影片檔案縮圖"};
+inline constexpr UiString kExportFiltersText{
+    "Melodra playlist (*.orvpl);;Playlist (*.pls);;WinAmp playlist (*.m3u);;Windows Media Playlist (*.asx)",
+    "Melodra 播放列表 (*.orvpl);;播放列表 (*.pls);;WinAmp 播放列表 (*.m3u);;Windows Media 播放列表 (*.asx)",
+    "Melodra 播放清單 (*.orvpl);;播放清單 (*.pls);;WinAmp 播放清單 (*.m3u);;Windows Media 播放清單 (*.asx)"};
+inline constexpr UiString kExportFailedText{"The playlist could not be written to %1.", "无法将播放列表写入 %1。",
+                                            "無法將播放清單寫入 %1。"};
+
+const QString kSettings = QStringLiteral("Settings");
+
+constexpr QSize kThumbnailSize{72, 59};
+constexpr int kRowHeight = 40;
+constexpr char16_t kStartSign = u'\u2227';
+
+/// Draws a row: its background, the picture, then the name and time with a shadow.
+class PlaylistRowDelegate : public QStyledItemDelegate {
+public:
+    PlaylistRowDelegate(CPlayerListCtrl& list, PlaylistService& service, const bool& showPictures)
+        : QStyledItemDelegate(&list), m_list(list), m_service(service), m_showPictures(showPictures)
+    {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != PlaylistService::NameColumn)
+            return;
+        const int row = index.row();
+        const QRect rect(0, option.rect.top(), m_list.viewport()->width(), option.rect.height());
+        const bool current = m_service.FindPos(row) == m_service.Playlist().GetPos();
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hot = m_list.HotRow() == row;
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor background = row % 2 ? QColor(0x22, 0x26, 0x2e) : QColor(0x1c, 0x20, 0x27);
+        if (selected)
+            background = QColor(0x2f, 0x5d, 0x9e);
+        else if (hot)
+            background = QColor(0x30, 0x36, 0x42);
+        painter->fillRect(rect, background);
+        if (current)
+            painter->fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), QColor(0xff, 0x9f, 0x1c));
+
+        // Without pictures the name starts where the picture would.
+        const QRect picture = m_showPictures ? PictureRect(rect) : QRect(rect.left() + 2, rect.top(), 0, 0);
+        if (m_showPictures) {
+            QPainterPath frame;
+            frame.addRoundedRect(picture, 3, 3);
+            painter->fillPath(frame, QColor(0x11, 0x13, 0x18));
+            DrawGlyph(*painter, picture, row);
+        }
+
+        const CPlaylistItem& item = *m_service.FindPos(row);
+        QString time = item.GetLabel(1);
+        QString first = item.fileNames.value(0);
+        if (const REFERENCE_TIME start = ParseStartTimeSuffix(first); start > 0)
+            time = QString(kStartSign) + QString::number(double(float(double(start) / 10'000'000)), 'f', 1) + u's';
+        const QString name = item.GetLabel(0);
+        // The remove button stands at the right of the hot row.
+        const QRect text = rect.adjusted(picture.right() + 8, 2, hot ? -28 : -8, -2);
+        const QFontMetrics metrics(m_list.font());
+        const int timeWidth = metrics.horizontalAdvance(time) + 6;
+        if (!name.isEmpty()) {
+            const QRect nameRect = text.adjusted(0, 0, -timeWidth, 0);
+            const QString shown = metrics.elidedText(name, Qt::ElideMiddle, nameRect.width());
+            for (const bool shadow : {true, false}) {
+                painter->setPen(shadow ? QColor(0, 0, 0, 160)
+                                       : (current ? QColor(0xff, 0xc2, 0x5a) : QColor(0xe8, 0xea, 0xef)));
+                const QPoint offset = shadow ? QPoint(1, 1) : QPoint();
+                painter->drawText(nameRect.translated(offset), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                painter->setPen(shadow ? QColor(0, 0, 0, 160) : QColor(0x9a, 0xa3, 0xb2));
+                painter->drawText(text.translated(offset), Qt::AlignRight | Qt::AlignVCenter, time);
+            }
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+    }
+
+    static QRect PictureRect(const QRect& row)
+    {
+        // The skin's picture is 72 x 59; it keeps its shape at the row's height.
+        const int height = row.height() - 6;
+        const int width = height * kThumbnailSize.width() / kThumbnailSize.height();
+        return {row.left() + 8, row.top() + 3, width, height};
+    }
+
+private:
+    void DrawGlyph(QPainter& painter, const QRect& box, int row) const
+    {
+        const CPlaylistItem& item = *m_service.FindPos(row);
+        const bool device = item.type == PlaylistItemKind::Device;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(item.invalid ? QColor(0x8a, 0x3b, 0x3b) : QColor(0x5b, 0x8d, 0xd6));
+        const QPointF c = QRectF(box).center();
+        const qreal r = box.height() * 0.28;
+        if (device) {
+            painter.drawEllipse(c, r, r);
+        } else {
+            QPainterPath triangle;
+            triangle.moveTo(c.x() - r * 0.7, c.y() - r);
+            triangle.lineTo(c.x() + r, c.y());
+            triangle.lineTo(c.x() - r * 0.7, c.y() + r);
+            triangle.closeSubpath();
+            painter.drawPath(triangle);
+        }
+    }
+
+    CPlayerListCtrl& m_list;
+    PlaylistService& m_service;
+    const bool& m_showPictures;
+};
+
+} // namespace
+
+CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
+    : QWidget(parent), m_service(std::move(path), Profile::InKeyStore()), m_list(0, this)
+{
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&m_list);
+
+    m_list.setObjectName(QStringLiteral("playlist"));
+    m_list.setProperty("controlId", kListId);
+    m_list.setModel(&m_service);
+    m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_showPictures = m_service.Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
+    m_list.setItemDelegate(new PlaylistRowDelegate(m_list, m_service, m_showPictures));
+    m_list.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list.setStyleSheet(QStringLiteral("QTableView { background: #1c2027; border: none; outline: 0; }"));
+    m_list.setColumnHidden(PlaylistService::TimeColumn, true);
+    m_list.setColumnHidden(PlaylistService::SizeColumn, true);
+    m_list.installEventFilter(this);
+    m_list.pictureRect = [this](const QRect& row) {
+        return m_showPictures ? PlaylistRowDelegate::PictureRect(row) : QRect();
+    };
+    m_list.openRow = [this](int row) { OpenRow(row); };
+    connect(&m_list, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenRow(index.row()); });
+    connect(&m_list, &CPlayerListCtrl::RemoveHotRow, this, [this](int row) { RemoveRow(row); });
+    connect(&m_service, &PlaylistService::CurrentChanged, this, [this](int) { EnsureCurVisible(); });
+    m_timeColumnWidth = QFontMetrics(m_list.font()).horizontalAdvance(QStringLiteral("000:00:00")) + 5;
+}
+
+CPlayerPlaylistBar::~CPlayerPlaylistBar() = default;
+
+void CPlayerPlaylistBar::SetHost(IPlaylistBarHost* host)
+{
+    m_host = host;
+    m_service.SetPlayer(host);
+}
+
+void CPlayerPlaylistBar::Refresh()
+{
+    m_service.UpdateLabels();
+    m_list.viewport()->update();
+}
+
+void CPlayerPlaylistBar::ResizeColumns()
+{
+    m_list.setColumnWidth(PlaylistService::NameColumn, m_list.viewport()->width());
+}
+
+void CPlayerPlaylistBar::EnsureCurVisible()
+{
+    if (const int row = m_service.FindCurItem(); row >= 0)
+        m_list.scrollTo(m_service.index(row, 0), QAbstractItemView::EnsureVisible);
+    m_list.viewport()->update();
+}
+
+void CPlayerPlaylistBar::RemoveRow(int row)
+{
+    m_service.RemoveRow(row);
+    ResizeColumns();
+    m_list.PlaceRemoveButtons();
+}
+
+void CPlayerPlaylistBar::OpenRow(int row)
+{
+    if (m_host)
+        m_host->ClearResumePosition(m_service.GetCurFileName());
+    m_service.SetSelIdx(row);
+    m_list.viewport()->update();
+    if (m_host)
+        m_host->OpenCurrentPlaylistItem(0);
+}
+
+void CPlayerPlaylistBar::DropFiles(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    const int before = m_service.rowCount();
+    m_service.Append(names, true);
+    m_list.scrollToBottom();
+    if (m_service.rowCount() > before && m_host) {
+        m_service.SetSelIdx(m_service.rowCount() - 1);
+        m_host->OpenCurrentPlaylistItem(0);
+    }
+}
+
+void CPlayerPlaylistBar::EmptyNow()
+{
+    m_service.Empty();
+    ResizeColumns();
+    m_list.PlaceRemoveButtons();
+}
+
+void CPlayerPlaylistBar::AskToEmpty()
+{
+    if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyClearText), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (m_host)
+        m_host->CloseMedia();
+    EmptyNow();
+}
+
+void CPlayerPlaylistBar::ExportAs()
+{
+    QString filter;
+    const QStringList filters = Tr(kExportFiltersText).split(QStringLiteral(";;"));
+    const QString path = QFileDialog::getSaveFileName(this, Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")),
+                                                      QString(), filters.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty())
+        return;
+    const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(filter)));
+    if (!ExportPlaylist(m_service.Playlist(), path, format, TextEncoding::Utf8))
+        QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
+}
+
+void CPlayerPlaylistBar::CopyToClipboard(int row)
+{
+    const CPlaylist::Pos pos = m_service.FindPos(row);
+    if (!m_service.Playlist().IsNull(pos))
+        QApplication::clipboard()->setText(pos->fileNames.join(u' ').trimmed());
+}
+
+int CPlayerPlaylistBar::GetSelIdx() const
+{
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.back();
+}
+
+void CPlayerPlaylistBar::RemoveSelectedAndClose()
+{
+    const int row = GetSelIdx();
+    const CPlaylist::Pos pos = m_service.FindPos(row);
+    if (m_service.Playlist().IsNull(pos))
+        return;
+    m_service.Playlist().SetPos(pos);
+    m_service.RemoveRow(row);
+    // Removing a row here stops the player whatever it plays.
+    if (m_host)
+        m_host->CloseMedia();
+}
+
+void CPlayerPlaylistBar::PlaySelected()
+{
+    const int row = GetSelIdx();
+    if (row < 0)
+        return;
+    m_service.SetSelIdx(row);
+    if (m_host)
+        m_host->OpenCurrentPlaylistItem(0);
+}
+
+std::vector<int> CPlayerPlaylistBar::SelectedRows() const
+{
+    std::vector<int> rows;
+    if (!m_list.selectionModel())
+        return rows;
+    for (const QModelIndex& index : m_list.selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    // Collected from the last to the first.
+    std::sort(rows.rbegin(), rows.rend());
+    return rows;
+}
+
+void CPlayerPlaylistBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_shown, true))
+        return;
+    grabMouse();
+    m_service.LoadPlaylist();
+    releaseMouse();
+    ResizeColumns();
+}
+
+void CPlayerPlaylistBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ResizeColumns();
+}
+
+bool CPlayerPlaylistBar::ThumbnailRequestAllowed() const
+{
+    return m_host && m_host->IsMediaLoaded() && m_host->IsLoadedWithVideo() &&
+           const_cast<PlaylistService&>(m_service).Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
+}
+
+void CPlayerPlaylistBar::RequestThumbnail()
+{
+    if (ThumbnailRequestAllowed())
+        Product().Effects.captureRequest = CaptureReason::UpdateThumbnail;
+}
+
+void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = m_list.rowAt(m_list.viewport()->mapFrom(this, event->pos()).y());
+    const bool onRow = row >= 0;
+    const bool hasItems = m_service.GetCount() > 0;
+    Profile& settings = m_service.Settings();
+
+    QMenu menu(this);
+    QAction* open = menu.addAction(Tr(kOpenText));
+    open->setEnabled(onRow);
+    QAction* add = nullptr;
+    const std::unique_ptr<OpenDeviceData> devices = m_host ? m_host->PlayingDevices() : nullptr;
+    if (devices)
+        add = menu.addAction(Tr(kAddText));
+    QAction* remove = menu.addAction(Tr(kRemoveMenuText));
+    remove->setEnabled(onRow);
+    QAction* empty = menu.addAction(Tr(kEmptyPlaylistText));
+    empty->setEnabled(hasItems);
+    menu.addSeparator();
+    QAction* copy = menu.addAction(Tr(kCopyText));
+    copy->setEnabled(onRow);
+    QAction* saveAs = menu.addAction(Tr(kSaveAsText));
+    saveAs->setEnabled(hasItems);
+    menu.addSeparator();
+    QAction* remember = menu.addAction(Tr(kRememberText));
+    remember->setCheckable(true);
+    remember->setChecked(settings.ReadInt(kSettings, "RememberPlaylistItems", 1) != 0);
+    menu.addSeparator();
+    QAction* thumbnails = menu.addAction(Tr(kShowThumbnailsText));
+    thumbnails->setCheckable(true);
+    thumbnails->setChecked(settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0);
+    QAction* update = menu.addAction(Tr(kUpdateThumbnailText));
+    update->setEnabled(ThumbnailRequestAllowed());
+
+    QAction* chosen = menu.exec(event->globalPos());
+    if (!chosen)
+        return;
+    if (chosen == open) {
+        OpenRow(row);
+        ResizeColumns();
+    } else if (chosen == add && devices) {
+        m_service.AppendDevice(devices->displayNames[0], devices->displayNames[1], devices->videoInput,
+                               devices->videoChannel, devices->audioInput);
+        m_service.SetSelIdx(m_service.rowCount() - 1);
+        ResizeColumns();
+    } else if (chosen == remove) {
+        RemoveRow(row);
+    } else if (chosen == empty) {
+        AskToEmpty();
+    } else if (chosen == copy) {
+        CopyToClipboard(row);
+    } else if (chosen == saveAs) {
+        ExportAs();
+    } else if (chosen == remember) {
+        settings.WriteInt(kSettings, "RememberPlaylistItems",
+                          settings.ReadInt(kSettings, "RememberPlaylistItems", 1) != 0 ? 0 : 1);
+    } else if (chosen == thumbnails) {
+        m_showPictures = settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) == 0;
+        settings.WriteInt(kSettings, "ShowPlaylistThumbnails", m_showPictures ? 1 : 0);
+        m_list.viewport()->update();
+    } else if (chosen == update) {
+        RequestThumbnail();
+    }
+    m_list.PlaceRemoveButtons();
+}
+
+void CPlayerPlaylistBar::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CPlayerPlaylistBar::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        names.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    event->acceptProposedAction();
+    DropFiles(names);
+}
+
+bool CPlayerPlaylistBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_list && event->type() == QEvent::KeyPress && OnListKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CPlayerPlaylistBar::OnListKey(QKeyEvent& key)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return false;
+    const bool control = key.modifiers() & Qt::ControlModifier;
+    if (key.key() == Qt::Key_Delete) {
+        RemoveRows(rows, false);
+        return true;
+    }
+    if (control && key.key() == Qt::Key_T) {
+        RequestThumbnail();
+        return true;
+    }
+    if (control && key.key() == Qt::Key_X) {
+        RemoveRows(rows, true);
+        return true;
+    }
+    if (key.key() == Qt::Key_Space && rows.size() == 1) {
+        m_service.SetSelIdx(rows.front());
+        if (m_host)
+            m_host->OpenCurrentPlaylistItem(0);
+        return true;
+    }
+    return false;
+}
+
+void CPlayerPlaylistBar::RemoveRows(std::vector<int> rows, bool toTrash)
+{
+    const int highest = rows.front();
+    for (const int row : rows) {
+        if (toTrash) {
+            const CPlaylist::Pos pos = m_service.FindPos(row);
+            const QStringList names = pos->fileNames;
+            for (const QString& name : names)
+                QFile::moveToTrash(name);
+            if (!names.isEmpty() && QFileInfo::exists(names.first()))
+                continue;
+        }
+        m_service.RemoveRow(row);
+    }
+    m_list.clearSelection();
+    const int count = m_service.rowCount();
+    if (count > 0)
+        m_list.selectRow(std::max(0, std::min(highest, count - 1)));
+    ResizeColumns();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "apps/orvid/bars/PlayerListCtrl.h"
+#include "apps/orvid/bars/PlaylistService.h"
+#include "effects/PlaylistBarInterface.h"
+
+#include <QWidget>
+
+/// What the playlist window asks of the main window beyond opening items.
+class IPlaylistBarHost : public IPlaylistPlayer {
+public:
+    /// Forgets where the file was left, so that it opens from its start.
+    virtual void ClearResumePosition(const QString& file) = 0;
+    /// The open capture devices while a device plays, or null.
+    virtual std::unique_ptr<OpenDeviceData> PlayingDevices() const = 0;
+    virtual bool IsLoadedWithVideo() const = 0;
+};
+
+/// The playlist window: one row for each item, with its picture, name and time. Its file is read when it is first
+/// shown and written at every change.
+class CPlayerPlaylistBar : public QWidget, public IPlaylistBar {
+    Q_OBJECT
+
+public:
+    static constexpr int kListId = 12002;
+
+    explicit CPlayerPlaylistBar(QString path, QWidget* parent = nullptr);
+    ~CPlayerPlaylistBar() override;
+
+    PlaylistService& Service() { return m_service; }
+    CPlayerListCtrl& List() { return m_list; }
+    void SetHost(IPlaylistBarHost* host);
+
+    void Refresh();
+    void ResizeColumns();
+    void EnsureCurVisible();
+    void RemoveRow(int row);
+    void OpenRow(int row);
+    /// Appends each dropped file as an item and opens the last one.
+    void DropFiles(const QStringList& names);
+    /// Empties without asking, as other menus do.
+    void EmptyNow();
+    /// Asks first.
+    void AskToEmpty();
+    void ExportAs();
+    void CopyToClipboard(int row);
+
+    // IPlaylistBar
+    QWidget& Window() override { return *this; }
+    QString PlaylistPath() const override { return m_service.PlaylistPath(); }
+    void SetPlaylistPath(const QString& path) override { m_service.SetPlaylistPath(path); }
+    bool RenamePlaylist(const QString& name) override { return m_service.RenamePlaylist(name); }
+    void RedrawBackground() override { m_list.RedrawBackground(); }
+    int GetCount() const override { return m_service.GetCount(); }
+    int GetSelIdx() const override;
+    void RemoveSelectedAndClose() override;
+    void PlaySelected() override;
+    void Empty() override { EmptyNow(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool OnListKey(QKeyEvent& key);
+    /// Removes rows, last first, and selects the row now at the highest of them.
+    void RemoveRows(std::vector<int> rows, bool toTrash);
+    std::vector<int> SelectedRows() const;
+    void RequestThumbnail();
+    bool ThumbnailRequestAllowed() const;
+
+    PlaylistService m_service;
+    CPlayerListCtrl m_list;
+    IPlaylistBarHost* m_host = nullptr;
+    bool m_shown = false;
+    /// "ShowPlaylistThumbnails": whether rows show their picture.
+    bool m_showPictures = true;
+    int m_timeColumnWidth = 0;
+};

@@ -1,0 +1,224 @@
+#include "apps/orvid/dialogs/OptionPage.h"
+
+#include "content/ProductContext.h"
+#include "platform/base/ByteReader.h"
+#include "platform/ui/UiString.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+inline constexpr UiString kOutputText{"Output", "输出", "輸出"};
+inline constexpr UiString kOutputWidthText{"Width: ", "宽度：", "寬度："};
+inline constexpr UiString kOutputHeightText{"Height: ", "高度：", "高度："};
+inline constexpr UiString kFrameRateText{"Frame Rate: ", "帧率：", "影格速率："};
+inline constexpr UiString kAspectText{"Video Rate: ", "画面比例：", "畫面比例："};
+inline constexpr UiString kFilesText{"Files", "文件", "檔案"};
+inline constexpr UiString kWorkFolderText{"Work Folder: ", "工作文件夹：", "工作資料夾："};
+inline constexpr UiString kIdleImageText{"Idle Image: ", "空闲图片：", "閒置圖片："};
+inline constexpr UiString kWindowText{"Window", "窗口", "視窗"};
+inline constexpr UiString kCloseToTrayText{"Close To Tray", "关闭时最小化到托盘", "關閉時縮小至系統匣"};
+inline constexpr UiString kBlackWhenCloseText{"Black camera picture when media closes", "关闭媒体时摄像头输出黑色画面",
+                                              "關閉媒體時攝影機輸出黑色畫面"};
+inline constexpr UiString kBlackAtExitText{"Black camera picture at exit", "退出时摄像头输出黑色画面",
+                                           "結束時攝影機輸出黑色畫面"};
+inline constexpr UiString kPauseWhenSeekText{"Pause while seeking", "拖动进度时暂停", "拖曳進度時暫停"};
+inline constexpr UiString kHorizontalFixText{"Mirror the camera picture", "水平翻转摄像头画面", "水平翻轉攝影機畫面"};
+inline constexpr UiString kDefaultRatioText{"*Default*", "*默认*", "*預設*"};
+inline constexpr UiString kByMovieText{"By Movie", "按影片", "依影片"};
+inline constexpr UiString kPicturesFilterText{"Pictures (*.bmp *.jpg *.jpeg *.png *.gif)",
+                                              "图片 (*.bmp *.jpg *.jpeg *.png *.gif)",
+                                              "圖片 (*.bmp *.jpg *.jpeg *.png *.gif)"};
+
+enum ItemId {
+    kWidthId = 1,
+    kHeightId,
+    kRateId,
+    kAspectId,
+    kWorkFolderId,
+    kIdleImageId,
+    kCloseToTrayId,
+    kBlackWhenClosedId,
+    kBlackAtExitId,
+    kPauseWhenSeekId,
+    kHorizontalFixId,
+};
+
+struct Flag {
+    const char* name;
+    bool ProductOptions::*field;
+    bool fallback;
+};
+const Flag kFlags[] = {
+    {"Close To Tray", &ProductOptions::closeToTray, false},
+    {"FillDriverWithBlackPixelWhenClose", &ProductOptions::blackWhenClosed, true},
+    {"FillDriverWithBlackPixelWhenExit", &ProductOptions::blackAtExit, true},
+    {"pausewhenseekmovie", &ProductOptions::pauseWhenSeekMovie, true},
+    {"qqhorfix", &ProductOptions::horizontalFix, false},
+};
+
+QStringList AspectChoices()
+{
+    return {
+        Tr(kDefaultRatioText), Tr(kByMovieText), "2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
+}
+
+} // namespace
+
+ProductOptions ProductOptions::Load(const Profile& settings)
+{
+    ProductOptions options;
+    options.output = VCamConfig::Load();
+    options.aspectMode = std::clamp(settings.ReadInt(kSettings, "RatioID2", 0) % 11, 0, 10);
+    options.workFolder = settings.ReadString(kSettings, "WorkFolder");
+    options.idleImage = settings.ReadString(kSettings, "InitImage");
+    for (const Flag& flag : kFlags)
+        options.*flag.field = settings.ReadInt(kSettings, flag.name, flag.fallback ? 1 : 0) != 0;
+    return options;
+}
+
+bool ProductOptions::Save(Profile& settings) const
+{
+    const VCamConfig limited = output.Limited();
+    Bytes bytes(sizeof(limited));
+    std::memcpy(bytes.data(), &limited, sizeof(limited));
+    bool saved = Succeeded(KeyStore::Current().Set(CameraSettingsKey(), "Configs", bytes));
+    const HRESULT written = settings.Batch([&] {
+        settings.WriteInt(kSettings, "RatioID2", aspectMode);
+        settings.WriteString(kSettings, "WorkFolder", workFolder);
+        settings.WriteString(kSettings, "InitImage", idleImage);
+        for (const Flag& flag : kFlags)
+            settings.WriteInt(kSettings, flag.name, this->*flag.field ? 1 : 0);
+    });
+    return saved && Succeeded(written);
+}
+
+void ApplyProductOptions(const ProductOptions& options)
+{
+    CProductContext& product = Product();
+    product.Effects.aspectMode = AspectMode(options.aspectMode);
+    if (!options.workFolder.isEmpty() && QDir(options.workFolder).exists())
+        product.Recording.folder.Set(options.workFolder);
+    product.Preview.idleImage.Set(options.idleImage);
+    product.Camera.blackWhenClosed = options.blackWhenClosed;
+    product.Camera.blackAtExit = options.blackAtExit;
+    product.Ui.pauseWhenSeekMovie = options.pauseWhenSeekMovie;
+    product.Camera.horizontalFix = options.horizontalFix;
+}
+
+QuelvoPPOption::QuelvoPPOption(Profile settings, QWidget* parent)
+    : QWidget(parent), m_settings(std::move(settings)), m_options(ProductOptions::Load(m_settings)), m_grid(this)
+{
+    setObjectName(QStringLiteral("productOptions"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&m_grid);
+    m_grid.SetCaptionWidth(190);
+    Build();
+    connect(&m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) {
+        Read(item);
+        m_modified = true;
+    });
+}
+
+void QuelvoPPOption::Build()
+{
+    const auto number = [](CPropertyGridCategory& category, const UiString& caption, int value, int minimum,
+                           int maximum, int id) {
+        auto item = std::make_unique<CPropertyGridItemNumber>(Tr(caption), value);
+        item->SetRange(minimum, maximum);
+        item->SetID(id);
+        return category.AddChildItem(std::move(item));
+    };
+    const auto flag = [](CPropertyGridCategory& category, const UiString& caption, bool value, int id) {
+        auto item = std::make_unique<CPropertyGridItemBool>(Tr(caption), value);
+        item->SetID(id);
+        category.AddChildItem(std::move(item));
+    };
+
+    CPropertyGridCategory& output = *m_grid.AddCategory(Tr(kOutputText));
+    number(output, kOutputWidthText, m_options.output.width, VCamConfig::kSmallest.width(),
+           VCamConfig::kLargest.width(), kWidthId);
+    number(output, kOutputHeightText, m_options.output.height, VCamConfig::kSmallest.height(),
+           VCamConfig::kLargest.height(), kHeightId);
+    number(output, kFrameRateText, int(m_options.output.frameRate), int(VCamConfig::kLowestRate),
+           int(VCamConfig::kHighestRate), kRateId);
+    auto aspect = std::make_unique<CPropertyGridItemEnum>(Tr(kAspectText), AspectChoices(), m_options.aspectMode);
+    aspect->SetID(kAspectId);
+    output.AddChildItem(std::move(aspect));
+
+    CPropertyGridCategory& files = *m_grid.AddCategory(Tr(kFilesText));
+    auto folder = std::make_unique<CCustomItemFolderBox>(Tr(kWorkFolderText), m_options.workFolder);
+    folder->SetID(kWorkFolderId);
+    files.AddChildItem(std::move(folder));
+    auto image = std::make_unique<CCustomItemFileBox>(Tr(kIdleImageText), m_options.idleImage, Tr(kPicturesFilterText));
+    image->SetID(kIdleImageId);
+    files.AddChildItem(std::move(image));
+
+    CPropertyGridCategory& window = *m_grid.AddCategory(Tr(kWindowText));
+    flag(window, kCloseToTrayText, m_options.closeToTray, kCloseToTrayId);
+    flag(window, kBlackWhenCloseText, m_options.blackWhenClosed, kBlackWhenClosedId);
+    flag(window, kBlackAtExitText, m_options.blackAtExit, kBlackAtExitId);
+    flag(window, kPauseWhenSeekText, m_options.pauseWhenSeekMovie, kPauseWhenSeekId);
+    flag(window, kHorizontalFixText, m_options.horizontalFix, kHorizontalFixId);
+}
+
+void QuelvoPPOption::Read(CPropertyGridItem& item)
+{
+    const int number = item.GetValue().toInt();
+    const bool on = item.GetValue() == u"1";
+    switch (item.GetID()) {
+    case kWidthId:
+        m_options.output.width = number;
+        break;
+    case kHeightId:
+        m_options.output.height = number;
+        break;
+    case kRateId:
+        m_options.output.frameRate = float(number);
+        break;
+    case kAspectId:
+        m_options.aspectMode = static_cast<CPropertyGridItemEnum&>(item).GetIndex();
+        break;
+    case kWorkFolderId:
+        m_options.workFolder = item.GetValue();
+        break;
+    case kIdleImageId:
+        m_options.idleImage = item.GetValue();
+        break;
+    case kCloseToTrayId:
+        m_options.closeToTray = on;
+        break;
+    case kBlackWhenClosedId:
+        m_options.blackWhenClosed = on;
+        break;
+    case kBlackAtExitId:
+        m_options.blackAtExit = on;
+        break;
+    case kPauseWhenSeekId:
+        m_options.pauseWhenSeekMovie = on;
+        break;
+    case kHorizontalFixId:
+        m_options.horizontalFix = on;
+        break;
+    default:
+        break;
+    }
+}
+
+bool QuelvoPPOption::OnApply()
+{
+    if (beforeApply)
+        beforeApply();
+    m_options.output = m_options.output.Limited();
+    const bool saved = m_options.Save(m_settings);
+    if (applied)
+        applied(m_options);
+    m_modified = false;
+    return saved;
+}

@@ -1,0 +1,320 @@
+#include "effects/PlaylistPanel.h"
+
+#include "content/ProductContext.h"
+#include "effects/TaskEntries.h"
+#include "effects/TaskTexts.h"
+#include "musicbox/GraphUtilities.h"
+#include "platform/base/Paths.h"
+#include "platform/graph/FilterInterfaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr Command kAddFiles = Command(33245);
+constexpr Command kRemoveFile = Command(33246);
+constexpr Command kEmptyFiles = Command(33247);
+constexpr Command kRepeat = Command(33248);
+constexpr Command kChannel = Command(33249);
+constexpr Command kPlayFile = Command(33250);
+constexpr Command kMarkPoint = Command(33459);
+constexpr Command kUpdateThumbnail = Command(33460);
+
+/// In the order of the menu.
+const mdrToolRightbarViewListPlaylist::ModeItem kChannelItems[] = {
+    {Command(33273), 0, kDefaultChannelText},
+    {Command(33274), 1, kLeftChannelText},
+    {Command(33275), 2, kRightChannelText},
+    {Command(33276), 3, kRemoveVocalText},
+};
+const mdrToolRightbarViewListPlaylist::ModeItem kPlayModeItems[] = {
+    {Command(33278), 0, kPlayOnceText},
+    {Command(33279), 1, kRepeatCurrentText},
+    {Command(33281), 2, kRandomPlayText},
+    {Command(33280), 3, kLoopPlaylistText},
+};
+
+constexpr char kExtension[] = ".orvpl";
+
+} // namespace
+
+mdrToolRightbarViewListPlaylist::mdrToolRightbarViewListPlaylist(QWidget* parent, PlaylistBarFactory factory,
+                                                                 IRightbarHost* host)
+    : QWidget(parent),
+      m_factory(std::move(factory)),
+      m_host(host),
+      m_toolBar(new QToolBar(this)),
+      m_tabCaption(Tr(kPlayListText))
+{
+    setObjectName(QStringLiteral("playlistPanel"));
+    m_toolBar->setObjectName(QStringLiteral("playlistToolBar"));
+    m_toolBar->setIconSize({16, 16});
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AddCommands();
+    m_current = MakeBar(DefaultPlaylistPath(), true);
+}
+
+mdrToolRightbarViewListPlaylist::~mdrToolRightbarViewListPlaylist() = default;
+
+QString mdrToolRightbarViewListPlaylist::PlaylistFolder()
+{
+    return UserDataFolder() + QStringLiteral("/Playlist");
+}
+
+QString mdrToolRightbarViewListPlaylist::DefaultPlaylistPath()
+{
+    return PlaylistFolder() + QStringLiteral("/default.orvpl");
+}
+
+QString mdrToolRightbarViewListPlaylist::NewItemPlaylistPath()
+{
+    return PlaylistFolder() + u'/' + Tr(kNewItemText) + kExtension;
+}
+
+IPlaylistBar* mdrToolRightbarViewListPlaylist::MakeBar(const QString& path, bool visible)
+{
+    if (!m_factory)
+        return nullptr;
+    std::unique_ptr<IPlaylistBar> bar = m_factory(*this, path);
+    if (!bar)
+        return nullptr;
+    bar->Window().setVisible(visible);
+    m_bars.push_back(std::move(bar));
+    Layout();
+    return m_bars.back().get();
+}
+
+IPlaylistBar* mdrToolRightbarViewListPlaylist::BarOf(QWidget* window) const
+{
+    if (!window)
+        return nullptr;
+    for (const auto& bar : m_bars)
+        if (&bar->Window() == window)
+            return bar.get();
+    return nullptr;
+}
+
+void mdrToolRightbarViewListPlaylist::LoadPlaylists(CTaskPanelGroup* group, QObject& taskView)
+{
+    if (!m_current)
+        return;
+    const QDir folder(PlaylistFolder());
+    for (const QString& file : folder.entryList({QStringLiteral("*.orvpl")}, QDir::Files, QDir::Name)) {
+        const QString path = folder.filePath(file);
+        if (path.compare(DefaultPlaylistPath(), Qt::CaseInsensitive) == 0 ||
+            path.compare(NewItemPlaylistPath(), Qt::CaseInsensitive) == 0)
+            continue;
+        if (IPlaylistBar* bar = MakeBar(path, false))
+            PostTaskItem(&bar->Window(), QFileInfo(file).completeBaseName(), kPlaylistIcon, group, taskView, false);
+    }
+    AddNewItemPlaylist(group, taskView);
+}
+
+void mdrToolRightbarViewListPlaylist::AddNewItemPlaylist(CTaskPanelGroup* group, QObject& taskView)
+{
+    if (IPlaylistBar* bar = MakeBar(NewItemPlaylistPath(), false))
+        PostTaskItem(&bar->Window(), Tr(kNewItemText), kNewItemIcon, group, taskView, false);
+    Layout();
+}
+
+void mdrToolRightbarViewListPlaylist::AddDefaultTaskItem(CTaskPanelGroup* group, QObject& taskView)
+{
+    if (m_current)
+        PostTaskItem(&m_current->Window(), Tr(kPlayListText), kPlaylistIcon, group, taskView, true);
+    Layout();
+}
+
+void mdrToolRightbarViewListPlaylist::SelectPlaylistWindow(QWidget* window)
+{
+    if (IPlaylistBar* bar = BarOf(window)) {
+        m_current = bar;
+        bar->RedrawBackground();
+        m_commands.UpdateControls();
+    }
+}
+
+bool mdrToolRightbarViewListPlaylist::IsAcceptableName(const QString& name, const IPlaylistBar* renamed) const
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed.contains(u"..") ||
+        trimmed.contains(QChar(0)))
+        return false;
+    const QString path = PlaylistFolder() + u'/' + trimmed + kExtension;
+    if (path.compare(DefaultPlaylistPath(), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const auto& bar : m_bars)
+        if (bar.get() != renamed && bar->PlaylistPath().compare(path, Qt::CaseInsensitive) == 0)
+            return false;
+    // A file of that name that no window shows belongs to a closed playlist; it is not overwritten either.
+    return renamed && renamed->PlaylistPath().compare(path, Qt::CaseInsensitive) == 0 ? true : !QFile::exists(path);
+}
+
+bool mdrToolRightbarViewListPlaylist::RenamePlaylistWindow(QWidget* window, const QString& name)
+{
+    IPlaylistBar* bar = BarOf(window);
+    if (!bar || !IsAcceptableName(name, bar))
+        return false;
+    QDir().mkpath(PlaylistFolder());
+    return bar->RenamePlaylist(name.trimmed());
+}
+
+void mdrToolRightbarViewListPlaylist::DeletePlaylistWindow(QWidget* window)
+{
+    if (IPlaylistBar* bar = BarOf(window)) {
+        QFile::remove(bar->PlaylistPath());
+        bar->Window().hide();
+    }
+}
+
+void mdrToolRightbarViewListPlaylist::AddCommands()
+{
+    const auto hasSelection = [this] { return m_current && m_current->GetSelIdx() >= 0; };
+    const auto loadedWithVideo = [this] { return m_host && m_host->IsLoadedWithVideo(); };
+    m_commands.Add(kAddFiles, [this] {
+        if (m_host)
+            m_host->QuickOpen();
+    });
+    m_commands.Add(
+        kRemoveFile, [this] { m_current->RemoveSelectedAndClose(); }, hasSelection);
+    m_commands.Add(
+        kEmptyFiles,
+        [this] {
+            if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyClearText), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) != QMessageBox::Yes)
+                return;
+            if (m_host)
+                m_host->CloseMedia();
+            m_current->Empty();
+        },
+        [this] { return m_current && m_current->GetCount() > 0; });
+    m_commands.Add(
+        kPlayFile, [this] { m_current->PlaySelected(); }, hasSelection);
+    m_commands.Add(
+        kMarkPoint, [] { Product().Effects.captureRequest = CaptureReason::MarkPoint; }, loadedWithVideo);
+    m_commands.Add(
+        kUpdateThumbnail, [] { Product().Effects.captureRequest = CaptureReason::UpdateThumbnail; }, loadedWithVideo);
+    for (const auto& item : kChannelItems)
+        m_commands.Add(item.command, [this, mode = item.mode] {
+            if (m_host)
+                m_host->SetChannelMode(mode);
+        });
+    for (const auto& item : kPlayModeItems)
+        m_commands.Add(item.command, [this, mode = item.mode] {
+            if (m_host)
+                m_host->SetPlayMode(mode);
+        });
+
+    const auto addButton = [this](Command command, const UiString& text, QStyle::StandardPixmap icon) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setText(Tr(text));
+        button->setToolTip(Tr(text));
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setProperty("controlId", int(command));
+        button->setAutoRaise(true);
+        m_toolBar->addWidget(button);
+        return button;
+    };
+    m_commands.Bind(*addButton(kAddFiles, kMovieText, QStyle::SP_DialogOpenButton), kAddFiles);
+    m_commands.Bind(*addButton(kRemoveFile, kRemoveText, QStyle::SP_DialogDiscardButton), kRemoveFile);
+    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText, QStyle::SP_TrashIcon), kEmptyFiles);
+    m_toolBar->addSeparator();
+    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText, QStyle::SP_BrowserReload);
+    QToolButton* channel = addButton(kChannel, kAudioChannelText, QStyle::SP_MediaVolume);
+    m_commands.Add(kRepeat, [this, repeat] { ShowDropDown(*repeat, true); });
+    m_commands.Add(kChannel, [this, channel] { ShowDropDown(*channel, false); });
+    m_commands.Bind(*repeat, kRepeat);
+    m_commands.Bind(*channel, kChannel);
+    m_toolBar->addSeparator();
+    m_commands.Bind(*addButton(kPlayFile, kPlayText, QStyle::SP_MediaPlay), kPlayFile);
+    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText, QStyle::SP_DialogApplyButton), kMarkPoint);
+    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText, QStyle::SP_FileDialogContentsView),
+                    kUpdateThumbnail);
+}
+
+void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)
+{
+    for (const ModeItem& item : items) {
+        QAction* action = m_commands.AddMenuItem(menu, item.command, Tr(item.text));
+        action->setCheckable(true);
+        action->setChecked(item.mode == mode);
+    }
+}
+
+void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)
+{
+    AddModeItems(menu, kPlayModeItems, m_host ? m_host->PlayMode() : 0);
+}
+
+void mdrToolRightbarViewListPlaylist::FillChannelMenu(QMenu& menu)
+{
+    AddModeItems(menu, kChannelItems, m_host ? m_host->ChannelMode() : 0);
+    AddAudioStreamItems(menu);
+}
+
+void mdrToolRightbarViewListPlaylist::AddAudioStreamItems(QMenu& menu)
+{
+    const ComPtr<IBaseFilter> filter = FindStreamSelectFilter(m_host ? m_host->MediaGraph() : nullptr);
+    const auto select = filter ? ComQuery<IAMStreamSelect>(filter) : nullptr;
+    if (!select)
+        return;
+    const int count = std::min(select->Count(), 2299 - kFirstAudioStream + 1);
+    if (count > 0)
+        menu.addSeparator();
+    for (int k = 0; k < count; ++k) {
+        const std::optional<StreamInfo> info = select->Info(k);
+        QAction* action = menu.addAction(info ? info->name : QString::number(k + 1));
+        action->setEnabled(info.has_value());
+        action->setCheckable(true);
+        action->setChecked(info && (info->flags & (AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE)));
+        QObject::connect(action, &QAction::triggered, this, [this, k] { SelectAudioStream(k); });
+    }
+}
+
+void mdrToolRightbarViewListPlaylist::SelectAudioStream(int index)
+{
+    const ComPtr<IBaseFilter> filter = FindStreamSelectFilter(m_host ? m_host->MediaGraph() : nullptr);
+    const auto select = filter ? ComQuery<IAMStreamSelect>(filter) : nullptr;
+    if (!select)
+        return;
+    if (const int count = select->Count(); count > 0)
+        select->Enable(index % count, AMSTREAMSELECTENABLE_ENABLE);
+    CProductContext& product = Product();
+    if (index != product.Karaoke.musicAudioLanguage) {
+        product.Karaoke.musicAudioLanguage = index;
+        product.Settings.WriteInt(kSettingsSection, "MusicAudioLanguage", index);
+    }
+}
+
+void mdrToolRightbarViewListPlaylist::ShowDropDown(QToolButton& button, bool playMode)
+{
+    QMenu menu(this);
+    playMode ? FillPlayModeMenu(menu) : FillChannelMenu(menu);
+    menu.exec(button.mapToGlobal(button.rect().bottomLeft()));
+}
+
+void mdrToolRightbarViewListPlaylist::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
+}
+
+void mdrToolRightbarViewListPlaylist::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void mdrToolRightbarViewListPlaylist::Layout()
+{
+    const int barHeight = m_toolBar->sizeHint().height();
+    m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    for (const auto& bar : m_bars)
+        bar->Window().setGeometry(0, 0, width(), std::max(0, height() - barHeight));
+}

@@ -1,0 +1,306 @@
+#include "effects/TaskView.h"
+
+#include "effects/TaskEntries.h"
+#include "effects/TaskTexts.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+/// A small picture of lines, for a list; with a plus for the entry that makes a new one.
+QIcon ListIcon(bool plus)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+    for (int line = 0; line < 3; ++line) {
+        painter.drawEllipse(QRectF(4, 6 + line * 8, 5, 5));
+        painter.drawRoundedRect(QRectF(12, 7 + line * 8, plus ? 10 : 16, 3), 1.5, 1.5);
+    }
+    if (plus) {
+        painter.setBrush(QColor(0x2e, 0xa0, 0x43));
+        painter.drawRoundedRect(QRectF(23, 18, 3, 11), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(19, 22, 11, 3), 1.5, 1.5);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFactory factory, IRightbarHost* host)
+    : QWidget(parent), m_host(host), m_playlistPanel(this, std::move(factory), host), m_taskPanel(this)
+{
+    setObjectName(QStringLiteral("taskView"));
+    m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
+    CreateTaskPanel();
+    connect(&m_taskPanel, &CTaskPanel::ItemClicked, this,
+            [this](CTaskPanelItem* item) { OnItemActivated(item, false); });
+    connect(&m_taskPanel, &CTaskPanel::ItemRightClicked, this,
+            [this](CTaskPanelItem* item, QPoint at) { OnItemRightClick(*item, at); });
+    connect(&m_taskPanel, &CTaskPanel::ItemRenamed, this,
+            [this](CTaskPanelItem* item, const QString& text) { OnItemRenamed(*item, text); });
+    connect(&m_taskPanel, &CTaskPanel::GroupExpanded, this,
+            [this](CTaskPanelGroup* group) { OnGroupExpanded(*group); });
+}
+
+mdrToolRightbarViewTask::~mdrToolRightbarViewTask() = default;
+
+void mdrToolRightbarViewTask::CreateTaskPanel()
+{
+    m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kPlaylistIcon, ListIcon(false));
+    m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kNewItemIcon, ListIcon(true));
+    m_playListGroup = m_taskPanel.AddGroup(33264, Tr(kPlayListText));
+    m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
+    m_playListGroup->SetItemWindow(&m_playlistPanel);
+    m_playListGroup->SetExpanded(true);
+    m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
+    m_currentPanel = &m_playlistPanel;
+    m_playlistPanel.show();
+}
+
+void mdrToolRightbarViewTask::RunStartupHooks()
+{
+    m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
+}
+
+CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
+{
+    if (!group)
+        return nullptr;
+    CTaskPanelItem* item = group->AddLinkItem(captionId, -1);
+    if (icon != -1)
+        item->SetIconIndex(icon);
+    item->SetItemWindow(window);
+    return item;
+}
+
+void mdrToolRightbarViewTask::customEvent(QEvent* event)
+{
+    if (event->type() != TaskItemEvent::kType) {
+        QWidget::customEvent(event);
+        return;
+    }
+    const TASK_ITEM_PARAM& param = static_cast<TaskItemEvent*>(event)->Param();
+    // A window that went away while the entry travelled gets no entry.
+    if (param.window.isNull() && param.text.isEmpty())
+        return;
+    if (CTaskPanelItem* item = AddTaskItem(param.group, int(param.captionId), param.icon, param.window)) {
+        item->SetCaption(param.text);
+        if (param.select)
+            item->SetSelected(true);
+    }
+}
+
+int mdrToolRightbarViewTask::SelectTask(int id)
+{
+    if (id == 0)
+        return 0;
+    for (const auto& group : m_taskPanel.Groups()) {
+        for (const auto& item : group->Items()) {
+            if (item->GetID() != id)
+                continue;
+            DeselectGroupItems(*group);
+            group->SetExpanded(true);
+            item->SetSelected(true);
+            OnItemActivated(item.get(), true);
+            return 0;
+        }
+    }
+    return int(m_taskPanel.Groups().size());
+}
+
+void mdrToolRightbarViewTask::DeselectGroupItems(CTaskPanelGroup& group)
+{
+    for (const auto& item : group.Items())
+        item->SetSelected(false);
+}
+
+bool mdrToolRightbarViewTask::IsNewItemCaption(const QString& caption) const
+{
+    return caption.compare(Tr(kNewItemText), Qt::CaseInsensitive) == 0;
+}
+
+void mdrToolRightbarViewTask::OnItemActivated(CTaskPanelItem* item, bool byCode)
+{
+    if (!item || !item->IsSelected())
+        return;
+    CTaskPanelGroup& group = item->GetParentGroup();
+    // The panel keeps one selected entry in a group.
+    for (const auto& other : group.Items())
+        if (other.get() != item)
+            other->SetSelected(false);
+    QWidget* window = item->GetItemWindow();
+    if (!byCode && window && !IsPanelWindow(window) && &group == m_playListGroup &&
+        (window == m_lastActivated || IsNewItemCaption(item->GetCaption()))) {
+        StartRename(*item);
+    }
+    m_lastActivated = window;
+    Q_EMIT TitleChanged(item->GetCaption());
+    if (IsPanelWindow(window)) {
+        ShowPanel(window);
+        return;
+    }
+    if (window)
+        ShowItemWindow(*item);
+    if (IsPanelWindow(group.GetItemWindow()))
+        ShowPanel(group.GetItemWindow());
+}
+
+void mdrToolRightbarViewTask::ShowPanel(QWidget* window)
+{
+    if (window == m_currentPanel)
+        return;
+    if (m_currentPanel && m_currentPanel->isVisible())
+        m_currentPanel->hide();
+    if (window && !window->isVisible()) {
+        window->show();
+        m_currentPanel = window;
+    }
+}
+
+void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
+{
+    QWidget* own = item.GetItemWindow();
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (!own || IsPanelWindow(own) || group.GetItemCount() == 0)
+        return;
+    for (const auto& other : group.Items()) {
+        QWidget* window = other->GetItemWindow();
+        if (!window || IsPanelWindow(window) || window->parentWidget() != own->parentWidget() || window == own)
+            continue;
+        window->hide();
+    }
+    if (&group == m_playListGroup) {
+        m_playlistPanel.SetTabCaption(item.GetCaption());
+        m_playlistPanel.SelectPlaylistWindow(own);
+    }
+    own->show();
+}
+
+void mdrToolRightbarViewTask::OnItemRightClick(CTaskPanelItem& item, QPoint at)
+{
+    if (IsPanelWindow(item.GetItemWindow()) || &item.GetParentGroup() != m_playListGroup)
+        return;
+    ShowItemWindow(item);
+    QMenu menu(this);
+    QAction* close = menu.addAction(Tr(kCloseItemText));
+    close->setEnabled(!IsNewItemCaption(item.GetCaption()));
+    QAction* rename = menu.addAction(Tr(kRenameItemText));
+    const QAction* chosen = menu.exec(at);
+    if (chosen == close)
+        CloseItem(item);
+    else if (chosen == rename)
+        StartRename(item);
+}
+
+void mdrToolRightbarViewTask::CloseItem(CTaskPanelItem& item)
+{
+    if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
+        return;
+    if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyCloseItemText).arg(item.GetCaption()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+        CloseItemNow(item);
+}
+
+void mdrToolRightbarViewTask::CloseItemNow(CTaskPanelItem& item)
+{
+    if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
+        return;
+    CTaskPanelGroup& group = item.GetParentGroup();
+    m_lastActivated = nullptr;
+    if (&group == m_playListGroup)
+        m_playlistPanel.DeletePlaylistWindow(item.GetItemWindow());
+    group.RemoveItem(item);
+    if (CTaskPanelItem* last = group.GetAt(group.GetItemCount() - 1)) {
+        DeselectGroupItems(group);
+        last->SetSelected(true);
+        ShowItemWindow(*last);
+    }
+}
+
+void mdrToolRightbarViewTask::StartRename(CTaskPanelItem& item)
+{
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (group.GetItemLayout() == 1)
+        group.SetItemLayout(0);
+    if (group.GetItemLayout() != 1)
+        m_taskPanel.RenameItem(item);
+}
+
+bool mdrToolRightbarViewTask::GroupHasNewItem(const CTaskPanelGroup& group) const
+{
+    for (const auto& item : group.Items())
+        if (IsNewItemCaption(item->GetCaption()))
+            return true;
+    return false;
+}
+
+void mdrToolRightbarViewTask::OnItemRenamed(CTaskPanelItem& item, const QString& text)
+{
+    if (text.compare(item.GetCaption(), Qt::CaseInsensitive) == 0)
+        return;
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (&group != m_playListGroup) {
+        item.SetCaption(text);
+        return;
+    }
+    // The name becomes a file's: one that is refused, or a rename that fails, keeps the old caption.
+    if (!m_playlistPanel.RenamePlaylistWindow(item.GetItemWindow(), text)) {
+        auto* box = new QMessageBox(QMessageBox::Warning, Tr(kWarningText), Tr(kNameRefusedText).arg(text),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    item.SetCaption(text);
+    item.SetIconIndex(IsNewItemCaption(text) ? mdrToolRightbarViewListPlaylist::kNewItemIcon
+                                             : mdrToolRightbarViewListPlaylist::kPlaylistIcon);
+    m_playlistPanel.SetTabCaption(text);
+    Q_EMIT TitleChanged(text);
+    if (!GroupHasNewItem(group))
+        m_playlistPanel.AddNewItemPlaylist(&group, *this);
+}
+
+void mdrToolRightbarViewTask::OnGroupExpanded(CTaskPanelGroup& group)
+{
+    if (!group.IsExpanded())
+        return;
+    for (const auto& item : group.Items()) {
+        if (item->IsSelected()) {
+            OnItemActivated(item.get(), true);
+            return;
+        }
+    }
+}
+
+void mdrToolRightbarViewTask::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
+}
+
+void mdrToolRightbarViewTask::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void mdrToolRightbarViewTask::Relayout()
+{
+    const bool hidden = m_host && m_host->IsTaskBarHidden();
+    m_taskPanel.setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
+    m_taskPanel.setVisible(!hidden);
+    const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth), height());
+    for (const auto& group : m_taskPanel.Groups()) {
+        if (IsPanelWindow(group->GetItemWindow()))
+            group->GetItemWindow()->setGeometry(area);
+        for (const auto& item : group->Items())
+            if (IsPanelWindow(item->GetItemWindow()))
+                item->GetItemWindow()->setGeometry(area);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "effects/PlaylistPanel.h"
+#include "platform/ui/TaskPanel.h"
+
+#include <QWidget>
+
+/// The task view of the right bar: a task list along its right edge, and beside it the one panel that the list's
+/// chosen entry shows. Panels add their entries with `PostTaskItem`.
+class mdrToolRightbarViewTask : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kTaskStripWidth = 137;
+    static constexpr int kCloseItem = 33450;
+    static constexpr int kRenameItem = 33451;
+
+    mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFactory factory, IRightbarHost* host);
+    ~mdrToolRightbarViewTask() override;
+
+    bool IsPanelWindow(const QWidget* window) const { return window && window->parentWidget() == this; }
+    CTaskPanelItem* AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window);
+    /// Shows the entry with the id; gives 0 then, else the number of groups.
+    int SelectTask(int id);
+    void OnItemActivated(CTaskPanelItem* item, bool byCode);
+    void ShowPanel(QWidget* window);
+    void ShowItemWindow(CTaskPanelItem& item);
+    void OnItemRightClick(CTaskPanelItem& item, QPoint at);
+    /// Asks first.
+    void CloseItem(CTaskPanelItem& item);
+    /// Closes the item without asking, as a Yes to the question does.
+    void CloseItemNow(CTaskPanelItem& item);
+    void StartRename(CTaskPanelItem& item);
+    void OnItemRenamed(CTaskPanelItem& item, const QString& text);
+    void OnGroupExpanded(CTaskPanelGroup& group);
+    bool GroupHasNewItem(const CTaskPanelGroup& group) const;
+    void DeselectGroupItems(CTaskPanelGroup& group);
+
+    CTaskPanel& TaskPanel() { return m_taskPanel; }
+    CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
+    mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
+    QWidget* CurrentPanel() const { return m_currentPanel; }
+    /// Runs the panels' start-up work once the main window shows.
+    void RunStartupHooks();
+    /// Follows the task bar's hidden flag.
+    void Relayout();
+
+Q_SIGNALS:
+    /// The caption of the entry last activated, for the bar's header.
+    void TitleChanged(const QString& title);
+
+protected:
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateTaskPanel();
+    bool IsNewItemCaption(const QString& caption) const;
+
+    IRightbarHost* m_host;
+    mdrToolRightbarViewListPlaylist m_playlistPanel;
+    CTaskPanel m_taskPanel;
+    CTaskPanelGroup* m_playListGroup = nullptr;
+    QPointer<QWidget> m_currentPanel;
+    QPointer<QWidget> m_lastActivated;
+};

@@ -1,0 +1,204 @@
+#include "platform/ui/TaskPanel.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIconSize = 16;
+
+/// Reports right clicks on a link.
+class LinkButton : public QToolButton {
+public:
+    LinkButton(QWidget* parent, std::function<void(QPoint)> onRightClick)
+        : QToolButton(parent), m_onRightClick(std::move(onRightClick))
+    {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override { m_onRightClick(event->globalPos()); }
+
+private:
+    std::function<void(QPoint)> m_onRightClick;
+};
+
+} // namespace
+
+CTaskPanelItem::CTaskPanelItem(CTaskPanelGroup& group, int id, QString caption)
+    : m_group(group), m_id(id), m_caption(std::move(caption))
+{}
+
+CTaskPanelItem::~CTaskPanelItem()
+{
+    if (m_group.m_panel.m_renaming == this)
+        m_group.m_panel.m_renaming = nullptr;
+    delete m_button;
+}
+
+void CTaskPanelItem::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    if (m_button) {
+        m_button->setText(caption);
+        m_button->setToolTip(caption);
+    }
+}
+
+void CTaskPanelItem::SetIconIndex(int icon)
+{
+    m_icon = icon;
+    if (m_button)
+        m_button->setIcon(m_group.m_panel.Icon(icon));
+}
+
+void CTaskPanelItem::SetSelected(bool selected)
+{
+    m_selected = selected;
+    if (m_button)
+        m_button->setChecked(selected);
+}
+
+bool CTaskPanelItem::IsFocused() const
+{
+    return m_button && m_button->hasFocus();
+}
+
+void CTaskPanelItem::SetFocused()
+{
+    if (m_button)
+        m_button->setFocus();
+}
+
+CTaskPanelGroup::CTaskPanelGroup(CTaskPanel& panel, QString caption) : m_panel(panel), m_caption(std::move(caption))
+{
+    m_header = new QToolButton(&panel);
+    m_header->setText(m_caption);
+    m_header->setObjectName(QStringLiteral("taskGroupHeader"));
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_header->setArrowType(Qt::RightArrow);
+    QObject::connect(m_header, &QToolButton::clicked, &panel, [this] {
+        SetExpanded(!m_expanded);
+        if (m_expanded)
+            Q_EMIT m_panel.GroupExpanded(this);
+    });
+    m_body = new QWidget(&panel);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(6, 0, 0, 4);
+    m_bodyLayout->setSpacing(0);
+    m_body->hide();
+    const int at = panel.m_layout->count() - 1;
+    panel.m_layout->insertWidget(at, m_header);
+    panel.m_layout->insertWidget(at + 1, m_body);
+}
+
+CTaskPanelGroup::~CTaskPanelGroup()
+{
+    m_items.clear();
+    delete m_body;
+    delete m_header;
+}
+
+QToolButton* CTaskPanelGroup::MakeButton(CTaskPanelItem& item)
+{
+    auto* button = new LinkButton(m_body, [this, &item](QPoint at) { Q_EMIT m_panel.ItemRightClicked(&item, at); });
+    button->setObjectName(QStringLiteral("taskItem"));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize({kIconSize, kIconSize});
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(button, &QToolButton::clicked, &m_panel, [this, &item] {
+        // The panel keeps the selection; a click selects, and never clears.
+        item.SetSelected(true);
+        Q_EMIT m_panel.ItemClicked(&item);
+    });
+    return button;
+}
+
+CTaskPanelItem* CTaskPanelGroup::AddLinkItem(int id, int icon)
+{
+    m_items.push_back(std::make_unique<CTaskPanelItem>(*this, id, QString()));
+    CTaskPanelItem& item = *m_items.back();
+    item.m_button = MakeButton(item);
+    m_bodyLayout->addWidget(item.m_button);
+    item.SetIconIndex(icon);
+    return &item;
+}
+
+void CTaskPanelGroup::RemoveItem(CTaskPanelItem& item)
+{
+    std::erase_if(m_items, [&](const auto& held) { return held.get() == &item; });
+}
+
+CTaskPanelItem* CTaskPanelGroup::GetAt(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[size_t(index)].get() : nullptr;
+}
+
+void CTaskPanelGroup::SetExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_body->setVisible(expanded);
+}
+
+CTaskPanel::CTaskPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(1);
+    m_layout->addStretch(1);
+}
+
+CTaskPanel::~CTaskPanel()
+{
+    m_groups.clear();
+}
+
+CTaskPanelGroup* CTaskPanel::AddGroup(int, const QString& caption)
+{
+    m_groups.push_back(std::make_unique<CTaskPanelGroup>(*this, caption));
+    return m_groups.back().get();
+}
+
+void CTaskPanel::RenameItem(CTaskPanelItem& item)
+{
+    FinishRename();
+    if (!item.m_button)
+        return;
+    m_renaming = &item;
+    m_editor = new QLineEdit(item.m_button);
+    m_editor->setText(item.GetCaption());
+    m_editor->setGeometry(item.m_button->rect().adjusted(kIconSize + 6, 1, -1, -1));
+    m_editor->selectAll();
+    m_editor->show();
+    m_editor->setFocus();
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QLineEdit::editingFinished, this, &CTaskPanel::FinishRename);
+}
+
+void CTaskPanel::FinishRename()
+{
+    if (!m_editor)
+        return;
+    QLineEdit* editor = m_editor;
+    m_editor = nullptr;
+    CTaskPanelItem* item = std::exchange(m_renaming, nullptr);
+    const QString text = editor->text();
+    editor->deleteLater();
+    if (item && !text.trimmed().isEmpty())
+        Q_EMIT ItemRenamed(item, text.trimmed());
+}
+
+bool CTaskPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_renaming = nullptr;
+        FinishRename();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

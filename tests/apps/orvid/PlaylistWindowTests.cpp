@@ -1,0 +1,297 @@
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/dialogs/OpenDialogs.h"
+#include "apps/orvid/dialogs/OptionPage.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+class Host : public IPlaylistBarHost {
+public:
+    QString CurrentFileName() const override { return {}; }
+    bool IsMediaLoaded() const override { return false; }
+    void SeekTo(REFERENCE_TIME) override {}
+    void Play() override {}
+    void CloseMedia() override { ++closes; }
+    void OpenCurrentPlaylistItem(REFERENCE_TIME start) override
+    {
+        opened.append(bar->Service().GetCurFileName());
+        EXPECT_EQ(start, 0);
+    }
+    void ClearResumePosition(const QString&) override {}
+    std::unique_ptr<OpenDeviceData> PlayingDevices() const override { return nullptr; }
+    bool IsLoadedWithVideo() const override { return false; }
+
+    CPlayerPlaylistBar* bar = nullptr;
+    QStringList opened;
+    int closes = 0;
+};
+
+class WindowTest : public testing::Test {
+protected:
+    void Click(CPlayerListCtrl& list, int row, int column)
+    {
+        const QPoint at = list.visualRect(list.model()->index(row, column)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &release);
+    }
+
+    static void ShowWith(CPlayerPlaylistBar& bar, Host& host)
+    {
+        host.bar = &bar;
+        bar.SetHost(&host);
+        bar.resize(300, 400);
+        bar.show();
+    }
+
+    static void LoseFocus(QWidget& editor)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(&editor, &out);
+        QCoreApplication::processEvents();
+    }
+
+    QString Media(const QString& name)
+    {
+        const QString path = ScratchPath("media/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(1536, 'x'));
+        return path;
+    }
+
+    int m_argc = 0;
+    QApplication m_application{m_argc, nullptr};
+};
+
+/// A list of three rows and three columns, the last one narrow.
+struct EditableList {
+    explicit EditableList(int delay) : list(delay)
+    {
+        model.setRowCount(4);
+        model.setColumnCount(3);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                model.setItem(row, column, new QStandardItem(QStringLiteral("%1.%2").arg(row).arg(column)));
+        list.setModel(&model);
+        list.resize(400, 200);
+        list.setColumnWidth(0, 150);
+        list.setColumnWidth(1, 150);
+        list.horizontalHeader()->setMinimumSectionSize(1);
+        list.setColumnWidth(2, 4);
+        list.show();
+        list.beginLabelEdit = [this](int row, int column) {
+            asked.emplace_back(row, column);
+            return true;
+        };
+        list.doLabelEdit = [this](int row, int column) {
+            opened.emplace_back(row, column);
+            list.ShowInPlaceEdit(row, column);
+        };
+        list.endLabelEdit = [this](const ListEditResult& result) { results.push_back(result); };
+    }
+
+    QStandardItemModel model;
+    CPlayerListCtrl list;
+    std::vector<std::pair<int, int>> asked;
+    std::vector<std::pair<int, int>> opened;
+    std::vector<ListEditResult> results;
+};
+
+TEST_F(WindowTest, ASecondClickOnTheSelectedRowAsksAndOpensTheEditor)
+{
+    EditableList edit(0);
+    Click(edit.list, 1, 0);
+    EXPECT_TRUE(edit.asked.empty());
+    Click(edit.list, 1, 1);
+    EXPECT_THAT(edit.asked, ElementsAre(std::pair(1, 1)));
+    EXPECT_THAT(edit.opened, ElementsAre(std::pair(1, 1)));
+
+    auto* editor = edit.list.viewport()->findChild<CInPlaceEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), "1.1");
+    editor->setText("changed");
+    LoseFocus(*editor);
+    ASSERT_EQ(edit.results.size(), 1u);
+    EXPECT_EQ(edit.results[0].text, "changed");
+    EXPECT_EQ(edit.results[0].editorId, CInPlaceEdit::kId);
+
+    // Escape cancels.
+    editor = edit.list.ShowInPlaceEdit(2, 0);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    LoseFocus(*editor);
+    ASSERT_EQ(edit.results.size(), 2u);
+    EXPECT_FALSE(edit.results[1].text);
+
+    EXPECT_FALSE(edit.list.ShowInPlaceEdit(0, 2)) << "a column of 4 pixels is not edited";
+    EXPECT_EQ(CPlayerListCtrl::ToolTipId(3, 2), 3075);
+}
+
+TEST_F(WindowTest, WithADelayTheEditorOpensWhenItHasRunOut)
+{
+    EditableList edit(150);
+    Click(edit.list, 0, 0);
+    Click(edit.list, 0, 0);
+    EXPECT_EQ(edit.asked.size(), 1u);
+    EXPECT_TRUE(edit.opened.empty());
+    QEventLoop wait;
+    QTimer::singleShot(300, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_THAT(edit.opened, ElementsAre(std::pair(0, 0)));
+}
+
+TEST_F(WindowTest, AComboBoxGivesItsChoice)
+{
+    EditableList edit(0);
+    CInPlaceComboBox* combo = edit.list.ShowInPlaceComboBox(1, 1, {"a", "b", "c"}, 0);
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(edit.results.size(), 1u);
+    EXPECT_EQ(edit.results[0].text, "c");
+    EXPECT_EQ(edit.results[0].index, 2);
+    EXPECT_EQ(edit.results[0].editorId, CInPlaceComboBox::kId);
+}
+
+TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
+{
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"));
+    ShowWith(bar, host);
+    const QStringList files = {Media("a.mp3"), Media("b.mp3"), Media("c.mp3")};
+    bar.DropFiles(files);
+    EXPECT_EQ(bar.GetCount(), 3);
+    EXPECT_THAT(host.opened, ElementsAre(files[2]));
+    EXPECT_EQ(bar.Service().data(bar.Service().index(0, PlaylistService::SizeColumn), Qt::DisplayRole), "1.5K");
+
+    // Delete on the playing row closes the media, and selects the row now in its place.
+    bar.List().selectRow(2);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&bar.List(), &del);
+    EXPECT_EQ(bar.GetCount(), 2);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(bar.GetSelIdx(), 1);
+
+    // Space opens the one selected row.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&bar.List(), &space);
+    EXPECT_THAT(host.opened, ElementsAre(files[2], files[1]));
+}
+
+TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
+{
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"));
+    ShowWith(bar, host);
+    bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
+    CPlayerListCtrl& list = bar.List();
+    const QRect row(0, list.rowViewportPosition(1), list.viewport()->width(), list.rowHeight(1));
+    const QPoint picture = list.pictureRect(row).center();
+    QMouseEvent press(QEvent::MouseButtonPress, picture, list.viewport()->mapToGlobal(picture), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    EXPECT_THAT(host.opened, ElementsAre(Media("b.mp3")));
+
+    EditableList other(0);
+    other.list.pictureRect = list.pictureRect;
+    Click(other.list, 1, 0);
+    EXPECT_TRUE(other.results.empty());
+}
+
+TEST_F(WindowTest, TheOpenFileDialogListsByMask)
+{
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool listed;
+    };
+    for (const Case& c : {Case{"*.avi;*.mpg", "MOVIE.AVI", true}, Case{"*.avi;*.mpg", "notes.txt", false},
+                          Case{"*.avi;*.mpg", "clip.mpeg", false}, Case{"*.*", "notes.txt", true},
+                          Case{"*.avi", "README", true}, Case{"*.mp3", "dir.d/README", true}})
+        EXPECT_EQ(OpenFileMaskAccepts(c.mask, c.name), c.listed) << c.mask << " " << c.name;
+}
+
+TEST_F(WindowTest, TheOpenDialogGivesMediaAndDub)
+{
+    COpenDlg dialog;
+    dialog.MediaBox().setEditText("/music/film.avi");
+    EXPECT_TRUE(dialog.DubBox().isEnabled());
+    dialog.DubBox().setEditText("/music/voice.mp3");
+    dialog.accept();
+    EXPECT_THAT(dialog.FileNames(), ElementsAre("/music/film.avi", "/music/voice.mp3"));
+    EXPECT_FALSE(dialog.IsMultipleFiles());
+
+    COpenDlg empty;
+    empty.MediaBox().setEditText("");
+    empty.accept();
+    EXPECT_THAT(empty.FileNames(), ElementsAre("", ""));
+
+    COpenDlg real;
+    real.MediaBox().setEditText("/music/clip.rm");
+    EXPECT_FALSE(real.DubBox().isEnabled()) << "another engine plays it";
+    real.accept();
+    EXPECT_THAT(real.FileNames(), ElementsAre("/music/clip.rm"));
+
+    // Browsing: one file fills the box; two, or a folder, end the dialog.
+    COpenDlg browse;
+    browse.runFileDialog = [](COpenFileDlg&) { return std::optional(QStringList{"/music/one.avi"}); };
+    browse.MediaBrowse().click();
+    EXPECT_EQ(browse.MediaBox().currentText(), "/music/one.avi");
+    EXPECT_NE(browse.result(), QDialog::Accepted);
+    browse.runFileDialog = [](COpenFileDlg&) { return std::optional(QStringList{"/music/"}); };
+    browse.MediaBrowse().click();
+    EXPECT_EQ(browse.result(), QDialog::Accepted);
+    EXPECT_TRUE(browse.IsMultipleFiles());
+    EXPECT_THAT(browse.FileNames(), ElementsAre("/music/"));
+}
+
+TEST_F(WindowTest, TheOptionPageStoresWhatItShows)
+{
+    Profile settings = Profile::InIniFile(ScratchPath("options.ini"));
+    {
+        QuelvoPPOption page(settings);
+        EXPECT_EQ(page.Options().output.width, 352);
+        bool closed = false;
+        page.beforeApply = [&] { closed = true; };
+        CPropertyGrid& grid = page.Grid();
+        page.show();
+        for (const auto& category : grid.Categories())
+            for (const auto& item : category->Items()) {
+                if (item->GetCaption() == "Width: ")
+                    static_cast<CPropertyGridItemNumber&>(*item).SpinButton()->setValue(1280);
+                if (item->GetCaption() == "Height: ")
+                    static_cast<CPropertyGridItemNumber&>(*item).SpinButton()->setValue(5000);
+                if (item->GetCaption() == "Close To Tray")
+                    static_cast<CPropertyGridItemBool&>(*item).SetBool(true);
+            }
+        EXPECT_TRUE(page.IsModified());
+        EXPECT_TRUE(page.OnApply());
+        EXPECT_TRUE(closed);
+    }
+    const ProductOptions stored = ProductOptions::Load(settings);
+    EXPECT_EQ(stored.output.Size(), QSize(1280, 720)) << "within the camera's limits";
+    EXPECT_EQ(settings.ReadInt("Settings", "RatioID2", -1), 0);
+}
+
+} // namespace

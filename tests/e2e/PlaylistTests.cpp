@@ -1,0 +1,86 @@
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+/// Ten seconds of one colour.
+QString Film(const QString& name, QRgb colour)
+{
+    return FfmpegFixture(name, QString("-f lavfi -i color=c=0x%1:s=320x240:r=25 -t 10 -c:v libx264 -pix_fmt yuv420p")
+                                   .arg(colour & 0xFFFFFF, 6, 16, QChar('0')));
+}
+
+bool Shows(const QImage& picture, QRgb colour)
+{
+    const QRect left(picture.width() / 8, picture.height() / 4, picture.width() / 2, picture.height() / 3);
+    return ShareNear(picture, left, colour) > 0.9;
+}
+
+std::string StoredPlaylist()
+{
+    QFile file(UserDataFolder() + "/Playlist/default.orvpl");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+constexpr QRgb kRed = qRgb(200, 30, 30);
+constexpr QRgb kBlue = qRgb(30, 60, 200);
+
+} // namespace
+
+TEST(Playlist, SurvivesAKillAndARestart)
+{
+    const QString red = Film("red.mp4", kRed);
+    const QString blue = Film("blue.mp4", kBlue);
+    {
+        PlayerProcess player({red, blue});
+        player.WaitForWindow();
+        // Each file is an item, and the last one added plays.
+        EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kBlue); }));
+        // The player ends here with SIGKILL.
+    }
+    const std::string stored = StoredPlaylist();
+    EXPECT_THAT(stored, HasSubstr("ORVPLAYLIST\r\n1,type,0\r\n1,filename," + red.toStdString() + "\r\n"));
+    EXPECT_THAT(stored, HasSubstr("2,type,0\r\n2,filename," + blue.toStdString() + "\r\n"));
+
+    PlayerProcess player({red});
+    player.WaitForWindow();
+    // A file that is listed already is not added again; it becomes the current item.
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+    EXPECT_EQ(player.Close().exitCode, 0);
+    EXPECT_EQ(StoredPlaylist(), stored);
+}
+
+TEST(Playlist, ADamagedListIsReplaced)
+{
+    QDir().mkpath(UserDataFolder() + "/Playlist");
+    QFile damaged(UserDataFolder() + "/Playlist/default.orvpl");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("ORVPLAYLIST\r\n1,type,0\r\n1,filename,\xff\xfe\x00\x01garbage\r\n9,type") +
+                  QByteArray(5000, '\x07'));
+    damaged.close();
+
+    const QString red = Film("red.mp4", kRed);
+    PlayerProcess player({red});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+    EXPECT_EQ(player.Close().exitCode, 0);
+    EXPECT_THAT(StoredPlaylist(), HasSubstr("2,filename," + red.toStdString() + "\r\n"));
+}
+
+TEST(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
+{
+    const QString red = Film("red.mp4", kRed);
+    const QString broken = ScratchFile("broken.mp4", ByteSpan(reinterpret_cast<const uint8_t*>("not a film"), 10));
+    PlayerProcess player({red, broken});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitUntilSaid("Cannot render the file"));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+}

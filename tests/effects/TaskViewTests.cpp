@@ -1,0 +1,263 @@
+#include "effects/PanelGridItems.h"
+#include "effects/RightToolbar.h"
+#include "effects/TaskTexts.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+#include "support/Printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+/// A playlist window that only keeps its path, and renames its file as the real one does.
+class FakeBar : public QWidget, public IPlaylistBar {
+public:
+    FakeBar(QWidget& parent, QString path) : QWidget(&parent), m_path(std::move(path)) {}
+
+    QWidget& Window() override { return *this; }
+    QString PlaylistPath() const override { return m_path; }
+    void SetPlaylistPath(const QString& path) override { m_path = path; }
+    bool RenamePlaylist(const QString& name) override
+    {
+        const QString target = QFileInfo(m_path).absolutePath() + u'/' + name + ".orvpl";
+        if (QFile::exists(m_path) && !QFile::rename(m_path, target))
+            return false;
+        m_path = target;
+        return true;
+    }
+    void RedrawBackground() override {}
+    int GetCount() const override { return 0; }
+    int GetSelIdx() const override { return -1; }
+    void RemoveSelectedAndClose() override {}
+    void PlaySelected() override {}
+    void Empty() override {}
+
+private:
+    QString m_path;
+};
+
+class Host : public IRightbarHost {
+public:
+    void CloseMedia() override {}
+    void QuickOpen() override {}
+    bool IsLoadedWithVideo() const override { return false; }
+    int PlayMode() const override { return playMode; }
+    void SetPlayMode(int mode) override { playMode = mode; }
+    int ChannelMode() const override { return 0; }
+    void SetChannelMode(int) override {}
+    IFilterGraph* MediaGraph() const override { return nullptr; }
+    bool IsTaskBarHidden() const override { return hidden; }
+    void SetTaskBarHidden(bool value) override { hidden = value; }
+
+    int playMode = 0;
+    bool hidden = false;
+};
+
+class TaskViewTest : public testing::Test {
+protected:
+    TaskViewTest()
+    {
+        QDir().mkpath(mdrToolRightbarViewListPlaylist::PlaylistFolder());
+        for (const char* name : {"Default.ORVPL", "Party.orvpl", "New Item.orvpl"})
+            Touch(mdrToolRightbarViewListPlaylist::PlaylistFolder() + u'/' + name);
+        m_bar.resize(338, 500);
+        m_bar.show();
+        m_bar.TaskView().RunStartupHooks();
+        QCoreApplication::processEvents();
+    }
+
+    static void Touch(const QString& path)
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("ORVPLAYLIST\r\n");
+    }
+
+    QStringList Captions()
+    {
+        QStringList captions;
+        for (const auto& item : Group().Items())
+            captions.append(item->GetCaption());
+        return captions;
+    }
+
+    CTaskPanelGroup& Group() { return *m_bar.TaskView().PlayListGroup(); }
+    CTaskPanelItem& Item(int index) { return *Group().GetAt(index); }
+
+    int m_argc = 0;
+    QApplication m_application{m_argc, nullptr};
+    Host m_host;
+    Profile m_settings = Profile::InIniFile(ScratchPath("bar.ini"));
+    mdrToolRightbar m_bar{nullptr,
+                          [](QWidget& parent, const QString& path) { return std::make_unique<FakeBar>(parent, path); },
+                          &m_host, m_settings};
+};
+
+TEST_F(TaskViewTest, ListsTheStoredPlaylistsAfterTheDefaultOneAndThePlaceholderLast)
+{
+    EXPECT_THAT(Captions(), ElementsAre("Play List", "Party", "New Item"));
+    EXPECT_TRUE(Item(0).IsSelected());
+    EXPECT_EQ(m_bar.TaskView().CurrentPanel(), &m_bar.TaskView().PlaylistPanel());
+    EXPECT_EQ(m_bar.TaskView().PlaylistPanel().Bars().size(), 3u);
+}
+
+TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    CTaskPanelItem& placeholder = Item(2);
+    placeholder.SetSelected(true);
+    view.OnItemActivated(&placeholder, false);
+    // A click on the placeholder starts renaming at once.
+    EXPECT_EQ(view.TaskPanel().RenamingItem(), &placeholder);
+    view.TaskPanel().FinishRename();
+
+    view.OnItemRenamed(placeholder, "Rock");
+    QCoreApplication::processEvents();
+    EXPECT_THAT(Captions(), ElementsAre("Play List", "Party", "Rock", "New Item"));
+    EXPECT_EQ(placeholder.GetIconIndex(), mdrToolRightbarViewListPlaylist::kPlaylistIcon);
+    EXPECT_TRUE(QFile::exists(mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Rock.orvpl"));
+    EXPECT_EQ(m_bar.Header().tabText(0), "Rock");
+
+    // The placeholder's name, in any case, is another playlist's.
+    view.OnItemRenamed(Item(1), "NEW ITEM");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Item(1).GetCaption(), "Party");
+    EXPECT_EQ(Group().GetItemCount(), 4);
+}
+
+TEST_F(TaskViewTest, RefusesNamesThatArePathsOrTaken)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    for (const char* name : {"../escape", "a/b", "Party", "default", "..", "party"}) {
+        view.OnItemRenamed(Item(2), name);
+        EXPECT_EQ(Item(2).GetCaption(), "New Item") << name;
+    }
+    EXPECT_FALSE(QFile::exists(UserDataFolder() + "/escape.orvpl"));
+    EXPECT_EQ(Group().GetItemCount(), 3);
+}
+
+TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    const QString party = mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl";
+    view.CloseItemNow(Item(2));
+    EXPECT_EQ(Group().GetItemCount(), 3) << "the placeholder is never closed";
+
+    view.CloseItemNow(Item(1));
+    EXPECT_THAT(Captions(), ElementsAre("Play List", "New Item"));
+    EXPECT_FALSE(QFile::exists(party));
+    EXPECT_TRUE(Item(1).IsSelected());
+    EXPECT_EQ(view.PlaylistPanel().CurrentBar()->PlaylistPath(),
+              mdrToolRightbarViewListPlaylist::NewItemPlaylistPath());
+}
+
+TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
+{
+    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 1);
+    EXPECT_EQ(m_bar.TaskView().SelectTask(0), 0);
+    const auto items = m_bar.TaskMenuItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].first, mdrToolRightbarShowhide::kButtonId);
+    EXPECT_EQ(items[2], std::pair(mdrToolRightbarShowhide::kFirstTaskCommand + 1, QString("Party")));
+
+    m_bar.RunTaskMenuCommand(mdrToolRightbarShowhide::kFirstTaskCommand + 1);
+    EXPECT_TRUE(Item(1).IsSelected());
+    EXPECT_FALSE(Item(0).IsSelected());
+    EXPECT_EQ(m_bar.TaskView().PlaylistPanel().CurrentBar()->PlaylistPath(),
+              mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl");
+}
+
+TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)
+{
+    m_bar.SetBaseWidth(338);
+    QWidget& panel = m_bar.TaskView().PlaylistPanel();
+    const int shownWidth = panel.width();
+    EXPECT_EQ(m_bar.BarWidth(), 338);
+    m_bar.ToggleTaskBar();
+    EXPECT_EQ(m_bar.BarWidth(), 200);
+    EXPECT_GT(panel.width(), shownWidth);
+    EXPECT_TRUE(mdrToolRightbar::IsTaskBarHiddenStored(m_settings));
+    m_bar.ToggleTaskBar();
+    EXPECT_EQ(m_bar.BarWidth(), 338);
+    EXPECT_FALSE(mdrToolRightbar::IsTaskBarHiddenStored(m_settings));
+}
+
+TEST_F(TaskViewTest, PlayModeMenuChecksTheCurrentMode)
+{
+    m_host.playMode = 3;
+    QMenu menu;
+    m_bar.TaskView().PlaylistPanel().FillPlayModeMenu(menu);
+    QStringList checked;
+    for (const QAction* action : menu.actions())
+        if (action->isChecked())
+            checked.append(action->text());
+    EXPECT_THAT(checked, ElementsAre(Tr(kLoopPlaylistText)));
+    menu.actions().first()->trigger();
+    EXPECT_EQ(m_host.playMode, 0);
+}
+
+TEST(PanelGridItems, TheHostedWindowFollowsItsCategory)
+{
+    int argc = 0;
+    const QApplication application(argc, nullptr);
+    CPropertyGrid grid;
+    grid.resize(200, 400);
+    CPropertyGridCategory& category = *grid.AddCategory("List");
+    auto* item = category.AddChildItem(std::make_unique<CCustomItemInplace<QLabel>>(QString(), true, 0));
+    EXPECT_TRUE(item->IsPlainOption());
+    grid.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(item->InplaceWindow());
+    EXPECT_TRUE(item->InplaceWindow()->isVisible());
+    EXPECT_GT(item->InplaceWindow()->height(), 300) << "it reaches the grid's bottom";
+
+    QLabel* window = item->InplaceWindow();
+    category.Collapse();
+    EXPECT_FALSE(window->isVisible());
+    category.Expand();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item->InplaceWindow(), window) << "the same window comes back";
+    EXPECT_TRUE(window->isVisible());
+
+    auto* number = AddGridNumberItem(category, "Opacity", 0, 100, 40, 0, 7);
+    int changes = 0;
+    QObject::connect(&grid, &CPropertyGrid::ValueChanged, [&](CPropertyGridItem& changed) {
+        EXPECT_EQ(&changed, number);
+        ++changes;
+    });
+    ASSERT_TRUE(number->Slider());
+    number->Slider()->setValue(55);
+    EXPECT_EQ(number->GetNumber(), 55);
+    EXPECT_EQ(number->SpinButton()->value(), 55);
+    EXPECT_EQ(changes, 1);
+    SetGridItemRange(*number, 0, 10, 5);
+    EXPECT_EQ(number->SpinButton()->maximum(), 10);
+
+    int captionChanges = 0;
+    QObject::connect(number, &CPropertyGridItem::CaptionChanged, [&] { ++captionChanges; });
+    SetGridItemCaption(*number, "Opacity");
+    SetGridItemCaption(*number, "Strength");
+    EXPECT_EQ(captionChanges, 1);
+}
+
+TEST(PanelGridItems, AHiddenItemHasNoWindowYet)
+{
+    int argc = 0;
+    const QApplication application(argc, nullptr);
+    CPropertyGrid grid;
+    CPropertyGridCategory& category = *grid.AddCategory("List");
+    category.Collapse();
+    auto* item = category.AddChildItem(std::make_unique<CCustomItemInplace<QLabel>>(QString(), true, 1));
+    EXPECT_FALSE(item->IsPlainOption());
+    EXPECT_FALSE(item->InplaceWindow());
+}
+
+} // namespace
