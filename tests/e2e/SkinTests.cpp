@@ -12,6 +12,9 @@ constexpr QRgb kStatusPlate = qRgb(214, 220, 236);
 constexpr QRgb kStrip = qRgb(32, 33, 44);
 constexpr int kStripHeight = 64;
 constexpr int kEdge = 3;
+/// The strip lies under the picture, which the default skin makes 704 pixels wide with its borders; the right bar
+/// takes the rest of the window.
+constexpr int kStripWidth = 708;
 
 /// Twenty seconds of red, then ten of blue.
 QString RedThenBlue()
@@ -24,7 +27,7 @@ QString RedThenBlue()
 
 bool ShowsColour(const QImage& window, QRgb colour)
 {
-    const QRect middle(window.width() / 4, window.height() / 4, window.width() / 2, window.height() / 3);
+    const QRect middle(kStripWidth / 4, window.height() / 4, kStripWidth / 2, window.height() / 3);
     return ShareNear(window, middle, colour) > 0.9;
 }
 
@@ -32,7 +35,7 @@ bool ShowsColour(const QImage& window, QRgb colour)
 QPoint SeekPoint(const QSize& window, double share)
 {
     const int left = kEdge + 8;
-    const int width = window.width() - 2 * kEdge - 16;
+    const int width = kStripWidth - 16;
     const int thumb = 14;
     return {left + thumb / 2 + int((width - thumb) * share), window.height() - kEdge - kStripHeight + 13};
 }
@@ -44,7 +47,7 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
     ASSERT_TRUE(player.WaitForPicture([](const QImage& window) { return ShowsColour(window, kRed); }));
 
     const QImage window = player.WindowPicture();
-    const QRect strip(0, window.height() - kEdge - kStripHeight, window.width(), kStripHeight);
+    const QRect strip(0, window.height() - kEdge - kStripHeight, kEdge + kStripWidth, kStripHeight);
     EXPECT_GT(ShareNear(window, strip, kStatusPlate, 24), 0.1);
     EXPECT_GT(ShareNear(window, strip, kStrip, 16), 0.3);
 
@@ -57,11 +60,10 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 
-/// A point on the volume slider, which keeps its distance to the right edge: `share` 0 is its left end.
+/// A point on the volume slider, which keeps its distance to the strip's right end: `share` 0 is its left end.
 QPoint VolumePoint(const QSize& window, double share)
 {
-    const int stripWidth = 708;
-    const int right = window.width() - kEdge - (stripWidth - 700);
+    const int right = kEdge + kStripWidth - 8;
     const int left = right - 74;
     return {left + int(74 * share), window.height() - kEdge - kStripHeight + 44};
 }

@@ -63,8 +63,6 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
         }
     }
     request->startTime = start;
-    if (!files.isEmpty())
-        AddRecentFile(files.front());
     OpenMedia(std::move(request));
 }
 
@@ -78,6 +76,8 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
     const std::shared_ptr<OpenMediaData> request = std::move(owned);
     AppSettings& settings = CurrentSettings();
     if (auto* file = dynamic_cast<OpenFileData*>(request.get()); file && !file->files.isEmpty()) {
+        // Whichever way it came, from the playlist or not, the file is a recent one.
+        AddRecentFile(file->files.front());
         if (settings.RememberFilePos) {
             const int index = SelectFilePosition(settings.FilePositions, file->files.front());
             settings.CurrentFilePositionIndex = index;
