@@ -31,10 +31,35 @@ QIcon ListIcon(bool plus)
     return QIcon(pixmap);
 }
 
+/// A microphone, for the karaoke settings.
+QIcon MicrophoneIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xd9, 0x4f, 0x8f));
+    painter.drawRoundedRect(QRectF(11, 3, 10, 16), 5, 5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0xd9, 0x4f, 0x8f), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(7, 8, 18, 15), 180 * 16, 180 * 16);
+    painter.drawLine(QPointF(16, 23), QPointF(16, 28));
+    painter.drawLine(QPointF(11, 29), QPointF(21, 29));
+    return QIcon(pixmap);
+}
+
+constexpr int kKtvSettingsId = 33329;
+constexpr int kKtvSettingsIcon = 24758;
+
 } // namespace
 
 mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFactory factory, IRightbarHost* host)
-    : QWidget(parent), m_host(host), m_playlistPanel(this, std::move(factory), host), m_taskPanel(this)
+    : QWidget(parent),
+      m_host(host),
+      m_playlistPanel(this, std::move(factory), host),
+      m_karaokePane(this),
+      m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
     m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
@@ -60,6 +85,16 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
+
+    m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
+    CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
+    karaoke->SetIconIndex(kKtvSettingsIcon);
+    karaoke->SetItemWindow(&m_karaokePane);
+    CTaskPanelItem* settings = AddTaskItem(karaoke, kKtvSettingsId, kKtvSettingsIcon, nullptr);
+    settings->SetCaption(Tr(kKtvSettingsText));
+    settings->SetSelected(true);
+    m_karaokePane.hide();
+
     m_currentPanel = &m_playlistPanel;
     m_playlistPanel.show();
 }

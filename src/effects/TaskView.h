@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/PlaylistPanel.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
 #include <QWidget>
@@ -39,6 +40,7 @@ public:
     CTaskPanel& TaskPanel() { return m_taskPanel; }
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
+    myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -60,6 +62,7 @@ private:
 
     IRightbarHost* m_host;
     mdrToolRightbarViewListPlaylist m_playlistPanel;
+    myToolRightClientKTV m_karaokePane;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;

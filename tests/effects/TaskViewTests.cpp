@@ -1,3 +1,4 @@
+#include "content/ProductContext.h"
 #include "effects/PanelGridItems.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskTexts.h"
@@ -96,6 +97,7 @@ protected:
     QApplication m_application{m_argc, nullptr};
     Host m_host;
     Profile m_settings = Profile::InIniFile(ScratchPath("bar.ini"));
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"), m_settings};
     mdrToolRightbar m_bar{nullptr,
                           [](QWidget& parent, const QString& path) { return std::make_unique<FakeBar>(parent, path); },
                           &m_host, m_settings};
@@ -161,7 +163,7 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
 
 TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
 {
-    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 1);
+    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 2) << "the play list and the karaoke settings";
     EXPECT_EQ(m_bar.TaskView().SelectTask(0), 0);
     const auto items = m_bar.TaskMenuItems();
     ASSERT_EQ(items.size(), 4u);

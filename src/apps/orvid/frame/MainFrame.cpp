@@ -40,6 +40,7 @@ CMainFrame::CMainFrame()
     CreateParts();
     AddCommands();
     CreatePlaylistParts();
+    ConnectKaraokePane();
     m_pGraphThread = std::make_unique<CGraphThread>();
     m_shaderLabels = CurrentSettings().ShadersList.split('|', Qt::SkipEmptyParts);
     m_title = TitleString();

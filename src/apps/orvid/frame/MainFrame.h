@@ -278,6 +278,12 @@ private:
     void Rotate(Command command);
     QRect VideoAreaRect() const;
 
+    // MainFrameKaraoke.cpp
+    void ConnectKaraokePane();
+    /// Shows the preview while the karaoke pane plays a song and the window has no media of its own. False when the
+    /// preview is not shown.
+    bool PlaceKaraokePreview();
+
     // MainFrameHistory.cpp
     void AddRecentFile(const QString& path);
     /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.

@@ -107,7 +107,8 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
         return;
     const auto session = Session();
     if (m_iMediaLoadState != LoadState::Loaded || !session || !isVisible()) {
-        m_wndView->SetVideoRect({});
+        if (!PlaceKaraokePreview())
+            m_wndView->SetVideoRect({});
         return;
     }
     const QRect window = VideoAreaRect();
