@@ -96,6 +96,10 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(Curl({Url("/status.html")}).split(',').value(2).trimmed().toInt(), position);
 
+    // The volume moves the tool bar's slider, and the page reads it back.
+    Curl({Url("/command.html?wm_command=-2&volume=35")});
+    EXPECT_TRUE(Curl({Url("/status.html")}).endsWith(", 0, 35)")) << Curl({Url("/status.html")}).toStdString();
+
     // The picture on show, as a JPEG.
     const QString snapshot = ScratchPath("remote.jpg");
     Curl({"--output", snapshot, Url("/snapshot.jpg")});
