@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,20 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
     const QImage picture(snapshot);
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(ShareNear(picture, picture.rect(), kFilmColour), 0.2);
+
+    // A file clicked in the page's file browser plays.
+    const QString other =
+        FfmpegFixture("red film 中 #1+2.mp4", "-f lavfi -i color=c=0xc82020:s=320x240:r=25:d=5 -c:v libx264 "
+                                              "-pix_fmt yuv420p");
+    const QByteArray listing = Curl({Url("/browser.html?path=" + QUrl::toPercentEncoding(QFileInfo(other).path()))});
+    const qsizetype at = listing.indexOf("red film");
+    ASSERT_GE(at, 0) << listing.toStdString();
+    const qsizetype href = listing.lastIndexOf("href=\"", at);
+    const QByteArray link = listing.mid(href + 6, listing.indexOf('"', href + 6) - href - 6);
+    Curl({"--path-as-is", Url(QString::fromLatin1(link))});
+    EXPECT_TRUE(player->WaitForPicture([](const QImage& shown) {
+        return ShareNear(shown, shown.rect(), qRgb(200, 32, 32)) > 0.2;
+    })) << link.toStdString();
 }
 
 TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/FrameWebPlayer.h"
 
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
@@ -34,7 +35,8 @@ WebPlayerState CFrameWebPlayer::State()
     if (m_frame.GetLoadState() == LoadState::Loaded) {
         state.position = m_frame.GetPosition();
         state.duration = m_frame.GetDuration();
-        state.currentFile = m_currentFile;
+        CPlayerPlaylistBar* playlist = m_frame.PlaylistBar();
+        state.currentFile = playlist ? playlist->Service().GetCurFileName() : m_currentFile;
     }
     // The tool bar reports silence while muted and at its lowest level.
     const CPlayerToolBar& toolBar = m_frame.SkinParts().ToolBar();
@@ -86,7 +88,8 @@ std::optional<Bytes> CFrameWebPlayer::CurrentImage()
 
 QString CFrameWebPlayer::PlaylistFilePath()
 {
-    return {};
+    const CPlayerPlaylistBar* playlist = m_frame.PlaylistBar();
+    return playlist ? playlist->PlaylistPath() : QString();
 }
 
 std::vector<WebCommandEntry> CFrameWebPlayer::Commands()
