@@ -203,6 +203,7 @@ TEST_F(Streaming, PlaysFromAWebSeedAloneAndResumesAfterARestart)
     serveSeed = true;
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
     EXPECT_TRUE(SameFiles(Song(), DownloadedFile(*song)));
+    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 100);
     // What came before the restart was not fetched again.
     EXPECT_LT(servedBytes - servedBeforeRestart, contents.size() - servedBeforeRestart / 2);
 }
@@ -264,6 +265,8 @@ TEST_F(Streaming, ABlockedReadEndsAtOnceWhenClosed)
     const SongRecord song = MakeSong({});
     serveSeed = false;
     StartEngine(song);
+    // Neither end of the song is there.
+    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 0);
     for (const bool byClosing : {false, true}) {
         const ComPtr<CBTAsyncFilter> reader = Source(song);
         const ComPtr<IAsyncReader> pin = ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
