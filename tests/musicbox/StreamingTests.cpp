@@ -43,9 +43,6 @@ protected:
     {
         Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
-        QFile file(Song());
-        file.open(QIODevice::ReadOnly);
-        contents = file.readAll();
     }
 
     ~Streaming() override
@@ -159,7 +156,7 @@ protected:
         ComQuery<IMediaControl>(graph)->Stop();
     }
 
-    QByteArray contents;
+    const QByteArray contents = ToByteArray(FileContents(Song()));
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
