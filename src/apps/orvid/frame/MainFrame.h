@@ -73,6 +73,8 @@ struct MediaSession {
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
     std::atomic<bool> abandoned = false;
+    /// The graph, for another thread to abort while it is being built; it lives as long as the session.
+    std::atomic<IGraphBuilder2*> building = nullptr;
 };
 
 class CMainFrame : public QMainWindow {
