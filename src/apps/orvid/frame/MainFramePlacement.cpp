@@ -22,14 +22,6 @@ constexpr double kMinZoom = 0.2;
 constexpr double kZoomStep = 1.02;
 constexpr double kPanStep = 0.005;
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = int64_t(a) * b;
-    return int((product + (product >= 0 ? c / 2 : -c / 2)) / c);
-}
-
 /// An empty rectangle is the null one.
 QRect Normalised(const QRect& rect)
 {
@@ -61,11 +53,11 @@ QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX,
     if ((mode == VideoFrameMode::TouchInside || mode == VideoFrameMode::TouchOutside) && video.height() > 0 &&
         video.width() > 0) {
         h = base.height();
-        w = MulDiv(h, video.width(), video.height());
+        w = MulDivRounded(h, video.width(), video.height());
         if ((mode == VideoFrameMode::TouchInside && w > base.width()) ||
             (mode == VideoFrameMode::TouchOutside && w < base.width())) {
             w = base.width();
-            h = MulDiv(w, video.height(), video.width());
+            h = MulDivRounded(w, video.height(), video.width());
         }
     }
     const int cx = int(std::trunc(zoomX * w));
@@ -90,7 +82,7 @@ QSize CMainFrame::GetVideoSize() const
     if (size.isEmpty())
         return {0, 0};
     if (settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
-        size.setWidth(MulDiv(size.height(), settings.AspectRatioX, settings.AspectRatioY));
+        size.setWidth(MulDivRounded(size.height(), settings.AspectRatioX, settings.AspectRatioY));
     return size;
 }
 
