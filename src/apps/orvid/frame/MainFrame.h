@@ -87,6 +87,11 @@ public:
     CommandRouter& Commands() { return m_commands; }
     /// The caption, top bar, edges and the player's tool bar.
     CMainFrameSkin& SkinParts() const { return *m_skin; }
+    /// Whether the close button sends the window to the tray; the caption bar reads it and the options change it.
+    bool CloseToTray() const { return m_closeToTray; }
+    void SetCloseToTray(bool toTray) { m_closeToTray = toTray; }
+    /// The task panel's setting, which narrows the right tool bar.
+    bool ShowsTaskBar() const { return m_showTaskBar; }
 
     // Opening and closing.
 

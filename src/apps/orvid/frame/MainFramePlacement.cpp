@@ -7,6 +7,8 @@
 #include "platform/stock/video/VideoInterfaces.h"
 #include "settings/Settings.h"
 
+#include <QScreen>
+
 #include <cmath>
 
 namespace {
@@ -83,6 +85,15 @@ QSize CMainFrame::GetVideoSize() const
         return {0, 0};
     if (settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
         size.setWidth(MulDivRounded(size.height(), settings.AspectRatioX, settings.AspectRatioY));
+    // A desktop whose pixels are not square on the monitor stretches the picture; this undoes that.
+    if (const QScreen* screen = this->screen(); settings.CompMonDeskARDiff && screen) {
+        const QSizeF monitor = screen->physicalSize();
+        const QSize desktop = screen->size();
+        if (monitor.width() > 0 && monitor.height() > 0 && desktop.width() > 0 && desktop.height() > 0) {
+            const double pixelShape = (monitor.width() / desktop.width()) / (monitor.height() / desktop.height());
+            size.setWidth(int(std::lround(size.width() / pixelShape)));
+        }
+    }
     return size;
 }
 
