@@ -134,7 +134,9 @@ void CMusicBoxEffectRenderer::Prepare()
 {
     m_title = m_fedTitle;
     m_singer = m_fedSinger;
-    if (m_effect == 7 || m_effect == 8) {
+    if (m_title.isEmpty()) {
+        // Nothing to introduce: no glyphs, and every effect draws nothing.
+    } else if (m_effect == 7 || m_effect == 8) {
         m_title = m_title + kStar + Trimmed(m_singer, kStar) + kStar;
     } else if (!(m_effect == 6 && m_variant == 2)) {
         if (m_effect == 4)
