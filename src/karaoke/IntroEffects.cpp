@@ -59,6 +59,11 @@ const auto kNothingBefore = [](int, QPainterPath&) {};
 
 } // namespace
 
+double CMusicBoxEffectRenderer::TitleFade(double t, double fade) const
+{
+    return m_titleGlyphs.empty() ? 0 : FadeEnvelope(t, kIntroSeconds, fade);
+}
+
 template <class Start, class Before, class DrawGlyph>
 void CMusicBoxEffectRenderer::Row(const std::vector<Glyph>& glyphs, double fitted, Start start, Before before,
                                   DrawGlyph draw, bool column)
@@ -149,14 +154,12 @@ void CMusicBoxEffectRenderer::Effect0(QPainter& painter, double t)
 // Five ways of zooming in and out, glyph by glyph.
 void CMusicBoxEffectRenderer::Effect1(QPainter& painter, double t)
 {
-    if (m_titleGlyphs.empty())
-        return;
     const double length = kIntroSeconds, d = length / 8;
-    const double w = FadeEnvelope(t, length, d);
+    const double w = TitleFade(t, d);
     if (w <= 0)
         return;
     const double s = std::sin(w * kPi / 2);
-    const bool fadingIn = t<d, fadingOut = t> length - d;
+    const bool fadingIn = (t < d), fadingOut = (t > length - d);
     const QPointF centre(m_w / 2, m_h / 4);
     // The factor and the point it scales about; none for the converging variant's spread.
     double factor = 1;
@@ -209,10 +212,7 @@ void CMusicBoxEffectRenderer::Effect1(QPainter& painter, double t)
 // Glyphs unfold one after another.
 void CMusicBoxEffectRenderer::Effect2(QPainter& painter, double t)
 {
-    if (m_titleGlyphs.empty())
-        return;
-    const double length = kIntroSeconds, d = length / 5;
-    const double w = FadeEnvelope(t, length, d);
+    const double w = TitleFade(t, kIntroSeconds / 5.0);
     if (w <= 0)
         return;
     const double k = std::sin(w * kPi / 2);

@@ -236,34 +236,12 @@ void CMusicBoxEffectRenderer::Draw(Frame frame, double t)
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         painter.translate(0, frame.height);
         painter.scale(1, -1);
-        switch (m_effect) {
-        case 1:
-            Effect1(painter, t);
-            break;
-        case 2:
-            Effect2(painter, t);
-            break;
-        case 3:
-            Effect3(painter, t);
-            break;
-        case 4:
-            Effect4(painter, t);
-            break;
-        case 5:
-            Effect5(painter, t);
-            break;
-        case 6:
-            Effect6(painter, t);
-            break;
-        case 7:
-            Effect7(painter, t);
-            break;
-        case 8:
-            Effect8(painter, t);
-            break;
-        default:
-            Effect0(painter, t);
-        }
+        using EffectRoutine = void (CMusicBoxEffectRenderer::*)(QPainter&, double);
+        static constexpr EffectRoutine kEffects[kEffectCount]{
+            &CMusicBoxEffectRenderer::Effect0, &CMusicBoxEffectRenderer::Effect1, &CMusicBoxEffectRenderer::Effect2,
+            &CMusicBoxEffectRenderer::Effect3, &CMusicBoxEffectRenderer::Effect4, &CMusicBoxEffectRenderer::Effect5,
+            &CMusicBoxEffectRenderer::Effect6, &CMusicBoxEffectRenderer::Effect7, &CMusicBoxEffectRenderer::Effect8};
+        (this->*kEffects[m_effect >= 0 && m_effect < kEffectCount ? m_effect : 0])(painter, t);
     }
     if (m_flareAt != QPoint(-1, -1) && !m_flare.isNull()) {
         const ConstFrame flare{m_flare.constBits(), m_flare.width(), m_flare.height(), int(m_flare.bytesPerLine())};

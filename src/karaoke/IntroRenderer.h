@@ -113,6 +113,9 @@ private:
     template <class Before, class DrawGlyph>
     void SingerRow(Before before, DrawGlyph draw, double y = -1);
 
+    /// The fade envelope over the intro; 0 without a title.
+    double TitleFade(double t, double fade) const;
+
     void Effect0(QPainter& painter, double t);
     void Effect1(QPainter& painter, double t);
     void Effect2(QPainter& painter, double t);
