@@ -174,9 +174,11 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     remote->write("use myremote\n");
     remote->waitForBytesWritten(1000);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const QImage paused = player.WindowPicture();
+    // The film's own picture, away from the play-state text, which moves by itself.
+    const QRect film(20, 150, 480, 300);
+    const QImage paused = player.WindowPicture().copy(film);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(player.WindowPicture(), paused);
+    EXPECT_EQ(player.WindowPicture().copy(film), paused);
 
     const ProcessResult ended = player.Close();
     EXPECT_EQ(ended.exitCode, 0) << ended.errors.constData();
