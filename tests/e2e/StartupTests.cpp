@@ -173,7 +173,8 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     remote->write("use myremote\n");
     remote->waitForBytesWritten(1000);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Past the 1.5 s in which the video area says "Pause".
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const QImage paused = player.WindowPicture();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(player.WindowPicture(), paused);
