@@ -173,8 +173,8 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     remote->write("use myremote\n");
     remote->waitForBytesWritten(1000);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    // The film's own picture, away from the play-state text, which moves by itself.
+    // Past the 1.5 s in which the video area says "Pause", and away from where it says so.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const QRect film(20, 150, 480, 300);
     const QImage paused = player.WindowPicture().copy(film);
     std::this_thread::sleep_for(std::chrono::seconds(1));
