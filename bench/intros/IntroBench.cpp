@@ -12,6 +12,15 @@ constexpr QSize kSize(1280, 720);
 constexpr int kFps = 25;
 constexpr int kSeconds = CMusicBoxEffectRenderer::kIntroSeconds;
 
+/// Fonts need an application; the benchmarks draw off screen.
+struct BenchApplication {
+    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    char name[6] = "bench";
+    char* argv[2] = {name, nullptr};
+    int argc = 1;
+    const QGuiApplication application{argc, argv};
+};
+
 /// The first seconds of a song on the preview: the intro card, the lyric line and a frame effect on every frame.
 void DrawIntroFrames(int effect)
 {
@@ -46,11 +55,7 @@ Measure FfmpegWith(const QString& filter)
 /// over the same frames (what its text drawing adds to its time).
 void IntroAgainstDrawnText(benchmark::State& state, int effect)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    const QGuiApplication application(argc, argv);
+    const BenchApplication application;
     const QString text = "drawtext=text='Evening Bell':fontsize=96:fontcolor=white:borderw=4:x=(w-tw)/2:y=h/4:"
                          "alpha='min(1,t/1.25)',drawtext=text='Over the hills the evening bell':fontsize=48:"
                          "fontcolor=yellow:borderw=3:x=(w-tw)/2:y=h-120";
@@ -62,11 +67,7 @@ void IntroAgainstDrawnText(benchmark::State& state, int effect)
 /// The same work against the time that its frames last: under 1, it holds the frame rate.
 void IntroAgainstRealTime(benchmark::State& state, int effect)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    const QGuiApplication application(argc, argv);
+    const BenchApplication application;
     CompareWithPeer(state, 1, CpuTimeOfCall([effect] { DrawIntroFrames(effect); }), [] { return double(kSeconds); });
 }
 

@@ -64,6 +64,11 @@ double CMusicBoxEffectRenderer::TitleFade(double t, double fade) const
     return m_titleGlyphs.empty() ? 0 : FadeEnvelope(t, kIntroSeconds, fade);
 }
 
+double CMusicBoxEffectRenderer::TitleProgress(double t) const
+{
+    return m_titleGlyphs.empty() ? 0 : std::min(1.0, t / kIntroSeconds);
+}
+
 template <class Start, class Before, class DrawGlyph>
 void CMusicBoxEffectRenderer::Row(const std::vector<Glyph>& glyphs, double fitted, Start start, Before before,
                                   DrawGlyph draw, bool column)
@@ -241,9 +246,7 @@ void CMusicBoxEffectRenderer::Effect2(QPainter& painter, double t)
 // A crawl into the distance, or a swing or flip of the whole picture about a hinge.
 void CMusicBoxEffectRenderer::Effect3(QPainter& painter, double t)
 {
-    if (m_titleGlyphs.empty())
-        return;
-    const double p = std::min(1.0, t / kIntroSeconds);
+    const double p = TitleProgress(t);
     if (p <= 0)
         return;
     const double W = m_w, H = m_h;
@@ -287,9 +290,7 @@ void CMusicBoxEffectRenderer::Effect3(QPainter& painter, double t)
 // The text wraps round a cylinder that grows as it rises.
 void CMusicBoxEffectRenderer::Effect4(QPainter& painter, double t)
 {
-    if (m_titleGlyphs.empty())
-        return;
-    const double p = std::min(1.0, t / kIntroSeconds);
+    const double p = TitleProgress(t);
     if (p <= 0)
         return;
     const double W = m_w, H = m_h;
@@ -313,9 +314,7 @@ void CMusicBoxEffectRenderer::Effect4(QPainter& painter, double t)
 // The title as a column at one edge, flying in along a curve or fading in glyph by glyph.
 void CMusicBoxEffectRenderer::Effect5(QPainter& painter, double t)
 {
-    if (m_titleGlyphs.empty())
-        return;
-    const double p = std::min(1.0, t / kIntroSeconds);
+    const double p = TitleProgress(t);
     if (p <= 0)
         return;
     const double q = std::min(1.0, 2 * p);

@@ -115,6 +115,8 @@ private:
 
     /// The fade envelope over the intro; 0 without a title.
     double TitleFade(double t, double fade) const;
+    /// p, the part of the intro gone by, at most 1; 0 without a title.
+    double TitleProgress(double t) const;
 
     void Effect0(QPainter& painter, double t);
     void Effect1(QPainter& painter, double t);
