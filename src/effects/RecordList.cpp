@@ -119,7 +119,6 @@ myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(true);
-    setUniformItemSizes(true);
     setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + 24,
                       CListThumbnailRefresher::kThumbnailSize.height() + 34));
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
