@@ -1,5 +1,6 @@
 #include "effects/TaskView.h"
 
+#include "effects/RecordTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 
@@ -49,6 +50,22 @@ QIcon MicrophoneIcon()
     return QIcon(pixmap);
 }
 
+/// A red dot in a ring, for the recorder.
+QIcon RecordIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xe0, 0x30, 0x30));
+    painter.drawEllipse(QRectF(10, 10, 12, 12));
+    return QIcon(pixmap);
+}
+
 constexpr int kKtvSettingsId = 33329;
 constexpr int kKtvSettingsIcon = 24758;
 
@@ -59,6 +76,7 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_host(host),
       m_playlistPanel(this, std::move(factory), host),
       m_karaokePane(this),
+      m_recordPane(this, host),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -84,6 +102,11 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
+    m_recordPane.hide();
+    m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
+    CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
+                                         myToolRightClientRecord::kTaskIcon, &m_recordPane);
+    record->SetCaption(Tr(kVideoRecordText));
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/PlaylistPanel.h"
+#include "effects/RecordPane.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
@@ -41,6 +42,7 @@ public:
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
+    myToolRightClientRecord& RecordPane() { return m_recordPane; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -63,6 +65,7 @@ private:
     IRightbarHost* m_host;
     mdrToolRightbarViewListPlaylist m_playlistPanel;
     myToolRightClientKTV m_karaokePane;
+    myToolRightClientRecord m_recordPane;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;

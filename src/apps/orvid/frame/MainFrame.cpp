@@ -1,11 +1,13 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/Snapshots.h"
 #include "capture/CaptureGraphs.h"
 #include "capture/Recording.h"
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
@@ -30,6 +32,23 @@ namespace {
 
 constexpr const char* kProductName = "Melodra";
 constexpr const char* kVersion = "0.918";
+
+/// On the preview's streaming thread: saves the frame as the photo that was asked for, and lists it in the record
+/// pane.
+void TakePendingPhoto(ConstFrame frame)
+{
+    PreviewRequest photo = PreviewRequest::Photo;
+    if (!Product().Preview.request.compare_exchange_strong(photo, PreviewRequest::None))
+        return;
+    const QString path = SavePhotoFrame(frame);
+    if (path.isEmpty())
+        return;
+    QMetaObject::invokeMethod(qApp, [path] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<CMainFrame*>(window); frame && frame->RightBar())
+                frame->RightBar()->TaskView().RecordPane().AddSnapshotToRecordings(path);
+    });
+}
 
 } // namespace
 
@@ -147,6 +166,7 @@ void CMainFrame::StartPreview()
     }
     const auto process = [this](ConstFrame frame) {
         RecordPreviewFrame(frame);
+        TakePendingPhoto(frame);
         if (processPreviewFrame)
             processPreviewFrame(frame);
     };
