@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+
 #include <QImage>
+#include <memory>
 
 #include <cmath>
 #include <set>
@@ -26,8 +28,9 @@ void EnsureApplication()
     static int argc = 1;
     static char name[] = "tests";
     static char* argv[] = {name};
-    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
+    // Ended at exit, so that what the fonts keep goes with it.
+    static const std::unique_ptr<QGuiApplication> application(
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv));
 }
 
 IntroSettings Settings(int pixels = 24, QString singerName = {})
