@@ -314,3 +314,16 @@ TEST_F(PlayerCommands, DISABLED_FlashAndBeepArriveTogetherAlsoAfterASeek)
         << "flash " << flashAfterSeek << " beep " << beepAfterSeek;
     RecordProperty("SoundAfterPictureAfterSeekMs", int(std::lround((beepAfterSeek - flashAfterSeek) * 1000)));
 }
+
+TEST_F(PlayerCommands, RepeatsTheFileWhenAskedTo)
+{
+    const QString film = FfmpegFixture(
+        "short.mp4", "-f lavfi -i color=red:s=320x240:r=25:d=3 -f lavfi -i color=blue:s=320x240:r=25:d=3 "
+                     "-f lavfi -i sine=f=440:d=6:sample_rate=48000 -filter_complex '[0][1]concat=n=2:v=1:a=0[v]' "
+                     "-map '[v]' -map 2 -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k");
+    Open(film);
+    Popup({"e"}); // Repeat Current File
+    ASSERT_TRUE(Shows(qRgb(0, 0, 255)));
+    EXPECT_TRUE(WaitUntil([&] { return IsNear(PictureColour(), qRgb(255, 0, 0)); }, 10s)) << "it starts again";
+    EXPECT_TRUE(Hears(440));
+}

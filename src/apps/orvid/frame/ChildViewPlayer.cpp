@@ -48,6 +48,24 @@ int RevealPeriodMs()
 
 } // namespace
 
+void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMediaLoaded)
+{
+    EffectSelection& effects = Product().Effects;
+    auto loaded = [isMediaLoaded = std::move(isMediaLoaded)] { return CommandState(isMediaLoaded()); };
+    router.Add(
+        Command::PreviewEnlarge, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 1); }, loaded);
+    router.Add(
+        Command::PreviewDecrease, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, -1); }, loaded);
+    router.Add(
+        Command::PreviewNormalSize, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 0); }, loaded);
+    router.Add(Command::PreviewPhoto, [] { Product().Preview.request = PreviewRequest::Photo; });
+    router.Add(
+        Command::PreviewRecordPause, [] {}, [] { return CommandState(false); });
+    router.Add(
+        Command::PreviewPauseCamera, [] { TogglePauseVcamGraph(); },
+        [] { return CommandState().Checked(GetVcamGraphState() != FilterState::Running); });
+}
+
 float StepPreviewScale(float scale, int step)
 {
     if (step == 0)
@@ -138,21 +156,6 @@ void CChildViewPlayer::BuildToolBar()
     CommandRouter* router = m_host.commands;
     if (!router)
         return;
-    EffectSelection& effects = Product().Effects;
-    auto loaded = [this] { return !m_host.isMediaLoaded || m_host.isMediaLoaded(); };
-    router->Add(
-        Command::PreviewEnlarge, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 1); }, loaded);
-    router->Add(
-        Command::PreviewDecrease, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, -1); }, loaded);
-    router->Add(
-        Command::PreviewNormalSize, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 0); }, loaded);
-    router->Add(Command::PreviewPhoto, [] { Product().Preview.request = PreviewRequest::Photo; });
-    router->Add(
-        Command::PreviewRecordPause, [] {}, [] { return CommandState(false); });
-    router->Add(
-        Command::PreviewPauseCamera, [] { TogglePauseVcamGraph(); },
-        [] { return CommandState().Checked(GetVcamGraphState() != FilterState::Running); });
-
     const std::pair<Command, UiString> buttons[] = {
         {Command::PreviewEnlarge, kPreviewEnlargeText},
         {Command::PreviewDecrease, kPreviewDecreaseText},

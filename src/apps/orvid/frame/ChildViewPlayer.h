@@ -49,7 +49,7 @@ struct PreviewHost {
     std::function<bool()> isMusicPlayerBusy;
     /// The player bar that the main window puts into the bottom strip, or null.
     std::function<QWidget*()> embeddedPlayerBar;
-    /// Takes the preview's commands; may be null.
+    /// Has the preview's commands (`RegisterPreviewCommands`); may be null.
     CommandRouter* commands = nullptr;
 };
 
@@ -125,6 +125,10 @@ private:
     QString m_bannerLink;
     QSize m_bannerExtent;
 };
+
+/// The commands of the preview's tool bar: its size, a photo, and pausing the virtual camera. The size steps need
+/// media.
+void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMediaLoaded);
 
 /// The preview scale after one of the tool bar's size steps, from 0.1 to 10.
 float StepPreviewScale(float scale, int step);

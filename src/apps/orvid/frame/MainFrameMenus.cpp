@@ -3,6 +3,8 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "content/ProductContext.h"
@@ -73,6 +75,16 @@ QString KeyName(uint16_t key)
         if (code == key)
             return QString::fromLatin1(name);
     return {};
+}
+
+/// A round mark for an exclusive stream, else a check mark while it is enabled; disabled when it cannot be read.
+CommandState StreamItemState(const std::optional<StreamInfo>& info)
+{
+    if (!info)
+        return CommandState(false);
+    if (info->flags & AMSTREAMSELECTINFO_EXCLUSIVE)
+        return CommandState().Chosen(true);
+    return CommandState().Checked((info->flags & AMSTREAMSELECTINFO_ENABLED) != 0);
 }
 
 } // namespace
@@ -156,6 +168,18 @@ void CMainFrame::RegisterMenuCommands()
         if (const auto session = Session(); session && session->subtitlePresenter)
             SetSubtitleDelay(session->subtitlePresenter->GetSubtitleDelay() + CurrentSettings().SubDelayInterval);
     });
+    RegisterPreviewCommands(m_commands, [this] { return IsLoaded(); });
+    m_commands.Add(
+        Command(32778),
+        [this] {
+            m_playback.osdTime = !m_playback.osdTime;
+            if (!m_playback.osdTime)
+                m_wndView->ShowMessage({}, 0);
+        },
+        [this] {
+            return CommandState(CurrentSettings().ShowOSD && m_iMediaLoadState != LoadState::Closed)
+                .Checked(m_playback.osdTime);
+        });
     m_commands.Add(Command(951), [this] { OnAudioStep(true); });
     m_commands.Add(Command(952), [this] { OnAudioStep(false); });
     m_commands.Add(Command::NextOgmAudio, [this] { OnStreamStep(kAudioGroup, true); });
@@ -180,12 +204,7 @@ CommandState CMainFrame::AudioTrackItemState(int index) const
     if (index == 0)
         return CommandState(false);
     const auto selector = FindAudioSwitcherSelector();
-    const auto info = selector ? selector->Info(index - 1) : std::nullopt;
-    if (!info)
-        return CommandState(false);
-    if (info->flags & AMSTREAMSELECTINFO_EXCLUSIVE)
-        return CommandState().Chosen(true);
-    return CommandState().Checked((info->flags & AMSTREAMSELECTINFO_ENABLED) != 0);
+    return StreamItemState(selector ? selector->Info(index - 1) : std::nullopt);
 }
 
 void CMainFrame::OnSelectAudioTrack(int index)
@@ -254,12 +273,7 @@ CommandState CMainFrame::FilterStreamItemState(int index) const
     if (index >= int(m_filterStreams.size()))
         return CommandState(false);
     const FilterStreamItem& item = m_filterStreams[size_t(index)];
-    const auto info = item.selector->Info(item.stream);
-    if (!info)
-        return CommandState(false);
-    if (info->flags & AMSTREAMSELECTINFO_EXCLUSIVE)
-        return CommandState().Chosen(true);
-    return CommandState().Checked((info->flags & AMSTREAMSELECTINFO_ENABLED) != 0);
+    return StreamItemState(item.selector->Info(item.stream));
 }
 
 void CMainFrame::OnFilterStreamSelect(int index)
@@ -488,6 +502,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
+    AddCommandItem(menu, Command(32778), kOsdTimeText);
     menu.addSeparator();
     AddCommandItem(menu, Command::AudioChannel, kAudioChannelMenuText);
     AddCommandItem(menu, Command::VideoRepeat, kRepeatMenuText);
@@ -554,11 +569,18 @@ void CMainFrame::BuildMenus()
     AddCommandItem(*m_shortMenu, Command::QuickOpenFile, kQuickOpenText);
     AddCommandItem(*m_shortMenu, Command::Close, kCloseText);
 
-    // The long popup: everything of the menu bar.
+    // The long popup: everything of the menu bar, and the preview's tool.
     m_longMenu = new QMenu(this);
     FillFileMenu(*m_longMenu->addMenu(Tr(kFileMenuText)));
     FillPlayMenu(*m_longMenu->addMenu(Tr(kPlayMenuText)));
     FillNavigateMenu(*m_longMenu->addMenu(Tr(kNavigateMenuText)));
+    QMenu* preview = m_longMenu->addMenu(Tr(kPreviewMenuText));
+    AddCommandItem(*preview, Command::PreviewEnlarge, kPreviewEnlargeText);
+    AddCommandItem(*preview, Command::PreviewDecrease, kPreviewDecreaseText);
+    AddCommandItem(*preview, Command::PreviewNormalSize, kPreviewNormalSizeText);
+    preview->addSeparator();
+    AddCommandItem(*preview, Command::PreviewPhoto, kPreviewPhotoText);
+    AddCommandItem(*preview, Command::PreviewPauseCamera, kPreviewPauseCameraText);
 }
 
 bool CMainFrame::TrackPopupAtCursor(QMenu* popup)

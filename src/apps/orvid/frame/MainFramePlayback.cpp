@@ -209,6 +209,8 @@ CommandState CMainFrame::CanJump() const
 
 void CMainFrame::StartPlaybackTimers()
 {
+    // The seek bar shows the media's length at once, not only at the first tick.
+    OnPositionTimer();
     m_positionTimer.start();
     m_statusTimer.start();
 }

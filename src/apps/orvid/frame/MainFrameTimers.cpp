@@ -2,6 +2,7 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "settings/Settings.h"
 
@@ -58,8 +59,11 @@ void CMainFrame::OnStatusTimer()
 {
     if (!IsLoaded())
         return;
-    if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording)
+    if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
+        if (m_playback.osdTime)
+            m_wndView->ShowMessage(m_statusTime, 5000);
+    }
 }
 
 void CMainFrame::UpdateStatusTime()

@@ -9,6 +9,7 @@ inline constexpr UiString kFileMenuText{"&File", "文件(&F)", "檔案(&F)"};
 inline constexpr UiString kViewMenuText{"&View", "查看(&V)", "檢視(&V)"};
 inline constexpr UiString kPlayMenuText{"&Play", "播放(&P)", "播放(&P)"};
 inline constexpr UiString kNavigateMenuText{"&Navigate", "导航(&N)", "導覽(&N)"};
+inline constexpr UiString kPreviewMenuText{"Pre&view", "预览(&V)", "預覽(&V)"};
 inline constexpr UiString kHelpMenuText{"&Help", "帮助(&H)", "說明(&H)"};
 inline constexpr UiString kVolumeMenuText{"&Volume", "音量(&V)", "音量(&V)"};
 inline constexpr UiString kAfterPlaybackMenuText{"After Playback", "播放结束后", "播放結束後"};
