@@ -152,7 +152,7 @@ protected:
 
 } // namespace
 
-TEST_F(PlayerCommands, PauseMuteAndRemoveVocal)
+TEST_F(PlayerCommands, PauseVolumeMuteAndRemoveVocal)
 {
     Open(TwoTrackFilm());
     ASSERT_TRUE(Hears(440));
@@ -167,6 +167,18 @@ TEST_F(PlayerCommands, PauseMuteAndRemoveVocal)
     EXPECT_TRUE(Silent());
     player->Keys({"ctrl+m"});
     EXPECT_TRUE(Hears(440));
+
+    // The volume slider: each click beside the thumb moves it by a tenth.
+    const double loud = LeftLevel(440);
+    const QPoint volumeLow(player->WindowRect().width() - 90, ControlsTop() + 37);
+    for (int i = 0; i < 4; ++i)
+        ClickAt(volumeLow);
+    EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) < loud * 0.85 && LeftLevel(440) > loud * 0.05; }, 10s))
+        << LeftLevel(440) << " of " << loud;
+    // And up again from the popup menu, by eight hundredths a step.
+    for (int i = 0; i < 5; ++i)
+        Popup({"v", "u"});
+    EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) > loud * 0.95; }, 10s)) << LeftLevel(440) << " of " << loud;
 
     // Stereo, left, right, and then the middle goes: the voice of a song.
     for (int i = 0; i < 3; ++i)

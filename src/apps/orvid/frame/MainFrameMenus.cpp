@@ -564,7 +564,10 @@ void CMainFrame::BuildMenus()
     AddDynamicMenu(*m_shortMenu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddCommandItem(*m_shortMenu, Command::AudioChannel, kAudioChannelMenuText);
     AddCommandItem(*m_shortMenu, Command::VideoRepeat, kRepeatMenuText);
-    AddCommandItem(*m_shortMenu, Command::VolumeMute, kMuteText);
+    QMenu* volume = m_shortMenu->addMenu(Tr(kVolumeMenuText));
+    AddCommandItem(*volume, Command::VolumeUp, kVolumeUpText);
+    AddCommandItem(*volume, Command::VolumeDown, kVolumeDownText);
+    AddCommandItem(*volume, Command::VolumeMute, kMuteText);
     m_shortMenu->addSeparator();
     AddCommandItem(*m_shortMenu, Command::QuickOpenFile, kQuickOpenText);
     AddCommandItem(*m_shortMenu, Command::Close, kCloseText);
