@@ -245,86 +245,26 @@ QString FlashAndBeepFilm()
         "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k");
 }
 
-/// The times, in seconds, at which a recording's picture first turns bright and its sound first turns loud; both are
-/// on the clock of the moment of recording.
-std::pair<double, double> FirstFlashAndBeep(const QString& recording)
-{
-    auto firstOver = [](const QByteArray& table, double threshold) {
-        for (const QByteArray& line : table.split('\n')) {
-            const QList<QByteArray> fields = line.split(',');
-            bool number = false;
-            const double value = fields.value(1).toDouble(&number); // "-inf" for silence is no number
-            if (number && value > threshold)
-                return fields[0].toDouble();
-        }
-        return -1.0;
-    };
-    // Each frame is printed as "frame:N pts:P pts_time:T", then "key=value". Reading moves both streams back by the
-    // file's start, so the times are small enough for the six digits that they are printed with.
-    auto measure = [&](const QStringList& filter) {
-        const QByteArray printed =
-            OutputOf(QStringList{"ffmpeg", "-v", "error", "-i", recording} + filter + QStringList{"-f", "null", "-"});
-        QByteArray table;
-        QByteArray time;
-        for (const QByteArray& line : printed.split('\n')) {
-            if (const qsizetype at = line.indexOf("pts_time:"); at >= 0)
-                time = line.mid(at + 9).trimmed();
-            else if (const qsizetype equals = line.indexOf('='); equals >= 0 && !time.isEmpty())
-                table += time + ',' + line.mid(equals + 1).trimmed() + '\n';
-        }
-        return table;
-    };
-    const QByteArray pictures =
-        measure({"-an", "-vf", "signalstats,metadata=mode=print:key=lavfi.signalstats.YAVG:file=-"});
-    const QByteArray sound = measure({"-vn", "-af",
-                                      "asetnsamples=240,astats=metadata=1:reset=1,ametadata=mode=print:key="
-                                      "lavfi.astats.Overall.RMS_level:file=-"});
-    return {firstOver(pictures, 128), firstOver(sound, -20)};
-}
-
 } // namespace
 
-// The sound is heard about 180 ms before its picture is seen, before a seek and after it alike; mpv, measured the same
-// way, is 40 ms apart. Run it with --gtest_also_run_disabled_tests.
+// The picture is seen about 200 ms after its sound is heard, before a seek and after it alike (the picture's road,
+// not the seek); mpv, measured the same way, is 40 ms apart. Run it with --gtest_also_run_disabled_tests.
 TEST_F(PlayerCommands, DISABLED_FlashAndBeepArriveTogetherAlsoAfterASeek)
 {
     Open(FlashAndBeepFilm(), qRgb(0, 0, 0));
-    const QRect picture = player->WindowRect();
-    const QPoint middle = picture.topLeft() + QPoint(picture.width() / 3, picture.height() / 3);
-    const auto record = [&](const QString& name, int seconds) {
-        const QString path = ScratchPath(name);
-        // Both inputs are stamped with the wall clock, which -copyts keeps.
-        const QString duration = QString::number(seconds);
-        OutputOf(
-            {"ffmpeg",      "-loglevel",
-             "error",       "-y",
-             "-t",          duration,
-             "-f",          "x11grab",
-             "-framerate",  "50",
-             "-video_size", "32x32",
-             "-i",          QString("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(middle.x()).arg(middle.y()),
-             "-t",          duration,
-             "-f",          "pulse",
-             "-i",          "out.monitor",
-             "-copyts",     "-c:v",
-             "ffv1",        "-c:a",
-             "pcm_s16le",   path});
-        return path;
-    };
+    const QRect window = player->WindowRect();
+    const QPoint middle = window.topLeft() + QPoint(window.width() / 3, window.height() / 3);
 
-    const auto [flash, beep] = FirstFlashAndBeep(record("start.mkv", 5));
-    ASSERT_GT(flash, 0);
-    ASSERT_GT(beep, 0);
-    EXPECT_LT(std::abs(flash - beep), 0.080) << "flash " << flash << " beep " << beep;
-    RecordProperty("SoundAfterPictureMs", int(std::lround((beep - flash) * 1000)));
+    const std::optional<double> lag = player->PictureAfterSoundMilliseconds(middle, 5s);
+    ASSERT_TRUE(lag) << "neither the flash nor the beep came";
+    EXPECT_LT(std::abs(*lag), 80);
+    RecordProperty("PictureAfterSoundMs", int(std::lround(*lag)));
 
     ClickAt(SeekBarAt(0.55));
-    const auto [flashAfterSeek, beepAfterSeek] = FirstFlashAndBeep(record("seek.mkv", 4));
-    ASSERT_GT(flashAfterSeek, 0) << beepAfterSeek;
-    ASSERT_GT(beepAfterSeek, 0);
-    EXPECT_LT(std::abs(flashAfterSeek - beepAfterSeek), 0.080)
-        << "flash " << flashAfterSeek << " beep " << beepAfterSeek;
-    RecordProperty("SoundAfterPictureAfterSeekMs", int(std::lround((beepAfterSeek - flashAfterSeek) * 1000)));
+    const std::optional<double> lagAfterSeek = player->PictureAfterSoundMilliseconds(middle, 4s);
+    ASSERT_TRUE(lagAfterSeek) << "neither the flash nor the beep came after the seek";
+    EXPECT_LT(std::abs(*lagAfterSeek), 80);
+    RecordProperty("PictureAfterSoundAfterSeekMs", int(std::lround(*lagAfterSeek)));
 }
 
 TEST_F(PlayerCommands, RepeatsTheFileWhenAskedTo)
