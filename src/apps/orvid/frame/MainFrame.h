@@ -370,6 +370,12 @@ private:
     void FillPlayMenu(QMenu& menu);
     void FillNavigateMenu(QMenu& menu);
     void AddCommandItem(QMenu& menu, Command command, const UiString& text);
+    /// An item without a text is a separator.
+    struct MenuItem {
+        Command command = Command::None;
+        const UiString* text = nullptr;
+    };
+    void AddCommandItems(QMenu& menu, std::initializer_list<MenuItem> items);
     void AddDynamicMenu(QMenu& parent, const UiString& title, std::function<void(QMenu&)> build);
     void BuildAudioTrackMenu(QMenu& menu);
     void BuildStreamGroupMenu(QMenu& menu, CommandRange range, uint32_t group);

@@ -469,6 +469,16 @@ void CMainFrame::AddDynamicMenu(QMenu& parent, const UiString& title, std::funct
 
 // The fixed menus.
 
+void CMainFrame::AddCommandItems(QMenu& menu, std::initializer_list<MenuItem> items)
+{
+    for (const MenuItem& item : items) {
+        if (item.text)
+            AddCommandItem(menu, item.command, *item.text);
+        else
+            menu.addSeparator();
+    }
+}
+
 void CMainFrame::AddCommandItem(QMenu& menu, Command command, const UiString& text)
 {
     QString label = Tr(text);
@@ -480,41 +490,41 @@ void CMainFrame::AddCommandItem(QMenu& menu, Command command, const UiString& te
 
 void CMainFrame::FillFileMenu(QMenu& menu)
 {
-    AddCommandItem(menu, Command::QuickOpenFile, kQuickOpenText);
-    AddCommandItem(menu, Command(33208), kOpenDirectoryText);
-    menu.addSeparator();
-    AddCommandItem(menu, Command::Close, kCloseText);
+    AddCommandItems(menu, {{Command::QuickOpenFile, &kQuickOpenText},
+                           {Command(33208), &kOpenDirectoryText},
+                           {},
+                           {Command::Close, &kCloseText}});
 }
 
 void CMainFrame::FillPlayMenu(QMenu& menu)
 {
-    AddCommandItem(menu, Command::PlayPause, kPlayPauseText);
-    AddCommandItem(menu, Command::Stop, kStopText);
-    AddCommandItem(menu, Command::FrameStep, kFrameStepText);
-    menu.addSeparator();
-    AddCommandItem(menu, Command::DecreaseRate, kDecreaseRateText);
-    AddCommandItem(menu, Command::IncreaseRate, kIncreaseRateText);
-    AddCommandItem(menu, Command::ResetRate, kResetRateText);
-    menu.addSeparator();
-    AddCommandItem(menu, Command::IncreaseAudioDelay, kAudioDelayUpText);
-    AddCommandItem(menu, Command::DecreaseAudioDelay, kAudioDelayDownText);
+    AddCommandItems(menu, {{Command::PlayPause, &kPlayPauseText},
+                           {Command::Stop, &kStopText},
+                           {Command::FrameStep, &kFrameStepText},
+                           {},
+                           {Command::DecreaseRate, &kDecreaseRateText},
+                           {Command::IncreaseRate, &kIncreaseRateText},
+                           {Command::ResetRate, &kResetRateText},
+                           {},
+                           {Command::IncreaseAudioDelay, &kAudioDelayUpText},
+                           {Command::DecreaseAudioDelay, &kAudioDelayDownText}});
     menu.addSeparator();
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
-    AddCommandItem(menu, Command(32778), kOsdTimeText);
-    menu.addSeparator();
-    AddCommandItem(menu, Command::AudioChannel, kAudioChannelMenuText);
-    AddCommandItem(menu, Command::VideoRepeat, kRepeatMenuText);
+    AddCommandItems(menu, {{Command(32778), &kOsdTimeText},
+                           {},
+                           {Command::AudioChannel, &kAudioChannelMenuText},
+                           {Command::VideoRepeat, &kRepeatMenuText}});
     QMenu* volume = menu.addMenu(Tr(kVolumeMenuText));
-    AddCommandItem(*volume, Command::VolumeUp, kVolumeUpText);
-    AddCommandItem(*volume, Command::VolumeDown, kVolumeDownText);
-    AddCommandItem(*volume, Command::VolumeMute, kMuteText);
-    volume->addSeparator();
-    AddCommandItem(*volume, Command::IncreaseVolumeBoost, kBoostUpText);
-    AddCommandItem(*volume, Command::DecreaseVolumeBoost, kBoostDownText);
-    AddCommandItem(*volume, Command::MinimumVolumeBoost, kBoostMinText);
-    AddCommandItem(*volume, Command::MaximumVolumeBoost, kBoostMaxText);
+    AddCommandItems(*volume, {{Command::VolumeUp, &kVolumeUpText},
+                              {Command::VolumeDown, &kVolumeDownText},
+                              {Command::VolumeMute, &kMuteText},
+                              {},
+                              {Command::IncreaseVolumeBoost, &kBoostUpText},
+                              {Command::DecreaseVolumeBoost, &kBoostDownText},
+                              {Command::MinimumVolumeBoost, &kBoostMinText},
+                              {Command::MaximumVolumeBoost, &kBoostMaxText}});
     QMenu* after = menu.addMenu(Tr(kAfterPlaybackMenuText));
     const UiString afterTexts[] = {kExitAfterText,     kStandByAfterText, kHibernateAfterText,
                                    kShutDownAfterText, kLogOffAfterText,  kDoNothingAfterText};
@@ -524,17 +534,17 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
 
 void CMainFrame::FillNavigateMenu(QMenu& menu)
 {
-    AddCommandItem(menu, Command::SkipBack, kPreviousText);
-    AddCommandItem(menu, Command::SkipForward, kNextText);
-    menu.addSeparator();
-    AddCommandItem(menu, Command::JumpBackwardSmall, kJumpBackwardSmallText);
-    AddCommandItem(menu, Command::JumpForwardSmall, kJumpForwardSmallText);
-    AddCommandItem(menu, Command::JumpBackwardMedium, kJumpBackwardMediumText);
-    AddCommandItem(menu, Command::JumpForwardMedium, kJumpForwardMediumText);
-    AddCommandItem(menu, Command::JumpBackwardLarge, kJumpBackwardLargeText);
-    AddCommandItem(menu, Command::JumpForwardLarge, kJumpForwardLargeText);
-    AddCommandItem(menu, Command::JumpBackwardKeyFrame, kJumpBackwardKeyText);
-    AddCommandItem(menu, Command::JumpForwardKeyFrame, kJumpForwardKeyText);
+    AddCommandItems(menu, {{Command::SkipBack, &kPreviousText},
+                           {Command::SkipForward, &kNextText},
+                           {},
+                           {Command::JumpBackwardSmall, &kJumpBackwardSmallText},
+                           {Command::JumpForwardSmall, &kJumpForwardSmallText},
+                           {Command::JumpBackwardMedium, &kJumpBackwardMediumText},
+                           {Command::JumpForwardMedium, &kJumpForwardMediumText},
+                           {Command::JumpBackwardLarge, &kJumpBackwardLargeText},
+                           {Command::JumpForwardLarge, &kJumpForwardLargeText},
+                           {Command::JumpBackwardKeyFrame, &kJumpBackwardKeyText},
+                           {Command::JumpForwardKeyFrame, &kJumpForwardKeyText}});
     menu.addSeparator();
     AddDynamicMenu(menu, kJumpToMenuText, [this](QMenu& sub) { BuildJumpToMenu(sub); });
     AddDynamicMenu(menu, kAudioLanguageMenuText,
@@ -555,19 +565,19 @@ void CMainFrame::BuildMenus()
 
     // The short popup: what a player needs at hand.
     m_shortMenu = new QMenu(this);
-    AddCommandItem(*m_shortMenu, Command::PlayPause, kPlayPauseText);
-    AddCommandItem(*m_shortMenu, Command::Stop, kStopText);
-    AddCommandItem(*m_shortMenu, Command::SkipBack, kPreviousText);
-    AddCommandItem(*m_shortMenu, Command::SkipForward, kNextText);
+    AddCommandItems(*m_shortMenu, {{Command::PlayPause, &kPlayPauseText},
+                                   {Command::Stop, &kStopText},
+                                   {Command::SkipBack, &kPreviousText},
+                                   {Command::SkipForward, &kNextText}});
     m_shortMenu->addSeparator();
     AddDynamicMenu(*m_shortMenu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(*m_shortMenu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddCommandItem(*m_shortMenu, Command::AudioChannel, kAudioChannelMenuText);
     AddCommandItem(*m_shortMenu, Command::VideoRepeat, kRepeatMenuText);
     QMenu* volume = m_shortMenu->addMenu(Tr(kVolumeMenuText));
-    AddCommandItem(*volume, Command::VolumeUp, kVolumeUpText);
-    AddCommandItem(*volume, Command::VolumeDown, kVolumeDownText);
-    AddCommandItem(*volume, Command::VolumeMute, kMuteText);
+    AddCommandItems(*volume, {{Command::VolumeUp, &kVolumeUpText},
+                              {Command::VolumeDown, &kVolumeDownText},
+                              {Command::VolumeMute, &kMuteText}});
     m_shortMenu->addSeparator();
     AddCommandItem(*m_shortMenu, Command::QuickOpenFile, kQuickOpenText);
     AddCommandItem(*m_shortMenu, Command::Close, kCloseText);
@@ -578,12 +588,12 @@ void CMainFrame::BuildMenus()
     FillPlayMenu(*m_longMenu->addMenu(Tr(kPlayMenuText)));
     FillNavigateMenu(*m_longMenu->addMenu(Tr(kNavigateMenuText)));
     QMenu* preview = m_longMenu->addMenu(Tr(kPreviewMenuText));
-    AddCommandItem(*preview, Command::PreviewEnlarge, kPreviewEnlargeText);
-    AddCommandItem(*preview, Command::PreviewDecrease, kPreviewDecreaseText);
-    AddCommandItem(*preview, Command::PreviewNormalSize, kPreviewNormalSizeText);
-    preview->addSeparator();
-    AddCommandItem(*preview, Command::PreviewPhoto, kPreviewPhotoText);
-    AddCommandItem(*preview, Command::PreviewPauseCamera, kPreviewPauseCameraText);
+    AddCommandItems(*preview, {{Command::PreviewEnlarge, &kPreviewEnlargeText},
+                               {Command::PreviewDecrease, &kPreviewDecreaseText},
+                               {Command::PreviewNormalSize, &kPreviewNormalSizeText},
+                               {},
+                               {Command::PreviewPhoto, &kPreviewPhotoText},
+                               {Command::PreviewPauseCamera, &kPreviewPauseCameraText}});
 }
 
 bool CMainFrame::TrackPopupAtCursor(QMenu* popup)
