@@ -302,4 +302,3 @@ void CMainFrame::RestoreFloatingBars()
         bar->move(x, y);
     }
 }
-
