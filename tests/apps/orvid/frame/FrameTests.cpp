@@ -253,12 +253,14 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
                                                     "-t 1.5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac");
     const auto endReached = [&] { return frame->m_fEndOfStream; };
 
+    // The tool bar starts by repeating the file.
+    frame->SetVideoRepeatMode(0);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     ASSERT_TRUE(Pump(endReached, 10s)) << "playing once stops at the end";
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }, 2s));
 
-    frame->videoRepeatMode = 1;
+    frame->SetVideoRepeatMode(1);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     REFERENCE_TIME latest = 0;
@@ -274,7 +276,7 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
     EXPECT_FALSE(endReached());
     EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded);
 
-    frame->videoRepeatMode = 0;
+    frame->SetVideoRepeatMode(0);
     CurrentSettings().CmdLineFlags |= CL_CLOSE;
     frame->OpenFiles({clip});
     EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "/close ends the program after the item";
