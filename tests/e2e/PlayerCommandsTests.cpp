@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int kEdge = 3;
+constexpr int kStripHeight = 64;
+constexpr int kStripWidth = 708;
+
 /// A minute: red, then blue from 30 s. The first audio track has 440 Hz in the middle and 1000 Hz on the left only;
 /// the second is 1500 Hz.
 QString TwoTrackFilm()
@@ -40,13 +44,12 @@ protected:
         player->WaitForWindow();
         if (!Shows(first))
             throw std::runtime_error("The film does not show");
-        // Wholly on the screen, at a size that the coordinates below assume nothing of.
+        // Wholly on the screen, at the size the skin gives it, which the strip's coordinates below follow.
         const QString window = QString::fromUtf8(OutputOf({"xdotool", "search", "--onlyvisible", "--pid",
                                                            QString::number(player->Id()), "--name", "Melodra"}))
                                    .split('\n', Qt::SkipEmptyParts)
                                    .value(0);
         Xdo({"windowmove", "--sync", window, "0", "0"});
-        Xdo({"windowsize", "--sync", window, "800", "600"});
         std::this_thread::sleep_for(500ms);
         player->WindowPicture().save("player-commands.png");
     }
@@ -94,25 +97,23 @@ protected:
         TypeKeys(keys);
     }
 
-    /// A point of the seek bar, at a fraction of its length. The bar is the first row of the controls, whose light
-    /// background begins below the picture.
+    /// A point of the seek bar, at a fraction of the media. The strip lies under the picture, 708 pixels wide in the
+    /// default skin, with the right bar beside it; its seek bar is its first row.
     QPoint SeekBarAt(double fraction) const
     {
-        const int width = player->WindowRect().width();
-        return {14 + int((width - 28) * fraction), ControlsTop() + 15};
+        const int thumb = 14;
+        const int width = kStripWidth - 16;
+        return {kEdge + 8 + thumb / 2 + int((width - thumb) * fraction), StripTop() + 13};
     }
 
-    int ControlsTop() const
+    /// A point of the volume slider, which ends 8 pixels before the strip's right end: 0 is its left end.
+    QPoint VolumeAt(double fraction) const
     {
-        const QImage window = player->WindowPicture();
-        int top = window.height() / 2;
-        while (top < window.height() && qGray(window.pixel(window.width() / 2, top)) < 200)
-            ++top;
-        return top;
+        const int right = kEdge + kStripWidth - 8;
+        return {right - 74 + int(74 * fraction), StripTop() + 44};
     }
 
-    /// The buttons of the controls, from the left: previous, play/pause, stop, next, frame step.
-    QPoint ButtonAt(int index) const { return {18 + 30 * index, ControlsTop() + 37}; }
+    int StripTop() const { return player->WindowRect().height() - kEdge - kStripHeight; }
 
     QRgb PictureColour() const
     {
@@ -168,11 +169,10 @@ TEST_F(PlayerCommands, PauseVolumeMuteAndRemoveVocal)
     player->Keys({"ctrl+m"});
     EXPECT_TRUE(Hears(440));
 
-    // The volume slider: each click beside the thumb moves it by a tenth.
+    // The volume slider: each click beside the thumb moves it down by a step.
     const double loud = LeftLevel(440);
-    const QPoint volumeLow(player->WindowRect().width() - 90, ControlsTop() + 37);
     for (int i = 0; i < 4; ++i)
-        ClickAt(volumeLow);
+        ClickAt(VolumeAt(0.1));
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) < loud * 0.85 && LeftLevel(440) > loud * 0.05; }, 10s))
         << LeftLevel(440) << " of " << loud;
     // And up again from the popup menu, by eight hundredths a step.
@@ -222,9 +222,10 @@ TEST_F(PlayerCommands, StepsFramesWhilePaused)
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(Shows(qRgb(255, 0, 0))) << "pausing holds the picture";
 
+    // Frame Step, from the Play menu of the top bar.
     bool blue = false;
     for (int step = 0; step < 25 && !blue; ++step) {
-        ClickAt(ButtonAt(4));
+        TypeKeys({"alt+p", "r"});
         std::this_thread::sleep_for(300ms);
         blue = IsNear(PictureColour(), qRgb(0, 0, 255));
     }
@@ -274,7 +275,9 @@ TEST_F(PlayerCommands, RepeatsTheFileWhenAskedTo)
                      "-f lavfi -i sine=f=440:d=6:sample_rate=48000 -filter_complex '[0][1]concat=n=2:v=1:a=0[v]' "
                      "-map '[v]' -map 2 -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k");
     Open(film);
-    Popup({"e"}); // Repeat Current File
+    // The tool bar starts by repeating the file; the mode goes round the other three and back to it.
+    for (int i = 0; i < 4; ++i)
+        Popup({"e"});
     ASSERT_TRUE(Shows(qRgb(0, 0, 255)));
     EXPECT_TRUE(WaitUntil([&] { return IsNear(PictureColour(), qRgb(255, 0, 0)); }, 10s)) << "it starts again";
     EXPECT_TRUE(Hears(440));
