@@ -169,14 +169,13 @@ TEST_F(PlayerCommands, PauseVolumeMuteAndRemoveVocal)
     player->Keys({"ctrl+m"});
     EXPECT_TRUE(Hears(440));
 
-    // The volume slider: each click beside the thumb moves it down by a step.
+    // The volume slider: a click left of the thumb lowers the sound.
     const double loud = LeftLevel(440);
-    for (int i = 0; i < 4; ++i)
-        ClickAt(VolumeAt(0.1));
+    ClickAt(VolumeAt(0.3));
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) < loud * 0.85 && LeftLevel(440) > loud * 0.05; }, 10s))
         << LeftLevel(440) << " of " << loud;
-    // And up again from the popup menu, by eight hundredths a step.
-    for (int i = 0; i < 5; ++i)
+    // And up again to the top from the popup menu, a page of the slider a step.
+    for (int i = 0; i < 10; ++i)
         Popup({"v", "u"});
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) > loud * 0.95; }, 10s)) << LeftLevel(440) << " of " << loud;
 

@@ -36,6 +36,7 @@ void CMainFrame::CreateCommandParts()
     // The menus land in the skin's top bar, the window's menu bar, which the skin has made by now.
     BuildMenus();
     setFocusPolicy(Qt::StrongFocus);
+    qApp->installEventFilter(this);
     connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
         if (state == LoadState::Loaded || state == LoadState::Closed)
             QMetaObject::invokeMethod(
