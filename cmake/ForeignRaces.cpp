@@ -7,7 +7,10 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavutil.so\n"
-           "race:libpulsecommon\n";
+           "called_from_lib:libglib-2.0.so\n"
+           "called_from_lib:libtorrent-rasterbar.so\n"
+           "race:libpulsecommon\n"
+           "race:libtorrent-rasterbar.so\n";
 }
 
 /// Mesa's software renderer is no better, but it can do without threads of its own. That hides nothing: what it reads

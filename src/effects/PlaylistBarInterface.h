@@ -49,4 +49,6 @@ public:
     virtual bool IsTaskBarHidden() const = 0;
     /// Stores the flag and lays the main window out again.
     virtual void SetTaskBarHidden(bool hidden) = 0;
+    /// Opens a file in the main window, as the open dialog does; a host without a player opens nothing.
+    virtual void OpenPath(const QString& path) { (void)path; }
 };

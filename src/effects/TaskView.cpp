@@ -1,5 +1,6 @@
 #include "effects/TaskView.h"
 
+#include "effects/RecordTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 
@@ -31,10 +32,52 @@ QIcon ListIcon(bool plus)
     return QIcon(pixmap);
 }
 
+/// A microphone, for the karaoke settings.
+QIcon MicrophoneIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xd9, 0x4f, 0x8f));
+    painter.drawRoundedRect(QRectF(11, 3, 10, 16), 5, 5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0xd9, 0x4f, 0x8f), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(7, 8, 18, 15), 180 * 16, 180 * 16);
+    painter.drawLine(QPointF(16, 23), QPointF(16, 28));
+    painter.drawLine(QPointF(11, 29), QPointF(21, 29));
+    return QIcon(pixmap);
+}
+
+/// A red dot in a ring, for the recorder.
+QIcon RecordIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xe0, 0x30, 0x30));
+    painter.drawEllipse(QRectF(10, 10, 12, 12));
+    return QIcon(pixmap);
+}
+
+constexpr int kKtvSettingsId = 33329;
+constexpr int kKtvSettingsIcon = 24758;
+
 } // namespace
 
 mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFactory factory, IRightbarHost* host)
-    : QWidget(parent), m_host(host), m_playlistPanel(this, std::move(factory), host), m_taskPanel(this)
+    : QWidget(parent),
+      m_host(host),
+      m_playlistPanel(this, std::move(factory), host),
+      m_karaokePane(this),
+      m_recordPane(this, host),
+      m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
     m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
@@ -59,7 +102,22 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
+    m_recordPane.hide();
+    m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
+    CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
+                                         myToolRightClientRecord::kTaskIcon, &m_recordPane);
+    record->SetCaption(Tr(kVideoRecordText));
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
+
+    m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
+    CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
+    karaoke->SetIconIndex(kKtvSettingsIcon);
+    karaoke->SetItemWindow(&m_karaokePane);
+    CTaskPanelItem* settings = AddTaskItem(karaoke, kKtvSettingsId, kKtvSettingsIcon, nullptr);
+    settings->SetCaption(Tr(kKtvSettingsText));
+    settings->SetSelected(true);
+    m_karaokePane.hide();
+
     m_currentPanel = &m_playlistPanel;
     m_playlistPanel.show();
 }

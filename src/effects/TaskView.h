@@ -1,6 +1,8 @@
 #pragma once
 
 #include "effects/PlaylistPanel.h"
+#include "effects/RecordPane.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
 #include <QWidget>
@@ -39,6 +41,8 @@ public:
     CTaskPanel& TaskPanel() { return m_taskPanel; }
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
+    myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
+    myToolRightClientRecord& RecordPane() { return m_recordPane; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -60,6 +64,8 @@ private:
 
     IRightbarHost* m_host;
     mdrToolRightbarViewListPlaylist m_playlistPanel;
+    myToolRightClientKTV m_karaokePane;
+    myToolRightClientRecord m_recordPane;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;

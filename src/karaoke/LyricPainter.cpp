@@ -24,14 +24,17 @@ public:
         m_outline = std::max(1.5, pixelSize / 14.0);
     }
 
-    double Width(const QString& text) const { return QFontMetricsF(m_font).horizontalAdvance(text); }
+    /// Lines wider than this are drawn smaller, so that they fit.
+    void SetWidestLine(double width) { m_widest = width; }
+
+    double Width(const QString& text) const { return QFontMetricsF(FontFor(text)).horizontalAdvance(text); }
     double LineHeight() const { return QFontMetricsF(m_font).height() * kLineSpacing; }
 
     /// `baseline` is the text's baseline; `x` its left edge. `sung` is the filled fraction of its width.
     void Draw(const QString& text, double x, double baseline, double sung, double opacity = 1)
     {
         QPainterPath path;
-        path.addText(QPointF(x, baseline), m_font, text);
+        path.addText(QPointF(x, baseline), FontFor(text), text);
         m_painter.setOpacity(opacity);
         m_painter.strokePath(path, QPen(m_style.outline, m_outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         m_painter.fillPath(path, m_style.unsung);
@@ -47,10 +50,21 @@ public:
     }
 
 private:
+    QFont FontFor(const QString& text) const
+    {
+        const double natural = QFontMetricsF(m_font).horizontalAdvance(text);
+        if (m_widest <= 0 || natural <= m_widest)
+            return m_font;
+        QFont smaller = m_font;
+        smaller.setPixelSize(std::max(6, int(m_font.pixelSize() * m_widest / natural)));
+        return smaller;
+    }
+
     QPainter& m_painter;
     const LyricStyle& m_style;
     QFont m_font;
     double m_outline = 2;
+    double m_widest = 0;
 };
 
 double Centred(const LineDrawer& drawer, const QString& text, int width)
@@ -127,6 +141,7 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     painter.translate(0, frame.height);
     painter.scale(1, -1);
     LineDrawer drawer(painter, style, frame.height / kRowsOfFrame);
+    drawer.SetWidestLine(frame.width * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94));
     switch (mode) {
     case LyricDisplayMode::PreviewLine:
         DrawCurrentLine(drawer, lyrics, *index, time, frame.Size());

@@ -1,5 +1,8 @@
 #include "karaoke/SongLyrics.h"
 
+#include "karaoke/IntroRenderer.h"
+#include "platform/ui/UiString.h"
+
 #include <mutex>
 
 namespace {
@@ -102,14 +105,84 @@ LyricTime LyricTimeOf(const CKtvSongState& song)
 
 } // namespace
 
+namespace {
+
+constexpr UiString kIntroSingerText{"Singer", "演唱者", "演唱者"};
+
+/// What the preview draws over its frames for a song, made when first needed.
+struct PreviewOverlays {
+    std::mutex lock;
+    std::unique_ptr<CMusicBoxEffectRenderer> intro;
+    std::unique_ptr<CKtvSceneOverlay> stage;
+    std::shared_ptr<const OverlayLevels> levels;
+    int levelRange = 0;
+    int64_t levelTime = 0;
+};
+
+PreviewOverlays& Overlays()
+{
+    static PreviewOverlays overlays;
+    return overlays;
+}
+
+CMusicBoxEffectRenderer& IntroRenderer()
+{
+    PreviewOverlays& overlays = Overlays();
+    const std::scoped_lock lock(overlays.lock);
+    if (!overlays.intro)
+        overlays.intro = std::make_unique<CMusicBoxEffectRenderer>();
+    return *overlays.intro;
+}
+
+} // namespace
+
+void FeedPreviewEffect(CProductContext& product, const QString& title, const QString& singer)
+{
+    const CAutoLock lock(product.Karaoke.lock);
+    IntroSettings settings{.lyricFont = product.Karaoke.lyricFont,
+                           .lyricColour = product.Karaoke.lyricColour,
+                           .singerName = product.Karaoke.singerName,
+                           .singerLabel = Tr(kIntroSingerText)};
+    CMusicBoxEffectRenderer& intro = IntroRenderer();
+    intro.Feed(title, singer, QSize(product.CameraConfig.width, product.CameraConfig.height), settings);
+    product.Karaoke.lyricAnimation = intro.LyricAnimation();
+    product.Karaoke.introSeconds = CMusicBoxEffectRenderer::kIntroSeconds;
+}
+
+void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, int64_t time)
+{
+    PreviewOverlays& overlays = Overlays();
+    const std::scoped_lock lock(overlays.lock);
+    overlays.levels = std::move(levels);
+    overlays.levelRange = range;
+    overlays.levelTime = time;
+}
+
 void DrawKaraokeOverlays(CProductContext& product, Frame frame)
 {
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
-    if (!product.Karaoke.showLyrics || !song.playerPosition || !(song.songOpen || song.songLoaded) || !IsSinging(song))
+    if (!song.playerPosition || !(song.songOpen || song.songLoaded))
         return;
-    if (song.lyricMode == LyricDisplayMode::PreviewLine)
-        DrawCurrentLyricLine(LyricTimeOf(song), frame, product);
+    PreviewOverlays& overlays = Overlays();
+    std::shared_ptr<const OverlayLevels> levels;
+    int range = 0;
+    {
+        const std::scoped_lock overlayLock(overlays.lock);
+        levels = overlays.levels;
+        range = overlays.levelRange;
+        if (levels && !overlays.stage)
+            overlays.stage = std::make_unique<CKtvSceneOverlay>(product.CameraConfig.frameRate);
+    }
+    if (levels)
+        overlays.stage->Draw(frame, *levels, range != 0, int64_t(song.lengthSeconds * 1e7));
+    if (!IsSinging(song))
+        return;
+    const LyricTime t = LyricTimeOf(song);
+    if (t <= product.Karaoke.introSeconds)
+        IntroRenderer().Draw(frame, t);
+    if (product.Karaoke.showLyrics && song.lyricMode == LyricDisplayMode::PreviewLine)
+        DrawCurrentLyricLine(t, frame, product);
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame)

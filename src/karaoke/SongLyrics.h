@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "karaoke/LyricFiles.h"
 #include "karaoke/LyricPainter.h"
+#include "karaoke/SceneOverlay.h"
 
 #include <memory>
 
@@ -28,10 +29,19 @@ LyricStyle KaraokeLyricStyle(const CProductContext& product);
 /// Draws the line being sung at `time` into a frame of the preview, in the plain mode. Under the karaoke lock.
 void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& product);
 
-/// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the lyric line in
-/// the plain mode, while it plays and its length is known. Takes the karaoke lock.
+/// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the stage while the
+/// spectrum meter gives levels; while it plays and its length is known, the intro card during its first seconds and
+/// the lyric line in the plain mode. Takes the karaoke lock.
 void DrawKaraokeOverlays(CProductContext& product, Frame frame);
 
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. Takes the karaoke lock.
 void RenderKtvLyricFrame(CProductContext& product, Frame frame);
+
+/// Gives the preview's intro card a song's title and singer; called when the song's lyrics load. Takes the karaoke
+/// lock.
+void FeedPreviewEffect(CProductContext& product, const QString& title, const QString& singer);
+
+/// The spectrum meter's levels for the stage on the preview; null to take it down. `range` is 0 when the meter is
+/// off. Any thread.
+void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, int64_t time);

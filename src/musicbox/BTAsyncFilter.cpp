@@ -96,13 +96,14 @@ HRESULT CBTAsyncFilter::Load(const QString& fileName, const CMediaType* type)
         m_stream.SetMemory(std::move(*contents));
     }
     m_output.SetOfferedType(type ? *type : CMediaType(MEDIATYPE_Stream));
+    const std::lock_guard nameLock(m_nameLock);
     m_fileName = fileName;
     return S_OK;
 }
 
 QString CBTAsyncFilter::GetCurFile() const
 {
-    CAutoLock lock(StateLock());
+    const std::lock_guard lock(m_nameLock);
     return m_fileName;
 }
 

@@ -58,6 +58,8 @@ private:
     void FinalRelease() override;
 
     CBTMemStream m_stream;
+    /// Guards the name alone, which pins ask for while they hold their own locks.
+    mutable std::mutex m_nameLock;
     QString m_fileName;
 };
 

@@ -1,6 +1,7 @@
 #include "musicbox/GraphUtilities.h"
 
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "util/GraphHelpers.h"
 #include "util/GuidText.h"
 #include "util/Trace.h"
 
@@ -22,12 +23,9 @@ ComPtr<IBaseFilter> FindStreamSelectFilter(IFilterGraph* graph)
 {
     if (!graph)
         return nullptr;
-    const std::vector<ComPtr<IBaseFilter>> filters = graph->EnumFilters();
     for (const CLSID& clsid : kStreamSelectFilters) {
-        for (const ComPtr<IBaseFilter>& filter : filters) {
-            if (filter->GetClassID() == clsid)
-                return filter;
-        }
+        if (IBaseFilter* filter = FindGraphFilterByClsid(clsid, graph))
+            return filter;
     }
     return nullptr;
 }

@@ -42,6 +42,7 @@ bool CKaraokeSongPlayer::Open(const QString& path)
     }
     LinkSongToEngine(*m_engine);
     const bool hasLyrics = LoadSongLyrics(path);
+    QString title, artist;
     {
         const CAutoLock lock(Product().Karaoke.lock);
         CKtvSongState& song = *Product().Karaoke.song;
@@ -51,7 +52,10 @@ bool CKaraokeSongPlayer::Open(const QString& path)
         }
         if (song.title.isEmpty())
             song.title = QFileInfo(path).completeBaseName();
+        title = song.title;
+        artist = song.artist;
     }
+    FeedPreviewEffect(Product(), title, artist);
     Play();
     Q_EMIT SongOpened(path, hasLyrics);
     return true;

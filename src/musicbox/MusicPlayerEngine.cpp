@@ -5,7 +5,9 @@
 #include "engine/RenderMedia.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
 #include "karaoke/SongLyrics.h"
+#include "musicbox/BTAsyncFilter.h"
 #include "musicbox/GraphUtilities.h"
+#include "platform/graph/Topology.h"
 #include "preview/Preview.h"
 #include "preview/SessionGraph.h"
 #include "settings/MediaContainer.h"
@@ -29,8 +31,9 @@ void SetPlayState(SongPlayState state)
 
 } // namespace
 
-CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start)
-    : m_path(path), m_window(std::move(window))
+CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start,
+                                       std::optional<TorrentSong> torrent)
+    : m_path(path), m_window(std::move(window)), m_torrent(std::move(torrent))
 {
     m_graph = MakeCom<CFGManagerPlayer>();
     m_control = ComQuery<IMediaControl>(m_graph);
@@ -44,6 +47,9 @@ CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow wi
 
 CMusicPlayerEngine::~CMusicPlayerEngine()
 {
+    // A read that waits for a piece would hold up the command thread's seek and the graph's stop.
+    if (m_torrentSource)
+        m_torrentSource->CancelReads();
     StopCommandThread();
     if (!m_graph)
         return;
@@ -61,8 +67,19 @@ HRESULT CMusicPlayerEngine::BuildGraph()
     const bool windowsMedia = SniffMediaContainer(m_path) == MediaContainerKind::Asf;
     if (windowsMedia ? extension.compare(u".wma", Qt::CaseInsensitive) != 0 : !IsAudioFileExtension(extension))
         AttachToPreviewSession();
+    if (m_torrent)
+        return RenderTorrentSource();
     const auto builder = ComQuery<IGraphBuilder2>(m_graph);
     return builder ? RenderMedia(*builder, m_path) : m_graph->RenderFile(m_path);
+}
+
+HRESULT CMusicPlayerEngine::RenderTorrentSource()
+{
+    m_torrentSource = MakeCom<CBTAsyncFilter>();
+    m_torrentSource->SetTorrentSource(m_torrent->song, m_torrent->size, m_torrent->offset);
+    RETURN_IF_FAILED(m_graph->AddFilter(*m_torrentSource, QStringLiteral("BTAsyncFilter")));
+    RETURN_IF_FAILED(m_torrentSource->Load(m_path, nullptr));
+    return m_graph->Render(*PinsOf(*m_torrentSource, PinDirection::Output).front());
 }
 
 void CMusicPlayerEngine::AttachToPreviewSession()

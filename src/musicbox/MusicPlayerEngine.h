@@ -4,6 +4,7 @@
 // engine carries them out, so that a graph that waits for downloaded data never blocks the window.
 
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "musicbox/MusicItem.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/Seeking.h"
 
@@ -33,6 +34,15 @@ enum class MusicPlayerNotice {
 /// How the end of a song goes on.
 enum class MusicRepeatMode { Once = 0, Song = 1, Random = 2, List = 3 };
 
+class CBTAsyncFilter;
+
+/// A song that is read from its torrent while it downloads: its record, its file's size and offset in the torrent.
+struct TorrentSong {
+    SongRecord song;
+    int64_t size = 0;
+    int64_t offset = 0;
+};
+
 struct MusicPlayerWindow {
     /// The graph has events; handle them with `MusicPlayerHandleGraphEvents` on the UI thread. Any thread.
     std::function<void()> graphEvents;
@@ -43,7 +53,8 @@ struct MusicPlayerWindow {
 class CMusicPlayerEngine {
 public:
     /// Builds the song's graph; `Built` says whether that worked. With `start` it also starts the command thread.
-    CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start);
+    CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start,
+                       std::optional<TorrentSong> torrent = std::nullopt);
     ~CMusicPlayerEngine();
     CMusicPlayerEngine(const CMusicPlayerEngine&) = delete;
 
@@ -87,6 +98,7 @@ private:
     };
 
     HRESULT BuildGraph();
+    HRESULT RenderTorrentSource();
     void AttachToPreviewSession();
     void Queue(Request request);
     void RunCommands();
@@ -94,6 +106,7 @@ private:
 
     const QString m_path;
     const MusicPlayerWindow m_window;
+    const std::optional<TorrentSong> m_torrent;
     bool m_built = false;
     bool m_started = false;
 
@@ -102,6 +115,8 @@ private:
     ComPtr<IMediaSeeking> m_seeking;
     ComPtr<IMediaEventEx> m_events;
     ComPtr<IBasicAudio> m_audio;
+    /// Reads a torrent's song; its reads are cancelled before anything waits for the graph.
+    ComPtr<CBTAsyncFilter> m_torrentSource;
 
     std::atomic<REFERENCE_TIME> m_lastPosition = 0;
 

@@ -58,9 +58,10 @@ QString ParentFolder(const QString& path)
     return info.absolutePath();
 }
 
+/// A link back to the browser page: the placeholders are filled in one pass, so the rows carry the page's own path.
 QByteArray BrowserLink(const QString& target)
 {
-    return "[path]?path=" + EscapeLinkValue(target.toUtf8());
+    return "/browser.html?path=" + EscapeLinkValue(target.toUtf8());
 }
 
 QByteArray FolderRow(const QByteArray& link, const QByteArray& label, const QByteArray& date)

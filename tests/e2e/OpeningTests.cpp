@@ -176,8 +176,9 @@ TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
     EXPECT_TRUE(WaitUntil([&] { return !onTop(); }, std::chrono::seconds(5)));
 }
 
-// The picture still trails the sound by 100 to 200 ms, with or without the mixer, where mpv measured this way keeps
-// within 80 ms: the audio clock or the renderers must mend that before this runs.
+// The picture reaches the mixer when its sound is heard, but reaches the screen 100 to 200 ms later: the mix, the
+// preview source, which draws a frame a period before it delivers it, and the window's painting add up. mpv, measured
+// this way, keeps within 80 ms. This runs once that path is short enough.
 TEST(Playing, DISABLED_ShowsAFlashWithinEightyMillisecondsOfItsBeep)
 {
     const QString clip =

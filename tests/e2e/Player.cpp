@@ -10,6 +10,8 @@
 
 PlayerProcess::PlayerProcess(const QStringList& arguments)
 {
+    // Without a session bus, the toolkit's accessibility would wait for one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     m_windowManager.emplace(QStringList{"openbox"});
     m_program.emplace(QStringList{"Melodra"} + arguments);
 }

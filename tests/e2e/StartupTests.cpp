@@ -173,10 +173,12 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     remote->write("use myremote\n");
     remote->waitForBytesWritten(1000);
+    // Past the 1.5 s in which the video area says "Pause", and away from where it says so.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const QRect film(20, 150, 480, 300);
+    const QImage paused = player.WindowPicture().copy(film);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const QImage paused = player.WindowPicture();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(player.WindowPicture(), paused);
+    EXPECT_EQ(player.WindowPicture().copy(film), paused);
 
     const ProcessResult ended = player.Close();
     EXPECT_EQ(ended.exitCode, 0) << ended.errors.constData();

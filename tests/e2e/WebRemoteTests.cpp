@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -96,12 +98,30 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(Curl({Url("/status.html")}).split(',').value(2).trimmed().toInt(), position);
 
+    // The volume moves the tool bar's slider, and the page reads it back.
+    Curl({Url("/command.html?wm_command=-2&volume=35")});
+    EXPECT_TRUE(Curl({Url("/status.html")}).endsWith(", 0, 35)")) << Curl({Url("/status.html")}).toStdString();
+
     // The picture on show, as a JPEG.
     const QString snapshot = ScratchPath("remote.jpg");
     Curl({"--output", snapshot, Url("/snapshot.jpg")});
     const QImage picture(snapshot);
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(ShareNear(picture, picture.rect(), kFilmColour), 0.2);
+
+    // A file clicked in the page's file browser plays.
+    const QString other =
+        FfmpegFixture("red film 中 #1+2.mp4", "-f lavfi -i color=c=0xc82020:s=320x240:r=25:d=5 -c:v libx264 "
+                                              "-pix_fmt yuv420p");
+    const QByteArray listing = Curl({Url("/browser.html?path=" + QUrl::toPercentEncoding(QFileInfo(other).path()))});
+    const qsizetype at = listing.indexOf("red film");
+    ASSERT_GE(at, 0) << listing.toStdString();
+    const qsizetype href = listing.lastIndexOf("href=\"", at);
+    const QByteArray link = listing.mid(href + 6, listing.indexOf('"', href + 6) - href - 6);
+    Curl({"--path-as-is", Url(QString::fromLatin1(link))});
+    EXPECT_TRUE(player->WaitForPicture([](const QImage& shown) {
+        return ShareNear(shown, shown.rect(), qRgb(200, 32, 32)) > 0.2;
+    })) << link.toStdString();
 }
 
 TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)

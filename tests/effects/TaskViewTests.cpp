@@ -1,3 +1,4 @@
+#include "content/ProductContext.h"
 #include "effects/PanelGridItems.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskTexts.h"
@@ -90,12 +91,14 @@ protected:
     }
 
     CTaskPanelGroup& Group() { return *m_bar.TaskView().PlayListGroup(); }
-    CTaskPanelItem& Item(int index) { return *Group().GetAt(index); }
+    /// The playlists' entries, after the record pane's.
+    CTaskPanelItem& Item(int index) { return *Group().GetAt(index + 1); }
 
     int m_argc = 0;
     QApplication m_application{m_argc, nullptr};
     Host m_host;
     Profile m_settings = Profile::InIniFile(ScratchPath("bar.ini"));
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"), m_settings};
     mdrToolRightbar m_bar{nullptr,
                           [](QWidget& parent, const QString& path) { return std::make_unique<FakeBar>(parent, path); },
                           &m_host, m_settings};
@@ -103,7 +106,7 @@ protected:
 
 TEST_F(TaskViewTest, ListsTheStoredPlaylistsAfterTheDefaultOneAndThePlaceholderLast)
 {
-    EXPECT_THAT(Captions(), ElementsAre("Play List", "Party", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Play List", "Party", "New Item"));
     EXPECT_TRUE(Item(0).IsSelected());
     EXPECT_EQ(m_bar.TaskView().CurrentPanel(), &m_bar.TaskView().PlaylistPanel());
     EXPECT_EQ(m_bar.TaskView().PlaylistPanel().Bars().size(), 3u);
@@ -121,7 +124,7 @@ TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
 
     view.OnItemRenamed(placeholder, "Rock");
     QCoreApplication::processEvents();
-    EXPECT_THAT(Captions(), ElementsAre("Play List", "Party", "Rock", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Play List", "Party", "Rock", "New Item"));
     EXPECT_EQ(placeholder.GetIconIndex(), mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     EXPECT_TRUE(QFile::exists(mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Rock.orvpl"));
     EXPECT_EQ(m_bar.Header().tabText(0), "Rock");
@@ -130,7 +133,7 @@ TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
     view.OnItemRenamed(Item(1), "NEW ITEM");
     QCoreApplication::processEvents();
     EXPECT_EQ(Item(1).GetCaption(), "Party");
-    EXPECT_EQ(Group().GetItemCount(), 4);
+    EXPECT_EQ(Group().GetItemCount(), 5);
 }
 
 TEST_F(TaskViewTest, RefusesNamesThatArePathsOrTaken)
@@ -141,7 +144,7 @@ TEST_F(TaskViewTest, RefusesNamesThatArePathsOrTaken)
         EXPECT_EQ(Item(2).GetCaption(), "New Item") << name;
     }
     EXPECT_FALSE(QFile::exists(UserDataFolder() + "/escape.orvpl"));
-    EXPECT_EQ(Group().GetItemCount(), 3);
+    EXPECT_EQ(Group().GetItemCount(), 4);
 }
 
 TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
@@ -149,10 +152,10 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
     mdrToolRightbarViewTask& view = m_bar.TaskView();
     const QString party = mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl";
     view.CloseItemNow(Item(2));
-    EXPECT_EQ(Group().GetItemCount(), 3) << "the placeholder is never closed";
+    EXPECT_EQ(Group().GetItemCount(), 4) << "the placeholder is never closed";
 
     view.CloseItemNow(Item(1));
-    EXPECT_THAT(Captions(), ElementsAre("Play List", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Play List", "New Item"));
     EXPECT_FALSE(QFile::exists(party));
     EXPECT_TRUE(Item(1).IsSelected());
     EXPECT_EQ(view.PlaylistPanel().CurrentBar()->PlaylistPath(),
@@ -161,14 +164,14 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
 
 TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
 {
-    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 1);
+    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 2) << "the play list and the karaoke settings";
     EXPECT_EQ(m_bar.TaskView().SelectTask(0), 0);
     const auto items = m_bar.TaskMenuItems();
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].first, mdrToolRightbarShowhide::kButtonId);
-    EXPECT_EQ(items[2], std::pair(mdrToolRightbarShowhide::kFirstTaskCommand + 1, QString("Party")));
+    EXPECT_EQ(items[3], std::pair(mdrToolRightbarShowhide::kFirstTaskCommand + 2, QString("Party")));
 
-    m_bar.RunTaskMenuCommand(mdrToolRightbarShowhide::kFirstTaskCommand + 1);
+    m_bar.RunTaskMenuCommand(mdrToolRightbarShowhide::kFirstTaskCommand + 2);
     EXPECT_TRUE(Item(1).IsSelected());
     EXPECT_FALSE(Item(0).IsSelected());
     EXPECT_EQ(m_bar.TaskView().PlaylistPanel().CurrentBar()->PlaylistPath(),

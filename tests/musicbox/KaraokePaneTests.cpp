@@ -57,6 +57,21 @@ TEST_F(KaraokePane, ASongOpensWithItsLyricsAndTheSongStateFollowsIt)
     EXPECT_TRUE(song.songLoaded);
     EXPECT_EQ(song.playState, SongPlayState::Playing);
 
+    // The preview opens the song with its intro card once it has begun; the lyric line is off, to see the card alone.
+    product.Karaoke.showLyrics = false;
+    const QSize size(product.CameraConfig.width, product.CameraConfig.height);
+    Bytes pixels(size_t(size.width()) * size.height() * 4);
+    const Frame frame = Frame::Packed(pixels.data(), size);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            std::ranges::fill(pixels, 0);
+            DrawKaraokeOverlays(product, frame);
+            return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; });
+        },
+        std::chrono::seconds(3)));
+    product.Karaoke.showLyrics = true;
+
     pane.Shutdown();
     EXPECT_FALSE(song.songLoaded);
     EXPECT_FALSE(CurrentLyrics());

@@ -1,14 +1,18 @@
 #include "LoopbackServer.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "engine/FGManagerKinds.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "musicbox/BtEngine.h"
+#include "musicbox/MusicPlayerEngine.h"
 #include "musicbox/TorrentMaker.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/graph/Topology.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -39,9 +43,6 @@ protected:
     {
         Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
-        QFile file(Song());
-        file.open(QIODevice::ReadOnly);
-        contents = file.readAll();
     }
 
     ~Streaming() override
@@ -155,7 +156,7 @@ protected:
         ComQuery<IMediaControl>(graph)->Stop();
     }
 
-    QByteArray contents;
+    const QByteArray contents = ToByteArray(FileContents(Song()));
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
@@ -199,6 +200,7 @@ TEST_F(Streaming, PlaysFromAWebSeedAloneAndResumesAfterARestart)
     serveSeed = true;
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
     EXPECT_TRUE(SameFiles(Song(), DownloadedFile(*song)));
+    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 100);
     // What came before the restart was not fetched again.
     EXPECT_LT(servedBytes - servedBeforeRestart, contents.size() - servedBeforeRestart / 2);
 }
@@ -260,6 +262,8 @@ TEST_F(Streaming, ABlockedReadEndsAtOnceWhenClosed)
     const SongRecord song = MakeSong({});
     serveSeed = false;
     StartEngine(song);
+    // Neither end of the song is there.
+    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 0);
     for (const bool byClosing : {false, true}) {
         const ComPtr<CBTAsyncFilter> reader = Source(song);
         const ComPtr<IAsyncReader> pin = ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
@@ -275,4 +279,28 @@ TEST_F(Streaming, ABlockedReadEndsAtOnceWhenClosed)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
         EXPECT_EQ(blocked.get(), S_FALSE);
     }
+}
+
+TEST_F(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
+{
+    CurrentSettings() = {};
+    CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+    RegisterStockFilters();
+    const SongRecord song = MakeSong({});
+    StartEngine(song);
+    auto player = std::make_unique<CMusicPlayerEngine>("song.mp3", MusicPlayerWindow{}, false,
+                                                       TorrentSong{song, contents.size(), 0});
+    ASSERT_TRUE(player->Built());
+    EXPECT_TRUE(player->Graph()->FindFilterByName("BTAsyncFilter"));
+    player->Start();
+    MusicPlayerPlay(player.get());
+    EXPECT_TRUE(WaitUntil([&] { return player->GetPosition() > kUnitsPerSecond; }, 30s));
+
+    serveSeed = false;
+    player->QueueSeek(170 * kUnitsPerSecond, SeekReason::ThumbReleased);
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    player.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    WaitForMusicPlayerDeletions();
 }

@@ -167,7 +167,7 @@ TEST_F(WebServer, BrowsesFoldersAndOpensFilesByTheirNames)
     // Each link, as the page has it, opens its file.
     for (const QString& name : names) {
         const QByteArray link = "/browser.html?path=" + EscapeLinkValue((folder + name).toUtf8());
-        EXPECT_THAT(listing.toStdString(), HasSubstr(link.mid(13).toStdString()));
+        EXPECT_THAT(listing.toStdString(), HasSubstr("href=\"" + link.toStdString() + "\""));
         Curl({"--path-as-is", Url(QString::fromLatin1(link))});
     }
     Curl({Url("/browser.html?focus=NO&path=" + QString(EscapeLinkValue((folder + names[0]).toUtf8())))});

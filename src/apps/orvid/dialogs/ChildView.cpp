@@ -8,15 +8,20 @@
 #include <QPainter>
 #include <QRegion>
 
-CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_player(new QWidget(this))
+CChildView::CChildView(CMainFrame& frame)
+    : QWidget(&frame), m_frame(frame), m_player(new QWidget(this)), m_messageLabel(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_player->setGeometry(0, 0, 160, 120);
     m_player->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_messageLabel->setAttribute(Qt::WA_NativeWindow);
+    m_messageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_messageLabel->setStyleSheet("QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 4px 10px; }");
+    m_messageLabel->hide();
     m_messageTimer.setSingleShot(true);
     connect(&m_messageTimer, &QTimer::timeout, this, [this] {
         m_message.clear();
-        update();
+        m_messageLabel->hide();
     });
     // The play-state texts of the playback commands.
     connect(&frame.Commands(), &CommandRouter::Sending, this, [this](Command command) {
@@ -62,8 +67,15 @@ void CChildView::ShowMessage(const QString& text, int milliseconds)
     if (m_frame.isMinimized() || m_frame.rect().isEmpty())
         return;
     m_message = text;
+    QFont font = m_messageLabel->font();
+    font.setPixelSize(std::max(14, height() / 24));
+    m_messageLabel->setFont(font);
+    m_messageLabel->setText(text);
+    m_messageLabel->adjustSize();
+    m_messageLabel->move(width() - m_messageLabel->width() - 16, 12);
+    m_messageLabel->show();
+    m_messageLabel->raise();
     m_messageTimer.start(milliseconds);
-    update();
 }
 
 void CChildView::paintEvent(QPaintEvent*)
@@ -84,13 +96,6 @@ void CChildView::paintEvent(QPaintEvent*)
     }
     for (const QRect& part : black)
         painter.fillRect(part, Qt::black);
-    if (!m_message.isEmpty()) {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(14, height() / 18));
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(rect().adjusted(16, 12, -16, -12), Qt::AlignTop | Qt::AlignRight, m_message);
-    }
 }
 
 void CChildView::resizeEvent(QResizeEvent* event)

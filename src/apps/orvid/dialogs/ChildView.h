@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ private:
     QRect m_videoRect;
     QImage m_idleImage;
     QString m_message;
+    /// A window of its own, so that it lies over the renderer's.
+    QLabel* m_messageLabel;
     QTimer m_messageTimer;
 };
 

@@ -30,6 +30,7 @@ public:
     IFilterGraph* MediaGraph() const override;
     bool IsTaskBarHidden() const override { return m_taskBarHidden; }
     void SetTaskBarHidden(bool hidden) override;
+    void OpenPath(const QString& path) override;
 
     void SetInitialTaskBarHidden(bool hidden) { m_taskBarHidden = hidden; }
 

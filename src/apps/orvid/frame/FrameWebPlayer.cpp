@@ -1,13 +1,15 @@
 #include "apps/orvid/frame/FrameWebPlayer.h"
 
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "settings/Settings.h"
+#include "skin/BitmapSlider.h"
 #include "util/DSMResourceBag.h"
 
 #include <QStatusBar>
-
-#include <cmath>
 
 namespace {
 
@@ -15,8 +17,7 @@ inline constexpr UiString kVolumeStatusText{"Volume: %1%", "音量：%1%", "音�
 
 } // namespace
 
-CFrameWebPlayer::CFrameWebPlayer(CMainFrame& frame)
-    : QObject(&frame), m_frame(frame), m_volumeLevel(std::clamp(CurrentSettings().Volume, 1, 100))
+CFrameWebPlayer::CFrameWebPlayer(CMainFrame& frame) : QObject(&frame), m_frame(frame)
 {
     // The file name is the graph thread's until the open has ended.
     connect(&frame, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
@@ -27,12 +28,6 @@ CFrameWebPlayer::CFrameWebPlayer(CMainFrame& frame)
     });
 }
 
-int CFrameWebPlayer::VolumeOfLevel(int level)
-{
-    const int volume = int((std::log10(double(std::clamp(level, 1, 100))) - 2.0) * 5000.0);
-    return std::clamp(volume, IBasicAudio::kSilence, 0);
-}
-
 WebPlayerState CFrameWebPlayer::State()
 {
     WebPlayerState state;
@@ -40,12 +35,13 @@ WebPlayerState CFrameWebPlayer::State()
     if (m_frame.GetLoadState() == LoadState::Loaded) {
         state.position = m_frame.GetPosition();
         state.duration = m_frame.GetDuration();
-        state.currentFile = m_currentFile;
+        CPlayerPlaylistBar* playlist = m_frame.PlaylistBar();
+        state.currentFile = playlist ? playlist->Service().GetCurFileName() : m_currentFile;
     }
-    state.volumeLevel = m_volumeLevel;
-    const auto session = m_frame.Session();
-    if (session && session->basicAudio)
-        state.muted = session->basicAudio->GetVolume().ValueOr(0) == IBasicAudio::kSilence;
+    // The tool bar reports silence while muted and at its lowest level.
+    const CPlayerToolBar& toolBar = m_frame.SkinParts().ToolBar();
+    state.volumeLevel = toolBar.VolumeSlider().Pos();
+    state.muted = toolBar.GetVolume() == IBasicAudio::kSilence;
     state.title = m_frame.windowTitle();
     state.statusText = m_frame.statusBar()->currentMessage();
     return state;
@@ -64,11 +60,10 @@ void CFrameWebPlayer::SeekTo(REFERENCE_TIME position)
 
 void CFrameWebPlayer::SetVolume(int level)
 {
-    m_volumeLevel = std::clamp(level, 1, 100);
-    CurrentSettings().Volume = m_volumeLevel;
-    if (const auto session = m_frame.Session(); session && session->basicAudio)
-        session->basicAudio->SetVolume(VolumeOfLevel(m_volumeLevel));
-    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(m_volumeLevel), 3000);
+    // As if the user had moved the slider: the window applies the tool bar's volume.
+    const int position = std::clamp(level, 1, 100);
+    m_frame.SkinParts().ToolBar().SetVolume(position);
+    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(position), 3000);
 }
 
 void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)
@@ -93,7 +88,8 @@ std::optional<Bytes> CFrameWebPlayer::CurrentImage()
 
 QString CFrameWebPlayer::PlaylistFilePath()
 {
-    return {};
+    const CPlayerPlaylistBar* playlist = m_frame.PlaylistBar();
+    return playlist ? playlist->PlaylistPath() : QString();
 }
 
 std::vector<WebCommandEntry> CFrameWebPlayer::Commands()

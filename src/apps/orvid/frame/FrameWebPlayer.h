@@ -23,11 +23,7 @@ public:
     std::vector<WebCommandEntry> Commands() override;
     std::optional<WebAttachment> Attachment(uint64_t id) override;
 
-    /// Hundredths of a decibel for a level of 1 to 100, on the volume slider's logarithmic scale.
-    static int VolumeOfLevel(int level);
-
 private:
     CMainFrame& m_frame;
     QString m_currentFile; ///< Of the media loaded now.
-    int m_volumeLevel;
 };

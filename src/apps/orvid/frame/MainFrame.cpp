@@ -1,11 +1,13 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/Snapshots.h"
 #include "capture/CaptureGraphs.h"
 #include "capture/Recording.h"
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
@@ -31,6 +33,23 @@ namespace {
 constexpr const char* kProductName = "Melodra";
 constexpr const char* kVersion = "0.918";
 
+/// On the preview's streaming thread: saves the frame as the photo that was asked for, and lists it in the record
+/// pane.
+void TakePendingPhoto(ConstFrame frame)
+{
+    PreviewRequest photo = PreviewRequest::Photo;
+    if (!Product().Preview.request.compare_exchange_strong(photo, PreviewRequest::None))
+        return;
+    const QString path = SavePhotoFrame(frame);
+    if (path.isEmpty())
+        return;
+    QMetaObject::invokeMethod(qApp, [path] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<CMainFrame*>(window); frame && frame->RightBar())
+                frame->RightBar()->TaskView().RecordPane().AddSnapshotToRecordings(path);
+    });
+}
+
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -41,6 +60,7 @@ CMainFrame::CMainFrame()
     AddCommands();
     CreatePlaylistParts();
     CreateCommandParts();
+    ConnectKaraokePane();
     m_pGraphThread = std::make_unique<CGraphThread>();
     m_shaderLabels = CurrentSettings().ShadersList.split('|', Qt::SkipEmptyParts);
     m_title = TitleString();
@@ -138,6 +158,7 @@ void CMainFrame::StartPreview()
     }
     const auto process = [this](ConstFrame frame) {
         RecordPreviewFrame(frame);
+        TakePendingPhoto(frame);
         if (processPreviewFrame)
             processPreviewFrame(frame);
     };

@@ -90,6 +90,8 @@ struct MediaSession {
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
     std::atomic<bool> abandoned = false;
+    /// The graph, for another thread to abort while it is being built; it lives as long as the session.
+    std::atomic<IGraphBuilder2*> building = nullptr;
 };
 
 class CMainFrame : public QMainWindow {
@@ -102,6 +104,11 @@ public:
     CommandRouter& Commands() { return m_commands; }
     /// The caption, top bar, edges and the player's tool bar.
     CMainFrameSkin& SkinParts() const { return *m_skin; }
+    /// Whether the close button sends the window to the tray; the caption bar reads it and the options change it.
+    bool CloseToTray() const { return m_closeToTray; }
+    void SetCloseToTray(bool toTray) { m_closeToTray = toTray; }
+    /// The task panel's setting, which narrows the right tool bar.
+    bool ShowsTaskBar() const { return m_showTaskBar; }
 
     // Opening and closing.
 
@@ -375,6 +382,12 @@ private:
     void ApplyPanScanPreset(int index);
     void Rotate(Command command);
     QRect VideoAreaRect() const;
+
+    // MainFrameKaraoke.cpp
+    void ConnectKaraokePane();
+    /// Shows the preview while the karaoke pane plays a song and the window has no media of its own. False when the
+    /// preview is not shown.
+    bool PlaceKaraokePreview();
 
     // MainFrameHistory.cpp
     void AddRecentFile(const QString& path);

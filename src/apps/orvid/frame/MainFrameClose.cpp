@@ -34,8 +34,8 @@ void CMainFrame::CloseMedia()
     auto waited = std::chrono::milliseconds(0);
     while (m_iMediaLoadState == LoadState::Loading) {
         m_fOpeningAborted = true;
-        if (const auto session = Session(); session && session->graph)
-            session->graph->Abort();
+        if (const auto session = Session(); session && session->building)
+            session->building.load()->Abort();
         if (waited > kAbortLimit && m_pGraphThread) {
             QApplication::beep();
             ReplaceGraphThread();

@@ -40,8 +40,11 @@ void CMainFrame::OnResumePosition(REFERENCE_TIME position)
 void CMainFrame::OnGraphNotify()
 {
     for (;;) {
+        // The loaded state is set after the interfaces, which are then left as they are.
+        if (m_iMediaLoadState != LoadState::Loaded)
+            return;
         const auto session = Session();
-        if (!session || !session->events || m_iMediaLoadState != LoadState::Loaded)
+        if (!session || !session->events)
             return;
         // The event owns what it carries until it has been handled.
         const std::optional<GraphEvent> event = session->events->GetEvent(std::chrono::milliseconds(0));

@@ -215,6 +215,7 @@ QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& se
     session.graph = MakeCom<CFGManagerPlayer>(&VideoWindow());
     if (!session.graph)
         return tr("Failed to create the filter graph object");
+    session.building = session.graph.Get();
     session.control = ComQuery<IMediaControl>(session.graph);
     session.events = ComQuery<IMediaEventEx>(session.graph);
     session.seeking = ComQuery<IMediaSeeking>(session.graph);

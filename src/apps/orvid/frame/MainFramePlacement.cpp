@@ -7,6 +7,8 @@
 #include "platform/stock/video/VideoInterfaces.h"
 #include "settings/Settings.h"
 
+#include <QScreen>
+
 #include <cmath>
 
 namespace {
@@ -21,14 +23,6 @@ constexpr double kMaxZoom = 3;
 constexpr double kMinZoom = 0.2;
 constexpr double kZoomStep = 1.02;
 constexpr double kPanStep = 0.005;
-
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = int64_t(a) * b;
-    return int((product + (product >= 0 ? c / 2 : -c / 2)) / c);
-}
 
 /// An empty rectangle is the null one.
 QRect Normalised(const QRect& rect)
@@ -61,11 +55,11 @@ QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX,
     if ((mode == VideoFrameMode::TouchInside || mode == VideoFrameMode::TouchOutside) && video.height() > 0 &&
         video.width() > 0) {
         h = base.height();
-        w = MulDiv(h, video.width(), video.height());
+        w = MulDivRounded(h, video.width(), video.height());
         if ((mode == VideoFrameMode::TouchInside && w > base.width()) ||
             (mode == VideoFrameMode::TouchOutside && w < base.width())) {
             w = base.width();
-            h = MulDiv(w, video.height(), video.width());
+            h = MulDivRounded(w, video.height(), video.width());
         }
     }
     const int cx = int(std::trunc(zoomX * w));
@@ -90,7 +84,16 @@ QSize CMainFrame::GetVideoSize() const
     if (size.isEmpty())
         return {0, 0};
     if (settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
-        size.setWidth(MulDiv(size.height(), settings.AspectRatioX, settings.AspectRatioY));
+        size.setWidth(MulDivRounded(size.height(), settings.AspectRatioX, settings.AspectRatioY));
+    // A desktop whose pixels are not square on the monitor stretches the picture; this undoes that.
+    if (const QScreen* screen = this->screen(); settings.CompMonDeskARDiff && screen) {
+        const QSizeF monitor = screen->physicalSize();
+        const QSize desktop = screen->size();
+        if (monitor.width() > 0 && monitor.height() > 0 && desktop.width() > 0 && desktop.height() > 0) {
+            const double pixelShape = (monitor.width() / desktop.width()) / (monitor.height() / desktop.height());
+            size.setWidth(int(std::lround(size.width() / pixelShape)));
+        }
+    }
     return size;
 }
 
@@ -107,7 +110,8 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
         return;
     const auto session = Session();
     if (m_iMediaLoadState != LoadState::Loaded || !session || !isVisible()) {
-        m_wndView->SetVideoRect({});
+        if (!PlaceKaraokePreview())
+            m_wndView->SetVideoRect({});
         return;
     }
     const QRect window = VideoAreaRect();

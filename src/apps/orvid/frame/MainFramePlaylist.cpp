@@ -286,6 +286,11 @@ bool FramePlaylistLink::IsLoadedWithVideo() const
     return IsMediaLoaded() && !m_frame.IsAudioOnly();
 }
 
+void FramePlaylistLink::OpenPath(const QString& path)
+{
+    m_frame.OpenFiles({path});
+}
+
 void FramePlaylistLink::QuickOpen()
 {
     COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true,

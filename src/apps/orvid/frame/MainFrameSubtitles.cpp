@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/frame/TextPassThruFilter.h"
+#include "apps/orvid/frame/VideoPlacement.h"
 #include "musicbox/GraphUtilities.h"
 #include "platform/graph/FilterInterfaces.h"
 #include "platform/graph/MediaGuids.h"
@@ -19,11 +20,6 @@ constexpr CLSID kNamedStreamsSplitter = "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_g
 bool IsTextType(const GUID& major)
 {
     return major == MEDIATYPE_Text || major == MEDIATYPE_Subtitle;
-}
-
-int MulDiv(int a, int b, int c)
-{
-    return c == 0 ? -1 : int((int64_t(a) * b + (c / 2)) / c);
 }
 
 } // namespace
@@ -141,8 +137,8 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
                 const int h = text->screenSize.height();
                 const int mw = w - style.margins.left() - style.margins.right();
                 style.alignment = 2;
-                style.margins.setBottom(h - MulDiv(h, settings->SPVerPos, 100));
-                style.margins.setLeft(MulDiv(w, settings->SPHorPos, 100) - mw / 2);
+                style.margins.setBottom(h - MulDivRounded(h, settings->SPVerPos, 100));
+                style.margins.setLeft(MulDivRounded(w, settings->SPHorPos, 100) - mw / 2);
                 style.margins.setRight(w - (style.margins.left() + mw));
             }
             const CAutoLock lock(m_csSubLock);

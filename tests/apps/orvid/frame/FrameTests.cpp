@@ -65,6 +65,8 @@ protected:
     }
 
     XServer display;
+    /// Without a session bus, the toolkit's accessibility would wait for one.
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     int argc = 1;
     char name[8] = "Melodra";
     char* argv[2] = {name, nullptr};
@@ -174,7 +176,7 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
     const QString film = Film();
     int threads = 0;
     int descriptors = 0;
-    int64_t memory = 0;
+    [[maybe_unused]] int64_t memory = 0;
     for (int round = 0; round < 200; ++round) {
         frame->OpenFiles({film});
         if (round % 3 != 0) {
@@ -190,10 +192,18 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
             memory = ResidentBytes();
         }
     }
-    Pump([] { return false; }, 200ms);
+    // Threads of the last round may still be ending.
+    Pump(
+        [&] {
+            return CountEntries("/proc/self/task") <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2;
+        },
+        5s);
     EXPECT_LE(CountEntries("/proc/self/task"), threads + 2);
     EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
-    EXPECT_LT(ResidentBytes() - memory, 40 << 20);
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
+    EXPECT_LT(ResidentBytes() - memory, 16 << 20) << (ResidentBytes() - memory) / 1024 << " KiB more";
+#endif
 }
 
 TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)

@@ -1,0 +1,44 @@
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/VideoPlacement.h"
+#include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
+#include "platform/stock/video/VideoInterfaces.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
+
+// A song of the karaoke pane plays in a graph of its own, and its lyrics and intro go on the preview's frames. While
+// the window has no media of its own, the video area shows that preview.
+
+void CMainFrame::ConnectKaraokePane()
+{
+    if (!m_rightBar)
+        return;
+    CKaraokeSongPlayer& player = m_rightBar->TaskView().KaraokePane().Player();
+    connect(&player, &CKaraokeSongPlayer::StateChanged, this, [this] { PlaceVideoWindow(); });
+    connect(&player, &CKaraokeSongPlayer::SongOpened, this, [this] { PlaceVideoWindow(); });
+}
+
+bool CMainFrame::PlaceKaraokePreview()
+{
+    const bool singing = m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen();
+    const auto window = ComQuery<IVideoWindow>(m_previewRenderer);
+    if (!window)
+        return false;
+    if (!singing || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
+        window->SetVisible(false);
+        if (m_iMediaLoadState == LoadState::Closed)
+            PauseVcamGraph();
+        return false;
+    }
+    RunVcamGraph();
+    const QRect area = VideoAreaRect();
+    const QRect video = PlacePicture(Product().CameraConfig.Size(), area, CurrentSettings().DefaultVideoFrame, m_zoomX,
+                                     m_zoomY, m_posX, m_posY);
+    window->SetWindowPosition(area);
+    window->SetDestinationPosition(video);
+    window->SetVisible(true);
+    m_wndView->SetVideoRect(video);
+    return true;
+}

@@ -1,0 +1,266 @@
+#include "effects/RecordList.h"
+
+#include "content/DataFiles.h"
+#include "content/Desktop.h"
+#include "content/ProductContext.h"
+#include "effects/RecordTexts.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+
+constexpr int kItemsPerTick = 4;
+
+/// A film strip, for a file without a picture of its own.
+QImage FilmPicture()
+{
+    QImage image(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
+    image.fill(QColor(0x30, 0x34, 0x3c));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xd0, 0xd4, 0xdc));
+    for (int x = 4; x < image.width(); x += 10) {
+        painter.drawRect(x, 4, 5, 5);
+        painter.drawRect(x, image.height() - 9, 5, 5);
+    }
+    painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+    painter.drawRect(6, 14, image.width() - 12, image.height() - 28);
+    return image;
+}
+
+QImage ReadScaled(const QString& path)
+{
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+/// Centres the picture on a dark thumbnail of the list's size.
+QIcon Framed(const QImage& picture)
+{
+    QImage thumbnail(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
+    thumbnail.fill(QColor(0x20, 0x20, 0x20));
+    QPainter painter(&thumbnail);
+    const QImage scaled =
+        picture.size().boundedTo(CListThumbnailRefresher::kThumbnailSize) == picture.size()
+            ? picture
+            : picture.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((thumbnail.width() - scaled.width()) / 2, (thumbnail.height() - scaled.height()) / 2, scaled);
+    return QIcon(QPixmap::fromImage(thumbnail));
+}
+
+} // namespace
+
+CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list, int timerId)
+    : QObject(&list), m_list(list), m_timerId(timerId)
+{
+    m_timer.setInterval(30);
+    connect(&m_timer, &QTimer::timeout, this, &CListThumbnailRefresher::Tick);
+}
+
+void CListThumbnailRefresher::Refresh()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
+{
+    if (QImage own = ReadScaled(path); !own.isNull())
+        return own;
+    const QFileInfo file(path);
+    const QString photo = file.dir().filePath(file.completeBaseName() + QStringLiteral(".jpg"));
+    return photo != path && QFileInfo::exists(photo) ? ReadScaled(photo) : QImage();
+}
+
+void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
+{
+    const QImage picture = ThumbnailOf(item.data(myToolRightClientRecordListCtrl::kPathRole).toString());
+    item.setIcon(Framed(picture.isNull() ? FilmPicture() : picture));
+}
+
+void CListThumbnailRefresher::Tick()
+{
+    // The items in view come first, then the rest; the timer ends once every item has its thumbnail.
+    std::vector<QListWidgetItem*> waiting;
+    const QRect view = m_list.viewport()->rect();
+    for (int row = 0; row < m_list.count(); ++row) {
+        QListWidgetItem* item = m_list.item(row);
+        if (item->icon().isNull())
+            waiting.push_back(item);
+    }
+    std::stable_partition(waiting.begin(), waiting.end(),
+                          [&](QListWidgetItem* item) { return m_list.visualItemRect(item).intersects(view); });
+    const size_t count = std::min<size_t>(waiting.size(), kItemsPerTick);
+    for (size_t index = 0; index < count; ++index)
+        RefreshItem(*waiting[index]);
+    if (waiting.size() <= count)
+        m_timer.stop();
+}
+
+myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
+    : QListWidget(parent), m_refresher(*this, kThumbnailTimerId)
+{
+    setObjectName(QStringLiteral("recordList"));
+    setViewMode(QListView::IconMode);
+    setIconSize(CListThumbnailRefresher::kThumbnailSize);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(true);
+    setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + 24,
+                      CListThumbnailRefresher::kThumbnailSize.height() + 34));
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (QListWidgetItem* item = FirstSelected(); item && item->icon().isNull())
+            m_refresher.RefreshItem(*item);
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item && item->isSelected() && GetFileSize64(PathOf(*item)) != 0)
+            Play();
+    });
+}
+
+myToolRightClientRecordListCtrl::~myToolRightClientRecordListCtrl() = default;
+
+bool& myToolRightClientRecordListCtrl::LoadedOnce()
+{
+    static bool loaded = false;
+    return loaded;
+}
+
+void myToolRightClientRecordListCtrl::LoadFolder()
+{
+    if (LoadedOnce())
+        return;
+    LoadedOnce() = true;
+    FillFromFolder();
+}
+
+void myToolRightClientRecordListCtrl::Reload()
+{
+    clear();
+    LoadedOnce() = true;
+    FillFromFolder();
+}
+
+void myToolRightClientRecordListCtrl::FillFromFolder()
+{
+    const QString folder = Product().Recording.folder.Get();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        // A large folder must not freeze the window.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (entry.size() == 0 || entry.suffix().compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0)
+            continue;
+        AppendItem(entry.absoluteFilePath());
+    }
+    m_refresher.Refresh();
+}
+
+void myToolRightClientRecordListCtrl::AppendItem(const QString& path)
+{
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+    item->setData(kPathRole, path);
+    item->setToolTip(path);
+    addItem(item);
+}
+
+void myToolRightClientRecordListCtrl::AddFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    AppendItem(path);
+    if (count() > 0)
+        scrollToItem(item(count() - 1));
+    m_refresher.Refresh();
+}
+
+QListWidgetItem* myToolRightClientRecordListCtrl::FirstSelected() const
+{
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->isSelected())
+            return item(row);
+    return nullptr;
+}
+
+void myToolRightClientRecordListCtrl::Play()
+{
+    if (QListWidgetItem* selected = FirstSelected(); selected && m_host)
+        m_host->OpenPath(PathOf(*selected));
+}
+
+void myToolRightClientRecordListCtrl::Delete()
+{
+    QListWidgetItem* selected = FirstSelected();
+    if (!selected)
+        return;
+    const QString path = PathOf(*selected);
+    // The file may be the one playing.
+    if (m_host)
+        m_host->CloseMedia();
+    DeleteFileToRecycleBin(path);
+    if (QFileInfo::exists(path))
+        return;
+    delete selected;
+    if (count() > 0)
+        m_refresher.Refresh();
+}
+
+void myToolRightClientRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    QListWidgetItem* hit = itemAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (!hit)
+        return;
+    setCurrentItem(hit);
+    hit->setSelected(true);
+    QMenu menu(this);
+    QAction* play = menu.addAction(Tr(kPlayFileText));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(Tr(kDeleteFileText));
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == play)
+        Play();
+    else if (chosen == remove)
+        Delete();
+}
+
+void myToolRightClientRecordListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    if (count() > 0)
+        scrollToItem(item(0));
+    m_refresher.Refresh();
+}
+
+void myToolRightClientRecordListCtrl::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    m_refresher.Refresh();
+}
+
+void myToolRightClientRecordListCtrl::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    m_refresher.Refresh();
+}
+
+QWidget* CCustomItemRecordListCtrl::CreateValueWidget(QWidget* parent)
+{
+    QWidget* window = CCustomItemInplace::CreateValueWidget(parent);
+    static_cast<CInplaceRecordListCtrl*>(window)->SetHost(m_host);
+    return window;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "effects/PanelGridItems.h"
+#include "effects/PlaylistBarInterface.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+/// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
+/// A picture shows itself; any other file shows the photo beside it (its name with the extension .jpg), else a plain
+/// picture of a film.
+class CListThumbnailRefresher : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr QSize kThumbnailSize{72, 59};
+
+    CListThumbnailRefresher(QListWidget& list, int timerId);
+    /// Looks again at the items without a thumbnail.
+    void Refresh();
+    /// Gives the item its thumbnail now.
+    void RefreshItem(QListWidgetItem& item);
+    int TimerId() const { return m_timerId; }
+    bool IsPending() const { return m_timer.isActive(); }
+
+    /// The thumbnail of a file; null when it has none of its own.
+    static QImage ThumbnailOf(const QString& path);
+
+private:
+    void Tick();
+
+    QListWidget& m_list;
+    const int m_timerId;
+    QTimer m_timer;
+};
+
+/// The thumbnails of the recordings and photos in the record folder, with play and delete.
+class myToolRightClientRecordListCtrl : public QListWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kThumbnailTimerId = 24323;
+    static constexpr int kPlayCommand = 33351;
+    static constexpr int kDeleteCommand = 33352;
+    /// The role that holds an item's full path.
+    static constexpr int kPathRole = Qt::UserRole + 1;
+
+    explicit myToolRightClientRecordListCtrl(QWidget* parent = nullptr);
+    ~myToolRightClientRecordListCtrl() override;
+
+    /// Gives the main window's side: play opens a file there, delete closes its media first.
+    void SetHost(IRightbarHost* host) { m_host = host; }
+    /// Fills the list from the record folder, the first time in the process; later calls do nothing.
+    void LoadFolder();
+    /// Empties the list and fills it from the record folder as it is now.
+    void Reload();
+    /// Appends one file and scrolls to it.
+    void AddFile(const QString& path);
+    /// Opens the first selected file in the main window.
+    void Play();
+    /// Moves the first selected file to the trash, closing the main window's media first. The item stays when the
+    /// file does.
+    void Delete();
+    int SelectedCount() const { return int(selectedItems().size()); }
+    QString PathOf(const QListWidgetItem& item) const { return item.data(kPathRole).toString(); }
+    CListThumbnailRefresher& Refresher() { return m_refresher; }
+
+    /// For the tests: whether a folder has been loaded in this process.
+    static bool& LoadedOnce();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void FillFromFolder();
+    void AppendItem(const QString& path);
+    QListWidgetItem* FirstSelected() const;
+
+    IRightbarHost* m_host = nullptr;
+    CListThumbnailRefresher m_refresher;
+};
+
+/// The list as the grid places it over itself.
+class CInplaceRecordListCtrl : public myToolRightClientRecordListCtrl {
+    Q_OBJECT
+
+public:
+    explicit CInplaceRecordListCtrl(QWidget* parent) : myToolRightClientRecordListCtrl(parent) {}
+};
+
+/// The grid row that holds the list, filling the grid below it.
+class CCustomItemRecordListCtrl : public CCustomItemInplace<CInplaceRecordListCtrl> {
+public:
+    explicit CCustomItemRecordListCtrl(IRightbarHost* host) : CCustomItemInplace(QString(), true, 0), m_host(host) {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override;
+
+private:
+    IRightbarHost* m_host;
+};

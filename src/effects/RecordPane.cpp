@@ -1,0 +1,689 @@
+#include "effects/RecordPane.h"
+
+#include "capture/AudioInputLines.h"
+#include "capture/CaptureGraphs.h"
+#include "capture/RecordTexts.h"
+#include "capture/Recording.h"
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "effects/RecordTexts.h"
+#include "effects/RightToolbar.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+
+#include <ctime>
+
+namespace {
+
+const QString kFourCcName = QStringLiteral("RecFourCC");
+const QString kQualityName = QStringLiteral("RecQuality");
+const QString kWorkFolderName = QStringLiteral("WorkFolder");
+/// The site that holds the help pages; a setting, so that a mirror can serve them.
+const QString kHelpHostName = QStringLiteral("HelpHost");
+const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
+const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
+
+/// The output formats: label, the recorder's kind. The extension is the label's first three letters.
+struct OutputFormat {
+    const char* label;
+    const char* kind;
+};
+constexpr OutputFormat kOutputFormats[] = {
+    {"WMV (Windows Media Video 9)", "WMV3"},
+    {"AVI (XviD/MPEG-4 ISO + MP3)", "XVID"},
+    {"AVI (H.264/MPEG-4 AVC + MP3)", "H264"},
+    {"FLV (H.264/MPEG-4 AVC + AAC)", "FLV "},
+};
+
+constexpr int kAudioKbps = 128;
+
+/// The system mix exists on every desktop here: its settings are always offered.
+constexpr bool kHasSystemMix = true;
+
+Profile& Settings()
+{
+    return Product().Settings;
+}
+
+int ReadSetting(const QString& name, int fallback)
+{
+    return Settings().ReadInt(kSettingsSection, name, fallback);
+}
+
+void WriteSetting(const QString& name, int value)
+{
+    Settings().WriteInt(kSettingsSection, name, value);
+}
+
+uint32_t KindOf(const QString& code)
+{
+    const QByteArray bytes = code.toLatin1().leftJustified(4, ' ', true);
+    return uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8 | uint32_t(uint8_t(bytes[2])) << 16 |
+           uint32_t(uint8_t(bytes[3])) << 24;
+}
+
+qint64 MillisecondsSinceBoot()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// A check item with a small button after the box.
+class CheckWithButton : public CPropertyGridItemBool {
+public:
+    CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed)
+        : CPropertyGridItemBool(caption, value),
+          m_button(std::move(button)),
+          m_buttonId(buttonId),
+          m_pressed(std::move(pressed))
+    {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override
+    {
+        auto* box = new QWidget(parent);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* check = CPropertyGridItemBool::CreateValueWidget(box);
+        layout->addWidget(check, 1);
+        auto* button = new QToolButton(box);
+        button->setText(m_button);
+        button->setProperty("controlId", m_buttonId);
+        QObject::connect(button, &QToolButton::clicked, box, [this] { m_pressed(); });
+        layout->addWidget(button);
+        return box;
+    }
+
+private:
+    QString m_button;
+    int m_buttonId;
+    std::function<void()> m_pressed;
+};
+
+} // namespace
+
+myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("recordPane"));
+    m_statusTimer.setInterval(200);
+    connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
+    CreateGrid();
+    CreateToolBar();
+    RefreshAudioSources();
+    UpdateCommands();
+}
+
+myToolRightClientRecord::~myToolRightClientRecord()
+{
+    if (m_audioGraphRunning)
+        StopRecordAudioCapture();
+}
+
+void myToolRightClientRecord::CreateGrid()
+{
+    m_grid = new CPropertyGrid(this);
+    m_grid->setObjectName(QStringLiteral("recordGrid"));
+    m_grid->setProperty("controlId", 24325);
+
+    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kRecordSettingsText));
+    auto* video = settings->AddChildItem(
+        std::make_unique<CPropertyGridItemBool>(Tr(kRecordVideoText), ReadSetting(Tr(kRecordVideoText), 1) != 0));
+    video->SetID(kRecordVideoId);
+    QStringList formats;
+    for (const OutputFormat& format : kOutputFormats)
+        formats << QString::fromLatin1(format.label);
+    settings
+        ->AddChildItem(
+            std::make_unique<CPropertyGridItemEnum>(Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, 3) & 3))
+        ->SetID(kVideoCodecId);
+    const int quality = ((ReadSetting(kQualityName, 1) % 3) + 3) % 3;
+    auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
+        Tr(kCodingBitrateText), QStringList{Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)},
+        quality));
+    bitrate->SetID(kBitrateId);
+    bitrate->SetVisible(false);
+    settings
+        ->AddChildItem(std::make_unique<CheckWithButton>(Tr(kRecordAudioText), true, QStringLiteral("???"),
+                                                         kHelpButtonId, [this] { OpenHelp(); }))
+        ->SetID(kRecordAudioId);
+    const QStringList devices = ListAudioInputDevices();
+    settings
+        ->AddChildItem(
+            std::make_unique<CPropertyGridItemEnum>(Tr(kAudioDeviceText), devices, devices.isEmpty() ? -1 : 0))
+        ->SetID(kAudioDeviceId);
+    auto* source = settings->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kAudioSourceText)));
+    source->SetID(kAudioSourceId);
+    source->SetVisible(!kHasSystemMix);
+    const std::pair<int, const UiString*> checks[] = {
+        {kStereoMixId, &kStereoMixText}, {kMicMixLeftRightId, &kMicMixLeftRightText}, {kMicMuteId, &kMicMuteText}};
+    for (const auto& [id, text] : checks) {
+        const int fallback = id == kStereoMixId ? 1 : 0;
+        auto* item = settings->AddChildItem(
+            std::make_unique<CPropertyGridItemBool>(Tr(*text), kHasSystemMix && ReadSetting(Tr(*text), fallback) != 0));
+        item->SetID(id);
+        item->SetReadOnly(!kHasSystemMix);
+    }
+    settings->Collapse();
+
+    CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
+    m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
+    output
+        ->AddChildItem(std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get()))
+        ->SetID(kFolderId);
+    output->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kRecordFileText)))->SetID(kFileId);
+    output->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kRecordStatusText)))->SetID(kStatusId);
+    for (const auto& item : output->Items())
+        if (item->GetID() == kFileId || item->GetID() == kStatusId)
+            item->SetReadOnly(true);
+    output->Expand();
+
+    CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
+    m_listItem = files->AddChildItem(std::make_unique<CCustomItemRecordListCtrl>(m_host));
+    files->Expand();
+
+    connect(m_grid, &CPropertyGrid::ValueChanged, this, &myToolRightClientRecord::OnGridNotify);
+    m_grid->SetCaptionWidth(std::max(80, width() * 40 / 100));
+}
+
+void myToolRightClientRecord::CreateToolBar()
+{
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName(QStringLiteral("recordToolBar"));
+    m_toolBar->setProperty("controlId", 0xE800);
+    auto* layout = new QHBoxLayout(m_toolBar);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    const auto separator = [&] {
+        auto* line = new QFrame(m_toolBar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(line);
+    };
+    struct Entry {
+        int command;
+        const UiString* text;
+        QStyle::StandardPixmap icon;
+        bool caption;
+        void (myToolRightClientRecord::*run)();
+    };
+    const Entry entries[] = {
+        {kPlayCommand, &kPlayFileText, QStyle::SP_MediaPlay, false, nullptr},
+        {kDeleteCommand, &kDeleteFileText, QStyle::SP_TrashIcon, false, nullptr},
+        {kPhotoCommand, &kSnapPhotoText, QStyle::SP_DesktopIcon, false, &myToolRightClientRecord::OnRecordPhoto},
+        {kRecordCommand, &kRecordText, QStyle::SP_DialogYesButton, true, &myToolRightClientRecord::OnRecordRecord},
+        {kPauseCommand, &kPauseText, QStyle::SP_MediaPause, true, &myToolRightClientRecord::OnRecordPause},
+        {kStopCommand, &kStopText, QStyle::SP_MediaStop, true, &myToolRightClientRecord::OnRecordStop},
+    };
+    for (const Entry& entry : entries) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QStringLiteral("record%1").arg(entry.command));
+        button->setProperty("controlId", entry.command);
+        button->setIcon(style()->standardIcon(entry.icon));
+        button->setText(Tr(*entry.text));
+        button->setToolTip(Tr(*entry.text));
+        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setCheckable(entry.command == kRecordCommand || entry.command == kPauseCommand);
+        layout->addWidget(button);
+        m_buttons[entry.command] = button;
+        if (entry.command == kPlayCommand) {
+            connect(button, &QToolButton::clicked, this, [this] {
+                if (myToolRightClientRecordListCtrl* list = RecordList())
+                    list->Play();
+            });
+        } else if (entry.command == kDeleteCommand) {
+            connect(button, &QToolButton::clicked, this, [this] {
+                if (myToolRightClientRecordListCtrl* list = RecordList())
+                    list->Delete();
+                UpdateCommands();
+            });
+        } else {
+            connect(button, &QToolButton::clicked, this, [this, run = entry.run] { (this->*run)(); });
+        }
+        if (entry.command == kPlayCommand || entry.command == kDeleteCommand || entry.command == kPhotoCommand)
+            separator();
+    }
+    layout->addStretch(1);
+}
+
+myToolRightClientRecordListCtrl* myToolRightClientRecord::RecordList() const
+{
+    return m_listItem ? m_listItem->InplaceWindow() : nullptr;
+}
+
+QToolButton* myToolRightClientRecord::ToolButton(int command) const
+{
+    const auto found = m_buttons.find(command);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void myToolRightClientRecord::UpdateCommands()
+{
+    RecordingState& state = Product().Recording.preview.state;
+    const bool selected = RecordList() && RecordList()->SelectedCount() != 0;
+    ToolButton(kPlayCommand)->setEnabled(selected);
+    ToolButton(kDeleteCommand)->setEnabled(selected);
+    ToolButton(kRecordCommand)->setEnabled(state.IsIdle());
+    ToolButton(kRecordCommand)->setChecked(!state.IsIdle());
+    ToolButton(kPauseCommand)->setEnabled(!state.IsIdle());
+    ToolButton(kPauseCommand)->setChecked(state.IsPaused());
+    ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kContinueText : kPauseText));
+    ToolButton(kStopCommand)->setEnabled(!state.IsIdle());
+}
+
+bool myToolRightClientRecord::BoolItem(int id) const
+{
+    const auto* item = dynamic_cast<CPropertyGridItemBool*>(m_grid->FindItem(id));
+    return item && item->GetBool();
+}
+
+void myToolRightClientRecord::SetBoolItem(int id, bool value)
+{
+    if (auto* item = dynamic_cast<CPropertyGridItemBool*>(m_grid->FindItem(id)))
+        item->SetBool(value);
+}
+
+void myToolRightClientRecord::SetItemReadOnly(int id, bool readOnly)
+{
+    if (CPropertyGridItem* item = m_grid->FindItem(id))
+        item->SetReadOnly(readOnly);
+}
+
+QString myToolRightClientRecord::StatusText() const
+{
+    return m_grid->FindItem(kStatusId)->GetValue();
+}
+
+QString myToolRightClientRecord::FileText() const
+{
+    return m_grid->FindItem(kFileId)->GetValue();
+}
+
+void myToolRightClientRecord::SetStatus(const QString& text)
+{
+    m_grid->FindItem(kStatusId)->SetValue(text);
+}
+
+void myToolRightClientRecord::OpenHelp()
+{
+    const QString host = Settings().ReadString(kSettingsSection, kHelpHostName, kDefaultHelpHost);
+    const QUrl url(host + kHelpPage);
+    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http"))
+        QDesktopServices::openUrl(url);
+}
+
+void myToolRightClientRecord::RefreshAudioSources()
+{
+    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
+    const auto disable = [this] {
+        SetBoolItem(kRecordAudioId, false);
+        SetItemReadOnly(kRecordAudioId, true);
+        UpdateAudioItems();
+    };
+    if (device.isEmpty()) {
+        disable();
+        return;
+    }
+    const QStringList lines = ListAudioInputLines(device);
+    CPropertyGridItem* source = m_grid->FindItem(kAudioSourceId);
+    source->SetValue(lines.value(0));
+    if (source->GetValue().isEmpty()) {
+        disable();
+        return;
+    }
+    SetItemReadOnly(kRecordAudioId, false);
+    SetBoolItem(kRecordAudioId, true);
+    SelectAudioInputLine(device, source->GetValue());
+    UpdateAudioItems();
+}
+
+void myToolRightClientRecord::UpdateAudioItems()
+{
+    const bool audio = BoolItem(kRecordAudioId);
+    SetItemReadOnly(kAudioDeviceId, !audio);
+    SetItemReadOnly(kAudioSourceId, !audio);
+    SetItemReadOnly(kStereoMixId, !(audio && kHasSystemMix));
+    const bool mix = audio && kHasSystemMix && BoolItem(kStereoMixId);
+    SetItemReadOnly(kMicMixLeftRightId, !mix);
+    SetItemReadOnly(kMicMuteId, !mix);
+}
+
+void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
+{
+    switch (item.GetID()) {
+    case kRecordVideoId:
+        WriteSetting(Tr(kRecordVideoText), BoolItem(kRecordVideoId) ? 1 : 0);
+        break;
+    case kVideoCodecId:
+        WriteSetting(kFourCcName, static_cast<CPropertyGridItemEnum&>(item).GetIndex());
+        break;
+    case kBitrateId:
+        WriteSetting(kQualityName, static_cast<CPropertyGridItemEnum&>(item).GetIndex());
+        break;
+    case kRecordAudioId:
+        UpdateAudioItems();
+        break;
+    case kStereoMixId:
+        WriteSetting(Tr(kStereoMixText), BoolItem(kStereoMixId) ? 1 : 0);
+        UpdateAudioItems();
+        break;
+    case kMicMixLeftRightId:
+        WriteSetting(Tr(kMicMixLeftRightText), BoolItem(kMicMixLeftRightId) ? 1 : 0);
+        break;
+    case kMicMuteId:
+        WriteSetting(Tr(kMicMuteText), BoolItem(kMicMuteId) ? 1 : 0);
+        break;
+    case kAudioDeviceId:
+        if (!item.GetValue().isEmpty())
+            RefreshAudioSources();
+        break;
+    case kAudioSourceId:
+        if (!item.GetValue().isEmpty()) {
+            SetItemReadOnly(kRecordAudioId, false);
+            SetBoolItem(kRecordAudioId, true);
+            SelectAudioInputLine(m_grid->FindItem(kAudioDeviceId)->GetValue(), item.GetValue());
+        } else {
+            SetBoolItem(kRecordAudioId, false);
+            SetItemReadOnly(kRecordAudioId, true);
+        }
+        UpdateAudioItems();
+        break;
+    case kFolderId: {
+        const QString folder = item.GetValue();
+        if (folder.isEmpty() || !QDir(folder).exists())
+            break;
+        Product().Recording.folder.Set(folder);
+        Settings().WriteString(kSettingsSection, kWorkFolderName, folder);
+        // The list follows the folder at once.
+        if (myToolRightClientRecordListCtrl* list = RecordList())
+            list->Reload();
+        UpdateCommands();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::pair<QString, QString> myToolRightClientRecord::OutputKind() const
+{
+    const auto* codec = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kVideoCodecId));
+    const OutputFormat& format = kOutputFormats[std::clamp(codec->GetIndex(), 0, 3)];
+    if (!BoolItem(kRecordVideoId) && BoolItem(kRecordAudioId))
+        return {QStringLiteral("WMA3"), QStringLiteral("WMA")};
+    return {QString::fromLatin1(format.kind), QString::fromLatin1(format.label).left(3)};
+}
+
+QString myToolRightClientRecord::RecordingName(const QString& prefix, const QDateTime& now,
+                                               qint64 millisecondsSinceBoot, const QString& extension)
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString name = QStringLiteral("%1_%2.%3").arg(stamp).arg(millisecondsSinceBoot).arg(extension);
+    return prefix.isEmpty() ? name : prefix + '.' + name;
+}
+
+std::pair<QString, QString> myToolRightClientRecord::MeterCaptions(bool stereoMix, bool micMute, bool micMixLeftRight)
+{
+    const QString left = Tr(kLeftText);
+    const QString right = Tr(kRightText);
+    if (!stereoMix || !kHasSystemMix)
+        return {left, right};
+    const QString mix = Tr(kSystemMixText);
+    const QString mic = Tr(kMicrophoneText);
+    if (micMute)
+        return {left + '(' + mix + ')', right + '(' + mix + ')'};
+    if (micMixLeftRight)
+        return {left + '(' + mic + ')', right + '(' + mix + ')'};
+    return {left + '(' + mix + '+' + mic + ')', right + '(' + mix + '+' + mic + ')'};
+}
+
+void myToolRightClientRecord::StartRecording()
+{
+    CProductContext& product = Product();
+    RecorderSlot& slot = product.Recording.preview;
+    if (!slot.state.IsIdle()) {
+        // A second start only shows what is being recorded.
+        m_grid->FindItem(kFileId)->SetValue(m_path);
+        SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 sinceBoot = MillisecondsSinceBoot();
+    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
+        SetBoolItem(kRecordVideoId, true);
+    const auto [code, extension] = OutputKind();
+    const QString name = RecordingName(product.Recording.namePrefix.Get(), now, sinceBoot, extension);
+    const QString path = MakeDataFilePath(name);
+
+    const VCamConfig& camera = product.CameraConfig;
+    const int quality = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kBitrateId))->GetIndex();
+    RecordingFormat format;
+    format.kind = KindOf(code);
+    format.path = path;
+    format.audioKbps = kAudioKbps;
+    format.videoKbps = (std::clamp(quality, 0, 2) + 1) * 320;
+    format.frameRate = int(camera.frameRate);
+    const bool video = BoolItem(kRecordVideoId);
+    if (video) {
+        format.width = camera.width;
+        format.height = camera.height;
+        format.bitDepth = 32;
+    }
+    if (BoolItem(kRecordAudioId)) {
+        const bool mix = kHasSystemMix && BoolItem(kStereoMixId);
+        const bool mute = kHasSystemMix && BoolItem(kMicMuteId);
+        const bool leftRight = kHasSystemMix && BoolItem(kMicMixLeftRightId);
+        const auto [left, right] = MeterCaptions(mix, mute, leftRight);
+        LevelSink meter;
+        if (AudioGrabberIPTransformFilterMeter* control = m_meterItem->Meter()) {
+            control->SetLabels(right, left);
+            meter = control->Sink();
+        }
+        WAVEFORMATEX wave{};
+        InitDefaultWaveFormat(wave);
+        const WAVEFORMATEX* captured = StartRecordAudioCapture(wave, m_grid->FindItem(kAudioDeviceId)->GetValue(), mix,
+                                                               mute, leftRight, std::move(meter));
+        m_audioGraphRunning = true;
+        if (captured && captured->nChannels > 0) {
+            format.sampleRate = int(captured->nSamplesPerSec);
+            format.channels = captured->nChannels;
+            format.bitsPerSample = captured->wBitsPerSample;
+        } else if (!video) {
+            // Without sound an audio-only recording has nothing to record.
+            StopRecordAudioCapture();
+            m_audioGraphRunning = false;
+            ShowFailure(Tr(kNoRecorderText));
+            return;
+        }
+    }
+    auto writer = std::make_unique<CRecordWriter>(format, camera.frameRate);
+    writer->SetFailureHandler([pane = QPointer<myToolRightClientRecord>(this)](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [pane, text] {
+                if (pane)
+                    pane->OnRecorderFailed(text);
+            },
+            Qt::QueuedConnection);
+    });
+    if (std::optional<QString> failure = ::StartRecording(slot, std::move(writer))) {
+        if (m_audioGraphRunning)
+            StopRecordAudioCapture();
+        m_audioGraphRunning = false;
+        ShowFailure(*failure);
+        return;
+    }
+    m_path = path;
+    m_lastSeconds = -1;
+    m_guard = RecordingGuard();
+    m_statusTimer.start();
+    m_grid->FindItem(kFileId)->SetValue(m_path);
+    SetStatus(Tr(kStatusRecordText));
+    product.Recording.namePrefix.Set(QString());
+    UpdateCommands();
+    Q_EMIT RecordStateChanged();
+}
+
+void myToolRightClientRecord::TogglePause()
+{
+    RecorderSlot& slot = Product().Recording.preview;
+    if (slot.state.IsIdle())
+        return;
+    // The sound is brought up to the picture before the gap, so that both resume together.
+    if (slot.state.IsRecording())
+        PadRecordingSilence(slot);
+    TogglePauseRecording(slot);
+    SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
+    m_lastSeconds = -1;
+    UpdateCommands();
+    Q_EMIT RecordStateChanged();
+}
+
+void myToolRightClientRecord::StopRecording(bool addToList)
+{
+    RecorderSlot& slot = Product().Recording.preview;
+    if (slot.state.IsIdle() && !slot.writer) {
+        if (m_audioGraphRunning)
+            StopRecordAudioCapture();
+        m_audioGraphRunning = false;
+        return;
+    }
+    m_statusTimer.stop();
+    const bool hadRecorder = slot.writer != nullptr;
+    PadRecordingSilence(slot);
+    const std::optional<QString> failure = ::StopRecording(slot);
+    if (hadRecorder) {
+        SetStatus(Tr(kStatusStopText));
+        if (addToList && QFileInfo(m_path).size() > 0)
+            if (myToolRightClientRecordListCtrl* list = RecordList())
+                list->AddFile(m_path);
+    }
+    StopRecordAudioCapture();
+    m_audioGraphRunning = false;
+    if (failure)
+        ShowFailure(*failure);
+    UpdateCommands();
+    Q_EMIT RecordStateChanged();
+}
+
+void myToolRightClientRecord::OnRecorderFailed(const QString& text)
+{
+    StopRecording(true);
+    ShowFailure(text);
+}
+
+void myToolRightClientRecord::ShowFailure(const QString& text)
+{
+    SetStatus(text);
+    auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("recordFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void myToolRightClientRecord::OnRecordRecord()
+{
+    StartRecording();
+}
+
+void myToolRightClientRecord::OnRecordPause()
+{
+    TogglePause();
+}
+
+void myToolRightClientRecord::OnRecordStop()
+{
+    StopRecording(true);
+    ToolButton(kPauseCommand)->setText(Tr(kPauseText));
+}
+
+void myToolRightClientRecord::OnRecordPhoto()
+{
+    Product().Preview.request = PreviewRequest::Photo;
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {
+            bar->SwitchPanel(mdrToolRightbar::kTaskList);
+            bar->TaskView().SelectTask(kTaskId);
+            break;
+        }
+    }
+}
+
+void myToolRightClientRecord::AddSnapshotToRecordings(const QString& path)
+{
+    if (myToolRightClientRecordListCtrl* list = RecordList(); list && !path.isEmpty())
+        list->AddFile(path);
+}
+
+void myToolRightClientRecord::OnStatusTimer()
+{
+    CProductContext& product = Product();
+    RecorderSlot& slot = product.Recording.preview;
+    int64_t frames = 0;
+    int frameRate = 0;
+    {
+        CAutoLock lock(slot.lock);
+        const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
+        if (!recorder || recorder->Format().frameRate == 0)
+            return;
+        frames = recorder->FrameCount();
+        frameRate = recorder->Format().frameRate;
+    }
+    const int64_t seconds = frames / frameRate;
+    if (seconds == m_lastSeconds)
+        return;
+    m_lastSeconds = seconds;
+    const QString clock =
+        QString::asprintf("%2.2d:%2.2d:%2.2d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    const VCamConfig& camera = product.CameraConfig;
+    if (slot.state.IsPaused()) {
+        SetStatus(clock + QString::asprintf(" %dx%dx%4.1f", camera.width, camera.height, double(camera.frameRate)));
+        return;
+    }
+    if (!m_sizeRead || seconds % 10 == 0) {
+        m_fileSize = double(QFileInfo(m_path).size());
+        m_sizeRead = true;
+    }
+    if (m_fileSize > 1048576)
+        SetStatus(clock + QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / 1048576));
+    else
+        SetStatus(clock + QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / 1024));
+    if (m_guard.MustStopRecording(m_path))
+        StopRecording(false);
+}
+
+void myToolRightClientRecord::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_grid->FindItem(kFolderId)->SetValue(Product().Recording.folder.Get());
+    if (myToolRightClientRecordListCtrl* list = RecordList()) {
+        list->LoadFolder();
+        connect(list, &QListWidget::itemSelectionChanged, this, &myToolRightClientRecord::UpdateCommands,
+                Qt::UniqueConnection);
+    }
+    UpdateCommands();
+}
+
+void myToolRightClientRecord::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Button));
+}
+
+void myToolRightClientRecord::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int barHeight = m_toolBar->sizeHint().height();
+    m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    m_grid->setGeometry(0, 0, width(), std::max(0, height() - barHeight));
+    m_grid->SetCaptionWidth(std::max(60, width() * 40 / 100));
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "capture/AudioMeter.h"
+#include "content/RecordingGuard.h"
+#include "effects/RecordList.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+class QToolButton;
+class CPropertyGrid;
+
+/// The grid row that shows the record pane's level meter.
+class CCustomItemAudioMeterCtrl : public CPropertyGridItem {
+    Q_OBJECT
+
+public:
+    explicit CCustomItemAudioMeterCtrl(const QString& caption) : CPropertyGridItem(caption) { SetHeight(32); }
+    /// Null until the grid has laid the row out.
+    AudioGrabberIPTransformFilterMeter* Meter() const
+    {
+        return static_cast<AudioGrabberIPTransformFilterMeter*>(ValueWidget());
+    }
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override { return new AudioGrabberIPTransformFilterMeter(parent); }
+    void ShowValue() override {}
+};
+
+/// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
+/// the record folder, and lists what was recorded there.
+class myToolRightClientRecord : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kTaskId = 33339;
+    static constexpr int kTaskIcon = 24752;
+    static constexpr int kStatusTimerId = 24324;
+
+    enum ItemId {
+        kRecordVideoId = 24824,
+        kVideoCodecId = 24326,
+        kBitrateId = 24243,
+        kRecordAudioId = 24327,
+        kHelpButtonId = 24816,
+        kAudioDeviceId = 24328,
+        kAudioSourceId = 24329,
+        kStereoMixId = 24814,
+        kMicMixLeftRightId = 24820,
+        kMicMuteId = 24838,
+        kFolderId = 24330,
+        kFileId = 24331,
+        kStatusId = 250,
+    };
+    enum CommandId {
+        kPlayCommand = 33351,
+        kDeleteCommand = 33352,
+        kPhotoCommand = 33350,
+        kRecordCommand = 33353,
+        kPauseCommand = 33354,
+        kStopCommand = 33355,
+    };
+
+    explicit myToolRightClientRecord(QWidget* parent, IRightbarHost* host = nullptr);
+    ~myToolRightClientRecord() override;
+
+    void OnRecordRecord();
+    void OnRecordPause();
+    void OnRecordStop();
+    void OnRecordPhoto();
+    /// Finishes a running recording; with `addToList` its file joins the list.
+    void StopRecording(bool addToList);
+    void StartRecording();
+    void TogglePause();
+
+    /// Adds a saved photo of the preview to the list, once the list exists.
+    void AddSnapshotToRecordings(const QString& path);
+
+    /// The four-character code and the extension of the chosen output, as the settings are now.
+    std::pair<QString, QString> OutputKind() const;
+    /// The name of the next recording, without its folder.
+    static QString RecordingName(const QString& prefix, const QDateTime& now, qint64 millisecondsSinceBoot,
+                                 const QString& extension);
+    /// The captions of the meter's rows, left then right, for these settings.
+    static std::pair<QString, QString> MeterCaptions(bool stereoMix, bool micMute, bool micMixLeftRight);
+
+    QString CurrentPath() const { return m_path; }
+    QString StatusText() const;
+    QString FileText() const;
+    CPropertyGrid& Grid() const { return *m_grid; }
+    /// Null until the grid has laid the list out.
+    myToolRightClientRecordListCtrl* RecordList() const;
+    QToolButton* ToolButton(int command) const;
+    /// Sets the enabled and checked states of the tool bar from the recording's state.
+    void UpdateCommands();
+    /// Reads the size and updates the status line, as the timer does.
+    void OnStatusTimer();
+
+Q_SIGNALS:
+    /// The state of the recording changed: idle, recording or paused.
+    void RecordStateChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateGrid();
+    void CreateToolBar();
+    void RefreshAudioSources();
+    void OnGridNotify(CPropertyGridItem& item);
+    void UpdateAudioItems();
+    void SetStatus(const QString& text);
+    void ShowFailure(const QString& text);
+    void OnRecorderFailed(const QString& text);
+    bool BoolItem(int id) const;
+    void SetBoolItem(int id, bool value);
+    void SetItemReadOnly(int id, bool readOnly);
+    void OpenHelp();
+
+    IRightbarHost* m_host;
+    CPropertyGrid* m_grid = nullptr;
+    QWidget* m_toolBar = nullptr;
+    CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
+    CCustomItemRecordListCtrl* m_listItem = nullptr;
+    std::map<int, QToolButton*> m_buttons;
+    QString m_path;
+    QTimer m_statusTimer;
+    RecordingGuard m_guard;
+    int64_t m_lastSeconds = -1;
+    double m_fileSize = 0;
+    bool m_sizeRead = false;
+    bool m_audioGraphRunning = false;
+};

@@ -1,0 +1,280 @@
+#include "Scene.h"
+#include "capture/CaptureGraphs.h"
+#include "effects/RecordPane.h"
+#include "platform/ui/PropertyGrid.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class Host : public IRightbarHost {
+public:
+    void CloseMedia() override { ++closed; }
+    void QuickOpen() override {}
+    bool IsLoadedWithVideo() const override { return false; }
+    int PlayMode() const override { return 0; }
+    void SetPlayMode(int) override {}
+    int ChannelMode() const override { return 0; }
+    void SetChannelMode(int) override {}
+    IFilterGraph* MediaGraph() const override { return nullptr; }
+    bool IsTaskBarHidden() const override { return false; }
+    void SetTaskBarHidden(bool) override {}
+    void OpenPath(const QString& path) override { opened.append(path); }
+
+    int closed = 0;
+    QStringList opened;
+};
+
+void Touch(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+class RecordPaneTest : public testing::Test {
+protected:
+    RecordPaneTest()
+    {
+        QDir().mkpath(m_folder);
+        m_product.Recording.folder.Set(m_folder);
+        myToolRightClientRecordListCtrl::LoadedOnce() = false;
+        m_pane.resize(320, 700);
+    }
+
+    void Show()
+    {
+        m_pane.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(m_pane.RecordList(), nullptr);
+    }
+
+    void Feed(const Scene& scene, int first, int count)
+    {
+        for (int index = first; index < first + count; ++index) {
+            const Bytes picture = scene.Picture(index);
+            RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+    }
+
+    template <class Item>
+    Item& GridItem(int id)
+    {
+        return *dynamic_cast<Item*>(m_pane.Grid().FindItem(id));
+    }
+
+    struct Offscreen {
+        Offscreen() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    } m_offscreen;
+    int m_argc = 0;
+    QApplication m_application{m_argc, nullptr};
+    QString m_folder = ScratchPath("recordings-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"),
+                              Profile::InIniFile(ScratchPath("record-pane.ini"))};
+    Host m_host;
+    myToolRightClientRecord m_pane{nullptr, &m_host};
+};
+
+TEST(RecordPaneNames, NameAndMeterCaptions)
+{
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(myToolRightClientRecord::RecordingName({}, when, 123456, "FLV"), "20260304050607_123456.FLV");
+    EXPECT_EQ(myToolRightClientRecord::RecordingName("My Song", when, 9, "WMA"), "My Song.20260304050607_9.WMA");
+
+    struct Case {
+        bool mix, mute, leftRight;
+        const char *left, *right;
+    };
+    for (const Case& c :
+         {Case{false, true, true, "L", "R"}, Case{true, true, true, "L(Mix)", "R(Mix)"},
+          Case{true, false, true, "L(Mic)", "R(Mix)"}, Case{true, false, false, "L(Mix+Mic)", "R(Mix+Mic)"}}) {
+        const auto [left, right] = myToolRightClientRecord::MeterCaptions(c.mix, c.mute, c.leftRight);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+    }
+}
+
+TEST_F(RecordPaneTest, OutputKindFollowsTheSettings)
+{
+    auto& video = GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId);
+    auto& audio = GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId);
+    auto& codec = GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId);
+    // The stored default is Flash video.
+    EXPECT_EQ(m_pane.OutputKind(), std::pair(QString("FLV "), QString("FLV")));
+    for (const auto& [index, kind, extension] :
+         {std::tuple(0, "WMV3", "WMV"), std::tuple(1, "XVID", "AVI"), std::tuple(2, "H264", "AVI")}) {
+        codec.SetIndex(index);
+        EXPECT_EQ(m_pane.OutputKind(), std::pair(QString(kind), QString(extension)));
+    }
+    video.SetBool(false);
+    audio.SetBool(true);
+    EXPECT_EQ(m_pane.OutputKind(), std::pair(QString("WMA3"), QString("WMA")));
+}
+
+TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
+{
+    Show();
+    RecorderSlot& slot = m_product.Recording.preview;
+    // Stop and pause while idle do nothing.
+    m_pane.OnRecordStop();
+    m_pane.OnRecordPause();
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_TRUE(m_pane.StatusText().isEmpty());
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
+
+    // Without a sound device the recording has only the picture.
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    m_product.Recording.namePrefix.Set("Song");
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording()) << m_pane.StatusText().toStdString();
+    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    EXPECT_TRUE(m_product.Recording.namePrefix.Get().isEmpty());
+    const QString path = m_pane.CurrentPath();
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Song.")) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(m_folder).absoluteFilePath());
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
+
+    // A second start changes nothing.
+    m_pane.OnRecordRecord();
+    EXPECT_EQ(m_pane.CurrentPath(), path);
+
+    const Scene scene;
+    Feed(scene, 0, 50);
+    m_pane.OnStatusTimer();
+    EXPECT_TRUE(m_pane.StatusText().startsWith("00:00:02 352x288 ")) << m_pane.StatusText().toStdString();
+    m_pane.OnRecordPause();
+    EXPECT_TRUE(slot.state.IsPaused());
+    EXPECT_EQ(m_pane.StatusText(), "==>Pause");
+    EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Continue");
+    m_pane.OnStatusTimer();
+    EXPECT_EQ(m_pane.StatusText(), "00:00:02 352x288x25.0");
+    Feed(scene, 50, 25); // dropped while paused
+    m_pane.OnRecordPause();
+    EXPECT_TRUE(slot.state.IsRecording());
+    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    Feed(scene, 75, 25);
+
+    m_pane.OnRecordStop();
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_EQ(m_pane.StatusText(), "==>Stop");
+    EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Pause");
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_GE(list.count(), 1);
+    EXPECT_EQ(list.PathOf(*list.item(list.count() - 1)), path);
+
+    // The frames fed while paused are not in the file.
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_EQ(decoded.brightness.size(), 75u);
+
+    // The next recording has no prefix.
+    m_pane.OnRecordRecord();
+    EXPECT_FALSE(QFileInfo(m_pane.CurrentPath()).fileName().startsWith("Song"));
+    m_pane.StopRecording(false);
+}
+
+TEST_F(RecordPaneTest, AnAudioOnlyRecordingWithoutADeviceStaysIdle)
+{
+    Show();
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId).SetBool(false);
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(true);
+    m_pane.Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue("No such microphone");
+    m_pane.OnRecordRecord();
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+    EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    EXPECT_NE(m_pane.StatusText(), "==>Record");
+}
+
+TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
+{
+    Show();
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    // A folder below a plain file can be made by no one.
+    Touch(m_folder + "/plain", "data");
+    m_product.Recording.folder.Set(m_folder + "/plain/sub");
+    m_pane.OnRecordRecord();
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+    EXPECT_FALSE(m_pane.StatusText().isEmpty());
+    EXPECT_NE(m_pane.StatusText(), "==>Record");
+}
+
+TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
+{
+    Touch(m_folder + "/a.flv", "data");
+    Touch(m_folder + "/empty.avi", "");
+    Touch(m_folder + "/Thumbs.DB", "data");
+    Touch(m_folder + "/b.jpg", "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->text(), "a.flv");
+    EXPECT_EQ(list.item(1)->text(), "b.jpg");
+    // Showing again adds nothing.
+    m_pane.hide();
+    m_pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.count(), 2);
+
+    const QString other = m_folder + "/other";
+    QDir().mkpath(other);
+    Touch(other + "/c.wmv", "data");
+    m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->SetValue(other);
+    Q_EMIT m_pane.Grid().ValueChanged(*m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), "c.wmv");
+    EXPECT_EQ(m_product.Recording.folder.Get(), other);
+    EXPECT_EQ(m_product.Settings.ReadString(kSettingsSection, "WorkFolder"), other);
+}
+
+TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
+{
+    Touch(m_folder + "/clip.flv", "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->isEnabled());
+    list.item(0)->setSelected(true);
+    EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->isEnabled());
+    m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->click();
+    EXPECT_EQ(m_host.opened, QStringList{m_folder + "/clip.flv"});
+
+    m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
+    EXPECT_EQ(m_host.closed, 1);
+    EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
+{
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(m_folder + "/take.jpg"));
+    Touch(m_folder + "/take.flv", "data");
+    const QImage own = CListThumbnailRefresher::ThumbnailOf(m_folder + "/take.jpg");
+    ASSERT_FALSE(own.isNull());
+    EXPECT_LE(own.width(), 72);
+    const QImage beside = CListThumbnailRefresher::ThumbnailOf(m_folder + "/take.flv");
+    ASSERT_FALSE(beside.isNull());
+    EXPECT_GT(qRed(beside.pixel(beside.width() / 2, beside.height() / 2)), 200);
+
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    for (int tick = 0; tick < 200 && list.item(0)->icon().isNull(); ++tick) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int row = 0; row < list.count(); ++row)
+        EXPECT_FALSE(list.item(row)->icon().isNull()) << row;
+}
+
+} // namespace

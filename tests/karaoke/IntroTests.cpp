@@ -1,0 +1,329 @@
+#include "content/ProductContext.h"
+#include "karaoke/FireRoutine.h"
+#include "karaoke/IntroRenderer.h"
+#include "karaoke/IntroShapes.h"
+#include "karaoke/SceneOverlay.h"
+#include "karaoke/SongLyrics.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr QSize kSize{320, 180};
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "tests";
+    static char* argv[] = {name};
+    static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+IntroSettings Settings(int pixels = 24, QString singerName = {})
+{
+    IntroSettings settings;
+    settings.lyricFont = QFont(QStringLiteral("DejaVu Sans"));
+    settings.lyricFont.setPixelSize(pixels);
+    settings.singerName = std::move(singerName);
+    return settings;
+}
+
+struct Picture {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(kSize.width()) * kSize.height() * 4, 0);
+    Frame frame = Frame::Packed(bytes.data(), kSize);
+    int Lit() const
+    {
+        int lit = 0;
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            lit += bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 0;
+        return lit;
+    }
+    /// Counted from the top.
+    uint32_t At(int x, int y) const
+    {
+        const uint8_t* pixel = frame.Row(frame.height - 1 - y) + x * 4;
+        return uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
+    }
+};
+
+TEST(IntroCard, TextsAreTrimmedDecoratedAndWrapped)
+{
+    EnsureApplication();
+    struct Case {
+        QString title, singer, singerName;
+        int effect;
+        QString shownTitle, shownSinger;
+    };
+    const std::vector<Case> cases{
+        {"ab", "", "", 0, "※※ab※※", "★★"},
+        {"ab", "", "", 4, "※※ab※※", "★★"},
+        {"abcd", "", "", 4, "※abcd※", "★★"},
+        {"ab", "", "", 6, "ab", "★★"}, // variant 2 keeps the title as it is
+        {"--Rock && Roll!! ", "★Ann★", "", 7, "Rock & Roll★Ann★", "★Ann★"},
+        {" *Song.", "Someone", "Bob", 1, "※Song※", "Singer→Bob"},
+        {"?!", "Someone", "", 4, "", "★Someone★"}, // nothing to introduce
+    };
+    for (const Case& c : cases) {
+        CMusicBoxEffectRenderer renderer(1);
+        renderer.Feed(c.title, c.singer, kSize, Settings(24, c.singerName));
+        renderer.Choose(c.effect, c.effect == 6 ? 2 : 0, 0);
+        EXPECT_EQ(renderer.Title(), c.shownTitle) << c.title.toStdString();
+        EXPECT_EQ(renderer.Singer(), c.shownSinger) << c.title.toStdString();
+    }
+}
+
+TEST(IntroCard, ShortTextsTakeEffectsZeroToSixAndLongOnesSevenOrEight)
+{
+    EnsureApplication();
+    std::set<int> shortEffects, longEffects;
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        CMusicBoxEffectRenderer renderer(seed);
+        renderer.Feed(QStringLiteral("Hello"), QStringLiteral("Amy"), kSize, Settings());
+        shortEffects.insert(renderer.Effect());
+        EXPECT_GE(renderer.LyricAnimation(), 0);
+        EXPECT_LT(renderer.LyricAnimation(), 5);
+        // 8 characters and a decorated singer of 7: 15 in all.
+        renderer.Feed(QStringLiteral("Yestrday"), QStringLiteral("Maria"), kSize, Settings());
+        longEffects.insert(renderer.Effect());
+        if (renderer.Effect() >= 7) {
+            EXPECT_EQ(renderer.Title(), QStringLiteral("Yestrday★Maria★"));
+        }
+    }
+    EXPECT_EQ(shortEffects, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(longEffects, (std::set<int>{7, 8}));
+}
+
+TEST(IntroCard, SpacingFollowsTheLyricFontAndTheHueSweepsUpAndDown)
+{
+    EnsureApplication();
+    CMusicBoxEffectRenderer renderer(1);
+    IntroSettings settings = Settings(12);
+    settings.slimPadding = false;
+    renderer.Feed(QStringLiteral("Hello"), {}, kSize, settings);
+    EXPECT_EQ(renderer.SpaceAdvance(), 9);
+    EXPECT_EQ(renderer.Pad(), 4.5);
+    renderer.Feed(QStringLiteral("Hello"), {}, kSize, Settings(12));
+    EXPECT_EQ(renderer.Pad(), 2.25);
+    renderer.Feed(QStringLiteral("Hello"), {}, kSize, Settings(40));
+    EXPECT_EQ(renderer.SpaceAdvance(), 20);
+
+    const std::vector<std::pair<uint64_t, int>> hues{{0, 0},     {1, 1},   {359, 359}, {360, 359},
+                                                     {361, 358}, {719, 0}, {720, 0},   {721, 1}};
+    for (const auto& [counter, hue] : hues)
+        EXPECT_EQ(CMusicBoxEffectRenderer::CycleHue(counter), hue) << counter;
+    EXPECT_DOUBLE_EQ(Tent(0.45, 0.9), 0.5);
+    EXPECT_NEAR(Tent(0.95, 0.9), 0.5, 1e-9);
+    EXPECT_EQ(Tent(0.5, 1), 0.5);
+}
+
+TEST(IntroCard, EveryEffectDrawsItsOwnPictureAndNothingWithoutText)
+{
+    EnsureApplication();
+    std::set<std::vector<uint8_t>> pictures;
+    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+        CMusicBoxEffectRenderer renderer(7);
+        renderer.Feed(effect >= 7 ? QStringLiteral("Long Title Here") : QStringLiteral("Sky"), QStringLiteral("Jo"),
+                      kSize, Settings());
+        renderer.Choose(effect, 0, 0);
+        Picture picture;
+        renderer.Draw(picture.frame, 3.0);
+        EXPECT_GT(picture.Lit(), 200) << "effect " << effect;
+        pictures.insert(picture.bytes);
+
+        CMusicBoxEffectRenderer empty(7);
+        empty.Feed(QStringLiteral("?!"), QStringLiteral("Jo"), kSize, Settings());
+        empty.Choose(effect, 0, 0);
+        Picture blank;
+        empty.Draw(blank.frame, 3.0);
+        EXPECT_EQ(blank.Lit(), 0) << "effect " << effect << " with an empty title";
+    }
+    EXPECT_EQ(pictures.size(), size_t(CMusicBoxEffectRenderer::kEffectCount));
+
+    CMusicBoxEffectRenderer unfed(1);
+    Picture picture;
+    unfed.Draw(picture.frame, 3.0);
+    EXPECT_EQ(picture.Lit(), 0) << "before the first song";
+}
+
+TEST(IntroCard, GlyphsGrowWithTheFadeAndUnfoldOneAfterAnother)
+{
+    EnsureApplication();
+    const auto litBy = [](int effect, int variant, double t) {
+        CMusicBoxEffectRenderer renderer(3);
+        renderer.Feed(QStringLiteral("Hello"), {}, kSize, Settings());
+        renderer.Choose(effect, variant, 0);
+        Picture picture;
+        renderer.Draw(picture.frame, t);
+        return picture.Lit();
+    };
+    // Effect 0 scales glyphs by sin(w pi/2) towards the corner: more ink as the fade-in goes on, none at 0.
+    EXPECT_EQ(litBy(0, 0, 0), 0);
+    EXPECT_LT(litBy(0, 0, 0.3), litBy(0, 0, 0.625));
+    EXPECT_LT(litBy(0, 0, 0.625), litBy(0, 0, 1.25));
+    // Zooming down from very large: nothing while the factor is 10 or more.
+    EXPECT_EQ(litBy(1, 1, 0.01), 0);
+    // Effect 2 unfolds glyph after glyph: at k = 0.5 (t = 2 / 3 of its fade) only part of the row is there.
+    const double half = std::asin(0.5) / (3.14159265358979 / 2) * 2;
+    EXPECT_GT(litBy(2, 2, half), 0);
+    EXPECT_LT(litBy(2, 2, half), litBy(2, 2, 3) * 3 / 4);
+}
+
+TEST(Stage, CurtainsOpenAfterTenSecondsAndTheSpotlightsFade)
+{
+    constexpr int kDuration = 60000;
+    struct Case {
+        int position;
+        std::optional<double> opening;
+        int spotlight;
+    };
+    const std::vector<Case> cases{
+        {0, 0.0, 64},
+        {8750, 0.0, 32},
+        {10000, 0.0, 0},
+        {11250, 1 - std::cos(3.14159265358979 / 4), 0},
+        {12500, std::nullopt, 0},
+        {30000, std::nullopt, 0},
+        {kDuration - 1000 - 1250, 1 - std::cos(3.14159265358979 / 4), 0},
+        {kDuration - 500, 0.0, 32},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> opening = CKtvSceneOverlay::CurtainOpening(c.position, kDuration);
+        ASSERT_EQ(opening.has_value(), c.opening.has_value()) << c.position;
+        if (opening) {
+            EXPECT_NEAR(*opening, *c.opening, 1e-9) << c.position;
+        }
+        EXPECT_EQ(CKtvSceneOverlay::SpotlightAlpha(c.position, kDuration), c.spotlight) << c.position;
+    }
+}
+
+TEST(Stage, TheShippedCurtainsCoverThePictureUntilTheyOpen)
+{
+    EnsureApplication();
+    CKtvSceneOverlay overlay(25, 5);
+    OverlayLevels levels{};
+    const auto middle = [&](int position) {
+        Picture picture;
+        levels[30] = float(position);
+        overlay.Draw(picture.frame, levels, true, 600000000);
+        return picture.At(kSize.width() / 2 + 20, kSize.height() / 2);
+    };
+    const uint32_t closed = middle(5000);
+    EXPECT_GT(closed >> 16 & 0xFF, 100U) << "the red curtain";
+    EXPECT_EQ(middle(30000), 0U) << "open: the picture shows";
+    // 25 frames a second step each star's phase by 10.
+    const uint64_t before = overlay.Stars()[0].phase;
+    middle(30000);
+    EXPECT_EQ(overlay.Stars()[0].phase, before + 10);
+    EXPECT_EQ(overlay.Stars().size(), size_t(CKtvSceneOverlay::kStarCount));
+}
+
+TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
+{
+    EnsureApplication();
+    const QString path = UserDataFolder() + "/Mask/Scene/KTV Open/image3.png";
+    QDir().mkpath(QFileInfo(path).path());
+    QImage opaque(64, 36, QImage::Format_RGB888);
+    opaque.fill(QColor(0, 0, 200));
+    ASSERT_TRUE(opaque.save(path));
+    CKtvSceneOverlay overlay(25, 5);
+    OverlayLevels levels{};
+    levels[30] = 30000;
+    Picture picture;
+    std::ranges::fill(picture.bytes, uint8_t(90));
+    overlay.Draw(picture.frame, levels, false, 600000000);
+    QFile::remove(path);
+    int blue = 0;
+    for (int y = 0; y < kSize.height(); ++y)
+        for (int x = 0; x < kSize.width(); ++x)
+            blue += picture.At(x, y) == 0x0000C8;
+    EXPECT_GT(blue, kSize.width() * kSize.height() * 9 / 10);
+    EXPECT_EQ(overlay.Mode(), 1);
+    EXPECT_FALSE(overlay.InProgress());
+}
+
+TEST(Fire, RowsFollowTheShapeAndThePaletteRunsFromBlackToWhite)
+{
+    for (const auto& [height, rows] : std::vector<std::pair<int, int>>{{64, 195}, {256, 259}, {192, 291}})
+        EXPECT_EQ(CFireRoutine(0, 0, 0, 0, 64, height).Rows(), rows) << height;
+    const CFireRoutine fire(0, 0, 0, 0, 64, 64);
+    const std::vector<uint32_t>& palette = fire.Palette();
+    // Black, then black to red drawn again over 35 to 69 (85 - L with L = 50), red, yellow, white.
+    for (int i = 0; i < 35; ++i)
+        EXPECT_EQ(palette[size_t(i)], 0U) << i;
+    EXPECT_EQ(palette[35], 0x070000U) << "the last of the steps that fall on 35";
+    EXPECT_EQ(palette[69], 0xFE0000U);
+    EXPECT_EQ(palette[84], 0xFE0000U);
+    EXPECT_EQ(palette[169], 0xFFFE00U);
+    EXPECT_EQ(palette[254], 0xFFFFFEU);
+    EXPECT_EQ(palette[255], 0U);
+}
+
+TEST(Fire, FlamesRiseNeverReachTheTopValueAndDrift)
+{
+    std::vector<uint8_t> bytes(200 * 300 * 4, 0);
+    const Frame frame = Frame::Packed(bytes.data(), {200, 300});
+    CFireRoutine red(0, 0, 10, 0, 64, 64, 9), blue(5, 90, 10, 0, 64, 64, 9);
+    for (int step = 0; step < 30; ++step) {
+        EXPECT_EQ(red.LastPosition().x(), step == 0 ? 0 : 10 + 2 * (step - 1));
+        red.Render(frame, 300);
+        blue.Render({}, 300);
+        EXPECT_EQ(blue.LastPosition(), QPoint(10, 300 - blue.Rows() + 2 * step));
+    }
+    EXPECT_EQ(std::ranges::count(red.Heat(), uint8_t(255)), 0);
+    EXPECT_GT(std::ranges::count_if(bytes, [](uint8_t b) { return b != 0; }), 1000) << "added onto the frame";
+    // The same heat through swapped bytes: red flames become blue.
+    const std::vector<uint8_t>& r = red.Picture();
+    const std::vector<uint8_t>& b = blue.Picture();
+    for (size_t i = 0; i < r.size(); i += 4) {
+        ASSERT_EQ(r[i], b[i + 2]) << i;
+        ASSERT_EQ(r[i + 2], b[i]) << i;
+        ASSERT_EQ(r[i + 3], 255);
+    }
+}
+
+TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
+{
+    EnsureApplication();
+    CProductContext product(QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("intro.ini")));
+    double position = 3;
+    CKtvSongState& song = *product.Karaoke.song;
+    song.playerPosition = [&] { return position; };
+    song.lengthSeconds = 100;
+    song.songOpen = true;
+    song.playState = SongPlayState::Playing;
+    FeedPreviewEffect(product, QStringLiteral("Evening Bell"), QStringLiteral("Kim"));
+    EXPECT_EQ(product.Karaoke.introSeconds, 10);
+    const QSize size(product.CameraConfig.width, product.CameraConfig.height);
+    std::vector<uint8_t> bytes(size_t(size.width()) * size.height() * 4);
+    const Frame frame = Frame::Packed(bytes.data(), size);
+    const auto drawn = [&] {
+        std::ranges::fill(bytes, 0);
+        DrawKaraokeOverlays(product, frame);
+        return std::ranges::count_if(bytes, [](uint8_t byte) { return byte != 0; });
+    };
+    EXPECT_GT(drawn(), 0) << "the intro at 3 s";
+    position = 10.5;
+    EXPECT_EQ(drawn(), 0) << "past the intro";
+    auto levels = std::make_shared<OverlayLevels>();
+    (*levels)[30] = 10500;
+    SetOverlayLevels(levels, 40, 0);
+    EXPECT_GT(drawn(), size.width() * size.height()) << "the stage";
+    SetOverlayLevels(nullptr, 0, 0);
+    song.songOpen = false;
+    position = 3;
+    EXPECT_EQ(drawn(), 0) << "no song open";
+}
+
+} // namespace
