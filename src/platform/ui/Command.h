@@ -138,6 +138,7 @@ enum class Command : uint16_t {
     MaximumVolumeBoost = 972,
 
     ReloadSubtitles = 2302,
+
     DecreaseSubtitleDelay = 24000,
     IncreaseSubtitleDelay = 24001,
     ToggleD3DFullscreen = 32779,
@@ -148,6 +149,19 @@ enum class Command : uint16_t {
     VolumeOff = 33288,
     VideoRepeat = 33289,
     AudioChannel = 33290,
+
+    PreviewPhoto = 33399,
+    PreviewRecordStart = 33400,
+    PreviewRecordPause = 33401,
+    PreviewRecordStop = 33402,
+    PreviewCancelEffect = 33403,
+    PreviewEnlarge = 33404,
+    PreviewDecrease = 33405,
+    PreviewNormalSize = 33406,
+    PreviewCancel3D = 33407,
+    PreviewCancelCapture = 33408,
+    PreviewCancelPip = 33409,
+    PreviewPauseCamera = 33410,
 };
 
 /// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.

@@ -59,6 +59,7 @@ CMainFrame::CMainFrame()
     CreateParts();
     AddCommands();
     CreatePlaylistParts();
+    CreateCommandParts();
     ConnectKaraokePane();
     m_pGraphThread = std::make_unique<CGraphThread>();
     m_shaderLabels = CurrentSettings().ShadersList.split('|', Qt::SkipEmptyParts);
@@ -118,14 +119,8 @@ void CMainFrame::CreateParts()
         if (m_iMediaLoadState == LoadState::Closed)
             statusBar()->showMessage(text);
     });
-    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
-        if (state == LoadState::Closed)
-            statusBar()->showMessage(m_closedMessage);
-        else if (state == LoadState::Loading)
-            statusBar()->showMessage(tr("Opening..."));
-        else if (state == LoadState::Loaded)
-            statusBar()->showMessage(tr("Playing"));
-    });
+    connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::StatusChanged);
+    connect(this, &CMainFrame::StatusChanged, this, [this] { statusBar()->showMessage(GetStatusBarText()); });
 }
 
 void CMainFrame::AddCommands()
@@ -138,12 +133,9 @@ void CMainFrame::AddCommands()
         Command::PostCloseMedia, [this] { OnPostCloseMedia(); },
         [this] { return m_iMediaLoadState == LoadState::Closing; });
     m_commands.Add(Command::Exit, [this] { close(); });
-    m_commands.Add(
-        Command::Play, [this] { OnPlay(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
-    m_commands.Add(
-        Command::Pause, [this] { OnPause(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
-    m_commands.Add(
-        Command::Stop, [this] { OnStop(); }, [this] { return m_iMediaLoadState == LoadState::Loaded; });
+    RegisterPlaybackCommands();
+    RegisterProductCommands();
+    RegisterMenuCommands();
     AddPlacementCommands();
     AddLayoutCommands();
     AddSnapshotCommands();
@@ -344,17 +336,4 @@ void CMainFrame::RestoreFloatingBars()
         bar->setFloating(true);
         bar->move(x, y);
     }
-}
-
-int CMainFrame::GetMediaState() const
-{
-    const auto session = Session();
-    if (m_iMediaLoadState != LoadState::Loaded || !session || !session->control)
-        return -1;
-    return int(session->control->GetState(std::chrono::milliseconds(0)).state);
-}
-
-void CMainFrame::ShowStatusMessage(const QString& text, int milliseconds)
-{
-    statusBar()->showMessage(text, milliseconds);
 }

@@ -15,21 +15,38 @@
 //   MainFrameSnapshot.cpp    saving the picture and thumbnail sheets
 //   MainFrameNotices.cpp     the tray icon, the web server and the notices to a controlling program
 //   MainFramePlaylist.cpp    the playlist and the right bar
+//   MainFramePlayback.cpp    the playback commands
+//   MainFrameTimers.cpp      timers and the status display
+//   MainFrameMenus.cpp       the menus and stream selection
+//   MainFrameInput.cpp       mouse and keys
+//   MainFrameProduct.cpp     the product's channel and repeat modes
 
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
+#include "apps/orvid/frame/PlaybackState.h"
 #include "content/frames/Frame.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/CommandRouter.h"
+#include "settings/CommandTable.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
 #include "util/DSMChapterBag.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
+
+#include <thread>
 
 class AppCore;
+enum class ControllerNotice : uint32_t;
+class QMenu;
+struct IAMStreamSelect;
+struct IAudioSwitcherFilter;
+struct UiString;
+enum class BoostStep;
 class CChildView;
 class CMainFrameSkin;
 class CFrameWebPlayer;
@@ -113,12 +130,8 @@ public:
     /// The graph of the open media, or null.
     IGraphBuilder2* Graph() const;
     std::shared_ptr<MediaSession> Session() const;
-    REFERENCE_TIME GetPosition() const;
-    REFERENCE_TIME GetDuration() const;
-    void SeekTo(REFERENCE_TIME position);
     /// The size of the picture as shown, after the aspect-ratio settings; 0, 0 when unknown.
     QSize GetVideoSize() const;
-    void ShowStatusMessage(const QString& text, int milliseconds);
 
     // Hand-over and history.
 
@@ -138,6 +151,81 @@ public:
     /// it. False when there is nothing to open.
     std::function<bool()> playlistAtEnd;
     std::function<bool(bool random)> openNextPlaylistItem;
+    /// Also set by the playlist: the labels of its items, the current row (-1 for none), a move to the next or the
+    /// previous valid item that opens it (both wrap), and the opening of a row.
+    std::function<QStringList()> playlistLabels;
+    std::function<int()> playlistCurrentRow;
+    std::function<void(bool next)> openAdjacentPlaylistItem;
+    std::function<void(int row)> openPlaylistRow;
+
+    // Playback (MainFramePlayback.cpp, MainFrameTimers.cpp).
+
+    bool IsLoaded() const { return m_iMediaLoadState == LoadState::Loaded; }
+    MediaState PlayState() const;
+    /// In 100 ns units: what the seek bar shows; 0 unless loaded.
+    REFERENCE_TIME GetPosition() const;
+    REFERENCE_TIME GetDuration() const;
+    void SetMediaPosition(REFERENCE_TIME position);
+    void SeekTo(REFERENCE_TIME position, bool toKeyFrame = false);
+    void SetAudioDelay(REFERENCE_TIME delay);
+    void SetBalance(int balance);
+    /// After every graph build.
+    void ApplyVolumeAndBalance();
+    /// The volume slider's position, 1 to 100.
+    void SetVolumeSlider(int position);
+    void RemoveDanglingFilters();
+    void ShowStatusMessage(const QString& text, int milliseconds);
+    QString GetStatusBarText() const;
+    QString GetStatusTimeText() const { return m_statusTime; }
+    /// The user moves the seek bar's thumb; while dragging, the timers leave the thumb alone.
+    void OnSeekBarMoved(REFERENCE_TIME position, bool toKeyFrame);
+
+    // Menus and streams (MainFrameMenus.cpp).
+
+    void SelectAudioTrack(int index);
+    /// The index counts the named streams of the group (0 video, 1 audio, 2 subtitles).
+    void SelectStreamInGroup(int index, uint32_t group);
+    bool TrackPopupAtCursor(QMenu* popup);
+    void SetSubtitleDelay(int milliseconds);
+    /// A negative index switches the subtitles off or on.
+    void SelectSubtitleIndex(int index);
+    /// Controller notices 0x50000004 and 0x50000005.
+    void NotifySubtitleList();
+    void NotifyAudioTrackList();
+
+    // Messages from other threads and programs (MainFrameMessages.cpp).
+
+    /// The command line of a second start (0x4D4452), or a controller's command in slave mode. False when refused.
+    bool OnCommandLineMessage(uint32_t id, QByteArrayView data);
+    /// Acts on a command line that came while an open was under way.
+    void OnLoadingEnded();
+    void OnOpenPathMessage(const QString& path);
+    void OnSpriteClipMessage();
+    void OnLinkMessage(const QString& link);
+    /// Set by the playlist: appends items (one for each name when `multi`), making the last new one current when
+    /// asked; opens the current item from a start time; empties it.
+    std::function<void(const QStringList& names, bool multi, const QStringList& subtitles, bool selectLast)>
+        appendToPlaylist;
+    std::function<void(REFERENCE_TIME start)> openCurrentPlaylistItem;
+    std::function<void()> emptyPlaylist;
+
+    // Mouse and keys (MainFrameInput.cpp).
+
+    /// Sends the commands bound to the mouse input; a button is translated only over the picture. `point` is in the
+    /// window's coordinates. False when no binding took it.
+    bool DispatchMouseCommand(MouseInput input, QPoint point);
+    /// A button event over the picture, which the picture's own window forwards.
+    void OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton button);
+
+    // The product (MainFrameProduct.cpp).
+
+    void ApplyAudioChannelMode();
+    void SaveVideoRepeatMode();
+    /// The tool bar's audio channel mode, 0 to 3: stereo, left, right, vocals removed.
+    int AudioChannelMode() const;
+    void SetAudioChannelMode(int mode);
+    /// Sets `videoRepeatMode`, shows it on the tool bar and stores it.
+    void SetVideoRepeatMode(int mode);
 
     // Subtitles.
 
@@ -212,6 +300,11 @@ public:
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
     void ClosedStateMessageChanged(const QString& text);
+    /// 0 playing, 1 paused, 2 stopped, as a controller is told.
+    void PlayStateNoticed(int state);
+    void StatusChanged();
+    /// A notice for the controlling program: its code and its text.
+    void ControllerNoticed(ControllerNotice code, const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -219,7 +312,15 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// The keys of the command table reach the window before the child that has the keyboard, unless that child
+    /// takes text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class CTextPassThruInputPin;
@@ -250,9 +351,6 @@ private:
     bool IsOpenAborted(const MediaSession& session) const;
     void SetupVideoWindow(MediaSession& session);
     void FinishGraph(MediaSession& session);
-    void OnPlay();
-    void OnPause();
-    void OnStop();
 
     // MainFrameRender.cpp
     HRESULT RenderOneFile(const QString& path, MediaSession& session);
@@ -330,6 +428,99 @@ private:
     /// Whether the session may end now; a busy product asks it to wait, and closes once it is free.
     bool OnQueryEndSession();
 
+    // MainFramePlayback.cpp
+    /// The timers, the menus and the bar of controls.
+    void CreateCommandParts();
+    void RegisterPlaybackCommands();
+    CommandState PlayCommandState(Command command) const;
+    CommandState CanFrameStep(Command command) const;
+    CommandState CanChangeRate(Command command) const;
+    CommandState CanJump() const;
+    void OnPlay();
+    void OnPause();
+    void OnPlayPause();
+    void OnStop();
+    void OnFrameStep(Command command);
+    void OnPlayChangeRate(Command command);
+    void OnPlayResetRate();
+    void OnPlaySeek(Command command);
+    void OnSeekKeyFrame(bool forward);
+    void OnAudioDelayStep(bool later);
+    void OnVolumeCommand();
+    void OnVolumeBoost(BoostStep step);
+    void EndFrameStep();
+    IAudioSwitcherFilter* FindAudioSwitcher() const;
+
+    // MainFrameTimers.cpp
+    void SetUpTimers();
+    void StartPlaybackTimers();
+    void StopPlaybackTimers();
+    void OnPositionTimer();
+    void OnStatusTimer();
+    void UpdateStatusTime();
+
+    // MainFrameMenus.cpp
+    struct FilterStreamItem {
+        ComPtr<IAMStreamSelect> selector;
+        int stream = 0;
+    };
+    void RegisterMenuCommands();
+    void BuildMenus();
+    void FillFileMenu(QMenu& menu);
+    void FillPlayMenu(QMenu& menu);
+    void FillNavigateMenu(QMenu& menu);
+    void AddCommandItem(QMenu& menu, Command command, const UiString& text);
+    /// An item without a text is a separator.
+    struct MenuItem {
+        Command command = Command::None;
+        const UiString* text = nullptr;
+    };
+    void AddCommandItems(QMenu& menu, std::initializer_list<MenuItem> items);
+    void AddDynamicMenu(QMenu& parent, const UiString& title, std::function<void(QMenu&)> build);
+    void BuildAudioTrackMenu(QMenu& menu);
+    void BuildStreamGroupMenu(QMenu& menu, CommandRange range, uint32_t group);
+    void BuildFiltersMenu(QMenu& menu);
+    ComPtr<IAMStreamSelect> FindStreamSplitterSelector() const;
+    ComPtr<IAMStreamSelect> FindAudioSwitcherSelector() const;
+    CommandState AudioTrackItemState(int index) const;
+    CommandState FilterStreamItemState(int index) const;
+    CommandState AfterPlaybackState(int index) const;
+    void OnSelectAudioTrack(int index);
+    void OnFilterStreamSelect(int index);
+    void OnAudioStep(bool next);
+    void OnStreamStep(uint32_t group, bool next);
+    void OnAfterPlayback(int index);
+    int SubtitleStreamTotal() const;
+    void OnSubtitleCommand(int index);
+    void OnSubtitleStep(bool next);
+    void BuildSubtitlesMenu(QMenu& menu);
+
+    // MainFrameMessages.cpp
+    void HandleCommandLine(const QStringList& arguments);
+    bool OnSlaveCommand(uint32_t command, QByteArrayView data);
+    void OnFileQuickOpen();
+    void OnFileOpenDirectory();
+
+    // MainFrameNavigation.cpp
+    void RegisterNavigationCommands();
+    int PlaylistCount() const;
+    /// Null when the media has no chapters.
+    IDSMChapterBag* Chapters() const;
+    CommandState CanSkip() const;
+    void OnNavigateSkip(bool next);
+    void OnNavigatePlaylistItem(bool next);
+    void BuildJumpToMenu(QMenu& menu);
+    void OnJumpTo(int index);
+
+    // MainFrameInput.cpp
+    QRect VideoArea() const;
+
+    // MainFrameProduct.cpp
+    void RegisterProductCommands();
+    void OnPlayVolumeOnOff();
+    void OnPlayVideoRepeat();
+    void OnPlayAudioChannel();
+
     CommandRouter m_commands;
     CChildView* m_wndView = nullptr;
     CMainFrameSkin* m_skin = nullptr;
@@ -370,4 +561,17 @@ private:
 
     bool m_showTaskBar = false;
     bool m_closeToTray = false;
+
+    PlaybackState m_playback;
+    bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
+    QString m_statusTime;
+    QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
+    QTimer m_statusTimer;        ///< 500 ms: the status time.
+    QTimer m_statusMessageTimer; ///< Ends the timed status message.
+    QMenu* m_shortMenu = nullptr;
+    QMenu* m_longMenu = nullptr;
+    std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
+    QByteArray m_pendingCommandLine;
+    std::vector<std::jthread> m_downloads; ///< Of the videos that the product's links name.
+    QString m_lastOpenFolder;
 };

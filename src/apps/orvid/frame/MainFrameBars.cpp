@@ -14,12 +14,11 @@
 
 #include <QFileInfo>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
-/// How often the seek bar and the time follow the playback.
-constexpr int kBarMilliseconds = 50;
+/// Media this short shows its seek bar at the start.
+constexpr REFERENCE_TIME kShortestSeekableMedia = kUnitsPerSecond;
 /// The part of the right bar that "Show/Hide Task bar" takes away.
 constexpr int kTaskBarWidth = 138;
 
@@ -49,21 +48,13 @@ void CMainFrame::CreateSkinParts()
 
     CPlayerSeekBar& seekBar = m_skin->SeekBar();
     seekBar.Enable(false);
-    connect(&seekBar, &CPlayerSeekBar::Scrolled, this, [this] {
-        if (m_iMediaLoadState == LoadState::Loaded)
-            SeekTo(m_skin->SeekBar().GetPos());
-    });
+    connect(&seekBar, &CPlayerSeekBar::Scrolled, this, [this] { OnSeekBarMoved(m_skin->SeekBar().GetPos(), false); });
     connect(&m_skin->ToolBar(), &CPlayerToolBar::VolumeScrolled, this, [this] { ApplyToolBarVolume(); });
-    m_commands.Add(Command::VolumeMute, [this] { ApplyToolBarVolume(); });
     connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
         if (state == LoadState::Loaded)
             ApplyToolBarVolume();
         UpdateBars();
     });
-
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateBars);
-    timer->start(kBarMilliseconds);
 }
 
 void CMainFrame::UpdateBars()
@@ -78,12 +69,20 @@ void CMainFrame::UpdateBars()
         toolBar.StatusBar().SetStatusTimerText(QStringLiteral("00:00/00:00"));
         return;
     }
+    // Only files have a position; the other modes keep what the bar shows.
+    if (const auto seeking = ComQuery<IMediaSeeking>(Graph()); seeking && g_playbackMode.load() == PlaybackMode::File) {
+        const REFERENCE_TIME position = seeking->GetCurrentPosition().ValueOr(0);
+        const REFERENCE_TIME duration = seeking->GetDuration().ValueOr(0);
+        if (!m_fEndOfStream)
+            m_playback.currentFilePosition = position;
+        if (seekBar.IsSeekEnabled() != (duration > 0))
+            seekBar.Enable(duration > 0);
+        seekBar.SetRange(0, duration);
+        if (!seekBar.IsDragging())
+            seekBar.SetPos(duration != 0 && duration <= kShortestSeekableMedia ? 0 : position);
+    }
     const REFERENCE_TIME duration = GetDuration();
     const REFERENCE_TIME position = GetPosition();
-    if (seekBar.IsSeekEnabled() != (duration > 0))
-        seekBar.Enable(duration > 0);
-    seekBar.SetRange(0, duration);
-    seekBar.SetPos(position);
     if (GetMediaState() == 2)
         toolBar.ShowPauseButton();
     else
@@ -93,7 +92,7 @@ void CMainFrame::UpdateBars()
 
 void CMainFrame::ApplyToolBarVolume()
 {
-    const auto session = Session();
-    if (session && session->basicAudio)
-        session->basicAudio->SetVolume(m_skin->ToolBar().GetVolume());
+    if (IsLoaded() && !m_fFrameSteppingActive)
+        if (const auto audio = ComQuery<IBasicAudio>(Graph()))
+            audio->SetVolume(m_skin->ToolBar().GetVolume());
 }

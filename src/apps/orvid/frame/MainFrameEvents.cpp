@@ -18,6 +18,8 @@ void CMainFrame::OnPostOpenMedia()
     // A renderer with a window of its own gets it here, on the UI thread, once the graph is finished.
     if (session->sessionSource == 0 && session->videoWindow)
         session->videoWindow->SetOwner(&VideoWindow());
+    ApplyVolumeAndBalance();
+    ApplyAudioChannelMode();
     const AppSettings& settings = CurrentSettings();
     if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
         ApplyZoom(0);

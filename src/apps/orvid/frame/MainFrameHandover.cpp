@@ -1,5 +1,7 @@
 #include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/frame/CommandLineMessage.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/PlaybackState.h"
 #include "platform/desktop/Handover.h"
 #include "settings/Settings.h"
 
@@ -24,16 +26,9 @@ bool CMainFrame::OnHandover(const QStringList& words)
 {
     if (m_iMediaLoadState == LoadState::Loading || m_iMediaLoadState == LoadState::Closing)
         return false;
-    AppSettings& s = CurrentSettings();
-    s.ParseCommandLine(words);
-    if (!s.CmdLineFiles.isEmpty())
-        OpenFiles(s.CmdLineFiles, s.CmdLineSubtitles, s.StartPosition);
-    if (!(s.CmdLineFlags & (CL_NOFOCUS | CL_MINIMIZED))) {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
-    }
-    s.CmdLineFlags &= ~uint32_t(CL_NOFOCUS);
+    QStringList rest = words;
+    for (const QString& link : TakeProductLinks(rest))
+        PostMainFrameLink(link);
+    HandleCommandLine(rest);
     return true;
 }

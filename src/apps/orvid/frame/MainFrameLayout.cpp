@@ -5,12 +5,16 @@
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
+#include <QAbstractSpinBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextEdit>
 
 QSize CMainFrame::SkinViewSize() const
 {
@@ -126,6 +130,22 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || widget->window() != this || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        qobject_cast<QAbstractSpinBox*>(widget))
+        return QMainWindow::eventFilter(watched, event);
+    const Command command = CommandOfKey(CurrentSettings().Commands, *static_cast<QKeyEvent*>(event));
+    if (command == Command::None)
+        return QMainWindow::eventFilter(watched, event);
+    m_commands.Send(command);
+    return true;
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -57,15 +57,9 @@ void CMainFrame::ConnectControllerNotices()
         if (state == LoadState::Loaded)
             SendNowPlayingToController();
     });
-    // Play states are counted the other way round from the media state.
-    connect(&m_commands, &CommandRouter::Sending, this, [notify](Command command) {
-        const int state = command == Command::Play    ? 0
-                          : command == Command::Pause ? 1
-                          : command == Command::Stop  ? 2
-                                                      : -1;
-        if (state >= 0)
-            notify(ControllerNotice::PlayState, QString::number(state));
-    });
+    connect(this, &CMainFrame::PlayStateNoticed, this,
+            [notify](int state) { notify(ControllerNotice::PlayState, QString::number(state)); });
+    connect(this, &CMainFrame::ControllerNoticed, this, notify);
 }
 
 void CMainFrame::SendNowPlayingToController()

@@ -377,34 +377,6 @@ void CMainFrame::SetupWindowTitle(const QString& title)
     setWindowTitle(text);
 }
 
-void CMainFrame::OnPlay()
-{
-    const auto session = Session();
-    if (!session || !session->control)
-        return;
-    m_fEndOfStream = false;
-    session->control->Run();
-    if (m_previewRenderer)
-        RunVcamGraph();
-    PlaceVideoWindow(false);
-}
-
-void CMainFrame::OnPause()
-{
-    if (const auto session = Session(); session && session->control)
-        session->control->Pause();
-}
-
-void CMainFrame::OnStop()
-{
-    const auto session = Session();
-    if (!session || !session->control)
-        return;
-    session->control->Stop();
-    session->seeking->SetPositions(SeekPosition::At(0), {});
-    m_fEndOfStream = false;
-}
-
 std::shared_ptr<MediaSession> CMainFrame::Session() const
 {
     const std::lock_guard lock(m_sessionMutex);
@@ -415,25 +387,4 @@ IGraphBuilder2* CMainFrame::Graph() const
 {
     const auto session = Session();
     return session ? session->graph.Get() : nullptr;
-}
-
-REFERENCE_TIME CMainFrame::GetPosition() const
-{
-    const auto session = Session();
-    return session && session->seeking ? session->seeking->GetCurrentPosition().ValueOr(0) : 0;
-}
-
-REFERENCE_TIME CMainFrame::GetDuration() const
-{
-    const auto session = Session();
-    return session && session->seeking ? session->seeking->GetDuration().ValueOr(0) : 0;
-}
-
-void CMainFrame::SeekTo(REFERENCE_TIME position)
-{
-    const auto session = Session();
-    if (m_iMediaLoadState != LoadState::Loaded || !session || !session->seeking)
-        return;
-    session->seeking->SetPositions(SeekPosition::At(std::max<REFERENCE_TIME>(position, 0)), {});
-    m_fEndOfStream = false;
 }

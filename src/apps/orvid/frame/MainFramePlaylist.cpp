@@ -49,6 +49,45 @@ void CMainFrame::CreatePlaylistParts()
         return !bar || bar->Service().FindCurItem() < 0 || bar->Service().IsAtEnd();
     };
     openNextPlaylistItem = [this](bool random) { return OpenNextPlaylistItem(random); };
+    playlistLabels = [this] {
+        QStringList labels;
+        if (CPlayerPlaylistBar* bar = PlaylistBar())
+            for (int row = 0; row < bar->Service().GetCount(); ++row)
+                labels.push_back(bar->Service().FindNodeString(bar->Service().FindPos(row)));
+        return labels;
+    };
+    playlistCurrentRow = [this] {
+        CPlayerPlaylistBar* bar = PlaylistBar();
+        return bar ? bar->Service().FindCurItem() : -1;
+    };
+    openAdjacentPlaylistItem = [this](bool next) {
+        CPlayerPlaylistBar* bar = PlaylistBar();
+        if (!bar || bar->GetCount() == 0)
+            return;
+        next ? bar->Service().SetNext() : bar->Service().SetPrev();
+        OpenCurrentPlaylistItem();
+    };
+    openPlaylistRow = [this](int row) {
+        CPlayerPlaylistBar* bar = PlaylistBar();
+        if (!bar || row < 0 || row >= bar->GetCount())
+            return;
+        bar->Service().SetSelIdx(row);
+        OpenCurrentPlaylistItem();
+    };
+    appendToPlaylist = [this](const QStringList& names, bool multi, const QStringList& subtitles, bool selectLast) {
+        CPlayerPlaylistBar* bar = PlaylistBar();
+        if (!bar)
+            return;
+        if (selectLast)
+            bar->Service().AppendAndSelectLast(names, multi, subtitles);
+        else
+            bar->Service().Append(names, multi, subtitles);
+    };
+    openCurrentPlaylistItem = [this](REFERENCE_TIME start) { OpenCurrentPlaylistItem(start); };
+    emptyPlaylist = [this] {
+        if (CPlayerPlaylistBar* bar = PlaylistBar())
+            bar->Service().Empty();
+    };
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::ClosedStateMessageChanged, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
@@ -274,19 +313,17 @@ int FramePlaylistLink::PlayMode() const
 
 void FramePlaylistLink::SetPlayMode(int mode)
 {
-    m_frame.videoRepeatMode = mode;
-    Product().Settings.WriteInt(kSettings, QStringLiteral("VideoRepeatMode"), mode);
+    m_frame.SetVideoRepeatMode(mode);
 }
 
 int FramePlaylistLink::ChannelMode() const
 {
-    return Product().Karaoke.channelMode;
+    return m_frame.AudioChannelMode();
 }
 
 void FramePlaylistLink::SetChannelMode(int mode)
 {
-    Product().Karaoke.channelMode = mode;
-    ApplyAudioSwitcherChannelMode(::ChannelMode(mode), m_frame.Graph());
+    m_frame.SetAudioChannelMode(mode);
 }
 
 IFilterGraph* FramePlaylistLink::MediaGraph() const

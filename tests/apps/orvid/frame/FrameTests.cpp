@@ -1,5 +1,7 @@
+#include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "content/ProductContext.h"
+#include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
@@ -261,12 +263,14 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
                                                     "-t 1.5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac");
     const auto endReached = [&] { return frame->m_fEndOfStream; };
 
+    // The tool bar starts by repeating the file.
+    frame->SetVideoRepeatMode(0);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     ASSERT_TRUE(Pump(endReached, 10s)) << "playing once stops at the end";
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }, 2s));
 
-    frame->videoRepeatMode = 1;
+    frame->SetVideoRepeatMode(1);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     REFERENCE_TIME latest = 0;
@@ -282,8 +286,50 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
     EXPECT_FALSE(endReached());
     EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded);
 
-    frame->videoRepeatMode = 0;
+    frame->SetVideoRepeatMode(0);
     CurrentSettings().CmdLineFlags |= CL_CLOSE;
     frame->OpenFiles({clip});
     EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "/close ends the program after the item";
+}
+
+namespace {
+
+QByteArray Utf16Parameter(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), (text.size() + 1) * 2);
+}
+
+} // namespace
+
+TEST_F(MainWindow, OpensTheLastFileOfASecondStartsCommandLine)
+{
+    const QString second = FfmpegFixture("second round.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -t 3 -c:v libx264 "
+                                                             "-pix_fmt yuv420p");
+    EXPECT_FALSE(frame->OnCommandLineMessage(0x1234, PackCommandLine({Film()}))) << "not a command line";
+    EXPECT_FALSE(frame->OnCommandLineMessage(kCommandLineCopyDataId, QByteArray(3, '\0')));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({Film(), second})));
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_TRUE(frame->windowTitle().startsWith("second round.mp4")) << frame->windowTitle().toStdString();
+}
+
+TEST_F(MainWindow, FollowsAControllersCommands)
+{
+    CurrentSettings().MasterWindow = ScratchPath("controller");
+    ASSERT_TRUE(frame->OnCommandLineMessage(0xA0000000, Utf16Parameter(Film())));
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+
+    QStringList notices;
+    QObject::connect(&*frame, &CMainFrame::ControllerNoticed, [&](ControllerNotice notice, const QString& text) {
+        notices << QString::number(uint32_t(notice), 16) + ' ' + text;
+    });
+    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0002000, Utf16Parameter("3")));
+    EXPECT_TRUE(Pump([&] { return std::abs(frame->GetPosition() - 30'000'000) < 5'000'000; }));
+    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0000003, {}));
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0003001, {}));
+    EXPECT_EQ(notices.value(0).left(9), "50000005 ");
+    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0009999, {})) << "any other command is taken and ignored";
+    CurrentSettings().MasterWindow.clear();
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+// The preview window: the product's live picture, the mixed output of the session exactly as the virtual camera and the
+// recorder receive it, framed with a banner, the preview's tool bar and a strip for the player bar.
+
+#include "platform/base/Com.h"
+#include "platform/ui/UiString.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+struct IBaseFilter;
+struct IVideoWindow;
+class QToolBar;
+class QAction;
+class CommandRouter;
+
+inline constexpr UiString kPreviewBannerText{"Ads%1) %2", "广告%1) %2", "廣告%1) %2"};
+inline constexpr UiString kPreviewSloganText{"Sing, mix and stream with Melodra", "用 Melodra 唱歌、混合与直播",
+                                             "用 Melodra 唱歌、混合與直播"};
+inline constexpr UiString kPreviewNoVideoText{
+    "The picture cannot be shown: no video output could be opened on this display.",
+    "无法显示画面：此显示器上无法打开视频输出。", "無法顯示畫面：此顯示器上無法開啟視訊輸出。"};
+inline constexpr UiString kPreviewEnlargeText{"Enlarge Size", "放大", "放大"};
+inline constexpr UiString kPreviewDecreaseText{"Decrease Size", "缩小", "縮小"};
+inline constexpr UiString kPreviewNormalSizeText{"Normal Size", "正常大小", "正常大小"};
+inline constexpr UiString kPreviewPhotoText{"Photo", "拍照", "拍照"};
+inline constexpr UiString kPreviewRecPauseText{"Pause", "暂停", "暫停"};
+inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂停虚拟摄像头", "暫停虛擬攝影機"};
+
+/// How the preview window is laid out; the skin gives these.
+struct PreviewMetrics {
+    QSize previewSize{704, 576};
+    QSize border{8, 32}; ///< The frame image's corner; the banner is one border tall.
+    int playerStripHeight = 0;
+    QImage frameImage; ///< Drawn in nine parts; may be null.
+};
+
+/// What the preview asks of the main window.
+struct PreviewHost {
+    /// A mouse event over the picture, in the main window's coordinates.
+    std::function<void(QEvent::Type, QPoint, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers)> forwardMouse;
+    std::function<bool()> isMediaLoaded;
+    /// Whether the music box is busy, when clicks are not forwarded.
+    std::function<bool()> isMusicPlayerBusy;
+    /// The player bar that the main window puts into the bottom strip, or null.
+    std::function<QWidget*()> embeddedPlayerBar;
+    /// Has the preview's commands (`RegisterPreviewCommands`); may be null.
+    CommandRouter* commands = nullptr;
+};
+
+/// The picture pane. Making it makes the process's one mixing session and the preview graph that draws from it, so
+/// running or pausing this graph runs or pauses the virtual camera.
+class CChildViewPlayerVideo : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CChildViewPlayerVideo(QWidget* parent = nullptr);
+    ~CChildViewPlayerVideo() override;
+
+    /// With a new owner the video moves into it; without, it is only fitted to the owner again.
+    void PlaceVideoWindow(QWidget* owner = nullptr);
+    bool HasPicture() const { return m_videoWindow != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildPreviewGraph();
+
+    ComPtr<IBaseFilter> m_renderer;
+    ComPtr<IVideoWindow> m_videoWindow;
+    QPointer<QWidget> m_owner;
+};
+
+class CChildViewPlayer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CChildViewPlayer(PreviewHost host, QWidget* parent = nullptr);
+    ~CChildViewPlayer() override;
+
+    void SetMetrics(PreviewMetrics metrics);
+    /// Restarts the reveal, one pixel row a frame of the camera's rate.
+    void SetBannerText(QString text);
+    void SetBannerLink(QString link) { m_bannerLink = std::move(link); }
+
+    CChildViewPlayerVideo& Picture() { return *m_picture; }
+    QToolBar& ToolBar() { return *m_toolBar; }
+    /// Lays the picture, the tool bar and the player strip out again.
+    void Relayout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void BuildToolBar();
+    void UpdateToolBarVisibility(QPoint cursor);
+    bool ForwardMouse(QMouseEvent& event);
+    QRect BannerTextRect() const;
+    QRect ToolBarStrip() const;
+    void SetHover(bool hover);
+
+    PreviewHost m_host;
+    PreviewMetrics m_metrics;
+    CChildViewPlayerVideo* m_picture = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    int m_revealTimer = 0;
+    int m_revealStep = 0; ///< Pixel rows shown so far; 0 once the whole banner shows.
+    bool m_hover = false;
+    QString m_bannerText;
+    QString m_bannerLink;
+    QSize m_bannerExtent;
+};
+
+/// The commands of the preview's tool bar: its size, a photo, and pausing the virtual camera. The size steps need
+/// media.
+void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMediaLoaded);
+
+/// The preview scale after one of the tool bar's size steps, from 0.1 to 10.
+float StepPreviewScale(float scale, int step);

@@ -1,0 +1,340 @@
+// What other threads and other programs ask of the main window: posted requests with their own copies of what they
+// carry, the command line of a second start, and the commands of a controlling program.
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/OrvidApp.h"
+#include "apps/orvid/frame/CommandLineMessage.h"
+#include "apps/orvid/frame/ControllerNotices.h"
+#include "apps/orvid/frame/PlaybackMath.h"
+#include "apps/orvid/frame/ProductLinks.h"
+#include "content/ContentDownload.h"
+#include "content/DataFiles.h"
+#include "platform/desktop/Handover.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+enum SlaveCommand : uint32_t {
+    kSlaveOpenPath = 0xA0000000,
+    kSlaveStop = 0xA0000001,
+    kSlaveClose = 0xA0000002,
+    kSlavePlayPause = 0xA0000003,
+    kSlaveAppendPath = 0xA0001000,
+    kSlaveEmptyPlaylist = 0xA0001001,
+    kSlaveOpenCurrent = 0xA0001002,
+    kSlaveSeek = 0xA0002000,
+    kSlaveAudioDelay = 0xA0002001,
+    kSlaveSubtitleDelay = 0xA0002002,
+    kSlaveAudioTrack = 0xA0002004,
+    kSlaveSubtitleTrack = 0xA0002005,
+    kSlaveSendSubtitles = 0xA0003000,
+    kSlaveSendAudioTracks = 0xA0003001,
+    kSlaveSendPlaylist = 0xA0003003,
+};
+
+/// A parameter of a controller longer than this is refused.
+constexpr qsizetype kLongestSlaveParameter = 32 * 1024;
+
+/// Runs `action` on the UI thread with the main window, or drops it when there is none.
+void PostToMainFrame(std::function<void(CMainFrame&)> action)
+{
+    COrvidApp* app = COrvidApp::Instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [action = std::move(action)] {
+            if (COrvidApp* app = COrvidApp::Instance(); app && app->MainFrame())
+                action(*app->MainFrame());
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<int> DecimalParameter(QByteArrayView data)
+{
+    bool ok = false;
+    const int value = DecodeControllerParameter(data).trimmed().toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+void PostMainFrameOpenPath(const QString& path)
+{
+    PostToMainFrame([path](CMainFrame& frame) { frame.OnOpenPathMessage(path); });
+}
+
+void PostMainFrameRemovePreviewStream(uintptr_t id)
+{
+    if (id != 0)
+        PostToMainFrame([id](CMainFrame&) { DetachSessionGraphById(id); });
+}
+
+void PostMainFrameObjectCall(std::function<void()> call)
+{
+    if (call)
+        PostToMainFrame([call = std::move(call)](CMainFrame&) { call(); });
+}
+
+void PostMainFrameSpriteClip()
+{
+    PostToMainFrame([](CMainFrame& frame) { frame.OnSpriteClipMessage(); });
+}
+
+void PostMainFrameLink(const QString& link)
+{
+    PostToMainFrame([link](CMainFrame& frame) { frame.OnLinkMessage(link); });
+}
+
+void CMainFrame::OnOpenPathMessage(const QString& path)
+{
+    // As a second start's argument, so that it opens just the same way.
+    if (!path.isEmpty())
+        OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({path}));
+}
+
+void CMainFrame::OnSpriteClipMessage()
+{
+    const QString clip = GetModuleFolderPath(QStringLiteral("Mask/Sprite/Sprite6.wmv"));
+    if (GetFileSize64(clip) > 0)
+        PlayFileInSession(clip, SourceKind::Sprite);
+}
+
+bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
+{
+    if (!CurrentSettings().MasterWindow.isEmpty())
+        return OnSlaveCommand(id, data);
+    if (m_iMediaLoadState == LoadState::Loading) {
+        // Kept, and acted on once the open has ended, so that the sender's files are not lost.
+        m_pendingCommandLine = QByteArray(data.data(), data.size());
+        return true;
+    }
+    if (id != kCommandLineCopyDataId)
+        return false;
+    std::optional<QStringList> arguments = UnpackCommandLine(data);
+    if (!arguments)
+        return false;
+    for (const QString& link : TakeProductLinks(*arguments))
+        PostMainFrameLink(link);
+    HandleCommandLine(*arguments);
+    return true;
+}
+
+void CMainFrame::OnLoadingEnded()
+{
+    if (m_pendingCommandLine.isEmpty())
+        return;
+    const QByteArray pending = std::exchange(m_pendingCommandLine, {});
+    OnCommandLineMessage(kCommandLineCopyDataId, pending);
+}
+
+void CMainFrame::HandleCommandLine(const QStringList& arguments)
+{
+    AppSettings& settings = CurrentSettings();
+    settings.ParseCommandLine(arguments);
+
+    const QStringList files = settings.CmdLineFiles;
+    const uint32_t flags = settings.CmdLineFlags;
+    if (!files.isEmpty() && !(flags & (CL_DVD | CL_CD))) {
+        QStringList list = files;
+        if (files.size() == 1)
+            list += settings.CmdLineDubs;
+        const bool multi = files.size() > 1;
+        if ((flags & CL_ADD) && PlaylistCount() > 0 && appendToPlaylist) {
+            appendToPlaylist(list, multi, settings.CmdLineSubtitles, false);
+            if (flags & (CL_OPEN | CL_PLAY)) {
+                if (openPlaylistRow)
+                    openPlaylistRow(0);
+            }
+            settings.CmdLineFlags &= ~uint32_t(CL_NOFOCUS);
+            return;
+        }
+        m_commands.Send(Command::CloseMedia);
+        const REFERENCE_TIME start = (flags & CL_STARTVALID) ? settings.StartPosition : 0;
+        if (appendToPlaylist && openCurrentPlaylistItem) {
+            appendToPlaylist(list, multi, settings.CmdLineSubtitles, true);
+            openCurrentPlaylistItem(start);
+        } else {
+            // Without a playlist the last file is the item that opens.
+            OpenFiles(multi ? QStringList{list.back()} : list, settings.CmdLineSubtitles, start);
+        }
+        settings.StartPosition = 0;
+        settings.CmdLineFlags &= ~uint32_t(CL_STARTVALID);
+    } else if (files.isEmpty()) {
+        settings.CmdLineFlags = 0;
+    }
+    if (!(settings.CmdLineFlags & (CL_NOFOCUS | CL_MINIMIZED))) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    }
+    settings.CmdLineFlags &= ~uint32_t(CL_NOFOCUS);
+}
+
+bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
+{
+    if (data.size() > kLongestSlaveParameter)
+        return true;
+    // A controller hands its own program's start over as well; that goes the usual way.
+    if (command == kCommandLineCopyDataId) {
+        if (std::optional<QStringList> arguments = UnpackCommandLine(data))
+            HandleCommandLine(*arguments);
+        return true;
+    }
+    const QString text = DecodeControllerParameter(data);
+    switch (command) {
+    case kSlaveOpenPath:
+        if (appendToPlaylist && openCurrentPlaylistItem) {
+            appendToPlaylist({text}, false, {}, true);
+            openCurrentPlaylistItem(0);
+        } else {
+            OpenFiles({text});
+        }
+        break;
+    case kSlaveStop:
+        m_commands.Send(Command::Stop);
+        break;
+    case kSlaveClose:
+        CloseMedia();
+        break;
+    case kSlavePlayPause:
+        m_commands.Send(Command::PlayPause);
+        break;
+    case kSlaveAppendPath:
+        if (appendToPlaylist)
+            appendToPlaylist({text}, true, {}, false);
+        break;
+    case kSlaveEmptyPlaylist:
+        if (emptyPlaylist)
+            emptyPlaylist();
+        break;
+    case kSlaveOpenCurrent:
+        if (openCurrentPlaylistItem)
+            openCurrentPlaylistItem(0);
+        break;
+    case kSlaveSeek:
+        if (const auto time = SecondsToTime(text))
+            SeekTo(*time);
+        break;
+    case kSlaveAudioDelay:
+        if (const auto ms = DecimalParameter(data))
+            SetAudioDelay(REFERENCE_TIME(*ms) * kUnitsPerMillisecond);
+        break;
+    case kSlaveSubtitleDelay:
+        if (const auto ms = DecimalParameter(data))
+            SetSubtitleDelay(*ms);
+        break;
+    case kSlaveAudioTrack:
+        if (const auto index = DecimalParameter(data))
+            SelectAudioTrack(*index);
+        break;
+    case kSlaveSubtitleTrack:
+        if (const auto index = DecimalParameter(data))
+            SelectSubtitleIndex(*index);
+        break;
+    case kSlaveSendSubtitles:
+        NotifySubtitleList();
+        break;
+    case kSlaveSendAudioTracks:
+        NotifyAudioTrackList();
+        break;
+    case kSlaveSendPlaylist:
+        if (playlistLabels)
+            Q_EMIT ControllerNoticed(ControllerNotice::Playlist,
+                                     NoticeList(playlistLabels(), playlistCurrentRow ? playlistCurrentRow() : -1));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Open commands.
+
+void CMainFrame::OnFileQuickOpen()
+{
+    QStringList filters;
+    for (const FileTypeFilter& filter : CurrentSettings().MediaFormats.GetFilter())
+        filters.push_back(filter.NameFilter());
+    const QStringList files = QFileDialog::getOpenFileNames(this, {}, m_lastOpenFolder, filters.join(";;"));
+    if (files.isEmpty())
+        return;
+    m_lastOpenFolder = QFileInfo(files.back()).path();
+    m_commands.Send(Command::CloseMedia);
+    if (appendToPlaylist && openCurrentPlaylistItem) {
+        appendToPlaylist(files, files.size() > 1, {}, true);
+        openCurrentPlaylistItem(0);
+    } else {
+        OpenFiles({files.back()});
+    }
+}
+
+void CMainFrame::OnFileOpenDirectory()
+{
+    QFileDialog dialog(this, {}, m_lastOpenFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(dialog.selectedFiles().front()) + '/';
+    m_lastOpenFolder = folder;
+    QStringList list{folder};
+    // Sub-folders too, depth first.
+    std::function<void(const QString&)> addBelow = [&](const QString& parent) {
+        for (const QString& name : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            list.push_back(parent + name + '/');
+            addBelow(parent + name + '/');
+        }
+    };
+    addBelow(folder);
+    if (appendToPlaylist)
+        appendToPlaylist(list, true, {}, false);
+}
+
+// Streams for a controller.
+
+void CMainFrame::NotifyAudioTrackList()
+{
+    QString text;
+    if (!IsLoaded()) {
+        text = QStringLiteral("-2");
+    } else if (const auto selector = FindAudioSwitcherSelector(); !selector) {
+        text = QStringLiteral("-1");
+    } else {
+        QStringList names;
+        int exclusive = -1;
+        for (int i = 0; i < selector->Count(); ++i) {
+            const auto info = selector->Info(i);
+            names.push_back(info ? info->name : QString());
+            if (info && (info->flags & AMSTREAMSELECTINFO_EXCLUSIVE))
+                exclusive = i;
+        }
+        text = NoticeList(names, exclusive);
+    }
+    Q_EMIT ControllerNoticed(ControllerNotice::AudioTracks, text);
+}
+
+void CMainFrame::NotifySubtitleList()
+{
+    QString text;
+    const std::vector<ComPtr<ISubStream>> providers = SubtitleStreams();
+    if (!IsLoaded()) {
+        text = QStringLiteral("-2");
+    } else if (providers.empty()) {
+        text = QStringLiteral("-1");
+    } else {
+        QStringList names;
+        for (const ComPtr<ISubStream>& provider : providers)
+            for (int i = 0; i < provider->GetStreamCount(); ++i)
+                names.push_back(provider->GetStreamInfo(i).ValueOr(SubStreamInfo{}).name);
+        const int index = SubtitleIndex();
+        text = NoticeList(names, CurrentSettings().EnableSubtitles && index >= 0 ? index : -1);
+    }
+    Q_EMIT ControllerNoticed(ControllerNotice::Subtitles, text);
+}

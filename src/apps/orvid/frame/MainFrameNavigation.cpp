@@ -1,0 +1,157 @@
+// Moving between chapters and playlist items, and the Jump To menu.
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/frame/PlaybackMath.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
+
+#include <QMenu>
+
+namespace {
+
+constexpr CommandRange kJumpToItems{Command(2400), Command(2499)};
+/// A press of "previous" this soon after a chapter began goes to the chapter before.
+constexpr REFERENCE_TIME kPreviousChapterGrace = 30'000'000;
+
+QString ChapterItemText(const DSMChapterItem& chapter)
+{
+    QString name = EscapeMenuText(chapter.name);
+    name.replace('\t', ' ');
+    return name + '\t' + ClockLabel(chapter.start);
+}
+
+} // namespace
+
+void CMainFrame::RegisterNavigationCommands()
+{
+    auto skipRule = [this] { return CanSkip(); };
+    m_commands.Add(
+        Command::SkipBack, [this] { OnNavigateSkip(false); }, skipRule);
+    m_commands.Add(
+        Command::SkipForward, [this] { OnNavigateSkip(true); }, skipRule);
+    auto itemRule = [this] {
+        const PlaybackMode mode = g_playbackMode;
+        return IsLoaded() && (mode == PlaybackMode::File || (mode == PlaybackMode::Capture && !m_playback.recording)) &&
+               PlaylistCount() >= 2;
+    };
+    m_commands.Add(
+        Command::PreviousPlaylistItem, [this] { OnNavigatePlaylistItem(false); }, itemRule);
+    m_commands.Add(
+        Command::NextPlaylistItem, [this] { OnNavigatePlaylistItem(true); }, itemRule);
+    m_commands.Add(kJumpToItems, [this](int index) { OnJumpTo(index); });
+}
+
+int CMainFrame::PlaylistCount() const
+{
+    return playlistLabels ? int(playlistLabels().size()) : 0;
+}
+
+IDSMChapterBag* CMainFrame::Chapters() const
+{
+    const auto session = Session();
+    return session && session->chapters && session->chapters->GetChapterCount() > 0 ? session->chapters.Get() : nullptr;
+}
+
+CommandState CMainFrame::CanSkip() const
+{
+    if (!IsLoaded())
+        return false;
+    switch (g_playbackMode.load()) {
+    case PlaybackMode::File: {
+        const IDSMChapterBag* chapters = Chapters();
+        return PlaylistCount() > 1 || (chapters && chapters->GetChapterCount() > 1);
+    }
+    case PlaybackMode::Capture:
+        return !m_playback.recording;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnNavigateSkip(bool next)
+{
+    const PlaybackMode mode = g_playbackMode;
+    if (mode != PlaybackMode::File && mode != PlaybackMode::Capture)
+        return;
+    if (mode == PlaybackMode::File)
+        if (const auto session = Session())
+            SetupChapters(*session);
+    if (IDSMChapterBag* chapters = Chapters()) {
+        const auto session = Session();
+        const REFERENCE_TIME now = session && session->seeking ? session->seeking->GetCurrentPosition().ValueOr(0) : 0;
+        const int count = chapters->GetChapterCount();
+        const int index = next ? chapters->FindChapter(now) + 1 : chapters->FindChapter(now - kPreviousChapterGrace);
+        if (index >= 0 && index < count)
+            if (const auto chapter = chapters->GetChapter(index)) {
+                SeekTo(chapter->start);
+                ShowStatusMessage(Tr(kChapterText) + chapter->name, 3000);
+                return;
+            }
+    }
+    m_commands.Send(next ? Command::NextPlaylistItem : Command::PreviousPlaylistItem);
+}
+
+void CMainFrame::OnNavigatePlaylistItem(bool next)
+{
+    const PlaybackMode mode = g_playbackMode;
+    if (mode != PlaybackMode::File && mode != PlaybackMode::Capture)
+        return;
+    if (PlaylistCount() == 1) {
+        m_commands.Send(Command::Stop);
+        m_commands.Send(Command::Play);
+        return;
+    }
+    if (openAdjacentPlaylistItem)
+        openAdjacentPlaylistItem(next);
+}
+
+void CMainFrame::BuildJumpToMenu(QMenu& menu)
+{
+    menu.clear();
+    if (!IsLoaded() || g_playbackMode != PlaybackMode::File)
+        return;
+    int id = 0;
+    if (const auto session = Session())
+        SetupChapters(*session);
+    if (IDSMChapterBag* chapters = Chapters()) {
+        const int current = chapters->FindChapter(GetPosition());
+        for (int i = 0; i < chapters->GetChapterCount() && id < kJumpToItems.Size(); ++i) {
+            const auto chapter = chapters->GetChapter(i);
+            if (!chapter)
+                continue;
+            QAction* item = m_commands.AddMenuItem(menu, kJumpToItems.At(id++), ChapterItemText(*chapter));
+            item->setCheckable(true);
+            item->setChecked(i == current);
+        }
+    }
+    if (PlaylistCount() > 1) {
+        if (id > 0)
+            menu.addSeparator();
+        const QStringList labels = playlistLabels();
+        const int current = playlistCurrentRow ? playlistCurrentRow() : -1;
+        for (int row = 0; row < labels.size() && id < kJumpToItems.Size(); ++row) {
+            QAction* item = m_commands.AddMenuItem(menu, kJumpToItems.At(id++), EscapeMenuText(labels[row]));
+            item->setCheckable(true);
+            item->setChecked(row == current);
+        }
+    }
+}
+
+void CMainFrame::OnJumpTo(int index)
+{
+    if (g_playbackMode != PlaybackMode::File)
+        return;
+    IDSMChapterBag* chapters = Chapters();
+    const int chapterCount = chapters ? chapters->GetChapterCount() : 0;
+    if (index < chapterCount) {
+        if (const auto chapter = chapters->GetChapter(index)) {
+            SeekTo(chapter->start);
+            ShowStatusMessage(Tr(kChapterText) + chapter->name, 3000);
+        }
+        return;
+    }
+    const int row = index - chapterCount;
+    const int current = playlistCurrentRow ? playlistCurrentRow() : -1;
+    if (row >= 0 && row < PlaylistCount() && row != current && openPlaylistRow)
+        openPlaylistRow(row);
+}

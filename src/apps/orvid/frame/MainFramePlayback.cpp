@@ -1,0 +1,490 @@
+// The playback commands: play, pause, stop, step, rate, seek, volume and delay, and the accessors of the media's state
+// that the rest of the window and outside callers use.
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/bars/PlayerSeekBar.h"
+#include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackMath.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
+#include "platform/graph/GraphInterfaces.h"
+#include "preview/Preview.h"
+#include "settings/Settings.h"
+#include "skin/BitmapSlider.h"
+#include "util/GraphHelpers.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr REFERENCE_TIME kAudioDelayStep = 100'000; // 10 ms
+
+bool IsBetween(Command command, Command first, Command last)
+{
+    return command >= first && command <= last;
+}
+
+} // namespace
+
+void CMainFrame::CreateCommandParts()
+{
+    // The slider starts where the user left it, and so does mute.
+    m_skin->ToolBar().SetMute(CurrentSettings().Mute);
+    SetUpTimers();
+    // The menus land in the skin's top bar, the window's menu bar, which the skin has made by now.
+    BuildMenus();
+    setFocusPolicy(Qt::StrongFocus);
+    qApp->installEventFilter(this);
+    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
+        if (state == LoadState::Loaded || state == LoadState::Closed)
+            QMetaObject::invokeMethod(
+                this, [this] { OnLoadingEnded(); }, Qt::QueuedConnection);
+    });
+}
+
+void CMainFrame::RegisterPlaybackCommands()
+{
+    RegisterNavigationCommands();
+    auto playRule = [this](Command command) { return [this, command] { return PlayCommandState(command); }; };
+    m_commands.Add(
+        Command::Play, [this] { OnPlay(); }, playRule(Command::Play));
+    m_commands.Add(
+        Command::Pause, [this] { OnPause(); }, playRule(Command::Pause));
+    m_commands.Add(
+        Command::PlayPause, [this] { OnPlayPause(); }, playRule(Command::PlayPause));
+    m_commands.Add(
+        Command::Stop, [this] { OnStop(); }, playRule(Command::Stop));
+    m_commands.Add(
+        Command::FrameStep, [this] { OnFrameStep(Command::FrameStep); },
+        [this] { return CanFrameStep(Command::FrameStep); });
+    m_commands.Add(
+        Command::FrameStepBack, [this] { OnFrameStep(Command::FrameStepBack); },
+        [this] { return CanFrameStep(Command::FrameStepBack); });
+    m_commands.Add(
+        Command::DecreaseRate, [this] { OnPlayChangeRate(Command::DecreaseRate); },
+        [this] { return CanChangeRate(Command::DecreaseRate); });
+    m_commands.Add(
+        Command::IncreaseRate, [this] { OnPlayChangeRate(Command::IncreaseRate); },
+        [this] { return CanChangeRate(Command::IncreaseRate); });
+    m_commands.Add(
+        Command::ResetRate, [this] { OnPlayResetRate(); }, [this] { return IsLoaded(); });
+    auto jumpRule = [this] { return CanJump(); };
+    m_commands.Add(
+        Command::JumpBackwardKeyFrame, [this] { OnSeekKeyFrame(false); }, jumpRule);
+    m_commands.Add(
+        Command::JumpForwardKeyFrame, [this] { OnSeekKeyFrame(true); }, jumpRule);
+    m_commands.Add(
+        CommandRange{Command::JumpBackwardSmall, Command::JumpForwardLarge},
+        [this](int index) { OnPlaySeek(Command(int(Command::JumpBackwardSmall) + index)); },
+        [this](int) { return CanJump(); });
+    auto hasGraph = [this] { return CommandState(Graph() != nullptr); };
+    m_commands.Add(
+        Command::IncreaseAudioDelay, [this] { OnAudioDelayStep(true); }, hasGraph);
+    m_commands.Add(
+        Command::DecreaseAudioDelay, [this] { OnAudioDelayStep(false); }, hasGraph);
+    // The tool bar has moved its slider or mute button by the time these run.
+    for (const Command command : {Command::VolumeUp, Command::VolumeDown, Command::VolumeMute})
+        m_commands.Add(command, [this] { OnVolumeCommand(); });
+    m_commands.Add(CommandRange{Command::IncreaseVolumeBoost, Command::MaximumVolumeBoost},
+                   [this](int index) { OnVolumeBoost(BoostStep(index)); });
+    m_commands.Add(Command::Close, [this] {
+        m_commands.Send(Command::CloseMedia);
+        RefitWindowAfterClose();
+    });
+    auto notLoading = [this] { return CommandState(m_iMediaLoadState != LoadState::Loading); };
+    m_commands.Add(
+        Command::QuickOpenFile, [this] { OnFileQuickOpen(); }, notLoading);
+    m_commands.Add(
+        Command(33208), [this] { OnFileOpenDirectory(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
+}
+
+// State.
+
+MediaState CMainFrame::PlayState() const
+{
+    if (!IsLoaded())
+        return MediaState::NotLoaded;
+    const auto control = ComQuery<IMediaControl>(Graph());
+    if (!control)
+        return MediaState::NotLoaded;
+    switch (control->GetState(std::chrono::milliseconds(0)).state) {
+    case FilterState::Stopped:
+        return MediaState::Stopped;
+    case FilterState::Paused:
+        return MediaState::Paused;
+    case FilterState::Running:
+        return MediaState::Running;
+    }
+    return MediaState::NotLoaded;
+}
+
+int CMainFrame::GetMediaState() const
+{
+    return int(PlayState());
+}
+
+REFERENCE_TIME CMainFrame::GetPosition() const
+{
+    return IsLoaded() ? m_skin->SeekBar().GetPosReal() : 0;
+}
+
+REFERENCE_TIME CMainFrame::GetDuration() const
+{
+    return IsLoaded() ? m_skin->SeekBar().GetRange().second : 0;
+}
+
+void CMainFrame::SetMediaPosition(REFERENCE_TIME position)
+{
+    if (position <= 0)
+        return;
+    if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
+        seeking->SetPositions(SeekPosition::At(position), {});
+}
+
+CommandState CMainFrame::PlayCommandState(Command command) const
+{
+    const MediaState state = PlayState();
+    CommandState rule(false);
+    if (state != MediaState::NotLoaded) {
+        switch (g_playbackMode.load()) {
+        case PlaybackMode::File:
+        case PlaybackMode::Capture:
+            rule = CommandState(!m_playback.recording && (command != Command::Pause || !m_playback.noSeek));
+            break;
+        default:
+            break;
+        }
+    }
+    bool checked = false;
+    if (m_fFrameSteppingActive)
+        checked = command == Command::Pause || command == Command::PlayPause;
+    else if (state == MediaState::Running)
+        checked = command == Command::Play || command == Command::PlayPause;
+    else if (state == MediaState::Paused)
+        checked = command == Command::Pause || command == Command::PlayPause;
+    else if (state == MediaState::Stopped)
+        checked = command == Command::Stop;
+    return rule.Checked(checked);
+}
+
+CommandState CMainFrame::CanFrameStep(Command command) const
+{
+    if (!IsLoaded() || g_playbackMode.load() != PlaybackMode::File || m_playback.noSeek)
+        return false;
+    // Our graphs count positions in time, not in frames, so only the stepper can step, and only forward. It steps only
+    // with a connected video renderer, so it also tells whether there is a picture, before the picture's size is
+    // known.
+    const auto stepper = ComQuery<IVideoFrameStep>(Graph());
+    return command == Command::FrameStep && stepper && stepper->CanStep();
+}
+
+CommandState CMainFrame::CanChangeRate(Command command) const
+{
+    if (!IsLoaded() || m_playback.noSeek)
+        return false;
+    const PlaybackMode mode = g_playbackMode.load();
+    if (command == Command::IncreaseRate && m_playback.rateLevel > 6)
+        return false;
+    if (command == Command::DecreaseRate && mode == PlaybackMode::File && m_playback.rateLevel < -3)
+        return false;
+    if (mode == PlaybackMode::Capture)
+        return false; // The tuner's channels need a tuner, which no capture graph of ours has.
+    return mode == PlaybackMode::File;
+}
+
+CommandState CMainFrame::CanJump() const
+{
+    const MediaState state = PlayState();
+    return (state == MediaState::Paused || state == MediaState::Running) && g_playbackMode.load() == PlaybackMode::File;
+}
+
+// Play, pause and stop.
+
+void CMainFrame::StartPlaybackTimers()
+{
+    // The seek bar shows the media's length at once, not only at the first tick.
+    OnPositionTimer();
+    m_positionTimer.start();
+    m_statusTimer.start();
+}
+
+void CMainFrame::StopPlaybackTimers()
+{
+    m_statusTimer.stop();
+    m_positionTimer.stop();
+}
+
+void CMainFrame::EndFrameStep()
+{
+    if (!m_fFrameSteppingActive)
+        return;
+    m_fFrameSteppingActive = false;
+    ApplyToolBarVolume();
+}
+
+void CMainFrame::OnPlay()
+{
+    if (IsLoaded()) {
+        if (PlayState() == MediaState::Stopped)
+            m_playback.rateLevel = 0;
+        switch (g_playbackMode.load()) {
+        case PlaybackMode::File:
+            m_playback.rateLevel = 0;
+            if (m_fEndOfStream)
+                m_commands.Send(Command::Stop);
+            if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
+                seeking->SetRate(1.0);
+            ComQuery<IMediaControl>(Graph())->Run();
+            break;
+        case PlaybackMode::Capture:
+            ComQuery<IMediaControl>(Graph())->Stop();
+            ComQuery<IMediaControl>(Graph())->Run();
+            break;
+        default:
+            break;
+        }
+        StartPlaybackTimers();
+        EndFrameStep();
+        ApplyOnTop();
+        if (m_previewRenderer)
+            RunVcamGraph();
+    }
+    PlaceVideoWindow(false);
+    Q_EMIT PlayStateNoticed(0);
+}
+
+void CMainFrame::OnPause()
+{
+    if (IsLoaded()) {
+        ApplyOnTop();
+        if (g_playbackMode.load() != PlaybackMode::None)
+            ComQuery<IMediaControl>(Graph())->Pause();
+        StartPlaybackTimers();
+    }
+    PlaceVideoWindow(false);
+    Q_EMIT PlayStateNoticed(1);
+}
+
+void CMainFrame::OnPlayPause()
+{
+    const MediaState state = PlayState();
+    if (state == MediaState::Running)
+        m_commands.Send(Command::Pause);
+    else if (state == MediaState::Stopped || state == MediaState::Paused)
+        m_commands.Send(Command::Play);
+}
+
+void CMainFrame::OnStop()
+{
+    if (IsLoaded()) {
+        if (g_playbackMode.load() == PlaybackMode::File) {
+            if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
+                seeking->SetPositions(SeekPosition::At(0), {});
+            ComQuery<IMediaControl>(Graph())->Stop();
+        } else if (g_playbackMode.load() == PlaybackMode::Capture) {
+            ComQuery<IMediaControl>(Graph())->Stop();
+        }
+        m_playback.rateLevel = 0;
+        EndFrameStep();
+        m_fEndOfStream = false;
+    }
+    StopPlaybackTimers();
+    PlaceVideoWindow(false);
+    if (IsLoaded()) {
+        m_skin->SeekBar().SetPos(0);
+        UpdateStatusTime();
+        ApplyOnTop();
+    }
+    Q_EMIT PlayStateNoticed(2);
+}
+
+// Stepping and rate.
+
+void CMainFrame::OnFrameStep(Command command)
+{
+    const auto stepper = ComQuery<IVideoFrameStep>(Graph());
+    if (!stepper || command != Command::FrameStep)
+        return;
+    if (PlayState() != MediaState::Paused)
+        m_commands.Send(Command::Pause);
+    m_fFrameSteppingActive = true;
+    m_nVolumeBeforeFrameStepping = m_skin->ToolBar().GetVolume();
+    if (const auto audio = ComQuery<IBasicAudio>(Graph()))
+        audio->SetVolume(IBasicAudio::kSilence);
+    stepper->Step(1);
+}
+
+void CMainFrame::OnPlayChangeRate(Command command)
+{
+    if (g_playbackMode.load() != PlaybackMode::File)
+        return;
+    const int level = m_playback.rateLevel + (command == Command::IncreaseRate ? 1 : -1);
+    if (level == -4) {
+        if (PlayState() != MediaState::Paused)
+            m_commands.Send(Command::Pause);
+        return;
+    }
+    if (PlayState() != MediaState::Running)
+        m_commands.Send(Command::Play);
+    const double rate = FileRateOfLevel(level);
+    const auto seeking = ComQuery<IMediaSeeking>(Graph());
+    if (!seeking || Failed(seeking->SetRate(rate)))
+        return;
+    m_playback.rateLevel = level;
+    ShowStatusMessage(RateDisplayText(level, rate), 3000);
+}
+
+void CMainFrame::OnPlayResetRate()
+{
+    if (PlayState() != MediaState::Running)
+        m_commands.Send(Command::Play);
+    if (g_playbackMode.load() != PlaybackMode::File)
+        return;
+    if (const auto seeking = ComQuery<IMediaSeeking>(Graph()); seeking && Succeeded(seeking->SetRate(1.0)))
+        m_playback.rateLevel = 0;
+}
+
+// Seeking.
+
+void CMainFrame::OnPlaySeek(Command command)
+{
+    const AppSettings& settings = CurrentSettings();
+    int distance = 0;
+    if (IsBetween(command, Command::JumpBackwardSmall, Command::JumpForwardSmall))
+        distance = settings.JumpDistS;
+    else if (IsBetween(command, Command::JumpBackwardMedium, Command::JumpForwardMedium))
+        distance = settings.JumpDistM;
+    else
+        distance = settings.JumpDistL;
+    REFERENCE_TIME step = REFERENCE_TIME(distance) * kUnitsPerMillisecond;
+    if ((int(command) - int(Command::JumpBackwardSmall)) % 2 == 0)
+        step = -step;
+    if (step != 0)
+        SeekTo(GetPosition() + step, false);
+}
+
+void CMainFrame::OnSeekKeyFrame(bool forward)
+{
+    if (m_keyFrames.empty())
+        return;
+    if (IsLoaded() && PlayState() == MediaState::Stopped)
+        m_commands.Send(Command::Pause);
+    const auto seeking = ComQuery<IMediaSeeking>(Graph());
+    if (!seeking)
+        return;
+    const REFERENCE_TIME now = seeking->GetCurrentPosition().ValueOr(0);
+    if (const auto target = KeyFrameJumpTarget(now, m_keyFrames, forward))
+        seeking->SetPositions(SeekPosition::At(*target + 10), {});
+}
+
+void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
+{
+    const MediaState state = PlayState();
+    position = std::max<REFERENCE_TIME>(position, 0);
+    const PlaybackMode mode = g_playbackMode.load();
+    if (mode != PlaybackMode::Capture) {
+        m_skin->SeekBar().SetPos(std::min(position, std::max<REFERENCE_TIME>(GetDuration(), 0)));
+        UpdateStatusTime();
+    }
+    if (mode == PlaybackMode::File) {
+        if (state == MediaState::Stopped)
+            m_commands.Send(Command::Pause);
+        if (toKeyFrame && !m_keyFrames.empty()) {
+            const int index = FindKeyFrameIndex(position, m_keyFrames);
+            if (index >= 0)
+                position = m_keyFrames[size_t(index)];
+        }
+        if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
+            seeking->SetPositions(SeekPosition::At(position), {});
+    }
+    m_fEndOfStream = false;
+}
+
+// Delays.
+
+IAudioSwitcherFilter* CMainFrame::FindAudioSwitcher() const
+{
+    return ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, Graph())).Get();
+}
+
+void CMainFrame::OnAudioDelayStep(bool later)
+{
+    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher())
+        SetAudioDelay(switcher->GetTimeShift() + (later ? kAudioDelayStep : -kAudioDelayStep));
+}
+
+void CMainFrame::SetAudioDelay(REFERENCE_TIME delay)
+{
+    IAudioSwitcherFilter* switcher = FindAudioSwitcher();
+    if (!switcher)
+        return;
+    switcher->SetTimeShift(delay);
+    ShowStatusMessage(Tr(kAudioDelayText).arg(delay / kUnitsPerMillisecond), 3000);
+}
+
+// Volume.
+
+void CMainFrame::OnVolumeCommand()
+{
+    ApplyToolBarVolume();
+    const CPlayerToolBar& toolBar = m_skin->ToolBar();
+    ShowStatusMessage(VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()), 3000);
+}
+
+void CMainFrame::SetVolumeSlider(int position)
+{
+    // As if the user had moved it: the tool bar reports the move, and the frame applies it.
+    m_skin->ToolBar().SetVolume(std::clamp(position, 1, 100));
+}
+
+void CMainFrame::SetBalance(int balance)
+{
+    CurrentSettings().Balance = std::clamp(balance, -100, 100);
+    if (IsLoaded())
+        if (const auto audio = ComQuery<IBasicAudio>(Graph()))
+            audio->SetBalance(BalanceToAttenuation(CurrentSettings().Balance));
+}
+
+void CMainFrame::ApplyVolumeAndBalance()
+{
+    if (const auto audio = ComQuery<IBasicAudio>(Graph())) {
+        audio->SetVolume(m_skin->ToolBar().GetVolume());
+        audio->SetBalance(BalanceToAttenuation(CurrentSettings().Balance));
+    }
+}
+
+void CMainFrame::OnVolumeBoost(BoostStep step)
+{
+    AppSettings& settings = CurrentSettings();
+    settings.AudioBoost = StepVolumeBoost(settings.AudioBoost, step);
+    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher()) {
+        LevelSettings levels = switcher->GetLevelSettings();
+        levels.boost = settings.AudioBoost;
+        switcher->SetLevelSettings(levels);
+    }
+}
+
+// After a graph is built.
+
+void CMainFrame::RemoveDanglingFilters()
+{
+    for (bool removed = true; removed && Graph();) {
+        removed = false;
+        for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
+            if (ComQuery<IFileSourceFilter>(filter))
+                continue;
+            if (const auto flags = ComQuery<IAMFilterMiscFlags>(filter);
+                flags && (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_SOURCE))
+                continue;
+            const PinTally pins = TallyPins(filter.Get());
+            if (pins.outputs > 0 && pins.connectedOutputs == 0) {
+                Graph()->RemoveFilter(*filter);
+                removed = true;
+                break;
+            }
+        }
+    }
+}

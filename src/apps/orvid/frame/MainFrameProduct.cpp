@@ -1,0 +1,119 @@
+// What the karaoke product adds to the main window: the channel mode that removes vocals, the repeat mode, the mute
+// button, and the links of the product's web pages.
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/ProductLinks.h"
+#include "content/ContentDownload.h"
+#include "content/DataFiles.h"
+#include "content/DspModule.h"
+#include "content/ProductContext.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
+#include "platform/base/File.h"
+#include "platform/base/Paths.h"
+
+namespace {
+
+const QString kRepeatModeEntry = QStringLiteral("MovieLoop");
+
+constexpr UiString kChannelModeTexts[] = {kStereoText, kLeftChannelText, kRightChannelText, kRemoveVocalText};
+constexpr UiString kRepeatModeTexts[] = {kPlayOnceText, kRepeatFileText, kRandomPlaylistText, kRepeatPlaylistText};
+
+} // namespace
+
+QString ChannelModeText(int mode)
+{
+    return Tr(kChannelModeTexts[std::clamp(mode, 0, 3)]);
+}
+
+QString RepeatModeText(RepeatMode mode)
+{
+    return Tr(kRepeatModeTexts[std::clamp(int(mode), 0, 3)]);
+}
+
+void CMainFrame::RegisterProductCommands()
+{
+    // The tool bar read the repeat mode from the profile.
+    videoRepeatMode = std::clamp(m_skin->ToolBar().m_playMode, 0, 3);
+    m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
+    m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
+    m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });
+    m_commands.Add(Command::AudioChannel, [this] { OnPlayAudioChannel(); });
+    m_commands.Add(Command::PlaySkin, [] {});
+}
+
+int CMainFrame::AudioChannelMode() const
+{
+    return m_skin->ToolBar().m_audioChannelMode;
+}
+
+void CMainFrame::SetAudioChannelMode(int mode)
+{
+    m_skin->ToolBar().m_audioChannelMode = std::clamp(mode, 0, 3);
+    ApplyAudioChannelMode();
+}
+
+void CMainFrame::ApplyAudioChannelMode()
+{
+    CPlayerToolBar& toolBar = m_skin->ToolBar();
+    Product().Karaoke.channelMode = toolBar.m_audioChannelMode;
+    LoadDspModuleSetChannel(toolBar.m_audioChannelMode);
+    ApplyAudioSwitcherChannelMode(ChannelMode(toolBar.m_audioChannelMode), Graph());
+    toolBar.UpdateAudioChannelButton();
+}
+
+void CMainFrame::OnPlayAudioChannel()
+{
+    SetAudioChannelMode((AudioChannelMode() + 1) % 4);
+    ShowStatusMessage(ChannelModeText(AudioChannelMode()), 3000);
+}
+
+void CMainFrame::OnPlayVideoRepeat()
+{
+    SetVideoRepeatMode((videoRepeatMode + 1) % 4);
+    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), 3000);
+}
+
+void CMainFrame::SetVideoRepeatMode(int mode)
+{
+    videoRepeatMode = std::clamp(mode, 0, 3);
+    SaveVideoRepeatMode();
+}
+
+void CMainFrame::SaveVideoRepeatMode()
+{
+    CPlayerToolBar& toolBar = m_skin->ToolBar();
+    toolBar.m_playMode = videoRepeatMode;
+    toolBar.UpdatePlayModeButton();
+    Product().Settings.WriteInt(kSettingsSection, kRepeatModeEntry, videoRepeatMode);
+}
+
+void CMainFrame::OnPlayVolumeOnOff()
+{
+    CPlayerToolBar& toolBar = m_skin->ToolBar();
+    // Either button toggles mute; the tool bar shows the other one, and the volume follows.
+    toolBar.SetMute(!toolBar.IsMuted());
+    OnVolumeCommand();
+}
+
+void CMainFrame::OnLinkMessage(const QString& text)
+{
+    const std::optional<ProductLink> link = ParseProductLink(text);
+    // Effect packages go to the right bar's effect list, and songs to the karaoke pane; neither is part of this window.
+    if (!link || link->kind != ProductLinkKind::Video)
+        return;
+    videoRepeatMode = int(RepeatMode::RepeatFile);
+    SaveVideoRepeatMode();
+    const QString local = CreateDataSubfolder(QStringLiteral("video")) + '/' + link->localName;
+    if (GetFileSize64(local) == link->expectedSize) {
+        PostMainFrameOpenPath(local);
+        return;
+    }
+    if (link->expectedSize > int64_t(UINT32_MAX))
+        return;
+    m_downloads.push_back(ContentDownloadThread({QUrl(link->source), local, uint32_t(link->expectedSize),
+                                                 [](const QString& target) { PostMainFrameOpenPath(target); }}));
+}

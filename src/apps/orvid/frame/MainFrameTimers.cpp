@@ -1,0 +1,104 @@
+// The timers that keep the seek bar, the status label and the timed status message current while media is open.
+
+#include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
+#include "settings/Settings.h"
+
+namespace {
+
+QString StatusTimeText(REFERENCE_TIME position, REFERENCE_TIME stop)
+{
+    auto clock = [](REFERENCE_TIME time) {
+        const int64_t seconds = std::max<REFERENCE_TIME>(time, 0) / kUnitsPerSecond;
+        QString text = QStringLiteral("%1:%2")
+                           .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        return seconds >= 3600 ? QString::number(seconds / 3600) + ':' + text : text;
+    };
+    return stop > 0 ? clock(position) + QStringLiteral(" / ") + clock(stop) : clock(position);
+}
+
+} // namespace
+
+void CMainFrame::SetUpTimers()
+{
+    m_positionTimer.setInterval(50);
+    m_statusTimer.setInterval(500);
+    m_statusMessageTimer.setSingleShot(true);
+    connect(&m_positionTimer, &QTimer::timeout, this, &CMainFrame::OnPositionTimer);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
+    connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] {
+        m_playback.statusMessage.clear();
+        Q_EMIT StatusChanged();
+    });
+}
+
+void CMainFrame::OnPositionTimer()
+{
+    UpdateBars();
+}
+
+void CMainFrame::OnStatusTimer()
+{
+    if (!IsLoaded())
+        return;
+    if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
+        UpdateStatusTime();
+        if (m_playback.osdTime)
+            m_wndView->ShowMessage(m_statusTime, 5000);
+    }
+}
+
+void CMainFrame::UpdateStatusTime()
+{
+    m_statusTime = StatusTimeText(GetPosition(), GetDuration());
+    Q_EMIT StatusChanged();
+}
+
+void CMainFrame::ShowStatusMessage(const QString& text, int durationMs)
+{
+    m_statusMessageTimer.stop();
+    m_playback.statusMessage.clear();
+    if (durationMs > 0) {
+        m_playback.statusMessage = text;
+        m_statusMessageTimer.start(durationMs);
+    }
+    Q_EMIT StatusChanged();
+}
+
+QString CMainFrame::GetStatusBarText() const
+{
+    switch (GetLoadState()) {
+    case LoadState::Loading:
+        return Tr(kOpeningText);
+    case LoadState::Closing:
+        return Tr(kClosingText);
+    case LoadState::Closed:
+        return m_playback.closedText;
+    case LoadState::Loaded:
+        break;
+    }
+    if (!m_playback.statusMessage.isEmpty())
+        return m_playback.statusMessage;
+    if (m_fFrameSteppingActive)
+        return Tr(kPausedText);
+    switch (PlayState()) {
+    case MediaState::Stopped:
+        return Tr(kStoppedText);
+    case MediaState::Paused:
+        return Tr(kPausedText);
+    case MediaState::Running:
+        return Tr(kPlayingText);
+    case MediaState::NotLoaded:
+        break;
+    }
+    return {};
+}
+
+void CMainFrame::OnSeekBarMoved(REFERENCE_TIME position, bool toKeyFrame)
+{
+    if (IsLoaded())
+        SeekTo(position, toKeyFrame);
+}
