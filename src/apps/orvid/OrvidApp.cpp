@@ -3,6 +3,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "musicbox/BTAsyncFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
@@ -87,6 +88,7 @@ int COrvidApp::Run()
 bool COrvidApp::InitInstance()
 {
     RegisterStockFilters();
+    RegisterMusicBoxFilters();
     // What the machine lacks is said in the status line, which does not stop the program.
     SetNoticeHandler([](const QString& text) {
         QMetaObject::invokeMethod(
