@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,8 +81,11 @@ int CountEntries(const char* folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
+/// What the process holds in memory, without the free pages that the allocator keeps in its thread arenas: how many
+/// arenas there are depends on how busy the machine is, not on what the program keeps.
 int64_t ResidentBytes()
 {
+    malloc_trim(0);
     QFile statm("/proc/self/statm");
     statm.open(QIODevice::ReadOnly);
     return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
