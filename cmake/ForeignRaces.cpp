@@ -1,5 +1,6 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
-// atomic operations, which the sanitizer therefore cannot see.
+// atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
+// them.
 
 #include <cstdlib>
 
@@ -10,6 +11,8 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libglib-2.0.so\n"
            "called_from_lib:libtorrent-rasterbar.so\n"
            "race:libpulsecommon\n"
+           "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n"
            "race:libtorrent-rasterbar.so\n";
 }
 
