@@ -1,4 +1,5 @@
 #include "capture/FlvStreamWriter.h"
+#include "capture/ClockedFrame.h"
 
 #include "capture/RecordTexts.h"
 #include "platform/graph/MediaGuids.h"
@@ -79,15 +80,8 @@ void CFlvStreamWriter::WriteFrame(ConstFrame frame)
     if (IRecordingWriter::Failed() || m_finished || !m_videoEncoder ||
         frame.Size() != QSize(m_format.width, m_format.height))
         return;
-    if (!m_clock.TakeVideoFrame())
-        return;
-    const std::optional<EncodedUnit> unit = m_videoEncoder->Encode(frame, m_clock.VideoFrameIndex);
-    ++m_clock.VideoFrameIndex;
-    if (!unit) {
+    if (!EncodeClockedFrame(m_clock, *m_videoEncoder, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }))
         Fail(Tr(kEncodeFailedText).arg(m_format.path));
-        return;
-    }
-    WriteVideoUnit(*unit);
 }
 
 void CFlvStreamWriter::WriteAudioUnits(const std::vector<EncodedUnit>& units)

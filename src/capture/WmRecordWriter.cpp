@@ -1,4 +1,5 @@
 #include "capture/WmRecordWriter.h"
+#include "capture/ClockedFrame.h"
 
 #include "capture/RecordTexts.h"
 
@@ -106,15 +107,8 @@ void CWmRecordWriter::WriteFrame(ConstFrame frame)
 {
     if (IRecordingWriter::Failed() || m_finished || !m_video || frame.Size() != QSize(m_format.width, m_format.height))
         return;
-    if (!m_clock.TakeVideoFrame())
-        return;
-    const std::optional<EncodedUnit> unit = m_video->Encode(frame, m_clock.VideoFrameIndex);
-    ++m_clock.VideoFrameIndex;
-    if (!unit) {
+    if (!EncodeClockedFrame(m_clock, *m_video, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }))
         Fail(Tr(kEncodeFailedText).arg(m_format.path));
-        return;
-    }
-    WriteVideoUnit(*unit);
 }
 
 void CWmRecordWriter::WriteAudioUnits()

@@ -11,59 +11,62 @@
 
 namespace {
 
-/// A small picture of lines, for a list; with a plus for the entry that makes a new one.
-QIcon ListIcon(bool plus)
+/// A 32-pixel icon that `draw` paints, smoothed, on a clear ground.
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
-    for (int line = 0; line < 3; ++line) {
-        painter.drawEllipse(QRectF(4, 6 + line * 8, 5, 5));
-        painter.drawRoundedRect(QRectF(12, 7 + line * 8, plus ? 10 : 16, 3), 1.5, 1.5);
-    }
-    if (plus) {
-        painter.setBrush(QColor(0x2e, 0xa0, 0x43));
-        painter.drawRoundedRect(QRectF(23, 18, 3, 11), 1.5, 1.5);
-        painter.drawRoundedRect(QRectF(19, 22, 11, 3), 1.5, 1.5);
-    }
+    draw(painter);
+    painter.end();
     return QIcon(pixmap);
+}
+
+/// A small picture of lines, for a list; with a plus for the entry that makes a new one.
+QIcon ListIcon(bool plus)
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+        for (int line = 0; line < 3; ++line) {
+            painter.drawEllipse(QRectF(4, 6 + line * 8, 5, 5));
+            painter.drawRoundedRect(QRectF(12, 7 + line * 8, plus ? 10 : 16, 3), 1.5, 1.5);
+        }
+        if (plus) {
+            painter.setBrush(QColor(0x2e, 0xa0, 0x43));
+            painter.drawRoundedRect(QRectF(23, 18, 3, 11), 1.5, 1.5);
+            painter.drawRoundedRect(QRectF(19, 22, 11, 3), 1.5, 1.5);
+        }
+    });
 }
 
 /// A microphone, for the karaoke settings.
 QIcon MicrophoneIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xd9, 0x4f, 0x8f));
-    painter.drawRoundedRect(QRectF(11, 3, 10, 16), 5, 5);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0xd9, 0x4f, 0x8f), 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(7, 8, 18, 15), 180 * 16, 180 * 16);
-    painter.drawLine(QPointF(16, 23), QPointF(16, 28));
-    painter.drawLine(QPointF(11, 29), QPointF(21, 29));
-    return QIcon(pixmap);
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xd9, 0x4f, 0x8f));
+        painter.drawRoundedRect(QRectF(11, 3, 10, 16), 5, 5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0xd9, 0x4f, 0x8f), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(7, 8, 18, 15), 180 * 16, 180 * 16);
+        painter.drawLine(QPointF(16, 23), QPointF(16, 28));
+        painter.drawLine(QPointF(11, 29), QPointF(21, 29));
+    });
 }
 
 /// A red dot in a ring, for the recorder.
 QIcon RecordIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(4, 4, 24, 24));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xe0, 0x30, 0x30));
-    painter.drawEllipse(QRectF(10, 10, 12, 12));
-    return QIcon(pixmap);
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(4, 4, 24, 24));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe0, 0x30, 0x30));
+        painter.drawEllipse(QRectF(10, 10, 12, 12));
+    });
 }
 
 constexpr int kKtvSettingsId = 33329;
