@@ -120,11 +120,20 @@ TEST_F(FrameEffects, TheBallMovesAPixelAFrameAtSpeedEight)
                     return QPoint(x, y);
         return QPoint(-1, -1);
     };
-    const QPoint first = ballCorner(Apply(FrameEffect::BallBonus, black));
-    const QPoint second = ballCorner(Apply(FrameEffect::BallBonus, black));
-    ASSERT_NE(first, QPoint(-1, -1));
-    EXPECT_EQ(std::abs(second.x() - first.x()), 1);
-    EXPECT_EQ(std::abs(second.y() - first.y()), 1);
+    // The start is random, so the ball may be turning at a wall: there it keeps its place for one frame, and on
+    // each axis the next frame moves it again.
+    QPoint corners[3];
+    for (QPoint& corner : corners) {
+        corner = ballCorner(Apply(FrameEffect::BallBonus, black));
+        ASSERT_NE(corner, QPoint(-1, -1));
+    }
+    const QPoint first = corners[1] - corners[0];
+    const QPoint second = corners[2] - corners[1];
+    for (const auto& [a, b] : {std::pair(first.x(), second.x()), std::pair(first.y(), second.y())}) {
+        EXPECT_LE(std::abs(a), 1);
+        EXPECT_LE(std::abs(b), 1);
+        EXPECT_GE(std::abs(a) + std::abs(b), 1) << "the ball stood still for two frames";
+    }
 }
 
 TEST_F(FrameEffects, TheSplitLayoutLeavesTheMiddleRowAsItWas)
