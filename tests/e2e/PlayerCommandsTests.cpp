@@ -247,9 +247,7 @@ QString FlashAndBeepFilm()
 
 } // namespace
 
-// The picture is seen about 200 ms after its sound is heard, before a seek and after it alike (the picture's road,
-// not the seek); mpv, measured the same way, is 40 ms apart. Run it with --gtest_also_run_disabled_tests.
-TEST_F(PlayerCommands, DISABLED_FlashAndBeepArriveTogetherAlsoAfterASeek)
+TEST_F(PlayerCommands, FlashAndBeepArriveTogetherAlsoAfterASeek)
 {
     Open(FlashAndBeepFilm(), qRgb(0, 0, 0));
     const QRect window = player->WindowRect();
