@@ -107,7 +107,8 @@ public:
         const QStringList times = QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-show_entries",
                                                               "frame=pts_time", "-of", "csv=p=0", m_path}))
                                       .split('\n', Qt::SkipEmptyParts);
-        const QByteArray frames = OutputOf({"ffmpeg", "-v", "error", "-i", m_path, "-f", "rawvideo", "-"});
+        const QByteArray frames =
+            OutputOf({"ffmpeg", "-v", "error", "-i", m_path, "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
         const qsizetype frameBytes = qsizetype(kScreenWidth / kWatchScale) * (kScreenHeight / kWatchScale) * 3;
         for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / frameBytes, times.size()); ++i) {
             const auto* pixel = reinterpret_cast<const uint8_t*>(frames.constData()) + i * frameBytes;
