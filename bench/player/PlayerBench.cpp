@@ -70,29 +70,13 @@ class ScreenRecording {
 public:
     ScreenRecording()
         : m_path(ScratchPath("screen.nut")),
-          m_grabber(QStringList{
-              "ffmpeg",
-              "-v",
-              "error",
-              "-y",
-              "-thread_queue_size",
-              "1024",
-              "-f",
-              "x11grab",
-              "-framerate",
-              QString::number(kWatchRate),
-              "-video_size",
-              QString("%1x%2").arg(kScreenWidth).arg(kScreenHeight),
-              "-i",
-              qEnvironmentVariable("DISPLAY") + ".0+0,0",
-              "-vf",
-              QString("scale=%1:%2:flags=neighbor").arg(kScreenWidth / kWatchScale).arg(kScreenHeight / kWatchScale),
-              "-c:v",
-              "rawvideo",
-              "-pix_fmt",
-              "rgb24",
-              "-copyts",
-              m_path})
+          m_grabber(QStringList{"ffmpeg", "-v", "error", "-y"} +
+                    ScreenGrabInput({0, 0, kScreenWidth, kScreenHeight}, kWatchRate) +
+                    QStringList{"-vf",
+                                QString("scale=%1:%2:flags=neighbor")
+                                    .arg(kScreenWidth / kWatchScale)
+                                    .arg(kScreenHeight / kWatchScale),
+                                "-c:v", "rawvideo", "-pix_fmt", "rgb24", "-copyts", m_path})
     {
         // It has begun once it writes.
         if (!WaitUntil([&] { return QFile(m_path).size() > 0; }, 10s))
