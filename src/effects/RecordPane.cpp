@@ -8,6 +8,7 @@
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
+#include "platform/audio/PortAudioSession.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -117,6 +118,9 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(200);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
+    // One look at the sound devices serves the list of devices and the lines of the chosen one; each look takes tens
+    // of milliseconds, on the way to the main window.
+    const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();
     RefreshAudioSources();
