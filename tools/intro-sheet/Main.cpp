@@ -1,7 +1,7 @@
 // Renders the song intros, the stage and the fire frame by frame into contact sheets, to look at them side by side:
 //   intro-sheet OUT_FOLDER [TITLE SINGER]
 
-#include "karaoke/FireRoutine.h"
+#include "content/frames/FireRoutine.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/SceneOverlay.h"
 

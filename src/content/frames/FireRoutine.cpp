@@ -1,4 +1,4 @@
-#include "karaoke/FireRoutine.h"
+#include "content/frames/FireRoutine.h"
 
 #include "content/frames/Drawing.h"
 

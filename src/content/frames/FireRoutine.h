@@ -24,6 +24,8 @@ public:
     int Width() const { return m_width; }
     int Rows() const { return m_rows; }
     int Drift() const { return m_drift; }
+    /// Where it was lit: x from the left, y from the bottom row, before its drift.
+    QPoint Start() const { return {m_startX, m_startY}; }
     const std::vector<uint32_t>& Palette() const { return m_palette; }
     const std::vector<uint8_t>& Heat() const { return m_heat; }
     /// 32-bit pixels, the fire's colours; its alpha bytes are 255 once rendered.
