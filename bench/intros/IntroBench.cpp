@@ -75,7 +75,8 @@ void IntroAgainstRealTime(benchmark::State& state, int effect, int variant, int 
 BENCHMARK_CAPTURE(IntroAgainstDrawnText, Outlined, 0)->Iterations(2);
 BENCHMARK_CAPTURE(IntroAgainstDrawnText, Globe, 8)->Iterations(2);
 
-/// Every intro in each of its variants, over the split picture; the spinning glow also over the fire dance.
+/// Every intro in each of its variants with the lyric line, over the fire dance, the dearest of the frame effects;
+/// the first of each intro also over the split picture.
 const bool kRegistered = [] {
     constexpr std::array<int, CMusicBoxEffectRenderer::kEffectCount> kVariants{1, 5, 3, 3, 1, 2, 3, 2, 2};
     const auto add = [](int effect, int variant, FrameEffect frameEffect, const char* name) {
@@ -84,10 +85,11 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(label.c_str(), IntroAgainstRealTime, effect, variant, int(frameEffect))
             ->Iterations(2);
     };
-    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect)
+    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+        add(effect, 0, FrameEffect::MultiSplit, "MultiSplit");
         for (int variant = 0; variant < kVariants[size_t(effect)]; ++variant)
-            add(effect, variant, FrameEffect::MultiSplit, "MultiSplit");
-    add(6, 0, FrameEffect::FireDance, "FireDance");
+            add(effect, variant, FrameEffect::FireDance, "FireDance");
+    }
     return true;
 }();
 

@@ -50,6 +50,33 @@ TEST(Fire, FlamesRiseNeverReachTheTopValueAndDrift)
     }
 }
 
+TEST(Fire, HeatSpreadsColumnByColumnAsOneBlockOfMemory)
+{
+    // Every step, against the spreading done column by column, each bottom-up, over the grid as one block: cells left
+    // of a column are already new, those right of it still old, and beyond a row's ends lie its neighbours' cells.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{64, 40}, {3, 20}, {1, 9}, {90, 400}}) {
+        CFireRoutine fire(0, 0, 0, 0, width, height, 11);
+        for (int step = 0; step < 12; ++step) {
+            std::vector<uint8_t> heat = fire.Heat();
+            fire.Render({}, 100);
+            const std::vector<uint8_t>& after = fire.Heat();
+            // The seeds of this step, then the spreading.
+            std::copy_n(after.begin() + 2 * width, width, heat.begin() + 2 * width);
+            const auto at = [&](int row, int x) -> int {
+                const ptrdiff_t index = ptrdiff_t(row) * width + x;
+                return index >= 0 && index < ptrdiff_t(heat.size()) ? heat[size_t(index)] : 0;
+            };
+            for (int x = 0; x < width; ++x)
+                for (int j = 2; j <= fire.Rows() - 2; ++j)
+                    heat[size_t((j + 1) * width + x)] =
+                        uint8_t((at(j - 1, x) + at(j, x - 2) + at(j, x + 2) + at(j, x - 1) + at(j, x + 1) + at(j, x) +
+                                 at(j + 1, x)) /
+                                7);
+            ASSERT_EQ(after, heat) << width << " x " << height << ", step " << step;
+        }
+    }
+}
+
 // The motion history
 
 Grid<float> History(QSize size, const std::function<float(int, int)>& stamp)
@@ -266,14 +293,16 @@ TEST(FireDanceEffect, IsTheSixthOfThePreviewAndTakesItsParameters)
     ASSERT_EQ(effects.Selected(), FrameEffect::FireDance);
     const QSize size(320, 240);
     Bytes source(size_t(size.width() * size.height() * 4)), out(source.size());
-    bool lit = false;
-    for (; index < 40 && !lit; ++index) {
+    // A new fire's heat builds up over its first frames: look at it a few frames after it was lit.
+    std::optional<int64_t> lit;
+    for (; index < 60 && (!lit || index < *lit + 8); ++index) {
         std::ranges::fill(source, 0);
         for (int y = 100; y < 140; ++y)
             for (int x = std::max(0, 320 - 4 * int(index)); x < std::min(320, 380 - 4 * int(index)); ++x)
                 std::fill_n(&source[size_t((y * size.width() + x) * 4)], 3, uint8_t(200));
         effects.Apply(Frame::Packed(out.data(), size), Frame::Packed(source.data(), size), index);
-        lit = out != source;
+        if (!lit && out != source)
+            lit = index;
     }
     ASSERT_TRUE(lit) << "a fire over the picture, which the source keeps";
     int blue = 0, red = 0;

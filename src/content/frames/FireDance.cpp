@@ -2,6 +2,9 @@
 
 #include "platform/base/Time.h"
 
+#include <cstring>
+#include <emmintrin.h>
+
 namespace {
 
 /// Where a fire's first time stamp lies: 0 is kept for a history that has never moved.
@@ -16,6 +19,51 @@ constexpr int kLeastFireSize = 4;
 uint8_t Grey(const uint8_t* pixel)
 {
     return uint8_t((pixel[2] * 77 + pixel[1] * 150 + pixel[0] * 29 + 128) >> 8);
+}
+
+/// The grey of two pixels of 16-bit channels, in the first and third of four 32-bit values.
+__m128i GreyPair(__m128i pixels)
+{
+    const __m128i weighted = _mm_madd_epi16(pixels, _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(weighted, _mm_srli_epi64(weighted, 32)), _mm_set1_epi32(128)), 8);
+}
+
+/// The grey of each 32-bit pixel of a row.
+void GreyRow(const uint8_t* in, uint8_t* out, int pixels)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 4 <= pixels; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * kFramePixelBytes));
+        const __m128i low = GreyPair(_mm_unpacklo_epi8(four, zero));
+        const __m128i high = GreyPair(_mm_unpackhi_epi8(four, zero));
+        // The greys sit in the even 32-bit values: gather them, then narrow them to bytes.
+        const __m128i greys = _mm_unpacklo_epi64(_mm_shuffle_epi32(low, _MM_SHUFFLE(3, 1, 2, 0)),
+                                                 _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(greys, zero), zero);
+        const auto packed = uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(out + x, &packed, sizeof(packed));
+    }
+    for (; x < pixels; ++x)
+        out[x] = Grey(in + x * kFramePixelBytes);
+}
+
+/// 1 where two greys differ by more than the threshold, else 0.
+void DifferenceRow(const uint8_t* now, const uint8_t* then, uint8_t* moved, size_t count)
+{
+    const __m128i threshold = _mm_set1_epi8(char(CFireDance::kDifferenceThreshold));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(then + i));
+        const __m128i difference = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+        const __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(difference, threshold), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + i), _mm_andnot_si128(within, one));
+    }
+    for (; i < count; ++i)
+        moved[i] = std::abs(now[i] - then[i]) > CFireDance::kDifferenceThreshold ? 1 : 0;
 }
 
 /// A fire's own area: its width and height about where it started.
@@ -64,17 +112,11 @@ void CFireDance::Restart(QSize size)
 void CFireDance::TakeSilhouette(ConstFrame source)
 {
     Grid<uint8_t>& picture = m_ring[size_t(m_last)];
-    for (int y = 0; y < source.height; ++y) {
-        const uint8_t* in = source.Row(y);
-        uint8_t* out = &picture.At(0, y);
-        for (int x = 0; x < source.width; ++x)
-            out[x] = Grey(in + x * kFramePixelBytes);
-    }
+    for (int y = 0; y < source.height; ++y)
+        GreyRow(source.Row(y), &picture.At(0, y), source.width);
     const int oldest = (m_last + 1) % kRingLength;
-    const std::vector<uint8_t>& now = picture.cells;
-    const std::vector<uint8_t>& then = m_ring[size_t(oldest)].cells;
-    for (size_t i = 0; i < now.size(); ++i)
-        m_silhouette.cells[i] = std::abs(now[i] - then[i]) > kDifferenceThreshold ? 1 : 0;
+    DifferenceRow(picture.cells.data(), m_ring[size_t(oldest)].cells.data(), m_silhouette.cells.data(),
+                  picture.cells.size());
     m_last = oldest;
 }
 
@@ -88,14 +130,13 @@ void CFireDance::Analyse(ConstFrame source, const FireDanceSettings& settings)
     const auto time = float(now - *m_origin + kFirstStamp);
     TakeSilhouette(source);
     UpdateMotionHistory(m_silhouette, m_history, time, kHistorySeconds);
-    MotionGradient(m_history, kMaxTimeDelta, kMinTimeDelta, m_valid, m_orientation);
     const std::vector<MotionComponent> components = SegmentMotion(m_history, time, kMaxTimeDelta, m_segments);
     if (const std::optional<Candidate> candidate = FindCandidate(components, time))
         Light(*candidate, settings);
 }
 
 std::optional<CFireDance::Candidate> CFireDance::FindCandidate(const std::vector<MotionComponent>& components,
-                                                               float time) const
+                                                               float time)
 {
     const QSize size = m_history.size;
     std::optional<Candidate> candidate;
@@ -112,6 +153,8 @@ std::optional<CFireDance::Candidate> CFireDance::FindCandidate(const std::vector
         const bool narrow = rect.width() < size.width() / 4 || rect.height() < size.height() / 4;
         if (!narrow || (candidate && component.pixels <= candidate->pixels))
             continue;
+        // The gradient is needed only where the direction is taken.
+        MotionGradient(m_history, kMaxTimeDelta, kMinTimeDelta, m_valid, m_orientation, rect);
         const double orientation = GlobalOrientation(m_orientation, m_valid, m_history, rect, time, kHistorySeconds);
         candidate = Candidate{rect, 360 - orientation, component.pixels};
     }

@@ -53,7 +53,7 @@ private:
     void Analyse(ConstFrame source, const FireDanceSettings& settings);
     void Restart(QSize size);
     void TakeSilhouette(ConstFrame source);
-    std::optional<Candidate> FindCandidate(const std::vector<MotionComponent>& components, float time) const;
+    std::optional<Candidate> FindCandidate(const std::vector<MotionComponent>& components, float time);
     void Light(const Candidate& candidate, const FireDanceSettings& settings);
 
     const float m_frameRate;

@@ -19,6 +19,9 @@ int Component(uint32_t colour, int shift)
 constexpr std::array<std::array<int, 3>, 6> kByteOrders{
     {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
 
+/// A pixel of the picture whose colours add nothing.
+constexpr uint32_t kOpaqueBlack = 0xFF000000;
+
 } // namespace
 
 CFireRoutine::CFireRoutine(int paletteStyle, double angleDegrees, int startX, int startY, int width, int height,
@@ -62,56 +65,108 @@ void CFireRoutine::BuildPalette()
     for (int i = 0; i < m_black; ++i)
         m_palette[size_t(i)] = 0;
     segment(0, 1, 85 - m_black, 85 - m_black);
+    // The palette as the picture's pixels have it: its bytes in the style's order, and the alpha inverted from 0, so
+    // that the blend adds the colours onto the frame.
+    const std::array<int, 3>& order = kByteOrders[size_t(m_style)];
+    m_colours.resize(m_palette.size());
+    for (size_t i = 0; i < m_palette.size(); ++i) {
+        const uint32_t entry = m_palette[i];
+        m_colours[i] = kOpaqueBlack;
+        for (int c = 0; c < 3; ++c)
+            m_colours[i] |= uint32_t(Component(entry, 8 * order[size_t(c)])) << (8 * c);
+    }
+}
+
+void CFireRoutine::Seed()
+{
+    uint8_t* seedRow = &Cell(m_seedRow, 0);
+    std::fill(seedRow, seedRow + m_width, uint8_t(0));
+    for (int x = 0; x < m_width; ++x) {
+        if (int(m_random() % 32768) % 101 >= m_seedChance)
+            continue;
+        const int run = 1 + int(m_random() % 32768) % m_longestRun;
+        for (int k = 0; k < run && x < m_width; ++k, ++x)
+            seedRow[x] = 254;
+    }
+}
+
+void CFireRoutine::Spread()
+{
+    // Column by column, each bottom-up: a cell takes the new values of the rows below it and of the columns to its
+    // left, and the old ones of the columns to its right. Row by row gives the same cells when the right-hand
+    // neighbours come from a copy taken before the pass, and lets each row go in one sweep.
+    const int width = m_width;
+    m_before = m_heat;
+    const ptrdiff_t cells = ptrdiff_t(m_heat.size());
+    // A neighbour of column x in row j, seen as the column-by-column pass sees it; beyond a row's ends lie the
+    // neighbouring rows' end cells, and beyond the grid nothing.
+    const auto neighbour = [&](int j, int x, int dx) -> int {
+        const ptrdiff_t index = ptrdiff_t(j) * width + x + dx;
+        if (index < 0 || index >= cells)
+            return 0;
+        const auto row = int(index / width);
+        const auto column = int(index % width);
+        const bool written = row > m_seedRow && (column < x || (column == x && row <= j));
+        return written ? m_heat[size_t(index)] : m_before[size_t(index)];
+    };
+    const int edge = std::min(2, width);
+    for (int j = m_seedRow; j <= m_rows - 2; ++j) {
+        const uint8_t* below = &Cell(j - 1, 0);
+        const uint8_t* row = &Cell(j, 0);
+        const uint8_t* rowBefore = &m_before[size_t(j) * size_t(width)];
+        uint8_t* above = &Cell(j + 1, 0);
+        const auto cell = [&](int x) {
+            return uint8_t((below[x] + neighbour(j, x, -2) + neighbour(j, x, 2) + neighbour(j, x, -1) +
+                            neighbour(j, x, 1) + row[x] + above[x]) /
+                           7);
+        };
+        for (int x = 0; x < edge; ++x)
+            above[x] = cell(x);
+        for (int x = edge; x < width - 2; ++x)
+            above[x] = uint8_t(
+                (below[x] + row[x - 2] + rowBefore[x + 2] + row[x - 1] + rowBefore[x + 1] + row[x] + above[x]) / 7);
+        for (int x = std::max(edge, width - 2); x < width; ++x)
+            above[x] = cell(x);
+    }
+}
+
+void CFireRoutine::Colour()
+{
+    const int width = m_width;
+    const int fade = width / 8;
+    for (int i = 0; i <= m_rows - 7; ++i) {
+        const uint8_t* heat = &Cell(i + 3, 0);
+        auto* out = reinterpret_cast<uint32_t*>(&m_picture[size_t(i) * size_t(width) * 4]);
+        for (int x = 0; x < width; ++x)
+            out[x] = m_colours[heat[x]];
+        if (fade <= 0)
+            continue;
+        // The edges fade in and out.
+        const auto faded = [&](int x, int by) {
+            auto* bytes = reinterpret_cast<uint8_t*>(out + x);
+            for (int c = 0; c < 3; ++c)
+                bytes[c] = uint8_t(bytes[c] * by / fade);
+        };
+        for (int x = 0; x < fade; ++x)
+            faded(x, x);
+        for (int x = width - fade; x < width; ++x)
+            faded(x, width - x);
+    }
+    // The last rows stay dark, and add nothing.
+    const auto dark = reinterpret_cast<uint32_t*>(&m_picture[size_t(std::max(0, m_rows - 6)) * size_t(width) * 4]);
+    std::fill(dark, reinterpret_cast<uint32_t*>(m_picture.data() + m_picture.size()), kOpaqueBlack);
 }
 
 void CFireRoutine::Render(Frame frame, int outputHeight)
 {
-    const int width = m_width;
-    // Seeding.
-    uint8_t* seedRow = &Cell(m_seedRow, 0);
-    std::fill(seedRow, seedRow + width, uint8_t(0));
-    for (int x = 0; x < width; ++x) {
-        if (int(m_random() % 32768) % 101 >= m_seedChance)
-            continue;
-        const int run = 1 + int(m_random() % 32768) % m_longestRun;
-        for (int k = 0; k < run && x < width; ++k, ++x)
-            seedRow[x] = 254;
-    }
-    // Spreading: one block of memory, so the cells beyond a row's ends are the neighbouring rows' end cells.
-    const auto at = [&](int row, int x) -> int {
-        const ptrdiff_t index = ptrdiff_t(row) * width + x;
-        return index >= 0 && index < ptrdiff_t(m_heat.size()) ? m_heat[size_t(index)] : 0;
-    };
-    for (int x = 0; x < width; ++x)
-        for (int j = m_seedRow; j <= m_rows - 2; ++j)
-            Cell(j + 1, x) = uint8_t(
-                (at(j - 1, x) + at(j, x - 2) + at(j, x + 2) + at(j, x - 1) + at(j, x + 1) + at(j, x) + at(j + 1, x)) /
-                7);
-    // Colouring.
-    std::fill(m_picture.begin(), m_picture.end(), uint8_t(0));
-    const std::array<int, 3>& order = kByteOrders[size_t(m_style)];
-    const int fade = width / 8;
-    for (int i = 0; i <= m_rows - 7; ++i) {
-        uint8_t* out = &m_picture[size_t(i) * size_t(width) * 4];
-        for (int x = 0; x < width; ++x) {
-            const uint32_t entry = m_palette[Cell(i + 3, x)];
-            const std::array<int, 3> bytes{Component(entry, 0), Component(entry, 8), Component(entry, 16)};
-            for (int c = 0; c < 3; ++c) {
-                int value = bytes[size_t(order[size_t(c)])];
-                if (fade > 0 && x < fade)
-                    value = value * x / fade;
-                else if (fade > 0 && x >= width - fade)
-                    value = value * (width - x) / fade;
-                out[x * 4 + c] = uint8_t(value);
-            }
-        }
-    }
-    Frame picture{m_picture.data(), width, m_rows, width * 4};
-    InvertAlphaRows(picture);
+    Seed();
+    Spread();
+    Colour();
+    const Frame picture{m_picture.data(), m_width, m_rows, m_width * 4};
     const double radians = m_angle * 3.141592653589793 / 180;
     m_lastPosition = QPoint(m_startX + int(std::cos(radians) * m_drift),
                             outputHeight - m_startY - m_rows + int(std::sin(radians) * m_drift));
     if (frame.pixels)
-        BlendFrameRect(frame, m_lastPosition, picture, QRect(0, 0, width, m_rows));
+        BlendFrameRect(frame, m_lastPosition, picture, QRect(0, 0, m_width, m_rows));
     m_drift += 2;
 }

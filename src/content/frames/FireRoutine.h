@@ -35,6 +35,12 @@ public:
 
 private:
     void BuildPalette();
+    /// Lays hot runs along the seed row.
+    void Seed();
+    /// Spreads the heat upwards by averaging.
+    void Spread();
+    /// Maps the heat through the palette into the picture.
+    void Colour();
     uint8_t& Cell(int row, int x) { return m_heat[size_t(row) * size_t(m_width) + size_t(x)]; }
 
     std::mt19937 m_random;
@@ -50,6 +56,8 @@ private:
     double m_angle = 0;
     std::vector<uint8_t> m_heat;
     std::vector<uint32_t> m_palette;
+    std::vector<uint32_t> m_colours; ///< The palette as pixels of the picture.
+    std::vector<uint8_t> m_before;   ///< The heat before a step.
     std::vector<uint8_t> m_picture;
     QPoint m_lastPosition;
 };

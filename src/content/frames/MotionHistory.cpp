@@ -1,5 +1,6 @@
 #include "content/frames/MotionHistory.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -42,19 +43,26 @@ void UpdateMotionHistory(const Grid<uint8_t>& silhouette, Grid<float>& history, 
 }
 
 void MotionGradient(const Grid<float>& history, float delta1, float delta2, Grid<uint8_t>& valid,
-                    Grid<float>& orientation)
+                    Grid<float>& orientation, std::optional<QRect> area)
 {
     const int width = history.size.width();
     const int height = history.size.height();
-    valid.Reset(history.size);
-    orientation.Reset(history.size);
+    if (valid.size != history.size)
+        valid.Reset(history.size);
+    if (orientation.size != history.size)
+        orientation.Reset(history.size);
+    const QRect cells = area.value_or(QRect(QPoint(0, 0), history.size)) & QRect(QPoint(0, 0), history.size);
     const float least = std::min(delta1, delta2);
     const float most = std::max(delta1, delta2);
-    for (int y = 0; y < height; ++y) {
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
         // Outside the picture, its edge pixels repeat.
         const float* rows[3] = {&history.At(0, std::max(y - 1, 0)), &history.At(0, y),
                                 &history.At(0, std::min(y + 1, height - 1))};
-        for (int x = 0; x < width; ++x) {
+        uint8_t* validRow = &valid.At(0, y);
+        float* orientationRow = &orientation.At(0, y);
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            validRow[x] = 0;
+            orientationRow[x] = 0;
             const int left = std::max(x - 1, 0);
             const int right = std::min(x + 1, width - 1);
             float low = rows[0][left];
@@ -73,8 +81,8 @@ void MotionGradient(const Grid<float>& history, float delta1, float delta2, Grid
                 rows[2][left] + 2 * rows[2][x] + rows[2][right] - (rows[0][left] + 2 * rows[0][x] + rows[0][right]);
             if (dx == 0 && dy == 0)
                 continue;
-            valid.At(x, y) = 1;
-            orientation.At(x, y) = float(Wrapped(std::atan2(dy, dx) * kDegrees));
+            validRow[x] = 1;
+            orientationRow[x] = float(Wrapped(std::atan2(dy, dx) * kDegrees));
         }
     }
 }
@@ -85,35 +93,54 @@ std::vector<MotionComponent> SegmentMotion(const Grid<float>& history, float tim
     const int height = history.size.height();
     labels.Reset(history.size);
     std::vector<MotionComponent> components;
-    std::vector<QPoint> pending;
+    // Cells by their index, with their column and row beside it.
+    struct Cell {
+        uint32_t at;
+        int column;
+        int line;
+    };
+    std::vector<Cell> pending;
+    const float* stamps = history.cells.data();
+    float* marks = labels.cells.data();
     for (int y = 0; y < height; ++y) {
+        const float* row = stamps + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            if (history.At(x, y) != time || labels.At(x, y) != 0)
+            // Most of a picture did not move just now.
+            x = int(std::find(row + x, row + width, time) - row);
+            if (x == width)
+                break;
+            const auto first = uint32_t(y * width + x);
+            if (marks[first] != 0)
                 continue;
             const float label = float(components.size() + 1);
             MotionComponent component;
             int left = x, right = x, bottom = y, top = y;
-            labels.At(x, y) = label;
-            pending.assign(1, QPoint(x, y));
+            marks[first] = label;
+            pending.assign(1, {first, x, y});
+            const auto reach = [&](uint32_t next, int column, int line, float stamp) {
+                const float neighbour = stamps[next];
+                if (neighbour == 0 || marks[next] != 0 || std::abs(neighbour - stamp) > threshold)
+                    return;
+                marks[next] = label;
+                pending.push_back({next, column, line});
+            };
             while (!pending.empty()) {
-                const QPoint at = pending.back();
+                const auto [at, column, line] = pending.back();
                 pending.pop_back();
                 ++component.pixels;
-                left = std::min(left, at.x());
-                right = std::max(right, at.x());
-                bottom = std::min(bottom, at.y());
-                top = std::max(top, at.y());
-                const float stamp = history.At(at.x(), at.y());
-                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                    const QPoint next = at + step;
-                    if (next.x() < 0 || next.y() < 0 || next.x() >= width || next.y() >= height)
-                        continue;
-                    const float neighbour = history.At(next.x(), next.y());
-                    if (neighbour == 0 || labels.At(next.x(), next.y()) != 0 || std::abs(neighbour - stamp) > threshold)
-                        continue;
-                    labels.At(next.x(), next.y()) = label;
-                    pending.push_back(next);
-                }
+                left = std::min(left, column);
+                right = std::max(right, column);
+                bottom = std::min(bottom, line);
+                top = std::max(top, line);
+                const float stamp = stamps[at];
+                if (column + 1 < width)
+                    reach(at + 1, column + 1, line, stamp);
+                if (column > 0)
+                    reach(at - 1, column - 1, line, stamp);
+                if (line + 1 < height)
+                    reach(at + uint32_t(width), column, line + 1, stamp);
+                if (line > 0)
+                    reach(at - uint32_t(width), column, line - 1, stamp);
             }
             component.rect = QRect(QPoint(left, bottom), QPoint(right, top));
             components.push_back(component);

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /// A picture of values, one for each pixel, rows in the order of memory.
@@ -36,9 +37,10 @@ void UpdateMotionHistory(const Grid<uint8_t>& silhouette, Grid<float>& history, 
 
 /// The direction in which the history grows, in degrees from the x axis towards y (0 to 360), and whether it is
 /// valid: the history within the 3 x 3 neighbourhood spans between the two deltas, so that neither a still region
-/// nor the border of one that has never moved counts. Orientation is 0 where it is not valid.
+/// nor the border of one that has never moved counts. Orientation is 0 where it is not valid. Only the cells in
+/// `area` (all by default) are computed; the grids take the history's size.
 void MotionGradient(const Grid<float>& history, float delta1, float delta2, Grid<uint8_t>& valid,
-                    Grid<float>& orientation);
+                    Grid<float>& orientation, std::optional<QRect> area = std::nullopt);
 
 /// The regions that moved at `time`: each grows from the pixels stamped then over neighbours whose history differs
 /// by at most `threshold`. `labels` gets each pixel's region, counted from 1; 0 for none.
