@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <emmintrin.h>
 
 namespace {
 
@@ -18,6 +19,9 @@ int Component(uint32_t colour, int shift)
 /// Which byte of a palette entry (blue, green, red) goes to each colour byte of a pixel.
 constexpr std::array<std::array<int, 3>, 6> kByteOrders{
     {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+
+/// 65536 / 7, rounded up: (s x this) >> 16 is s / 7 for every s below 13000.
+constexpr short kSeventh = 9363;
 
 /// A pixel of the picture whose colours add nothing.
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
@@ -122,7 +126,20 @@ void CFireRoutine::Spread()
         };
         for (int x = 0; x < edge; ++x)
             above[x] = cell(x);
-        for (int x = edge; x < width - 2; ++x)
+        int x = edge;
+        for (; x + 8 <= width - 2; x += 8) {
+            const auto load = [](const uint8_t* cells) {
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells)), _mm_setzero_si128());
+            };
+            const __m128i sum =
+                _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(load(below + x), load(row + x - 2)),
+                                            _mm_add_epi16(load(rowBefore + x + 2), load(row + x - 1))),
+                              _mm_add_epi16(_mm_add_epi16(load(rowBefore + x + 1), load(row + x)), load(above + x)));
+            // Seven cells sum to less than 1786, for which this is the quotient by 7.
+            const __m128i seventh = _mm_mulhi_epu16(sum, _mm_set1_epi16(kSeventh));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(above + x), _mm_packus_epi16(seventh, seventh));
+        }
+        for (; x < width - 2; ++x)
             above[x] = uint8_t(
                 (below[x] + row[x - 2] + rowBefore[x + 2] + row[x - 1] + rowBefore[x + 1] + row[x] + above[x]) / 7);
         for (int x = std::max(edge, width - 2); x < width; ++x)

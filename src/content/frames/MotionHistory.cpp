@@ -117,9 +117,12 @@ std::vector<MotionComponent> SegmentMotion(const Grid<float>& history, float tim
             int left = x, right = x, bottom = y, top = y;
             marks[first] = label;
             pending.assign(1, {first, x, y});
-            const auto reach = [&](uint32_t next, int column, int line, float stamp) {
+            const auto reach = [&](uint32_t next, int column, int line, float stamp) __attribute__((always_inline))
+            {
+                if (marks[next] != 0)
+                    return;
                 const float neighbour = stamps[next];
-                if (neighbour == 0 || marks[next] != 0 || std::abs(neighbour - stamp) > threshold)
+                if (neighbour == 0 || std::abs(neighbour - stamp) > threshold)
                     return;
                 marks[next] = label;
                 pending.push_back({next, column, line});
