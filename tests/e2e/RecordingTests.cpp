@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <numeric>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -125,15 +124,18 @@ protected:
         return {window.width() + fromRight, window.height() - PanePlaces::kToolBarFromBottom};
     }
     void ClickAt(QPoint fromRight) const { ClickWindow(Place(fromRight)); }
-    void ClickWindow(QPoint at) const
+    /// Gives when the click was made.
+    std::chrono::steady_clock::time_point ClickWindow(QPoint at) const
     {
         const QPoint screen = player->WindowRect().topLeft() + at;
         Xdo({"mousemove", QString::number(screen.x()), QString::number(screen.y())});
         std::this_thread::sleep_for(100ms);
         Xdo({"click", "1"});
+        const auto clicked = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(700ms);
+        return clicked;
     }
-    void Press(int button) const { ClickWindow(ToolButton(button)); }
+    std::chrono::steady_clock::time_point Press(int button) const { return ClickWindow(ToolButton(button)); }
 
     /// Types a folder into the pane's "Record Folder" field.
     void ChooseRecordFolder(const QString& folder) const
@@ -211,14 +213,15 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     ChooseCodec(format.index);
     player->Screenshot().save(QString("recording-%1-settings.png").arg(format.name));
 
-    Press(PanePlaces::kRecord);
+    const auto recorded = Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(std::chrono::seconds(seconds / 2));
-    Press(PanePlaces::kPause);
+    const auto paused = Press(PanePlaces::kPause);
     std::this_thread::sleep_for(3s);
-    Press(PanePlaces::kPause);
+    const auto resumed = Press(PanePlaces::kPause);
     std::this_thread::sleep_for(std::chrono::seconds(seconds - seconds / 2));
     player->Screenshot().save(QString("recording-%1.png").arg(format.name));
-    Press(PanePlaces::kStop);
+    const auto stopped = Press(PanePlaces::kStop);
+    const double running = std::chrono::duration<double>((paused - recorded) + (stopped - resumed)).count();
     std::this_thread::sleep_for(2s);
     player->Screenshot().save(QString("recording-%1-stopped.png").arg(format.name));
 
@@ -228,8 +231,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     EXPECT_EQ(streams.videoCodec, format.video);
     EXPECT_EQ(streams.audioCodec, format.audio);
     EXPECT_EQ(streams.size, QSize(352, 288));
-    // The pause leaves no gap.
-    EXPECT_NEAR(streams.seconds, seconds, 3);
+    // The pause leaves no gap: the file is as long as the recording ran, give or take how long the program takes to
+    // answer a click.
+    EXPECT_NEAR(streams.seconds, running, 1.5);
     EXPECT_EQ(DecodingErrors(file), "");
     if (QString(format.extension) == "FLV") {
         const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
@@ -252,20 +256,27 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 
     const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
     ASSERT_GE(lags.size(), size_t(seconds / 2 - 2)) << "flashes are missing";
-    // Where they stand at the start is measured over the first quarter: one flash alone may fall a frame either way,
-    // since the preview samples the film on a clock of its own.
-    const size_t first = std::max<size_t>(2, lags.size() / 4);
-    const double start = std::accumulate(lags.begin(), lags.begin() + ptrdiff_t(first), 0.0) / double(first);
+    // One flash alone may fall a frame late, since the preview samples the film on a clock of its own; so where flash
+    // and beep stand is the median of a few flashes running, compared with where the first few stood.
+    constexpr size_t kRun = 8;
+    const auto median = [&](size_t first) {
+        std::vector<double> run(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + kRun));
+        std::nth_element(run.begin(), run.begin() + kRun / 2, run.end());
+        return run[kRun / 2];
+    };
+    const double start = median(0);
     const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
     std::string seen;
-    double worst = 0;
-    for (const double lag : lags) {
+    for (const double lag : lags)
         seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
-        worst = std::max(worst, std::abs(lag - start));
-    }
+    double worst = 0;
+    for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
+        worst = std::max(worst, std::abs(median(first) - start));
     EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
-    std::fprintf(stderr, "%s: %zu frames, worst %.1f dB; flash after beep moves by %.0f ms at most\n", format.name,
-                 psnr.size(), *std::min_element(psnr.begin(), psnr.end()), worst * 1000);
+    std::fprintf(
+        stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
+        format.name, streams.seconds, psnr.size(), *std::min_element(psnr.begin(), psnr.end()), start * 1000,
+        worst * 1000);
 }
 
 constexpr Format kFormats[] = {
@@ -314,8 +325,7 @@ constexpr auto kShortRecording = 9s;
 TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
 {
     Start(FlashAndBeepClip(40));
-    Press(PanePlaces::kRecord);
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(kShortRecording);
     ::kill(player->Id(), SIGKILL);
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -327,16 +337,20 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
 TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
 {
     Start(FlashAndBeepClip(40));
-    Press(PanePlaces::kRecord);
+    const auto started = Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(kShortRecording);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(player->Close().exitCode, 0);
     player.reset();
     const QString file = Recorded("FLV");
-    ExpectPlaysTo(file, 7);
+    ExpectPlaysTo(file, recorded - 2);
     EXPECT_EQ(DecodingErrors(file), "");
     const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
     EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
-    EXPECT_NEAR(StreamsOf(file).seconds, 9, 2);
+    // Closing takes a moment, during which the recording goes on.
+    const double length = StreamsOf(file).seconds;
+    EXPECT_GE(length, recorded - 1);
+    EXPECT_LE(length, recorded + 4);
 }
 
 TEST_F(Recording, AFullDiskStopsTheRecordingWithAMessageAndWhatWasRecordedPlays)
