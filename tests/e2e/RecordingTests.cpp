@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <numeric>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -256,22 +257,21 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 
     const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
     ASSERT_GE(lags.size(), size_t(seconds / 2 - 2)) << "flashes are missing";
-    // One flash alone may fall a frame late, since the preview samples the film on a clock of its own; so where flash
-    // and beep stand is the median of a few flashes running, compared with where the first few stood.
-    constexpr size_t kRun = 8;
-    const auto median = [&](size_t first) {
-        std::vector<double> run(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + kRun));
-        std::nth_element(run.begin(), run.begin() + kRun / 2, run.end());
-        return run[kRun / 2];
+    // One flash alone may fall up to a frame late, since the preview samples the film on a clock of its own; so where
+    // flash and beep stand is the mean of ten flashes running, compared with where they stood over the first quarter.
+    constexpr size_t kRun = 10;
+    const auto mean = [&](size_t first, size_t count) {
+        return std::accumulate(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + count), 0.0) /
+               double(count);
     };
-    const double start = median(0);
+    const double start = mean(0, std::max(kRun, lags.size() / 4));
     const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
     std::string seen;
     for (const double lag : lags)
         seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
     double worst = 0;
     for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
-        worst = std::max(worst, std::abs(median(first) - start));
+        worst = std::max(worst, std::abs(mean(first, kRun) - start));
     EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
     std::fprintf(
         stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
