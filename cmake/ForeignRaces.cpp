@@ -1,6 +1,6 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
-// them.
+// them, and its network thread.
 
 #include <cstdlib>
 
@@ -13,6 +13,7 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n"
+           "race:libQt6Network.so\n"
            "race:libtorrent-rasterbar.so\n";
 }
 

@@ -39,14 +39,6 @@ QByteArray Reply(const QByteArray& payload, int extra = 0)
 
 class ContentService : public testing::Test {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_THREAD__)
-        // Qt's network thread is not instrumented, and orders its memory in ways the sanitizer does not see.
-        GTEST_SKIP();
-#endif
-    }
-
     ContentService()
     {
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
