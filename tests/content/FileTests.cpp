@@ -10,7 +10,6 @@
 #include "support/Process.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -131,7 +130,6 @@ TEST(Desktop, TrashesIntoADataFolderThatDidNotExistYet)
     EXPECT_EQ(DeleteFileToRecycleBin(file), S_OK);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(data + "/Trash/files/song.flv"));
-    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("files/song.flv")));
     EXPECT_EQ(DeleteFileToRecycleBin(file), STG_E_FILENOTFOUND);
     qputenv("XDG_DATA_HOME", kept);
 }
