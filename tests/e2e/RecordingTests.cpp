@@ -8,6 +8,7 @@
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -256,7 +257,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
                        << *std::min_element(psnr.begin(), psnr.end()) << " dB";
 
     const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
-    ASSERT_GE(lags.size(), size_t(seconds / 2 - 2)) << "flashes are missing";
+    // A flash every two seconds of the time that was recorded; the first and the last may be cut.
+    ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
     // One flash alone may fall up to a frame late, since the preview samples the film on a clock of its own; so where
     // flash and beep stand is the mean of ten flashes running, compared with where they stood over the first quarter.
     constexpr size_t kRun = 10;
@@ -273,6 +275,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
         worst = std::max(worst, std::abs(mean(first, kRun) - start));
     EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
+    if (worst > allowed)
+        QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
     std::fprintf(
         stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
         format.name, streams.seconds, psnr.size(), *std::min_element(psnr.begin(), psnr.end()), start * 1000,
