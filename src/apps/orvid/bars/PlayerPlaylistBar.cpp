@@ -1,6 +1,7 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 
 #include "apps/orvid/bars/PlaylistFiles.h"
+#include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
 #include "platform/ui/UiString.h"
@@ -18,6 +19,8 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <unordered_map>
 
 namespace {
 
@@ -37,7 +40,7 @@ inline constexpr UiString kExportFailedText{"The playlist could not be written t
 
 const QString kSettings = QStringLiteral("Settings");
 
-constexpr QSize kThumbnailSize{72, 59};
+constexpr QSize kThumbnailSize = kListThumbnailSize;
 constexpr int kRowHeight = 40;
 constexpr char16_t kStartSign = u'\u2227';
 
@@ -75,7 +78,13 @@ public:
             QPainterPath frame;
             frame.addRoundedRect(picture, 3, 3);
             painter->fillPath(frame, QColor(0x11, 0x13, 0x18));
-            DrawGlyph(*painter, picture, row);
+            if (const QImage& thumbnail = ThumbnailOf(row); !thumbnail.isNull()) {
+                painter->setClipPath(frame);
+                painter->drawImage(picture, thumbnail);
+                painter->setClipping(false);
+            } else {
+                DrawGlyph(*painter, picture, row);
+            }
         }
 
         const CPlaylistItem& item = *m_service.FindPos(row);
@@ -108,6 +117,15 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
     }
 
+    /// Forgets the picture of a file, or of all files, so that the next paint reads it again.
+    void ForgetThumbnail(const QString& file)
+    {
+        if (file.isEmpty())
+            m_thumbnails.clear();
+        else
+            m_thumbnails.erase(file);
+    }
+
     static QRect PictureRect(const QRect& row)
     {
         // The skin's picture is 72 x 59; it keeps its shape at the row's height.
@@ -137,9 +155,28 @@ private:
         }
     }
 
+    /// The cached thumbnail of the row's film, read once; null for a device, a missing file or one not yet seen.
+    const QImage& ThumbnailOf(int row) const
+    {
+        const CPlaylistItem& item = *m_service.FindPos(row);
+        QString file = item.fileNames.value(0);
+        ParseStartTimeSuffix(file);
+        if (item.type != PlaylistItemKind::File || file.isEmpty()) {
+            static const QImage none;
+            return none;
+        }
+        auto [place, added] = m_thumbnails.try_emplace(file);
+        if (added) {
+            if (const QString cached = FindThumbnailCachePath(file); !cached.isEmpty() && QFileInfo::exists(cached))
+                place->second = QImage(cached);
+        }
+        return place->second;
+    }
+
     CPlayerListCtrl& m_list;
     PlaylistService& m_service;
     const bool& m_showPictures;
+    mutable std::unordered_map<QString, QImage> m_thumbnails;
 };
 
 } // namespace
@@ -157,7 +194,9 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
     m_list.setModel(&m_service);
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_showPictures = m_service.Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
-    m_list.setItemDelegate(new PlaylistRowDelegate(m_list, m_service, m_showPictures));
+    auto* rows = new PlaylistRowDelegate(m_list, m_service, m_showPictures);
+    m_forgetThumbnail = [rows](const QString& file) { rows->ForgetThumbnail(file); };
+    m_list.setItemDelegate(rows);
     m_list.verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -260,6 +299,12 @@ void CPlayerPlaylistBar::ExportAs()
     const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(filter)));
     if (!ExportPlaylist(m_service.Playlist(), path, format, TextEncoding::Utf8))
         QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
+}
+
+void CPlayerPlaylistBar::ThumbnailChanged(const QString& file)
+{
+    m_forgetThumbnail(file);
+    m_list.viewport()->update();
 }
 
 void CPlayerPlaylistBar::CopyToClipboard(int row)

@@ -44,6 +44,8 @@ public:
     void AskToEmpty();
     void ExportAs();
     void CopyToClipboard(int row);
+    /// The thumbnail of a film has been written: rows that show it read it again.
+    void ThumbnailChanged(const QString& file);
 
     // IPlaylistBar
     QWidget& Window() override { return *this; }
@@ -75,6 +77,7 @@ private:
 
     PlaylistService m_service;
     CPlayerListCtrl m_list;
+    std::function<void(const QString& file)> m_forgetThumbnail;
     IPlaylistBarHost* m_host = nullptr;
     bool m_shown = false;
     /// "ShowPlaylistThumbnails": whether rows show their picture.

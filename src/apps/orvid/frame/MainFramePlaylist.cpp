@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "preview/Preview.h"
 #include "settings/Settings.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +15,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+inline constexpr UiString kOutputSizeAtNextStartText{
+    "The new output size and rate take effect when Melodra starts again.",
+    "新的输出尺寸和帧率将在 Melodra 下次启动时生效。", "新的輸出尺寸和影格率將在 Melodra 下次啟動時生效。"};
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -219,8 +224,17 @@ void CMainFrame::AddPlaylistCommands()
         auto* page = new QuelvoPPOption(Product().Settings, &dialog);
         page->beforeApply = [this] { CloseMedia(); };
         page->applied = [this](const ProductOptions& options) {
+            const QString idleBefore = Product().Preview.idleImage.Get();
             ApplyProductOptions(options);
             m_closeToTray = options.closeToTray;
+            if (options.idleImage != idleBefore) {
+                ShowIdleImage();
+                if (m_previewRenderer)
+                    PlayPreviewBackground();
+            }
+            // The camera, the recorder and the effects are made for one size, when the program starts.
+            if (!(options.output.Limited() == Product().CameraConfig))
+                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), 6000);
         };
         layout->addWidget(page);
         auto* buttons =

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "apps/orvid/frame/SourcePresenter.h"
@@ -18,6 +19,9 @@
 #include <numeric>
 
 namespace {
+
+inline constexpr UiString kThumbnailNotSavedText{"The thumbnail could not be saved.", "无法保存缩略图。",
+                                                 "無法儲存縮圖。"};
 
 inline constexpr UiString kOverlayMixerText{
     "The 'Save Image' and 'Save Thumbnails' functions do not work with the Overlay Mixer video renderer.\n"
@@ -262,4 +266,31 @@ void CMainFrame::SaveThumbnails(const QString& path)
         return;
     }
     ShowSavedStatus(path);
+}
+
+void CMainFrame::OnSourceCaptured(const SourceCapture& capture)
+{
+    if (!IsLoaded() || capture.file != m_lastFile || capture.frame.pixels.empty())
+        return;
+    CPlayerPlaylistBar* playlist = PlaylistBar();
+    const ConstFrame frame = ConstFrame::Packed(capture.frame.pixels.data(), capture.frame.size);
+    switch (capture.reason) {
+    case CaptureReason::MarkPoint:
+        if (playlist)
+            playlist->Service().Append({capture.file + u'#' + QString::number(GetPosition())}, false);
+        return;
+    case CaptureReason::UpdateThumbnail:
+        if (!SaveThumbnailToCache(frame, capture.file)) {
+            ShowStatusMessage(Tr(kThumbnailNotSavedText), 3000);
+            return;
+        }
+        break;
+    case CaptureReason::None:
+        if (const QString cached = FindThumbnailCachePath(capture.file);
+            cached.isEmpty() || QFileInfo::exists(cached) || !SaveThumbnailToCache(frame, capture.file))
+            return;
+        break;
+    }
+    if (playlist)
+        playlist->ThumbnailChanged(capture.file);
 }
