@@ -256,6 +256,23 @@ TEST_F(PlaylistServiceTest, RemovingThePlayingRowClosesTheMedia)
     EXPECT_EQ(service->rowCount(), 0);
 }
 
+TEST_F(PlaylistServiceTest, RemovesManyRowsWithOneSaveAndOneClose)
+{
+    auto service = MakeService();
+    service->Append({Media("a.mp3"), Media("b.mp3"), Media("c.mp3"), Media("d.mp3")}, true);
+    service->SetSelIdx(2);
+    int saves = 0;
+    QObject::connect(service.get(), &PlaylistService::Saved, [&] { ++saves; });
+    // In any order, once each.
+    service->RemoveRows({1, 2, 1, 9});
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(m_player.closes, 1);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(m_folder + "/media/a.mp3", m_folder + "/media/d.mp3"));
+    auto stored = MakeService();
+    stored->LoadPlaylist();
+    EXPECT_THAT(FirstNames(*stored), ElementsAre(m_folder + "/media/a.mp3", m_folder + "/media/d.mp3"));
+}
+
 TEST_F(PlaylistServiceTest, ARenameThatFailsKeepsThePath)
 {
     auto service = MakeService();
