@@ -1,6 +1,7 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 
 #include "apps/orvid/bars/PlaylistFiles.h"
+#include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
@@ -290,14 +291,18 @@ void CPlayerPlaylistBar::AskToEmpty()
 
 void CPlayerPlaylistBar::ExportAs()
 {
-    QString filter;
     const QStringList filters = Tr(kExportFiltersText).split(QStringLiteral(";;"));
-    const QString path = QFileDialog::getSaveFileName(this, Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")),
-                                                      QString(), filters.join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty())
+    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, this);
+    dialog.setWindowTitle(Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(filter)));
-    if (!ExportPlaylist(m_service.Playlist(), path, format, TextEncoding::Utf8))
+    const QString path = dialog.selectedFiles().first();
+    const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
+    // The dialog's codes: 0 the single-byte code page, 1 UTF-8, 2 and 3 UTF-16 little- and big-endian.
+    constexpr TextEncoding kEncodings[] = {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE,
+                                           TextEncoding::Utf16BE};
+    const TextEncoding encoding = kEncodings[std::clamp(dialog.Encoding(), 0, 3)];
+    if (!ExportPlaylist(m_service.Playlist(), path, format, encoding))
         QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
 }
 
@@ -502,17 +507,16 @@ bool CPlayerPlaylistBar::OnListKey(QKeyEvent& key)
 void CPlayerPlaylistBar::RemoveRows(std::vector<int> rows, bool toTrash)
 {
     const int highest = rows.front();
-    for (const int row : rows) {
-        if (toTrash) {
-            const CPlaylist::Pos pos = m_service.FindPos(row);
-            const QStringList names = pos->fileNames;
+    if (toTrash) {
+        // A row whose file stays where it was stays too.
+        std::erase_if(rows, [this](int row) {
+            const QStringList names = m_service.FindPos(row)->fileNames;
             for (const QString& name : names)
                 QFile::moveToTrash(name);
-            if (!names.isEmpty() && QFileInfo::exists(names.first()))
-                continue;
-        }
-        m_service.RemoveRow(row);
+            return !names.isEmpty() && QFileInfo::exists(names.first());
+        });
     }
+    m_service.RemoveRows(std::move(rows));
     m_list.clearSelection();
     const int count = m_service.rowCount();
     if (count > 0)
