@@ -276,8 +276,19 @@ void CMainFrame::OnSourceCaptured(const SourceCapture& capture)
     const ConstFrame frame = ConstFrame::Packed(capture.frame.pixels.data(), capture.frame.size);
     switch (capture.reason) {
     case CaptureReason::MarkPoint:
-        if (playlist)
-            playlist->Service().Append({capture.file + u'#' + QString::number(GetPosition())}, false);
+        if (playlist) {
+            // The row shows the film's name; its time column shows where the mark starts.
+            PlaylistService& service = playlist->Service();
+            const QString marked = capture.file + u'#' + QString::number(GetPosition());
+            service.Append({marked}, false);
+            CPlaylist& items = service.Playlist();
+            if (const CPlaylist::Pos last = items.GetTailPosition();
+                !items.IsNull(last) && last->fileNames.value(0) == marked && last->label.isEmpty()) {
+                last->label = PlaylistFileTitle(capture.file);
+                service.UpdateLabels();
+                service.SavePlaylist();
+            }
+        }
         return;
     case CaptureReason::UpdateThumbnail:
         if (!SaveThumbnailToCache(frame, capture.file)) {

@@ -207,6 +207,7 @@ TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
     ASSERT_TRUE(Pump([&] { return frame->GetPosition() > 5'000'000; }));
     Product().Effects.captureRequest = CaptureReason::MarkPoint;
     ASSERT_TRUE(Pump([&] { return playlist.GetCount() == before + 1; }));
+    EXPECT_EQ(playlist.FindPos(before)->GetLabel(0), "grain.mp4");
     QString marked = playlist.FindPos(before)->fileNames.value(0);
     const REFERENCE_TIME start = ParseStartTimeSuffix(marked);
     EXPECT_EQ(marked, film);
