@@ -7,6 +7,7 @@
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -219,6 +220,8 @@ void CMainFrame::AddPlaylistCommands()
         hasItems);
     m_commands.Add(Command::Options, [this] {
         QDialog dialog(this);
+        // In the skin's colours, like the window it opens over; the desktop's button pictures would not match.
+        dialog.setPalette(Skin().DialogPalette());
         dialog.setWindowTitle(tr("Options"));
         auto* layout = new QVBoxLayout(&dialog);
         auto* page = new QuelvoPPOption(Product().Settings, &dialog);
@@ -239,6 +242,8 @@ void CMainFrame::AddPlaylistCommands()
         layout->addWidget(page);
         auto* buttons =
             new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, &dialog);
+        for (QAbstractButton* button : buttons->buttons())
+            button->setIcon(QIcon());
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
