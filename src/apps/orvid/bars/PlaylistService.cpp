@@ -412,7 +412,8 @@ std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TI
     auto file = std::make_unique<OpenFileData>();
     file->title = item->label;
     file->subtitleFiles = item->subtitleNames;
-    file->files = {name};
+    // The further names (a dub chosen in the open dialog, companion audio) play along with the first.
+    file->files = QStringList{name} + item->fileNames.mid(1);
     file->startTime = suffixStart != 0 ? suffixStart : start;
     return file;
 }

@@ -187,14 +187,13 @@ void CMainFrame::AddPlaylistCommands()
                 bar->Service().Append(files, dialog.IsMultipleFiles());
             return;
         }
-        if (dialog.IsMultipleFiles()) {
-            if (CPlayerPlaylistBar* bar = PlaylistBar()) {
-                bar->Service().AppendAndSelectLast(files, true);
-                OpenCurrentPlaylistItem();
-                return;
-            }
+        // Without "multiple files" the names are one item: the film and the dub that plays with it.
+        if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+            bar->Service().AppendAndSelectLast(files, dialog.IsMultipleFiles());
+            OpenCurrentPlaylistItem();
+            return;
         }
-        OpenPlaylistFiles(files);
+        OpenFiles(files);
     });
     m_commands.Add(Command::QuickOpenFile, [this] { m_playlistLink->QuickOpen(); });
     // Closing the playlist empties it without asking.

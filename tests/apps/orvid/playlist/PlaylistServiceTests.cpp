@@ -244,6 +244,19 @@ TEST_F(PlaylistServiceTest, ReadsStartSuffixesAndSizes)
     EXPECT_EQ(PlaylistSizeText(int64_t(5) << 30), "5.0G");
 }
 
+TEST_F(PlaylistServiceTest, OpensAFilmAndItsDubTogether)
+{
+    auto service = MakeService();
+    const QString film = Media("dubbed.mp4");
+    const QString dub = Media("dub.mka");
+    ASSERT_TRUE(service->AppendAndSelectLast({film, dub}, false));
+    EXPECT_EQ(service->rowCount(), 1);
+    const std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData();
+    const auto* file = dynamic_cast<const OpenFileData*>(request.get());
+    ASSERT_TRUE(file);
+    EXPECT_THAT(file->files, ElementsAre(film, dub));
+}
+
 TEST_F(PlaylistServiceTest, RemovingThePlayingRowClosesTheMedia)
 {
     auto service = MakeService();
