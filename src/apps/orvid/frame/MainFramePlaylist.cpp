@@ -36,6 +36,7 @@ void CMainFrame::CreatePlaylistParts()
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, &parent);
         bar->SetHost(link);
+        bar->LoadSkin(Skin().PlaylistLook());
         return bar;
     };
 
