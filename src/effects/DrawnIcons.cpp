@@ -1,7 +1,6 @@
 #include "effects/DrawnIcons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
@@ -36,20 +35,11 @@ void DrawGlyph(QPainter& painter, PanelGlyph glyph)
     painter.setPen(LinePen());
     painter.setBrush(Qt::NoBrush);
     switch (glyph) {
-    case PanelGlyph::AddFiles: {
-        QPainterPath folder;
-        folder.moveTo(4, 9);
-        folder.lineTo(12, 9);
-        folder.lineTo(15, 12);
-        folder.lineTo(26, 12);
-        folder.lineTo(26, 25);
-        folder.lineTo(4, 25);
-        folder.closeSubpath();
-        painter.drawPath(folder);
+    case PanelGlyph::AddFiles:
+        painter.drawPolygon(QPolygonF{{4, 9}, {12, 9}, {15, 12}, {26, 12}, {26, 25}, {4, 25}});
         painter.setPen(LinePen(kAccent));
         Plus(painter, {22, 21}, 5);
         break;
-    }
     case PanelGlyph::Remove:
         painter.drawEllipse(QRectF(5, 5, 22, 22));
         painter.drawLine(QPointF(11, 16), QPointF(21, 16));
@@ -69,20 +59,11 @@ void DrawGlyph(QPainter& painter, PanelGlyph glyph)
         ArrowHead(painter, {24.7, 11}, -60);
         ArrowHead(painter, {7.3, 21}, 120);
         break;
-    case PanelGlyph::Channel: {
-        QPainterPath speaker;
-        speaker.moveTo(5, 12);
-        speaker.lineTo(10, 12);
-        speaker.lineTo(16, 6);
-        speaker.lineTo(16, 26);
-        speaker.lineTo(10, 20);
-        speaker.lineTo(5, 20);
-        speaker.closeSubpath();
-        painter.drawPath(speaker);
+    case PanelGlyph::Channel:
+        painter.drawPolygon(QPolygonF{{5, 12}, {10, 12}, {16, 6}, {16, 26}, {10, 20}, {5, 20}});
         painter.drawArc(QRectF(14, 10, 8, 12), -50 * 16, 100 * 16);
         painter.drawArc(QRectF(14, 6, 14, 20), -50 * 16, 100 * 16);
         break;
-    }
     case PanelGlyph::Play: {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kAccent);
