@@ -413,7 +413,8 @@ std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TI
     file->title = item->label;
     file->subtitleFiles = item->subtitleNames;
     // The further names (a dub chosen in the open dialog, companion audio) play along with the first.
-    file->files = QStringList{name} + item->fileNames.mid(1);
+    file->files = item->fileNames;
+    file->files.first() = name;
     file->startTime = suffixStart != 0 ? suffixStart : start;
     return file;
 }
