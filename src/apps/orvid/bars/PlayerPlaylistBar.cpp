@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlaylistFiles.h"
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
 #include "platform/ui/UiString.h"
@@ -556,7 +557,7 @@ void CPlayerPlaylistBar::RemoveRows(std::vector<int> rows, bool toTrash)
         std::erase_if(rows, [this](int row) {
             const QStringList names = m_service.FindPos(row)->fileNames;
             for (const QString& name : names)
-                QFile::moveToTrash(name);
+                DeleteFileToRecycleBin(name);
             return !names.isEmpty() && QFileInfo::exists(names.first());
         });
     }
