@@ -32,7 +32,8 @@ inline constexpr UiString kAllFilesFilterText{"All Files (*.*)", "所有文件 (
 inline constexpr UiString kPlaySongTipText{"Play", "播放", "播放"};
 inline constexpr UiString kSearchArtistTipText{"Search", "搜索", "搜尋"};
 inline constexpr UiString kAutoRecordText{"Auto Record", "自动录制", "自動錄製"};
-inline constexpr UiString kCopyNameText{"Copy Name『%1』to clipboard", "复制歌名『%1』到剪贴板", "複製歌名『%1』到剪貼簿"};
+inline constexpr UiString kCopyNameText{"Copy Name『%1』to clipboard", "复制歌名『%1』到剪贴板",
+                                        "複製歌名『%1』到剪貼簿"};
 inline constexpr UiString kCopyArtistText{"Copy Artist『%1』to clipboard", "复制歌手『%1』到剪贴板",
                                           "複製歌手『%1』到剪貼簿"};
 inline constexpr UiString kReallyDeleteItemsText{"Really want to delete items(%1)?", "确实要删除（%1）的所有歌曲吗？",
