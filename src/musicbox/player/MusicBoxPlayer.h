@@ -116,6 +116,12 @@ public:
     bool IsCommandChecked(CommandId command) const;
     /// Runs the command when its update says it is enabled.
     void RunCommand(CommandId command);
+    /// What a choice of the repeat or channel menu does: a repeat mode, a channel mode or an audio stream.
+    void ApplyMenuCommand(int command);
+    /// Play, pause and the seek bar, which a start disables until its song is there.
+    void SetTransportEnabled(bool enabled);
+    /// Where an engine made for this player reports. Any thread.
+    MusicPlayerWindow EngineWindow();
 
     /// A start thread's request with the engine it prepared; null only clears the start.
     void OnPlayRequest(std::unique_ptr<MUSIC_PLAY_REQUEST> request);
@@ -171,8 +177,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class MusicBoxPlayerLayout;
-
     void CreateControls();
     AlphaButton* MakeButton(CommandId command, const QString& skinKey, const UiString& tip, bool checkable,
                             bool enabled);
@@ -192,7 +196,6 @@ private:
     void OnMute();
     void ShowRepeatMenu();
     void ShowChannelMenu();
-    void SetTransportEnabled(bool enabled);
     void ShowPlaying(bool playing);
     void OnNotice(MusicPlayerNotice notice);
     void OnAfterEnd(bool play);

@@ -7,6 +7,7 @@
 
 #include "musicbox/BtEntryPoints.h"
 #include "musicbox/MusicItem.h"
+#include "musicbox/MusicPlayerEngine.h"
 
 #include <QString>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 class CBtService;
-class CMusicPlayerEngine;
 
 /// One favourite list of the category tree, as the song download chooses among them.
 struct FavouriteListEntry {
@@ -64,15 +64,13 @@ struct MUSIC_PLAY_REQUEST {
     QString path;
     QString title;
     QString artist;
-    /// The engine made for the song, or the current one for a replay.
+    /// Where the engine made for the song reports.
+    MusicPlayerWindow window;
+    /// The engine made for the song; none for a replay, which plays the player's own again.
     std::unique_ptr<CMusicPlayerEngine> engine;
     /// The start that this request belongs to; a later start makes it stale.
     uint64_t start = 0;
-    /// For a replay: the engine is the player's own and stays there.
     bool replay = false;
-
-    MUSIC_PLAY_REQUEST();
-    ~MUSIC_PLAY_REQUEST();
 };
 
 /// The song's cache paths: its .torrent, its resume folder and its downloaded file, below "<program folder>Cache".
@@ -103,3 +101,6 @@ void AddSongToFavouriteList(const std::vector<FavouriteListEntry>& favourites, c
 /// The song list that the music box's centre view shows, or null. Set by the music box.
 void SetShownSongListProvider(std::function<ISongRows*()> provider);
 ISongRows* ShownSongList();
+
+/// Waits for the start threads to end: at exit, once the closing flag is set.
+void WaitForSongStarts();
