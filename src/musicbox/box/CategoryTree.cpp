@@ -5,6 +5,7 @@
 #include "musicbox/Catalogue.h"
 #include "musicbox/ContentService.h"
 #include "musicbox/box/CategoryLists.h"
+#include "musicbox/box/CommandFlowBar.h"
 #include "musicbox/box/FavouriteStore.h"
 #include "musicbox/box/MusicBox.h"
 #include "musicbox/box/MusicBoxTexts.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -76,7 +76,7 @@ SongSources SourcesOf(const CTaskPanelGroup* group)
 } // namespace
 
 CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildViewMusicBoxViewCenter& centre)
-    : QWidget(parent), m_centre(centre), m_toolBar(new QToolBar(this)), m_panel(new CTaskPanel)
+    : QWidget(parent), m_centre(centre), m_toolBar(new CommandFlowBar(this)), m_panel(new CTaskPanel)
 {
     setObjectName(QStringLiteral("musicBoxTree"));
     auto* scroll = new QScrollArea(this);
@@ -92,7 +92,7 @@ CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildVi
         button->setText(Tr(text));
         button->setAutoRaise(true);
         button->setProperty("controlId", int(command));
-        m_toolBar->addWidget(button);
+        m_toolBar->AddButton(*button);
         return button;
     };
     // The tool bar acts on the selected favourite list, as the entry menu does on the entry under the mouse.
@@ -184,7 +184,7 @@ void CChildViewMusicBoxViewLeft::resizeEvent(QResizeEvent* event)
 
 void CChildViewMusicBoxViewLeft::DoLayout()
 {
-    const int barHeight = m_toolBar->sizeHint().height();
+    const int barHeight = m_toolBar->HeightForWidth(width());
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     if (auto* scroll = findChild<QScrollArea*>())
         scroll->setGeometry(0, 0, width(), height() - barHeight);

@@ -16,7 +16,7 @@ class CChildViewMusicBoxViewRight;
 class CTaskPanel;
 class CTaskPanelItem;
 class QTabBar;
-class QToolBar;
+class CommandFlowBar;
 
 /// Where the favourite lists are kept: one key for each list, below the program's key.
 inline const QString kFavouritesKey = QStringLiteral("Software\\Quelvo System,Ltd.\\Melodra\\Recent Music List");
@@ -79,7 +79,7 @@ private:
     void DoLayout();
 
     CChildViewMusicBoxViewCenter& m_centre;
-    QToolBar* m_toolBar;
+    CommandFlowBar* m_toolBar;
     CTaskPanel* m_panel;
     CChildViewMusicBoxViewRight* m_player = nullptr;
     MusicBoxGroups m_groups;

@@ -1,14 +1,18 @@
 #include "musicbox/box/MusicBox.h"
 
 #include "content/ProductContext.h"
+#include "karaoke/SceneOverlay.h"
+#include "karaoke/SongLyrics.h"
 #include "musicbox/BtEntryPoints.h"
 #include "musicbox/box/CategoryTree.h"
+#include "musicbox/box/CommandFlowBar.h"
 #include "musicbox/box/LocalSongs.h"
 #include "musicbox/box/MusicBoxSearch.h"
 #include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/box/SongList.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/ui/TaskPanel.h"
+#include "skin/AlphaSpectrumMeter.h"
 #include "skin/Skin.h"
 
 #include <QAction>
@@ -84,7 +88,7 @@ CChildViewMusicBoxViewCenter::CChildViewMusicBoxViewCenter(QWidget* parent)
     : QWidget(parent),
       m_listArea(new CChildViewMusicBoxViewCenterReport(this)),
       m_video(new CChildViewMusicBoxViewCenterVideo(this)),
-      m_toolBar(new QToolBar(this)),
+      m_toolBar(new CommandFlowBar(this)),
       m_tabs(new QTabBar(this)),
       m_commands(this),
       m_hasTopbar([] { return GetTopbarHeight() > 0; })
@@ -161,8 +165,6 @@ void CChildViewMusicBoxViewCenter::AddCommands()
 void CChildViewMusicBoxViewCenter::BuildToolBar()
 {
     m_toolBar->setObjectName(QStringLiteral("musicBoxToolBar"));
-    m_toolBar->setIconSize({16, 16});
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto add = [this](Command command, const UiString& text, bool checkable) {
         auto* button = new QToolButton(m_toolBar);
         button->setText(Tr(text));
@@ -171,20 +173,20 @@ void CChildViewMusicBoxViewCenter::BuildToolBar()
         button->setProperty("controlId", int(command));
         button->setObjectName(QStringLiteral("musicCommand%1").arg(int(command)));
         m_commands.Bind(*button, command);
-        m_toolBar->addWidget(button);
+        m_toolBar->AddButton(*button);
     };
     add(Command::MusicItemCheckAll, kCheckAllText, true);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     add(Command::MusicItemAdd, kAddFileText, false);
     add(Command::MusicItemRemove, kRemoveFromListText, false);
     add(Command::MusicItemEmpty, kEmptyListText, false);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     add(Command::MusicItemClose, kCloseSongText, false);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     add(Command::MusicItemAddTo, kAddToText, false);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     add(Command::MusicItemShowLyrics, kLyricsText, true);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     add(Command::MusicItemDownloadPause, kPauseP2PText, true);
 }
 
@@ -194,7 +196,7 @@ void CChildViewMusicBoxViewCenter::resizeEvent(QResizeEvent* event)
     const int tabHeight = m_hasTopbar && m_hasTopbar() ? 0 : m_tabs->sizeHint().height();
     m_tabs->setGeometry(0, 0, width(), tabHeight);
     m_tabs->setVisible(tabHeight > 0);
-    const int barHeight = m_toolBar->sizeHint().height();
+    const int barHeight = m_toolBar->HeightForWidth(width());
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     const QRect area(0, tabHeight, width(), std::max(0, height() - barHeight - tabHeight));
     m_listArea->setGeometry(area);
@@ -260,12 +262,9 @@ void CChildViewMusicBoxViewCenter::ShowAddToMenu()
     QMenu menu(this);
     for (const auto& [command, text] : AddToEntries())
         menu.addAction(text)->setData(command);
-    // Under the "Add to..." button, the sixth control of the bar counting its separators.
     QPoint corner = m_toolBar->mapToGlobal(QPoint(m_toolBar->width(), m_toolBar->height()));
-    for (QAction* action : m_toolBar->actions())
-        if (QWidget* widget = m_toolBar->widgetForAction(action);
-            widget && widget->property("controlId").toInt() == int(Command::MusicItemAddTo))
-            corner = widget->mapToGlobal(widget->rect().bottomRight());
+    if (const QWidget* button = m_toolBar->Button(int(Command::MusicItemAddTo)))
+        corner = button->mapToGlobal(button->rect().bottomRight());
     if (const QAction* chosen = menu.exec(corner))
         RunAddTo(chosen->data().toInt());
 }
@@ -348,4 +347,26 @@ void CChildViewMusicBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(QRect(kLeftWidth - 1, 0, 1, height()), kSeparatorColour);
+}
+
+void FeedSpectrumToPreview(int enable)
+{
+    CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance();
+    AlphaSpectrumMeter* meter = player ? player->meter() : nullptr;
+    if (!meter)
+        return;
+    const auto feed = [enable](const AlphaSpectrumMeter::Levels& levels, int range) {
+        CChildViewMusicBoxViewRightPlayer* current = CChildViewMusicBoxViewRightPlayer::Instance();
+        int64_t time = 0;
+        if (enable != 0 && current) {
+            CAutoLock lock(current->lock);
+            if (CMusicPlayerEngine* engine = current->engine())
+                time = engine->GetPosition();
+        }
+        SetOverlayLevels(std::make_shared<const OverlayLevels>(levels), range * enable, time);
+    };
+    const auto [levels, range] = meter->GetWriteSlot();
+    feed(levels, range);
+    // The stage follows the meter for as long as the feed is on.
+    meter->SetLevelsSink(enable != 0 ? std::function<void(const AlphaSpectrumMeter::Levels&, int)>(feed) : nullptr);
 }

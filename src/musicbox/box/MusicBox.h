@@ -14,7 +14,7 @@ class CChildViewMusicBoxViewCenterReportCtrl;
 class CChildViewMusicBoxViewLeft;
 class CTaskPanelGroup;
 class QTabBar;
-class QToolBar;
+class CommandFlowBar;
 class mdrToolTopbarMenuMusicBox;
 
 /// The area that holds every song list; before the first list shows it asks the user to wait.
@@ -51,7 +51,7 @@ public:
     CChildViewMusicBoxViewCenterReport& ListArea() { return *m_listArea; }
     CChildViewMusicBoxViewCenterVideo& VideoPane() { return *m_video; }
     QTabBar& Tabs() { return *m_tabs; }
-    QToolBar& ToolBar() { return *m_toolBar; }
+    CommandFlowBar& ToolBar() { return *m_toolBar; }
     CommandRouter& Commands() { return m_commands; }
 
     /// The song list shown; set by the category tree.
@@ -86,7 +86,7 @@ private:
 
     CChildViewMusicBoxViewCenterReport* m_listArea;
     CChildViewMusicBoxViewCenterVideo* m_video;
-    QToolBar* m_toolBar;
+    CommandFlowBar* m_toolBar;
     QTabBar* m_tabs;
     CommandRouter m_commands;
     CChildViewMusicBoxViewCenterReportCtrl* m_currentList = nullptr;

@@ -115,6 +115,9 @@ CChildViewMusicBoxViewCenterReportCtrl::CChildViewMusicBoxViewCenterReportCtrl(Q
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setFont(Product().Ui.font);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Skin().BackgroundColour());
+    setPalette(colours);
     CreateHoverButtons();
 }
 

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kThumbSize = 32;
+/// Right of the thumbnail and of the hover buttons beside it.
+constexpr int kTextLeft = 60;
 
 struct IconCache {
     std::mutex lock;
@@ -45,12 +47,6 @@ QIcon NoteIcon(bool audio)
     painter.drawLine(QPointF(24.5, 19), QPointF(24.5, 6));
     painter.drawLine(QPointF(15.5, 8), QPointF(24.5, 6));
     return QIcon(QPixmap::fromImage(image));
-}
-
-/// Where a measure of the skin's row picture falls in a row of this height.
-int ScaleY(int y, int pictureHeight, int rowHeight)
-{
-    return pictureHeight > 0 ? y * rowHeight / pictureHeight : y;
 }
 
 void DrawShadowedText(QPainter& painter, const QRect& rect, int flags, const QString& text, QColor shadow,
@@ -145,33 +141,36 @@ void SongRowPainter::Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainte
 
     if (!title.isEmpty()) {
         const auto widths = ColumnWidths(row.width());
-        const int pictureHeight = look.normal.isNull() ? row.height() : look.normal.height();
-        const int textLeft = list.IsArtistList() ? 8 : std::max(72, look.textRect.isNull() ? 72 : look.textRect.left());
+        const int textLeft = list.IsArtistList() ? 8 : kTextLeft;
         const QColor text = selected ? look.highlightText : playing ? look.current : look.text;
-        const QRect titleColumn(row.left() + textLeft, row.top(), widths[0] - textLeft - 4, row.height());
-        const QRect artistColumn(row.left() + widths[0], row.top(), widths[1] - 4, row.height());
-        const QRect statusColumn(row.left() + widths[0] + widths[1], row.top(), widths[2] - 6, row.height());
-        const int middle = row.top() + ScaleY(pictureHeight / 2, pictureHeight, row.height());
+        // The status leaves room for the Record button at the right edge.
+        const QRect statusColumn(row.left() + widths[0] + widths[1], row.top(), widths[2] - 22, row.height());
+        const QRect textColumn(row.left() + textLeft, row.top(), statusColumn.left() - textLeft - 4, row.height());
+        const int middle = row.top() + row.height() / 2;
 
         QFont font = painter.font();
         font.setBold(playing);
         painter.setFont(font);
         if (list.IsArtistList()) {
-            DrawShadowedText(painter, titleColumn, Qt::AlignVCenter | Qt::AlignLeft, artist.isEmpty() ? title : artist,
+            DrawShadowedText(painter, textColumn, Qt::AlignVCenter | Qt::AlignLeft, artist.isEmpty() ? title : artist,
                              look.shadow, text);
         } else {
-            const QRect upper(titleColumn.left(), row.top() + 2, titleColumn.width(), middle - row.top() - 1);
-            const QRect lower(titleColumn.left(), middle, titleColumn.width(), row.bottom() - middle - 1);
-            const QString elided = painter.fontMetrics().elidedText(title, Qt::ElideRight, upper.width());
-            DrawShadowedText(painter, upper, Qt::AlignBottom | Qt::AlignLeft, elided, look.shadow, text);
+            // The title over the artist and the size, so that a narrow list still shows them.
+            const QRect upper(textColumn.left(), row.top() + 1, textColumn.width(), middle - row.top());
+            const QRect lower(textColumn.left(), middle + 1, textColumn.width(), row.bottom() - middle - 1);
+            DrawShadowedText(painter, upper, Qt::AlignBottom | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(title, Qt::ElideRight, upper.width()), look.shadow, text);
             QFont small = font;
             small.setBold(false);
             small.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.85));
             painter.setFont(small);
-            DrawShadowedText(painter, lower, Qt::AlignTop | Qt::AlignLeft, size, look.shadow, text.darker(125));
+            const QString sizeText = QStringLiteral("  ") + size;
+            const int sizeWidth = painter.fontMetrics().horizontalAdvance(sizeText);
+            const QString artistText =
+                painter.fontMetrics().elidedText(artist, Qt::ElideRight, std::max(0, lower.width() - sizeWidth));
+            DrawShadowedText(painter, lower, Qt::AlignTop | Qt::AlignLeft, artistText + sizeText, look.shadow,
+                             text.darker(115));
             painter.setFont(font);
-            const QString artistText = painter.fontMetrics().elidedText(artist, Qt::ElideRight, artistColumn.width());
-            DrawShadowedText(painter, artistColumn, Qt::AlignVCenter | Qt::AlignLeft, artistText, look.shadow, text);
             const QColor statusColour = song->State() == SongState::Local ? text : look.busyText;
             DrawShadowedText(painter, statusColumn, Qt::AlignVCenter | Qt::AlignRight, status, look.shadow,
                              selected ? text : statusColour);
