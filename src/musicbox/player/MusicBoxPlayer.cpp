@@ -4,6 +4,7 @@
 #include "content/ProductContext.h"
 #include "karaoke/SongLyrics.h"
 #include "musicbox/GraphUtilities.h"
+#include "musicbox/player/SongValues.h"
 #include "platform/base/Random.h"
 #include "platform/graph/MediaGuids.h"
 #include "preview/SourceGraphs.h"
@@ -565,6 +566,14 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
     m_engineSong = song;
     if (!m_ktvTitleGraph)
         m_ktvTitleGraph = CreateKtvTitleSourceGraph();
+    // The choices saved with the song replace the current ones.
+    if (song) {
+        const SongAudioChoice choice = LoadSongAudioChoice(*song);
+        if (choice.channel && *choice.channel >= 0 && *choice.channel <= 3)
+            m_channelMode = ChannelMode(*choice.channel);
+        if (choice.track && *choice.track >= 0)
+            Product().Karaoke.musicAudioLanguage = *choice.track;
+    }
     const bool muted = m_muteButton && m_muteButton->isChecked();
     MusicPlayerSetVolumePercent(m_engine.get(), muted ? 0 : (m_volumeBar ? m_volumeBar->Value() : 100));
     MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{m_meter->Ring(), size_t(kMeterBands)});
@@ -767,12 +776,16 @@ void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
         m_channelMode = item.mode;
         const CAutoLock hold(lock);
         MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{m_meter->Ring(), size_t(kMeterBands)});
+        if (m_engine && m_engineSong)
+            SaveSongAudioChoice(*m_engineSong, {.channel = int(m_channelMode)});
         return;
     }
     if (command >= kFirstStreamCommand - 1 && command <= kLastStreamCommand) {
         const int stream = command - kFirstStreamCommand;
         const CAutoLock hold(lock);
         MusicPlayerSelectAudioStream(m_engine.get(), stream);
+        if (m_engine && m_engineSong && stream >= 0)
+            SaveSongAudioChoice(*m_engineSong, {.track = stream});
         if (stream >= 0 && stream != Product().Karaoke.musicAudioLanguage) {
             Product().Karaoke.musicAudioLanguage = stream;
             Settings().WriteInt(kSettingsSection, MusicBoxSettings::kAudioLanguage, stream);

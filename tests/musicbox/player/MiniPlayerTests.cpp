@@ -113,11 +113,18 @@ TEST_F(MiniPlayer, ALocalSongPlaysWithItsTimeAndTheSpectrumMovesAndAReplayKeepsI
         Pump([&] { return player.title()->Title().startsWith("00:00") || player.title()->Title().startsWith("00:01"); },
              3s));
 
+    // "Remove Vocal" is kept with the song, and comes back when it plays again.
+    player.ApplyMenuCommand(33276);
+    EXPECT_EQ(player.channelMode(), ChannelMode::RemoveVocal);
     player.CloseSong();
     EXPECT_EQ(player.engine(), nullptr);
     EXPECT_FALSE(player.playButton()->isEnabled());
     EXPECT_EQ(player.title()->Title(), "00:00 / 00:00");
     EXPECT_FALSE(product.Karaoke.song->songLoaded);
+    player.ApplyMenuCommand(33273);
+    EXPECT_EQ(player.channelMode(), ChannelMode::Stereo);
+    PlayRow(player, 0);
+    EXPECT_EQ(player.channelMode(), ChannelMode::RemoveVocal);
 }
 
 TEST_F(MiniPlayer, NextAndPreviousTakeTheLocalRowsRoundTheList)
