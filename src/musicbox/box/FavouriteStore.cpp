@@ -62,6 +62,10 @@ std::vector<SongRecord> ReadFavouriteSongs(const QString& listName)
         if (!parsed || parsed->second != data->size())
             continue;
         MY_MUSIC_ITEM& song = *parsed->first;
+        // Scrambled texts show their terminators only once they are readable.
+        UnscrambleMusicItemStrings(song);
+        if (std::count(song.text.begin(), song.text.end(), 0) < 3)
+            continue;
         song.ClearFlag(SongFlag::kSeedsAdded | SongFlag::kPlayWhenReady);
         song.SetState(SongState::New);
         songs.push_back(std::move(parsed->first));
