@@ -86,6 +86,8 @@ CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildVi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panel->setObjectName(QStringLiteral("musicBoxTaskPanel"));
+    // The tree keeps its width: long captions are cut, and the mini player fits the column.
+    m_panel->setSizePolicy(QSizePolicy::Ignored, m_panel->sizePolicy().verticalPolicy());
 
     const auto addButton = [this](Command command, const UiString& text) {
         auto* button = new QToolButton(m_toolBar);

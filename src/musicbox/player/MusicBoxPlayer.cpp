@@ -561,6 +561,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
             m_seekBar->SetValue(0);
         currentSong = SongRecord();
         startInProgress = false;
+        Q_EMIT SongClosed();
         return false;
     }
     m_engineSong = song;
@@ -622,6 +623,7 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
     }
     ShowPlaying(false);
     ResetLyricState(Product());
+    Q_EMIT SongClosed();
 }
 
 void CChildViewMusicBoxViewRightPlayer::StopPlayer()

@@ -167,6 +167,8 @@ public:
 Q_SIGNALS:
     /// A song began to play in the engine.
     void SongBegun(const QString& path);
+    /// The engine is gone: the song was closed, or the next one did not open.
+    void SongClosed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
