@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 
 PlayerProcess::PlayerProcess(const QStringList& arguments)
@@ -114,10 +115,8 @@ double PlayerProcess::LoudnessOfLast(int milliseconds) const
     return std::sqrt(sum / double(frames));
 }
 
-std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const
+PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, std::chrono::seconds length) const
 {
-    constexpr int kSide = 16;
-    constexpr int kSampleRate = 48000;
     const QString recording = ScratchPath("picture and sound.mkv");
     // With the clock's own times the recording cannot be given a length; it is interrupted instead.
     RunProcess({"timeout",
@@ -135,9 +134,9 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
                 "-framerate",
                 "50",
                 "-video_size",
-                QString("%1x%1").arg(kSide),
+                QString("%1x%2").arg(area.width()).arg(area.height()),
                 "-i",
-                QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(at.x()).arg(at.y()),
+                QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
                 "-thread_queue_size",
                 "1024",
                 "-f",
@@ -155,49 +154,84 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
                 "-c:a",
                 "pcm_s16le",
                 "-ar",
-                QString::number(kSampleRate),
+                QString::number(PictureAndSound::kSampleRate),
                 "-ac",
                 "1",
                 "-copyts",
                 recording});
 
-    const QStringList frameTimes =
-        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", "frame=pts_time",
-                                    "-of", "csv=p=0", recording}))
-            .split('\n', Qt::SkipEmptyParts);
-    const double soundStart =
-        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
-                                    "stream=start_time", "-of", "csv=p=0", recording}))
-            .trimmed()
-            .toDouble();
-    const QByteArray frames =
-        OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-f", "rawvideo", "-"});
+    PictureAndSound recorded;
+    recorded.size = area.size();
+    for (const QString& time :
+         QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries",
+                                     "frame=pts_time", "-of", "csv=p=0", recording}))
+             .split('\n', Qt::SkipEmptyParts))
+        recorded.frameTimes.push_back(time.toDouble());
+    recorded.soundStart = QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
+                                                      "stream=start_time", "-of", "csv=p=0", recording}))
+                              .trimmed()
+                              .toDouble();
+    recorded.frames = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-f", "rawvideo", "-"});
     const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
+    recorded.sound.resize(size_t(sound.size()) / sizeof(int16_t));
+    std::memcpy(recorded.sound.data(), sound.constData(), recorded.sound.size() * sizeof(int16_t));
+    return recorded;
+}
 
-    std::optional<double> flash;
+std::vector<double> PlayerProcess::PictureAndSound::LoudStarts(double quietSeconds) const
+{
+    constexpr int kLoud = 3000;
+    std::vector<double> starts;
+    const auto quietSamples = size_t(quietSeconds * kSampleRate);
+    size_t quiet = quietSamples;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        if (std::abs(sound[i]) <= kLoud) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= quietSamples)
+            starts.push_back(soundStart + double(i) / kSampleRate);
+        quiet = 0;
+    }
+    return starts;
+}
+
+std::vector<double>
+PlayerProcess::PictureAndSound::LitStarts(const std::function<bool(QByteArrayView frame)>& lit) const
+{
+    std::vector<double> starts;
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height();
     bool wasDark = false;
-    for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / (kSide * kSide), frameTimes.size()); ++i) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / frameBytes, qsizetype(frameTimes.size())); ++i) {
+        const bool isLit = lit(QByteArrayView(frames).sliced(i * frameBytes, frameBytes));
+        if (isLit && wasDark)
+            starts.push_back(frameTimes[size_t(i)]);
+        wasDark = !isLit;
+    }
+    return starts;
+}
+
+std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const
+{
+    constexpr int kSide = 16;
+    const PictureAndSound recorded = RecordPictureAndSound(QRect(at, QSize(kSide, kSide)), length);
+    // Dark below a mean of 40, bright above 128.
+    std::optional<bool> bright;
+    const std::vector<double> flashes = recorded.LitStarts([&bright](QByteArrayView frame) {
         int64_t sum = 0;
-        for (int j = 0; j < kSide * kSide; ++j)
-            sum += uint8_t(frames[i * kSide * kSide + j]);
-        const int64_t mean = sum / (kSide * kSide);
-        wasDark = wasDark || mean < 40;
-        if (wasDark && mean > 128) {
-            flash = frameTimes[i].toDouble();
-            break;
-        }
-    }
-    std::optional<double> beep;
-    const auto* samples = reinterpret_cast<const int16_t*>(sound.constData());
-    for (qsizetype i = 0; i < sound.size() / 2; ++i) {
-        if (std::abs(samples[i]) > 3000) {
-            beep = soundStart + double(i) / kSampleRate;
-            break;
-        }
-    }
-    if (!flash || !beep)
+        for (const char byte : frame)
+            sum += uint8_t(byte);
+        const int64_t mean = sum / frame.size();
+        if (mean < 40)
+            bright = false;
+        else if (mean > 128)
+            bright = true;
+        return bright.value_or(true);
+    });
+    const std::vector<double> beeps = recorded.LoudStarts(0);
+    if (flashes.empty() || beeps.empty())
         return std::nullopt;
-    return (*flash - *beep) * 1000;
+    return (flashes.front() - beeps.front()) * 1000;
 }
 
 void PlayerProcess::Keys(const QStringList& keys) const

@@ -9,8 +9,8 @@
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 
-// A song of the karaoke pane or of the music box plays in a graph of its own, and its lyrics and intro go on the preview's frames. While
-// the window has no media of its own, the video area shows that preview.
+// A song of the karaoke pane or of the music box plays in a graph of its own, and its lyrics and intro go on the
+// preview's frames. While the window has no media of its own, the video area shows that preview.
 
 void CMainFrame::ConnectKaraokePane()
 {
@@ -28,8 +28,8 @@ void CMainFrame::ConnectKaraokePane()
 bool CMainFrame::PlaceKaraokePreview()
 {
     const CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance();
-    const bool singing = (m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen()) ||
-                         (miniPlayer && miniPlayer->engine());
+    const bool singing =
+        (m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen()) || (miniPlayer && miniPlayer->engine());
     const auto window = ComQuery<IVideoWindow>(m_previewRenderer);
     if (!window)
         return false;
