@@ -1,12 +1,15 @@
 #include "content/ProductContext.h"
+#include "musicbox/box/CategoryLists.h"
 #include "musicbox/box/CategoryTree.h"
 #include "musicbox/box/FavouriteStore.h"
 #include "musicbox/box/LocalSongs.h"
+#include "musicbox/box/MusicBox.h"
 #include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/box/SongEntries.h"
 #include "musicbox/box/SongList.h"
 #include "platform/base/KeyStore.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/TaskPanel.h"
 #include "skin/AlphaButton.h"
 #include "support/Fixtures.h"
 #include "support/Mutate.h"
@@ -342,4 +345,58 @@ TEST_F(SongList, ALocalFileBecomesALocalSongWithItsTorrent)
     ASSERT_TRUE(longName.open(QIODevice::WriteOnly) && longName.write("x") == 1);
     longName.close();
     EXPECT_FALSE(MakeLocalSongRecord(longName.fileName())) << "texts too long for a record";
+}
+
+namespace {
+
+QStringList Captions(const CTaskPanelGroup& group)
+{
+    QStringList captions;
+    for (const auto& item : group.Items())
+        captions.push_back(item->GetCaption());
+    return captions;
+}
+
+} // namespace
+
+TEST_F(SongList, TheTreeKeepsTheSongsOfAFavouriteListThatIsRenamedBeforeItWasShown)
+{
+    WriteFavouriteSong("Rock", *Song("One", "", 1));
+    WriteFavouriteSong("Rock", *Song("Two", "", 2));
+    CChildViewMusicBox box(nullptr);
+    CChildViewMusicBoxViewLeft& tree = box.Left();
+    ASSERT_TRUE(tree.OnRefreshCategories());
+    const CTaskPanelGroup& favourites = *tree.Groups().favourites;
+    ASSERT_TRUE(Captions(favourites).contains("Rock"));
+    EXPECT_EQ(Captions(favourites).back(), Tr(kNewListText));
+
+    tree.OnItemRenamed(*tree.FindEntry(favourites, "Rock"), "Party");
+    EXPECT_EQ(ReadFavouriteSongs("Party").size(), 2U) << "the songs moved to the new name";
+    EXPECT_FALSE(FavouriteListNames().contains("Rock"));
+    ASSERT_TRUE(tree.FindEntry(favourites, "Party"));
+    EXPECT_EQ(CChildViewMusicBoxViewLeft::ListOf(*tree.FindEntry(favourites, "Party"))->GetItemCount(), 2);
+
+    const qsizetype entries = favourites.Items().size();
+    tree.OnItemRenamed(*tree.FindEntry(favourites, Tr(kNewListText)), "Later");
+    EXPECT_TRUE(tree.FindEntry(favourites, "Later"));
+    EXPECT_EQ(qsizetype(favourites.Items().size()), entries + 1) << "a fresh \"New Item\" comes";
+    EXPECT_EQ(Captions(favourites).back(), Tr(kNewListText));
+    tree.OnItemRenamed(*tree.FindEntry(favourites, "Later"), "party");
+    EXPECT_TRUE(tree.FindEntry(favourites, "Later")) << "a name that another list has changes nothing";
+
+    tree.OpenCategoryTab("TWO");
+    tree.OpenCategoryTab("TWO");
+    ASSERT_EQ(tree.Groups().search->Items().size(), 1U) << "a search made again shows its list";
+    EXPECT_EQ(CChildViewMusicBoxViewLeft::ListOf(*tree.Groups().search->Items().front())->GetItemCount(), 1);
+}
+
+TEST(ArtistInitial, TakesTheLetterOfALatinOrGbkInitial)
+{
+    const struct {
+        const char* artist;
+        char initial;
+    } cases[] = {{"abba", 'A'},     {"Zed", 'Z'},      {"1999", '?'},     {"\xB0\xA1", 'A'}, {"\xB0\xC5", 'B'},
+                 {"\xB7\x00", '?'}, {"\xB7\xA2", 'F'}, {"\xD4\xD1", 'Z'}, {"\xD7\xFA", '?'}, {"", '?'}};
+    for (const auto& [artist, initial] : cases)
+        EXPECT_EQ(ArtistInitial(artist), initial) << artist;
 }
