@@ -143,8 +143,11 @@ void SongRowPainter::Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainte
         const auto widths = ColumnWidths(row.width());
         const int textLeft = list.IsArtistList() ? 8 : kTextLeft;
         const QColor text = selected ? look.highlightText : playing ? look.current : look.text;
-        // The status leaves room for the Record button at the right edge.
-        const QRect statusColumn(row.left() + widths[0] + widths[1], row.top(), widths[2] - 22, row.height());
+        // The status leaves room for the Record button at the right edge; in a narrow list it takes from the texts.
+        QFont widest = painter.font();
+        widest.setBold(true);
+        const int statusWidth = std::max(widths[2] - 22, QFontMetrics(widest).horizontalAdvance(status) + 2);
+        const QRect statusColumn(row.right() - 22 - statusWidth + 1, row.top(), statusWidth, row.height());
         const QRect textColumn(row.left() + textLeft, row.top(), statusColumn.left() - textLeft - 4, row.height());
         const int middle = row.top() + row.height() / 2;
 
