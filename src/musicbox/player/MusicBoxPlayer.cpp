@@ -53,29 +53,38 @@ int BandPosition(int decibels)
     return 50 - std::clamp(decibels, -15, 15) * 50 / 15;
 }
 
-struct RepeatItem {
+/// A choice of the repeat or channel menu.
+template <typename Mode>
+struct ModeItem {
     const UiString& text;
     int command;
-    MusicRepeatMode mode;
+    Mode mode;
 };
-const RepeatItem kRepeatItems[] = {
+const ModeItem<MusicRepeatMode> kRepeatItems[] = {
     {kRepeatOnceText, 33371, MusicRepeatMode::Once},
     {kRepeatSongText, 33372, MusicRepeatMode::Song},
     {kRepeatRandomText, 33374, MusicRepeatMode::Random},
     {kRepeatListText, 33373, MusicRepeatMode::List},
 };
 
-struct ChannelItem {
-    const UiString& text;
-    int command;
-    ChannelMode mode;
-};
-const ChannelItem kChannelItems[] = {
+const ModeItem<ChannelMode> kChannelItems[] = {
     {kChannelStereoText, 33273, ChannelMode::Stereo},
     {kChannelLeftText, 33274, ChannelMode::Left},
     {kChannelRightText, 33275, ChannelMode::Right},
     {kChannelRemoveVocalText, 33276, ChannelMode::RemoveVocal},
 };
+
+/// Adds the choices, the current one checked.
+template <typename Mode, size_t N>
+void AddModeItems(QMenu& menu, const ModeItem<Mode> (&items)[N], Mode current)
+{
+    for (const ModeItem<Mode>& item : items) {
+        QAction* action = menu.addAction(Tr(item.text));
+        action->setData(item.command);
+        action->setCheckable(true);
+        action->setChecked(item.mode == current);
+    }
+}
 
 constexpr UiString kAudioStreamText{"Audio", "音频", "音訊"};
 constexpr UiString kVideoStreamText{"Video", "视频", "視訊"};
@@ -764,7 +773,7 @@ void CChildViewMusicBoxViewRightPlayer::OnEqualizer()
 
 void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
 {
-    for (const RepeatItem& item : kRepeatItems) {
+    for (const auto& item : kRepeatItems) {
         if (item.command != command)
             continue;
         const CAutoLock hold(lock);
@@ -772,7 +781,7 @@ void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
         Settings().WriteInt(kSettingsSection, MusicBoxSettings::kLoop, int(item.mode));
         return;
     }
-    for (const ChannelItem& item : kChannelItems) {
+    for (const auto& item : kChannelItems) {
         if (item.command != command)
             continue;
         m_channelMode = item.mode;
@@ -811,12 +820,7 @@ void CChildViewMusicBoxViewRightPlayer::ShowRepeatMenu()
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("MusicPlayerRepeatMenu"));
-    for (const RepeatItem& item : kRepeatItems) {
-        QAction* action = menu.addAction(Tr(item.text));
-        action->setData(item.command);
-        action->setCheckable(true);
-        action->setChecked(item.mode == m_repeatMode);
-    }
+    AddModeItems(menu, kRepeatItems, m_repeatMode);
     if (const int command = RunMenuAt(menu, m_repeatButton))
         ApplyMenuCommand(command);
 }
@@ -825,12 +829,7 @@ void CChildViewMusicBoxViewRightPlayer::ShowChannelMenu()
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("MusicPlayerChannelMenu"));
-    for (const ChannelItem& item : kChannelItems) {
-        QAction* action = menu.addAction(Tr(item.text));
-        action->setData(item.command);
-        action->setCheckable(true);
-        action->setChecked(item.mode == m_channelMode);
-    }
+    AddModeItems(menu, kChannelItems, m_channelMode);
     {
         const CAutoLock hold(lock);
         MusicPlayerAppendAudioStreamMenu(m_engine.get(), menu);
@@ -860,19 +859,15 @@ bool IsLocalRow(ISongRows& list, int row)
 
 void CChildViewMusicBoxViewRightPlayer::PlayPreviousSong()
 {
-    ISongRows* list = ShownSongList();
-    if (!list || list->PlayingRow() < 0)
-        return;
-    const int playing = list->PlayingRow();
-    const int count = list->SongRowCount();
-    for (int step = 1; step < count; ++step) {
-        const int row = (playing - step + count) % count;
-        if (IsLocalRow(*list, row))
-            return PlayRowOf(row);
-    }
+    PlayLocalRowFromPlaying(-1);
 }
 
 void CChildViewMusicBoxViewRightPlayer::PlayNextSong()
+{
+    PlayLocalRowFromPlaying(1);
+}
+
+void CChildViewMusicBoxViewRightPlayer::PlayLocalRowFromPlaying(int direction)
 {
     ISongRows* list = ShownSongList();
     if (!list || list->PlayingRow() < 0)
@@ -880,7 +875,7 @@ void CChildViewMusicBoxViewRightPlayer::PlayNextSong()
     const int playing = list->PlayingRow();
     const int count = list->SongRowCount();
     for (int step = 1; step < count; ++step) {
-        const int row = (playing + step) % count;
+        const int row = (playing + direction * step + count) % count;
         if (IsLocalRow(*list, row))
             return PlayRowOf(row);
     }

@@ -185,6 +185,8 @@ private:
     AlphaSeekbar* MakeSlider(int id, const QString& key);
     void LoadSettings();
     void ConnectEngine(CMusicPlayerEngine& engine);
+    /// Starts the first local row after the playing one, going round the list in `direction` (1 or -1).
+    void PlayLocalRowFromPlaying(int direction);
     bool OpenSong(const QString& path, const SongRecord& song, std::unique_ptr<CMusicPlayerEngine> prepared);
     void BeginSong(MUSIC_PLAY_REQUEST& request);
     QString GetTimeText(bool refreshDuration);
