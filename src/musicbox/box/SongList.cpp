@@ -237,12 +237,15 @@ void CChildViewMusicBoxViewCenterReportCtrl::LoadFavourites()
     std::vector<SongRecord> songs;
     for (int row = 0; row < GetItemCount(); ++row)
         songs.push_back(GetSongAt(row));
-    std::thread([songs = std::move(songs)] {
+    m_localMarker = std::jthread([songs = std::move(songs)](const std::stop_token& stop) {
         BusyScope busy;
-        for (const SongRecord& song : songs)
+        for (const SongRecord& song : songs) {
+            if (stop.stop_requested())
+                return;
             if (song && IsLocalSongFile(*song))
                 song->SetState(SongState::Local);
-    }).detach();
+        }
+    });
 }
 
 void CChildViewMusicBoxViewCenterReportCtrl::SearchArtistOf(int index)

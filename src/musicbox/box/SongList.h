@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QPointer>
 
+#include <thread>
+
 class AlphaButton;
 class CChildViewMusicBoxViewLeft;
 class CTaskPanelGroup;
@@ -163,6 +165,8 @@ private:
     int m_playingRow = -1;
     int m_timerId = 0;
     bool m_favouritesLoaded = false;
+    /// Marks the loaded favourites whose files are here; the list waits for it when it goes.
+    std::jthread m_localMarker;
 };
 
 /// The size column's text: K, M or G with one decimal.

@@ -617,6 +617,7 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
         ++startSerial;
     }
     const CAutoLock hold(lock);
+    const bool hadEngine = m_engine != nullptr;
     SetTransportEnabled(false);
     MusicPlayerStop(m_engine.get());
     if (m_engine)
@@ -632,7 +633,8 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
     }
     ShowPlaying(false);
     ResetLyricState(Product());
-    Q_EMIT SongClosed();
+    if (hadEngine)
+        Q_EMIT SongClosed();
 }
 
 void CChildViewMusicBoxViewRightPlayer::StopPlayer()

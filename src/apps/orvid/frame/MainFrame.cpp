@@ -226,6 +226,8 @@ void CMainFrame::OnClose()
     StopRecording(product.Recording.screen);
     LoadDspModuleSetChannel(0);
     if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance()) {
+        // The preview is on its way out: a song that closes now must not place it again.
+        disconnect(player, nullptr, this, nullptr);
         player->OnMusicPlayerPause();
         player->StopPlayer();
     }
