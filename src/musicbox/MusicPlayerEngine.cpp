@@ -145,7 +145,7 @@ REFERENCE_TIME CMusicPlayerEngine::GetPosition()
     return m_lastPosition;
 }
 
-REFERENCE_TIME CMusicPlayerEngine::GetLivePosition()
+REFERENCE_TIME CMusicPlayerEngine::GetLivePosition(REFERENCE_TIME at)
 {
     // A refresh comes every few tens of milliseconds while someone asks; a graph that waits for data stops the
     // refreshes, and then the position must not run on by much.
@@ -156,7 +156,8 @@ REFERENCE_TIME CMusicPlayerEngine::GetLivePosition()
         return last;
     const auto elapsed = std::min<std::chrono::steady_clock::duration>(
         std::chrono::steady_clock::now() - m_positionReadAt, kLongestGuess);
-    return m_lastPosition + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
+    const REFERENCE_TIME ahead = std::max<REFERENCE_TIME>(at - SteadyTime(), 0);
+    return m_lastPosition + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100 + ahead;
 }
 
 void CMusicPlayerEngine::SetRunning(bool running)
@@ -388,7 +389,7 @@ void LinkSongToEngine(CMusicPlayerEngine& engine)
     song.songLoaded = true;
     song.ended = false;
     song.lengthSeconds = double(engine.GetDuration().ValueOr(0)) / kUnitsPerSecond;
-    song.playerPosition = [&engine] { return double(engine.GetLivePosition()) / kUnitsPerSecond; };
+    song.playerPosition = [&engine](REFERENCE_TIME at) { return double(engine.GetLivePosition(at)) / kUnitsPerSecond; };
 }
 
 void ResetMusicSongState()

@@ -72,8 +72,9 @@ public:
 
     /// The position that the last refresh read, which asks for another when none is waiting. Any thread.
     REFERENCE_TIME GetPosition();
-    /// The position now, for the lyric clock: the last one read, moved on by the time since while the graph runs.
-    REFERENCE_TIME GetLivePosition();
+    /// The position at the steady time `at`, now or a little ahead, for the lyric clock: the last one read, moved on by
+    /// the time since while the graph runs.
+    REFERENCE_TIME GetLivePosition(REFERENCE_TIME at);
     Result<REFERENCE_TIME> GetDuration();
     /// In hundredths of a decibel, 0 the loudest.
     HRESULT SetVolume(int volume);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -141,6 +142,10 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
                 "1024",
                 "-f",
                 "pulse",
+                "-sample_rate",
+                QString::number(PictureAndSound::kSampleRate),
+                "-channels",
+                "1",
                 "-i",
                 "out.monitor",
                 "-map",
@@ -152,11 +157,7 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
                 "-pix_fmt",
                 "gray",
                 "-c:a",
-                "pcm_s16le",
-                "-ar",
-                QString::number(PictureAndSound::kSampleRate),
-                "-ac",
-                "1",
+                "copy",
                 "-copyts",
                 recording});
 
@@ -167,15 +168,33 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
                                      "frame=pts_time", "-of", "csv=p=0", recording}))
              .split('\n', Qt::SkipEmptyParts))
         recorded.frameTimes.push_back(time.toDouble());
-    recorded.soundStart = QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
-                                                      "stream=start_time", "-of", "csv=p=0", recording}))
-                              .trimmed()
-                              .toDouble();
+    // The sound keeps the times at which the sink handed over each packet, so a beep is timed by its own packet and
+    // not by the first one, which a busy machine can hand over late or early.
+    size_t packetStart = 0;
+    for (const QString& packet :
+         QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
+                                     "packet=pts_time,size", "-of", "csv=p=0", recording}))
+             .split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = packet.split(',');
+        if (fields.size() < 2)
+            continue;
+        recorded.soundPackets.push_back({packetStart, fields[0].toDouble()});
+        packetStart += size_t(fields[1].toLongLong()) / sizeof(int16_t);
+    }
     recorded.frames = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-f", "rawvideo", "-"});
     const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
     recorded.sound.resize(size_t(sound.size()) / sizeof(int16_t));
     std::memcpy(recorded.sound.data(), sound.constData(), recorded.sound.size() * sizeof(int16_t));
     return recorded;
+}
+
+double PlayerProcess::PictureAndSound::SoundTime(size_t sample) const
+{
+    const auto after = std::ranges::upper_bound(soundPackets, sample, {}, &SoundPacket::firstSample);
+    if (after == soundPackets.begin())
+        return double(sample) / kSampleRate;
+    const SoundPacket& packet = *std::prev(after);
+    return packet.time + double(sample - packet.firstSample) / kSampleRate;
 }
 
 std::vector<double> PlayerProcess::PictureAndSound::LoudStarts(double quietSeconds) const
@@ -190,7 +209,7 @@ std::vector<double> PlayerProcess::PictureAndSound::LoudStarts(double quietSecon
             continue;
         }
         if (quiet >= quietSamples)
-            starts.push_back(soundStart + double(i) / kSampleRate);
+            starts.push_back(SoundTime(i));
         quiet = 0;
     }
     return starts;

@@ -56,9 +56,17 @@ public:
         std::vector<double> frameTimes;
         /// Grey, a byte a pixel, frame after frame.
         QByteArray frames;
-        double soundStart = 0;
         /// Mono.
         std::vector<int16_t> sound;
+        struct SoundPacket {
+            size_t firstSample;
+            double time; ///< Seconds, on the recording's clock.
+        };
+        /// In the order of the sound.
+        std::vector<SoundPacket> soundPackets;
+
+        /// The time of a sample, by the packet that holds it.
+        double SoundTime(size_t sample) const;
 
         /// The times at which the sound turns loud after a silence of at least `quietSeconds`.
         std::vector<double> LoudStarts(double quietSeconds) const;

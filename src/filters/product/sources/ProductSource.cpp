@@ -100,7 +100,7 @@ HRESULT CTimerPacedSourcePin::OnThreadCreate()
 HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
 {
     const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
-    DrawFrame(frame);
+    DrawFrame(frame, m_timer.NextTick());
     RETURN_IF_FAILED(CopyFrameRows(sample, frame));
     m_timer.WaitForTick(RequestEvent());
     return S_OK;
