@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/SourceGraphParam.h"
+#include "platform/base/Time.h"
 
 #include <functional>
 
@@ -26,8 +27,8 @@ struct CKtvSongState final : SourceOwner {
     double lengthSeconds = 0; ///< 0 when unknown.
     QSize videoSize{0, 0};
     std::array<float, 2> scales{};
-    /// Seconds into the song; set by the player that plays it.
-    std::function<double()> playerPosition;
+    /// Seconds into the song as it is heard at a steady time, now or a little ahead; set by the player that plays it.
+    std::function<double(REFERENCE_TIME at)> playerPosition;
 
     /// Both are added to the play position.
     std::array<int, 2> lyricOffsetsMs{};

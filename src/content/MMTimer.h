@@ -11,6 +11,8 @@ public:
     void Start(RefDuration period);
     /// Ends early when `interrupt` is set.
     void WaitForTick(CAMEvent& interrupt);
+    /// The steady time at which the next wait ends, unless it is interrupted; now when a tick is already due.
+    REFERENCE_TIME NextTick() const { return std::max(m_nextTick, SteadyTime()); }
 
 private:
     REFERENCE_TIME m_period = 1;

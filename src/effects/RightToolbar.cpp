@@ -1,6 +1,9 @@
 #include "effects/RightToolbar.h"
 
 #include "effects/TaskTexts.h"
+#include "musicbox/box/CategoryTree.h"
+#include "musicbox/box/MusicBox.h"
+#include "musicbox/box/MusicBoxTexts.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -98,7 +101,8 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
       m_settings(std::move(settings)),
       m_taskView(this, std::move(factory), host),
       m_header(new QTabBar(this)),
-      m_showHide(this)
+      m_showHide(this),
+      m_musicBox(new CChildViewMusicBox(this))
 {
     setObjectName(QStringLiteral("rightToolbar"));
     SetDarkLook(*this);
@@ -106,6 +110,7 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
     m_header->setDrawBase(false);
     m_header->setExpanding(false);
     m_header->addTab(Tr(kTaskListText));
+    m_header->addTab(Tr(kMusicBoxTabText));
     connect(m_header, &QTabBar::tabBarClicked, this,
             [this](int tab) { SwitchPanel(tab == 0 ? kTaskList : kMusicBox); });
     connect(&m_taskView, &mdrToolRightbarViewTask::TitleChanged, this, [this](const QString& title) {
@@ -114,6 +119,15 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
     });
     connect(&m_showHide, &mdrToolRightbarShowhide::MenuRequested, this, &mdrToolRightbar::ShowTaskMenu);
     m_panels.push_back(&m_taskView);
+    m_musicBox->hide();
+    m_musicBox->SetTaskBarHidden([this] { return m_host && m_host->IsTaskBarHidden(); });
+    m_musicBox->Left().SetCaptionTabs(m_header);
+    m_panels.push_back(m_musicBox);
+}
+
+void mdrToolRightbar::SetClosePending(const std::atomic<bool>* closePending)
+{
+    m_musicBox->Left().SetClosePending(closePending);
 }
 
 mdrToolRightbar::~mdrToolRightbar() = default;
@@ -130,14 +144,20 @@ int mdrToolRightbar::BarWidth() const
 
 void mdrToolRightbar::SwitchPanel(int command)
 {
-    if (command != kTaskList)
+    QWidget* wanted = command == kTaskList   ? static_cast<QWidget*>(&m_taskView)
+                      : command == kMusicBox ? static_cast<QWidget*>(m_musicBox)
+                                             : nullptr;
+    if (!wanted)
         return;
     QWidget* visible = GetVisiblePanel();
-    if (visible == &m_taskView)
-        return;
-    if (visible)
-        visible->hide();
-    m_taskView.show();
+    if (visible != wanted) {
+        if (visible)
+            visible->hide();
+        wanted->show();
+    }
+    m_header->setCurrentIndex(command == kTaskList ? 0 : 1);
+    if (command == kMusicBox)
+        m_musicBox->Left().OnRefreshCategories();
 }
 
 QWidget* mdrToolRightbar::GetVisiblePanel() const
@@ -199,6 +219,7 @@ void mdrToolRightbar::ToggleTaskBar()
     m_host->SetTaskBarHidden(hidden);
     m_settings.WriteInt(kSettings, HiddenValueName(), hidden ? 1 : 0);
     m_taskView.Relayout();
+    m_musicBox->Relayout();
 }
 
 void mdrToolRightbar::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class CChildViewMusicBox;
 class QTabBar;
 class QToolButton;
 
@@ -59,6 +60,9 @@ public:
     void ToggleTaskBar();
 
     mdrToolRightbarViewTask& TaskView() { return m_taskView; }
+    CChildViewMusicBox& MusicBox() { return *m_musicBox; }
+    /// The main window's closing flag, for the music box's content service; set before the music box first shows.
+    void SetClosePending(const std::atomic<bool>* closePending);
     QTabBar& Header() { return *m_header; }
     mdrToolRightbarShowhide& ShowHide() { return m_showHide; }
 
@@ -74,6 +78,7 @@ private:
     mdrToolRightbarViewTask m_taskView;
     QTabBar* m_header;
     mdrToolRightbarShowhide m_showHide;
+    CChildViewMusicBox* m_musicBox;
     std::vector<QWidget*> m_panels;
     int m_baseWidth = 338;
 };

@@ -4,6 +4,7 @@
 #include "effects/RecordTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
+#include "musicbox/player/MusicBoxPlayer.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -84,7 +85,10 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
             [this](CTaskPanelGroup* group) { OnGroupExpanded(*group); });
 }
 
-mdrToolRightbarViewTask::~mdrToolRightbarViewTask() = default;
+mdrToolRightbarViewTask::~mdrToolRightbarViewTask()
+{
+    SetMusicBoxRecorder({});
+}
 
 void mdrToolRightbarViewTask::CreateTaskPanel()
 {
@@ -95,6 +99,9 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
     m_recordPane.hide();
+    SetMusicBoxRecorder({.record = [this] { m_recordPane.OnRecordRecord(); },
+                         .pause = [this] { m_recordPane.OnRecordPause(); },
+                         .stop = [this] { m_recordPane.OnRecordStop(); }});
     m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);

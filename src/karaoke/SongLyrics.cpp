@@ -69,9 +69,9 @@ void ResetLyricState(CProductContext& product)
     ClearLyricList();
 }
 
-double GetPlayerPosition(const CKtvSongState& song)
+double GetPlayerPosition(const CKtvSongState& song, REFERENCE_TIME at)
 {
-    return song.playerPosition ? song.playerPosition() : 0;
+    return song.playerPosition ? song.playerPosition(at) : 0;
 }
 
 LyricStyle KaraokeLyricStyle(const CProductContext& product)
@@ -98,9 +98,9 @@ bool IsSinging(const CKtvSongState& song)
     return song.playState == SongPlayState::Playing && song.lengthSeconds != 0;
 }
 
-LyricTime LyricTimeOf(const CKtvSongState& song)
+LyricTime LyricTimeOf(const CKtvSongState& song, REFERENCE_TIME at)
 {
-    return (song.lyricOffsetsMs[0] + song.lyricOffsetsMs[1]) / 1000.0 + GetPlayerPosition(song);
+    return (song.lyricOffsetsMs[0] + song.lyricOffsetsMs[1]) / 1000.0 + GetPlayerPosition(song, at);
 }
 
 } // namespace
@@ -158,7 +158,7 @@ void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, in
     overlays.levelTime = time;
 }
 
-void DrawKaraokeOverlays(CProductContext& product, Frame frame)
+void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
 {
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
@@ -178,14 +178,14 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame)
         overlays.stage->Draw(frame, *levels, range != 0, int64_t(song.lengthSeconds * 1e7));
     if (!IsSinging(song))
         return;
-    const LyricTime t = LyricTimeOf(song);
+    const LyricTime t = LyricTimeOf(song, shownAt);
     if (t <= product.Karaoke.introSeconds)
         IntroRenderer().Draw(frame, t);
     if (product.Karaoke.showLyrics && song.lyricMode == LyricDisplayMode::PreviewLine)
         DrawCurrentLyricLine(t, frame, product);
 }
 
-void RenderKtvLyricFrame(CProductContext& product, Frame frame)
+void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
 {
     const CAutoLock lock(product.Karaoke.lock);
     const CKtvSongState& song = *product.Karaoke.song;
@@ -195,5 +195,6 @@ void RenderKtvLyricFrame(CProductContext& product, Frame frame)
     const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics();
     if (!lyrics)
         return;
-    DrawLyrics(frame, *lyrics, LyricTimeOf(song), mode, KaraokeLyricStyle(product), LyricBackground::Transparent);
+    DrawLyrics(frame, *lyrics, LyricTimeOf(song, shownAt), mode, KaraokeLyricStyle(product),
+               LyricBackground::Transparent);
 }

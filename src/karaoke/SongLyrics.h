@@ -20,8 +20,8 @@ bool LoadSongLyrics(const QString& songPath, const SongHash* hash = nullptr);
 /// Clears the song's lyric fields and the lyrics in force. Takes the karaoke lock.
 void ResetLyricState(CProductContext& product);
 
-/// Seconds into the song, from the player that plays it; 0 without one. Under the karaoke lock.
-double GetPlayerPosition(const CKtvSongState& song);
+/// Seconds into the song at the steady time `at`, from the player that plays it; 0 without one. Under the karaoke lock.
+double GetPlayerPosition(const CKtvSongState& song, REFERENCE_TIME at);
 
 /// What the karaoke settings give to the painter.
 LyricStyle KaraokeLyricStyle(const CProductContext& product);
@@ -31,12 +31,13 @@ void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& pr
 
 /// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the stage while the
 /// spectrum meter gives levels; while it plays and its length is known, the intro card during its first seconds and
-/// the lyric line in the plain mode. Takes the karaoke lock.
-void DrawKaraokeOverlays(CProductContext& product, Frame frame);
+/// the lyric line in the plain mode; all as they stand when the frame is shown, at the steady time `shownAt`. Takes the
+/// karaoke lock.
+void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);
 
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
-/// nothing in the plain mode. Takes the karaoke lock.
-void RenderKtvLyricFrame(CProductContext& product, Frame frame);
+/// nothing in the plain mode. They stand as at the steady time `shownAt`. Takes the karaoke lock.
+void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);
 
 /// Gives the preview's intro card a song's title and singer; called when the song's lyrics load. Takes the karaoke
 /// lock.

@@ -33,7 +33,8 @@ QString DecodeSongText(const MY_MUSIC_ITEM& record, std::string_view text)
 {
     if (record.HasFlag(SongFlag::kGbkText))
         return GbkToDisplayText(text);
-    return DecodeText(AsBytes(text), AnsiCodePage());
+    // Local paths and the texts taken from them are stored as UTF-8, which no other text is likely to pass for.
+    return DecodeText(AsBytes(text), IsValidUtf8(AsBytes(text)) ? CodePage::Utf8 : AnsiCodePage());
 }
 
 void CapitalizeFirst(std::string& text)

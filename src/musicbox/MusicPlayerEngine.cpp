@@ -145,6 +145,35 @@ REFERENCE_TIME CMusicPlayerEngine::GetPosition()
     return m_lastPosition;
 }
 
+REFERENCE_TIME CMusicPlayerEngine::GetLivePosition(REFERENCE_TIME at)
+{
+    // A refresh comes every few tens of milliseconds while someone asks; a graph that waits for data stops the
+    // refreshes, and then the position must not run on by much.
+    constexpr auto kLongestGuess = std::chrono::milliseconds(100);
+    const REFERENCE_TIME last = GetPosition();
+    const std::scoped_lock lock(m_positionLock);
+    if (!m_running)
+        return last;
+    const auto elapsed = std::min<std::chrono::steady_clock::duration>(
+        std::chrono::steady_clock::now() - m_positionReadAt, kLongestGuess);
+    const REFERENCE_TIME ahead = std::max<REFERENCE_TIME>(at - SteadyTime(), 0);
+    return m_lastPosition + std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100 + ahead;
+}
+
+void CMusicPlayerEngine::SetRunning(bool running)
+{
+    const std::scoped_lock lock(m_positionLock);
+    m_running = running;
+    m_positionReadAt = std::chrono::steady_clock::now();
+}
+
+void CMusicPlayerEngine::SetLastPosition(REFERENCE_TIME position)
+{
+    const std::scoped_lock lock(m_positionLock);
+    m_lastPosition = position;
+    m_positionReadAt = std::chrono::steady_clock::now();
+}
+
 Result<REFERENCE_TIME> CMusicPlayerEngine::GetDuration()
 {
     return m_seeking ? m_seeking->GetDuration() : Failure{E_NOINTERFACE};
@@ -177,25 +206,28 @@ void CMusicPlayerEngine::Execute(const Request& request)
     switch (request.command) {
     case Command::RefreshPosition:
         if (m_seeking)
-            m_lastPosition = m_seeking->GetCurrentPosition().ValueOr(m_lastPosition);
+            SetLastPosition(m_seeking->GetCurrentPosition().ValueOr(m_lastPosition));
         break;
     case Command::Seek:
         if (request.reason == SeekReason::ThumbReleased || request.reason == SeekReason::ThumbDragged) {
             if (m_seeking)
                 m_seeking->SetPositions(SeekPosition::At(request.position), {});
-            m_lastPosition = request.position;
+            SetLastPosition(request.position);
         } else if (request.reason == SeekReason::ScrollEnded && m_window.notice) {
             m_window.notice(MusicPlayerNotice::SeekEnded);
         }
         break;
     case Command::Run:
         m_control->Run();
+        SetRunning(true);
         break;
     case Command::Pause:
         m_control->Pause();
+        SetRunning(false);
         break;
     case Command::Stop:
         m_control->Stop();
+        SetRunning(false);
         break;
     }
 }
@@ -357,7 +389,7 @@ void LinkSongToEngine(CMusicPlayerEngine& engine)
     song.songLoaded = true;
     song.ended = false;
     song.lengthSeconds = double(engine.GetDuration().ValueOr(0)) / kUnitsPerSecond;
-    song.playerPosition = [&engine] { return double(engine.GetPosition()) / kUnitsPerSecond; };
+    song.playerPosition = [&engine](REFERENCE_TIME at) { return double(engine.GetLivePosition(at)) / kUnitsPerSecond; };
 }
 
 void ResetMusicSongState()

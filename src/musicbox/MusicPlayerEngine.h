@@ -8,6 +8,7 @@
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/Seeking.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -71,6 +72,9 @@ public:
 
     /// The position that the last refresh read, which asks for another when none is waiting. Any thread.
     REFERENCE_TIME GetPosition();
+    /// The position at the steady time `at`, now or a little ahead, for the lyric clock: the last one read, moved on by
+    /// the time since while the graph runs.
+    REFERENCE_TIME GetLivePosition(REFERENCE_TIME at);
     Result<REFERENCE_TIME> GetDuration();
     /// In hundredths of a decibel, 0 the loudest.
     HRESULT SetVolume(int volume);
@@ -118,7 +122,13 @@ private:
     /// Reads a torrent's song; its reads are cancelled before anything waits for the graph.
     ComPtr<CBTAsyncFilter> m_torrentSource;
 
+    void SetLastPosition(REFERENCE_TIME position);
+    void SetRunning(bool running);
+
     std::atomic<REFERENCE_TIME> m_lastPosition = 0;
+    mutable std::mutex m_positionLock; ///< Guards the two below; written by the command thread.
+    std::chrono::steady_clock::time_point m_positionReadAt;
+    bool m_running = false;
 
     std::mutex m_lock; ///< Guards the queue and the stop flag.
     std::condition_variable m_queued;

@@ -47,7 +47,7 @@ public:
 
 private:
     void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
-    void DrawOverlays(Frame frame) override { DrawKaraokeOverlays(Product(), frame); }
+    void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) override { DrawKaraokeOverlays(Product(), frame, shownAt); }
 
     void ProcessPreviewFrame(ConstFrame frame) override
     {

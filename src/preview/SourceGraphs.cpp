@@ -43,7 +43,8 @@ std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph()
     record->nHeight = product.CameraConfig.height;
     record->fFrameRate = product.CameraConfig.frameRate;
 
-    const auto source = MakeCom<CKtvTitleSourceFilter>([](Frame frame) { RenderKtvLyricFrame(Product(), frame); });
+    const auto source = MakeCom<CKtvTitleSourceFilter>(
+        [](Frame frame, REFERENCE_TIME shownAt) { RenderKtvLyricFrame(Product(), frame, shownAt); });
     record->pSourceFilter = source;
     if (Failed(source->SetSource(record)))
         return nullptr;

@@ -4,8 +4,9 @@ class QMouseEvent;
 class QWidget;
 
 /// Lets a press on a skinned bar drag the main window, as a press on a caption would. Nothing happens while the window
-/// is full screen or maximised. Returns whether a drag began.
+/// is full screen or maximised. Returns whether the press was taken as the start of a possible drag.
 ///
-/// The window manager moves the window where it can; otherwise the bar follows the mouse itself until the button is
-/// released.
+/// The move begins only once the pointer has gone the platform's drag distance with the left button held, so that a
+/// quick click stays a click. The window manager then moves the window where it can; otherwise the bar follows the
+/// mouse itself until the button is released.
 bool BeginWindowDrag(QWidget& bar, const QMouseEvent& press);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 
 PlayerProcess::PlayerProcess(const QStringList& arguments)
@@ -114,23 +116,25 @@ double PlayerProcess::LoudnessOfLast(int milliseconds) const
     return std::sqrt(sum / double(frames));
 }
 
-std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const
+PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, std::chrono::seconds length) const
 {
-    constexpr int kSide = 16;
-    constexpr int kSampleRate = 48000;
-    // The square is grabbed far more often than any picture changes, so that a change is dated to within 5 ms.
+    // The area is grabbed far more often than any picture changes, so that a change is dated to within 5 ms.
     constexpr int kGrabRate = 200;
     // The sound server's default fragment for a recording is long, and the recorder dates each one by an estimate of
     // the server's latency that is tens of milliseconds off; 10 ms fragments keep that estimate close.
-    constexpr int kFragmentBytes = kSampleRate / 100 * 2 * NullSink::kChannels;
+    constexpr int kFragmentBytes = PictureAndSound::kSampleRate / 100 * int(sizeof(int16_t));
     const QString recording = ScratchPath("picture and sound.mkv");
     // With the clock's own times the recording cannot be given a length; it is interrupted instead.
     RunProcess(QStringList{"timeout", "-s", "INT", QString::number(length.count()), "ffmpeg", "-v", "error", "-y"} +
-               ScreenGrabInput({at, QSize(kSide, kSide)}, kGrabRate) +
+               ScreenGrabInput(area, kGrabRate) +
                QStringList{"-thread_queue_size",
                            "1024",
                            "-f",
                            "pulse",
+                           "-sample_rate",
+                           QString::number(PictureAndSound::kSampleRate),
+                           "-channels",
+                           "1",
                            "-fragment_size",
                            QString::number(kFragmentBytes),
                            "-i",
@@ -144,56 +148,102 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
                            "-pix_fmt",
                            "gray",
                            "-c:a",
-                           "pcm_s16le",
-                           "-ar",
-                           QString::number(kSampleRate),
-                           "-ac",
-                           "1",
+                           "copy",
                            "-copyts",
                            recording});
 
-    const auto packets = [&](const char* stream) {
-        return QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                           "packet=pts_time,size", "-of", "csv=p=0", recording}))
-            .split('\n', Qt::SkipEmptyParts);
-    };
-    const QStringList frameTimes = packets("0");
+    PictureAndSound recorded;
+    recorded.size = area.size();
+    for (const QString& time :
+         QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries",
+                                     "frame=pts_time", "-of", "csv=p=0", recording}))
+             .split('\n', Qt::SkipEmptyParts))
+        recorded.frameTimes.push_back(time.toDouble());
+    // The sound keeps the times at which the sink handed over each packet, so a beep is timed by its own packet and
+    // not by the first one, which a busy machine can hand over late or early.
+    size_t packetStart = 0;
+    for (const QString& packet :
+         QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
+                                     "packet=pts_time,size", "-of", "csv=p=0", recording}))
+             .split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = packet.split(',');
+        if (fields.size() < 2)
+            continue;
+        recorded.soundPackets.push_back({packetStart, fields[0].toDouble()});
+        packetStart += size_t(fields[1].toLongLong()) / sizeof(int16_t);
+    }
     // Every grab is kept as it was taken, with its own time, not evened out to a constant rate.
-    const QByteArray frames = OutputOf(
+    recorded.frames = OutputOf(
         {"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
-    std::optional<double> flash;
-    bool wasDark = false;
-    for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / (kSide * kSide), frameTimes.size()); ++i) {
-        int64_t sum = 0;
-        for (int j = 0; j < kSide * kSide; ++j)
-            sum += uint8_t(frames[i * kSide * kSide + j]);
-        const int64_t mean = sum / (kSide * kSide);
-        wasDark = wasDark || mean < 40;
-        if (wasDark && mean > 128) {
-            flash = frameTimes[i].section(',', 0, 0).toDouble();
-            break;
-        }
-    }
-
-    // Each fragment of sound is dated by itself: the recorder's estimate of the latency settles after the first few.
     const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
-    const auto* samples = reinterpret_cast<const int16_t*>(sound.constData());
-    const qsizetype sampleCount = sound.size() / qsizetype(sizeof(int16_t));
-    std::optional<double> beep;
-    qsizetype first = 0;
-    for (const QString& packet : packets("1")) {
-        const qsizetype last = std::min(first + packet.section(',', 1, 1).toLongLong() / 2, sampleCount);
-        for (qsizetype i = first; i < last && !beep; ++i) {
-            if (std::abs(samples[i]) > 3000)
-                beep = packet.section(',', 0, 0).toDouble() + double(i - first) / kSampleRate;
+    recorded.sound.resize(size_t(sound.size()) / sizeof(int16_t));
+    std::memcpy(recorded.sound.data(), sound.constData(), recorded.sound.size() * sizeof(int16_t));
+    return recorded;
+}
+
+double PlayerProcess::PictureAndSound::SoundTime(size_t sample) const
+{
+    const auto after = std::ranges::upper_bound(soundPackets, sample, {}, &SoundPacket::firstSample);
+    if (after == soundPackets.begin())
+        return double(sample) / kSampleRate;
+    const SoundPacket& packet = *std::prev(after);
+    return packet.time + double(sample - packet.firstSample) / kSampleRate;
+}
+
+std::vector<double> PlayerProcess::PictureAndSound::LoudStarts(double quietSeconds) const
+{
+    constexpr int kLoud = 3000;
+    std::vector<double> starts;
+    const auto quietSamples = size_t(quietSeconds * kSampleRate);
+    size_t quiet = quietSamples;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        if (std::abs(sound[i]) <= kLoud) {
+            ++quiet;
+            continue;
         }
-        if (beep)
-            break;
-        first = last;
+        if (quiet >= quietSamples)
+            starts.push_back(SoundTime(i));
+        quiet = 0;
     }
-    if (!flash || !beep)
+    return starts;
+}
+
+std::vector<double>
+PlayerProcess::PictureAndSound::LitStarts(const std::function<bool(QByteArrayView frame)>& lit) const
+{
+    std::vector<double> starts;
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height();
+    bool wasDark = false;
+    for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / frameBytes, qsizetype(frameTimes.size())); ++i) {
+        const bool isLit = lit(QByteArrayView(frames).sliced(i * frameBytes, frameBytes));
+        if (isLit && wasDark)
+            starts.push_back(frameTimes[size_t(i)]);
+        wasDark = !isLit;
+    }
+    return starts;
+}
+
+std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const
+{
+    constexpr int kSide = 16;
+    const PictureAndSound recorded = RecordPictureAndSound(QRect(at, QSize(kSide, kSide)), length);
+    // Dark below a mean of 40, bright above 128.
+    std::optional<bool> bright;
+    const std::vector<double> flashes = recorded.LitStarts([&bright](QByteArrayView frame) {
+        int64_t sum = 0;
+        for (const char byte : frame)
+            sum += uint8_t(byte);
+        const int64_t mean = sum / frame.size();
+        if (mean < 40)
+            bright = false;
+        else if (mean > 128)
+            bright = true;
+        return bright.value_or(true);
+    });
+    const std::vector<double> beeps = recorded.LoudStarts(0);
+    if (flashes.empty() || beeps.empty())
         return std::nullopt;
-    return (*flash - *beep) * 1000;
+    return (flashes.front() - beeps.front()) * 1000;
 }
 
 void PlayerProcess::Keys(const QStringList& keys) const

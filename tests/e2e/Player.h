@@ -6,10 +6,13 @@
 #include "support/NullSink.h"
 #include "support/XServer.h"
 
+#include <QByteArrayView>
 #include <QImage>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class PlayerProcess {
 public:
@@ -44,6 +47,34 @@ public:
     /// how much later than the first loud sound the square first turned bright after being dark. Empty when either
     /// never happened.
     std::optional<double> PictureAfterSoundMilliseconds(QPoint at, std::chrono::seconds length) const;
+
+    /// A part of the screen and the sink, recorded together with ffmpeg's own clock.
+    struct PictureAndSound {
+        static constexpr int kSampleRate = 48000;
+        QSize size;
+        /// Seconds, on the recording's clock.
+        std::vector<double> frameTimes;
+        /// Grey, a byte a pixel, frame after frame.
+        QByteArray frames;
+        /// Mono.
+        std::vector<int16_t> sound;
+        struct SoundPacket {
+            size_t firstSample;
+            double time; ///< Seconds, on the recording's clock.
+        };
+        /// In the order of the sound.
+        std::vector<SoundPacket> soundPackets;
+
+        /// The time of a sample, by the packet that holds it.
+        double SoundTime(size_t sample) const;
+
+        /// The times at which the sound turns loud after a silence of at least `quietSeconds`.
+        std::vector<double> LoudStarts(double quietSeconds) const;
+        /// The times of the frames in which `lit` turns true, each after a frame in which it was false.
+        std::vector<double> LitStarts(const std::function<bool(QByteArrayView frame)>& lit) const;
+    };
+    /// Records `area`, in screen co-ordinates, and the sink for that long.
+    PictureAndSound RecordPictureAndSound(QRect area, std::chrono::seconds length) const;
 
     /// Types keys with xdotool, as `xdotool key` names them, into the main window.
     void Keys(const QStringList& keys) const;

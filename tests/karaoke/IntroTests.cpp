@@ -261,7 +261,7 @@ TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
                             Profile::InIniFile(ScratchPath("intro.ini")));
     double position = 3;
     CKtvSongState& song = *product.Karaoke.song;
-    song.playerPosition = [&] { return position; };
+    song.playerPosition = [&](REFERENCE_TIME) { return position; };
     song.lengthSeconds = 100;
     song.songOpen = true;
     song.playState = SongPlayState::Playing;
@@ -272,7 +272,7 @@ TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
     const Frame frame = Frame::Packed(bytes.data(), size);
     const auto drawn = [&] {
         std::ranges::fill(bytes, 0);
-        DrawKaraokeOverlays(product, frame);
+        DrawKaraokeOverlays(product, frame, SteadyTime());
         return std::ranges::count_if(bytes, [](uint8_t byte) { return byte != 0; });
     };
     EXPECT_GT(drawn(), 0) << "the intro at 3 s";

@@ -252,13 +252,13 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
     SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:00.00]Sing along\n"))));
     product.Karaoke.showLyrics = true;
     CKtvSongState& song = *product.Karaoke.song;
-    song.playerPosition = [] { return 1.0; };
+    song.playerPosition = [](REFERENCE_TIME) { return 1.0; };
     song.lengthSeconds = 100;
     Bytes pixels(200 * 100 * 4);
     const Frame frame = Frame::Packed(pixels.data(), {200, 100});
     const auto drawn = [&] {
         std::ranges::fill(pixels, 0);
-        RenderKtvLyricFrame(product, frame);
+        RenderKtvLyricFrame(product, frame, SteadyTime());
         return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; });
     };
     song.lyricMode = LyricDisplayMode::TitleStyle1;

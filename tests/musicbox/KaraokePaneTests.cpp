@@ -66,7 +66,7 @@ TEST_F(KaraokePane, ASongOpensWithItsLyricsAndTheSongStateFollowsIt)
         [&] {
             QCoreApplication::processEvents();
             std::ranges::fill(pixels, 0);
-            DrawKaraokeOverlays(product, frame);
+            DrawKaraokeOverlays(product, frame, SteadyTime());
             return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; });
         },
         std::chrono::seconds(3)));

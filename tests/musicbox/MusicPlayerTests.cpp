@@ -107,7 +107,7 @@ TEST_F(MusicPlayer, TheLyricsFollowTheLinkedEngineUntilTheSongIsReset)
     CKtvSongState& song = *product.Karaoke.song;
     EXPECT_TRUE(WaitUntil([&] {
         const CAutoLock lock(product.Karaoke.lock);
-        return song.playerPosition && song.playerPosition() == 1.0;
+        return song.playerPosition && song.playerPosition(SteadyTime()) == 1.0;
     }));
     EXPECT_TRUE(song.songLoaded);
     EXPECT_NEAR(song.lengthSeconds, 3, 0.1);

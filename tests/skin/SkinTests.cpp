@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QStyleHints>
 
 #include <gmock/gmock.h>
 
@@ -225,6 +227,47 @@ TEST_F(Skins, CloseHidesIntoTheTrayOnlyWhenThereIsATrayIcon)
 
     caption.SetTitle("Melodra - v0.918");
     EXPECT_EQ(caption.Title(), "Melodra - v0.918");
+}
+
+TEST_F(Skins, APressOnABarMovesTheWindowOnlyOnceThePointerHasGoneTheDragDistance)
+{
+    QWidget frame;
+    frameCaptionbar caption;
+    ASSERT_TRUE(caption.Create(frame));
+    frame.setGeometry(200, 200, 400, 300);
+    frame.show();
+    const QPoint origin = frame.pos();
+    const QPoint pressedAt(150, caption.height() / 2);
+    // The pointer's travel is counted on the screen, where it stays put while the window moves under it.
+    QPoint pressedOnScreen;
+    const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons held) {
+        if (type == QEvent::MouseButtonPress)
+            pressedOnScreen = caption.mapToGlobal(pressedAt);
+        const QPoint onScreen = pressedOnScreen + offset;
+        QMouseEvent event(type, caption.mapFromGlobal(QPointF(onScreen)), onScreen,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&caption, &event);
+    };
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+
+    // A click, even one that wobbles a little, leaves the window where it is.
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, {distance - 1, 0}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {distance - 1, 0}, Qt::NoButton);
+    EXPECT_EQ(frame.pos(), origin);
+    // Nothing follows the pointer after the click.
+    send(QEvent::MouseMove, {40, 30}, Qt::NoButton);
+    EXPECT_EQ(frame.pos(), origin);
+
+    // Past the distance the window follows, from where the button went down, until it comes up.
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, {distance, 0}, Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), origin + QPoint(distance, 0));
+    send(QEvent::MouseMove, {25, 15}, Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), origin + QPoint(25, 15));
+    send(QEvent::MouseButtonRelease, {25, 15}, Qt::NoButton);
+    send(QEvent::MouseMove, {60, 60}, Qt::NoButton);
+    EXPECT_EQ(frame.pos(), origin + QPoint(25, 15));
 }
 
 } // namespace

@@ -647,6 +647,156 @@ void PaintSmallButtons()
     });
 }
 
+/// A strip of the four looks side by side, as the mini player's buttons take them.
+void WriteButtonStrip(const QString& name, const std::function<QImage(Look)>& make)
+{
+    const QImage first = make(kLooks[0]);
+    QImage strip = Blank(QSize(first.width() * 4, first.height()));
+    QPainter p(&strip);
+    for (int i = 0; i < 4; ++i)
+        p.drawImage(first.width() * i, 0, i == 0 ? first : make(kLooks[i]));
+    p.end();
+    Save(strip, name + QStringLiteral(".png"));
+}
+
+void EqualizerGlyph(QPainter& p, QPointF c, double s)
+{
+    const double h = s * 0.46;
+    const double knobs[] = {0.3, -0.2, 0.1};
+    for (int i = 0; i < 3; ++i) {
+        const double x = c.x() + (i - 1) * s * 0.18;
+        p.drawRect(QRectF(x - s * 0.025, c.y() - h / 2, s * 0.05, h));
+        p.drawRoundedRect(QRectF(x - s * 0.07, c.y() + knobs[i] * h - s * 0.04, s * 0.14, s * 0.08), 1, 1);
+    }
+}
+
+void ChannelGlyph(QPainter& p, QPointF c, double s)
+{
+    p.drawEllipse(c + QPointF(-s * 0.14, 0), s * 0.1, s * 0.1);
+    p.drawEllipse(c + QPointF(s * 0.14, 0), s * 0.1, s * 0.1);
+    p.save();
+    p.setPen(QPen(p.brush().color(), s * 0.05, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(c.x() - s * 0.36, c.y() - s * 0.3, s * 0.72, s * 0.6), 30 * 16, 120 * 16);
+    p.restore();
+}
+
+/// A horizontal track, its filled twin and a round handle.
+void PaintMiniSlider(const QString& name, QSize track, int handle)
+{
+    for (const bool filled : {false, true}) {
+        QImage image = Blank(track);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(0, track.height() / 2.0 - 2, track.width(), 4);
+        QPainterPath path;
+        path.addRoundedRect(r, 2, 2);
+        if (filled)
+            p.fillPath(path, Accent(r));
+        else
+            p.fillPath(path, kTrack);
+        Save(image, name + (filled ? QStringLiteral("_fill.png") : QStringLiteral(".png")));
+    }
+    QImage knob = Blank(QSize(handle, handle));
+    QPainter p(&knob);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 242, 250));
+    p.drawEllipse(QRectF(1, 1, handle - 2, handle - 2));
+    p.setBrush(kAccentA);
+    p.drawEllipse(QRectF(handle / 2.0 - 2, handle / 2.0 - 2, 4, 4));
+    p.end();
+    Save(knob, name + QStringLiteral("_handle.png"));
+}
+
+/// The band sliders stand upright: a narrow track, its fill and a flat handle.
+void PaintBandSlider()
+{
+    const QSize track(12, 120);
+    for (const bool filled : {false, true}) {
+        QImage image = Blank(track);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(track.width() / 2.0 - 2, 0, 4, track.height());
+        QPainterPath path;
+        path.addRoundedRect(r, 2, 2);
+        if (filled) {
+            QLinearGradient g(0, 0, 0, track.height());
+            g.setColorAt(0, kAccentB);
+            g.setColorAt(1, kAccentA);
+            p.fillPath(path, g);
+        } else {
+            p.fillPath(path, kTrack);
+        }
+        Save(image, filled ? "mini_eq_fill.png" : "mini_eq.png");
+    }
+    QImage knob = Blank(QSize(12, 8));
+    QPainter p(&knob);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 242, 250));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 7), 2, 2);
+    p.end();
+    Save(knob, "mini_eq_handle.png");
+}
+
+/// The mini player's background: a night stage, light falling from above.
+void PaintMiniBackground()
+{
+    const QSize size(320, 400);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    FillBody(p, image.rect(), QColor(30, 32, 48), QColor(16, 17, 26));
+    QRadialGradient glow(QPointF(size.width() * 0.5, -40), size.width() * 0.9);
+    glow.setColorAt(0, QColor(139, 92, 246, 120));
+    glow.setColorAt(1, QColor(139, 92, 246, 0));
+    p.fillRect(image.rect(), glow);
+    p.end();
+    Save(image, "mini_background.png");
+}
+
+void PaintMiniPlayer()
+{
+    WriteButtonStrip("mini_play", [](Look look) { return PlateButton(QSize(36, 36), PlayGlyph, look); });
+    WriteButtonStrip("mini_pause", [](Look look) { return PlateButton(QSize(36, 36), PauseGlyph, look); });
+    WriteButtonStrip("mini_last", [](Look look) {
+        return FlatButton(
+            QSize(28, 28), [](QPainter& p, QPointF c, double s) { SkipGlyph(p, c, s, false); }, look);
+    });
+    WriteButtonStrip("mini_next", [](Look look) {
+        return FlatButton(
+            QSize(28, 28), [](QPainter& p, QPointF c, double s) { SkipGlyph(p, c, s, true); }, look);
+    });
+    WriteButtonStrip("mini_equalizer", [](Look look) { return FlatButton(QSize(22, 22), EqualizerGlyph, look); });
+    WriteButtonStrip("mini_repeat", [](Look look) {
+        return FlatButton(
+            QSize(22, 22), [](QPainter& p, QPointF c, double s) { StrokeArrowLoop(p, c, s, {}); }, look);
+    });
+    WriteButtonStrip("mini_channel", [](Look look) { return FlatButton(QSize(22, 22), ChannelGlyph, look); });
+    WriteButtonStrip("mini_mute", [](Look look) {
+        // Pressed is muted.
+        return FlatButton(
+            QSize(22, 22), [look](QPainter& p, QPointF c, double s) { SpeakerGlyph(p, c, s, look == Look::Down); },
+            look);
+    });
+    WriteButtonStrip("mini_record", [](Look look) {
+        return FlatButton(
+            QSize(22, 22),
+            [look](QPainter& p, QPointF c, double s) {
+                p.setBrush(look == Look::Gray ? kGlyphGray : QColor(239, 68, 68));
+                p.drawEllipse(c, s * 0.2, s * 0.2);
+            },
+            look);
+    });
+    WriteButtonStrip("mini_record_pause", [](Look look) { return FlatButton(QSize(22, 22), PauseGlyph, look); });
+    WriteButtonStrip("mini_record_stop", [](Look look) { return FlatButton(QSize(22, 22), StopGlyph, look); });
+    PaintMiniSlider("mini_seek", QSize(64, 14), 14);
+    PaintMiniSlider("mini_volume", QSize(64, 12), 12);
+    PaintBandSlider();
+    PaintMiniBackground();
+}
+
 void PaintSounds()
 {
     // Two short ticks for the playlist: mono 16-bit PCM at 22050 Hz.
@@ -801,7 +951,19 @@ void WriteSkinFile()
     out << '\n';
     list("Ctrl.MusicList", "playlist_row", 64);
     out << '\n';
-    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\n\n";
+    out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\n"
+           "MusicPlayerButtonPlay=mini_play.png\nMusicPlayerButtonPause=mini_pause.png\n"
+           "MusicPlayerButtonLast=mini_last.png\nMusicPlayerButtonNext=mini_next.png\n"
+           "MusicPlayerButtonEqualizer=mini_equalizer.png\nMusicPlayerButtonAudioRepeat=mini_repeat.png\n"
+           "MusicPlayerButtonAudioChannel=mini_channel.png\nMusicPlayerButtonMute=mini_mute.png\n"
+           "MusicPlayerButtonRecord=mini_record.png\nMusicPlayerButtonRecordPause=mini_record_pause.png\n"
+           "MusicPlayerButtonRecordStop=mini_record_stop.png\n"
+           "MusicPlayerSeekbar=mini_seek.png\nMusicPlayerSeekbarFill=mini_seek_fill.png\n"
+           "MusicPlayerSeekbarHandle=mini_seek_handle.png\n"
+           "MusicPlayerVolSeekbar=mini_volume.png\nMusicPlayerVolSeekbarFill=mini_volume_fill.png\n"
+           "MusicPlayerVolSeekbarHandle=mini_volume_handle.png\n"
+           "MusicPlayerEQSeekbar=mini_eq.png\nMusicPlayerEQSeekbarFill=mini_eq_fill.png\n"
+           "MusicPlayerEQSeekbarHandle=mini_eq_handle.png\n\n";
     button("Ctrl.MusicButtonPlay", "music_play", QRect(0, 0, 24, 24));
     button("Ctrl.MusicButtonSearch", "music_search", QRect(0, 0, 24, 24));
     button("Ctrl.MusicButtonRecord", "music_record", QRect(0, 0, 24, 24));
@@ -836,6 +998,7 @@ int main(int argc, char** argv)
     PaintListRows("playlist_row", QSize(300, 64));
     PaintListBackground();
     PaintSmallButtons();
+    PaintMiniPlayer();
     PaintSounds();
     WriteSkinFile();
     return 0;

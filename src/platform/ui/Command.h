@@ -162,6 +162,22 @@ enum class Command : uint16_t {
     PreviewCancelCapture = 33408,
     PreviewCancelPip = 33409,
     PreviewPauseCamera = 33410,
+
+    MusicItemCheckAll = 33417,
+    MusicItemRemove = 33418,
+    MusicItemAddTo = 33419,
+    MusicItemEmpty = 33422,
+    MusicItemAdd = 33423,
+    MusicItemShowLyrics = 33426,
+    MusicButtonPlay = 33429,
+    MusicButtonSearch = 33430,
+    MusicCloseGroupItem = 33432,
+    MusicRenameGroupItem = 33434,
+    MusicCopyName = 33444,
+    MusicCopyArtist = 33445,
+    MusicItemDownloadPause = 33448,
+    MusicItemClose = 33456,
+    MusicButtonRecord = 24728,
 };
 
 /// Consecutive commands that share their handlers, such as the items of a menu that is built at run time.
@@ -176,6 +192,8 @@ struct CommandRange {
     constexpr Command At(int index) const { return Command(int(first) + index); }
 };
 
+/// The favourite lists of the music box, by their place in the favourites group.
+inline constexpr CommandRange kMusicAddToCommands{Command(24600), Command(24699)};
 /// Bit (index) of the visible control bars.
 inline constexpr CommandRange kControlBarToggles{Command(818), Command(822)};
 /// The aspect-ratio overrides; only the first six have a ratio.

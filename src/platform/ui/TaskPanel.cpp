@@ -127,6 +127,14 @@ CTaskPanelItem* CTaskPanelGroup::AddLinkItem(int id, int icon)
     return &item;
 }
 
+void CTaskPanelGroup::AddControlItem(QWidget& window)
+{
+    m_window = &window;
+    window.setParent(m_body);
+    m_bodyLayout->addWidget(&window);
+    window.show();
+}
+
 void CTaskPanelGroup::RemoveItem(CTaskPanelItem& item)
 {
     std::erase_if(m_items, [&](const auto& held) { return held.get() == &item; });

@@ -59,6 +59,8 @@ public:
     void SetItemWindow(QWidget* window) { m_window = window; }
 
     CTaskPanelItem* AddLinkItem(int id, int icon = -1);
+    /// Puts a window into the group, under its links, and makes it the group's window.
+    void AddControlItem(QWidget& window);
     void RemoveItem(CTaskPanelItem& item);
     const std::vector<std::unique_ptr<CTaskPanelItem>>& Items() const { return m_items; }
     CTaskPanelItem* GetAt(int index) const;

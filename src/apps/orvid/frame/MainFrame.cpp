@@ -8,6 +8,7 @@
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
+#include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
@@ -225,6 +226,13 @@ void CMainFrame::OnClose()
     StopRecording(product.Recording.preview);
     StopRecording(product.Recording.screen);
     LoadDspModuleSetChannel(0);
+    if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance()) {
+        // The preview is on its way out: a song that closes now must not place it again.
+        disconnect(player, nullptr, this, nullptr);
+        player->OnMusicPlayerPause();
+        player->StopPlayer();
+    }
+    WaitForSongStarts();
     CloseMedia();
     if (m_previewRenderer) {
         CloseMultigraphSession();

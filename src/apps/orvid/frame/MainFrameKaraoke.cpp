@@ -4,12 +4,13 @@
 #include "apps/orvid/frame/VideoPlacement.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
+#include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 
-// A song of the karaoke pane plays in a graph of its own, and its lyrics and intro go on the preview's frames. While
-// the window has no media of its own, the video area shows that preview.
+// A song of the karaoke pane or of the music box plays in a graph of its own, and its lyrics and intro go on the
+// preview's frames. While the window has no media of its own, the video area shows that preview.
 
 void CMainFrame::ConnectKaraokePane()
 {
@@ -18,11 +19,17 @@ void CMainFrame::ConnectKaraokePane()
     CKaraokeSongPlayer& player = m_rightBar->TaskView().KaraokePane().Player();
     connect(&player, &CKaraokeSongPlayer::StateChanged, this, [this] { PlaceVideoWindow(); });
     connect(&player, &CKaraokeSongPlayer::SongOpened, this, [this] { PlaceVideoWindow(); });
+    if (CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance()) {
+        connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongBegun, this, [this] { PlaceVideoWindow(); });
+        connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongClosed, this, [this] { PlaceVideoWindow(); });
+    }
 }
 
 bool CMainFrame::PlaceKaraokePreview()
 {
-    const bool singing = m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen();
+    const CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance();
+    const bool singing =
+        (m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen()) || (miniPlayer && miniPlayer->engine());
     const auto window = ComQuery<IVideoWindow>(m_previewRenderer);
     if (!window)
         return false;

@@ -9,7 +9,7 @@ struct IKtvTitleSourceFilter : IProductSourceFilter {
 };
 
 /// Draws the song's lyrics into a frame that is otherwise transparent. On the streaming thread.
-using LyricLayerDrawer = std::function<void(Frame frame)>;
+using LyricLayerDrawer = std::function<void(Frame frame, REFERENCE_TIME shownAt)>;
 
 /// A layer of the mix that shows the lyrics of the song being sung, drawn anew for every frame.
 class CKtvTitleSourceFilterPin final : public CTimerPacedSourcePin {
@@ -19,7 +19,7 @@ public:
     {}
 
 private:
-    void DrawFrame(Frame frame) override;
+    void DrawFrame(Frame frame, REFERENCE_TIME sentAt) override;
 
     const LyricLayerDrawer m_draw;
 };

@@ -52,8 +52,9 @@ public:
     HRESULT SetSource(SourceRecord record);
 
 protected:
-    /// On the streaming thread. The frame holds what was drawn last; at first it is black.
-    virtual void DrawFrame(Frame frame) = 0;
+    /// On the streaming thread. The frame holds what was drawn last; at first it is black. It goes out at the steady
+    /// time `sentAt`, the next tick, so what moves with time is drawn as it stands then.
+    virtual void DrawFrame(Frame frame, REFERENCE_TIME sentAt) = 0;
 
 private:
     HRESULT OnThreadCreate() override;

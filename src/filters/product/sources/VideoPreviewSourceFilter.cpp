@@ -3,10 +3,10 @@
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 
-void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame)
+void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME sentAt)
 {
     m_host.MixFrame(frame);
-    m_host.DrawOverlays(frame);
+    m_host.DrawOverlays(frame, sentAt);
     Product().FrameEffects.Apply(frame, frame, m_frameIndex++);
     WriteVirtualCameraFrame(frame);
     m_host.ProcessPreviewFrame(frame);

@@ -10,8 +10,9 @@ struct IVideoPreviewSourceFilter : IProductSourceFilter {
 struct PreviewSourceHost {
     /// Puts the mixed picture into the frame, or leaves the frame as it is.
     virtual void MixFrame(Frame frame) = 0;
-    /// Draws the current song's overlays on the mixed picture: its stage, its intro and its lyric line.
-    virtual void DrawOverlays(Frame frame) = 0;
+    /// Draws the current song's overlays on the mixed picture: its stage, its intro and its lyric line, as they stand
+    /// at the steady time `shownAt`.
+    virtual void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) = 0;
     /// Gets the finished frame, for the recorder and a pending photo.
     virtual void ProcessPreviewFrame(ConstFrame frame) = 0;
 
@@ -25,7 +26,7 @@ public:
     {}
 
 private:
-    void DrawFrame(Frame frame) override;
+    void DrawFrame(Frame frame, REFERENCE_TIME sentAt) override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.

@@ -105,7 +105,7 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
 {
     struct Host final : PreviewSourceHost {
         void MixFrame(Frame frame) override { ++frame.pixels[0]; }
-        void DrawOverlays(Frame frame) override { frame.pixels[0] *= 3; }
+        void DrawOverlays(Frame frame, REFERENCE_TIME) override { frame.pixels[0] *= 3; }
         void ProcessPreviewFrame(ConstFrame frame) override { processed.push_back(frame.pixels[0]); }
 
         Bytes processed;
@@ -125,6 +125,30 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
     }
 }
 
+TEST_F(ProductSources, ThePreviewDrawsItsOverlaysForTheTickAtWhichTheFrameGoesOut)
+{
+    struct Host final : PreviewSourceHost {
+        void MixFrame(Frame) override {}
+        void DrawOverlays(Frame, REFERENCE_TIME shownAt) override { times.push_back({SteadyTime(), shownAt}); }
+        void ProcessPreviewFrame(ConstFrame) override {}
+
+        std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times; ///< When each was drawn, and for when.
+    } host;
+    const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
+    const SourceRecord record = MakeSourceRecord(SourceKind::Player);
+    record->fFrameRate = 10;
+    record->nHeight = 2;
+    ASSERT_EQ(preview->SetSource(record), S_OK);
+    Capture(*preview, 3);
+    ASSERT_GE(host.times.size(), 3U);
+    const REFERENCE_TIME period = kUnitsPerSecond / 10;
+    // A frame is drawn and then held until the tick; only a tick that has already passed finds it drawn late.
+    for (const auto& [drawnAt, shownAt] : host.times)
+        EXPECT_LE(shownAt - drawnAt, period);
+    EXPECT_TRUE(std::ranges::any_of(host.times, [](const auto& times) { return times.second > times.first; }))
+        << "the overlays are drawn for the moment of drawing, a tick before the frame is seen";
+}
+
 TEST_F(ProductSources, TheTitleLayerIsDrawnAnewOnClearPixelsOnlyForASong)
 {
     struct Song final : SourceOwner {
@@ -132,7 +156,7 @@ TEST_F(ProductSources, TheTitleLayerIsDrawnAnewOnClearPixelsOnlyForASong)
     };
     for (const bool withSong : {false, true}) {
         int draws = 0;
-        const auto title = MakeCom<CKtvTitleSourceFilter>([&](Frame frame) {
+        const auto title = MakeCom<CKtvTitleSourceFilter>([&](Frame frame, REFERENCE_TIME) {
             EXPECT_EQ(frame.pixels[0], 0) << "each frame starts clear";
             frame.pixels[0] = 0x7F;
             ++draws;

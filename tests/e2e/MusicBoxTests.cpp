@@ -1,0 +1,217 @@
+#include "e2e/Player.h"
+#include "support/Fixtures.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Places in the main window, as its default size lays them out: the music box tab of the right bar, the list's
+// "Add File" button, its rows, and the mini player under the category tree.
+constexpr QPoint kMusicBoxTab{852, 72};
+constexpr QPoint kAddFile{967, 609};
+constexpr QPoint kFirstRow{956, 135};
+constexpr int kRowHeight = 38;
+constexpr QPoint kPlayPause{790, 487};
+constexpr QPoint kNext{821, 487};
+constexpr QPoint kRepeat{734, 516};
+constexpr QPoint kChannel{845, 516};
+constexpr int kSeekBarLeft = 724;
+constexpr int kSeekBarWidth = 132;
+constexpr int kSeekBarY = 415;
+constexpr QRect kMeter{724, 426, 130, 19};
+/// Where the preview draws the current lyric line.
+constexpr QRect kLyricBand{10, 560, 600, 45};
+
+/// Lines start at these seconds, each with a short beep of the same tone in both channels: a voice that the vocal
+/// removal takes out. The song is silent elsewhere.
+constexpr double kLineStarts[] = {11, 13, 15, 17};
+constexpr double kSongSeconds = 19;
+
+QString SungSong()
+{
+    const QString beeps = "0.5*sin(2*PI*440*t)*lt(mod(t-1\\,2)\\,0.3)*gte(t\\,11)";
+    const QString song =
+        FfmpegFixture("morning.mp3", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" -c:a libmp3lame -b:a 128k "
+                                             "-metadata title=Morning -metadata artist=Testers")
+                                         .arg(beeps)
+                                         .arg(kSongSeconds));
+    QString lyrics = "[ti:Morning]\n[ar:Testers]\n";
+    for (const double start : kLineStarts)
+        lyrics += QString("[00:%1.00]Line at %1 seconds\n[00:%1.80]\n").arg(int(start), 2, 10, QChar('0'));
+    QFile file(song.chopped(4) + ".lrc");
+    if (!file.open(QIODevice::WriteOnly) || file.write(lyrics.toUtf8()) != lyrics.toUtf8().size())
+        throw std::runtime_error("Cannot write the lyrics");
+    return song;
+}
+
+/// Four seconds of a tone in the left channel alone, which the vocal removal keeps.
+QString ToneSong()
+{
+    return FfmpegFixture("tone.mp3", "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*880*t)|0:s=44100:d=4\" -c:a libmp3lame "
+                                     "-metadata title=Tone");
+}
+
+class MusicBox : public testing::Test {
+protected:
+    void Start()
+    {
+        player.emplace();
+        player->WaitForWindow();
+        player->Click(kMusicBoxTab);
+        std::this_thread::sleep_for(1s);
+    }
+
+    QPoint Screen(QPoint inWindow) const { return player->WindowRect().topLeft() + inWindow; }
+    QRect Screen(QRect inWindow) const { return inWindow.translated(player->WindowRect().topLeft()); }
+
+    static void TypeKeys(const QStringList& keys) { OutputOf(QStringList{"xdotool", "key", "--delay", "60"} + keys); }
+
+    void AddFile(const QString& path)
+    {
+        player->Click(kAddFile);
+        ASSERT_TRUE(WaitUntil([] {
+            return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
+        })) << "no file dialog";
+        std::this_thread::sleep_for(300ms);
+        OutputOf({"xdotool", "type", "--delay", "10", path});
+        TypeKeys({"Return"});
+        ASSERT_TRUE(WaitUntil([] {
+            return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode != 0;
+        }));
+        std::this_thread::sleep_for(500ms);
+    }
+
+    void DoubleClickRow(int row)
+    {
+        const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
+        OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                  "--delay", "80", "1"});
+    }
+
+    void SeekTo(double seconds) const
+    {
+        player->Click({kSeekBarLeft + int(kSeekBarWidth * seconds / kSongSeconds), kSeekBarY});
+    }
+
+    /// Chooses the `item`th entry, counted from 1, of the menu that the button pops up.
+    void ChooseFromMenu(QPoint button, int item)
+    {
+        player->Click(button);
+        std::this_thread::sleep_for(500ms);
+        QStringList keys;
+        for (int i = 0; i < item; ++i)
+            keys.push_back("Down");
+        TypeKeys(keys + QStringList{"Return"});
+        std::this_thread::sleep_for(300ms);
+    }
+
+    bool WaitForLoudness(const std::function<bool(double)>& test, std::chrono::milliseconds timeout) const
+    {
+        return WaitUntil([&] { return test(player->LoudnessOfLast(300)); }, timeout);
+    }
+
+    /// Records the lyric line and the sound; each beep must find its line shown within 120 ms of it.
+    void ExpectLinesOnTime(std::chrono::seconds length, const char* when)
+    {
+        const PlayerProcess::PictureAndSound recorded = player->RecordPictureAndSound(Screen(kLyricBand), length);
+        std::optional<bool> shown;
+        const std::vector<double> lines = recorded.LitStarts([&shown](QByteArrayView frame) {
+            const auto bright =
+                std::count_if(frame.begin(), frame.end(), [](char value) { return uint8_t(value) > 110; });
+            const double share = double(bright) / double(frame.size());
+            if (share > 0.015)
+                shown = true;
+            else if (share < 0.003)
+                shown = false;
+            return shown.value_or(true);
+        });
+        const std::vector<double> beeps = recorded.LoudStarts(0.5);
+        ASSERT_GE(beeps.size(), 3U) << when;
+        double worst = 0;
+        for (const double beep : beeps) {
+            const auto nearest = std::min_element(lines.begin(), lines.end(), [beep](double a, double b) {
+                return std::abs(a - beep) < std::abs(b - beep);
+            });
+            ASSERT_NE(nearest, lines.end()) << "no line shown " << when;
+            EXPECT_LT(std::abs(*nearest - beep) * 1000, 120)
+                << when << ": the line came " << (*nearest - beep) * 1000 << " ms after its beep";
+            worst = std::max(worst, std::abs(*nearest - beep) * 1000);
+        }
+        RecordProperty(std::string("WorstLineLagMs ") + when, int(std::lround(worst)));
+    }
+
+    std::optional<PlayerProcess> player;
+};
+
+} // namespace
+
+TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviveARestart)
+{
+    const QString sung = SungSong();
+    const QString tone = ToneSong();
+    Start();
+    AddFile(sung);
+    AddFile(tone);
+    player->WindowPicture().save(ScratchPath("music box.png"));
+
+    DoubleClickRow(0);
+    std::this_thread::sleep_for(2s);
+    SeekTo(9.5);
+    ExpectLinesOnTime(8s, "after a seek");
+
+    SeekTo(9.5);
+    std::this_thread::sleep_for(1s);
+    player->Click(kPlayPause);
+    std::this_thread::sleep_for(1500ms);
+    player->Click(kPlayPause);
+    ExpectLinesOnTime(8s, "after a pause");
+
+    SeekTo(10);
+    // The spectrum follows the beeps.
+    std::vector<QImage> meters;
+    WaitUntil(
+        [&] {
+            meters.push_back(player->Screenshot().copy(Screen(kMeter)));
+            return meters.size() >= 12;
+        },
+        10s);
+    const auto lit = [](const QImage& meter) { return ShareNear(meter, meter.rect(), qRgb(0, 0, 0), 60) < 0.9; };
+    EXPECT_TRUE(std::any_of(meters.begin(), meters.end(), lit)) << "the spectrum never showed";
+    EXPECT_TRUE(std::any_of(meters.begin(), meters.end(), [&](const QImage& meter) { return meter != meters.front(); }))
+        << "the spectrum never moved";
+
+    SeekTo(12.5);
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 5s)) << "no beep heard";
+    std::this_thread::sleep_for(500ms);
+    const double voiced = player->LoudnessOfLast(2000);
+    ChooseFromMenu(kChannel, 4);
+    SeekTo(12.5);
+    std::this_thread::sleep_for(2500ms);
+    const double removed = player->LoudnessOfLast(2000);
+    EXPECT_LT(removed, voiced / 10) << "\"Remove Vocal\" left the voice: " << voiced << " before, " << removed;
+    // The song keeps its channel mode; stereo again, so that its voice is heard after the restart.
+    ChooseFromMenu(kChannel, 1);
+
+    player->Click(kNext);
+    EXPECT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 5s)) << "next did not play the tone";
+    ChooseFromMenu(kRepeat, 4);
+    EXPECT_EQ(player->Close().exitCode, 0);
+
+    // The list holds both songs after a restart, and the list repeats: after the tone the sung song comes.
+    Start();
+    DoubleClickRow(1);
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 10s)) << "the tone is gone";
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness < 100; }, 10s)) << "the tone never ended";
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 16s))
+        << "the sung song did not follow the tone";
+    EXPECT_GT(std::chrono::steady_clock::now() - ended, 8s) << "the tone came again instead of the sung song";
+    player->WindowPicture().save(ScratchPath("music box after a restart.png"));
+}
