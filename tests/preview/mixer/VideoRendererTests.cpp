@@ -73,6 +73,14 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
         EXPECT_EQ(shown.pixel(75, 45), 0xFF0000FF);
         EXPECT_EQ(shown.pixel(75, 5), 0xFF000000);
         EXPECT_EQ(shown.pixel(25, 45), 0xFF000000);
+
+        // Zoomed past the window, only the middle of the picture shows.
+        window->SetDestinationPosition({-50, -25, 200, 100});
+        const QImage zoomed = owner.grab().toImage();
+        for (const int x : {0, 50, 99}) {
+            EXPECT_EQ(zoomed.pixel(x, 20), 0xFF000000) << x;
+            EXPECT_EQ(zoomed.pixel(x, 30), 0xFF0000FF) << x;
+        }
     }
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();
