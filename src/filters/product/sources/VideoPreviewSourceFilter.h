@@ -26,6 +26,8 @@ public:
 
 private:
     void DrawFrame(Frame frame) override;
+    /// The frame effects' animations start again with the stream.
+    HRESULT OnThreadCreate() override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.
