@@ -62,7 +62,7 @@ void WriteVirtualCameraFrame(ConstFrame frame)
 {
     if (!Product().Camera.outputOn)
         return;
-    if (frame.pixels && !frame.Size().isEmpty())
+    if (frame.pixels && !frame.Size().isEmpty() && !Product().Camera.blackened)
         Product().VirtualCamera().Write(frame);
     else
         Product().VirtualCamera().Clear();
