@@ -81,6 +81,15 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
             EXPECT_EQ(zoomed.pixel(x, 20), 0xFF000000) << x;
             EXPECT_EQ(zoomed.pixel(x, 30), 0xFF0000FF) << x;
         }
+
+        // At its own size, partly outside the window.
+        window->SetDestinationPosition({-4, 40, 16, 12});
+        const QImage unscaled = owner.grab().toImage();
+        EXPECT_EQ(unscaled.pixel(2, 45), 0xFF000000);
+        EXPECT_EQ(unscaled.pixel(2, 47), 0xFF0000FF);
+        EXPECT_EQ(unscaled.pixel(11, 49), 0xFF0000FF);
+        EXPECT_EQ(unscaled.pixel(13, 47), 0xFF000000);
+        EXPECT_EQ(unscaled.pixel(2, 39), 0xFF000000);
     }
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();

@@ -1,9 +1,13 @@
 #include "platform/stock/video/VideoWindow.h"
 
+#include "platform/base/Thread.h"
 #include "platform/gfx/Device.h"
 
 #include <QPainter>
 #include <QWidget>
+
+#include <condition_variable>
+#include <thread>
 
 namespace {
 
@@ -31,6 +35,8 @@ public:
     {
         if (placement.Visible().isEmpty())
             return {};
+        if (placement.place.size() == frame.format.size && frame.format.subtype == MEDIASUBTYPE_RGB32)
+            return Copy(frame, placement);
         if (!m_device) {
             // What went up to a lost device is gone with it.
             m_picture.emplace();
@@ -74,6 +80,24 @@ private:
         return S_OK;
     }
 
+    /// A picture shown at its own size needs no scaling: the part that shows is copied.
+    Picture Copy(const VideoFrame& frame, const Placement& placement)
+    {
+        const QRect visible = placement.Visible();
+        const QPoint from = visible.topLeft() - placement.place.topLeft();
+        QImage& image = FreeImage(visible.size());
+        const ffmpeg::PictureView view = frame.View();
+        for (int y = 0; y < visible.height(); ++y) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(view.planes[0] + ptrdiff_t(from.y() + y) * view.pitches[0]);
+            // The fourth byte means nothing in the frame, and opaque in the image.
+            std::transform(row + from.x(), row + from.x() + visible.width(),
+                           reinterpret_cast<uint32_t*>(image.scanLine(y)),
+                           [](uint32_t pixel) { return pixel | 0xFF000000; });
+        }
+        return {image, visible.topLeft(), QRect(QPoint(), visible.size())};
+    }
+
     Picture PaintOnCpu(const VideoFrame& frame, const Placement& placement)
     {
         // With a spare row, since the converter may write a vector's length past the last.
@@ -110,13 +134,14 @@ private:
 } // namespace
 
 struct VideoWindow::Shared {
-    /// The streaming thread, and the UI thread when the window needs a picture that was not painted for it.
+    /// The window's own thread, and the UI thread when the window needs a picture that was not painted for it.
     /// Taken before `mutex`.
     std::mutex painterMutex;
     FramePainter painter;
 
     std::mutex mutex; ///< The UI thread, which alone changes `widget`, reads that without it.
     Widget* widget = nullptr;
+    /// The slot that the streaming thread leaves each frame in, and its number.
     VideoFrame frame;
     uint64_t frameNumber = 0;
     bool repaintAsked = false;
@@ -127,6 +152,19 @@ struct VideoWindow::Shared {
     Picture shown;
     uint64_t shownNumber = 0;
     Placement shownPlacement;
+    /// Paints the slot's frame while the window shows, so that the streaming thread never waits for it.
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+
+    /// Under `mutex`.
+    bool PaintDue() const
+    {
+        return widget && visible && frame.sample && (shownNumber != frameNumber || shownPlacement != placement);
+    }
+
+    void Paint();
+    void AskForRepaint();
 
     void PaintAndKeep(const VideoFrame& picture, uint64_t number, const Placement& at)
     {
@@ -184,6 +222,7 @@ private:
             m_shared->placement = CurrentPlacement();
             m_shared->visible = isVisible();
         }
+        m_shared->wake.notify_one();
         update();
     }
 
@@ -201,13 +240,14 @@ private:
             painter.drawImage(picture.at, picture.image, picture.source);
     }
 
-    /// Paints the latest frame again when it was painted for another placement, or not at all while hidden.
+    /// Paints the latest frame itself when what it has was painted for another placement, or when it has none; a
+    /// newer frame it leaves to its thread.
     Picture Current()
     {
         std::unique_lock lock(m_shared->mutex);
         if (!m_shared->frame.sample)
             return {};
-        if (m_shared->shownNumber != m_shared->frameNumber || m_shared->shownPlacement != m_shared->placement) {
+        if (m_shared->shownNumber == 0 || m_shared->shownPlacement != m_shared->placement) {
             const VideoFrame frame = m_shared->frame;
             const uint64_t number = m_shared->frameNumber;
             const Placement placement = m_shared->placement;
@@ -222,15 +262,44 @@ private:
     QRect m_destination;
 };
 
+void VideoWindow::Shared::Paint()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || PaintDue(); });
+        if (stopping)
+            return;
+        const VideoFrame picture = frame;
+        const uint64_t number = frameNumber;
+        const Placement at = placement;
+        lock.unlock();
+        PaintAndKeep(picture, number, at);
+        lock.lock();
+        AskForRepaint();
+    }
+}
+
+void VideoWindow::Shared::AskForRepaint()
+{
+    if (Widget* window = widget; window && !std::exchange(repaintAsked, true))
+        QMetaObject::invokeMethod(
+            window, [window] { window->OnNewFrame(); }, Qt::QueuedConnection);
+}
+
 VideoWindow::VideoWindow() : m_shared(std::make_shared<Shared>()) {}
 
 VideoWindow::~VideoWindow()
 {
-    std::lock_guard lock(m_shared->mutex);
+    std::unique_lock lock(m_shared->mutex);
     m_shared->frame = {};
     m_shared->shown = {};
+    m_shared->stopping = true;
     if (m_shared->widget)
         m_shared->widget->deleteLater();
+    lock.unlock();
+    m_shared->wake.notify_one();
+    if (m_shared->thread.joinable())
+        m_shared->thread.join();
 }
 
 void VideoWindow::SetOwner(QWidget* owner)
@@ -262,17 +331,20 @@ void VideoWindow::Show(const VideoFrame& frame)
 {
     std::unique_lock lock(m_shared->mutex);
     m_shared->frame = frame;
-    const uint64_t number = ++m_shared->frameNumber;
-    if (!frame.sample)
+    ++m_shared->frameNumber;
+    if (!frame.sample) {
         m_shared->shown = {};
-    // A hidden window is painted when it shows.
-    if (m_shared->widget && m_shared->visible && frame.sample) {
-        const Placement placement = m_shared->placement;
-        lock.unlock();
-        m_shared->PaintAndKeep(frame, number, placement);
-        lock.lock();
+        m_shared->AskForRepaint();
+        return;
     }
-    if (Widget* widget = m_shared->widget; widget && !std::exchange(m_shared->repaintAsked, true))
-        QMetaObject::invokeMethod(
-            widget, [widget] { widget->OnNewFrame(); }, Qt::QueuedConnection);
+    if (!m_shared->widget)
+        return;
+    if (!m_shared->thread.joinable()) {
+        m_shared->thread = std::thread([shared = m_shared.get()] {
+            SetThreadName("video window");
+            shared->Paint();
+        });
+    }
+    lock.unlock();
+    m_shared->wake.notify_one();
 }
