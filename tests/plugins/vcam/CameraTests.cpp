@@ -188,6 +188,16 @@ TEST_F(Camera, KeepsTheLastFrameOfAWriterThatIsKilled)
     EXPECT_THAT(client.Grab().data, Each(kGrey));
 }
 
+TEST_F(Camera, FollowsAWriterThatOpensLaterWithAnotherSize)
+{
+    const Client client;
+    const VCamConfig larger{0, 320, 240, 25};
+    VirtualCameraWriter writer(larger, nullptr);
+    const Bytes grey(larger.FrameBytes(), kGrey);
+    writer.Write(ConstFrame::Packed(grey.data(), larger.Size()));
+    EXPECT_EQ(client.Grab().data, Bytes(160 * 120 * 3, kGrey));
+}
+
 TEST_F(Camera, ImpossibleSizesGiveBlack)
 {
     VirtualCameraWriter writer(kConfig, nullptr);
