@@ -3,6 +3,8 @@
 #include "content/frames/Scaling.h"
 #include "platform/base/Random.h"
 
+#include <csignal>
+
 using Field = VCamSharedSection::Field;
 
 SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage)
@@ -10,7 +12,8 @@ SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(),
     if (!m_section)
         return;
     ++m_section->Word(Field::ReaderCount);
-    if (!HasWriter())
+    // A killed writer's last frame stays.
+    if (m_section->Word(Field::WriterPresent) == 0)
         std::ranges::fill(m_section->Pixels(), 0);
 }
 
@@ -22,7 +25,10 @@ SectionReader::~SectionReader()
 
 bool SectionReader::HasWriter() const
 {
-    return m_section && m_section->Word(Field::WriterPresent) != 0;
+    if (!m_section || m_section->Word(Field::WriterPresent) == 0)
+        return false;
+    const auto process = pid_t(uint32_t(m_section->Word(Field::WriterProcess)));
+    return process <= 0 || kill(process, 0) == 0 || errno == EPERM;
 }
 
 void SectionReader::SetHostIsBrowser(bool browser)

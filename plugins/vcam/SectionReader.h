@@ -10,6 +10,7 @@ public:
 
     /// The section's as it was on joining, else the stored one.
     const VCamConfig& Config() const { return m_section ? m_section->Config() : m_storedConfig; }
+    /// Whether a writer is present and its process alive.
     bool HasWriter() const;
     void SetHostIsBrowser(bool browser);
 

@@ -19,6 +19,8 @@ public:
         HostIsBrowser = 4,
         ReaderCount = 8,
         WriterPresent = 12,
+        /// The process of the writer that set `WriterPresent`, which a killed writer leaves set.
+        WriterProcess = 16,
     };
 
     static constexpr size_t kConfigOffset = 272;

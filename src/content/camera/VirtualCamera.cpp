@@ -3,6 +3,8 @@
 #include "content/ProductContext.h"
 #include "content/frames/Scaling.h"
 
+#include <unistd.h>
+
 using Field = VCamSharedSection::Field;
 
 VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_ptr<LoopbackSink> loopback)
@@ -12,13 +14,21 @@ VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_p
       m_scaled(config.FrameBytes())
 {
     if (m_section)
-        m_section->Word(Field::WriterPresent) = 1;
+        MarkPresent();
 }
 
 VirtualCameraWriter::~VirtualCameraWriter()
 {
-    if (m_section)
+    if (m_section) {
         m_section->Word(Field::WriterPresent) = 0;
+        m_section->Word(Field::WriterProcess) = 0;
+    }
+}
+
+void VirtualCameraWriter::MarkPresent()
+{
+    m_section->Word(Field::WriterProcess) = uint32_t(getpid());
+    m_section->Word(Field::WriterPresent) = 1;
 }
 
 void VirtualCameraWriter::Write(ConstFrame frame)
@@ -26,7 +36,7 @@ void VirtualCameraWriter::Write(ConstFrame frame)
     std::lock_guard lock(m_mutex);
     // A second instance of the program clears the word when it leaves.
     if (m_section)
-        m_section->Word(Field::WriterPresent) = 1;
+        MarkPresent();
     const bool hasReader = m_section && m_section->Word(Field::ReaderCount) != 0;
     if (!hasReader && !m_loopback)
         return;

@@ -176,15 +176,17 @@ TEST_F(Camera, TheSectionIsPrivateCountsItsReadersAndGoesWithTheLast)
     EXPECT_FALSE(QFile::exists(SectionPath()));
 }
 
+void WriteAndDie()
+{
+    VirtualCameraWriter writer(kConfig, nullptr);
+    WriteGrey(writer);
+    raise(SIGKILL);
+}
+
 TEST_F(Camera, KeepsTheLastFrameOfAWriterThatIsKilled)
 {
     const Client client;
-    const auto writeAndDie = [] {
-        VirtualCameraWriter writer(kConfig, nullptr);
-        WriteGrey(writer);
-        raise(SIGKILL);
-    };
-    EXPECT_EXIT(writeAndDie(), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EXIT(WriteAndDie(), testing::KilledBySignal(SIGKILL), "");
     EXPECT_THAT(client.Grab().data, Each(kGrey));
 }
 
@@ -249,6 +251,9 @@ TEST_F(Camera, StartsTheMainProgramOnceWithoutTheHostsFiles)
     KeyStore::Current().DeleteValue(CameraSettingsKey(), "AskRunThisAppNoMores");
     Call("DllRegisterServer", folder + "/libQuelvoCap.so");
 
+    // A killed writer's mark is no writer.
+    const Client watching;
+    EXPECT_EXIT(WriteAndDie(), testing::KilledBySignal(SIGKILL), "");
     Client().Grab();
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo(folder + "/Melodra.log").size() > 0; }));
     Client().Grab(5);
