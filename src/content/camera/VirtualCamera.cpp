@@ -41,15 +41,17 @@ void VirtualCameraWriter::Write(ConstFrame frame)
     if (!hasReader && !m_loopback)
         return;
 
-    if (frame.Size() != m_size) {
-        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
-        ScaleBilinear(scaled, frame);
-        frame = scaled;
-    }
+    // Scaled once, into the section where it has readers; the loopback device takes it from there.
     if (hasReader) {
         // The header goes first: readers show pixels without one as noise.
         m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
-        ScaleBilinear(Frame::Packed(m_section->Pixels().data(), m_size), frame);
+        const Frame shared = Frame::Packed(m_section->Pixels().data(), m_size);
+        ScaleBilinear(shared, frame);
+        frame = shared;
+    } else if (frame.Size() != m_size) {
+        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
+        ScaleBilinear(scaled, frame);
+        frame = scaled;
     }
     if (m_loopback)
         m_loopback->Write(frame);
