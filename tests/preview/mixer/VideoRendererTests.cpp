@@ -1,6 +1,9 @@
 #include "Mix.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/video/VideoWindow.h"
+#include "support/Process.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -94,4 +97,23 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
+}
+
+TEST(VideoRenderer, AShownWindowPaintsEachNewFrameOnItsOwnThread)
+{
+    int argumentCount = 0;
+    const QApplication application(argumentCount, nullptr);
+    QWidget owner;
+    owner.resize(32, 24);
+    VideoWindow window;
+    window.SetOwner(&owner);
+    owner.show();
+    const ffmpeg::PictureFormat format = ffmpeg::PictureFormat{.aspect = {16, 12}}.As(MEDIASUBTYPE_RGB32, {16, 12});
+    // The first the UI thread paints itself, since it has none; the next only the window's thread.
+    for (const QRgb colour : {0xFFFF0000, 0xFF0000FF, 0xFF00FF00}) {
+        const std::vector<QRgb> pixels(16 * 12, colour);
+        window.Show(
+            {MakeSample({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * sizeof(QRgb)}), format});
+        EXPECT_TRUE(WaitUntil([&] { return owner.grab().toImage().pixel(16, 12) == colour; })) << std::hex << colour;
+    }
 }
