@@ -91,10 +91,25 @@ protected:
 
     void Popup(const QStringList& keys)
     {
+        // A menu is a window of its own on the screen; keys typed before it shows go to the main window instead.
+        const QStringList before = TopLevelWindows();
         const QSize size = player->WindowRect().size();
         ClickAt({size.width() / 2, size.height() / 3}, 3);
-        std::this_thread::sleep_for(400ms);
+        if (!WaitUntil([&] { return TopLevelWindows() != before; }, 10s))
+            throw std::runtime_error("The menu does not show");
         TypeKeys(keys);
+        // What the keys open may stay; a menu that they choose from closes.
+        WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
+    }
+
+    static QStringList TopLevelWindows()
+    {
+        QStringList windows =
+            QString::fromUtf8(
+                RunProcess({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}).output)
+                .split('\n', Qt::SkipEmptyParts);
+        windows.sort();
+        return windows;
     }
 
     /// A point of the seek bar, at a fraction of the media. The strip lies under the picture, 708 pixels wide in the
@@ -247,9 +262,7 @@ QString FlashAndBeepFilm()
 
 } // namespace
 
-// The picture is seen about 200 ms after its sound is heard, before a seek and after it alike (the picture's road,
-// not the seek); mpv, measured the same way, is 40 ms apart. Run it with --gtest_also_run_disabled_tests.
-TEST_F(PlayerCommands, DISABLED_FlashAndBeepArriveTogetherAlsoAfterASeek)
+TEST_F(PlayerCommands, FlashAndBeepArriveTogetherAlsoAfterASeek)
 {
     Open(FlashAndBeepFilm(), qRgb(0, 0, 0));
     const QRect window = player->WindowRect();
