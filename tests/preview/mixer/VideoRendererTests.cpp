@@ -131,7 +131,8 @@ TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)
     EXPECT_GE(delay, 20 * kUnitsPerMillisecond) << "half a frame of the mixer's 25 a second, at least";
 
     const auto seeking = ComQuery<IMediaSeeking>(source.graph);
-    ASSERT_EQ(source.Control()->Run(), S_OK);
+    // S_FALSE while the renderer still waits for its first picture, as on a loaded machine.
+    ASSERT_TRUE(Succeeded(source.Control()->Run()));
     std::optional<REFERENCE_TIME> mixedAt;
     EXPECT_TRUE(WaitUntil(
         [&] {
