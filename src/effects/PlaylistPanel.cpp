@@ -1,6 +1,7 @@
 #include "effects/PlaylistPanel.h"
 
 #include "content/ProductContext.h"
+#include "effects/DrawnIcons.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "musicbox/GraphUtilities.h"
@@ -57,6 +58,9 @@ mdrToolRightbarViewListPlaylist::mdrToolRightbarViewListPlaylist(QWidget* parent
     m_toolBar->setObjectName(QStringLiteral("playlistToolBar"));
     m_toolBar->setIconSize({16, 16});
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // All eight buttons fit the panel's width with the task list shown.
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
+                                            "QToolButton { padding: 2px; margin: 0px; }"));
     AddCommands();
     m_current = MakeBar(DefaultPlaylistPath(), true);
 }
@@ -211,32 +215,32 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
                 m_host->SetPlayMode(mode);
         });
 
-    const auto addButton = [this](Command command, const UiString& text, QStyle::StandardPixmap icon) {
+    const auto addButton = [this](Command command, const UiString& text, PanelGlyph icon) {
         auto* button = new QToolButton(m_toolBar);
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
-        button->setIcon(style()->standardIcon(icon));
+        button->setIcon(PanelIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
+        button->setFixedSize(22, 22);
         m_toolBar->addWidget(button);
         return button;
     };
-    m_commands.Bind(*addButton(kAddFiles, kMovieText, QStyle::SP_DialogOpenButton), kAddFiles);
-    m_commands.Bind(*addButton(kRemoveFile, kRemoveText, QStyle::SP_DialogDiscardButton), kRemoveFile);
-    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText, QStyle::SP_TrashIcon), kEmptyFiles);
+    m_commands.Bind(*addButton(kAddFiles, kMovieText, PanelGlyph::AddFiles), kAddFiles);
+    m_commands.Bind(*addButton(kRemoveFile, kRemoveText, PanelGlyph::Remove), kRemoveFile);
+    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText, PanelGlyph::Empty), kEmptyFiles);
     m_toolBar->addSeparator();
-    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText, QStyle::SP_BrowserReload);
-    QToolButton* channel = addButton(kChannel, kAudioChannelText, QStyle::SP_MediaVolume);
+    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText, PanelGlyph::Repeat);
+    QToolButton* channel = addButton(kChannel, kAudioChannelText, PanelGlyph::Channel);
     m_commands.Add(kRepeat, [this, repeat] { ShowDropDown(*repeat, true); });
     m_commands.Add(kChannel, [this, channel] { ShowDropDown(*channel, false); });
     m_commands.Bind(*repeat, kRepeat);
     m_commands.Bind(*channel, kChannel);
     m_toolBar->addSeparator();
-    m_commands.Bind(*addButton(kPlayFile, kPlayText, QStyle::SP_MediaPlay), kPlayFile);
-    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText, QStyle::SP_DialogApplyButton), kMarkPoint);
-    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText, QStyle::SP_FileDialogContentsView),
-                    kUpdateThumbnail);
+    m_commands.Bind(*addButton(kPlayFile, kPlayText, PanelGlyph::Play), kPlayFile);
+    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText, PanelGlyph::MarkPosition), kMarkPoint);
+    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText, PanelGlyph::UpdateThumbnail), kUpdateThumbnail);
 }
 
 void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)

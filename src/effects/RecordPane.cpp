@@ -6,6 +6,7 @@
 #include "capture/Recording.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "effects/DrawnIcons.h"
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
@@ -216,23 +217,23 @@ void myToolRightClientRecord::CreateToolBar()
     struct Entry {
         int command;
         const UiString* text;
-        QStyle::StandardPixmap icon;
+        PanelGlyph icon;
         bool caption;
         void (myToolRightClientRecord::*run)();
     };
     const Entry entries[] = {
-        {kPlayCommand, &kPlayFileText, QStyle::SP_MediaPlay, false, nullptr},
-        {kDeleteCommand, &kDeleteFileText, QStyle::SP_TrashIcon, false, nullptr},
-        {kPhotoCommand, &kSnapPhotoText, QStyle::SP_DesktopIcon, false, &myToolRightClientRecord::OnRecordPhoto},
-        {kRecordCommand, &kRecordText, QStyle::SP_DialogYesButton, true, &myToolRightClientRecord::OnRecordRecord},
-        {kPauseCommand, &kPauseText, QStyle::SP_MediaPause, true, &myToolRightClientRecord::OnRecordPause},
-        {kStopCommand, &kStopText, QStyle::SP_MediaStop, true, &myToolRightClientRecord::OnRecordStop},
+        {kPlayCommand, &kPlayFileText, PanelGlyph::Play, false, nullptr},
+        {kDeleteCommand, &kDeleteFileText, PanelGlyph::Empty, false, nullptr},
+        {kPhotoCommand, &kSnapPhotoText, PanelGlyph::Photo, false, &myToolRightClientRecord::OnRecordPhoto},
+        {kRecordCommand, &kRecordText, PanelGlyph::Record, true, &myToolRightClientRecord::OnRecordRecord},
+        {kPauseCommand, &kPauseText, PanelGlyph::Pause, true, &myToolRightClientRecord::OnRecordPause},
+        {kStopCommand, &kStopText, PanelGlyph::Stop, true, &myToolRightClientRecord::OnRecordStop},
     };
     for (const Entry& entry : entries) {
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("record%1").arg(entry.command));
         button->setProperty("controlId", entry.command);
-        button->setIcon(style()->standardIcon(entry.icon));
+        button->setIcon(PanelIcon(entry.icon));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
         button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);

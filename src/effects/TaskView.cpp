@@ -1,5 +1,6 @@
 #include "effects/TaskView.h"
 
+#include "effects/DrawnIcons.h"
 #include "effects/RecordTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
@@ -10,18 +11,6 @@
 #include <QPainterPath>
 
 namespace {
-
-/// A 32-pixel icon that `draw` paints, smoothed, on a clear ground.
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
 
 /// A small picture of lines, for a list; with a plus for the entry that makes a new one.
 QIcon ListIcon(bool plus)

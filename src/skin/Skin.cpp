@@ -144,3 +144,31 @@ int GetTopbarHeight()
 {
     return Product().Ui.topBarHeight;
 }
+
+QPalette CSkin::DialogPalette() const
+{
+    const QColor ground = m_backgroundColour;
+    const QColor text = m_textColour;
+    const QColor field = ground.lighter(135);
+    QPalette palette;
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, field);
+    palette.setColor(QPalette::AlternateBase, ground.lighter(115));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, ground.lighter(160));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, m_accentColour);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, field);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, text.darker(160));
+    palette.setColor(QPalette::Light, ground.lighter(200));
+    palette.setColor(QPalette::Midlight, ground.lighter(170));
+    palette.setColor(QPalette::Mid, ground.lighter(120));
+    palette.setColor(QPalette::Dark, ground.darker(130));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, text.darker(180));
+    return palette;
+}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -75,6 +76,8 @@ public:
     QColor TextColour() const { return m_textColour; }
     QColor BackgroundColour() const { return m_backgroundColour; }
     QColor AccentColour() const { return m_accentColour; }
+    /// The colours of a dialog that the program opens over its window, from the three above.
+    QPalette DialogPalette() const;
     /// The colour that the window's shape cuts away.
     QColor TransparentColour() const { return m_transparentColour; }
 

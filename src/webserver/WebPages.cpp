@@ -117,7 +117,10 @@ bool CWebClientSocket::ServeBrowser(WebReply& reply)
 {
     QString folder;
     if (const auto path = Variable(request.getVars, "path")) {
-        const QString target = QString::fromUtf8(*path);
+        // The page's own links are absolute; a relative name would depend on where the program was started.
+        QString target = QString::fromUtf8(*path);
+        if (!QDir::isAbsolutePath(target))
+            target.clear();
         const QFileInfo info(target);
         if (!target.isEmpty() && info.isFile()) {
             const bool focus = Variable(request.getVars, "focus").value_or("").toLower() != "no";

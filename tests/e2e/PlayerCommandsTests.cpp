@@ -239,9 +239,13 @@ TEST_F(PlayerCommands, StepsFramesWhilePaused)
     // Frame Step, from the Play menu of the top bar.
     bool blue = false;
     for (int step = 0; step < 25 && !blue; ++step) {
-        TypeKeys({"alt+p", "r"});
-        std::this_thread::sleep_for(300ms);
-        blue = IsNear(PictureColour(), qRgb(0, 0, 255));
+        // The menu is a window of its own: the item's key goes to it only once it shows.
+        const QStringList before = TopLevelWindows();
+        TypeKeys({"alt+p"});
+        ASSERT_TRUE(WaitUntil([&] { return TopLevelWindows() != before; }, 10s)) << "the Play menu does not show";
+        TypeKeys({"r"});
+        WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
+        blue = WaitUntil([&] { return IsNear(PictureColour(), qRgb(0, 0, 255)); }, 1s);
     }
     EXPECT_TRUE(blue);
     EXPECT_TRUE(Silent()) << "a step keeps the sound off";

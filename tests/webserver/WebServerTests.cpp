@@ -171,6 +171,11 @@ TEST_F(WebServer, BrowsesFoldersAndOpensFilesByTheirNames)
         Curl({"--path-as-is", Url(QString::fromLatin1(link))});
     }
     Curl({Url("/browser.html?focus=NO&path=" + QString(EscapeLinkValue((folder + names[0]).toUtf8())))});
+    // A relative name names nothing, wherever the program was started.
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(folder);
+    Curl({Url("/browser.html?path=" + QString(EscapeLinkValue(names[0].toUtf8())))});
+    QDir::setCurrent(here);
     ASSERT_EQ(player.opened.size(), 4u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(player.opened[size_t(i)], std::pair(folder + names[i], true));

@@ -103,6 +103,11 @@ void CInPlaceComboBox::End()
 CPlayerListCtrl::CPlayerListCtrl(int startEditDelay, QWidget* parent)
     : QTableView(parent), m_startEditDelay(startEditDelay)
 {
+    m_editTimer.setSingleShot(true);
+    connect(&m_editTimer, &QTimer::timeout, this, [this] {
+        if (m_editRow >= 0 && doLabelEdit)
+            doLabelEdit(m_editRow, m_editColumn);
+    });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
@@ -238,6 +243,8 @@ void CPlayerListCtrl::mousePressEvent(QMouseEvent* event)
         return;
     }
 
+    // Any click ends a wait for the editor; a second click on the cell starts it again.
+    m_editTimer.stop();
     int column = 0;
     const int row = HitTestEx(point, &column);
     if (row < 0) {
@@ -258,11 +265,8 @@ void CPlayerListCtrl::mousePressEvent(QMouseEvent* event)
             doLabelEdit(m_editRow, m_editColumn);
         return;
     }
-    // The editor opens once the delay has run out, unless another click came meanwhile.
-    QTimer::singleShot(m_startEditDelay, this, [this, row, column] {
-        if (m_editRow == row && m_editColumn == column && doLabelEdit)
-            doLabelEdit(row, column);
-    });
+    // The editor opens once the delay has run out, once however many clicks came meanwhile, for the last cell.
+    m_editTimer.start(m_startEditDelay);
 }
 
 void CPlayerListCtrl::mouseMoveEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -123,6 +124,7 @@ private:
     bool IsOnPicture(QPoint point) const;
 
     int m_startEditDelay;
+    QTimer m_editTimer;
     int m_editRow = -1;
     int m_editColumn = 0;
     bool m_edited = false;

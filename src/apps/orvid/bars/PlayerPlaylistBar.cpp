@@ -1,6 +1,8 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 
 #include "apps/orvid/bars/PlaylistFiles.h"
+#include "apps/orvid/dialogs/SaveFileDialogs.h"
+#include "apps/orvid/frame/Snapshots.h"
 #include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
@@ -20,6 +22,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+
 namespace {
 
 inline constexpr UiString kOpenText{"&Open", "打开(&O)", "開啟(&O)"};
@@ -38,15 +42,15 @@ inline constexpr UiString kExportFailedText{"The playlist could not be written t
 
 const QString kSettings = QStringLiteral("Settings");
 
-constexpr QSize kThumbnailSize{72, 59};
-constexpr int kRowHeight = 40;
+constexpr QSize kThumbnailSize = kListThumbnailSize;
 constexpr char16_t kStartSign = u'\u2227';
 
 /// Draws a row: its background, the picture, then the name and time with a shadow.
 class PlaylistRowDelegate : public QStyledItemDelegate {
 public:
-    PlaylistRowDelegate(CPlayerListCtrl& list, PlaylistService& service, const bool& showPictures)
-        : QStyledItemDelegate(&list), m_list(list), m_service(service), m_showPictures(showPictures)
+    PlaylistRowDelegate(CPlayerListCtrl& list, PlaylistService& service, const bool& showPictures,
+                        const SkinListLook& look)
+        : QStyledItemDelegate(&list), m_list(list), m_service(service), m_showPictures(showPictures), m_look(look)
     {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -61,22 +65,34 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QColor background = row % 2 ? QColor(0x22, 0x26, 0x2e) : QColor(0x1c, 0x20, 0x27);
-        if (selected)
-            background = QColor(0x2f, 0x5d, 0x9e);
-        else if (hot)
-            background = QColor(0x30, 0x36, 0x42);
-        painter->fillRect(rect, background);
+        const QImage& frame = selected ? m_look.selected : hot ? m_look.hot : m_look.normal;
+        if (!frame.isNull()) {
+            DrawRowImage(*painter, frame, rect);
+        } else {
+            QColor background = row % 2 ? QColor(0x22, 0x26, 0x2e) : QColor(0x1c, 0x20, 0x27);
+            if (selected)
+                background = m_look.selectedColour;
+            else if (hot)
+                background = m_look.hotColour;
+            painter->fillRect(rect, background);
+        }
         if (current)
-            painter->fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), QColor(0xff, 0x9f, 0x1c));
+            painter->fillRect(QRect(rect.left(), rect.top() + 4, 3, rect.height() - 8), m_look.current);
 
         // Without pictures the name starts where the picture would.
-        const QRect picture = m_showPictures ? PictureRect(rect) : QRect(rect.left() + 2, rect.top(), 0, 0);
+        const QRect picture =
+            m_showPictures ? PictureRect(rect, m_look, selected || hot) : QRect(rect.left() + 2, rect.top(), 0, 0);
         if (m_showPictures) {
             QPainterPath frame;
             frame.addRoundedRect(picture, 3, 3);
             painter->fillPath(frame, QColor(0x11, 0x13, 0x18));
-            DrawGlyph(*painter, picture, row);
+            if (const QImage& thumbnail = ThumbnailOf(row); !thumbnail.isNull()) {
+                painter->setClipPath(frame);
+                painter->drawImage(picture, thumbnail);
+                painter->setClipping(false);
+            } else {
+                DrawGlyph(*painter, picture, row);
+            }
         }
 
         const CPlaylistItem& item = *m_service.FindPos(row);
@@ -92,12 +108,16 @@ public:
         if (!name.isEmpty()) {
             const QRect nameRect = text.adjusted(0, 0, -timeWidth, 0);
             const QString shown = metrics.elidedText(name, Qt::ElideMiddle, nameRect.width());
+            QColor shadowColour = m_look.shadow;
+            shadowColour.setAlpha(160);
+            const QColor nameColour = current ? m_look.current : selected ? m_look.highlightText : m_look.text;
+            QColor timeColour = selected ? m_look.highlightText : m_look.text;
+            timeColour.setAlpha(170);
             for (const bool shadow : {true, false}) {
-                painter->setPen(shadow ? QColor(0, 0, 0, 160)
-                                       : (current ? QColor(0xff, 0xc2, 0x5a) : QColor(0xe8, 0xea, 0xef)));
+                painter->setPen(shadow ? shadowColour : nameColour);
                 const QPoint offset = shadow ? QPoint(1, 1) : QPoint();
                 painter->drawText(nameRect.translated(offset), Qt::AlignLeft | Qt::AlignVCenter, shown);
-                painter->setPen(shadow ? QColor(0, 0, 0, 160) : QColor(0x9a, 0xa3, 0xb2));
+                painter->setPen(shadow ? shadowColour : timeColour);
                 painter->drawText(text.translated(offset), Qt::AlignRight | Qt::AlignVCenter, time);
             }
         }
@@ -106,18 +126,51 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight(m_look)};
     }
 
-    static QRect PictureRect(const QRect& row)
+    /// Forgets the picture of a file, or of all files, so that the next paint reads it again.
+    void ForgetThumbnail(const QString& file)
     {
-        // The skin's picture is 72 x 59; it keeps its shape at the row's height.
+        if (file.isEmpty())
+            m_thumbnails.clear();
+        else
+            m_thumbnails.erase(file);
+    }
+
+    /// The skin's row, or 40 pixels without one.
+    static int RowHeight(const SkinListLook& look) { return look.itemRect.height() > 0 ? look.itemRect.height() : 40; }
+
+    /// The skin's picture box in the row, its vertical measures scaled to the row's height; without one a box of the
+    /// thumbnail's shape at the row's height.
+    static QRect PictureRect(const QRect& row, const SkinListLook& look, bool active)
+    {
+        const QRect box = active && look.iconBoxActive.isValid() ? look.iconBoxActive : look.iconBox;
+        if (box.isValid() && look.itemRect.height() > 0) {
+            const double scale = double(row.height()) / look.itemRect.height();
+            return {row.left() + box.left(), row.top() + int(box.top() * scale), box.width(),
+                    int(box.height() * scale)};
+        }
         const int height = row.height() - 6;
         const int width = height * kThumbnailSize.width() / kThumbnailSize.height();
         return {row.left() + 8, row.top() + 3, width, height};
     }
 
 private:
+    /// The row picture in three parts across: the picture box and the right end as drawn, the middle stretched.
+    void DrawRowImage(QPainter& painter, const QImage& image, const QRect& row) const
+    {
+        const int left = std::min(m_look.textRect.isValid() ? m_look.textRect.left() : 0, image.width() / 2);
+        const int right = std::min(8, image.width() - left);
+        const int middle = image.width() - left - right;
+        const int wide = std::max(0, row.width() - left - right);
+        painter.drawImage(QRect(row.left(), row.top(), left, row.height()), image, QRect(0, 0, left, image.height()));
+        painter.drawImage(QRect(row.left() + left, row.top(), wide, row.height()), image,
+                          QRect(left, 0, middle, image.height()));
+        painter.drawImage(QRect(row.left() + left + wide, row.top(), right, row.height()), image,
+                          QRect(image.width() - right, 0, right, image.height()));
+    }
+
     void DrawGlyph(QPainter& painter, const QRect& box, int row) const
     {
         const CPlaylistItem& item = *m_service.FindPos(row);
@@ -138,9 +191,29 @@ private:
         }
     }
 
+    /// The cached thumbnail of the row's film, read once; null for a device, a missing file or one not yet seen.
+    const QImage& ThumbnailOf(int row) const
+    {
+        const CPlaylistItem& item = *m_service.FindPos(row);
+        QString file = item.fileNames.value(0);
+        ParseStartTimeSuffix(file);
+        if (item.type != PlaylistItemKind::File || file.isEmpty()) {
+            static const QImage none;
+            return none;
+        }
+        auto [place, added] = m_thumbnails.try_emplace(file);
+        if (added) {
+            if (const QString cached = FindThumbnailCachePath(file); !cached.isEmpty() && QFileInfo::exists(cached))
+                place->second = QImage(cached);
+        }
+        return place->second;
+    }
+
     CPlayerListCtrl& m_list;
     PlaylistService& m_service;
     const bool& m_showPictures;
+    const SkinListLook& m_look;
+    mutable std::unordered_map<QString, QImage> m_thumbnails;
 };
 
 } // namespace
@@ -158,8 +231,10 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
     m_list.setModel(&m_service);
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_showPictures = m_service.Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
-    m_list.setItemDelegate(new PlaylistRowDelegate(m_list, m_service, m_showPictures));
-    m_list.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    auto* rows = new PlaylistRowDelegate(m_list, m_service, m_showPictures, m_look);
+    m_forgetThumbnail = [rows](const QString& file) { rows->ForgetThumbnail(file); };
+    m_list.setItemDelegate(rows);
+    m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
     m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list.setStyleSheet(QStringLiteral("QTableView { background: #1c2027; border: none; outline: 0; }"));
@@ -167,7 +242,7 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
     m_list.setColumnHidden(PlaylistService::SizeColumn, true);
     m_list.installEventFilter(this);
     m_list.pictureRect = [this](const QRect& row) {
-        return m_showPictures ? PlaylistRowDelegate::PictureRect(row) : QRect();
+        return m_showPictures ? PlaylistRowDelegate::PictureRect(row, m_look, false) : QRect();
     };
     m_list.openRow = [this](int row) { OpenRow(row); };
     connect(&m_list, &QAbstractItemView::doubleClicked, this,
@@ -252,15 +327,32 @@ void CPlayerPlaylistBar::AskToEmpty()
 
 void CPlayerPlaylistBar::ExportAs()
 {
-    QString filter;
     const QStringList filters = Tr(kExportFiltersText).split(QStringLiteral(";;"));
-    const QString path = QFileDialog::getSaveFileName(this, Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")),
-                                                      QString(), filters.join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty())
+    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, this);
+    dialog.setWindowTitle(Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(filter)));
-    if (!ExportPlaylist(m_service.Playlist(), path, format, TextEncoding::Utf8))
+    const QString path = dialog.selectedFiles().first();
+    const auto format = PlaylistFormat(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
+    // The dialog's codes: 0 the single-byte code page, 1 UTF-8, 2 and 3 UTF-16 little- and big-endian.
+    constexpr TextEncoding kEncodings[] = {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE,
+                                           TextEncoding::Utf16BE};
+    const TextEncoding encoding = kEncodings[std::clamp(dialog.Encoding(), 0, 3)];
+    if (!ExportPlaylist(m_service.Playlist(), path, format, encoding))
         QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
+}
+
+void CPlayerPlaylistBar::LoadSkin(const SkinListLook& look)
+{
+    m_look = look;
+    m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
+    m_list.viewport()->update();
+}
+
+void CPlayerPlaylistBar::ThumbnailChanged(const QString& file)
+{
+    m_forgetThumbnail(file);
+    m_list.viewport()->update();
 }
 
 void CPlayerPlaylistBar::CopyToClipboard(int row)
@@ -314,6 +406,8 @@ std::vector<int> CPlayerPlaylistBar::SelectedRows() const
 void CPlayerPlaylistBar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Thumbnails may have been made while the list was hidden.
+    m_forgetThumbnail({});
     if (std::exchange(m_shown, true))
         return;
     grabMouse();
@@ -458,17 +552,16 @@ bool CPlayerPlaylistBar::OnListKey(QKeyEvent& key)
 void CPlayerPlaylistBar::RemoveRows(std::vector<int> rows, bool toTrash)
 {
     const int highest = rows.front();
-    for (const int row : rows) {
-        if (toTrash) {
-            const CPlaylist::Pos pos = m_service.FindPos(row);
-            const QStringList names = pos->fileNames;
+    if (toTrash) {
+        // A row whose file stays where it was stays too.
+        std::erase_if(rows, [this](int row) {
+            const QStringList names = m_service.FindPos(row)->fileNames;
             for (const QString& name : names)
                 DeleteFileToRecycleBin(name);
-            if (!names.isEmpty() && QFileInfo::exists(names.first()))
-                continue;
-        }
-        m_service.RemoveRow(row);
+            return !names.isEmpty() && QFileInfo::exists(names.first());
+        });
     }
+    m_service.RemoveRows(std::move(rows));
     m_list.clearSelection();
     const int count = m_service.rowCount();
     if (count > 0)

@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlayerListCtrl.h"
 #include "apps/orvid/bars/PlaylistService.h"
 #include "effects/PlaylistBarInterface.h"
+#include "skin/Skin.h"
 
 #include <QWidget>
 
@@ -44,6 +45,10 @@ public:
     void AskToEmpty();
     void ExportAs();
     void CopyToClipboard(int row);
+    /// The thumbnail of a film has been written: rows that show it read it again.
+    void ThumbnailChanged(const QString& file);
+    /// The rows' pictures, boxes and colours, from the skin's playlist section.
+    void LoadSkin(const SkinListLook& look);
 
     // IPlaylistBar
     QWidget& Window() override { return *this; }
@@ -75,6 +80,15 @@ private:
 
     PlaylistService m_service;
     CPlayerListCtrl m_list;
+    std::function<void(const QString& file)> m_forgetThumbnail;
+    /// Without a skin, the program's own dark rows.
+    SkinListLook m_look{.shadow = QColor(0, 0, 0),
+                        .text = QColor(0xe8, 0xea, 0xef),
+                        .highlightText = QColor(0xff, 0xff, 0xff),
+                        .busyText = QColor(0xfa, 0xcc, 0x15),
+                        .current = QColor(0xff, 0x9f, 0x1c),
+                        .selectedColour = QColor(0x2f, 0x5d, 0x9e),
+                        .hotColour = QColor(0x30, 0x36, 0x42)};
     IPlaylistBarHost* m_host = nullptr;
     bool m_shown = false;
     /// "ShowPlaylistThumbnails": whether rows show their picture.

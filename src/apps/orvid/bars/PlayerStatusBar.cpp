@@ -98,7 +98,7 @@ void CStatusLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const QString shown = FittedText(text(), width());
     const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, shown);
-    const int x = m_centred ? (width() - size.width()) / 2 : 0;
+    const int x = m_centred ? std::max(0, (width() - size.width()) / 2) : 0;
     const int y = (height() - size.height()) / 2;
     PaintBackground(painter);
     painter.setPen(Qt::black);
@@ -114,7 +114,8 @@ bool CPlayerStatusBar::Create(QWidget& parent)
     m_typeIcon = new QLabel(this);
     m_typeIcon->hide();
     m_time = new CStatusLabel(m_skin, true, false, this);
-    m_message = new CStatusLabel(m_skin, true, false, this);
+    // A long notice ends in "..." rather than losing both its ends.
+    m_message = new CStatusLabel(m_skin, true, true, this);
     m_message->stackUnder(m_time);
     Relayout();
     show();

@@ -49,10 +49,9 @@ void ApplyLine(CPlaylistItem& item, Key key, const QString& value, const QString
         item.label = value;
         break;
     case Key::FileName:
-        item.fileNames.append(MakePathAbsolute(value, folder));
-        break;
     case Key::Subtitle:
-        item.subtitleNames.append(MakePathAbsolute(value, folder));
+        if (QString name = MakePathAbsolute(value, folder); !name.isEmpty())
+            (key == Key::FileName ? item.fileNames : item.subtitleNames).append(std::move(name));
         break;
     case Key::Video:
     case Key::Audio:
@@ -128,18 +127,44 @@ QString PlaylistFolderOf(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+namespace {
+
+/// A name from a playlist read over the network: another URL stays (unless it names a local file), a name with a
+/// leading separator is relative to the host, every other name to the playlist's folder. A local name (a drive, a
+/// device, "file://") is refused, so that a server cannot make the player open the user's own files.
+QString ResolveAgainstUrl(const QString& path, const QString& urlFolder)
+{
+    if (IsUrl(path))
+        return path.startsWith(u"file:", Qt::CaseInsensitive) ? QString() : path;
+    if (path.contains(u':'))
+        return {};
+    QString relative = path;
+    relative.replace(u'\\', u'/');
+    const qsizetype hostStart = urlFolder.indexOf(u"://") + 3;
+    qsizetype hostEnd = urlFolder.indexOf(u'/', hostStart);
+    if (hostEnd < 0)
+        hostEnd = urlFolder.size();
+    QString tail = QDir::cleanPath(relative.startsWith(u'/') ? relative : urlFolder.mid(hostEnd) + u'/' + relative);
+    if (!tail.startsWith(u'/'))
+        tail.prepend(u'/');
+    // ".." stops at the host's root.
+    while (tail.startsWith(u"/../") || tail == u"/..")
+        tail = tail.mid(3).isEmpty() ? QStringLiteral("/") : tail.mid(3);
+    return urlFolder.left(hostEnd) + tail;
+}
+
+} // namespace
+
 QString MakePathAbsolute(const QString& path, const QString& playlistFolder)
 {
+    if (IsUrl(playlistFolder))
+        return ResolveAgainstUrl(path, playlistFolder);
     if (path.contains(u':') || path.startsWith(u'\\') || path.startsWith(u'/'))
         return path;
     QString relative = path;
     relative.replace(u'\\', u'/');
     if (playlistFolder.isEmpty())
         return QDir::cleanPath(relative);
-    if (IsUrl(playlistFolder)) {
-        const qsizetype schemeEnd = playlistFolder.indexOf(u"://") + 3;
-        return playlistFolder.left(schemeEnd) + QDir::cleanPath(playlistFolder.mid(schemeEnd) + u'/' + relative);
-    }
     return QDir::cleanPath(playlistFolder + u'/' + relative);
 }
 

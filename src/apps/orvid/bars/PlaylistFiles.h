@@ -21,7 +21,8 @@ bool ParseOrvPlaylist(CPlaylist& playlist, const QString& path);
 /// file could not be written, which leaves the former one intact.
 bool SaveOrvPlaylist(CPlaylist& playlist, const QString& path, TextEncoding encoding, bool stripPaths);
 
-/// A stored name as a path: relative ones are joined to the playlist's folder (which may be a URL's folder).
+/// A stored name as a path: relative ones are joined to the playlist's folder. Below a URL's folder a leading separator
+/// is relative to the host, and a local name gives an empty result.
 QString MakePathAbsolute(const QString& path, const QString& playlistFolder);
 
 /// The folder part of a path or URL, without its last '/'.

@@ -127,14 +127,30 @@ void PlaylistService::Empty()
 
 void PlaylistService::RemoveRow(int row)
 {
-    if (row < 0 || row >= rowCount())
+    RemoveRows({row});
+}
+
+void PlaylistService::RemoveRows(std::vector<int> rows)
+{
+    std::ranges::sort(rows, std::greater());
+    const auto [duplicates, end] = std::ranges::unique(rows);
+    rows.erase(duplicates, end);
+    bool removedCurrent = false;
+    bool removedAny = false;
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        beginRemoveRows({}, row, row);
+        removedCurrent |= m_playlist.RemoveAt(m_rows[size_t(row)]);
+        m_rows.erase(m_rows.begin() + row);
+        m_sizeTexts.erase(m_sizeTexts.begin() + row);
+        endRemoveRows();
+        removedAny = true;
+    }
+    if (!removedAny)
         return;
-    beginRemoveRows({}, row, row);
-    const bool wasCurrent = m_playlist.RemoveAt(m_rows[size_t(row)]);
-    m_rows.erase(m_rows.begin() + row);
-    m_sizeTexts.erase(m_sizeTexts.begin() + row);
-    endRemoveRows();
-    if (wasCurrent && m_player)
+    // Closing may reach back into the list: only once it is whole again.
+    if (removedCurrent && m_player)
         m_player->CloseMedia();
     SavePlaylist();
 }
@@ -396,7 +412,9 @@ std::unique_ptr<OpenMediaData> PlaylistService::GetCurOpenMediaData(REFERENCE_TI
     auto file = std::make_unique<OpenFileData>();
     file->title = item->label;
     file->subtitleFiles = item->subtitleNames;
-    file->files = {name};
+    // The further names (a dub chosen in the open dialog, companion audio) play along with the first.
+    file->files = item->fileNames;
+    file->files.first() = name;
     file->startTime = suffixStart != 0 ? suffixStart : start;
     return file;
 }

@@ -65,6 +65,8 @@ public:
     void Empty();
     /// Removes a row's item, closing the media when it was the current one.
     void RemoveRow(int row);
+    /// Removes every row named, then closes the media if the current item was among them, and saves once.
+    void RemoveRows(std::vector<int> rows);
 
     // The current item
     int GetCount() const { return m_playlist.GetCount(); }

@@ -2,8 +2,10 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 #include "skin/Skin.h"
+#include "util/images/PngLoad.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
@@ -54,6 +56,20 @@ QRect CChildView::VideoRect() const
 QSize CChildView::GetIdleImageSize() const
 {
     return m_idleImage.isNull() ? QSize(0, 0) : m_idleImage.size();
+}
+
+QImage CChildView::LoadPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
+        return QImage::fromData(data);
+    const std::optional<PngPixels> png = LoadPngFromMemory(AsBytes(data));
+    if (!png)
+        return {};
+    return QImage(png->pixels.data(), png->width, png->height, png->width * 4, QImage::Format_RGB32).copy();
 }
 
 void CChildView::SetIdleImage(const QImage& image)

@@ -22,6 +22,9 @@ public:
     /// 0, 0 without an idle picture.
     QSize GetIdleImageSize() const;
     void SetIdleImage(const QImage& image);
+    /// A picture for the view: a PNG through the product's own loader, which takes colour images only, anything
+    /// else as the toolkit reads it. Null when it cannot be read.
+    static QImage LoadPicture(const QString& path);
     /// The window that the renderer draws into; it fills the view.
     QWidget& PlayerVideo() const { return *m_player; }
     /// Shown over the video for that long, unless the frame is minimised.

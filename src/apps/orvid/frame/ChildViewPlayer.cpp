@@ -1,6 +1,9 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 
 #include "content/ProductContext.h"
+#include "effects/RecordPane.h"
+#include "effects/RightToolbar.h"
+#include "effects/TaskView.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/stock/video/VideoRenderer.h"
 #include "platform/ui/CommandRouter.h"
@@ -20,7 +23,6 @@ namespace {
 constexpr int kBannerIconSize = 24;
 constexpr QColor kPaneColour{0xBF, 0xDB, 0xFF};
 constexpr QColor kBannerColour{0x15, 0x42, 0x8B};
-const QString kDefaultBannerLink = QStringLiteral("https://melodra.example/");
 
 /// Nine parts: corners as they are, edges stretched along one axis, the middle both ways.
 void DrawNinePart(QPainter& painter, const QImage& image, QRect target, QSize corner)
@@ -58,12 +60,42 @@ void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMedi
         Command::PreviewDecrease, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, -1); }, loaded);
     router.Add(
         Command::PreviewNormalSize, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 0); }, loaded);
-    router.Add(Command::PreviewPhoto, [] { Product().Preview.request = PreviewRequest::Photo; });
     router.Add(
         Command::PreviewRecordPause, [] {}, [] { return CommandState(false); });
     router.Add(
         Command::PreviewPauseCamera, [] { TogglePauseVcamGraph(); },
         [] { return CommandState().Checked(GetVcamGraphState() != FilterState::Running); });
+}
+
+void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar)
+{
+    // The record pane, in front, so that the user sees what the command does.
+    const auto pane = [rightBar = std::move(rightBar)]() -> myToolRightClientRecord* {
+        mdrToolRightbar* bar = rightBar();
+        if (!bar)
+            return nullptr;
+        bar->SwitchPanel(mdrToolRightbar::kTaskList);
+        bar->TaskView().SelectTask(myToolRightClientRecord::kTaskId);
+        return &bar->TaskView().RecordPane();
+    };
+    router.Add(Command::PreviewPhoto, [pane] {
+        if (myToolRightClientRecord* record = pane())
+            record->OnRecordPhoto();
+        else
+            Product().Preview.request = PreviewRequest::Photo;
+    });
+    router.Add(Command::PreviewRecordStart, [pane] {
+        if (myToolRightClientRecord* record = pane())
+            record->OnRecordRecord();
+    });
+    const auto recording = [] { return !Product().Recording.preview.state.IsIdle(); };
+    router.Add(
+        Command::PreviewRecordStop,
+        [pane] {
+            if (myToolRightClientRecord* record = pane())
+                record->OnRecordStop();
+        },
+        [recording] { return CommandState(recording()); });
 }
 
 float StepPreviewScale(float scale, int step)
@@ -142,7 +174,8 @@ CChildViewPlayer::CChildViewPlayer(PreviewHost host, QWidget* parent) : QWidget(
     m_picture = new CChildViewPlayerVideo(this);
     m_picture->show();
     SetBannerText(Tr(kPreviewBannerText).arg(0).arg(Tr(kPreviewSloganText)));
-    SetBannerLink(kDefaultBannerLink);
+    // Where a click on the banner leads is the user's choice; without one the banner is only text.
+    SetBannerLink(Product().Settings.ReadString("Settings", "PreviewBannerLink"));
 }
 
 CChildViewPlayer::~CChildViewPlayer()
@@ -163,7 +196,9 @@ void CChildViewPlayer::BuildToolBar()
         {Command::None, {}},
         {Command::PreviewPhoto, kPreviewPhotoText},
         {Command::None, {}},
+        {Command::PreviewRecordStart, kPreviewRecordText},
         {Command::PreviewRecordPause, kPreviewRecPauseText},
+        {Command::PreviewRecordStop, kPreviewStopText},
         {Command::None, {}},
         {Command::PreviewPauseCamera, kPreviewPauseCameraText},
     };
@@ -310,7 +345,7 @@ bool CChildViewPlayer::ForwardMouse(QMouseEvent& event)
 void CChildViewPlayer::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    SetHover(BannerTextRect().contains(at));
+    SetHover(!m_bannerLink.isEmpty() && BannerTextRect().contains(at));
     if (!m_hover && m_picture->geometry().contains(at))
         setCursor(Qt::PointingHandCursor);
     else if (!m_hover)

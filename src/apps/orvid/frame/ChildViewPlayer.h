@@ -18,6 +18,7 @@ struct IVideoWindow;
 class QToolBar;
 class QAction;
 class CommandRouter;
+class mdrToolRightbar;
 
 inline constexpr UiString kPreviewBannerText{"Ads%1) %2", "广告%1) %2", "廣告%1) %2"};
 inline constexpr UiString kPreviewSloganText{"Sing, mix and stream with Melodra", "用 Melodra 唱歌、混合与直播",
@@ -29,6 +30,8 @@ inline constexpr UiString kPreviewEnlargeText{"Enlarge Size", "放大", "放大"
 inline constexpr UiString kPreviewDecreaseText{"Decrease Size", "缩小", "縮小"};
 inline constexpr UiString kPreviewNormalSizeText{"Normal Size", "正常大小", "正常大小"};
 inline constexpr UiString kPreviewPhotoText{"Photo", "拍照", "拍照"};
+inline constexpr UiString kPreviewRecordText{"Record", "录制", "錄製"};
+inline constexpr UiString kPreviewStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kPreviewRecPauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂停虚拟摄像头", "暫停虛擬攝影機"};
 
@@ -126,9 +129,11 @@ private:
     QSize m_bannerExtent;
 };
 
-/// The commands of the preview's tool bar: its size, a photo, and pausing the virtual camera. The size steps need
-/// media.
+/// The commands of the preview's tool bar: its size and pausing the virtual camera. The size steps need media.
 void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMediaLoaded);
+/// The preview's commands that the record pane serves: a photo, and starting and stopping a recording, each with the
+/// pane brought to the front. `rightBar` may give null while the bar does not exist.
+void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar);
 
 /// The preview scale after one of the tool bar's size steps, from 0.1 to 10.
 float StepPreviewScale(float scale, int step);

@@ -95,7 +95,8 @@ void CMainFrame::ReadFrameFlags()
 {
     CProductContext& product = Product();
     const Profile& profile = product.Settings;
-    m_showTaskBar = profile.ReadInt("Settings", "Show/Hide Task bar", 0) != 0;
+    // Named by the text in the interface language, as the right bar writes it.
+    m_taskBarHidden = mdrToolRightbar::IsTaskBarHiddenStored(profile);
     m_closeToTray = profile.ReadInt("Settings", "Close To Tray", 0) != 0;
     product.Camera.blackWhenClosed = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenClose", 1) != 0;
     product.Camera.blackAtExit = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenExit", 1) != 0;
@@ -146,7 +147,7 @@ void CMainFrame::StartPreview()
     // The mixer takes every picture, and shows the idle picture while nothing plays; the window shows what it mixes.
     // Without OpenGL the graphs show their own pictures, and the view the idle one.
     if (Failed(OpenMultigraphSession())) {
-        m_wndView->SetIdleImage(QImage(Product().Preview.idleImage.Get()));
+        ShowIdleImage();
         return;
     }
     const auto renderer = CreateFilter(CLSID_VideoRenderer);

@@ -24,6 +24,7 @@
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
 #include "apps/orvid/frame/PlaybackState.h"
+#include "content/SourceGraphParam.h"
 #include "content/frames/Frame.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
@@ -107,8 +108,8 @@ public:
     /// Whether the close button sends the window to the tray; the caption bar reads it and the options change it.
     bool CloseToTray() const { return m_closeToTray; }
     void SetCloseToTray(bool toTray) { m_closeToTray = toTray; }
-    /// The task panel's setting, which narrows the right tool bar.
-    bool ShowsTaskBar() const { return m_showTaskBar; }
+    /// The task panel's setting "Show/Hide Task bar": set, the task list is hidden and the right tool bar narrower.
+    bool IsTaskBarHidden() const { return m_taskBarHidden; }
 
     // Opening and closing.
 
@@ -275,6 +276,11 @@ public:
     void SaveThumbnails(const QString& path);
     /// The file of the media loaded now; read it only while the media is loaded.
     QString LastOpenedFile() const { return m_lastFile; }
+    /// The mixer has taken a picture of the film: for the playlist's position mark, or as the film's thumbnail (the
+    /// first bright picture keeps a thumbnail only where the file has none yet).
+    void OnSourceCaptured(const SourceCapture& capture);
+    /// Shows the idle picture of the options, or the skin's, in the view.
+    void ShowIdleImage();
 
     // The tray icon and the web server.
 
@@ -559,7 +565,7 @@ private:
     std::shared_ptr<FramePlaylistLink> m_playlistLink;
     mdrToolRightbar* m_rightBar = nullptr;
 
-    bool m_showTaskBar = false;
+    bool m_taskBarHidden = false;
     bool m_closeToTray = false;
 
     PlaybackState m_playback;

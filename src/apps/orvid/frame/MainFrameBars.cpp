@@ -6,6 +6,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "settings/Settings.h"
 #include "skin/FrameBars.h"
@@ -19,25 +20,28 @@ namespace {
 
 /// Media this short shows its seek bar at the start.
 constexpr REFERENCE_TIME kShortestSeekableMedia = kUnitsPerSecond;
-/// The part of the right bar that "Show/Hide Task bar" takes away.
-constexpr int kTaskBarWidth = 138;
 
 } // namespace
+
+void CMainFrame::ShowIdleImage()
+{
+    // While nothing plays the view shows the user's idle picture, else the skin's.
+    QImage idle = CChildView::LoadPicture(Product().Preview.idleImage.Get());
+    if (idle.isNull())
+        idle = CChildView::LoadPicture(GetSkinFilePath(Product().SkinFile, "Ctrl.Preview", "Background"));
+    m_wndView->SetIdleImage(idle);
+}
 
 void CMainFrame::CreateSkinParts()
 {
     m_skin = new CMainFrameSkin(*this, *m_wndView, m_commands);
     m_skin->Create();
     // The right bar starts as wide as the skin says, less the task bar when that is hidden.
-    Product().Ui.rightBarWidth = Skin().RightToolbarWidth() - (m_showTaskBar ? kTaskBarWidth : 0);
+    Product().Ui.rightBarWidth = Skin().RightToolbarWidth() - (m_taskBarHidden ? mdrToolRightbar::kTaskStripWidth : 0);
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });
     m_skin->ShowCaptionAndMenu(!CurrentSettings().HideCaptionMenu);
 
-    // While nothing plays the view shows the user's idle picture, else the skin's.
-    QString idle = Product().Preview.idleImage.Get();
-    if (idle.isEmpty() || !QFileInfo(idle).isFile())
-        idle = GetSkinFilePath(Product().SkinFile, "Ctrl.Preview", "Background");
-    m_wndView->SetIdleImage(QImage(idle));
+    ShowIdleImage();
 
     // The status line of the skin shows what the window's status bar is told; the status bar itself stays hidden.
     statusBar()->hide();

@@ -55,8 +55,8 @@ void CMainFrame::OnGraphNotify()
             OnEndOfMedia();
             break;
         case EC_VIDEO_SIZE_CHANGED: {
-            const int width = int(event->param1 & 0xFFFF);
-            const int height = int((event->param1 >> 16) & 0xFFFF);
+            const int width = int(event->param1);
+            const int height = int(event->param2);
             m_fAudioOnly = width <= 0 || height <= 0;
             if (!CurrentSettings().AutoZoom || isMaximized() || isMinimized())
                 PlaceVideoWindow(false);

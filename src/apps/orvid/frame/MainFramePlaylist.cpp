@@ -5,7 +5,9 @@
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "preview/Preview.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -14,6 +16,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+inline constexpr UiString kOutputSizeAtNextStartText{
+    "The new output size and rate take effect when Melodra starts again.",
+    "新的输出尺寸和帧率将在 Melodra 下次启动时生效。", "新的輸出尺寸和影格率將在 Melodra 下次啟動時生效。"};
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -30,6 +36,7 @@ void CMainFrame::CreatePlaylistParts()
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, &parent);
         bar->SetHost(link);
+        bar->LoadSkin(Skin().PlaylistLook());
         return bar;
     };
 
@@ -181,14 +188,13 @@ void CMainFrame::AddPlaylistCommands()
                 bar->Service().Append(files, dialog.IsMultipleFiles());
             return;
         }
-        if (dialog.IsMultipleFiles()) {
-            if (CPlayerPlaylistBar* bar = PlaylistBar()) {
-                bar->Service().AppendAndSelectLast(files, true);
-                OpenCurrentPlaylistItem();
-                return;
-            }
+        // Without "multiple files" the names are one item: the film and the dub that plays with it.
+        if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+            bar->Service().AppendAndSelectLast(files, dialog.IsMultipleFiles());
+            OpenCurrentPlaylistItem();
+            return;
         }
-        OpenPlaylistFiles(files);
+        OpenFiles(files);
     });
     m_commands.Add(Command::QuickOpenFile, [this] { m_playlistLink->QuickOpen(); });
     // Closing the playlist empties it without asking.
@@ -214,17 +220,30 @@ void CMainFrame::AddPlaylistCommands()
         hasItems);
     m_commands.Add(Command::Options, [this] {
         QDialog dialog(this);
+        // In the skin's colours, like the window it opens over; the desktop's button pictures would not match.
+        dialog.setPalette(Skin().DialogPalette());
         dialog.setWindowTitle(tr("Options"));
         auto* layout = new QVBoxLayout(&dialog);
         auto* page = new QuelvoPPOption(Product().Settings, &dialog);
         page->beforeApply = [this] { CloseMedia(); };
         page->applied = [this](const ProductOptions& options) {
+            const QString idleBefore = Product().Preview.idleImage.Get();
             ApplyProductOptions(options);
             m_closeToTray = options.closeToTray;
+            if (options.idleImage != idleBefore) {
+                ShowIdleImage();
+                if (m_previewRenderer)
+                    PlayPreviewBackground();
+            }
+            // The camera, the recorder and the effects are made for one size, when the program starts.
+            if (!(options.output.Limited() == Product().CameraConfig))
+                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), 6000);
         };
         layout->addWidget(page);
         auto* buttons =
             new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, &dialog);
+        for (QAbstractButton* button : buttons->buttons())
+            button->setIcon(QIcon());
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/ProductLinks.h"
@@ -38,6 +39,7 @@ void CMainFrame::RegisterProductCommands()
 {
     // The tool bar read the repeat mode from the profile.
     videoRepeatMode = std::clamp(m_skin->ToolBar().m_playMode, 0, 3);
+    RegisterPreviewRecordCommands(m_commands, [this] { return RightBar(); });
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });

@@ -36,14 +36,25 @@ std::vector<ComPtr<IBaseFilter>> FiltersAddedSince(IFilterGraph& graph, const st
 } // namespace
 
 /// Gives the graph to the mixer once, with the presenter that draws its subtitles in between.
-static void AttachToSession(MediaSession& session, const QString& path)
+static void AttachToSession(MediaSession& session, const QString& path, CMainFrame& frame)
 {
     if (session.sessionSource != 0)
         return;
     const ComPtr<IVMRSurfaceAllocator9> mixer = GetSessionPresenter();
     if (!mixer)
         return;
-    const SourceId id = AttachSourceGraphToSession(*session.graph, MakePlayerRecord(path));
+    const SourceRecord record = MakePlayerRecord(path);
+    // The mixer calls this on its own thread; the frame is reached through its event queue, and not at all once gone.
+    record->onCaptured = [frame = QPointer<CMainFrame>(&frame)](SourceCapture capture) {
+        QMetaObject::invokeMethod(
+            frame.get(),
+            [frame, capture = std::move(capture)] {
+                if (frame)
+                    frame->OnSourceCaptured(capture);
+            },
+            Qt::QueuedConnection);
+    };
+    const SourceId id = AttachSourceGraphToSession(*session.graph, record);
     if (id == 0)
         return;
     session.sessionSource = id;
@@ -60,7 +71,7 @@ static void AttachToSession(MediaSession& session, const QString& path)
 HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
 {
     IGraphBuilder2& graph = *session.graph;
-    AttachToSession(session, path);
+    AttachToSession(session, path, *this);
     const std::vector<ComPtr<IBaseFilter>> before = graph.EnumFilters();
 
     HRESULT result = S_OK;

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "apps/orvid/frame/SourcePresenter.h"
@@ -18,6 +19,9 @@
 #include <numeric>
 
 namespace {
+
+inline constexpr UiString kThumbnailNotSavedText{"The thumbnail could not be saved.", "无法保存缩略图。",
+                                                 "無法儲存縮圖。"};
 
 inline constexpr UiString kOverlayMixerText{
     "The 'Save Image' and 'Save Thumbnails' functions do not work with the Overlay Mixer video renderer.\n"
@@ -262,4 +266,42 @@ void CMainFrame::SaveThumbnails(const QString& path)
         return;
     }
     ShowSavedStatus(path);
+}
+
+void CMainFrame::OnSourceCaptured(const SourceCapture& capture)
+{
+    if (!IsLoaded() || capture.file != m_lastFile || capture.frame.pixels.empty())
+        return;
+    CPlayerPlaylistBar* playlist = PlaylistBar();
+    const ConstFrame frame = ConstFrame::Packed(capture.frame.pixels.data(), capture.frame.size);
+    switch (capture.reason) {
+    case CaptureReason::MarkPoint:
+        if (playlist) {
+            // The row shows the film's name; its time column shows where the mark starts.
+            PlaylistService& service = playlist->Service();
+            const QString marked = capture.file + u'#' + QString::number(GetPosition());
+            service.Append({marked}, false);
+            CPlaylist& items = service.Playlist();
+            if (const CPlaylist::Pos last = items.GetTailPosition();
+                !items.IsNull(last) && last->fileNames.value(0) == marked && last->label.isEmpty()) {
+                last->label = PlaylistFileTitle(capture.file);
+                service.UpdateLabels();
+                service.SavePlaylist();
+            }
+        }
+        return;
+    case CaptureReason::UpdateThumbnail:
+        if (!SaveThumbnailToCache(frame, capture.file)) {
+            ShowStatusMessage(Tr(kThumbnailNotSavedText), 3000);
+            return;
+        }
+        break;
+    case CaptureReason::None:
+        if (const QString cached = FindThumbnailCachePath(capture.file);
+            cached.isEmpty() || QFileInfo::exists(cached) || !SaveThumbnailToCache(frame, capture.file))
+            return;
+        break;
+    }
+    if (playlist)
+        playlist->ThumbnailChanged(capture.file);
 }

@@ -296,11 +296,12 @@ bool SaveThumbnailFrame(ConstFrame frame, const QString& title)
            Succeeded(SaveImageFileResized(title + ".jpg", image, ImageFormat::Jpeg, 95, QSize(120, 88)));
 }
 
-QString GetThumbnailCachePath(const QString& path, int64_t size)
+namespace {
+
+/// The cache's folder and file name for a file of `size` bytes.
+std::pair<QString, QString> ThumbnailCachePlace(const QString& path, int64_t size)
 {
     const QFileInfo info(path);
-    if (size == 0)
-        size = info.size();
     const QString name = LowerCaseExtension(path) == ".duv" ? info.completeBaseName() : info.fileName();
     const QString key = (name + "." + QString::number(size) + ".jpg").toLower();
     QByteArray utf16le;
@@ -310,7 +311,34 @@ QString GetThumbnailCachePath(const QString& path, int64_t size)
     }
     const Md4Digest digest = ComputeMd4(AsBytes(utf16le));
     const QString hex = QString::fromLatin1(BinToHexLower(digest));
-    const QString folder = UserDataFolder() + "/Thumb/" + hex[0] + "/" + hex[1];
+    return {UserDataFolder() + "/Thumb/" + hex[0] + "/" + hex[1], hex + "." + QString::number(size) + ".jpg"};
+}
+
+} // namespace
+
+QString GetThumbnailCachePath(const QString& path, int64_t size)
+{
+    if (size == 0)
+        size = QFileInfo(path).size();
+    const auto [folder, name] = ThumbnailCachePlace(path, size);
     QDir().mkpath(folder);
-    return folder + "/" + hex + "." + QString::number(size) + ".jpg";
+    return folder + "/" + name;
+}
+
+QString FindThumbnailCachePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (IsUrl(path) || !info.isFile() || info.size() == 0)
+        return {};
+    const auto [folder, name] = ThumbnailCachePlace(path, info.size());
+    return folder + "/" + name;
+}
+
+bool SaveThumbnailToCache(ConstFrame frame, const QString& path)
+{
+    if (FindThumbnailCachePath(path).isEmpty())
+        return false;
+    const QImage image = FrameToImage(frame);
+    return !image.isNull() && Succeeded(SaveImageFileResized(GetThumbnailCachePath(path), image, ImageFormat::Jpeg, 90,
+                                                             kListThumbnailSize));
 }

@@ -86,6 +86,14 @@ QString SavePhotoFrame(ConstFrame frame);
 /// file exists and is not empty. False otherwise.
 bool SaveThumbnailFrame(ConstFrame frame, const QString& title);
 
+/// The size of a thumbnail in the product's lists.
+inline constexpr QSize kListThumbnailSize{72, 59};
+
 /// Where the product's lists keep a thumbnail of a media file: a folder by the first byte of the hash of the
 /// file's name and size, below the user's data folder, which is made. `size` 0 asks the file for its size.
 QString GetThumbnailCachePath(const QString& path, int64_t size = 0);
+/// The same place, without making its folder; empty for a name that is no file of some length.
+QString FindThumbnailCachePath(const QString& path);
+/// Writes the small picture of a media file that the lists show. False when the file is none of some length here, or
+/// the write failed.
+bool SaveThumbnailToCache(ConstFrame frame, const QString& path);

@@ -1,5 +1,7 @@
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
 #include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,61 @@ ffmpeg -v error -f lavfi -i color=c=blue:s=320x240:r=25 -i lines.srt -t 5 -map 0
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     EXPECT_EQ(frame->SubtitleStreams().size(), 1u);
     EXPECT_EQ(frame->SubtitleIndex(), 0);
+}
+
+TEST_F(MainWindow, OffersTheSubtitlesOfAFileBesideTheFilmInEveryMenu)
+{
+    const QString film = Fixture("beside.mp4", R"(
+ffmpeg -v error -f lavfi -i testsrc2=s=320x240:r=25 -t 6 -c:v libx264 -pix_fmt yuv420p "$OUT"
+printf '1\n00:00:00,000 --> 00:00:06,000\nHello beside\n' > "${OUT%.mp4}.srt"
+)");
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->GetPosition() > 10'000'000; }));
+    EXPECT_EQ(frame->SubtitleStreams().size(), 1u);
+    EXPECT_FALSE(frame->IsAudioOnly());
+
+    int menus = 0;
+    for (QMenu* menu : frame->findChildren<QMenu*>()) {
+        auto* parent = qobject_cast<QMenu*>(menu->parentWidget());
+        if (menu->title() != "Subtitles" || !parent)
+            continue;
+        ++menus;
+        Q_EMIT parent->aboutToShow();
+        EXPECT_TRUE(menu->menuAction()->isEnabled());
+        EXPECT_FALSE(menu->isEmpty());
+    }
+    EXPECT_GE(menus, 2);
+}
+
+TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
+{
+    // Grain, so that the picture is not taken for a dark one.
+    const QString film = FfmpegFixture("grain.mp4", "-f lavfi -i testsrc2=s=320x240:r=25,noise=alls=60:allf=t -t 6 "
+                                                    "-c:v libx264 -pix_fmt yuv420p -g 25");
+    const QString thumbnail = FindThumbnailCachePath(film);
+    ASSERT_FALSE(thumbnail.isEmpty());
+    QFile::remove(thumbnail);
+    frame->OpenFiles({film});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    // The first bright picture becomes the film's thumbnail, and the command makes a new one.
+    ASSERT_TRUE(Pump([&] { return QFileInfo::exists(thumbnail); }));
+    EXPECT_EQ(QImage(thumbnail).size(), kListThumbnailSize);
+    QFile::remove(thumbnail);
+    Product().Effects.captureRequest = CaptureReason::UpdateThumbnail;
+    EXPECT_TRUE(Pump([&] { return QFileInfo::exists(thumbnail); }));
+
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    const int before = playlist.GetCount();
+    ASSERT_TRUE(Pump([&] { return frame->GetPosition() > 5'000'000; }));
+    Product().Effects.captureRequest = CaptureReason::MarkPoint;
+    ASSERT_TRUE(Pump([&] { return playlist.GetCount() == before + 1; }));
+    EXPECT_EQ(playlist.FindPos(before)->GetLabel(0), "grain.mp4");
+    QString marked = playlist.FindPos(before)->fileNames.value(0);
+    const REFERENCE_TIME start = ParseStartTimeSuffix(marked);
+    EXPECT_EQ(marked, film);
+    EXPECT_GT(start, 5'000'000);
+    EXPECT_LT(start, 60'000'000);
 }
 
 TEST_F(MainWindow, ClosesAStalledNetworkOpenWithinTheLimit)

@@ -82,7 +82,14 @@ TEST(PlaylistFiles, MakesStoredNamesAbsolute)
           Case{"../a.avi", "/lists", "/a.avi"}, Case{"\\server\\a.avi", "/lists", "\\server\\a.avi"},
           Case{"/music/a.mp3", "/lists", "/music/a.mp3"}, Case{"D:\\a.avi", "/lists", "D:\\a.avi"},
           Case{"http://host/a.mp3", "/lists", "http://host/a.mp3"},
-          Case{"a.mp3", "http://host/lists", "http://host/lists/a.mp3"}})
+          Case{"a.mp3", "http://host/lists", "http://host/lists/a.mp3"},
+          // A list read over the network names nothing on this machine.
+          Case{"/home/u/.ssh/id_rsa", "http://host:8080/lists", "http://host:8080/home/u/.ssh/id_rsa"},
+          Case{"\\etc\\passwd", "http://host/lists", "http://host/etc/passwd"},
+          Case{"../../../../etc/passwd", "http://host/lists", "http://host/etc/passwd"},
+          Case{"D:\\a.avi", "http://host/lists", ""}, Case{"file:///etc/passwd", "https://host", ""},
+          Case{"video:/dev/video0", "http://host/lists", ""},
+          Case{"https://other/b.mp3", "http://host/lists", "https://other/b.mp3"}})
         EXPECT_EQ(MakePathAbsolute(c.name, c.folder), c.path) << c.name;
 }
 

@@ -244,6 +244,19 @@ TEST_F(PlaylistServiceTest, ReadsStartSuffixesAndSizes)
     EXPECT_EQ(PlaylistSizeText(int64_t(5) << 30), "5.0G");
 }
 
+TEST_F(PlaylistServiceTest, OpensAFilmAndItsDubTogether)
+{
+    auto service = MakeService();
+    const QString film = Media("dubbed.mp4");
+    const QString dub = Media("dub.mka");
+    ASSERT_TRUE(service->AppendAndSelectLast({film, dub}, false));
+    EXPECT_EQ(service->rowCount(), 1);
+    const std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData();
+    const auto* file = dynamic_cast<const OpenFileData*>(request.get());
+    ASSERT_TRUE(file);
+    EXPECT_THAT(file->files, ElementsAre(film, dub));
+}
+
 TEST_F(PlaylistServiceTest, RemovingThePlayingRowClosesTheMedia)
 {
     auto service = MakeService();
@@ -254,6 +267,23 @@ TEST_F(PlaylistServiceTest, RemovingThePlayingRowClosesTheMedia)
     service->RemoveRow(0);
     EXPECT_EQ(m_player.closes, 1);
     EXPECT_EQ(service->rowCount(), 0);
+}
+
+TEST_F(PlaylistServiceTest, RemovesManyRowsWithOneSaveAndOneClose)
+{
+    auto service = MakeService();
+    service->Append({Media("a.mp3"), Media("b.mp3"), Media("c.mp3"), Media("d.mp3")}, true);
+    service->SetSelIdx(2);
+    int saves = 0;
+    QObject::connect(service.get(), &PlaylistService::Saved, [&] { ++saves; });
+    // In any order, once each.
+    service->RemoveRows({1, 2, 1, 9});
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(m_player.closes, 1);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(m_folder + "/media/a.mp3", m_folder + "/media/d.mp3"));
+    auto stored = MakeService();
+    stored->LoadPlaylist();
+    EXPECT_THAT(FirstNames(*stored), ElementsAre(m_folder + "/media/a.mp3", m_folder + "/media/d.mp3"));
 }
 
 TEST_F(PlaylistServiceTest, ARenameThatFailsKeepsThePath)

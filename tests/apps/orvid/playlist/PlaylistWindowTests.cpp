@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -152,11 +153,17 @@ TEST_F(WindowTest, WithADelayTheEditorOpensWhenItHasRunOut)
     EditableList edit(150);
     Click(edit.list, 0, 0);
     Click(edit.list, 0, 0);
-    EXPECT_EQ(edit.asked.size(), 1u);
+    // A further second click within the delay still opens one editor.
+    Click(edit.list, 0, 0);
+    EXPECT_EQ(edit.asked.size(), 2u);
     EXPECT_TRUE(edit.opened.empty());
-    QEventLoop wait;
-    QTimer::singleShot(300, &wait, &QEventLoop::quit);
-    wait.exec();
+    QElapsedTimer clock;
+    clock.start();
+    while (edit.opened.empty() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 opened = clock.elapsed();
+    while (clock.elapsed() < opened + 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_THAT(edit.opened, ElementsAre(std::pair(0, 0)));
 }
 

@@ -1,0 +1,126 @@
+#include "effects/DrawnIcons.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+
+const QColor kLine{0xd0, 0xd4, 0xdc};
+const QColor kAccent{0x8b, 0x5c, 0xf6};
+const QColor kRed{0xe0, 0x30, 0x30};
+
+QPen LinePen(const QColor& colour = kLine)
+{
+    return QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+/// An arrow head at `tip`, pointing along `angle` (degrees, counter-clockwise from the x axis).
+void ArrowHead(QPainter& painter, QPointF tip, double angle)
+{
+    const double a = angle * M_PI / 180;
+    const auto back = [&](double turn) { return tip - QPointF(std::cos(a + turn) * 6, -std::sin(a + turn) * 6); };
+    painter.drawPolyline(QPolygonF{back(0.6), tip, back(-0.6)});
+}
+
+void Plus(QPainter& painter, QPointF centre, double half)
+{
+    painter.drawLine(centre - QPointF(half, 0), centre + QPointF(half, 0));
+    painter.drawLine(centre - QPointF(0, half), centre + QPointF(0, half));
+}
+
+void DrawGlyph(QPainter& painter, PanelGlyph glyph)
+{
+    painter.setPen(LinePen());
+    painter.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case PanelGlyph::AddFiles:
+        painter.drawPolygon(QPolygonF{{4, 9}, {12, 9}, {15, 12}, {26, 12}, {26, 25}, {4, 25}});
+        painter.setPen(LinePen(kAccent));
+        Plus(painter, {22, 21}, 5);
+        break;
+    case PanelGlyph::Remove:
+        painter.drawEllipse(QRectF(5, 5, 22, 22));
+        painter.drawLine(QPointF(11, 16), QPointF(21, 16));
+        break;
+    case PanelGlyph::Empty:
+        painter.drawLine(QPointF(6, 9), QPointF(26, 9));
+        painter.drawLine(QPointF(13, 9), QPointF(14, 5));
+        painter.drawLine(QPointF(14, 5), QPointF(18, 5));
+        painter.drawLine(QPointF(18, 5), QPointF(19, 9));
+        painter.drawPolyline(QPolygonF{{8, 9}, {10, 27}, {22, 27}, {24, 9}});
+        painter.drawLine(QPointF(14, 14), QPointF(14, 22));
+        painter.drawLine(QPointF(18, 14), QPointF(18, 22));
+        break;
+    case PanelGlyph::Repeat:
+        painter.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 150 * 16);
+        painter.drawArc(QRectF(6, 6, 20, 20), 210 * 16, 150 * 16);
+        ArrowHead(painter, {24.7, 11}, -60);
+        ArrowHead(painter, {7.3, 21}, 120);
+        break;
+    case PanelGlyph::Channel:
+        painter.drawPolygon(QPolygonF{{5, 12}, {10, 12}, {16, 6}, {16, 26}, {10, 20}, {5, 20}});
+        painter.drawArc(QRectF(14, 10, 8, 12), -50 * 16, 100 * 16);
+        painter.drawArc(QRectF(14, 6, 14, 20), -50 * 16, 100 * 16);
+        break;
+    case PanelGlyph::Play: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kAccent);
+        painter.drawPolygon(QPolygonF{{10, 6}, {26, 16}, {10, 26}});
+        break;
+    }
+    case PanelGlyph::MarkPosition:
+        painter.drawPolygon(QPolygonF{{8, 4}, {20, 4}, {20, 28}, {14, 22}, {8, 28}});
+        painter.setPen(LinePen(kAccent));
+        Plus(painter, {24, 11}, 5);
+        break;
+    case PanelGlyph::UpdateThumbnail:
+        painter.drawRoundedRect(QRectF(4, 6, 18, 15), 2, 2);
+        painter.drawPolyline(QPolygonF{{6, 19}, {11, 13}, {15, 17}, {17, 15}, {21, 19}});
+        painter.setPen(LinePen(kAccent));
+        painter.drawArc(QRectF(16, 16, 12, 12), 90 * 16, 270 * 16);
+        ArrowHead(painter, {22, 16}, 0);
+        break;
+    case PanelGlyph::Photo:
+        painter.drawRoundedRect(QRectF(4, 10, 24, 16), 3, 3);
+        painter.drawPolyline(QPolygonF{{11, 10}, {13, 6}, {19, 6}, {21, 10}});
+        painter.drawEllipse(QRectF(11, 12.5, 10, 10));
+        break;
+    case PanelGlyph::Record:
+        painter.drawEllipse(QRectF(4, 4, 24, 24));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kRed);
+        painter.drawEllipse(QRectF(10, 10, 12, 12));
+        break;
+    case PanelGlyph::Pause:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLine);
+        painter.drawRoundedRect(QRectF(9, 7, 5, 18), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(18, 7, 5, 18), 1.5, 1.5);
+        break;
+    case PanelGlyph::Stop:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLine);
+        painter.drawRoundedRect(QRectF(8, 8, 16, 16), 2, 2);
+        break;
+    }
+}
+
+} // namespace
+
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon PanelIcon(PanelGlyph glyph)
+{
+    return DrawnIcon([glyph](QPainter& painter) { DrawGlyph(painter, glyph); });
+}

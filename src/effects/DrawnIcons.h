@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QIcon>
+
+#include <functional>
+
+class QPainter;
+
+/// A 32-pixel icon that `draw` paints, smoothed, on a clear ground. The toolkit greys it for the disabled state.
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw);
+
+/// The glyphs of the panels' tool buttons, drawn in one light line on the bars' dark ground, with the accent where a
+/// glyph has one.
+enum class PanelGlyph {
+    AddFiles,
+    Remove,
+    Empty,
+    Repeat,
+    Channel,
+    Play,
+    MarkPosition,
+    UpdateThumbnail,
+    Photo,
+    Record,
+    Pause,
+    Stop,
+};
+QIcon PanelIcon(PanelGlyph glyph);
