@@ -99,7 +99,9 @@ std::vector<MotionComponent> SegmentMotion(const Grid<float>& history, float tim
         int column;
         int line;
     };
-    std::vector<Cell> pending;
+    // A stack of its own, which grows rarely and needs no call to push.
+    std::vector<Cell> pending(1024);
+    size_t waiting = 0;
     const float* stamps = history.cells.data();
     float* marks = labels.cells.data();
     for (int y = 0; y < height; ++y) {
@@ -116,7 +118,8 @@ std::vector<MotionComponent> SegmentMotion(const Grid<float>& history, float tim
             MotionComponent component;
             int left = x, right = x, bottom = y, top = y;
             marks[first] = label;
-            pending.assign(1, {first, x, y});
+            pending[0] = {first, x, y};
+            waiting = 1;
             const auto reach = [&](uint32_t next, int column, int line, float stamp) __attribute__((always_inline))
             {
                 if (marks[next] != 0)
@@ -125,11 +128,12 @@ std::vector<MotionComponent> SegmentMotion(const Grid<float>& history, float tim
                 if (neighbour == 0 || std::abs(neighbour - stamp) > threshold)
                     return;
                 marks[next] = label;
-                pending.push_back({next, column, line});
+                if (waiting == pending.size())
+                    pending.resize(2 * pending.size());
+                pending[waiting++] = {next, column, line};
             };
-            while (!pending.empty()) {
-                const auto [at, column, line] = pending.back();
-                pending.pop_back();
+            while (waiting > 0) {
+                const auto [at, column, line] = pending[--waiting];
                 ++component.pixels;
                 left = std::min(left, column);
                 right = std::max(right, column);

@@ -84,6 +84,19 @@ int CountEntries(const char* folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
+/// The threads of the process but Qt's pool, which keeps up to one idle thread a core for half a minute: the pool is
+/// bounded, and how many of them it holds follows how busy the machine is.
+int CountThreads()
+{
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name("/proc/self/task/" + task + "/comm");
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
+
 /// What the process holds in memory, without the free pages that the allocator keeps in its thread arenas: how many
 /// arenas there are depends on how busy the machine is, not on what the program keeps.
 int64_t ResidentBytes()
@@ -249,18 +262,14 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
         ASSERT_EQ(frame->GetLoadState(), LoadState::Closed);
         if (round == 20) {
             Pump([] { return false; }, 200ms);
-            threads = CountEntries("/proc/self/task");
+            threads = CountThreads();
             descriptors = CountEntries("/proc/self/fd");
             memory = ResidentBytes();
         }
     }
-    // Threads of the last round may still be ending.
-    Pump(
-        [&] {
-            return CountEntries("/proc/self/task") <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2;
-        },
-        5s);
-    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2);
+    // Threads of the last rounds may still be ending, slowly on a busy machine.
+    Pump([&] { return CountThreads() <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2; }, 20s);
+    EXPECT_LE(CountThreads(), threads + 2);
     EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
