@@ -1,9 +1,14 @@
 #include "engine/FGManagerKinds.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/video/VideoWindow.h"
 #include "preview/MultigraphSession.h"
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
 #include "support/XServer.h"
+
+#include <QApplication>
+#include <QWidget>
 
 using namespace std::chrono_literals;
 
@@ -24,8 +29,55 @@ struct Tally {
     int captures = 0;
 };
 
-/// Plays the film in real time and mixes it 25 times a second.
-void PlayThroughMixer(const QString& path, Tally& tally)
+/// Shows the mixed frames as the program does: each is copied into a pooled sample, which the window's renderer
+/// scales on the render device when the window is of another size, and the window puts on the screen.
+class Screen final : QObject {
+public:
+    explicit Screen(QSize window)
+    {
+        m_owner.resize(window);
+        m_owner.show();
+        m_window.SetOwner(&m_owner);
+        m_owner.findChild<QWidget*>()->installEventFilter(this);
+        m_pool->SetProperties({3, m_format.ByteCount()});
+        m_pool->Commit();
+    }
+
+    void Show(ByteSpan frame)
+    {
+        const ComPtr<IMediaSample> sample = *m_pool->GetBuffer();
+        std::copy(frame.begin(), frame.end(), sample->Data().begin());
+        m_window.Show({sample, m_format});
+    }
+
+    /// The window paints the latest frame, and leaves out any that came while it was painting.
+    int Paints() const { return m_paints; }
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+    static ffmpeg::PictureFormat Format()
+    {
+        ffmpeg::PictureFormat format =
+            ffmpeg::PictureFormat{.aspect = {kWidth, kHeight}}.As(MEDIASUBTYPE_RGB32, {kWidth, kHeight});
+        format.bottomUp = true;
+        return format;
+    }
+
+    QWidget m_owner;
+    VideoWindow m_window;
+    const ffmpeg::PictureFormat m_format = Format();
+    const ComPtr<CMemAllocator> m_pool = MakeCom<CMemAllocator>();
+    int m_paints = 0;
+};
+
+/// Plays the film in real time, mixes it 25 times a second on a thread of its own, as the preview's source does, and
+/// shows each frame in a window while this thread paints it.
+void PlayThroughMixer(const QString& path, Screen& screen, Tally& tally)
 {
     EffectSelection effects;
     const MixerPreviewParams params{kWidth, kHeight, 25, &effects};
@@ -41,15 +93,31 @@ void PlayThroughMixer(const QString& path, Tally& tally)
     control->Pause();
     control->GetState(10s);
     session.RenderFrame(frame);
+    screen.Show(frame);
     control->Run();
 
-    auto turn = Clock::now() + kPeriod / 2;
-    for (int i = 0; i < kFrames; ++i, turn += kPeriod) {
-        std::this_thread::sleep_until(turn);
-        if (Failed(session.RenderFrame(frame)))
-            throw std::runtime_error("A frame was not mixed");
-        tally.delays.push_back(Clock::now() - turn);
-    }
+    QEventLoop painting;
+    std::exception_ptr failure;
+    std::thread mixing([&] {
+        try {
+            auto turn = Clock::now() + kPeriod / 2;
+            for (int i = 0; i < kFrames; ++i, turn += kPeriod) {
+                std::this_thread::sleep_until(turn);
+                if (Failed(session.RenderFrame(frame)))
+                    throw std::runtime_error("A frame was not mixed");
+                screen.Show(frame);
+                tally.delays.push_back(Clock::now() - turn);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &painting, [&] { painting.quit(); }, Qt::QueuedConnection);
+    });
+    painting.exec();
+    mixing.join();
+    if (failure)
+        std::rethrow_exception(failure);
     if (ComQuery<IMediaEventEx>(graph)->WaitForCompletion(60s) != S_OK)
         throw std::runtime_error("The film did not end");
     tally.dropped += kFrames - record->nPresentedFrames;
@@ -65,22 +133,28 @@ void Mix1080LinesTo720(benchmark::State& state)
     RegisterStockFilters();
     qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     const XServer display;
+    int argumentCount = 0;
+    const QApplication application(argumentCount, nullptr);
+    const QSize window(int(state.range(0)), int(state.range(1)));
+    Screen screen(window);
 
     Tally tally;
-    const auto ours = [&] { PlayThroughMixer(path, tally); };
+    const auto ours = [&] { PlayThroughMixer(path, screen, tally); };
     CompareWithPeer(state, 1.0, CpuTimeOfCall(ours),
                     CpuTimeOfCommand({"mpv", "--no-config", "--really-quiet", "--vo=gpu", "--gpu-sw", "--framedrop=no",
-                                      QString("--geometry=%1x%2").arg(kWidth).arg(kHeight), path}));
+                                      QString("--geometry=%1x%2").arg(window.width()).arg(window.height()), path}));
 
     std::vector<Clock::duration>& delays = tally.delays;
     std::ranges::sort(delays);
     state.counters["captures"] = tally.captures;
+    state.counters["window_paints"] = screen.Paints();
     state.counters["dropped"] = double(tally.dropped);
     state.counters["late_frames"] = double(delays.end() - std::ranges::upper_bound(delays, kPeriod));
     state.counters["median_ms"] = delays[delays.size() / 2] / 1.0ms;
     state.counters["slowest_ms"] = delays.back() / 1.0ms;
 }
 
-BENCHMARK(Mix1080LinesTo720)->Iterations(2);
+/// Shown in a window of the mixer's size, and in a smaller one, which the render device scales it to.
+BENCHMARK(Mix1080LinesTo720)->Args({kWidth, kHeight})->Args({960, 540})->Iterations(2);
 
 } // namespace

@@ -3,14 +3,17 @@
 #include "content/frames/Scaling.h"
 #include "platform/base/Random.h"
 
+#include <csignal>
+
 using Field = VCamSharedSection::Field;
 
-SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(Config().Size(), 24).biSizeImage)
+SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage)
 {
     if (!m_section)
         return;
     ++m_section->Word(Field::ReaderCount);
-    if (!HasWriter())
+    // A killed writer's last frame stays.
+    if (m_section->Word(Field::WriterPresent) == 0)
         std::ranges::fill(m_section->Pixels(), 0);
 }
 
@@ -22,7 +25,10 @@ SectionReader::~SectionReader()
 
 bool SectionReader::HasWriter() const
 {
-    return m_section && m_section->Word(Field::WriterPresent) != 0;
+    if (!m_section || m_section->Word(Field::WriterPresent) == 0)
+        return false;
+    const auto process = pid_t(uint32_t(m_section->Word(Field::WriterProcess)));
+    return process <= 0 || kill(process, 0) == 0 || errno == EPERM;
 }
 
 void SectionReader::SetHostIsBrowser(bool browser)
@@ -34,17 +40,18 @@ void SectionReader::SetHostIsBrowser(bool browser)
 void SectionReader::CopySharedFrame(Frame destination, int bitCount)
 {
     const MutableByteSpan bytes(destination.pixels, size_t(destination.pitch) * destination.height);
+    FollowWriter();
     const BITMAPINFOHEADER header = m_section ? m_section->BitmapHeader() : BITMAPINFOHEADER();
     if (m_section && header.biBitCount != 32)
         return FillFromRandomBlocks(bytes);
 
     const QSize size(header.biWidth, header.biHeight);
-    if (size.isEmpty() || size.boundedTo(Config().Size()) != size) {
+    if (size.isEmpty() || size.boundedTo(m_frameConfig.Size()) != size) {
         std::ranges::fill(bytes, 0);
         return;
     }
 
-    const auto shared = ConstFrame::Packed(m_section->Pixels().data(), size);
+    const auto shared = ConstFrame::Packed(m_section->PixelsOf(m_frameConfig).data(), size);
     if (bitCount == 32) {
         ScaleRgb32(destination, shared);
     } else if (destination.Size() == size) {
@@ -53,6 +60,18 @@ void SectionReader::CopySharedFrame(Frame destination, int bitCount)
         const Frame packed = Frame::Packed(m_scratch.data(), size, 24);
         PackRgb32ToRgb24(packed, shared);
         ScaleRgb24(destination, packed);
+    }
+}
+
+void SectionReader::FollowWriter()
+{
+    // The word is 0 while a writer rewrites the configuration, which is read only once the word is set again.
+    const uint32_t frameBytes = m_section ? uint32_t(m_section->Word(Field::FrameBytes)) : 0;
+    if (frameBytes == 0 || frameBytes == m_frameConfig.FrameBytes())
+        return;
+    if (const std::optional<VCamConfig> config = m_section->ReadConfig()) {
+        m_frameConfig = *config;
+        m_scratch.resize(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage);
     }
 }
 

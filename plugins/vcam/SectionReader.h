@@ -8,8 +8,9 @@ public:
     SectionReader();
     ~SectionReader();
 
-    /// The section's, else the stored one.
+    /// The section's as it was on joining, else the stored one.
     const VCamConfig& Config() const { return m_section ? m_section->Config() : m_storedConfig; }
+    /// Whether a writer is present and its process alive.
     bool HasWriter() const;
     void SetHostIsBrowser(bool browser);
 
@@ -18,9 +19,13 @@ public:
 
 private:
     void FillFromRandomBlocks(MutableByteSpan destination) const;
+    /// Takes the configuration that a writer which opened later gave the section.
+    void FollowWriter();
 
     const VCamConfig m_storedConfig = VCamConfig::Load();
     const std::unique_ptr<VCamSharedSection> m_section = VCamSharedSection::Join(m_storedConfig);
-    /// A 24-bit frame of the configured size.
+    /// The configuration that the section's frames have; on the copying thread.
+    VCamConfig m_frameConfig = Config();
+    /// A 24-bit frame of that size.
     Bytes m_scratch;
 };

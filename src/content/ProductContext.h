@@ -86,6 +86,8 @@ public:
         /// Frames reach the virtual camera only while this is set.
         std::atomic<bool> outputOn = true;
         std::atomic<bool> blackWhenClosed = true;
+        /// Set when media closed with `blackWhenClosed`: the camera shows black until the preview runs again.
+        std::atomic<bool> blackened = false;
         std::atomic<bool> blackAtExit = true;
         std::atomic<bool> horizontalFix = false;
         std::atomic<bool> autoOpenLastCamera = false;

@@ -29,10 +29,11 @@ Result<SourceId> CMultigraphSession::Add(SourceRecord record, const std::functio
 {
     if (!m_wizard)
         return Failure{VFW_E_WRONG_STATE};
-    CAutoLock lock(m_lock);
+    // Opening a file can take long, and the look-ups must not wait for it; the entry is listed once it is whole.
     const auto entry = std::make_shared<CSessionGraph>(std::move(record));
     if (const HRESULT result = build(*entry); Failed(result))
         return Failure{result};
+    CAutoLock lock(m_lock);
     m_entries.push_back(entry);
     return entry->Id();
 }

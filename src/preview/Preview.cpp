@@ -238,6 +238,7 @@ void SendBufferToSessionEngine(MutableByteSpan buffer)
 
 void RunVcamGraph()
 {
+    Product().Camera.blackened = false;
     if (const auto graph = g_previewGraph.Get())
         graph->Control()->Run();
 }
@@ -246,6 +247,16 @@ void PauseVcamGraph()
 {
     if (const auto graph = g_previewGraph.Get())
         graph->Control()->Pause();
+}
+
+void PauseVcamGraphForClosedMedia()
+{
+    PauseVcamGraph();
+    // The frame that the pausing graph may still make is held back too.
+    if (Product().Camera.blackWhenClosed) {
+        Product().Camera.blackened = true;
+        WriteVirtualCameraFrame({});
+    }
 }
 
 void TogglePauseVcamGraph()

@@ -53,6 +53,8 @@ void SendBufferToSessionEngine(MutableByteSpan buffer);
 
 void RunVcamGraph();
 void PauseVcamGraph();
+/// After the media closed: pauses, and blacks the camera until it runs again where the user chose that.
+void PauseVcamGraphForClosedMedia();
 void TogglePauseVcamGraph();
 /// Running when there is no graph.
 FilterState GetVcamGraphState();

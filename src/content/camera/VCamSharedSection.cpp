@@ -123,11 +123,22 @@ bool VCamSharedSection::Configure(const VCamConfig& config)
 
 bool VCamSharedSection::AdoptConfig()
 {
+    const std::optional<VCamConfig> config = ReadConfig();
+    if (config)
+        m_config = *config;
+    return config.has_value();
+}
+
+std::optional<VCamConfig> VCamSharedSection::ReadConfig() const
+{
     if (Size() < kPixelsOffset)
-        return false;
-    std::memcpy(&m_config, m_view + kConfigOffset, sizeof m_config);
-    return m_config == m_config.Limited() && Word(Field::FrameBytes) == m_config.FrameBytes() &&
-           Size() >= kPixelsOffset + m_config.FrameBytes();
+        return std::nullopt;
+    VCamConfig config;
+    std::memcpy(&config, m_view + kConfigOffset, sizeof config);
+    if (config == config.Limited() && Word(Field::FrameBytes) == config.FrameBytes() &&
+        Size() >= kPixelsOffset + config.FrameBytes())
+        return config;
+    return std::nullopt;
 }
 
 size_t VCamSharedSection::Size() const

@@ -19,6 +19,8 @@ public:
         HostIsBrowser = 4,
         ReaderCount = 8,
         WriterPresent = 12,
+        /// The process of the writer that set `WriterPresent`, which a killed writer leaves set.
+        WriterProcess = 16,
     };
 
     static constexpr size_t kConfigOffset = 272;
@@ -41,6 +43,12 @@ public:
     const VCamConfig& Config() const { return m_config; }
     MutableByteSpan Pixels() const { return {m_view + kPixelsOffset, m_config.FrameBytes()}; }
     std::atomic_ref<uint32_t> Word(Field field) const;
+
+    /// The configuration that the section has now, when it is whole and the object holds such a frame. Read it only
+    /// after `Field::FrameBytes` changed: a writer that opens later may give the section another.
+    std::optional<VCamConfig> ReadConfig() const;
+    /// Room for a frame of a configuration that `ReadConfig` gave.
+    MutableByteSpan PixelsOf(const VCamConfig& config) const { return {m_view + kPixelsOffset, config.FrameBytes()}; }
 
     BITMAPINFOHEADER BitmapHeader() const;
     /// Writes the file header that goes with it too.

@@ -3,6 +3,8 @@
 #include "content/ProductContext.h"
 #include "content/frames/Scaling.h"
 
+#include <unistd.h>
+
 using Field = VCamSharedSection::Field;
 
 VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_ptr<LoopbackSink> loopback)
@@ -12,13 +14,21 @@ VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_p
       m_scaled(config.FrameBytes())
 {
     if (m_section)
-        m_section->Word(Field::WriterPresent) = 1;
+        MarkPresent();
 }
 
 VirtualCameraWriter::~VirtualCameraWriter()
 {
-    if (m_section)
+    if (m_section) {
         m_section->Word(Field::WriterPresent) = 0;
+        m_section->Word(Field::WriterProcess) = 0;
+    }
+}
+
+void VirtualCameraWriter::MarkPresent()
+{
+    m_section->Word(Field::WriterProcess) = uint32_t(getpid());
+    m_section->Word(Field::WriterPresent) = 1;
 }
 
 void VirtualCameraWriter::Write(ConstFrame frame)
@@ -26,20 +36,22 @@ void VirtualCameraWriter::Write(ConstFrame frame)
     std::lock_guard lock(m_mutex);
     // A second instance of the program clears the word when it leaves.
     if (m_section)
-        m_section->Word(Field::WriterPresent) = 1;
+        MarkPresent();
     const bool hasReader = m_section && m_section->Word(Field::ReaderCount) != 0;
     if (!hasReader && !m_loopback)
         return;
 
-    if (frame.Size() != m_size) {
-        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
-        ScaleBilinear(scaled, frame);
-        frame = scaled;
-    }
+    // Scaled once, into the section where it has readers; the loopback device takes it from there.
     if (hasReader) {
         // The header goes first: readers show pixels without one as noise.
         m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
-        ScaleBilinear(Frame::Packed(m_section->Pixels().data(), m_size), frame);
+        const Frame shared = Frame::Packed(m_section->Pixels().data(), m_size);
+        ScaleBilinear(shared, frame);
+        frame = shared;
+    } else if (frame.Size() != m_size) {
+        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
+        ScaleBilinear(scaled, frame);
+        frame = scaled;
     }
     if (m_loopback)
         m_loopback->Write(frame);
@@ -62,7 +74,7 @@ void WriteVirtualCameraFrame(ConstFrame frame)
 {
     if (!Product().Camera.outputOn)
         return;
-    if (frame.pixels && !frame.Size().isEmpty())
+    if (frame.pixels && !frame.Size().isEmpty() && !Product().Camera.blackened)
         Product().VirtualCamera().Write(frame);
     else
         Product().VirtualCamera().Clear();

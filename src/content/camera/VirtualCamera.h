@@ -20,6 +20,8 @@ public:
     bool HasLoopbackDevice() const { return m_loopback != nullptr; }
 
 private:
+    void MarkPresent();
+
     const QSize m_size;
     const std::unique_ptr<VCamSharedSection> m_section;
     const std::unique_ptr<LoopbackSink> m_loopback;

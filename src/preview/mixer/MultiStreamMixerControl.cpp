@@ -279,6 +279,8 @@ HRESULT CMultiStreamMixerControl::RenderSourceOfKind(gfx::Context& context, Sour
         Announce(source, CaptureReason::None);
     if (kind == SourceKind::Player)
         AnalyzeCapture(source, reason);
+    // The record takes the pixels, and its previous ones are read back into next time.
+    m_capture = source.lastFrame.Exchange(std::move(m_capture));
     return S_OK;
 }
 
@@ -287,7 +289,6 @@ HRESULT CMultiStreamMixerControl::CaptureRenderTarget(gfx::Context& context, SOU
     m_capture.size = {m_params.width, m_params.height};
     m_capture.pixels.resize(size_t(m_params.width) * m_params.height * sizeof(uint32_t));
     RETURN_IF_FAILED(context.ReadBack(m_capture.pixels));
-    source.lastFrame.Set(m_capture);
     ++source.nCaptures;
     return S_OK;
 }

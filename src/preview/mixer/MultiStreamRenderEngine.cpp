@@ -30,6 +30,7 @@ HRESULT CMultiStreamRenderEngine::CreateDevice()
 {
     m_textures.ReleaseSourceSurfaces();
     m_backBuffer.emplace();
+    m_captureTarget.emplace();
     m_device = nullptr;
 
     auto device = gfx::Device::Create();
@@ -68,11 +69,19 @@ HRESULT CMultiStreamRenderEngine::DrawFrame(gfx::Context& context, MutableByteSp
     if (!buffer.empty())
         RETURN_IF_FAILED(context.ReadBack(buffer));
 
-    // A capture draws over the mixed frame, so it comes after the copy.
+    // A capture draws over the mixed frame, so it comes after the copy. A frame that the next one is drawn over keeps
+    // no capture: they are drawn over a copy of it.
+    const CaptureReason request = effects.captureRequest.exchange(CaptureReason::None);
+    if (!effects.clear && (!captures->empty() || request != CaptureReason::None)) {
+        if (m_captureTarget->Size() != m_backBuffer->Size())
+            RETURN_IF_FAILED(context.MakeTarget(*m_captureTarget, m_backBuffer->Size()));
+        context.SetTarget(*m_captureTarget);
+        context.Draw(*m_backBuffer, {}, gfx::Blend::Opaque);
+    }
     for (const SourceKind kind : *captures)
         RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, kind, CaptureReason::None));
-    if (const auto reason = effects.captureRequest.exchange(CaptureReason::None); reason != CaptureReason::None)
-        RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, SourceKind::Player, reason));
+    if (request != CaptureReason::None)
+        RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, SourceKind::Player, request));
     return context.Check();
 }
 

@@ -41,4 +41,6 @@ private:
     std::mutex m_mutex;                    ///< Before the mixer's lock; guards the members below.
     std::unique_ptr<gfx::Device> m_device; ///< Null while it is lost.
     std::optional<gfx::Texture> m_backBuffer;
+    /// Where the captures are drawn while the mixer does not clear the back buffer.
+    std::optional<gfx::Texture> m_captureTarget;
 };

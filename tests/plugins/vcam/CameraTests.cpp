@@ -140,11 +140,23 @@ TEST_F(Camera, DeliversTheChosenFormatWithinTheLimitsAtItsOwnPace)
         format.AvgTimePerFrame = 1'000'001;
     }),
               S_OK);
+    // A thread that sleeps to the same deadlines shows how late this machine lets the camera's thread wake.
+    constexpr int kFrames = 8;
     const REFERENCE_TIME begun = SteadyTime();
-    const CapturedSample third = client.Grab(3);
-    EXPECT_GE(SteadyTime() - begun, 3'000'000);
-    EXPECT_EQ(third.data, Bytes(1280 * 60 * 4, kGrey));
-    EXPECT_EQ(third.properties.start, 2'000'002);
+    std::atomic<REFERENCE_TIME> referenceEnded = 0;
+    std::thread reference([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 1; frame <= kFrames; ++frame)
+            std::this_thread::sleep_until(start + frame * std::chrono::microseconds(100'000));
+        referenceEnded = SteadyTime();
+    });
+    const CapturedSample last = client.Grab(kFrames);
+    const REFERENCE_TIME elapsed = SteadyTime() - begun;
+    reference.join();
+    EXPECT_GE(elapsed, kFrames * 1'000'000);
+    EXPECT_LE(elapsed, referenceEnded - begun + 3 * 1'000'000) << "frames come no slower than agreed";
+    EXPECT_EQ(last.data, Bytes(1280 * 60 * 4, kGrey));
+    EXPECT_EQ(last.properties.start, (kFrames - 1) * 1'000'001);
 }
 
 TEST_F(Camera, TheSectionIsPrivateCountsItsReadersAndGoesWithTheLast)
@@ -164,16 +176,28 @@ TEST_F(Camera, TheSectionIsPrivateCountsItsReadersAndGoesWithTheLast)
     EXPECT_FALSE(QFile::exists(SectionPath()));
 }
 
+void WriteAndDie()
+{
+    VirtualCameraWriter writer(kConfig, nullptr);
+    WriteGrey(writer);
+    raise(SIGKILL);
+}
+
 TEST_F(Camera, KeepsTheLastFrameOfAWriterThatIsKilled)
 {
     const Client client;
-    const auto writeAndDie = [] {
-        VirtualCameraWriter writer(kConfig, nullptr);
-        WriteGrey(writer);
-        raise(SIGKILL);
-    };
-    EXPECT_EXIT(writeAndDie(), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EXIT(WriteAndDie(), testing::KilledBySignal(SIGKILL), "");
     EXPECT_THAT(client.Grab().data, Each(kGrey));
+}
+
+TEST_F(Camera, FollowsAWriterThatOpensLaterWithAnotherSize)
+{
+    const Client client;
+    const VCamConfig larger{0, 320, 240, 25};
+    VirtualCameraWriter writer(larger, nullptr);
+    const Bytes grey(larger.FrameBytes(), kGrey);
+    writer.Write(ConstFrame::Packed(grey.data(), larger.Size()));
+    EXPECT_EQ(client.Grab().data, Bytes(160 * 120 * 3, kGrey));
 }
 
 TEST_F(Camera, ImpossibleSizesGiveBlack)
@@ -227,6 +251,9 @@ TEST_F(Camera, StartsTheMainProgramOnceWithoutTheHostsFiles)
     KeyStore::Current().DeleteValue(CameraSettingsKey(), "AskRunThisAppNoMores");
     Call("DllRegisterServer", folder + "/libQuelvoCap.so");
 
+    // A killed writer's mark is no writer.
+    const Client watching;
+    EXPECT_EXIT(WriteAndDie(), testing::KilledBySignal(SIGKILL), "");
     Client().Grab();
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo(folder + "/Melodra.log").size() > 0; }));
     Client().Grab(5);

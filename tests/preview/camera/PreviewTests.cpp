@@ -40,9 +40,9 @@ public:
         return WaitUntil([&] { return Matches(AsBytes(LatestFrame()), AsBytes(expected)); });
     }
 
-    bool SeesBlack() const
+    bool SeesBlack(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const
     {
-        return WaitUntil([&] { return LatestFrame().count('\0') == FrameBytes(); });
+        return WaitUntil([&] { return LatestFrame().count('\0') == FrameBytes(); }, timeout);
     }
 
 private:
@@ -116,6 +116,16 @@ TEST_F(Preview, OtherProcessesSeeTheBackgroundThenTheFilmThenBlack)
     EXPECT_FALSE(IsPreviewBackgroundPresent());
     for (const Viewer& viewer : viewers)
         EXPECT_TRUE(viewer.Sees(Bars()));
+
+    // Media closing blacks the camera, as the user chose, until the preview runs again.
+    PauseVcamGraphForClosedMedia();
+    EXPECT_TRUE(viewers[0].SeesBlack());
+    RunVcamGraph();
+    EXPECT_TRUE(viewers[0].Sees(Bars()));
+    context->Camera.blackWhenClosed = false;
+    PauseVcamGraphForClosedMedia();
+    EXPECT_FALSE(viewers[0].SeesBlack(std::chrono::milliseconds(500)));
+    RunVcamGraph();
 
     CloseMultigraphSession();
     for (const Viewer& viewer : viewers)

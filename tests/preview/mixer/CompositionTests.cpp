@@ -252,6 +252,19 @@ TEST(Captures, ThePlayerIsAnnouncedOnceItIsBrightAndWheneverAsked)
     EXPECT_EQ(ToBytes(ByteSpan(captures[1].frame.pixels).first(4)), Bytes({0, 1, 2, 255}));
 }
 
+TEST(Captures, AFrameThatTheNextIsDrawnOverKeepsNoCapture)
+{
+    Mix mix;
+    mix.effects.clear = false;
+    const SourceRecord hidden = mix.Record(SourceKind::CaptureOnly);
+    mix.Show(hidden, Clip::Plain(kRed));
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(mix.Render().pixel(kCentre), kBlack) << frame;
+    EXPECT_EQ(hidden->nCaptures, 3);
+    const Bytes captured = hidden->lastFrame.Get().pixels;
+    EXPECT_EQ(ToBytes(ByteSpan(captured).subspan(captured.size() / 2 + 640 * 2, 4)), Bytes({0, 0, 255, 255}));
+}
+
 TEST(Captures, ASlideChangeAndAMaskAreAnnouncedOnce)
 {
     Mix mix;

@@ -1,7 +1,9 @@
 #include "Mix.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/graph/Seeking.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/video/VideoWindow.h"
 #include "support/Process.h"
 
 #include <QApplication>
@@ -75,10 +77,46 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
         EXPECT_EQ(shown.pixel(75, 45), 0xFF0000FF);
         EXPECT_EQ(shown.pixel(75, 5), 0xFF000000);
         EXPECT_EQ(shown.pixel(25, 45), 0xFF000000);
+
+        // Zoomed past the window, only the middle of the picture shows.
+        window->SetDestinationPosition({-50, -25, 200, 100});
+        const QImage zoomed = owner.grab().toImage();
+        for (const int x : {0, 50, 99}) {
+            EXPECT_EQ(zoomed.pixel(x, 20), 0xFF000000) << x;
+            EXPECT_EQ(zoomed.pixel(x, 30), 0xFF0000FF) << x;
+        }
+
+        // At its own size, partly outside the window.
+        window->SetDestinationPosition({-4, 40, 16, 12});
+        const QImage unscaled = owner.grab().toImage();
+        EXPECT_EQ(unscaled.pixel(2, 45), 0xFF000000);
+        EXPECT_EQ(unscaled.pixel(2, 47), 0xFF0000FF);
+        EXPECT_EQ(unscaled.pixel(11, 49), 0xFF0000FF);
+        EXPECT_EQ(unscaled.pixel(13, 47), 0xFF000000);
+        EXPECT_EQ(unscaled.pixel(2, 39), 0xFF000000);
     }
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
+}
+
+TEST(VideoRenderer, AShownWindowPaintsEachNewFrameOnItsOwnThread)
+{
+    int argumentCount = 0;
+    const QApplication application(argumentCount, nullptr);
+    QWidget owner;
+    owner.resize(32, 24);
+    VideoWindow window;
+    window.SetOwner(&owner);
+    owner.show();
+    const ffmpeg::PictureFormat format = ffmpeg::PictureFormat{.aspect = {16, 12}}.As(MEDIASUBTYPE_RGB32, {16, 12});
+    // The first the UI thread paints itself, since it has none; the next only the window's thread.
+    for (const QRgb colour : {0xFFFF0000, 0xFF0000FF, 0xFF00FF00}) {
+        const std::vector<QRgb> pixels(16 * 12, colour);
+        window.Show(
+            {MakeSample({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * sizeof(QRgb)}), format});
+        EXPECT_TRUE(WaitUntil([&] { return owner.grab().toImage().pixel(16, 12) == colour; })) << std::hex << colour;
+    }
 }
 
 TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)
@@ -93,7 +131,8 @@ TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)
     EXPECT_GE(delay, 20 * kUnitsPerMillisecond) << "half a frame of the mixer's 25 a second, at least";
 
     const auto seeking = ComQuery<IMediaSeeking>(source.graph);
-    ASSERT_EQ(source.Control()->Run(), S_OK);
+    // S_FALSE while the renderer still waits for its first picture, as on a loaded machine.
+    ASSERT_TRUE(Succeeded(source.Control()->Run()));
     std::optional<REFERENCE_TIME> mixedAt;
     EXPECT_TRUE(WaitUntil(
         [&] {

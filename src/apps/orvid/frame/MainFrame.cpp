@@ -104,7 +104,7 @@ void CMainFrame::ReadFrameFlags()
     product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
     product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
     product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
-    product.Effects.aspectMode = AspectMode(profile.ReadInt("Settings", "RatioID2", 0) % 11);
+    product.Effects.aspectMode = AspectMode(std::clamp(profile.ReadInt("Settings", "RatioID2", 0) % 11, 0, 10));
     const QString workFolder = profile.ReadString("Settings", "WorkFolder");
     product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
                                                                                     : CreateDataSubfolder("Output"));

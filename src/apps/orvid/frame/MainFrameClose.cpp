@@ -132,5 +132,5 @@ void CMainFrame::OnPostCloseMedia()
     setWindowTitle(m_title);
     ApplyOnTop();
     if (m_previewRenderer)
-        PauseVcamGraph();
+        PauseVcamGraphForClosedMedia();
 }

@@ -31,6 +31,11 @@ HRESULT CCxImageSourceFilterPin::SetSource(SourceRecord record)
     m_reader = *std::move(reader);
     m_frames.clear();
     StoreFrame(*std::move(first));
+    // A picture that could not be turned into a frame, for want of memory, opens nothing.
+    if (m_frames.empty()) {
+        m_reader = nullptr;
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
@@ -83,6 +88,8 @@ HRESULT CCxImageSourceFilterPin::FillBuffer(IMediaSample& sample)
     // One frame ahead, which tells a single picture from an animation and where the loop ends.
     while (m_reader && m_frames.size() < m_next + 2)
         LoadNextFrame();
+    if (m_frames.empty())
+        return E_UNEXPECTED;
     const size_t index = std::exchange(m_next, (m_next + 1) % m_frames.size());
     RETURN_IF_FAILED(CopyFrameRows(sample, ConstFrame::Packed(m_frames[index].pixels.constBits(), FrameSize())));
 

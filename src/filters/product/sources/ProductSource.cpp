@@ -66,10 +66,12 @@ AllocatorProperties CProductSourcePin::DecideBufferSize()
 
 HRESULT CProductSourcePin::CopyFrameRows(IMediaSample& sample, ConstFrame frame)
 {
-    if (const std::optional<CMediaType>& changed = sample.Properties().mediaType) {
-        if (CheckMediaType(*changed) != S_OK)
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        RETURN_IF_FAILED(SetMediaType(*changed));
+    // A type that the frame does not fit is refused: the sample goes on in the connected one, and so does the stream.
+    if (std::optional<CMediaType>& changed = sample.Properties().mediaType) {
+        if (CheckMediaType(*changed) == S_OK)
+            RETURN_IF_FAILED(SetMediaType(*changed));
+        else
+            changed.reset();
     }
 
     const BITMAPINFOHEADER& bitmap = BitmapOf(CurrentMediaType());

@@ -31,8 +31,8 @@ protected:
     SOURCE_GRAPH_PARAM& Record() const { return *m_record; }
     QSize FrameSize() const { return m_frameSize; }
 
-    /// Makes the sample a sync point that holds a frame of `FrameSize`. It follows a type that rides on the sample, or
-    /// fails when that is one which the frame does not fit.
+    /// Makes the sample a sync point that holds a frame of `FrameSize`. It follows a type that rides on the sample, and
+    /// drops one that the frame does not fit, keeping the connected type.
     HRESULT CopyFrameRows(IMediaSample& sample, ConstFrame frame);
 
 private:
@@ -55,9 +55,10 @@ protected:
     /// On the streaming thread. The frame holds what was drawn last; at first it is black. It goes out at the steady
     /// time `sentAt`, the next tick, so what moves with time is drawn as it stands then.
     virtual void DrawFrame(Frame frame, REFERENCE_TIME sentAt) = 0;
+    /// Starts the timer at the record's frame rate, each time the stream starts.
+    HRESULT OnThreadCreate() override;
 
 private:
-    HRESULT OnThreadCreate() override;
     HRESULT FillBuffer(IMediaSample& sample) override;
 
     CMMTimer m_timer;

@@ -3,6 +3,12 @@
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 
+HRESULT CVideoPreviewSourceFilterPin::OnThreadCreate()
+{
+    m_frameIndex = 0;
+    return CTimerPacedSourcePin::OnThreadCreate();
+}
+
 void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME sentAt)
 {
     m_host.MixFrame(frame);

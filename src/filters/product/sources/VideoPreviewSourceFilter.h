@@ -27,6 +27,8 @@ public:
 
 private:
     void DrawFrame(Frame frame, REFERENCE_TIME sentAt) override;
+    /// The frame effects' animations start again with the stream.
+    HRESULT OnThreadCreate() override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.

@@ -4,6 +4,7 @@
 #include "filters/product/sources/KtvTitleSourceFilter.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
 #include "platform/graph/FilterGraph.h"
+#include "platform/graph/MemAllocator.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -147,6 +148,40 @@ TEST_F(ProductSources, ThePreviewDrawsItsOverlaysForTheTickAtWhichTheFrameGoesOu
         EXPECT_LE(shownAt - drawnAt, period);
     EXPECT_TRUE(std::ranges::any_of(host.times, [](const auto& times) { return times.second > times.first; }))
         << "the overlays are drawn for the moment of drawing, a tick before the frame is seen";
+}
+
+TEST_F(ProductSources, ATypeOnASampleThatTheFrameDoesNotFitIsDroppedAndTheConnectedOneKept)
+{
+    struct Pin final : CTimerPacedSourcePin {
+        using CTimerPacedSourcePin::CopyFrameRows;
+        using CTimerPacedSourcePin::CTimerPacedSourcePin;
+        void DrawFrame(Frame, REFERENCE_TIME) override {}
+    };
+    const auto source = MakeCom<CProductSourceFilter<IProductSourceFilter, Pin>>(GUID{});
+    const SourceRecord record = MakeSourceRecord(SourceKind::Player);
+    record->nWidth = 4;
+    record->nHeight = 2;
+    ASSERT_EQ(source->SetSource(record), S_OK);
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto sink = MakeCom<CCaptureSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*sink, "Sink");
+    ASSERT_EQ(graph->ConnectDirect(source->OutputPin(), *sink->EnumPins().front(), nullptr), S_OK);
+
+    const std::array<uint32_t, 8> pixels{1, 2, 3, 4, 5, 6, 7, 8};
+    const ConstFrame frame = ConstFrame::Packed(reinterpret_cast<const uint8_t*>(pixels.data()), {4, 2});
+    for (const int width : {3, 8}) {
+        CMediaType changed = source->OutputPin().EnumMediaTypes().front();
+        changed.Format<VIDEOINFOHEADER>()->bmiHeader.biWidth = width;
+        const ComPtr<IMediaSample> sample = MakeSample(Bytes(4));
+        sample->Properties().mediaType = changed;
+        ASSERT_EQ(source->OutputPin().CopyFrameRows(*sample, frame), S_OK) << width;
+        EXPECT_EQ(sample->Properties().mediaType.has_value(), width == 8) << width;
+        EXPECT_EQ(sample->Data().size(), size_t(width == 8 ? 8 : 4) * 2 * 4) << width;
+        // The second row starts at the pitch of the type that the rows were copied in.
+        const auto* copied = reinterpret_cast<const uint32_t*>(sample->Data().data());
+        EXPECT_EQ(std::abs(int(copied[width == 8 ? 8 : 4]) - int(copied[0])), 4) << width;
+    }
 }
 
 TEST_F(ProductSources, TheTitleLayerIsDrawnAnewOnClearPixelsOnlyForASong)
