@@ -4,6 +4,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/OrvidApp.h"
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/frame/CommandLineMessage.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/PlaybackMath.h"
@@ -259,19 +261,16 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
 
 void CMainFrame::OnFileQuickOpen()
 {
-    QStringList filters;
-    for (const FileTypeFilter& filter : CurrentSettings().MediaFormats.GetFilter())
-        filters.push_back(filter.NameFilter());
-    const QStringList files = QFileDialog::getOpenFileNames(this, {}, m_lastOpenFolder, filters.join(";;"));
-    if (files.isEmpty())
+    COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
-    m_lastOpenFolder = QFileInfo(files.back()).path();
+    const QStringList names = dialog.SelectedNames();
+    CurrentSettings().LastOpenDir = QFileInfo(names.first()).absolutePath();
+    m_lastOpenFolder = QFileInfo(names.back()).path();
     m_commands.Send(Command::CloseMedia);
-    if (appendToPlaylist && openCurrentPlaylistItem) {
-        appendToPlaylist(files, files.size() > 1, {}, true);
-        openCurrentPlaylistItem(0);
-    } else {
-        OpenFiles({files.back()});
+    if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+        bar->Service().AppendAndSelectLast(names, true);
+        OpenCurrentPlaylistItem();
     }
 }
 

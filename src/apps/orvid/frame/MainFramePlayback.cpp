@@ -84,18 +84,14 @@ void CMainFrame::RegisterPlaybackCommands()
         Command::IncreaseAudioDelay, [this] { OnAudioDelayStep(true); }, hasGraph);
     m_commands.Add(
         Command::DecreaseAudioDelay, [this] { OnAudioDelayStep(false); }, hasGraph);
-    // The tool bar has moved its slider or mute button by the time these run.
+    // The tool bar handles these by moving its slider or mute button; the graph then follows it.
     for (const Command command : {Command::VolumeUp, Command::VolumeDown, Command::VolumeMute})
-        m_commands.Add(command, [this] { OnVolumeCommand(); });
+        m_commands.AddFollower(command, [this] { OnVolumeCommand(); });
     m_commands.Add(CommandRange{Command::IncreaseVolumeBoost, Command::MaximumVolumeBoost},
                    [this](int index) { OnVolumeBoost(BoostStep(index)); });
-    m_commands.Add(Command::Close, [this] {
-        m_commands.Send(Command::CloseMedia);
-        RefitWindowAfterClose();
-    });
-    auto notLoading = [this] { return CommandState(m_iMediaLoadState != LoadState::Loading); };
     m_commands.Add(
-        Command::QuickOpenFile, [this] { OnFileQuickOpen(); }, notLoading);
+        Command::QuickOpenFile, [this] { OnFileQuickOpen(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr); });
     m_commands.Add(
         Command(33208), [this] { OnFileOpenDirectory(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
@@ -259,9 +255,9 @@ void CMainFrame::OnPlay()
 void CMainFrame::OnPause()
 {
     if (IsLoaded()) {
-        ApplyOnTop();
         if (g_playbackMode.load() != PlaybackMode::None)
             ComQuery<IMediaControl>(Graph())->Pause();
+        ApplyOnTop();
         StartPlaybackTimers();
     }
     PlaceVideoWindow(false);

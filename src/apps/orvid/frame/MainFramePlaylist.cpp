@@ -89,7 +89,7 @@ void CMainFrame::CreatePlaylistParts()
             bar->Service().Empty();
     };
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
-    connect(this, &CMainFrame::ClosedStateMessageChanged, this, &CMainFrame::OnPlaylistOpenFailed);
+    connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
     // The panels' start-up work runs once the window shows, so that their entries follow the fixed ones.
     QTimer::singleShot(0, this, [this] {
@@ -149,11 +149,10 @@ void CMainFrame::OnPlaylistLoadState(LoadState state)
     }
 }
 
-void CMainFrame::OnPlaylistOpenFailed(const QString& text)
+void CMainFrame::OnPlaylistOpenFailed()
 {
-    // A failed open leaves its reason as the closed state's text; a close by the user says "Closed".
     CPlayerPlaylistBar* bar = PlaylistBar();
-    if (!bar || m_iMediaLoadState != LoadState::Closed || text == tr("Closed") || text == tr("Ready"))
+    if (!bar || m_iMediaLoadState != LoadState::Closed)
         return;
     PlaylistService& playlist = bar->Service();
     const CPlaylist::Pos failed = playlist.Playlist().GetPos();
@@ -190,28 +189,13 @@ void CMainFrame::AddPlaylistCommands()
         }
         OpenPlaylistFiles(files);
     });
-    m_commands.Add(Command::QuickOpenFile, [this] { m_playlistLink->QuickOpen(); });
-    // Closing the playlist empties it without asking.
+    // Closing from a menu empties the playlist without asking.
     m_commands.Add(Command::Close, [this] {
-        CloseMedia();
+        m_commands.Send(Command::CloseMedia);
         if (CPlayerPlaylistBar* bar = PlaylistBar())
             bar->EmptyNow();
+        RefitWindowAfterClose();
     });
-    const auto hasItems = [this] { return PlaylistBar() && PlaylistBar()->GetCount() > 0; };
-    m_commands.Add(
-        Command::NextPlaylistItem,
-        [this] {
-            PlaylistBar()->Service().SetNext();
-            OpenCurrentPlaylistItem();
-        },
-        hasItems);
-    m_commands.Add(
-        Command::PreviousPlaylistItem,
-        [this] {
-            PlaylistBar()->Service().SetPrev();
-            OpenCurrentPlaylistItem();
-        },
-        hasItems);
     m_commands.Add(Command::Options, [this] {
         QDialog dialog(this);
         dialog.setWindowTitle(tr("Options"));
@@ -293,17 +277,7 @@ void FramePlaylistLink::OpenPath(const QString& path)
 
 void FramePlaylistLink::QuickOpen()
 {
-    COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true,
-                        &m_frame);
-    if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
-        return;
-    const QStringList names = dialog.SelectedNames();
-    CurrentSettings().LastOpenDir = QFileInfo(names.first()).absolutePath();
-    CPlayerPlaylistBar* bar = m_frame.PlaylistBar();
-    if (!bar)
-        return;
-    bar->Service().AppendAndSelectLast(names, true);
-    m_frame.OpenCurrentPlaylistItem();
+    m_frame.Commands().Send(Command::QuickOpenFile);
 }
 
 int FramePlaylistLink::PlayMode() const
