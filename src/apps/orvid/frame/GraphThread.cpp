@@ -90,3 +90,22 @@ void CGraphThread::Abandon()
     m_queue->jobs.clear();
     m_queue->wake.notify_one();
 }
+
+std::shared_ptr<void> CJobCount::Enter()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        ++m_state->running;
+    }
+    return std::shared_ptr<void>(nullptr, [state = m_state](void*) {
+        const std::lock_guard lock(state->mutex);
+        --state->running;
+        state->changed.notify_all();
+    });
+}
+
+void CJobCount::WaitForNone()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->running == 0; });
+}

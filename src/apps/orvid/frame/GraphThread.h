@@ -30,3 +30,21 @@ private:
 
     std::shared_ptr<Queue> m_queue;
 };
+
+/// Counts the jobs that use one object, on whatever thread they run, so that the object can wait for them before it
+/// goes: a job left on an abandoned thread still uses it when its stuck call comes back.
+class CJobCount {
+public:
+    /// Held by the job from when it is posted; it counts until the job has run or was dropped unrun.
+    std::shared_ptr<void> Enter();
+    /// Waits until no job holds a token.
+    void WaitForNone();
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};

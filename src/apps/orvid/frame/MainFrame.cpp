@@ -88,6 +88,9 @@ CMainFrame::~CMainFrame()
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();
+    // An open left on an abandoned thread still runs in this window when its stuck call comes back; the sources give
+    // up a stalled read on their own.
+    m_graphJobs.WaitForNone();
     delete m_pFullscreenWnd;
 }
 

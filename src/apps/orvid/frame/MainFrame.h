@@ -300,6 +300,9 @@ public:
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
     void ClosedStateMessageChanged(const QString& text);
+    /// An open ended with the failure of its file, not with a close or a newer open. Emitted after the closed state's
+    /// message has become `text`.
+    void OpenFailed(const QString& text);
     /// 0 playing, 1 paused, 2 stopped, as a controller is told.
     void PlayStateNoticed(int state);
     void StatusChanged();
@@ -413,7 +416,7 @@ private:
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
     /// Marks the item that failed to open, and opens the next valid one.
-    void OnPlaylistOpenFailed(const QString& text);
+    void OnPlaylistOpenFailed();
     bool OpenNextPlaylistItem(bool random);
 
     // MainFrameLayout.cpp
@@ -421,6 +424,7 @@ private:
     void ToggleCaptionAndMenu();
     void SetAlwaysOnTop(int mode);
     void ApplyOnTop();
+    void ToggleFullscreen();
     void ShowControls(int state, bool save);
     void ToggleD3DFullscreen();
     QSize SkinViewSize() const;
@@ -467,6 +471,7 @@ private:
     void RegisterMenuCommands();
     void BuildMenus();
     void FillFileMenu(QMenu& menu);
+    void FillViewMenu(QMenu& menu);
     void FillPlayMenu(QMenu& menu);
     void FillNavigateMenu(QMenu& menu);
     void AddCommandItem(QMenu& menu, Command command, const UiString& text);
@@ -526,7 +531,9 @@ private:
     CMainFrameSkin* m_skin = nullptr;
     CFullscreenWnd* m_pFullscreenWnd = nullptr;
     std::unique_ptr<CGraphThread> m_pGraphThread;
+    CJobCount m_graphJobs; ///< The window's jobs on graph threads, those of abandoned ones too.
     bool m_openedThroughThread = false;
+    bool m_maximizedBeforeFullscreen = false;
     ComPtr<IBaseFilter> m_previewRenderer;
 
     mutable std::mutex m_sessionMutex; ///< Guards the pointer only.

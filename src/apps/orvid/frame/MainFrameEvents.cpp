@@ -55,8 +55,9 @@ void CMainFrame::OnGraphNotify()
             OnEndOfMedia();
             break;
         case EC_VIDEO_SIZE_CHANGED: {
-            const int width = int(event->param1 & 0xFFFF);
-            const int height = int((event->param1 >> 16) & 0xFFFF);
+            // Our renderers and decoders give the width and the height as the two parameters.
+            const int width = int(event->param1);
+            const int height = int(event->param2);
             m_fAudioOnly = width <= 0 || height <= 0;
             if (!CurrentSettings().AutoZoom || isMaximized() || isMinimized())
                 PlaceVideoWindow(false);

@@ -98,14 +98,14 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
     PublishSettings();
     m_openedThroughThread = onGraphThread;
     if (onGraphThread)
-        m_pGraphThread->Post([this, request, session] { DoOpenMedia(request, session); });
+        m_pGraphThread->Post([this, request, session, token = m_graphJobs.Enter()] { DoOpenMedia(request, session); });
     else
         DoOpenMedia(request, session);
 }
 
 bool CMainFrame::IsOpenAborted(const MediaSession& session) const
 {
-    return m_fOpeningAborted || session.abandoned;
+    return session.abandoned || m_fOpeningAborted;
 }
 
 void CMainFrame::PostToFrame(const std::shared_ptr<MediaSession>& session, std::function<void()> action)
@@ -177,9 +177,17 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         return false;
     }
     if (!failure.isEmpty()) {
+        // A close or a newer open that ends this one is no failure of the file.
+        const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
         QMetaObject::invokeMethod(
-            this, [this, failure] { SetClosedStateMessage(failure); }, Qt::QueuedConnection);
+            this,
+            [this, failure, aborted] {
+                SetClosedStateMessage(failure);
+                if (!aborted)
+                    Q_EMIT OpenFailed(failure);
+            },
+            Qt::QueuedConnection);
         return false;
     }
 

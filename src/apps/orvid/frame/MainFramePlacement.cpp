@@ -219,7 +219,8 @@ void CMainFrame::AddPlacementCommands()
         m_commands.Add(Command(id), [this, id] { Rotate(Command(id)); });
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
-        [withVideo](int index) { return CommandState(withVideo() && index <= CurrentSettings().PnSPresets.size()); });
+        // The presets' editor, which would follow them, belongs with the dialogs that are not built.
+        [withVideo](int index) { return CommandState(withVideo() && index < CurrentSettings().PnSPresets.size()); });
 }
 
 void CMainFrame::SetAspectRatioOverride(int index)

@@ -337,3 +337,75 @@ TEST_F(MainWindow, FollowsAControllersCommands)
     EXPECT_TRUE(frame->OnCommandLineMessage(0xA0009999, {})) << "any other command is taken and ignored";
     CurrentSettings().MasterWindow.clear();
 }
+
+TEST_F(MainWindow, RunsEachCommandThroughOneHandler)
+{
+    for (int id = 1; id <= 0xFFFF; ++id)
+        EXPECT_LE(frame->Commands().OfferedHandlers(Command(id)), 1) << "command " << id;
+}
+
+TEST_F(MainWindow, StepsOnePlaylistItemAtATime)
+{
+    QStringList films;
+    for (const char* name : {"first.mp4", "second.mp4", "third.mp4"}) {
+        films << ScratchPath(name);
+        QFile::remove(films.back());
+        ASSERT_TRUE(QFile::copy(Film(), films.back()));
+    }
+    frame->OpenPlaylistFiles(films);
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_EQ(frame->CurrentFileName(), films[2]);
+
+    const auto step = [&](Command command, const QString& expected) {
+        ASSERT_TRUE(frame->Commands().Send(command));
+        EXPECT_TRUE(Pump([&] {
+            return frame->GetLoadState() == LoadState::Loaded && frame->CurrentFileName() == expected;
+        })) << qPrintable(frame->CurrentFileName());
+        // A second open would still be on its way.
+        Pump([] { return false; }, 300ms);
+        EXPECT_EQ(frame->CurrentFileName(), expected);
+    };
+    step(Command::PreviousPlaylistItem, films[1]);
+    step(Command::PreviousPlaylistItem, films[0]);
+    step(Command::NextPlaylistItem, films[1]);
+}
+
+TEST_F(MainWindow, ClosingAStalledOpenLeavesThePlaylistWhereItWas)
+{
+    const SilentServer server;
+    const QString stalled = QString("http://127.0.0.1:%1/song.mp4").arg(server.Port());
+    frame->OpenPlaylistFiles({Film(), stalled});
+    Pump([] { return false; }, 300ms);
+    ASSERT_EQ(frame->GetLoadState(), LoadState::Loading);
+
+    ASSERT_TRUE(frame->Commands().Send(Command::CloseMedia));
+    Pump([] { return false; }, 1500ms);
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed) << "the next item was opened";
+    EXPECT_NE(frame->CurrentFileName(), Film());
+}
+
+TEST_F(MainWindow, StaysOnTopWhilePlayingOnly)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    ASSERT_TRUE(frame->Commands().Send(Command::OnTopWhilePlaying));
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Pause);
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Play);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Stop);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::OnTopNever);
+}
+
+TEST_F(MainWindow, KnowsAFilmHasAPictureOnceItPlays)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    // By then the renderer has told of the picture's size.
+    Pump([&] { return frame->GetPosition() > 10'000'000; });
+    EXPECT_FALSE(frame->IsAudioOnly());
+    EXPECT_TRUE(frame->Commands().StateOf(Command::Fullscreen).IsEnabled());
+}
