@@ -1,6 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "capture/CaptureGraphs.h"
 #include "capture/Recording.h"
@@ -71,7 +73,7 @@ CMainFrame::CMainFrame()
             manager.cancel();
     });
     CloseMedia();
-    SetClosedStateMessage(tr("Ready"));
+    SetClosedStateMessage(Tr(kReadyText));
     ApplyNoticeSettings();
 }
 

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
@@ -114,7 +115,7 @@ void CMainFrame::DoCloseMedia()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                SetClosedStateMessage(tr("Closed"));
+                SetClosedStateMessage(Tr(kClosedText));
                 AppSettings& settings = CurrentSettings();
                 settings.CmdLineFlags &= kSwitchesKeptByClose;
                 // An open that followed at once has chosen its own entries already.

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
@@ -264,7 +265,7 @@ void CMainFrame::ToggleD3DFullscreen()
 {
     AppSettings& settings = CurrentSettings();
     settings.D3DFullScreen = !settings.D3DFullScreen;
-    const QString text = settings.D3DFullScreen ? tr("D3D Fullscreen on") : tr("D3D Fullscreen off");
+    const QString text = Tr(settings.D3DFullScreen ? kD3DFullscreenOnText : kD3DFullscreenOffText);
     if (m_iMediaLoadState != LoadState::Closed)
         m_wndView->ShowMessage(text, 5000);
     else

@@ -131,6 +131,34 @@ inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&
 inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
 inline constexpr UiString kOptionsTitleText{"Options", "选项", "選項"};
 
+// The closed state's messages and the failures of an open.
+inline constexpr UiString kClosedText{"Closed", "已关闭", "已關閉"};
+inline constexpr UiString kAbortedText{"Aborted", "已中止", "已中止"};
+inline constexpr UiString kOpeningAbortedText{"Opening aborted", "打开已中止", "開啟已中止"};
+inline constexpr UiString kFileNotFoundText{"File not found", "找不到文件", "找不到檔案"};
+inline constexpr UiString kCannotConnectText{"Cannot connect the filters", "无法连接滤镜", "無法連接濾鏡"};
+inline constexpr UiString kCannotRenderText{"Cannot render the file", "无法渲染文件", "無法轉譯檔案"};
+inline constexpr UiString kInvalidFormatText{"Invalid file format", "文件格式无效", "檔案格式無效"};
+inline constexpr UiString kUnknownTypeText{"Unknown file type", "未知的文件类型", "未知的檔案類型"};
+inline constexpr UiString kNoSourceFilterText{"Cannot load any source filter", "无法加载任何源滤镜",
+                                              "無法載入任何來源濾鏡"};
+inline constexpr UiString kUnsupportedStreamText{"Unsupported stream", "不支持的流", "不支援的串流"};
+inline constexpr UiString kOutOfMemoryText{"Out of memory", "内存不足", "記憶體不足"};
+inline constexpr UiString kInvalidFileNameText{"Invalid file name", "文件名无效", "檔案名稱無效"};
+inline constexpr UiString kRenderFailedText{"Failed to render the file", "渲染文件失败", "轉譯檔案失敗"};
+inline constexpr UiString kNoGraphText{"Failed to create the filter graph object", "无法创建滤镜图表对象",
+                                       "無法建立濾鏡圖表物件"};
+inline constexpr UiString kNoInterfacesText{"Failed to query the needed interfaces for playback",
+                                            "无法查询播放所需的接口", "無法查詢播放所需的介面"};
+inline constexpr UiString kInvalidArgumentText{"Invalid argument", "参数无效", "參數無效"};
+inline constexpr UiString kAspectRatioStatusText{"Aspect Ratio: %1:%2", "纵横比: %1:%2", "長寬比: %1:%2"};
+inline constexpr UiString kAspectRatioDefaultStatusText{"Aspect Ratio: Default", "纵横比: 默认", "長寬比: 預設"};
+inline constexpr UiString kD3DFullscreenOnText{"D3D Fullscreen on", "D3D 全屏 开", "D3D 全螢幕 開"};
+inline constexpr UiString kD3DFullscreenOffText{"D3D Fullscreen off", "D3D 全屏 关", "D3D 全螢幕 關"};
+inline constexpr UiString kPlayStateText{"Play", "播放", "播放"};
+inline constexpr UiString kPauseStateText{"Pause", "暂停", "暫停"};
+inline constexpr UiString kStopStateText{"Stop", "停止", "停止"};
+
 // Channel and repeat modes, as the tool bar shows them.
 inline constexpr UiString kStereoText{"Stereo", "立体声", "立體聲"};
 inline constexpr UiString kLeftChannelText{"Left Channel", "左声道", "左聲道"};

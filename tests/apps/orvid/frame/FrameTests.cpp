@@ -139,6 +139,11 @@ TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
     frame->OpenFiles({ScratchPath("nothing here.mkv")});
     EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == "File not found"; }));
     EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    // In the interface's language.
+    SetUiLanguage(UiLanguage::TraditionalChinese);
+    frame->OpenFiles({ScratchPath("nothing there.mkv")});
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == QString::fromUtf8("找不到檔案"); }));
+    SetUiLanguage(UiLanguage::English);
 
     frame->OpenFiles({Film()});
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
