@@ -61,6 +61,7 @@ CMainFrame::CMainFrame()
     CreateParts();
     AddCommands();
     CreatePlaylistParts();
+    AcceptDrops();
     CreateCommandParts();
     ConnectKaraokePane();
     m_pGraphThread = std::make_unique<CGraphThread>();

@@ -21,6 +21,7 @@
 //   MainFrameInput.cpp       mouse and keys
 //   MainFrameProduct.cpp     the product's channel and repeat modes
 
+#include "apps/orvid/dialogs/FileDropTarget.h"
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
 #include "apps/orvid/frame/PlaybackState.h"
@@ -58,6 +59,7 @@ class CPlayerPlaylistBar;
 class FramePlaylistLink;
 class mdrToolRightbar;
 class CFullscreenWnd;
+class QMimeData;
 class CSourcePresenter;
 struct IBasicAudio;
 struct IBasicVideo;
@@ -296,6 +298,8 @@ public:
     mdrToolRightbar* RightBar() const { return m_rightBar; }
     /// The file of the open media, as it was handed over.
     const QString& CurrentFileName() const { return m_lastFile; }
+    /// Files dropped onto the window go to the playlist as dropped on it; other links are appended to it.
+    bool OnDrop(const QMimeData& data);
 
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
@@ -504,6 +508,7 @@ private:
     void HandleCommandLine(const QStringList& arguments);
     bool OnSlaveCommand(uint32_t command, QByteArrayView data);
     void OnFileQuickOpen();
+    void AcceptDrops();
     void OnFileOpenDirectory();
 
     // MainFrameNavigation.cpp
@@ -564,6 +569,8 @@ private:
     CFrameWebPlayer* m_webPlayer = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::shared_ptr<FramePlaylistLink> m_playlistLink;
+    std::unique_ptr<CDropTarget> m_dropTarget;
+    CFileDropTarget* m_fileDropTarget = nullptr;
     mdrToolRightbar* m_rightBar = nullptr;
 
     bool m_showTaskBar = false;

@@ -5,6 +5,7 @@
 
 #include "apps/orvid/OrvidApp.h"
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/dialogs/FileDropTarget.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/frame/CommandLineMessage.h"
 #include "apps/orvid/frame/ControllerNotices.h"
@@ -18,6 +19,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -259,6 +262,32 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
 
 // Open commands.
 
+namespace {
+
+/// What is dragged onto the main window: anything that names files or links.
+class FrameDropTarget final : public CDropTarget {
+public:
+    explicit FrameDropTarget(CMainFrame& frame) : m_frame(frame) {}
+
+    Qt::DropAction OnDragEnter(const QMimeData& data, Qt::KeyboardModifiers, QPoint) override { return Effect(data); }
+    Qt::DropAction OnDragOver(const QMimeData& data, Qt::KeyboardModifiers, QPoint) override { return Effect(data); }
+    bool OnDrop(const QMimeData& data, Qt::DropAction, QPoint) override { return m_frame.OnDrop(data); }
+
+private:
+    static Qt::DropAction Effect(const QMimeData& data) { return data.hasUrls() ? Qt::CopyAction : Qt::IgnoreAction; }
+
+    CMainFrame& m_frame;
+};
+
+} // namespace
+
+void CMainFrame::AcceptDrops()
+{
+    m_dropTarget = std::make_unique<FrameDropTarget>(*this);
+    m_fileDropTarget = new CFileDropTarget(m_dropTarget.get(), this);
+    m_fileDropTarget->Register(*this);
+}
+
 void CMainFrame::OnFileQuickOpen()
 {
     COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true, this);
@@ -272,6 +301,21 @@ void CMainFrame::OnFileQuickOpen()
         bar->Service().AppendAndSelectLast(names, true);
         OpenCurrentPlaylistItem();
     }
+}
+
+bool CMainFrame::OnDrop(const QMimeData& data)
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar || !data.hasUrls())
+        return false;
+    QStringList files;
+    QStringList links;
+    for (const QUrl& url : data.urls())
+        url.isLocalFile() ? files.append(url.toLocalFile()) : links.append(url.toString());
+    if (!links.isEmpty())
+        bar->Service().Append(links, true);
+    bar->DropFiles(files);
+    return true;
 }
 
 void CMainFrame::OnFileOpenDirectory()

@@ -1,3 +1,4 @@
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "content/ProductContext.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -405,12 +409,32 @@ TEST_F(MainWindow, StaysOnTopWhilePlayingOnly)
     frame->Commands().Send(Command::OnTopNever);
 }
 
-TEST_F(MainWindow, KnowsAFilmHasAPictureOnceItPlays)
+TEST_F(MainWindow, KnowsAFilmHasAPictureOnceItPlaysAndShowsItFullScreen)
 {
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     // By then the renderer has told of the picture's size.
     Pump([&] { return frame->GetPosition() > 10'000'000; });
     EXPECT_FALSE(frame->IsAudioOnly());
-    EXPECT_TRUE(frame->Commands().StateOf(Command::Fullscreen).IsEnabled());
+    ASSERT_TRUE(frame->Commands().Send(Command::Fullscreen));
+    EXPECT_TRUE(frame->isFullScreen());
+    frame->CloseMedia();
+    // Full screen can still be left.
+    ASSERT_TRUE(frame->Commands().Send(Command::Fullscreen));
+    EXPECT_FALSE(frame->isFullScreen());
+}
+
+TEST_F(MainWindow, PlaysAFileDroppedOntoItAndListsADroppedLink)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Film()), QUrl("http://127.0.0.1:9/live.mp3")});
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&*frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&*frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded && frame->CurrentFileName() == Film(); }));
+    EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
 }
