@@ -457,7 +457,9 @@ private:
     void OnVolumeCommand();
     void OnVolumeBoost(BoostStep step);
     void EndFrameStep();
-    IAudioSwitcherFilter* FindAudioSwitcher() const;
+    ComPtr<IAudioSwitcherFilter> FindAudioSwitcher() const;
+    /// What the settings say of the time shift, the levels, 44.1 kHz and the speakers.
+    void ApplyAudioSwitcherSettings();
 
     // MainFrameTimers.cpp
     void SetUpTimers();

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "settings/Settings.h"
@@ -20,13 +21,21 @@ void CMainFrame::OnPostOpenMedia()
         session->videoWindow->SetOwner(&VideoWindow());
     ApplyVolumeAndBalance();
     ApplyAudioChannelMode();
-    const AppSettings& settings = CurrentSettings();
+    ApplyAudioSwitcherSettings();
+    AppSettings& settings = CurrentSettings();
+    // A dubbed file's delay from the command line holds for this open.
+    if (settings.DubShift != 0) {
+        SetAudioDelay(settings.DubShift);
+        settings.DubShift = 0;
+    }
+    // The audio stream that was chosen last.
+    OnSelectAudioTrack(1 + Product().Karaoke.musicAudioLanguage);
     if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
         ApplyZoom(0);
     PlaceVideoWindow(false);
     if (!m_fAudioOnly && (settings.CmdLineFlags & CL_FULLSCREEN)) {
         m_commands.Send(Command::Fullscreen);
-        CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
+        settings.CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
     }
     // Events that came while the media was loading wait for this.
     OnGraphNotify();

@@ -401,20 +401,35 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
 
 // Delays.
 
-IAudioSwitcherFilter* CMainFrame::FindAudioSwitcher() const
+ComPtr<IAudioSwitcherFilter> CMainFrame::FindAudioSwitcher() const
 {
-    return ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, Graph())).Get();
+    return ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, Graph()));
+}
+
+void CMainFrame::ApplyAudioSwitcherSettings()
+{
+    const ComPtr<IAudioSwitcherFilter> switcher = FindAudioSwitcher();
+    if (!switcher)
+        return;
+    const AppSettings& settings = CurrentSettings();
+    switcher->SetTimeShift(settings.EnableAudioTimeShift ? settings.AudioTimeShift * kUnitsPerMillisecond : 0);
+    switcher->SetLevelSettings({settings.AudioNormalize, settings.AudioNormalizeRecover, settings.AudioBoost});
+    switcher->EnableDownsamplingTo44100(settings.DownSampleTo441);
+    SpeakerMapping map;
+    map.isCustom = settings.CustomChannelMapping;
+    map.sources = settings.SpeakerToChannelMapping;
+    switcher->SetSpeakerMap(map);
 }
 
 void CMainFrame::OnAudioDelayStep(bool later)
 {
-    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher())
+    if (const auto switcher = FindAudioSwitcher())
         SetAudioDelay(switcher->GetTimeShift() + (later ? kAudioDelayStep : -kAudioDelayStep));
 }
 
 void CMainFrame::SetAudioDelay(REFERENCE_TIME delay)
 {
-    IAudioSwitcherFilter* switcher = FindAudioSwitcher();
+    const auto switcher = FindAudioSwitcher();
     if (!switcher)
         return;
     switcher->SetTimeShift(delay);
@@ -456,7 +471,7 @@ void CMainFrame::OnVolumeBoost(BoostStep step)
 {
     AppSettings& settings = CurrentSettings();
     settings.AudioBoost = StepVolumeBoost(settings.AudioBoost, step);
-    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher()) {
+    if (const auto switcher = FindAudioSwitcher()) {
         LevelSettings levels = switcher->GetLevelSettings();
         levels.boost = settings.AudioBoost;
         switcher->SetLevelSettings(levels);

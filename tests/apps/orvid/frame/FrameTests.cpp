@@ -2,11 +2,13 @@
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "content/ProductContext.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/XServer.h"
+#include "util/GraphHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -437,4 +439,27 @@ TEST_F(MainWindow, PlaysAFileDroppedOntoItAndListsADroppedLink)
 
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded && frame->CurrentFileName() == Film(); }));
     EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
+}
+
+TEST_F(MainWindow, SetsTheSoundUpAsTheSettingsAndTheCommandLineSay)
+{
+    const auto shiftAfterOpen = [&] {
+        frame->OpenFiles({Film()});
+        EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+        const auto switcher =
+            ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, frame->Graph()));
+        const REFERENCE_TIME shift = switcher ? switcher->GetTimeShift() : -1;
+        frame->CloseMedia();
+        return shift;
+    };
+    AppSettings& settings = CurrentSettings();
+    settings.EnableAudioTimeShift = true;
+    settings.AudioTimeShift = 250;
+    EXPECT_EQ(shiftAfterOpen(), 2'500'000);
+    // A dubbed file's delay, as "/dubdelay" reads it, for the next open only.
+    settings.DubShift = -1'200'000;
+    EXPECT_EQ(shiftAfterOpen(), -1'200'000);
+    EXPECT_EQ(shiftAfterOpen(), 2'500'000);
+    settings.EnableAudioTimeShift = false;
+    EXPECT_EQ(shiftAfterOpen(), 0);
 }
