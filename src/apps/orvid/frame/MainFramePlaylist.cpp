@@ -1,3 +1,5 @@
+#include "apps/orvid/app/ContentType.h"
+#include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/FramePlaylistLink.h"
@@ -6,12 +8,14 @@
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "platform/base/Paths.h"
 #include "settings/Settings.h"
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +27,26 @@ constexpr int kRightBarWidth = 338;
 
 } // namespace
 
+namespace {
+
+/// What a name added to the playlist holds, and the media that a playlist or redirector names. A server is asked only
+/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer.
+ContentType ProbeContentType(const QString& name)
+{
+    ContentType content = ContentTypeByExtension(name);
+    if (!content.type.isEmpty())
+        return content;
+    static const QStringList kListExtensions{".asx", ".pls", ".m3u", ".qtl", ".ram"};
+    if (name.contains(QLatin1String("://")) && !kListExtensions.contains(LowerCaseExtension(QUrl(name).path())))
+        return content;
+    ProbeLimits limits;
+    limits.wait = std::chrono::seconds(3);
+    content.type = GetContentType(name, &content.redirects, limits);
+    return content;
+}
+
+} // namespace
+
 void CMainFrame::CreatePlaylistParts()
 {
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
@@ -31,6 +55,7 @@ void CMainFrame::CreatePlaylistParts()
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, &parent);
         bar->SetHost(link);
+        bar->Service().SetContentTypeReader(ProbeContentType);
         return bar;
     };
 

@@ -463,3 +463,20 @@ TEST_F(MainWindow, SetsTheSoundUpAsTheSettingsAndTheCommandLineSay)
     settings.EnableAudioTimeShift = false;
     EXPECT_EQ(shiftAfterOpen(), 0);
 }
+
+TEST_F(MainWindow, PutsTheEntriesOfAnAddedPlaylistIntoItsOwn)
+{
+    const QString list = ScratchPath("songs/list.m3u");
+    QDir().mkpath(QFileInfo(list).path());
+    QFile::remove(ScratchPath("songs/one.mp4"));
+    QFile::copy(Film(), ScratchPath("songs/one.mp4"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("#EXTM3U\n#EXTINF:6,One\none.mp4\n%1\n").arg(Film()).toUtf8());
+    file.close();
+
+    frame->OpenPlaylistFiles({list});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
+    EXPECT_EQ(frame->CurrentFileName(), Film());
+}
