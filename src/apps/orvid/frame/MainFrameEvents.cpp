@@ -1,5 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/app/AppHelpers.h"
+#include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -7,11 +10,45 @@
 
 #include <QApplication>
 
+/// The status bar's sound picture: 203 mono, 204 more channels, 202 when no renderer of sound says, 0 for MIDI.
+static int SoundBitmapOf(IGraphBuilder2& graph)
+{
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        if (!ComQuery<IBasicAudio>(filter))
+            continue;
+        for (const ComPtr<IPin>& pin : filter->EnumPins()) {
+            if (pin->Direction() != PinDirection::Input || !pin->ConnectedTo())
+                continue;
+            const std::optional<CMediaType> type = pin->ConnectionMediaType();
+            if (type && type->majortype == MEDIATYPE_Midi)
+                return 0;
+            if (const auto* wave = type && type->majortype == MEDIATYPE_Audio ? type->Format<WAVEFORMATEX>() : nullptr)
+                return wave->nChannels == 1 ? 203 : 204;
+        }
+    }
+    return 202;
+}
+
+void CMainFrame::OpenSetupStatusBar(MediaSession& session)
+{
+    CPlayerStatusBar& bar = m_skin->StatusBar();
+    bar.ShowTimer(true);
+    bar.SetStatusBitmap(SoundBitmapOf(*session.graph));
+    if (g_playbackMode == PlaybackMode::File) {
+        const QString name = CurrentFileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        bar.SetStatusTypeIcon(dot < 0 ? QIcon() : LoadFileIcon(name.mid(dot), true));
+    } else if (g_playbackMode == PlaybackMode::Dvd) {
+        bar.SetStatusTypeIcon(LoadFileIcon(QStringLiteral(".ifo"), true));
+    }
+}
+
 void CMainFrame::OnPostOpenMedia()
 {
     const auto session = Session();
     if (!session)
         return;
+    OpenSetupStatusBar(*session);
     // The index that the open selected stays; only the delay starts afresh.
     if (session->subtitlePresenter)
         session->subtitlePresenter->SetSubtitleDelay(0);

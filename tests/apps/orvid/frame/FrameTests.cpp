@@ -1,6 +1,8 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/desktop/Handover.h"
@@ -449,6 +451,8 @@ TEST_F(MainWindow, SetsTheSoundUpAsTheSettingsAndTheCommandLineSay)
         const auto switcher =
             ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, frame->Graph()));
         const REFERENCE_TIME shift = switcher ? switcher->GetTimeShift() : -1;
+        // The film's sound is one channel.
+        EXPECT_EQ(frame->SkinParts().StatusBar().StatusBitmapId(), 203);
         frame->CloseMedia();
         return shift;
     };
