@@ -15,10 +15,10 @@ public:
     /// jobs hold.
     ~CGraphThread();
 
-    /// From any thread.
-    void Post(std::function<void()> job);
-    /// Runs the job there and waits for it, without a limit.
-    void Run(std::function<void()> job);
+    /// From any thread. False, and the job dropped, once the thread quits.
+    bool Post(std::function<void()> job);
+    /// Runs the job there and waits for it, without a limit. False, at once, when the job could not be posted.
+    bool Run(std::function<void()> job);
     /// Quits after the jobs posted so far. False when that takes longer than `milliseconds`: the thread is then left to
     /// end on its own.
     bool Quit(int milliseconds);

@@ -201,15 +201,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (product.BusyCount != 0) {
         // Long product operations hold the close back; once they end it comes again by itself.
         event->ignore();
+        // The window watches for that itself, so that nothing outlives it.
         if (!product.Closing.exchange(true)) {
-            std::thread([frame = QPointer<CMainFrame>(this)] {
-                while (Product().BusyCount != 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                QMetaObject::invokeMethod(qApp, [frame] {
-                    if (frame)
-                        frame->close();
-                });
-            }).detach();
+            auto* watch = new QTimer(this);
+            connect(watch, &QTimer::timeout, this, [this, watch] {
+                if (Product().BusyCount != 0)
+                    return;
+                watch->deleteLater();
+                close();
+            });
+            watch->start(50);
         }
         return;
     }

@@ -50,9 +50,7 @@ void CMainFrame::CloseMedia()
 
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
-    if (m_pGraphThread && m_openedThroughThread)
-        m_pGraphThread->Run([this] { DoCloseMedia(); });
-    else
+    if (!m_pGraphThread || !m_openedThroughThread || !m_pGraphThread->Run([this] { DoCloseMedia(); }))
         DoCloseMedia();
     m_lastFile.clear();
     if (m_pFullscreenWnd)

@@ -70,14 +70,8 @@ void CMainFrame::SendNowPlayingToController()
     const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
     SendControllerNotice(controller, ControllerNotice::NowPlaying,
                          QString("|||%1|%2").arg(EscapeNoticeText(m_lastFile)).arg(seconds));
-
-    QStringList subtitles;
-    for (const ComPtr<ISubStream>& provider : SubtitleStreams())
-        for (int i = 0; i < provider->GetStreamCount(); ++i)
-            subtitles.push_back(provider->GetStreamInfo(i).ValueOr(SubStreamInfo{}).name);
-    SendControllerNotice(controller, ControllerNotice::Subtitles, NoticeList(subtitles, SubtitleIndex()));
-    // The audio streams are listed by the playlist's channel menu, which the frame does not hold.
-    SendControllerNotice(controller, ControllerNotice::AudioTracks, "-1");
+    NotifySubtitleList();
+    NotifyAudioTrackList();
 }
 
 void CMainFrame::ShowTrayIcon(bool show)

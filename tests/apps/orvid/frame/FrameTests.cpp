@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -483,4 +484,15 @@ TEST_F(MainWindow, PutsTheEntriesOfAnAddedPlaylistIntoItsOwn)
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
     EXPECT_EQ(frame->CurrentFileName(), Film());
+}
+
+TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaTogglePlayPause, Qt::NoModifier);
+    QApplication::sendEvent(&*frame, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    QApplication::sendEvent(&*frame, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 }
