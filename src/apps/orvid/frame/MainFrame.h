@@ -460,6 +460,7 @@ private:
     ComPtr<IAudioSwitcherFilter> FindAudioSwitcher() const;
     /// What the settings say of the time shift, the levels, 44.1 kHz and the speakers.
     void ApplyAudioSwitcherSettings();
+    void OnGoTo();
     void OpenSetupStatusBar(MediaSession& session);
 
     // MainFrameTimers.cpp

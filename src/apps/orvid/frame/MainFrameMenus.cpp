@@ -589,6 +589,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddCommandItems(menu, {{Command::PlayPause, &kPlayPauseText},
                            {Command::Stop, &kStopMenuText},
                            {Command::FrameStep, &kFrameStepText},
+                           {Command::GoTo, &kGoToText},
                            {},
                            {Command::DecreaseRate, &kDecreaseRateText},
                            {Command::IncreaseRate, &kIncreaseRateText},

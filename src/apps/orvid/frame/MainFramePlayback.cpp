@@ -5,6 +5,7 @@
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -56,6 +57,9 @@ void CMainFrame::RegisterPlaybackCommands()
         Command::PlayPause, [this] { OnPlayPause(); }, playRule(Command::PlayPause));
     m_commands.Add(
         Command::Stop, [this] { OnStop(); }, playRule(Command::Stop));
+    m_commands.Add(
+        Command::GoTo, [this] { OnGoTo(); },
+        [this] { return CommandState(IsLoaded() && g_playbackMode == PlaybackMode::File); });
     m_commands.Add(
         Command::FrameStep, [this] { OnFrameStep(Command::FrameStep); },
         [this] { return CanFrameStep(Command::FrameStep); });
@@ -397,6 +401,40 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
             seeking->SetPositions(SeekPosition::At(position), {});
     }
     m_fEndOfStream = false;
+}
+
+// Going to a time.
+
+/// The frames a second of the first connected video pin that says; 0 when none does.
+static double FrameRateOf(IGraphBuilder2& graph)
+{
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        for (const ComPtr<IPin>& pin : filter->EnumPins()) {
+            if (!pin->ConnectedTo())
+                continue;
+            const std::optional<CMediaType> type = pin->ConnectionMediaType();
+            if (!type || type->majortype != MEDIATYPE_Video)
+                continue;
+            int64_t frameTime = 0;
+            if (const auto* info = type->Format<VIDEOINFOHEADER>())
+                frameTime = info->AvgTimePerFrame;
+            else if (const auto* info2 = type->Format<VIDEOINFOHEADER2>())
+                frameTime = info2->AvgTimePerFrame;
+            if (frameTime > 0)
+                return 1e7 / double(frameTime);
+        }
+    }
+    return 0;
+}
+
+void CMainFrame::OnGoTo()
+{
+    const auto session = Session();
+    if (IsFullscreenWindowActive() || !session)
+        return;
+    CGoToDlg dialog(GetPosition() / 10'000, FrameRateOf(*session->graph), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.PositionMs() >= 0 && IsLoaded())
+        SeekTo(dialog.PositionMs() * 10'000);
 }
 
 // Delays.

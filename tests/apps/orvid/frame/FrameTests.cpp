@@ -1,5 +1,6 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
@@ -495,4 +496,15 @@ TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
     QApplication::sendEvent(&*frame, &press);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST(GoTo, ReadsTimesByTheirFields)
+{
+    const std::pair<QString, std::optional<int64_t>> cases[] = {
+        {"1:5:00", 3'900'000},     {"01:02:03.5", 3'723'500}, {"75", 75'000},
+        {"2:30", 150'000},         {"0:60", std::nullopt},    {"a:10", std::nullopt},
+        {"1:2:3:4", std::nullopt}, {"", std::nullopt},        {"-5", std::nullopt},
+    };
+    for (const auto& [text, ms] : cases)
+        EXPECT_EQ(CGoToDlg::ParseTime(text), ms) << qPrintable(text);
 }
