@@ -397,7 +397,8 @@ private:
     bool PlaceKaraokePreview();
 
     // MainFrameHistory.cpp
-    void AddRecentFile(const QString& path);
+    /// The first file, then its dubs.
+    void AddRecentFiles(const QStringList& files);
     /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.
     void StartPositionSaver();
     // MainFrameSnapshot.cpp

@@ -77,8 +77,6 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
     const std::shared_ptr<OpenMediaData> request = std::move(owned);
     AppSettings& settings = CurrentSettings();
     if (auto* file = dynamic_cast<OpenFileData*>(request.get()); file && !file->files.isEmpty()) {
-        // Whichever way it came, from the playlist or not, the file is a recent one.
-        AddRecentFile(file->files.front());
         if (settings.RememberFilePos) {
             const int index = SelectFilePosition(settings.FilePositions, file->files.front());
             settings.CurrentFilePositionIndex = index;
@@ -193,11 +191,15 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     }
 
     const QString title = request->title;
+    // Whichever way it came, from the playlist or not, a file that opened is a recent one, and so are its dubs.
+    const QStringList files = fileRequest->files;
     if (OnUiThread()) {
+        AddRecentFiles(files);
         SetupWindowTitle(title);
         OnPostOpenMedia();
     } else {
-        PostToFrame(session, [this, title] {
+        PostToFrame(session, [this, title, files] {
+            AddRecentFiles(files);
             SetupWindowTitle(title);
             m_commands.Send(Command::PostOpenMedia);
         });
