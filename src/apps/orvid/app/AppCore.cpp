@@ -74,7 +74,7 @@ bool AskRunNow()
 }
 
 /// The one-shot switches, which end start-up, before the settings are loaded; and the run-now prompt.
-std::optional<int> EarlyExit(const AppSettings& s)
+std::optional<int> EarlyExit(AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
     if (flags & CL_INIT)
@@ -92,6 +92,8 @@ std::optional<int> EarlyExit(const AppSettings& s)
         return 1;
     }
     if (flags & CL_HELP) {
+        // In the stored interface language.
+        s.UpdateData(false);
         ShowUsage();
         return 0;
     }

@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <thread>
 
 class AppCore;
@@ -590,7 +591,7 @@ private:
     QMenu* m_shortMenu = nullptr;
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
-    QByteArray m_pendingCommandLine;
+    std::deque<QByteArray> m_pendingCommandLines;
     std::vector<std::jthread> m_downloads; ///< Of the videos that the product's links name.
     QString m_lastOpenFolder;
 };

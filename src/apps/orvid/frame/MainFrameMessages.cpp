@@ -116,7 +116,7 @@ bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
         return OnSlaveCommand(id, data);
     if (m_iMediaLoadState == LoadState::Loading) {
         // Kept, and acted on once the open has ended, so that the sender's files are not lost.
-        m_pendingCommandLine = QByteArray(data.data(), data.size());
+        m_pendingCommandLines.emplace_back(data.data(), data.size());
         return true;
     }
     if (id != kCommandLineCopyDataId)
@@ -132,9 +132,11 @@ bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
 
 void CMainFrame::OnLoadingEnded()
 {
-    if (m_pendingCommandLine.isEmpty())
+    // One at a time: the next waits while what this one opens loads.
+    if (m_pendingCommandLines.empty())
         return;
-    const QByteArray pending = std::exchange(m_pendingCommandLine, {});
+    const QByteArray pending = std::move(m_pendingCommandLines.front());
+    m_pendingCommandLines.pop_front();
     OnCommandLineMessage(kCommandLineCopyDataId, pending);
 }
 

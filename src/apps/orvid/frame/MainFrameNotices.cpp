@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "webserver/WebServer.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -86,7 +87,11 @@ void CMainFrame::ShowTrayIcon(bool show)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setToolTip("Melodra");
+    m_trayIcon->setToolTip(windowTitle());
+    connect(this, &QWidget::windowTitleChanged, m_trayIcon, &QSystemTrayIcon::setToolTip);
+    // The right button gives the long menu's first part.
+    if (m_longMenu && !m_longMenu->actions().isEmpty())
+        m_trayIcon->setContextMenu(m_longMenu->actions().front()->menu());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
             return;

@@ -13,6 +13,7 @@
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -238,13 +239,15 @@ void CMainFrame::AddPlaylistCommands()
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, page, [page] {
-            if (page->IsModified())
-                page->OnApply();
-        });
+        // A write that fails (a read-only settings file, a full disk) is told, not passed over.
+        const auto apply = [this, page, &dialog] {
+            if (page->IsModified() && !page->OnApply())
+                QMessageBox::warning(&dialog, Tr(kOptionsTitleText), Tr(kOptionsNotSavedText));
+        };
+        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, page, apply);
         dialog.resize(520, 460);
-        if (dialog.exec() == QDialog::Accepted && page->IsModified())
-            page->OnApply();
+        if (dialog.exec() == QDialog::Accepted)
+            apply();
     });
 }
 

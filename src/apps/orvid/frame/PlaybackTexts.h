@@ -130,6 +130,7 @@ inline constexpr UiString kOnTopWhilePlayingText{"While &Playing", "播放时(&P
 inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&O)..."};
 inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
 inline constexpr UiString kOptionsTitleText{"Options", "选项", "選項"};
+inline constexpr UiString kOptionsNotSavedText{"The options could not be saved.", "无法保存选项。", "無法儲存選項。"};
 
 // The closed state's messages and the failures of an open.
 inline constexpr UiString kClosedText{"Closed", "已关闭", "已關閉"};
