@@ -7,6 +7,7 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "settings/Settings.h"
@@ -429,7 +430,12 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
     m_filterStreams.clear();
     if (!IsLoaded())
         return;
+    // The window's own text pass-through, the null text renderer and the script renderer are not the user's business.
+    static constexpr CLSID kHidden[] = {CTextPassThruFilter::kClsid, "655D7613-C26C-4A25-BBBD-3C9C516122CC"_guid,
+                                        "48025243-2D39-11CE-875D-00608CB78066"_guid};
     for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
+        if (std::ranges::find(kHidden, filter->GetClassID()) != std::end(kHidden))
+            continue;
         QString name = filter->Name();
         if (name.size() > 42)
             name = name.left(40) + QStringLiteral("...");
