@@ -10,6 +10,7 @@
 #include "apps/orvid/frame/CommandLineMessage.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/PlaybackMath.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/ProductLinks.h"
 #include "content/ContentDownload.h"
 #include "content/DataFiles.h"
@@ -17,8 +18,10 @@
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMimeData>
 #include <QUrl>
 
@@ -322,9 +325,14 @@ bool CMainFrame::OnDrop(const QMimeData& data)
 
 void CMainFrame::OnFileOpenDirectory()
 {
-    QFileDialog dialog(this, {}, m_lastOpenFolder);
+    QFileDialog dialog(this, Tr(kSelectDirectoryText), m_lastOpenFolder);
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // Checked at every start of the command.
+    auto* subfolders = new QCheckBox(Tr(kIncludeSubfoldersText), &dialog);
+    subfolders->setChecked(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(subfolders, grid->rowCount(), 0, 1, grid->columnCount());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString folder = QDir::cleanPath(dialog.selectedFiles().front()) + '/';
@@ -337,7 +345,8 @@ void CMainFrame::OnFileOpenDirectory()
             addBelow(parent + name + '/');
         }
     };
-    addBelow(folder);
+    if (subfolders->isChecked())
+        addBelow(folder);
     if (appendToPlaylist)
         appendToPlaylist(list, true, {}, false);
 }
