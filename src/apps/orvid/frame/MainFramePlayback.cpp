@@ -237,11 +237,14 @@ void CMainFrame::OnPlay()
                 m_commands.Send(Command::Stop);
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetRate(1.0);
-            ComQuery<IMediaControl>(Graph())->Run();
+            if (const auto control = ComQuery<IMediaControl>(Graph()))
+                control->Run();
             break;
         case PlaybackMode::Capture:
-            ComQuery<IMediaControl>(Graph())->Stop();
-            ComQuery<IMediaControl>(Graph())->Run();
+            if (const auto control = ComQuery<IMediaControl>(Graph())) {
+                control->Stop();
+                control->Run();
+            }
             break;
         default:
             break;
@@ -259,8 +262,10 @@ void CMainFrame::OnPlay()
 void CMainFrame::OnPause()
 {
     if (IsLoaded()) {
-        if (g_playbackMode.load() != PlaybackMode::None)
-            ComQuery<IMediaControl>(Graph())->Pause();
+        // The graph may be going with a close on another path: nothing to pause then.
+        if (const auto control = ComQuery<IMediaControl>(Graph());
+            control && g_playbackMode.load() != PlaybackMode::None)
+            control->Pause();
         ApplyOnTop();
         StartPlaybackTimers();
     }
@@ -280,13 +285,13 @@ void CMainFrame::OnPlayPause()
 void CMainFrame::OnStop()
 {
     if (IsLoaded()) {
+        const auto control = ComQuery<IMediaControl>(Graph());
         if (g_playbackMode.load() == PlaybackMode::File) {
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetPositions(SeekPosition::At(0), {});
-            ComQuery<IMediaControl>(Graph())->Stop();
-        } else if (g_playbackMode.load() == PlaybackMode::Capture) {
-            ComQuery<IMediaControl>(Graph())->Stop();
         }
+        if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
+            control->Stop();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;
