@@ -22,18 +22,18 @@ struct BenchApplication {
 };
 
 /// The first seconds of a song on the preview: the intro card, the lyric line and a frame effect on every frame.
-void DrawIntroFrames(int effect)
+void DrawIntroFrames(int effect, int variant = 0, int frameEffect = int(FrameEffect::MultiSplit))
 {
     IntroSettings settings;
     settings.lyricFont = QFont(QStringLiteral("DejaVu Sans"));
     settings.lyricFont.setPixelSize(36);
     CMusicBoxEffectRenderer intro{uint32_t(effect)};
     intro.Feed(QStringLiteral("Evening Bell"), QStringLiteral("Kim"), kSize, settings);
-    intro.Choose(effect, 0, 0);
+    intro.Choose(effect, variant, 0);
     const Lyrics lyrics = *ParseLrc(QStringLiteral("[00:00.50]Over the hills the evening bell\n[00:05.00]Rings "
                                                    "for the ones who wander home\n"));
     CPreviewFrameEffects effects(kFps);
-    effects.SelectEffect(4);
+    effects.SelectEffect(frameEffect);
     Bytes source(size_t(kSize.width()) * kSize.height() * 4, 60), target(source.size());
     const Frame frame = Frame::Packed(source.data(), kSize), out = Frame::Packed(target.data(), kSize);
     for (int i = 0; i < kSeconds * kFps; ++i) {
@@ -65,15 +65,32 @@ void IntroAgainstDrawnText(benchmark::State& state, int effect)
 }
 
 /// The same work against the time that its frames last: under 1, it holds the frame rate.
-void IntroAgainstRealTime(benchmark::State& state, int effect)
+void IntroAgainstRealTime(benchmark::State& state, int effect, int variant, int frameEffect)
 {
     const BenchApplication application;
-    CompareWithPeer(state, 1, CpuTimeOfCall([effect] { DrawIntroFrames(effect); }), [] { return double(kSeconds); });
+    CompareWithPeer(state, 1, CpuTimeOfCall([=] { DrawIntroFrames(effect, variant, frameEffect); }),
+                    [] { return double(kSeconds); });
 }
 
 BENCHMARK_CAPTURE(IntroAgainstDrawnText, Outlined, 0)->Iterations(2);
 BENCHMARK_CAPTURE(IntroAgainstDrawnText, Globe, 8)->Iterations(2);
-BENCHMARK_CAPTURE(IntroAgainstRealTime, SpinningGlow, 6)->Iterations(2);
-BENCHMARK_CAPTURE(IntroAgainstRealTime, Cylinder, 4)->Iterations(2);
+
+/// Every intro in each of its variants with the lyric line, over the fire dance, the dearest of the frame effects;
+/// the first of each intro also over the split picture.
+const bool kRegistered = [] {
+    constexpr std::array<int, CMusicBoxEffectRenderer::kEffectCount> kVariants{1, 5, 3, 3, 1, 2, 3, 2, 2};
+    const auto add = [](int effect, int variant, FrameEffect frameEffect, const char* name) {
+        const std::string label =
+            "IntroAgainstRealTime/" + std::to_string(effect) + "." + std::to_string(variant) + "/" + name;
+        benchmark::RegisterBenchmark(label.c_str(), IntroAgainstRealTime, effect, variant, int(frameEffect))
+            ->Iterations(2);
+    };
+    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+        add(effect, 0, FrameEffect::MultiSplit, "MultiSplit");
+        for (int variant = 0; variant < kVariants[size_t(effect)]; ++variant)
+            add(effect, variant, FrameEffect::FireDance, "FireDance");
+    }
+    return true;
+}();
 
 } // namespace

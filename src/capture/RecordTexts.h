@@ -19,6 +19,14 @@ inline constexpr UiString kDisplayDepthText{"Unsupported Display Settings(16-bit
                                             "不支援的顯示設定（需要 16 位元或更高）"};
 inline constexpr UiString kNothingKeptText{"This kind of recording keeps no file.", "这种录制不保存文件。",
                                            "這種錄製不保存檔案。"};
+inline constexpr UiString kDiskLimitText{
+    "Recording stopped: the disk is nearly full, or %1 has reached the largest size of its kind. What was recorded is "
+    "kept.",
+    "录制已停止：磁盘空间将满，或 %1 已达到这种文件的最大大小。已录制的内容已保留。",
+    "錄製已停止：磁碟空間將滿，或 %1 已達到這種檔案的最大大小。已錄製的內容已保留。"};
+inline constexpr UiString kNoSoundDeviceText{
+    "The sound device %1 cannot be opened: the picture is recorded without sound.",
+    "无法打开声音设备 %1：只录制画面，没有声音。", "無法開啟聲音裝置 %1：只錄製畫面，沒有聲音。"};
 inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};
 
 inline constexpr UiString kMicrophoneText{"Mic", "麦克", "麥克"};

@@ -2,8 +2,10 @@
 
 #include "content/ContentTexts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 QFont GetDefaultLogFont()
 {
@@ -32,5 +34,16 @@ HRESULT DeleteFileToRecycleBin(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return STG_E_FILENOTFOUND;
-    return QFile::moveToTrash(path) ? S_OK : E_FAIL;
+    // The home trash lies in the data folder, which a new account may not have yet. Without it the toolkit moves the
+    // file into "files" below the working folder and calls that a success; so the folder is made first, and a file
+    // that went anywhere but to an absolute place is put back.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString trashed;
+    if (!QFile::moveToTrash(path, &trashed))
+        return E_FAIL;
+    if (QDir::isAbsolutePath(trashed))
+        return S_OK;
+    QFile::rename(trashed, path);
+    QFile::remove(QFileInfo(trashed).path() + "/../info/" + QFileInfo(trashed).fileName() + ".trashinfo");
+    return E_FAIL;
 }

@@ -8,6 +8,7 @@
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
+#include "platform/audio/PortAudioSession.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -117,6 +118,9 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(200);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
+    // One look at the sound devices serves the list of devices and the lines of the chosen one; each look takes tens
+    // of milliseconds, on the way to the main window.
+    const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();
     RefreshAudioSources();
@@ -479,6 +483,7 @@ void myToolRightClientRecord::StartRecording()
         format.height = camera.height;
         format.bitDepth = 32;
     }
+    bool soundMissing = false;
     if (BoolItem(kRecordAudioId)) {
         const bool mix = kHasSystemMix && BoolItem(kStereoMixId);
         const bool mute = kHasSystemMix && BoolItem(kMicMuteId);
@@ -494,7 +499,8 @@ void myToolRightClientRecord::StartRecording()
         const WAVEFORMATEX* captured = StartRecordAudioCapture(wave, m_grid->FindItem(kAudioDeviceId)->GetValue(), mix,
                                                                mute, leftRight, std::move(meter));
         m_audioGraphRunning = true;
-        if (captured && captured->nChannels > 0) {
+        soundMissing = !captured || captured->nChannels == 0;
+        if (!soundMissing) {
             format.sampleRate = int(captured->nSamplesPerSec);
             format.channels = captured->nChannels;
             format.bitsPerSample = captured->wBitsPerSample;
@@ -532,6 +538,8 @@ void myToolRightClientRecord::StartRecording()
     product.Recording.namePrefix.Set(QString());
     UpdateCommands();
     Q_EMIT RecordStateChanged();
+    if (soundMissing)
+        ShowFailure(Tr(kNoSoundDeviceText).arg(m_grid->FindItem(kAudioDeviceId)->GetValue()));
 }
 
 void myToolRightClientRecord::TogglePause()
@@ -658,8 +666,10 @@ void myToolRightClientRecord::OnStatusTimer()
         SetStatus(clock + QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / 1048576));
     else
         SetStatus(clock + QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / 1024));
-    if (m_guard.MustStopRecording(m_path))
+    if (m_guard.MustStopRecording(m_path)) {
         StopRecording(false);
+        ShowFailure(Tr(kDiskLimitText).arg(QFileInfo(m_path).fileName()));
+    }
 }
 
 void myToolRightClientRecord::showEvent(QShowEvent* event)

@@ -394,9 +394,16 @@ void CMusicBoxEffectRenderer::DrawChrome(QPainter& painter, const QPainterPath& 
 
 void CMusicBoxEffectRenderer::DrawGlow(QPainter& painter, const QPainterPath& path, double alpha, int steps) const
 {
+    // A glyph zoomed past the frame's edge draws nothing there.
+    const double widest = 2.0 * steps;
+    if (!path.controlPointRect().adjusted(-widest, -widest, widest, widest).intersects(QRectF(0, 0, m_w, m_h)))
+        return;
     for (int i = 0; i < steps; ++i) {
         QColor colour = m_cycle;
         colour.setAlpha(AlphaByte(128 * i / steps, alpha));
+        // The widest ring is transparent.
+        if (colour.alpha() == 0)
+            continue;
         painter.strokePath(path, RoundPen(colour, 2.0 * (steps - i)));
     }
     const int a = AlphaByte(240, alpha);

@@ -5,6 +5,10 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -13,6 +17,69 @@ constexpr double kLineSpacing = 1.35;
 /// The time that the scrolling list takes to move on by a line.
 constexpr LyricTime kScrollSeconds = 0.35;
 constexpr int kRowsOfFrame = 13;
+
+/// A position's part below a whole pixel, to the nearest quarter.
+double Quarter(double fraction)
+{
+    return std::round(fraction * 4) / 4;
+}
+
+/// What a drawn line depends on.
+struct LineKey {
+    QString text;
+    QString font;
+    QRgb sung;
+    QRgb unsung;
+    QRgb outline;
+    double outlineWidth;
+    double dx; ///< Where the line starts within its first pixel.
+    double dy;
+
+    bool operator==(const LineKey&) const = default;
+};
+
+/// A line in both looks, rows from the bottom, premultiplied: outlined and filled, once unsung and once sung.
+struct DrawnLine {
+    QImage unsung;
+    QImage sung;
+    QPoint origin; ///< Where the pictures' top-left corner lies from the line's whole-pixel position.
+    QRectF box;    ///< The glyphs within the pictures, from their left edge.
+};
+
+/// The lines drawn last, shared by every painter: a few lines show at once, and each for many frames.
+class LineCache {
+public:
+    static LineCache& Shared()
+    {
+        static LineCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const DrawnLine> Find(const LineKey& key, const std::function<DrawnLine()>& draw)
+    {
+        {
+            const std::scoped_lock lock(m_lock);
+            for (auto it = m_lines.begin(); it != m_lines.end(); ++it)
+                if (it->first == key) {
+                    m_lines.splice(m_lines.begin(), m_lines, it);
+                    return m_lines.front().second;
+                }
+        }
+        auto line = std::make_shared<const DrawnLine>(draw());
+        const std::scoped_lock lock(m_lock);
+        m_lines.emplace_front(key, line);
+        if (m_lines.size() > kLines)
+            m_lines.pop_back();
+        return line;
+    }
+
+private:
+    /// The scrolling list's lines at their quarter pixels, and then some.
+    static constexpr size_t kLines = 24;
+
+    std::mutex m_lock;
+    std::list<std::pair<LineKey, std::shared_ptr<const DrawnLine>>> m_lines; ///< The latest first.
+};
 
 class LineDrawer {
 public:
@@ -33,23 +100,58 @@ public:
     /// `baseline` is the text's baseline; `x` its left edge. `sung` is the filled fraction of its width.
     void Draw(const QString& text, double x, double baseline, double sung, double opacity = 1)
     {
-        QPainterPath path;
-        path.addText(QPointF(x, baseline), FontFor(text), text);
+        // The line's two looks are drawn once and then laid into each frame: outlining and filling a line of
+        // glyphs costs far more than copying it.
+        const QFont font = FontFor(text);
+        const double left = std::floor(x), top = std::floor(baseline);
+        const LineKey key{
+            text,      font.key(),        m_style.sung.rgba(),    m_style.unsung.rgba(), m_style.outline.rgba(),
+            m_outline, Quarter(x - left), Quarter(baseline - top)};
+        const std::shared_ptr<const DrawnLine> line = LineCache::Shared().Find(key, [&] { return Drawn(key, font); });
+        const QPoint at = QPoint(int(left), int(top)) + line->origin;
+        // The painter's rows run from the top; the frame's first row is the bottom one.
+        const int bottomUp = m_frameHeight - at.y() - line->unsung.height();
+        const int split =
+            std::clamp(int(std::lround(line->box.left() + line->box.width() * std::clamp(sung, 0.0, 1.0))), 0,
+                       line->unsung.width());
+        m_painter.save();
+        m_painter.resetTransform();
         m_painter.setOpacity(opacity);
-        m_painter.strokePath(path, QPen(m_style.outline, m_outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        m_painter.fillPath(path, m_style.unsung);
-        if (sung > 0) {
-            const QRectF box = path.boundingRect();
-            m_painter.save();
-            m_painter.setClipRect(
-                QRectF(box.left(), box.top() - m_outline, box.width() * sung, box.height() + 2 * m_outline));
-            m_painter.fillPath(path, m_style.sung);
-            m_painter.restore();
-        }
-        m_painter.setOpacity(1);
+        const int height = line->unsung.height();
+        if (split > 0)
+            m_painter.drawImage(QPoint(at.x(), bottomUp), line->sung, QRect(0, 0, split, height));
+        if (split < line->unsung.width())
+            m_painter.drawImage(QPoint(at.x() + split, bottomUp), line->unsung,
+                                QRect(split, 0, line->unsung.width() - split, height));
+        m_painter.restore();
     }
 
+    /// The height of the frame, whose rows run from the bottom.
+    void SetFrameHeight(int height) { m_frameHeight = height; }
+
 private:
+    DrawnLine Drawn(const LineKey& key, const QFont& font) const
+    {
+        QPainterPath path;
+        path.addText(QPointF(key.dx, key.dy), font, key.text);
+        const QRectF glyphs = path.boundingRect();
+        const QRect area =
+            glyphs.adjusted(-m_outline - 2, -m_outline - 2, m_outline + 2, m_outline + 2).toAlignedRect();
+        const QPen pen(m_style.outline, m_outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const auto look = [&](const QColor& fill) {
+            QImage image(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-area.topLeft());
+            painter.strokePath(path, pen);
+            painter.fillPath(path, fill);
+            painter.end();
+            return image.mirrored();
+        };
+        return {look(m_style.unsung), look(m_style.sung), area.topLeft(), glyphs.translated(-area.topLeft())};
+    }
+
     QFont FontFor(const QString& text) const
     {
         const double natural = QFontMetricsF(m_font).horizontalAdvance(text);
@@ -65,6 +167,7 @@ private:
     QFont m_font;
     double m_outline = 2;
     double m_widest = 0;
+    int m_frameHeight = 0;
 };
 
 double Centred(const LineDrawer& drawer, const QString& text, int width)
@@ -141,6 +244,7 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     painter.translate(0, frame.height);
     painter.scale(1, -1);
     LineDrawer drawer(painter, style, frame.height / kRowsOfFrame);
+    drawer.SetFrameHeight(frame.height);
     drawer.SetWidestLine(frame.width * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94));
     switch (mode) {
     case LyricDisplayMode::PreviewLine:

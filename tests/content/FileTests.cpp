@@ -1,5 +1,6 @@
 #include "content/ContentDownload.h"
 #include "content/DataFiles.h"
+#include "content/Desktop.h"
 #include "content/MediaTags.h"
 #include "content/MemoryFile.h"
 #include "content/Packages.h"
@@ -9,6 +10,7 @@
 #include "support/Process.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -116,6 +118,20 @@ TEST(ContentDownload, StoresOnlyAFileOfTheExpectedSize)
         EXPECT_EQ(stored, expected == 4 ? target : QString());
         EXPECT_EQ(GetFileSize64(target), expected == 4 ? 4 : 0);
     }
+}
+
+TEST(Desktop, TrashesIntoADataFolderThatDidNotExistYet)
+{
+    const QString data = ScratchPath("new account/data");
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString file = ScratchFile("to trash/song.flv", {});
+
+    EXPECT_EQ(DeleteFileToRecycleBin(file), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(data + "/Trash/files/song.flv"));
+    EXPECT_EQ(DeleteFileToRecycleBin(file), STG_E_FILENOTFOUND);
+    qputenv("XDG_DATA_HOME", kept);
 }
 
 } // namespace

@@ -176,10 +176,7 @@ TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
     EXPECT_TRUE(WaitUntil([&] { return !onTop(); }, std::chrono::seconds(5)));
 }
 
-// The picture reaches the mixer when its sound is heard, but reaches the screen 100 to 200 ms later: the mix, the
-// preview source, which draws a frame a period before it delivers it, and the window's painting add up. mpv, measured
-// this way, keeps within 80 ms. This runs once that path is short enough.
-TEST(Playing, DISABLED_ShowsAFlashWithinEightyMillisecondsOfItsBeep)
+TEST(Playing, ShowsAFlashWithinEightyMillisecondsOfItsBeep)
 {
     const QString clip =
         FfmpegFixture("flash and beep.mp4",
@@ -193,4 +190,5 @@ TEST(Playing, DISABLED_ShowsAFlashWithinEightyMillisecondsOfItsBeep)
         player.PictureAfterSoundMilliseconds(window.center() - QPoint(0, window.height() / 4), std::chrono::seconds(5));
     ASSERT_TRUE(lag) << "neither the flash nor the beep came";
     EXPECT_LT(std::abs(*lag), 80);
+    RecordProperty("PictureAfterSoundMs", int(std::lround(*lag)));
 }

@@ -118,62 +118,49 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
 {
     constexpr int kSide = 16;
     constexpr int kSampleRate = 48000;
+    // The square is grabbed far more often than any picture changes, so that a change is dated to within 5 ms.
+    constexpr int kGrabRate = 200;
+    // The sound server's default fragment for a recording is long, and the recorder dates each one by an estimate of
+    // the server's latency that is tens of milliseconds off; 10 ms fragments keep that estimate close.
+    constexpr int kFragmentBytes = kSampleRate / 100 * 2 * NullSink::kChannels;
     const QString recording = ScratchPath("picture and sound.mkv");
     // With the clock's own times the recording cannot be given a length; it is interrupted instead.
-    RunProcess({"timeout",
-                "-s",
-                "INT",
-                QString::number(length.count()),
-                "ffmpeg",
-                "-v",
-                "error",
-                "-y",
-                "-thread_queue_size",
-                "1024",
-                "-f",
-                "x11grab",
-                "-framerate",
-                "50",
-                "-video_size",
-                QString("%1x%1").arg(kSide),
-                "-i",
-                QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(at.x()).arg(at.y()),
-                "-thread_queue_size",
-                "1024",
-                "-f",
-                "pulse",
-                "-i",
-                "out.monitor",
-                "-map",
-                "0",
-                "-map",
-                "1",
-                "-c:v",
-                "rawvideo",
-                "-pix_fmt",
-                "gray",
-                "-c:a",
-                "pcm_s16le",
-                "-ar",
-                QString::number(kSampleRate),
-                "-ac",
-                "1",
-                "-copyts",
-                recording});
+    RunProcess(QStringList{"timeout", "-s", "INT", QString::number(length.count()), "ffmpeg", "-v", "error", "-y"} +
+               ScreenGrabInput({at, QSize(kSide, kSide)}, kGrabRate) +
+               QStringList{"-thread_queue_size",
+                           "1024",
+                           "-f",
+                           "pulse",
+                           "-fragment_size",
+                           QString::number(kFragmentBytes),
+                           "-i",
+                           "out.monitor",
+                           "-map",
+                           "0",
+                           "-map",
+                           "1",
+                           "-c:v",
+                           "rawvideo",
+                           "-pix_fmt",
+                           "gray",
+                           "-c:a",
+                           "pcm_s16le",
+                           "-ar",
+                           QString::number(kSampleRate),
+                           "-ac",
+                           "1",
+                           "-copyts",
+                           recording});
 
-    const QStringList frameTimes =
-        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", "frame=pts_time",
-                                    "-of", "csv=p=0", recording}))
+    const auto packets = [&](const char* stream) {
+        return QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                           "packet=pts_time,size", "-of", "csv=p=0", recording}))
             .split('\n', Qt::SkipEmptyParts);
-    const double soundStart =
-        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "1", "-show_entries",
-                                    "stream=start_time", "-of", "csv=p=0", recording}))
-            .trimmed()
-            .toDouble();
-    const QByteArray frames =
-        OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-f", "rawvideo", "-"});
-    const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
-
+    };
+    const QStringList frameTimes = packets("0");
+    // Every grab is kept as it was taken, with its own time, not evened out to a constant rate.
+    const QByteArray frames = OutputOf(
+        {"ffmpeg", "-v", "error", "-i", recording, "-map", "0:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
     std::optional<double> flash;
     bool wasDark = false;
     for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / (kSide * kSide), frameTimes.size()); ++i) {
@@ -183,17 +170,26 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
         const int64_t mean = sum / (kSide * kSide);
         wasDark = wasDark || mean < 40;
         if (wasDark && mean > 128) {
-            flash = frameTimes[i].toDouble();
+            flash = frameTimes[i].section(',', 0, 0).toDouble();
             break;
         }
     }
-    std::optional<double> beep;
+
+    // Each fragment of sound is dated by itself: the recorder's estimate of the latency settles after the first few.
+    const QByteArray sound = OutputOf({"ffmpeg", "-v", "error", "-i", recording, "-map", "0:1", "-f", "s16le", "-"});
     const auto* samples = reinterpret_cast<const int16_t*>(sound.constData());
-    for (qsizetype i = 0; i < sound.size() / 2; ++i) {
-        if (std::abs(samples[i]) > 3000) {
-            beep = soundStart + double(i) / kSampleRate;
-            break;
+    const qsizetype sampleCount = sound.size() / qsizetype(sizeof(int16_t));
+    std::optional<double> beep;
+    qsizetype first = 0;
+    for (const QString& packet : packets("1")) {
+        const qsizetype last = std::min(first + packet.section(',', 1, 1).toLongLong() / 2, sampleCount);
+        for (qsizetype i = first; i < last && !beep; ++i) {
+            if (std::abs(samples[i]) > 3000)
+                beep = packet.section(',', 0, 0).toDouble() + double(i - first) / kSampleRate;
         }
+        if (beep)
+            break;
+        first = last;
     }
     if (!flash || !beep)
         return std::nullopt;

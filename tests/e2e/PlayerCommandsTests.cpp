@@ -91,10 +91,25 @@ protected:
 
     void Popup(const QStringList& keys)
     {
+        // A menu is a window of its own on the screen; keys typed before it shows go to the main window instead.
+        const QStringList before = TopLevelWindows();
         const QSize size = player->WindowRect().size();
         ClickAt({size.width() / 2, size.height() / 3}, 3);
-        std::this_thread::sleep_for(400ms);
+        if (!WaitUntil([&] { return TopLevelWindows() != before; }, 10s))
+            throw std::runtime_error("The menu does not show");
         TypeKeys(keys);
+        // What the keys open may stay; a menu that they choose from closes.
+        WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
+    }
+
+    static QStringList TopLevelWindows()
+    {
+        QStringList windows =
+            QString::fromUtf8(
+                RunProcess({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}).output)
+                .split('\n', Qt::SkipEmptyParts);
+        windows.sort();
+        return windows;
     }
 
     /// A point of the seek bar, at a fraction of the media. The strip lies under the picture, 708 pixels wide in the
@@ -224,9 +239,13 @@ TEST_F(PlayerCommands, StepsFramesWhilePaused)
     // Frame Step, from the Play menu of the top bar.
     bool blue = false;
     for (int step = 0; step < 25 && !blue; ++step) {
-        TypeKeys({"alt+p", "r"});
-        std::this_thread::sleep_for(300ms);
-        blue = IsNear(PictureColour(), qRgb(0, 0, 255));
+        // The menu is a window of its own: the item's key goes to it only once it shows.
+        const QStringList before = TopLevelWindows();
+        TypeKeys({"alt+p"});
+        ASSERT_TRUE(WaitUntil([&] { return TopLevelWindows() != before; }, 10s)) << "the Play menu does not show";
+        TypeKeys({"r"});
+        WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
+        blue = WaitUntil([&] { return IsNear(PictureColour(), qRgb(0, 0, 255)); }, 1s);
     }
     EXPECT_TRUE(blue);
     EXPECT_TRUE(Silent()) << "a step keeps the sound off";
@@ -247,9 +266,7 @@ QString FlashAndBeepFilm()
 
 } // namespace
 
-// The picture is seen about 200 ms after its sound is heard, before a seek and after it alike (the picture's road,
-// not the seek); mpv, measured the same way, is 40 ms apart. Run it with --gtest_also_run_disabled_tests.
-TEST_F(PlayerCommands, DISABLED_FlashAndBeepArriveTogetherAlsoAfterASeek)
+TEST_F(PlayerCommands, FlashAndBeepArriveTogetherAlsoAfterASeek)
 {
     Open(FlashAndBeepFilm(), qRgb(0, 0, 0));
     const QRect window = player->WindowRect();

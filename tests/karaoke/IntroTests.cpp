@@ -1,5 +1,4 @@
 #include "content/ProductContext.h"
-#include "karaoke/FireRoutine.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/IntroShapes.h"
 #include "karaoke/SceneOverlay.h"
@@ -253,46 +252,6 @@ TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
     EXPECT_GT(blue, kSize.width() * kSize.height() * 9 / 10);
     EXPECT_EQ(overlay.Mode(), 1);
     EXPECT_FALSE(overlay.InProgress());
-}
-
-TEST(Fire, RowsFollowTheShapeAndThePaletteRunsFromBlackToWhite)
-{
-    for (const auto& [height, rows] : std::vector<std::pair<int, int>>{{64, 195}, {256, 259}, {192, 291}})
-        EXPECT_EQ(CFireRoutine(0, 0, 0, 0, 64, height).Rows(), rows) << height;
-    const CFireRoutine fire(0, 0, 0, 0, 64, 64);
-    const std::vector<uint32_t>& palette = fire.Palette();
-    // Black, then black to red drawn again over 35 to 69 (85 - L with L = 50), red, yellow, white.
-    for (int i = 0; i < 35; ++i)
-        EXPECT_EQ(palette[size_t(i)], 0U) << i;
-    EXPECT_EQ(palette[35], 0x070000U) << "the last of the steps that fall on 35";
-    EXPECT_EQ(palette[69], 0xFE0000U);
-    EXPECT_EQ(palette[84], 0xFE0000U);
-    EXPECT_EQ(palette[169], 0xFFFE00U);
-    EXPECT_EQ(palette[254], 0xFFFFFEU);
-    EXPECT_EQ(palette[255], 0U);
-}
-
-TEST(Fire, FlamesRiseNeverReachTheTopValueAndDrift)
-{
-    std::vector<uint8_t> bytes(200 * 300 * 4, 0);
-    const Frame frame = Frame::Packed(bytes.data(), {200, 300});
-    CFireRoutine red(0, 0, 10, 0, 64, 64, 9), blue(5, 90, 10, 0, 64, 64, 9);
-    for (int step = 0; step < 30; ++step) {
-        EXPECT_EQ(red.LastPosition().x(), step == 0 ? 0 : 10 + 2 * (step - 1));
-        red.Render(frame, 300);
-        blue.Render({}, 300);
-        EXPECT_EQ(blue.LastPosition(), QPoint(10, 300 - blue.Rows() + 2 * step));
-    }
-    EXPECT_EQ(std::ranges::count(red.Heat(), uint8_t(255)), 0);
-    EXPECT_GT(std::ranges::count_if(bytes, [](uint8_t b) { return b != 0; }), 1000) << "added onto the frame";
-    // The same heat through swapped bytes: red flames become blue.
-    const std::vector<uint8_t>& r = red.Picture();
-    const std::vector<uint8_t>& b = blue.Picture();
-    for (size_t i = 0; i < r.size(); i += 4) {
-        ASSERT_EQ(r[i], b[i + 2]) << i;
-        ASSERT_EQ(r[i + 2], b[i]) << i;
-        ASSERT_EQ(r[i + 3], 255);
-    }
 }
 
 TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)

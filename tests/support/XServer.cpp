@@ -17,3 +17,17 @@ void XServer::SaveScreenshot(const QString& path) const
 {
     OutputOf({"import", "-window", "root", path});
 }
+
+QStringList ScreenGrabInput(QRect area, int rate)
+{
+    return {"-thread_queue_size",
+            "1024",
+            "-f",
+            "x11grab",
+            "-framerate",
+            QString::number(rate),
+            "-video_size",
+            QString("%1x%2").arg(area.width()).arg(area.height()),
+            "-i",
+            QString("%1.0+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y())};
+}

@@ -2,6 +2,8 @@
 
 #include "support/Process.h"
 
+#include <QRect>
+
 /// A private X server, which becomes this process's display. Make it before the application object.
 class XServer {
 public:
@@ -13,3 +15,6 @@ public:
 private:
     ChildProcess m_server;
 };
+
+/// ffmpeg's input options that grab `area` of this display `rate` times a second, each grab dated by the wall clock.
+QStringList ScreenGrabInput(QRect area, int rate);

@@ -1,9 +1,12 @@
-// Renders the song intros, the stage and the fire frame by frame into contact sheets, to look at them side by side:
+// Renders the song intros, the stage, the fire and the preview's frame effects frame by frame into contact sheets, to
+// look at them side by side:
 //   intro-sheet OUT_FOLDER [TITLE SINGER]
 
-#include "karaoke/FireRoutine.h"
+#include "content/frames/FireRoutine.h"
+#include "content/frames/FrameEffects.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/SceneOverlay.h"
+#include "platform/base/Random.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -42,6 +45,67 @@ void Label(QPainter& painter, QRect cell, const QString& text)
     painter.setPen(Qt::yellow);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     painter.drawText(cell.adjusted(4, 0, 0, -2), Qt::AlignBottom | Qt::AlignLeft, text);
+}
+
+constexpr QSize kEffectCell{480, 270};
+constexpr int kEffectRate = 25;
+
+/// A scene for the frame effects at `frame`: a gradient with a grid, a wide bird that flies to and fro and a narrow
+/// one that climbs, so that there is motion for the fire dance.
+void DrawMovingScene(TestFrame& picture, int frame)
+{
+    const QSize size = kEffectCell;
+    QImage image(picture.bytes.data(), size.width(), size.height(), picture.frame.pitch, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor(30, 60, 110));
+    sky.setColorAt(1, QColor(90, 40, 70));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(QColor(200, 200, 200, 90));
+    for (int x = 0; x < size.width(); x += 40)
+        painter.drawLine(x, 0, x, size.height());
+    for (int y = 0; y < size.height(); y += 40)
+        painter.drawLine(0, y, size.width(), y);
+    const int span = size.width() - 90;
+    const int along = 7 * frame % (2 * span);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(250, 220, 90));
+    painter.drawEllipse(QRect(along < span ? along : 2 * span - along, size.height() / 2 - 60, 90, 45));
+    painter.setBrush(QColor(120, 240, 160));
+    painter.drawRect(QRect(size.width() / 5, size.height() - 5 * frame % (size.height() + 40), 30, 40));
+}
+
+/// One row for each of the preview's frame effects, driven as the preview drives them, at frames through their run.
+QImage FrameEffectSheet()
+{
+    const std::vector<int> frames{1, 12, 24, 36, 48, 72, 96, 130};
+    QImage sheet(kEffectCell.width() * int(frames.size()), kEffectCell.height() * kFrameEffectCount,
+                 QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    for (int effect = 0; effect < kFrameEffectCount; ++effect) {
+        RandomGenerator::Shared().Seed(uint64_t(effect + 1));
+        int64_t index = 0;
+        CPreviewFrameEffects effects(kEffectRate, [&index] { return double(index) / kEffectRate; });
+        effects.SelectEffect(effect);
+        size_t column = 0;
+        for (; index <= frames.back(); ++index) {
+            TestFrame frame(kEffectCell);
+            DrawMovingScene(frame, int(index));
+            effects.Apply(frame.frame, frame.frame, index);
+            if (index != frames[column])
+                continue;
+            const QRect cell(QPoint(int(column) * kEffectCell.width(), effect * kEffectCell.height()), kEffectCell);
+            painter.drawImage(cell, frame.Image());
+            Label(painter, cell,
+                  QStringLiteral("%1 %2  frame %3")
+                      .arg(effect)
+                      .arg(QString::fromUtf8(kFrameEffectNames[size_t(effect)].english))
+                      .arg(index));
+            ++column;
+        }
+    }
+    return sheet;
 }
 
 } // namespace
@@ -118,5 +182,7 @@ int main(int argc, char** argv)
     }
     stagePainter.end();
     stage.save(folder + "/stage.png");
+
+    FrameEffectSheet().save(folder + "/frame-effects.png");
     return 0;
 }

@@ -185,7 +185,9 @@ struct CPreviewFrameEffects::DisplayWall {
 
 // The effects
 
-CPreviewFrameEffects::CPreviewFrameEffects(float frameRate) : m_frameRate(std::max(frameRate, 1.0f)) {}
+CPreviewFrameEffects::CPreviewFrameEffects(float frameRate, SecondsClock clock)
+    : m_frameRate(std::max(frameRate, 1.0f)), m_clock(std::move(clock))
+{}
 
 CPreviewFrameEffects::~CPreviewFrameEffects() = default;
 
@@ -279,6 +281,10 @@ void CPreviewFrameEffects::Apply(Frame destination, ConstFrame source, int64_t f
             FourColour(destination, source);
             break;
         case FrameEffect::FireDance:
+            if (!m_fireDance)
+                m_fireDance = std::make_unique<CFireDance>(m_frameRate, m_clock, uint32_t(RandomInt30()));
+            m_fireDance->Apply(destination, source, frameIndex,
+                               {m_parameters.burningTime.value, m_parameters.burningColour.Clamped()});
             break;
         case FrameEffect::ColourStreak:
             if (!m_streak || m_streak->Size() != destination.Size())

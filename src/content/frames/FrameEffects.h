@@ -3,6 +3,7 @@
 // The picture effects and the logo that can dress every frame of the preview, before the virtual camera, the recorder
 // and the window get it. Frames are the camera's size, 32-bit, the bottom row first.
 
+#include "content/frames/FireDance.h"
 #include "content/frames/Frame.h"
 #include "platform/base/Color.h"
 #include "platform/ui/UiString.h"
@@ -81,7 +82,8 @@ private:
 /// The process's choice of effect and logo. Any thread; each call sees a whole change.
 class CPreviewFrameEffects {
 public:
-    explicit CPreviewFrameEffects(float frameRate);
+    /// The clock times the motion that the fire dance finds.
+    explicit CPreviewFrameEffects(float frameRate, SecondsClock clock = SteadySeconds);
     ~CPreviewFrameEffects();
 
     /// Enables the effect; one outside the list changes nothing.
@@ -97,7 +99,7 @@ public:
     void SetLogoShown(bool shown);
 
     /// Runs the effect from the source into the destination, which may be the same frame, and then blends the logo.
-    /// The frame index animates the ripples. Frames of another size than the first are left as they are.
+    /// The frame index animates the ripples and the fire dance, which looks for motion on odd ones.
     void Apply(Frame destination, ConstFrame source, int64_t frameIndex);
 
 private:
@@ -116,6 +118,7 @@ private:
     ConstFrame ScaledTile(ConstFrame source, QSize size, bool framed);
 
     const float m_frameRate;
+    const SecondsClock m_clock;
     mutable std::mutex m_lock;
     std::optional<FrameEffect> m_effect;
     bool m_enabled = false;
@@ -123,6 +126,7 @@ private:
 
     std::unique_ptr<DisplayWall> m_wall;
     std::unique_ptr<CColourStreak> m_streak;
+    std::unique_ptr<CFireDance> m_fireDance;
     double m_ballPosition = -1;
     Bytes m_scratch;
     Bytes m_tile;

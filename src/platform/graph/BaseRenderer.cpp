@@ -224,7 +224,8 @@ CBaseRenderer::Turn CBaseRenderer::WaitForTurn(const SampleProperties& sample, b
     std::unique_lock lock(m_scheduleMutex);
     while (m_input.CheckStreaming() == S_OK) {
         if (m_running) {
-            if (WaitTowards(lock, sample.start))
+            if (WaitTowards(lock,
+                            sample.start ? std::optional(SubtractTimes(*sample.start, RenderAhead())) : std::nullopt))
                 return Turn::Render;
         } else if (const std::optional<Turn> turn = TurnWhilePaused(shown)) {
             return *turn;

@@ -47,6 +47,9 @@ protected:
     /// Everything has been presented. From any thread.
     void MarkFinished();
 
+    /// How much before its time a sample is rendered: what its road from `DoRenderSample` to the viewer takes.
+    virtual REFERENCE_TIME RenderAhead() { return 0; }
+
     /// Makes this a renderer of pictures: it shows the first one while paused, reports lateness, and can step.
     void ShowPicturesWhilePaused() { m_showsPictures = true; }
     void SetStepsLeft(int steps);

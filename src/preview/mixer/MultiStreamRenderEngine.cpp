@@ -5,6 +5,11 @@ namespace {
 constexpr int kRateScale = 100;
 /// A frame every millisecond.
 constexpr int kHighestRate = 1000 * kRateScale;
+/// Each frame moves the smoothed cost of drawing by this share of the difference.
+constexpr int kCostSmoothing = 8;
+/// What a mixed frame takes after the mixer: the overlays, the effects, the copies to the camera and the recorder, and
+/// the window's painting.
+constexpr REFERENCE_TIME kRoadToWindow = 8 * kUnitsPerMillisecond;
 
 } // namespace
 
@@ -42,9 +47,12 @@ HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
     std::lock_guard lock(m_mutex);
     if (!m_device)
         RETURN_IF_FAILED(CreateDevice());
+    const REFERENCE_TIME start = SteadyTime();
     const HRESULT result = m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
     if (result == gfx::kDeviceLost)
         m_device = nullptr;
+    else if (Succeeded(result))
+        m_renderCost = m_renderCost.load() + (SteadyTime() - start - m_renderCost.load()) / kCostSmoothing;
     return result;
 }
 
@@ -87,6 +95,11 @@ HRESULT CMultiStreamRenderEngine::SetFrameRate(int rate)
         return E_INVALIDARG;
     m_intervalMilliseconds = kHighestRate / rate;
     return S_OK;
+}
+
+REFERENCE_TIME CMultiStreamRenderEngine::PresentationDelay() const
+{
+    return m_intervalMilliseconds * kUnitsPerMillisecond / 2 + m_renderCost + kRoadToWindow;
 }
 
 int CMultiStreamRenderEngine::GetFrameRateAvg() const

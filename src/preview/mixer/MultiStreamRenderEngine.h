@@ -18,6 +18,10 @@ public:
     /// How many pictures have gone up to the present device.
     int64_t UploadCount();
 
+    /// How long a source's picture takes from its presenting to the window, on average: half a frame's wait for the
+    /// next frame, the drawing of that frame, and its way to the window.
+    REFERENCE_TIME PresentationDelay() const;
+
     /// In hundredths of a frame a second, from 1 to 100000.
     HRESULT SetFrameRate(int rate);
     /// That rate, as whole milliseconds between frames make it.
@@ -31,6 +35,8 @@ private:
     const MixerPreviewParams& m_params;
     CMultiStreamMixerControl m_mixer;
     std::atomic<int> m_intervalMilliseconds = 33;
+    /// What a frame has taken to draw, smoothed.
+    std::atomic<REFERENCE_TIME> m_renderCost = 0;
 
     std::mutex m_mutex;                    ///< Before the mixer's lock; guards the members below.
     std::unique_ptr<gfx::Device> m_device; ///< Null while it is lost.

@@ -180,6 +180,12 @@ HRESULT CMultiStreamWizard::PresentImage(SourceId id, const VideoFrame& frame)
     return S_OK;
 }
 
+REFERENCE_TIME CMultiStreamWizard::GetPresentationDelay(SourceId)
+{
+    const auto engine = GetRenderEngine();
+    return engine ? engine->PresentationDelay() : 0;
+}
+
 Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::Context& context, SourceId id)
 {
     const SourcePtr source = FindSource(id);

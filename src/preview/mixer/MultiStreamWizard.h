@@ -42,6 +42,7 @@ public:
     HRESULT InitializeDevice(SourceId id, const ffmpeg::PictureFormat& format) override;
     HRESULT TerminateDevice(SourceId id) override { return CheckSourceId(id); }
     HRESULT PresentImage(SourceId id, const VideoFrame& frame) override;
+    REFERENCE_TIME GetPresentationDelay(SourceId id) override;
 
 private:
     struct MultiStream_VideoSource;

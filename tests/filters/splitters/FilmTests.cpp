@@ -34,7 +34,6 @@ protected:
     const QString path = FfmpegFixture(
         QString("film.") + GetParam().extension,
         QString("-f lavfi -i testsrc2=s=64x48:r=25:d=3 -f lavfi -i sine=d=3 -ac 2 -g 12 ") + GetParam().codecs);
-    const QStringList options = isFlv ? QStringList() : QStringList{"-ignore_editlist", "1"};
     DemuxRun run{isFlv ? ComPtr<IBaseFilter>(MakeCom<CFLVSourceFilter>()) : MakeCom<CMP4SourceFilter>(), path};
 
     /// Pins come in the order in which a file introduces its streams.
@@ -54,12 +53,20 @@ TEST_P(FilmByFfmpeg, PayloadsAndTimesAreTheSame)
 {
     for (const auto& [kind, stream] : {std::pair(MEDIATYPE_Video, "v:0"), std::pair(MEDIATYPE_Audio, "a:0")}) {
         const std::vector<CapturedSample> samples = Play(kind);
-        EXPECT_TRUE(PayloadOf(samples) == CopiedPayload(path, stream, options.join(' '))) << stream;
         if (kind == MEDIATYPE_Audio && GetParam().joinsSound) {
+            EXPECT_TRUE(PayloadOf(samples) == CopiedPayload(path, stream)) << stream;
             EXPECT_EQ(samples.back().properties.stop, 3 * kUnitsPerSecond);
             continue;
         }
-        const std::vector<ProbedPacket> probed = ProbedPackets(path, stream, options);
+        // The sink passes over what ends before the film begins: sound that primes the decoder.
+        std::vector<ProbedPacket> probed = ProbedPackets(path, stream);
+        size_t primingBytes = 0;
+        while (probed.size() > 1 && probed[1].start && *probed[1].start <= 0) {
+            primingBytes += probed.front().size;
+            probed.erase(probed.begin());
+        }
+        EXPECT_TRUE(PayloadOf(samples) == ToBytes(ByteSpan(CopiedPayload(path, stream)).subspan(primingBytes)))
+            << stream;
         ASSERT_EQ(samples.size(), probed.size()) << stream;
         for (size_t i = 0; i < samples.size(); ++i) {
             EXPECT_NEAR(double(*samples[i].properties.start), double(*probed[i].start), kRounding) << stream << i;
@@ -70,7 +77,7 @@ TEST_P(FilmByFfmpeg, PayloadsAndTimesAreTheSame)
 
 TEST_P(FilmByFfmpeg, ASeekStartsAtTheLastKeyFrameBeforeIt)
 {
-    const std::vector<ProbedPacket> probed = ProbedPackets(path, "v:0", options);
+    const std::vector<ProbedPacket> probed = ProbedPackets(path, "v:0");
     for (const int milliseconds : {2990, 100, 970, 1040, 1700}) {
         const REFERENCE_TIME target = milliseconds * kUnitsPerMillisecond;
         const auto key = std::find_if(probed.rbegin(), probed.rend(), [&](const ProbedPacket& packet) {

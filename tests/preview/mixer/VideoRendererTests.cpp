@@ -1,6 +1,8 @@
 #include "Mix.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/graph/Seeking.h"
 #include "platform/stock/StockFilters.h"
+#include "support/Process.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -77,4 +79,32 @@ TEST(VideoRenderer, WindowedPaintsInItsOwnerAndNowhereElse)
     window->SetVisible(true);
     ComQuery<IMediaControl>(graph)->Stop();
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
+}
+
+TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)
+{
+    Mix mix;
+    // Red until 520 ms, then blue.
+    Clip clip = Clip::Plain(0x00FF0000, 13);
+    clip.frames.push_back(Clip::Plain(0x000000FF).frames[0]);
+    constexpr REFERENCE_TIME kBlue = 520 * kUnitsPerMillisecond;
+    const Mix::Source source = mix.Attach(mix.Record(SourceKind::Player), clip);
+    const REFERENCE_TIME delay = mix.Engine().PresentationDelay();
+    EXPECT_GE(delay, 20 * kUnitsPerMillisecond) << "half a frame of the mixer's 25 a second, at least";
+
+    const auto seeking = ComQuery<IMediaSeeking>(source.graph);
+    ASSERT_EQ(source.Control()->Run(), S_OK);
+    std::optional<REFERENCE_TIME> mixedAt;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (ColourDistance(mix.Render().pixel(320, 180), 0xFF0000FF) > 40)
+                return false;
+            mixedAt = seeking->GetCurrentPosition().ValueOr(kBlue);
+            return true;
+        },
+        10s));
+    ASSERT_TRUE(mixedAt);
+    EXPECT_LT(*mixedAt, kBlue);
+    EXPECT_GE(*mixedAt, kBlue - delay - 10 * kUnitsPerMillisecond);
+    source.Control()->Stop();
 }

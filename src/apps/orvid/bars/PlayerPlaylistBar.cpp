@@ -1,6 +1,7 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 
 #include "apps/orvid/bars/PlaylistFiles.h"
+#include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
 #include "platform/ui/UiString.h"
@@ -462,7 +463,7 @@ void CPlayerPlaylistBar::RemoveRows(std::vector<int> rows, bool toTrash)
             const CPlaylist::Pos pos = m_service.FindPos(row);
             const QStringList names = pos->fileNames;
             for (const QString& name : names)
-                QFile::moveToTrash(name);
+                DeleteFileToRecycleBin(name);
             if (!names.isEmpty() && QFileInfo::exists(names.first()))
                 continue;
         }

@@ -172,7 +172,8 @@ void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
         const Result<REFERENCE_TIME> position = m_clock ? m_clock->GetCurrentPosition() : Failure{E_UNEXPECTED};
         if (!position)
             return;
-        now = *position;
+        // The subtitle is seen with the picture, which is handed over before its time.
+        now = *position + std::max<REFERENCE_TIME>(m_next->GetPresentationDelay(m_nextId), 0);
     }
     SetTime(now);
     const ffmpeg::PictureView view = frame.View();

@@ -20,6 +20,7 @@ public:
     HRESULT InitializeDevice(uintptr_t id, const ffmpeg::PictureFormat& format) override;
     HRESULT TerminateDevice(uintptr_t id) override;
     HRESULT PresentImage(uintptr_t id, const VideoFrame& frame) override;
+    REFERENCE_TIME GetPresentationDelay(uintptr_t) override { return m_next->GetPresentationDelay(m_nextId); }
 
     /// Where the subtitles take their time from: the graph's position, read on the streaming thread. Borrowed; the
     /// owner clears it before the graph goes.

@@ -99,9 +99,10 @@ HRESULT CTimerPacedSourcePin::OnThreadCreate()
 
 HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
 {
+    // The tick comes first, so that a frame leaves as soon as it is drawn, with the newest pictures in it.
+    m_timer.WaitForTick(RequestEvent());
     const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
     DrawFrame(frame);
     RETURN_IF_FAILED(CopyFrameRows(sample, frame));
-    m_timer.WaitForTick(RequestEvent());
     return S_OK;
 }

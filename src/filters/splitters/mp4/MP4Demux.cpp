@@ -17,7 +17,7 @@ uint32_t SyncSampleFor(const Track& track, uint32_t index, REFERENCE_TIME time)
     if (syncSamples.empty())
         return index;
     auto found = std::prev(std::upper_bound(syncSamples.begin() + 1, syncSamples.end(), index));
-    while (found != syncSamples.begin() && track.ToTime(track.samples.At(*found)->compositionTime) > time)
+    while (found != syncSamples.begin() && track.TimeOf(track.samples.At(*found)->compositionTime) > time)
         --found;
     return *found;
 }
@@ -25,7 +25,7 @@ uint32_t SyncSampleFor(const Track& track, uint32_t index, REFERENCE_TIME time)
 /// Without its data.
 Packet PacketOf(const Track& track, const Sample& sample)
 {
-    const REFERENCE_TIME start = track.ToTime(sample.compositionTime);
+    const REFERENCE_TIME start = track.TimeOf(sample.compositionTime);
     return {track.id, start, AddTimes(start, track.ToTime(sample.duration)), sample.isSync};
 }
 
@@ -35,7 +35,7 @@ void CMP4SplitterFilter::TrackPosition::MoveTo(uint32_t sample)
 {
     index = sample;
     if (const std::optional<Sample> next = track->samples.At(index))
-        time = track->ToTime(next->compositionTime);
+        time = track->TimeOf(next->compositionTime);
 }
 
 void CMP4SplitterFilter::DemuxSeek(REFERENCE_TIME time)
@@ -43,7 +43,10 @@ void CMP4SplitterFilter::DemuxSeek(REFERENCE_TIME time)
     constexpr int64_t kMillisecondsPerSecond = 1000;
     for (TrackPosition& position : m_positions) {
         const Track& track = *position.track;
-        const int64_t target = MulDiv(time / kUnitsPerMillisecond, track.timeScale, kMillisecondsPerSecond);
+        // A time within the film stays within the track, whose last pictures the edit list may show earlier.
+        const int64_t unshifted = MulDiv(time / kUnitsPerMillisecond, track.timeScale, kMillisecondsPerSecond);
+        const int64_t last = track.samples.Duration() - 1;
+        const int64_t target = unshifted < last ? std::min(AddTimes(unshifted, track.mediaStart), last) : unshifted;
         position.MoveTo(track.samples.IndexAt(target));
         if (position.index < track.samples.Count())
             position.index = SyncSampleFor(track, position.index, time);
@@ -101,7 +104,7 @@ HRESULT CMP4SplitterFilter::DeliverJoinedSound(TrackPosition& position, uint32_t
         size += sample.size;
         if (const Result<Bytes> data = m_file->ReadSample(sample)) {
             Append(packet.data, *data);
-            packet.stop = track.ToTime(AddTimes(sample.compositionTime, sample.duration));
+            packet.stop = track.TimeOf(AddTimes(sample.compositionTime, sample.duration));
         }
     }
     position.MoveTo(index);

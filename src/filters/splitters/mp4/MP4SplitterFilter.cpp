@@ -112,7 +112,7 @@ Result<std::vector<REFERENCE_TIME>> CMP4SplitterFilter::ListKeyFrames()
             continue;
         std::vector<REFERENCE_TIME> times;
         for (const uint32_t index : track.samples.SyncSamples())
-            times.push_back(track.ToTime(track.samples.At(index)->compositionTime));
+            times.push_back(track.TimeOf(track.samples.At(index)->compositionTime));
         return times;
     }
     return Failure{E_FAIL};

@@ -54,6 +54,31 @@ void ReadMediaHeader(ByteSpan box, Track& track)
     track.language = UnpackLanguage(in.U16BE());
 }
 
+/// Only where the first edit that shows media starts it. An encoder that reorders pictures, or whose sound begins with
+/// a priming delay, puts the first picture or sound that belongs to the film there.
+void ReadEditList(ByteSpan box, Track& track)
+{
+    // A start further in than this is taken for damage.
+    constexpr int64_t kLatestStartSeconds = 60;
+    ByteReader in(box);
+    const size_t fieldSize = ReadVersion(in) == 1 ? sizeof(uint64_t) : sizeof(uint32_t);
+    const uint32_t count = in.U32BE();
+    for (uint32_t i = 0; i < count; ++i) {
+        in.Skip(fieldSize); // the edit's length, in the movie's time
+        const uint64_t field = in.UIntBE(fieldSize);
+        const int64_t mediaTime = fieldSize == sizeof(uint64_t) ? int64_t(field) : int64_t(int32_t(field));
+        in.Skip(sizeof(uint32_t)); // the rate
+        if (in.Overrun())
+            return;
+        // -1 marks an empty edit.
+        if (mediaTime >= 0) {
+            if (mediaTime <= kLatestStartSeconds * int64_t(track.timeScale))
+                track.mediaStart = mediaTime;
+            return;
+        }
+    }
+}
+
 TrackKind KindOfHandler(uint32_t handler)
 {
     switch (handler) {
@@ -122,6 +147,7 @@ std::optional<Track> ReadTrack(ByteSpan boxes, int64_t fileLength)
     ReadHandler(FindBox(boxes, "mdia/hdlr"), track);
     if (track.kind == TrackKind::Other || track.timeScale == 0)
         return std::nullopt;
+    ReadEditList(FindBox(boxes, "edts/elst"), track);
 
     const ByteSpan tables = FindBox(boxes, "mdia/minf/stbl");
     ReadEntries(FindBox(tables, "stsd"), track);

@@ -18,12 +18,16 @@ struct Track {
     QSize size{720, 576};
     QPoint translation;
     uint32_t timeScale = 0;
+    /// The composition time at which the edit list starts the track: what lies before it is decoded but not shown.
+    int64_t mediaStart = 0;
     REFERENCE_TIME duration = 0; ///< Whole milliseconds.
     std::vector<SampleEntry> entries;
     Bytes rawEntries; ///< As the file has them, in which form decoders find their private data.
     SampleTable samples;
 
     REFERENCE_TIME ToTime(int64_t units) const { return MulDiv(units, kUnitsPerSecond, timeScale); }
+    /// When a sample of that composition time is shown.
+    REFERENCE_TIME TimeOf(int64_t compositionTime) const { return ToTime(SubtractTimes(compositionTime, mediaStart)); }
     /// Null when the sample names an entry that is not there.
     const SampleEntry* EntryOf(const Sample& sample) const;
     /// Whether the sample lasts just one frame of sound, as in uncompressed tracks.

@@ -39,6 +39,9 @@ struct IVMRImagePresenter9 : virtual IUnknown {
     /// The picture's time has come. On the streaming thread; the presenter may keep the latest frame, and one more
     /// while it is drawing.
     virtual HRESULT PresentImage(uintptr_t id, const VideoFrame& frame) = 0;
+    /// How long a picture takes from `PresentImage` to the screen, on average. The renderer presents each picture that
+    /// much before its time, so that it is seen when its sound is heard. From any thread.
+    virtual REFERENCE_TIME GetPresentationDelay(uintptr_t) { return 0; }
 };
 
 struct IVMRSurfaceAllocator9 : IVMRImagePresenter9 {

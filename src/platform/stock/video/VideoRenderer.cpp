@@ -94,6 +94,12 @@ AllocatorProperties CVideoRenderer::GetAllocatorRequirements()
     return {.bufferCount = 3};
 }
 
+REFERENCE_TIME CVideoRenderer::RenderAhead()
+{
+    const Presenter presenter = m_presenter.Get();
+    return presenter.object ? std::max<REFERENCE_TIME>(presenter.object->GetPresentationDelay(presenter.id), 0) : 0;
+}
+
 HRESULT CVideoRenderer::DoRenderSample(IMediaSample& sample)
 {
     const std::optional<PictureFormat> format = m_format.Get();

@@ -41,6 +41,7 @@ private:
     void BreakConnect() override;
     AllocatorProperties GetAllocatorRequirements() override;
     HRESULT DoRenderSample(IMediaSample& sample) override;
+    REFERENCE_TIME RenderAhead() override;
 
     Result<QSize> Measure(QSize ffmpeg::PictureFormat::*measure) const;
 

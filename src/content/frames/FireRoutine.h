@@ -24,6 +24,8 @@ public:
     int Width() const { return m_width; }
     int Rows() const { return m_rows; }
     int Drift() const { return m_drift; }
+    /// Where it was lit: x from the left, y from the bottom row, before its drift.
+    QPoint Start() const { return {m_startX, m_startY}; }
     const std::vector<uint32_t>& Palette() const { return m_palette; }
     const std::vector<uint8_t>& Heat() const { return m_heat; }
     /// 32-bit pixels, the fire's colours; its alpha bytes are 255 once rendered.
@@ -33,6 +35,12 @@ public:
 
 private:
     void BuildPalette();
+    /// Lays hot runs along the seed row.
+    void Seed();
+    /// Spreads the heat upwards by averaging.
+    void Spread();
+    /// Maps the heat through the palette into the picture.
+    void Colour();
     uint8_t& Cell(int row, int x) { return m_heat[size_t(row) * size_t(m_width) + size_t(x)]; }
 
     std::mt19937 m_random;
@@ -48,6 +56,8 @@ private:
     double m_angle = 0;
     std::vector<uint8_t> m_heat;
     std::vector<uint32_t> m_palette;
+    std::vector<uint32_t> m_colours; ///< The palette as pixels of the picture.
+    std::vector<uint8_t> m_before;   ///< The heat before a step.
     std::vector<uint8_t> m_picture;
     QPoint m_lastPosition;
 };

@@ -1,0 +1,203 @@
+// The player against mpv on one 720p H.264 clip at default settings, each started as a user starts it, on the same X
+// server and sound server: how soon the first picture is on the screen, the CPU time of 20 s of playback, and the peak
+// memory.
+
+#include "support/Comparison.h"
+#include "support/Fixtures.h"
+#include "support/NullSink.h"
+#include "support/XServer.h"
+
+#include <QFile>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+/// The screen is watched at this rate, shrunk by this factor.
+constexpr int kWatchRate = 50;
+constexpr int kWatchScale = 4;
+/// The first picture must come within this; the playback that is measured starts then.
+constexpr auto kStartAllowance = 6s;
+constexpr auto kPlayback = 20s;
+/// The clip carries a box of this colour in its middle, which neither program shows of its own.
+constexpr std::array<int, 3> kMark{255, 0, 255};
+constexpr int kMarkTolerance = 60;
+constexpr int kMarkPixels = 40;
+
+QString Clip()
+{
+    return FfmpegFixture(
+        "720p.mp4",
+        "-f lavfi -i \"testsrc2=s=1280x720:r=25:d=40,drawbox=x=480:y=240:w=320:h=240:c=0xff00ff:t=fill\" "
+        "-f lavfi -i \"sine=f=440:d=40:sample_rate=48000\" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k");
+}
+
+double WallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+/// User and system time of a process and all its threads so far.
+double CpuSecondsOf(pid_t id)
+{
+    QFile stat(QString("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The program ended early");
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kUserTime = 11;
+    constexpr int kSystemTime = 12;
+    return double(fields.value(kUserTime).toLongLong() + fields.value(kSystemTime).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+/// Records the whole screen, shrunk, with the wall clock's times, until it is destroyed.
+class ScreenRecording {
+public:
+    ScreenRecording()
+        : m_path(ScratchPath("screen.nut")),
+          m_grabber(QStringList{"ffmpeg", "-v", "error", "-y"} +
+                    ScreenGrabInput({0, 0, kScreenWidth, kScreenHeight}, kWatchRate) +
+                    QStringList{"-vf",
+                                QString("scale=%1:%2:flags=neighbor")
+                                    .arg(kScreenWidth / kWatchScale)
+                                    .arg(kScreenHeight / kWatchScale),
+                                "-c:v", "rawvideo", "-pix_fmt", "rgb24", "-copyts", m_path})
+    {
+        // It has begun once it writes.
+        if (!WaitUntil([&] { return QFile(m_path).size() > 0; }, 10s))
+            throw std::runtime_error("The screen cannot be recorded");
+    }
+
+    /// Ends the recording and gives the wall time of its first frame that shows the mark.
+    std::optional<double> FirstMarked()
+    {
+        m_grabber.Signal(SIGINT);
+        m_grabber.Finish(10s);
+        const QStringList times = QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-show_entries",
+                                                              "frame=pts_time", "-of", "csv=p=0", m_path}))
+                                      .split('\n', Qt::SkipEmptyParts);
+        const QByteArray frames =
+            OutputOf({"ffmpeg", "-v", "error", "-i", m_path, "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
+        const qsizetype frameBytes = qsizetype(kScreenWidth / kWatchScale) * (kScreenHeight / kWatchScale) * 3;
+        for (qsizetype i = 0; i < std::min<qsizetype>(frames.size() / frameBytes, times.size()); ++i) {
+            const auto* pixel = reinterpret_cast<const uint8_t*>(frames.constData()) + i * frameBytes;
+            int marked = 0;
+            for (qsizetype j = 0; j < frameBytes; j += 3) {
+                marked += std::abs(pixel[j] - kMark[0]) <= kMarkTolerance &&
+                          std::abs(pixel[j + 1] - kMark[1]) <= kMarkTolerance &&
+                          std::abs(pixel[j + 2] - kMark[2]) <= kMarkTolerance;
+            }
+            if (marked >= kMarkPixels)
+                return times[i].toDouble();
+        }
+        return std::nullopt;
+    }
+
+private:
+    QString m_path;
+    ChildProcess m_grabber;
+};
+
+struct Run {
+    double firstPicture = 0; ///< Seconds from the start.
+    double cpu = 0;          ///< Seconds, over the playback.
+    double memory = 0;       ///< Peak, in MiB.
+};
+
+Run Play(const QStringList& command)
+{
+    ScreenRecording screen;
+    const double started = WallSeconds();
+    ChildProcess player(command);
+    std::this_thread::sleep_for(kStartAllowance);
+    const double cpuBefore = CpuSecondsOf(player.Id());
+    const std::optional<double> first = screen.FirstMarked();
+    std::this_thread::sleep_for(kPlayback);
+    const double cpu = CpuSecondsOf(player.Id()) - cpuBefore;
+    player.Signal(SIGKILL);
+    const ProcessResult ended = player.Finish();
+    if (!first) {
+        throw std::runtime_error(command.first().toStdString() +
+                                 " showed no picture within the allowance: " + ended.errors.toStdString());
+    }
+    return {*first - started, cpu, double(ended.peakMemoryBytes) / (1 << 20)};
+}
+
+struct Figures {
+    Run ours;
+    Run peer;
+};
+
+/// The best of three runs each, taken in turn, for every row.
+const Figures& Measured()
+{
+    static const Figures figures = [] {
+        constexpr int kRuns = 3;
+        const QString clip = Clip();
+        XServer display(kScreenWidth, kScreenHeight);
+        NullSink sound;
+        // Without a session bus, the toolkit's accessibility would wait for one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        ChildProcess windowManager({"openbox"});
+        Figures best{{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}};
+        const auto keep = [](Run& best, const Run& run) {
+            best = {std::min(best.firstPicture, run.firstPicture), std::min(best.cpu, run.cpu),
+                    std::min(best.memory, run.memory)};
+        };
+        for (int i = 0; i < kRuns; ++i) {
+            keep(best.ours, Play({"Melodra", clip}));
+            keep(best.peer, Play({"mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--no-terminal", clip}));
+        }
+        return best;
+    }();
+    return figures;
+}
+
+void Report(benchmark::State& state, const char* unit, double ours, double peer, double target)
+{
+    for (auto _ : state) {
+    }
+    state.counters[std::string("ours_") + unit] = ours;
+    state.counters[std::string("peer_") + unit] = peer;
+    state.counters["ratio"] = ours / peer;
+    state.counters["target"] = target;
+}
+
+void StartToFirstPicture720p(benchmark::State& state)
+{
+    const Figures& figures = Measured();
+    Report(state, "ms", figures.ours.firstPicture * 1000, figures.peer.firstPicture * 1000, 2);
+}
+
+void CpuTimeOf20sPlayback720p(benchmark::State& state)
+{
+    const Figures& figures = Measured();
+    Report(state, "ms", figures.ours.cpu * 1000, figures.peer.cpu * 1000, 1);
+}
+
+void PeakMemory720p(benchmark::State& state)
+{
+    const Figures& figures = Measured();
+    Report(state, "MiB", figures.ours.memory, figures.peer.memory, 1.5);
+}
+
+BENCHMARK(StartToFirstPicture720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CpuTimeOf20sPlayback720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemory720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

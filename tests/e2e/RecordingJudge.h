@@ -1,0 +1,43 @@
+#pragma once
+
+// What outside tools say of a recorded file: ffmpeg decodes it, measures its tones and compares its pictures; flvmeta
+// checks a Flash video file.
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct RecordedStreams {
+    QString videoCodec;
+    QString audioCodec;
+    QSize size;
+    /// Of the first audio packet: one block of the audio encoder, in seconds.
+    double audioBlockSeconds = 0;
+    double frameSeconds = 0;
+    /// Of the longer stream, as decoded.
+    double seconds = 0;
+};
+
+RecordedStreams StreamsOf(const QString& file);
+
+/// What `ffmpeg -v error` says while decoding the whole file; empty when it decodes silently.
+QString DecodingErrors(const QString& file);
+
+/// The root-mean-square level, in dBFS, of the sound in a band around `hertz`.
+double BandLevel(const QString& file, double hertz);
+
+/// For each recorded frame, its peak signal-to-noise ratio in dB against the nearer of the given pictures of the
+/// source, scaled to the recorded size.
+std::vector<double> FramePsnr(const QString& file, const std::vector<QString>& references, QSize size);
+
+/// The times at which the whole picture turns bright, and at which a tone of `hertz` starts, in the file's own time.
+std::vector<double> FlashTimes(const QString& file);
+std::vector<double> BeepTimes(const QString& file, double hertz);
+
+/// For each flash, how much later than the nearest beep it comes, in seconds.
+std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std::vector<double>& beeps);
+
+/// The last time at which a video frame decodes.
+std::optional<double> LastFrameTime(const QString& file);

@@ -1,0 +1,473 @@
+// Recording the performance from the real program, through the record pane as a user drives it: the film that plays,
+// heard through the system mix, and a second tone from a microphone. Outside tools judge the files.
+//
+// MELODRA_RECORD_SECONDS lengthens the recordings (a minute by default), e.g. to 600.
+
+#include "e2e/Player.h"
+#include "e2e/RecordingJudge.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <numeric>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kBeepHertz = 1000;
+constexpr double kMicrophoneHertz = 440;
+/// A band where neither tone lies, for what the encoder adds.
+constexpr double kQuietHertz = 3100;
+constexpr double kLeastPsnr = 35;
+
+int RecordSeconds()
+{
+    return std::max(10, qEnvironmentVariableIntValue("MELODRA_RECORD_SECONDS") ?: 61);
+}
+
+/// Colour bars at the virtual camera's size, turning white for three frames every two seconds with a beep of 120 ms,
+/// for so long.
+QString FlashAndBeepClip(int seconds)
+{
+    return FfmpegFixture(QString("flash and beep %1.mp4").arg(seconds),
+                         QString("-f lavfi -i smptebars=s=352x288:r=25:d=%1 "
+                                 "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*%2*t)*lt(mod(t,2),0.12)':s=48000:d=%1\" "
+                                 "-vf \"drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t,2),0.12)'\" "
+                                 "-c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -g 50 -c:a aac -b:a 192k")
+                             .arg(seconds)
+                             .arg(kBeepHertz));
+}
+
+/// The clip's two pictures, as they are between the flashes and in a flash.
+std::vector<QString> ClipPictures(const QString& clip)
+{
+    return {FfmpegFixture("bars.png", "-ss 1 -i " + Quoted(clip) + " -frames:v 1"),
+            FfmpegFixture("flash.png", "-ss 0 -i " + Quoted(clip) + " -frames:v 1")};
+}
+
+void Xdo(const QStringList& arguments)
+{
+    OutputOf(QStringList{"xdotool"} + arguments);
+}
+
+/// A second null sink whose monitor is the default input, with a steady tone playing into it.
+class Microphone {
+public:
+    Microphone()
+    {
+        OutputOf(
+            {"pactl", "load-module", "module-null-sink", "sink_name=mic", "rate=48000", "channels=2", "norewinds=1"});
+        OutputOf({"pactl", "set-default-sink", "out"});
+        OutputOf({"pactl", "set-default-source", "mic.monitor"});
+        m_tone.emplace(QStringList{"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                   QString("sine=f=%1:sample_rate=48000").arg(kMicrophoneHertz), "-af", "volume=0.5",
+                                   "-ac", "2", "-f", "pulse", "-buffer_duration", "20", "-device", "mic", "singer"});
+    }
+
+private:
+    std::optional<ChildProcess> m_tone;
+};
+
+/// The record pane's places, from the window's right and bottom edges: the pane and its tool bar sit there.
+struct PanePlaces {
+    static constexpr QPoint kVideoRecordTask{-72, 130};
+    static constexpr QPoint kSettingsCategory{-262, 99};
+    static constexpr QPoint kCodecList{-190, 138};
+    static constexpr QPoint kFirstListEntry{-289, 436};
+    static constexpr QPoint kRecordFolder{-219, 318};
+    static constexpr int kToolBarFromBottom = 18;
+    static constexpr int kPlay = -327;
+    static constexpr int kDelete = -296;
+    static constexpr int kPhoto = -265;
+    static constexpr int kRecord = -234;
+    static constexpr int kPause = -200;
+    static constexpr int kStop = -165;
+};
+
+class Recording : public testing::Test {
+protected:
+    /// Starts the program on the clip; `soundSource`, when given, is the only sound input the program may open.
+    void Start(const QString& clip, const QByteArray& soundSource = {})
+    {
+        // Each test has a data folder and a trash of its own.
+        const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        const QString home = ScratchPath("home " + QString(name).replace('/', ' '));
+        QDir().mkpath(home);
+        qputenv("MELODRA_HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + " data").toUtf8());
+        if (!soundSource.isEmpty())
+            qputenv("PULSE_SOURCE", soundSource);
+        player.emplace(QStringList{clip});
+        qunsetenv("PULSE_SOURCE");
+        microphone.emplace();
+        player->WaitForWindow();
+        if (!player->WaitForPicture(
+                [](const QImage& picture) { return ShareNear(picture, picture.rect(), qRgb(191, 191, 0), 20) > 0.05; }))
+            throw std::runtime_error("The film does not show");
+        ClickAt(PanePlaces::kVideoRecordTask);
+        ClickAt(PanePlaces::kSettingsCategory);
+    }
+
+    /// A place given from the right edge and the top of the window, in the window's own coordinates.
+    QPoint Place(QPoint fromRight) const { return {player->WindowRect().width() + fromRight.x(), fromRight.y()}; }
+    QPoint ToolButton(int fromRight) const
+    {
+        const QRect window = player->WindowRect();
+        return {window.width() + fromRight, window.height() - PanePlaces::kToolBarFromBottom};
+    }
+    void ClickAt(QPoint fromRight) const { ClickWindow(Place(fromRight)); }
+    /// Gives when the click was made.
+    std::chrono::steady_clock::time_point ClickWindow(QPoint at) const
+    {
+        const QPoint screen = player->WindowRect().topLeft() + at;
+        Xdo({"mousemove", QString::number(screen.x()), QString::number(screen.y())});
+        std::this_thread::sleep_for(100ms);
+        Xdo({"click", "1"});
+        const auto clicked = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(700ms);
+        return clicked;
+    }
+    std::chrono::steady_clock::time_point Press(int button) const { return ClickWindow(ToolButton(button)); }
+
+    /// Types a folder into the pane's "Record Folder" field.
+    void ChooseRecordFolder(const QString& folder) const
+    {
+        ClickAt(PanePlaces::kRecordFolder);
+        Xdo({"key", "ctrl+a"});
+        Xdo({"type", "--delay", "20", folder});
+        Xdo({"key", "Return"});
+        std::this_thread::sleep_for(500ms);
+    }
+
+    /// Picks an entry of the pane's "Video Codec" list, counted from the top.
+    void ChooseCodec(int index) const
+    {
+        ClickAt(PanePlaces::kCodecList);
+        QStringList keys{"Home"};
+        for (int i = 0; i < index; ++i)
+            keys << "Down";
+        Xdo(QStringList{"key", "--delay", "100"} + keys + QStringList{"Return"});
+        std::this_thread::sleep_for(500ms);
+    }
+
+    QString OutputFolder() const { return qEnvironmentVariable("MELODRA_HOME") + "/Output"; }
+    /// The newest file of the folder with that extension.
+    static QString Newest(const QString& folder, const QString& extension)
+    {
+        const QFileInfoList files = QDir(folder).entryInfoList({"*." + extension}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+    }
+    QString Recorded(const QString& extension) const { return Newest(OutputFolder(), extension); }
+    /// The record pane's message box, by its title.
+    bool MessageShown() const
+    {
+        return RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(player->Id()),
+                           "--name", "^Recording$"})
+                   .exitCode == 0;
+    }
+
+    /// Answers the message box with its default button.
+    void DismissMessage() const
+    {
+        const QString box = QString::fromUtf8(OutputOf({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                        QString::number(player->Id()), "--name", "^Recording$"}))
+                                .section('\n', 0, 0);
+        Xdo({"windowactivate", "--sync", box});
+        Xdo({"key", "Return"});
+        std::this_thread::sleep_for(500ms);
+    }
+
+    std::optional<PlayerProcess> player;
+    std::optional<Microphone> microphone;
+};
+
+struct Format {
+    const char* name;
+    int index;
+    const char* extension;
+    const char* video;
+    const char* audio;
+};
+
+void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+class RecordingEachFormat : public Recording, public testing::WithParamInterface<Format> {};
+
+TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
+{
+    const Format format = GetParam();
+    const int seconds = RecordSeconds();
+    const QString clip = FlashAndBeepClip(seconds + 40);
+    Start(clip);
+    ChooseCodec(format.index);
+    player->Screenshot().save(QString("recording-%1-settings.png").arg(format.name));
+
+    const auto recorded = Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds / 2));
+    const auto paused = Press(PanePlaces::kPause);
+    std::this_thread::sleep_for(3s);
+    const auto resumed = Press(PanePlaces::kPause);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds - seconds / 2));
+    player->Screenshot().save(QString("recording-%1.png").arg(format.name));
+    const auto stopped = Press(PanePlaces::kStop);
+    const double running = std::chrono::duration<double>((paused - recorded) + (stopped - resumed)).count();
+    std::this_thread::sleep_for(2s);
+    player->Screenshot().save(QString("recording-%1-stopped.png").arg(format.name));
+
+    const QString file = Recorded(format.extension);
+    ASSERT_FALSE(file.isEmpty()) << "nothing was recorded";
+    const RecordedStreams streams = StreamsOf(file);
+    EXPECT_EQ(streams.videoCodec, format.video);
+    EXPECT_EQ(streams.audioCodec, format.audio);
+    EXPECT_EQ(streams.size, QSize(352, 288));
+    // The pause leaves no gap: the file is as long as the recording ran, give or take how long the program takes to
+    // answer a click.
+    EXPECT_NEAR(streams.seconds, running, 1.5);
+    EXPECT_EQ(DecodingErrors(file), "");
+    if (QString(format.extension) == "FLV") {
+        const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
+        EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    }
+
+    const double quiet = BandLevel(file, kQuietHertz);
+    for (const double hertz : {kMicrophoneHertz, kBeepHertz}) {
+        const double level = BandLevel(file, hertz);
+        EXPECT_GT(level, quiet + 12) << hertz << " Hz is missing, at " << level << " dB beside " << quiet << " dB";
+        std::fprintf(stderr, "%s: %.0f Hz at %.1f dB, %.0f Hz at %.1f dB\n", format.name, hertz, level, kQuietHertz,
+                     quiet);
+    }
+
+    const std::vector<double> psnr = FramePsnr(file, ClipPictures(clip), streams.size);
+    ASSERT_FALSE(psnr.empty());
+    const auto poor = std::count_if(psnr.begin(), psnr.end(), [](double value) { return value < kLeastPsnr; });
+    EXPECT_EQ(poor, 0) << "of " << psnr.size() << " frames; the worst at "
+                       << *std::min_element(psnr.begin(), psnr.end()) << " dB";
+
+    const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
+    // A flash every two seconds of the time that was recorded; the first and the last may be cut.
+    ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
+    // One flash alone may fall up to a frame late, since the preview samples the film on a clock of its own; so where
+    // flash and beep stand is the mean of ten flashes running, compared with where they stood over the first quarter.
+    constexpr size_t kRun = 10;
+    const auto mean = [&](size_t first, size_t count) {
+        return std::accumulate(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + count), 0.0) /
+               double(count);
+    };
+    const double start = mean(0, std::max(kRun, lags.size() / 4));
+    const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
+    std::string seen;
+    for (const double lag : lags)
+        seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
+    double worst = 0;
+    for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
+        worst = std::max(worst, std::abs(mean(first, kRun) - start));
+    EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
+    if (worst > allowed)
+        QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
+    std::fprintf(
+        stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
+        format.name, streams.seconds, psnr.size(), *std::min_element(psnr.begin(), psnr.end()), start * 1000,
+        worst * 1000);
+}
+
+constexpr Format kFormats[] = {
+    {"WindowsMedia", 0, "WMV", "wmv2", "wmav2"},
+    {"XvidAvi", 1, "AVI", "mpeg4", "mp3"},
+    {"H264Avi", 2, "AVI", "h264", "mp3"},
+    {"Flash", 3, "FLV", "h264", "aac"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordingEachFormat, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+/// A file system of its own for one test, mounted with these options; not mounted when this process may not mount.
+class Mounted {
+public:
+    explicit Mounted(const QString& options) : m_path(ScratchPath("disk " + options))
+    {
+        QDir().mkpath(m_path);
+        m_mounted = RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", m_path}).exitCode == 0;
+    }
+    ~Mounted()
+    {
+        if (m_mounted)
+            RunProcess({"umount", "-l", m_path});
+    }
+    bool IsMounted() const { return m_mounted; }
+    QString Path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+/// What a stopped or killed Flash recording must still be: a film whose pictures decode up to `seconds`.
+void ExpectPlaysTo(const QString& file, double seconds)
+{
+    ASSERT_FALSE(file.isEmpty()) << "nothing was recorded";
+    const std::optional<double> last = LastFrameTime(file);
+    ASSERT_TRUE(last) << "no picture decodes";
+    EXPECT_GE(*last, seconds) << file.toStdString();
+    EXPECT_FALSE(FlashTimes(file).empty()) << "the flashes are missing";
+}
+
+constexpr auto kShortRecording = 9s;
+
+TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
+{
+    Start(FlashAndBeepClip(40));
+    const auto started = Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(kShortRecording);
+    ::kill(player->Id(), SIGKILL);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    player.reset();
+    // A click takes a moment to start the recording; the last second may be lost.
+    ExpectPlaysTo(Recorded("FLV"), recorded - 2);
+}
+
+TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
+{
+    Start(FlashAndBeepClip(40));
+    const auto started = Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(kShortRecording);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(player->Close().exitCode, 0);
+    player.reset();
+    const QString file = Recorded("FLV");
+    ExpectPlaysTo(file, recorded - 2);
+    EXPECT_EQ(DecodingErrors(file), "");
+    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    // Closing takes a moment, during which the recording goes on.
+    const double length = StreamsOf(file).seconds;
+    EXPECT_GE(length, recorded - 1);
+    EXPECT_LE(length, recorded + 4);
+}
+
+TEST_F(Recording, AFullDiskStopsTheRecordingWithAMessageAndWhatWasRecordedPlays)
+{
+    // Room enough for the program's own margin at first; then the disk fills up under the recording.
+    const Mounted disk("size=160m");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    Start(FlashAndBeepClip(60));
+    ChooseRecordFolder(disk.Path());
+    Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(4s);
+    const qint64 free = QStorageInfo(disk.Path()).bytesAvailable();
+    OutputOf({"fallocate", "-l", QString::number(free - (64 << 10)), disk.Path() + "/filler"});
+    EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 30s)) << "no message came";
+    player->Screenshot().save("recording-full-disk.png");
+    ExpectPlaysTo(Newest(disk.Path(), "FLV"), 3);
+    player.reset();
+}
+
+TEST_F(Recording, AnUnwritableFolderGivesAMessageAndNoRecording)
+{
+    const Mounted disk(geteuid() == 0 ? "ro,size=1m" : "size=1m");
+    if (!disk.IsMounted() && geteuid() == 0)
+        GTEST_SKIP() << "this process may not mount a file system";
+    if (geteuid() != 0)
+        QFile::setPermissions(disk.Path(), QFile::ReadOwner | QFile::ExeOwner);
+    Start(FlashAndBeepClip(40));
+    ChooseRecordFolder(disk.Path());
+    Press(PanePlaces::kRecord);
+    EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
+    player->Screenshot().save("recording-unwritable.png");
+    EXPECT_TRUE(QDir(disk.Path()).isEmpty());
+}
+
+TEST_F(Recording, AMissingSoundDeviceGivesAMessageAndThePictureIsRecorded)
+{
+    // The device is listed, but the sound server has no such source behind it.
+    Start(FlashAndBeepClip(40), "unplugged");
+    Press(PanePlaces::kRecord);
+    EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
+    player->Screenshot().save("recording-missing-device.png");
+    std::this_thread::sleep_for(5s);
+    DismissMessage();
+    Press(PanePlaces::kStop);
+    const QString file = Recorded("FLV");
+    ExpectPlaysTo(file, 3);
+    EXPECT_EQ(DecodingErrors(file), "");
+}
+
+/// The share of a picture's pixels that differ from another's, of the same size, by more than `tolerance`.
+double ShareDifferent(const QImage& picture, const QImage& other, int tolerance = 48)
+{
+    int64_t different = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            different += IsNear(picture.pixel(x, y), other.pixel(x, y), tolerance) ? 0 : 1;
+    }
+    return double(different) / double(int64_t(picture.width()) * picture.height());
+}
+
+TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
+{
+    Start(FlashAndBeepClip(60));
+    QString photo;
+    QImage photographed;
+    for (int attempt = 0; attempt < 3 && (photographed.isNull() ||
+                                          ShareNear(photographed, photographed.rect(), qRgb(255, 255, 255)) > 0.5);
+         ++attempt) {
+        Press(PanePlaces::kPhoto);
+        ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
+        photographed = QImage(photo);
+    }
+    // The picture is where the film fills the window's left side, below the menu bar and above the strip.
+    const QImage screen = player->WindowPicture();
+    const QRect picture(3, 62, 708, 579);
+    const QImage shown =
+        screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);
+
+    Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(7s);
+    Press(PanePlaces::kStop);
+    const QString recording = Recorded("FLV");
+    ASSERT_FALSE(recording.isEmpty());
+
+    // Both entries show their pictures: the bars' yellow.
+    const QRect list(player->WindowRect().width() - 340, 400, 200, 270);
+    const bool thumbnails = player->WaitForPicture(
+        [&](const QImage& window) { return ShareNear(window, list, qRgb(191, 191, 0), 24) > 0.01; });
+    player->Screenshot().save("recording-list.png");
+    ASSERT_TRUE(thumbnails) << "the list shows no thumbnails";
+
+    ClickAt(PanePlaces::kFirstListEntry);
+    Press(PanePlaces::kPlay);
+    const QStringList recorded = QDir(OutputFolder()).entryList(QDir::Files);
+    QString name;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QString title = player->WindowTitle();
+            for (const QString& file : recorded)
+                if (title.startsWith(file))
+                    name = file;
+            return !name.isEmpty();
+        },
+        20s))
+        << player->WindowTitle().toStdString() << " plays none of " << recorded.join(' ').toStdString();
+    ASSERT_FALSE(name.isEmpty());
+
+    Press(PanePlaces::kDelete);
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(OutputFolder() + '/' + name); }, 10s));
+    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/" + name))
+        << name.toStdString() << " is not in the trash";
+}
+
+} // namespace
