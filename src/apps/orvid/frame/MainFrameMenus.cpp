@@ -686,9 +686,10 @@ void CMainFrame::BuildMenus()
                               {Command::VolumeMute, &kMuteText}});
     m_shortMenu->addSeparator();
     AddCommandItem(*m_shortMenu, Command::Fullscreen, kFullscreenText);
-    AddCommandItems(*m_shortMenu->addMenu(Tr(kOnTopMenuText)), {{Command::OnTopNever, &kOnTopNeverText},
-                                                                {Command::OnTopAlways, &kOnTopAlwaysText},
-                                                                {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+    AddCommandItems(*m_shortMenu->addMenu(Tr(kOnTopPlainText)),
+                    {{Command::OnTopNever, &kOnTopNeverText},
+                     {Command::OnTopAlways, &kOnTopAlwaysText},
+                     {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
     m_shortMenu->addSeparator();
     AddCommandItems(*m_shortMenu, {{Command::QuickOpenFile, &kQuickOpenText},
                                    {Command::SaveImage, &kSaveImageText},

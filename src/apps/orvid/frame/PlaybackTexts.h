@@ -79,7 +79,7 @@ inline constexpr UiString kSaveImageAutoText{"Save Image (&auto)", "保存图像
 inline constexpr UiString kSaveThumbnailsText{"Save &Thumbnails...", "保存缩略图(&T)...", "儲存縮圖(&T)..."};
 inline constexpr UiString kExitText{"E&xit", "退出(&X)", "結束(&X)"};
 inline constexpr UiString kCaptionAndMenuText{"Caption && &Menu", "标题栏和菜单(&M)", "標題列和功能表(&M)"};
-inline constexpr UiString kPresetsMenuText{"&Presets", "预设(&P)", "預設(&P)"};
+inline constexpr UiString kPresetsMenuText{"Pr&esets", "预设(&E)", "預設(&E)"};
 inline constexpr UiString kMinimalPresetText{"&Minimal", "最简(&M)", "最簡(&M)"};
 inline constexpr UiString kCompactPresetText{"&Compact", "紧凑(&C)", "緊湊(&C)"};
 inline constexpr UiString kNormalPresetText{"&Normal", "标准(&N)", "標準(&N)"};
@@ -124,6 +124,8 @@ inline constexpr UiString kAspect235Text{"&235:100", "&235:100", "&235:100"};
 inline constexpr UiString kAspect185Text{"1&85:100", "1&85:100", "1&85:100"};
 inline constexpr UiString kNextAspectRatioText{"&Next", "下一个(&N)", "下一個(&N)"};
 inline constexpr UiString kOnTopMenuText{"On &Top", "总在最前(&T)", "永遠在最上層(&T)"};
+/// Without a key of its own: in the short menu the letter is Audio Track's.
+inline constexpr UiString kOnTopPlainText{"On Top", "总在最前", "永遠在最上層"};
 inline constexpr UiString kOnTopNeverText{"&Never", "从不(&N)", "從不(&N)"};
 inline constexpr UiString kOnTopAlwaysText{"&Always", "总是(&A)", "總是(&A)"};
 inline constexpr UiString kOnTopWhilePlayingText{"While &Playing", "播放时(&P)", "播放時(&P)"};
