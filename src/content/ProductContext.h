@@ -32,14 +32,16 @@ private:
     std::atomic<int> m_count = 0;
 };
 
+/// The skin that the product starts with.
+inline const QString kDefaultSkinFile = QStringLiteral("skins\\default\\default.ini");
+
 /// The state that the product's features share. The application makes the one instance, before any thread that uses
 /// it, and ends it after them. What is neither constant nor atomic nor `Guarded` belongs to the lock of its group.
 class CProductContext {
 public:
     /// `skinFile` is a loose name below the program's folders. Needs no application object, but without one the fonts
     /// are not the desktop's.
-    explicit CProductContext(QString skinFile = QStringLiteral("skins\\default\\default.ini"),
-                             Profile profile = Profile::InKeyStore());
+    explicit CProductContext(QString skinFile = kDefaultSkinFile, Profile profile = Profile::InKeyStore());
     CProductContext(const CProductContext&) = delete;
     ~CProductContext();
 

@@ -1,5 +1,7 @@
 #include "settings/CommandTable.h"
 
+#include <QKeyEvent>
+
 wmcmd::wmcmd(Command command, UiString name, uint16_t keyCode, uint8_t modifiers, ApplicationKey applicationKey,
              MouseInput mouse)
     : Accelerator{uint8_t(FVIRTKEY | FNOINVERT | modifiers), keyCode, command},
@@ -128,8 +130,43 @@ wmcmd* FindCommand(CommandTable& table, Command command)
     return found != table.end() ? &*found : nullptr;
 }
 
+/// The application command that a keyboard's media key stands for; 0 for any other key.
+static uint32_t ApplicationKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_VolumeMute:
+        return 8;
+    case Qt::Key_VolumeDown:
+        return 9;
+    case Qt::Key_VolumeUp:
+        return 10;
+    case Qt::Key_MediaNext:
+        return 11;
+    case Qt::Key_MediaPrevious:
+        return 12;
+    case Qt::Key_MediaStop:
+        return 13;
+    case Qt::Key_MediaTogglePlayPause:
+        return 14;
+    case Qt::Key_MediaPlay:
+        return 46;
+    case Qt::Key_MediaPause:
+        return 47;
+    default:
+        return 0;
+    }
+}
+
 Command CommandOfKey(const CommandTable& table, const QKeyEvent& press)
 {
     const auto found = std::ranges::find_if(table, [&](const wmcmd& binding) { return binding.Matches(press); });
-    return found != table.end() ? found->cmd : Command::None;
+    if (found != table.end())
+        return found->cmd;
+    // A media key acts as the command that its application command is bound to.
+    const uint32_t application = ApplicationKeyOf(press.key());
+    if (application == 0)
+        return Command::None;
+    const auto bound =
+        std::ranges::find_if(table, [&](const wmcmd& binding) { return uint32_t(binding.AppCommand) == application; });
+    return bound != table.end() ? bound->cmd : Command::None;
 }

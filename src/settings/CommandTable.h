@@ -65,5 +65,6 @@ CommandTable DefaultCommandTable();
 
 /// Null when the table has no such command.
 wmcmd* FindCommand(CommandTable& table, Command command);
-/// `Command::None` when the key is bound to nothing.
+/// By the key, else, for a keyboard's media key, by the application command it stands for. `Command::None` when the
+/// key is bound to nothing.
 Command CommandOfKey(const CommandTable& table, const QKeyEvent& press);

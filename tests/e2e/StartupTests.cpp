@@ -191,3 +191,19 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     EXPECT_EQ(StoredFile(0), clip);
     EXPECT_GT(StoredPosition(0), 0);
 }
+
+TEST(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/installrx17", "Cannot install RX17 driver"},
+        {"/uninstallrx17", "Cannot uninstall RX17 driver"},
+        {"/regvid", "/regvid"},
+        {"/unregall", "/unregall"},
+        {"/setup", "/setup"},
+    };
+    for (const auto& [word, said] : cases) {
+        const ProcessResult result = RunProcess({"Melodra", word});
+        EXPECT_EQ(result.exitCode, 1) << qPrintable(word);
+        EXPECT_TRUE(QString::fromUtf8(result.errors).contains(said)) << result.errors.constData();
+    }
+}

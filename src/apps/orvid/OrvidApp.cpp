@@ -8,6 +8,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/stock/StockFilters.h"
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "skin/SkinFile.h"
 #include "skin/Splash.h"
@@ -107,7 +108,8 @@ bool COrvidApp::InitInstance()
     AppSettings& settings = CurrentSettings();
     PublishSettings();
 
-    m_product = std::make_unique<CProductContext>();
+    // The product's own values live beside the others: in Melodra.ini when that is the store in use.
+    m_product = std::make_unique<CProductContext>(kDefaultSkinFile, SettingsProfile());
     LoadDspModuleRegister();
     RegisterVirtualCamera();
     const BusyScope busy;
@@ -123,7 +125,6 @@ bool COrvidApp::InitInstance()
         m_frame->show();
     m_frame->RestoreFloatingBars();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
-    m_frame->Commands().Add(Command::Exit, [this] { m_frame->close(); });
     m_frame->ServeHandovers(m_core);
 
     // Files named at start open as those that a second start hands over do.
@@ -137,8 +138,11 @@ bool COrvidApp::InitInstance()
 
 void COrvidApp::ExitInstance()
 {
+    // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
+    if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
+        m_frame->CloseMedia();
+    m_core.SaveSettings();
     delete m_frame;
     m_frame = nullptr;
-    m_core.SaveSettings();
     m_product.reset();
 }

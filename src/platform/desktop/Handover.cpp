@@ -109,11 +109,11 @@ QString HandoverSocketPath(const QString& dataFolder)
     return folder + "/handover-" + QString::fromLatin1(key.left(8).toHex()) + ".sock";
 }
 
-HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath, std::chrono::milliseconds timeout)
+HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const QString& socketPath,
+                                    std::chrono::milliseconds timeout)
 {
-    const QByteArray payload = PackCommandLine(words);
     QByteArray message;
-    AppendU32(message, kCommandLineCopyDataId);
+    AppendU32(message, id);
     AppendU32(message, uint32_t(payload.size()));
     message += payload;
 
@@ -130,6 +130,11 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
         return HandoverOutcome::Refused;
     char answer = 0;
     return socket.getChar(&answer) && answer == kTaken ? HandoverOutcome::Delivered : HandoverOutcome::Refused;
+}
+
+HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath, std::chrono::milliseconds timeout)
+{
+    return SendHandoverMessage(kCommandLineCopyDataId, PackCommandLine(words), socketPath, timeout);
 }
 
 SingleInstance::SingleInstance(const QString& dataFolder) : m_socketPath(HandoverSocketPath(dataFolder))
@@ -203,34 +208,50 @@ void HandoverServer::OnData(QLocalSocket& socket)
     const QByteArray header = socket.peek(kHeaderBytes);
     const uint32_t id = U32At(header, 0);
     const uint32_t size = U32At(header, 4);
-    if (id != kCommandLineCopyDataId || size > kMaxHandoverPayload) {
+    const bool fromController = id >= kFirstControllerCommand && id <= kLastControllerCommand;
+    if (fromController ? !m_controllerHandler || size > kMaxControllerParameter
+                       : id != kCommandLineCopyDataId || size > kMaxHandoverPayload) {
         Refuse(socket, "a message of another kind");
         return;
     }
     if (socket.bytesAvailable() < kHeaderBytes + qint64(size))
         return;
     socket.skip(kHeaderBytes);
+    if (fromController) {
+        const QByteArray parameter = socket.read(size);
+        if (socket.bytesAvailable() > 0) {
+            Refuse(socket, "a damaged message");
+            return;
+        }
+        if (m_controllerHandler(id, parameter))
+            Answer(socket, kTaken);
+        else
+            Refuse(socket, "a controller's command outside slave mode");
+        return;
+    }
     const std::optional<QStringList> words = UnpackCommandLine(socket.read(size));
     if (!words || socket.bytesAvailable() > 0) {
         Refuse(socket, "a damaged message");
         return;
     }
-    socket.setProperty("done", true);
-    socket.write(&kTaken, 1);
-    socket.flush();
-    socket.disconnectFromServer();
+    Answer(socket, kTaken);
     m_waiting.push_back(*words);
     Deliver();
+}
+
+void HandoverServer::Answer(QLocalSocket& socket, char answer)
+{
+    socket.setProperty("done", true);
+    socket.write(&answer, 1);
+    socket.flush();
+    socket.disconnectFromServer();
 }
 
 void HandoverServer::Refuse(QLocalSocket& socket, const QString& reason)
 {
     if (socket.property("done").toBool())
         return;
-    socket.setProperty("done", true);
-    socket.write(&kRefused, 1);
-    socket.flush();
-    socket.disconnectFromServer();
+    Answer(socket, kRefused);
     Q_EMIT Refused(reason);
 }
 

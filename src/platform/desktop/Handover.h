@@ -6,6 +6,9 @@
 // On the socket a message is the identifier 0x004D4452 and the payload's size, each 32-bit little-endian, then the
 // payload: the count of words, 32-bit little-endian, and each word as UTF-16LE with a 16-bit zero after it. The
 // receiver answers with one byte once it has taken the message.
+//
+// A program that controls the player (see `HandoverServer::SetControllerHandler`) sends its commands on the same
+// socket, framed alike: the command's identifier, the parameter's size and the parameter.
 
 #include <QObject>
 #include <QStringList>
@@ -21,6 +24,11 @@ class QLocalSocket;
 inline constexpr uint32_t kCommandLineCopyDataId = 0x004D4452;
 /// The largest payload that a receiver takes.
 inline constexpr uint32_t kMaxHandoverPayload = 4 << 20;
+/// The identifiers of a controller's commands.
+inline constexpr uint32_t kFirstControllerCommand = 0xA0000000;
+inline constexpr uint32_t kLastControllerCommand = 0xA000FFFF;
+/// The largest parameter of a controller's command.
+inline constexpr uint32_t kMaxControllerParameter = 32 * 1024;
 
 QByteArray PackCommandLine(const QStringList& words);
 /// Empty when the payload is not exactly a count and that many terminated words.
@@ -38,6 +46,9 @@ enum class HandoverOutcome {
     Refused,    ///< The receiver would not take the message.
 };
 
+/// Sends one message of that kind and waits until it is taken. Blocks.
+HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const QString& socketPath,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 /// Sends the words and waits until they are taken. Blocks; for a second start, before any window exists.
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -65,6 +76,8 @@ class HandoverServer : public QObject {
 
 public:
     using Handler = std::function<bool(const QStringList& words)>;
+    /// False when the receiver takes no commands from a controller now.
+    using ControllerHandler = std::function<bool(uint32_t command, const QByteArray& parameter)>;
 
     explicit HandoverServer(QObject* parent = nullptr);
     ~HandoverServer() override;
@@ -73,6 +86,8 @@ public:
     bool Listen(const QString& socketPath);
     QString SocketPath() const;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    /// Takes a controller's commands, at once and busy or not; without a handler they are refused.
+    void SetControllerHandler(ControllerHandler handler) { m_controllerHandler = std::move(handler); }
     /// While media loads, for example.
     void SetBusy(bool busy);
     bool IsBusy() const { return m_busy; }
@@ -85,11 +100,13 @@ Q_SIGNALS:
 private:
     void OnConnection();
     void OnData(QLocalSocket& socket);
+    void Answer(QLocalSocket& socket, char answer);
     void Refuse(QLocalSocket& socket, const QString& reason);
     void Deliver();
 
     QLocalServer* m_server;
     Handler m_handler;
+    ControllerHandler m_controllerHandler;
     bool m_busy = false;
     bool m_delivering = false;
     std::deque<QStringList> m_waiting;

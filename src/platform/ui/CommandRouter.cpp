@@ -4,6 +4,8 @@
 #include <QAbstractEventDispatcher>
 #include <QMenu>
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kCommandProperty[] = "command";
@@ -21,25 +23,47 @@ void CommandRouter::Add(Command command, std::function<void()> action, UpdateHan
     Route route{{command, command}, [action = std::move(action)](int) { action(); }};
     if (update)
         route.update = [update = std::move(update)](int) { return update(); };
-    m_routes.push_back(std::move(route));
+    Add(route.range, std::move(route.action), std::move(route.update));
 }
 
 void CommandRouter::Add(CommandRange range, std::function<void(int)> action, std::function<CommandState(int)> update)
 {
-    m_routes.push_back({range, std::move(action), std::move(update)});
+    Route route{range, std::move(action), std::move(update)};
+    const auto overlaps = [&](const Route& other) {
+        return other.range.first <= range.last && range.first <= other.range.last;
+    };
+    if (std::ranges::any_of(m_routes, overlaps)) {
+        std::fprintf(stderr, "Command %d already has a handler; the second one is ignored.\n", int(range.first));
+        m_refused.push_back(std::move(route));
+        return;
+    }
+    m_routes.push_back(std::move(route));
+}
+
+void CommandRouter::AddFollower(Command command, std::function<void()> action)
+{
+    m_followers.push_back({{command, command}, [action = std::move(action)](int) { action(); }});
+}
+
+int CommandRouter::OfferedHandlers(Command command) const
+{
+    const auto contains = [command](const Route& route) { return route.range.Contains(command); };
+    return int(std::ranges::count_if(m_routes, contains) + std::ranges::count_if(m_refused, contains));
+}
+
+const CommandRouter::Route* CommandRouter::HandlerOf(Command command) const
+{
+    const auto found =
+        std::ranges::find_if(m_routes, [command](const Route& route) { return route.range.Contains(command); });
+    return found == m_routes.end() ? nullptr : &*found;
 }
 
 CommandState CommandRouter::StateOf(Command command) const
 {
-    bool isKnown = false;
-    for (const Route& route : m_routes) {
-        if (!route.range.Contains(command))
-            continue;
-        if (route.update)
-            return route.update(route.range.IndexOf(command));
-        isKnown = true;
-    }
-    return isKnown;
+    const Route* route = HandlerOf(command);
+    if (!route)
+        return false;
+    return route->update ? route->update(route->range.IndexOf(command)) : CommandState(true);
 }
 
 bool CommandRouter::Send(Command command)
@@ -48,11 +72,14 @@ bool CommandRouter::Send(Command command)
         return false;
     Q_EMIT Sending(command);
 
-    // An action may close the window that owns this router.
+    // An action may close the window that owns this router, or add routes.
     const QPointer alive(this);
-    for (size_t i = 0, count = m_routes.size(); i < count && alive; ++i) {
-        if (const Route& route = m_routes[i]; route.range.Contains(command))
-            route.action(route.range.IndexOf(command));
+    const Route* route = HandlerOf(command);
+    const std::function<void(int)> action = route->action;
+    action(route->range.IndexOf(command));
+    for (size_t i = 0; alive && i < m_followers.size(); ++i) {
+        if (m_followers[i].range.Contains(command))
+            m_followers[i].action(0);
     }
     return true;
 }

@@ -21,11 +21,16 @@ class CommandRouter : public QObject {
 public:
     explicit CommandRouter(QObject* parent = nullptr);
 
-    /// Without an update handler the command is always enabled. A command that is added several times runs its actions
-    /// in that order, under the first update handler given.
+    /// Without an update handler the command is always enabled. The first handler added for a command is the one that
+    /// runs: a later one for the same command is refused, so that a key press never does its work twice.
     void Add(Command command, std::function<void()> action, UpdateHandler update = {});
     /// The handlers get the command's index in the range.
     void Add(CommandRange range, std::function<void(int)> action, std::function<CommandState(int)> update = {});
+    /// Runs `action` after the command's handler, each time that handler runs. For a part of the window that keeps a
+    /// state of its own which the handler has changed (or reads).
+    void AddFollower(Command command, std::function<void()> action);
+    /// How many handlers were offered for the command, the refused ones included.
+    int OfferedHandlers(Command command) const;
 
     CommandState StateOf(Command command) const;
     /// Runs the command now. False when it is disabled.
@@ -62,6 +67,10 @@ private:
 
     void OnIdle();
 
+    const Route* HandlerOf(Command command) const;
+
     std::deque<Route> m_routes; ///< A running action may add to it, so its elements must not move.
+    std::deque<Route> m_followers;
+    std::vector<Route> m_refused; ///< Kept only to be counted.
     std::vector<WatchedControl> m_controls;
 };

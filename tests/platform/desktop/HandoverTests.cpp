@@ -148,6 +148,33 @@ TEST(Handover, RefusesForgedAndUnfinishedMessages)
     EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
 }
 
+TEST(Handover, TakesAControllersCommandsOnlyWhenToldTo)
+{
+    Receiver receiver;
+    const QString path = receiver.server.SocketPath();
+    const auto send = [&](uint32_t id, const QByteArray& parameter) {
+        return Serve(std::async(std::launch::async, [&] { return SendHandoverMessage(id, parameter, path); }));
+    };
+    EXPECT_EQ(send(0xA0000003, {}), HandoverOutcome::Refused) << "no controller handler";
+
+    QList<std::pair<uint32_t, QByteArray>> commands;
+    bool slave = true;
+    receiver.server.SetControllerHandler([&](uint32_t command, const QByteArray& parameter) {
+        commands.append({command, parameter});
+        return slave;
+    });
+    // Even while media loads: a controller's stop or close must not wait for the open.
+    receiver.server.SetBusy(true);
+    EXPECT_EQ(send(0xA0000000, QByteArray("a\0b\0", 4)), HandoverOutcome::Delivered);
+    EXPECT_EQ(commands, (QList<std::pair<uint32_t, QByteArray>>{{0xA0000000, QByteArray("a\0b\0", 4)}}));
+    EXPECT_EQ(AnswerTo(path, Framed(0xA0002000, QByteArray(kMaxControllerParameter + 1, 'x'))), "R");
+    EXPECT_EQ(AnswerTo(path, Framed(0xA0002000, "1") + "more"), "R");
+    EXPECT_EQ(AnswerTo(path, Framed(0xA0010000, {})), "R") << "outside the controller's range";
+    EXPECT_EQ(commands.size(), 1);
+    slave = false;
+    EXPECT_EQ(send(0xA0000003, {}), HandoverOutcome::Refused);
+}
+
 TEST(Handover, RefusesAnotherUser)
 {
     if (getuid() != 0)

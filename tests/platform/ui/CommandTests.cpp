@@ -58,18 +58,22 @@ TEST_F(Commands, RunOnlyWhenEnabledAtThatMoment)
     EXPECT_THAT(m_ran, ElementsAre(888));
 }
 
-TEST_F(Commands, RangesGiveTheIndexAndSharedCommandsRunInOrder)
+TEST_F(Commands, RangesGiveTheIndexAndTheFirstHandlerIsTheOnlyOne)
 {
     CommandRouter router;
     const auto note = [this](int index) { m_ran.push_back(index); };
     router.Add({Command::VolumeUp, Command::VolumeMute}, note);
     AddNoted(router, Command::VolumeMute);
+    router.Add(Command::VolumeDown, [this] { m_ran.push_back(-1); });
+    router.AddFollower(Command::VolumeMute, [this] { m_ran.push_back(1000); });
 
     EXPECT_TRUE(router.Send(Command::VolumeDown));
-    EXPECT_FALSE(router.Send(Command::VolumeMute));
-    m_loaded = true;
+    // The refused handler's update rule is not asked either.
     EXPECT_TRUE(router.Send(Command::VolumeMute));
-    EXPECT_THAT(m_ran, ElementsAre(1, 2, 909));
+    EXPECT_THAT(m_ran, ElementsAre(1, 2, 1000));
+    EXPECT_EQ(router.OfferedHandlers(Command::VolumeMute), 2);
+    EXPECT_EQ(router.OfferedHandlers(Command::VolumeUp), 1);
+    EXPECT_EQ(router.OfferedHandlers(Command::Play), 0);
 }
 
 TEST_F(Commands, AnActionMayDestroyTheRouter)

@@ -1,7 +1,10 @@
 #include "apps/orvid/app/AppCore.h"
 
 #include "apps/orvid/app/AppHelpers.h"
+#include "apps/orvid/dialogs/AskRunAppNowDlg.h"
+#include "platform/base/KeyStore.h"
 #include "platform/base/Paths.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
 #include "settings/Persistence.h"
@@ -21,16 +24,97 @@ constexpr int kHandoverRetryMs = 100;
 constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
                                        "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
 
-/// The switches that end start-up before the settings are loaded, and those that the program has no task for.
-std::optional<int> EarlyExit(const AppSettings& s)
+constexpr UiString kNoTaskText{"%1: this build of the player has no such task; nothing was done.",
+                               "%1：此版本的播放器没有这项任务，什么也没有做。",
+                               "%1：此版本的播放器沒有這項任務，什麼也沒有做。"};
+constexpr UiString kCameraRegisteredText{"The virtual camera is registered.", "虚拟摄像头已注册。",
+                                         "虛擬攝影機已註冊。"};
+constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered.", "虚拟摄像头已注销。",
+                                           "虛擬攝影機已登出。"};
+constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
+                                     "無法變更虛擬攝影機：%1"};
+constexpr UiString kNoRx17Text{"Cannot %1 RX17 driver: this system has no such driver to %1.",
+                               "无法%1 RX17 驱动程序：此系统没有可%1的这种驱动程序。",
+                               "無法%1 RX17 驅動程式：此系統沒有可%1的這種驅動程式。"};
+
+void Say(const QString& text)
 {
-    if (s.CmdLineFlags & CL_HELP) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+/// Calls one of the camera library's registration entries; the text says what came of it.
+int CallCameraServer(const char* entry, const UiString& done)
+{
+    const Result<SharedLibrary> camera = SharedLibrary::Load(BinaryFolder() + "/libQuelvoCap.so");
+    const auto call = camera ? camera->Find<HRESULT()>(entry) : nullptr;
+    if (!call) {
+        Say(Tr(kCameraFailedText).arg(camera ? QString::fromLatin1(entry) : BinaryFolder() + "/libQuelvoCap.so"));
+        return 1;
+    }
+    if (const HRESULT result = call(); Failed(result)) {
+        Say(Tr(kCameraFailedText).arg(QString::asprintf("0x%08x", uint32_t(result))));
+        return 1;
+    }
+    Say(Tr(done));
+    return 0;
+}
+
+/// The run-now prompt of a start by the virtual camera. False when the user does not want the program now.
+bool AskRunNow()
+{
+    KeyStore& keys = KeyStore::Current();
+    if (keys.Get<uint32_t>(kForcedSettingsKey, "AutoRunThisApp").value_or(1) == 0)
+        return true;
+    AskRunAppNowDlg dialog;
+    const bool yes = dialog.exec() == QDialog::Accepted;
+    // The camera reads the answer that is not to be asked again.
+    if (dialog.DoNotAskAgain())
+        keys.Set(kForcedSettingsKey, "AskRunThisAppNoMores", uint32_t(yes ? 1 : 0));
+    return yes;
+}
+
+/// The one-shot switches, which end start-up, before the settings are loaded; and the run-now prompt.
+std::optional<int> EarlyExit(AppSettings& s)
+{
+    const uint32_t flags = s.CmdLineFlags;
+    if (flags & CL_INIT)
+        return CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+    if (flags & CL_REMOVE)
+        return CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
+    if (flags & CL_SETUP) {
+        Say(Tr(kNoTaskText).arg("/setup"));
+        return 1;
+    }
+    if ((flags & CL_RUNNOW) && !AskRunNow())
+        return 0;
+    if (flags & (CL_INSTALLRX17 | CL_UNINSTALLRX17)) {
+        Say(Tr(kNoRx17Text).arg(flags & CL_INSTALLRX17 ? "install" : "uninstall"));
+        return 1;
+    }
+    if (flags & CL_HELP) {
+        // In the stored interface language.
+        s.UpdateData(false);
         ShowUsage();
         return 0;
     }
-    if ((s.CmdLineFlags & CL_CLOSE) && s.CmdLineFiles.isEmpty())
+    if ((flags & CL_CLOSE) && s.CmdLineFiles.isEmpty())
         return 0;
     return std::nullopt;
+}
+
+/// The one-shot switches that are read with the settings loaded.
+std::optional<int> ExitAfterLoading(const AppSettings& s)
+{
+    const uint32_t flags = s.CmdLineFlags;
+    const char* name = (flags & CL_REGVID)        ? "/regvid"
+                       : (flags & CL_REGAUD)      ? "/regaud"
+                       : (flags & CL_UNREGALL)    ? "/unregall"
+                       : (flags & CL_ADMINOPTION) ? "/adminoption"
+                                                  : nullptr;
+    if (!name)
+        return std::nullopt;
+    Say(Tr(kNoTaskText).arg(QString::fromLatin1(name)));
+    return 1;
 }
 
 /// The text with its tabs turned into blanks that line the descriptions up, in a fixed-pitch font.
@@ -83,11 +167,16 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     settings.UpdateData(false);
     // Loading may ask for full screen; the command line is read again on top of the stored settings.
     settings.ParseCommandLine(m_commandLine);
+    if (const auto code = ExitAfterLoading(settings))
+        return code;
 
-    // A start without words, with /new, or where no private socket can be had, is an instance of its own.
+    // A start without words, with /new, with several instances allowed (unless it adds to the playlist), or where no
+    // private socket can be had, is an instance of its own.
     m_instance = std::make_unique<SingleInstance>(UserDataFolder());
-    if (m_instance->IsFirst() || m_instance->SocketPath().isEmpty() || m_commandLine.isEmpty() ||
-        (settings.CmdLineFlags & CL_NEW))
+    const uint32_t flags = settings.CmdLineFlags;
+    const bool handOver =
+        (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
+    if (m_instance->IsFirst() || m_instance->SocketPath().isEmpty() || !handOver)
         return std::nullopt;
     // The first instance may hold its lock for a moment before it serves its socket.
     HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());

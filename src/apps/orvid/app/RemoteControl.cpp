@@ -65,6 +65,7 @@ void CRemoteCtrlClient::Disconnect()
 {
     m_socket->abort();
     m_partialLine.clear();
+    m_skippingLine = false;
     SetState(State::Disconnected);
 }
 
@@ -77,6 +78,16 @@ void CRemoteCtrlClient::SetState(State state)
 void CRemoteCtrlClient::OnReceive(const QByteArray& bytes)
 {
     m_partialLine += bytes;
+    // The rest of a line that was too long is dropped with it, up to its end.
+    if (m_skippingLine) {
+        const qsizetype end = m_partialLine.indexOf('\n');
+        if (end < 0) {
+            m_partialLine.clear();
+            return;
+        }
+        m_partialLine.remove(0, end + 1);
+        m_skippingLine = false;
+    }
     qsizetype end;
     while ((end = m_partialLine.indexOf('\n')) >= 0) {
         QByteArray line = m_partialLine.left(end);
@@ -86,8 +97,10 @@ void CRemoteCtrlClient::OnReceive(const QByteArray& bytes)
         if (!line.isEmpty())
             OnCommand(QString::fromLocal8Bit(line));
     }
-    if (m_partialLine.size() > kMaxLineBytes)
+    if (m_partialLine.size() > kMaxLineBytes) {
         m_partialLine.clear();
+        m_skippingLine = true;
+    }
 }
 
 bool CRemoteCtrlClient::ExecuteCommand(const QString& button, int repeat)

@@ -55,6 +55,7 @@ private:
     State m_state = State::Disconnected;
     QString m_address;
     QByteArray m_partialLine;
+    bool m_skippingLine = false;
     CommandSink m_sink;
     TableSource m_table;
 };

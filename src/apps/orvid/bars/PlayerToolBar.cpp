@@ -168,12 +168,12 @@ bool CPlayerToolBar::Create(QWidget& parent)
 
 void CPlayerToolBar::AddCommands()
 {
-    // Added before the main window's own handlers of the same commands, which run afterwards.
+    // The bar keeps the volume: the main window follows these with its own handling of the new value.
     m_commands.Add(Command::VolumeUp, [this] { m_slider->StepUp(); });
     m_commands.Add(Command::VolumeDown, [this] { m_slider->StepDown(); });
     m_commands.Add(
         Command::VolumeMute, [this] { SetMute(!IsMuted()); }, [this] { return CommandState().Checked(IsMuted()); });
-    m_commands.Add(Command::Stop, [this] { m_seekBar->OnStop(); });
+    m_commands.AddFollower(Command::Stop, [this] { m_seekBar->OnStop(); });
 }
 
 void CPlayerToolBar::CreateSkinButtons()

@@ -1,6 +1,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "skin/Skin.h"
 #include "util/images/PngLoad.h"
 
@@ -29,10 +30,10 @@ CChildView::CChildView(CMainFrame& frame)
     connect(&frame.Commands(), &CommandRouter::Sending, this, [this](Command command) {
         if (command == Command::Stop)
             SetVideoRect({});
-        static const std::map<Command, const char*> texts{
-            {Command::Play, "Play"}, {Command::Pause, "Pause"}, {Command::Stop, "Stop"}};
+        static const std::map<Command, const UiString*> texts{
+            {Command::Play, &kPlayStateText}, {Command::Pause, &kPauseStateText}, {Command::Stop, &kStopStateText}};
         if (const auto text = texts.find(command); text != texts.end())
-            ShowMessage(tr(text->second), 1500);
+            ShowMessage(Tr(*text->second), 1500);
     });
 }
 

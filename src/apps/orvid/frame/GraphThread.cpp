@@ -49,28 +49,32 @@ CGraphThread::~CGraphThread()
         Abandon();
 }
 
-void CGraphThread::Post(std::function<void()> job)
+bool CGraphThread::Post(std::function<void()> job)
 {
     const std::lock_guard lock(m_queue->mutex);
     if (m_queue->quitting)
-        return;
+        return false;
     m_queue->jobs.push_back(std::move(job));
     m_queue->wake.notify_one();
+    return true;
 }
 
-void CGraphThread::Run(std::function<void()> job)
+bool CGraphThread::Run(std::function<void()> job)
 {
     std::mutex doneMutex;
     std::condition_variable doneWake;
     bool done = false;
-    Post([&] {
+    const bool posted = Post([&] {
         job();
         const std::lock_guard lock(doneMutex);
         done = true;
         doneWake.notify_one();
     });
+    if (!posted)
+        return false;
     std::unique_lock lock(doneMutex);
     doneWake.wait(lock, [&] { return done; });
+    return true;
 }
 
 bool CGraphThread::Quit(int milliseconds)
@@ -89,4 +93,23 @@ void CGraphThread::Abandon()
     m_queue->abandoned = true;
     m_queue->jobs.clear();
     m_queue->wake.notify_one();
+}
+
+std::shared_ptr<void> CJobCount::Enter()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        ++m_state->running;
+    }
+    return std::shared_ptr<void>(nullptr, [state = m_state](void*) {
+        const std::lock_guard lock(state->mutex);
+        --state->running;
+        state->changed.notify_all();
+    });
+}
+
+void CJobCount::WaitForNone()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->running == 0; });
 }

@@ -15,10 +15,10 @@ public:
     /// jobs hold.
     ~CGraphThread();
 
-    /// From any thread.
-    void Post(std::function<void()> job);
-    /// Runs the job there and waits for it, without a limit.
-    void Run(std::function<void()> job);
+    /// From any thread. False, and the job dropped, once the thread quits.
+    bool Post(std::function<void()> job);
+    /// Runs the job there and waits for it, without a limit. False, at once, when the job could not be posted.
+    bool Run(std::function<void()> job);
     /// Quits after the jobs posted so far. False when that takes longer than `milliseconds`: the thread is then left to
     /// end on its own.
     bool Quit(int milliseconds);
@@ -29,4 +29,22 @@ private:
     struct Queue;
 
     std::shared_ptr<Queue> m_queue;
+};
+
+/// Counts the jobs that use one object, on whatever thread they run, so that the object can wait for them before it
+/// goes: a job left on an abandoned thread still uses it when its stuck call comes back.
+class CJobCount {
+public:
+    /// Held by the job from when it is posted; it counts until the job has run or was dropped unrun.
+    std::shared_ptr<void> Enter();
+    /// Waits until no job holds a token.
+    void WaitForNone();
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };

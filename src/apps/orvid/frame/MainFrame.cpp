@@ -1,6 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "capture/CaptureGraphs.h"
 #include "capture/Recording.h"
@@ -60,6 +62,7 @@ CMainFrame::CMainFrame()
     CreateParts();
     AddCommands();
     CreatePlaylistParts();
+    AcceptDrops();
     CreateCommandParts();
     ConnectKaraokePane();
     m_pGraphThread = std::make_unique<CGraphThread>();
@@ -72,7 +75,7 @@ CMainFrame::CMainFrame()
             manager.cancel();
     });
     CloseMedia();
-    SetClosedStateMessage(tr("Ready"));
+    SetClosedStateMessage(Tr(kReadyText));
     ApplyNoticeSettings();
 }
 
@@ -89,6 +92,9 @@ CMainFrame::~CMainFrame()
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();
+    // An open left on an abandoned thread still runs in this window when its stuck call comes back; the sources give
+    // up a stalled read on their own.
+    m_graphJobs.WaitForNone();
     delete m_pFullscreenWnd;
 }
 
@@ -197,15 +203,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (product.BusyCount != 0) {
         // Long product operations hold the close back; once they end it comes again by itself.
         event->ignore();
+        // The window watches for that itself, so that nothing outlives it.
         if (!product.Closing.exchange(true)) {
-            std::thread([frame = QPointer<CMainFrame>(this)] {
-                while (Product().BusyCount != 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                QMetaObject::invokeMethod(qApp, [frame] {
-                    if (frame)
-                        frame->close();
-                });
-            }).detach();
+            auto* watch = new QTimer(this);
+            connect(watch, &QTimer::timeout, this, [this, watch] {
+                if (Product().BusyCount != 0)
+                    return;
+                watch->deleteLater();
+                close();
+            });
+            watch->start(50);
         }
         return;
     }

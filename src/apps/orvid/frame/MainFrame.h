@@ -21,6 +21,7 @@
 //   MainFrameInput.cpp       mouse and keys
 //   MainFrameProduct.cpp     the product's channel and repeat modes
 
+#include "apps/orvid/dialogs/FileDropTarget.h"
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
 #include "apps/orvid/frame/PlaybackState.h"
@@ -39,6 +40,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <thread>
 
 class AppCore;
@@ -59,6 +61,7 @@ class CPlayerPlaylistBar;
 class FramePlaylistLink;
 class mdrToolRightbar;
 class CFullscreenWnd;
+class QMimeData;
 class CSourcePresenter;
 struct IBasicAudio;
 struct IBasicVideo;
@@ -302,10 +305,15 @@ public:
     mdrToolRightbar* RightBar() const { return m_rightBar; }
     /// The file of the open media, as it was handed over.
     const QString& CurrentFileName() const { return m_lastFile; }
+    /// Files dropped onto the window go to the playlist as dropped on it; other links are appended to it.
+    bool OnDrop(const QMimeData& data);
 
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
     void ClosedStateMessageChanged(const QString& text);
+    /// An open ended with the failure of its file, not with a close or a newer open. Emitted after the closed state's
+    /// message has become `text`.
+    void OpenFailed(const QString& text);
     /// 0 playing, 1 paused, 2 stopped, as a controller is told.
     void PlayStateNoticed(int state);
     void StatusChanged();
@@ -396,7 +404,8 @@ private:
     bool PlaceKaraokePreview();
 
     // MainFrameHistory.cpp
-    void AddRecentFile(const QString& path);
+    /// The first file, then its dubs.
+    void AddRecentFiles(const QStringList& files);
     /// Writes the remembered positions into the store now and then, so that a player that is killed loses little.
     void StartPositionSaver();
     // MainFrameSnapshot.cpp
@@ -419,7 +428,7 @@ private:
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
     /// Marks the item that failed to open, and opens the next valid one.
-    void OnPlaylistOpenFailed(const QString& text);
+    void OnPlaylistOpenFailed();
     bool OpenNextPlaylistItem(bool random);
 
     // MainFrameLayout.cpp
@@ -427,6 +436,7 @@ private:
     void ToggleCaptionAndMenu();
     void SetAlwaysOnTop(int mode);
     void ApplyOnTop();
+    void ToggleFullscreen();
     void ShowControls(int state, bool save);
     void ToggleD3DFullscreen();
     QSize SkinViewSize() const;
@@ -455,7 +465,11 @@ private:
     void OnVolumeCommand();
     void OnVolumeBoost(BoostStep step);
     void EndFrameStep();
-    IAudioSwitcherFilter* FindAudioSwitcher() const;
+    ComPtr<IAudioSwitcherFilter> FindAudioSwitcher() const;
+    /// What the settings say of the time shift, the levels, 44.1 kHz and the speakers.
+    void ApplyAudioSwitcherSettings();
+    void OnGoTo();
+    void OpenSetupStatusBar(MediaSession& session);
 
     // MainFrameTimers.cpp
     void SetUpTimers();
@@ -473,6 +487,7 @@ private:
     void RegisterMenuCommands();
     void BuildMenus();
     void FillFileMenu(QMenu& menu);
+    void FillViewMenu(QMenu& menu);
     void FillPlayMenu(QMenu& menu);
     void FillNavigateMenu(QMenu& menu);
     void AddCommandItem(QMenu& menu, Command command, const UiString& text);
@@ -505,6 +520,7 @@ private:
     void HandleCommandLine(const QStringList& arguments);
     bool OnSlaveCommand(uint32_t command, QByteArrayView data);
     void OnFileQuickOpen();
+    void AcceptDrops();
     void OnFileOpenDirectory();
 
     // MainFrameNavigation.cpp
@@ -532,7 +548,9 @@ private:
     CMainFrameSkin* m_skin = nullptr;
     CFullscreenWnd* m_pFullscreenWnd = nullptr;
     std::unique_ptr<CGraphThread> m_pGraphThread;
+    CJobCount m_graphJobs; ///< The window's jobs on graph threads, those of abandoned ones too.
     bool m_openedThroughThread = false;
+    bool m_maximizedBeforeFullscreen = false;
     ComPtr<IBaseFilter> m_previewRenderer;
 
     mutable std::mutex m_sessionMutex; ///< Guards the pointer only.
@@ -563,6 +581,8 @@ private:
     CFrameWebPlayer* m_webPlayer = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::shared_ptr<FramePlaylistLink> m_playlistLink;
+    std::unique_ptr<CDropTarget> m_dropTarget;
+    CFileDropTarget* m_fileDropTarget = nullptr;
     mdrToolRightbar* m_rightBar = nullptr;
 
     bool m_taskBarHidden = false;
@@ -577,7 +597,7 @@ private:
     QMenu* m_shortMenu = nullptr;
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
-    QByteArray m_pendingCommandLine;
+    std::deque<QByteArray> m_pendingCommandLines;
     std::vector<std::jthread> m_downloads; ///< Of the videos that the product's links name.
     QString m_lastOpenFolder;
 };

@@ -14,6 +14,7 @@
 #include "skin/SkinFile.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStatusBar>
 
 namespace {
@@ -52,7 +53,10 @@ void CMainFrame::CreateSkinParts()
 
     CPlayerSeekBar& seekBar = m_skin->SeekBar();
     seekBar.Enable(false);
-    connect(&seekBar, &CPlayerSeekBar::Scrolled, this, [this] { OnSeekBarMoved(m_skin->SeekBar().GetPos(), false); });
+    // With Shift held the seek goes to a key frame.
+    connect(&seekBar, &CPlayerSeekBar::Scrolled, this, [this] {
+        OnSeekBarMoved(m_skin->SeekBar().GetPos(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
     connect(&m_skin->ToolBar(), &CPlayerToolBar::VolumeScrolled, this, [this] { ApplyToolBarVolume(); });
     connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
         if (state == LoadState::Loaded)

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
@@ -49,9 +50,7 @@ void CMainFrame::CloseMedia()
 
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
-    if (m_pGraphThread && m_openedThroughThread)
-        m_pGraphThread->Run([this] { DoCloseMedia(); });
-    else
+    if (!m_pGraphThread || !m_openedThroughThread || !m_pGraphThread->Run([this] { DoCloseMedia(); }))
         DoCloseMedia();
     m_lastFile.clear();
     if (m_pFullscreenWnd)
@@ -114,7 +113,7 @@ void CMainFrame::DoCloseMedia()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                SetClosedStateMessage(tr("Closed"));
+                SetClosedStateMessage(Tr(kClosedText));
                 AppSettings& settings = CurrentSettings();
                 settings.CmdLineFlags &= kSwitchesKeptByClose;
                 // An open that followed at once has chosen its own entries already.

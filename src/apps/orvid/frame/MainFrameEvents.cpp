@@ -1,16 +1,54 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/app/AppHelpers.h"
+#include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 
+/// The status bar's sound picture: 203 mono, 204 more channels, 202 when no renderer of sound says, 0 for MIDI.
+static int SoundBitmapOf(IGraphBuilder2& graph)
+{
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        if (!ComQuery<IBasicAudio>(filter))
+            continue;
+        for (const ComPtr<IPin>& pin : filter->EnumPins()) {
+            if (pin->Direction() != PinDirection::Input || !pin->ConnectedTo())
+                continue;
+            const std::optional<CMediaType> type = pin->ConnectionMediaType();
+            if (type && type->majortype == MEDIATYPE_Midi)
+                return 0;
+            if (const auto* wave = type && type->majortype == MEDIATYPE_Audio ? type->Format<WAVEFORMATEX>() : nullptr)
+                return wave->nChannels == 1 ? 203 : 204;
+        }
+    }
+    return 202;
+}
+
+void CMainFrame::OpenSetupStatusBar(MediaSession& session)
+{
+    CPlayerStatusBar& bar = m_skin->StatusBar();
+    bar.ShowTimer(true);
+    bar.SetStatusBitmap(SoundBitmapOf(*session.graph));
+    if (g_playbackMode == PlaybackMode::File) {
+        const QString name = CurrentFileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        bar.SetStatusTypeIcon(dot < 0 ? QIcon() : LoadFileIcon(name.mid(dot), true));
+    } else if (g_playbackMode == PlaybackMode::Dvd) {
+        bar.SetStatusTypeIcon(LoadFileIcon(QStringLiteral(".ifo"), true));
+    }
+}
+
 void CMainFrame::OnPostOpenMedia()
 {
     const auto session = Session();
     if (!session)
         return;
+    OpenSetupStatusBar(*session);
     // The index that the open selected stays; only the delay starts afresh.
     if (session->subtitlePresenter)
         session->subtitlePresenter->SetSubtitleDelay(0);
@@ -20,13 +58,21 @@ void CMainFrame::OnPostOpenMedia()
         session->videoWindow->SetOwner(&VideoWindow());
     ApplyVolumeAndBalance();
     ApplyAudioChannelMode();
-    const AppSettings& settings = CurrentSettings();
+    ApplyAudioSwitcherSettings();
+    AppSettings& settings = CurrentSettings();
+    // A dubbed file's delay from the command line holds for this open.
+    if (settings.DubShift != 0) {
+        SetAudioDelay(settings.DubShift);
+        settings.DubShift = 0;
+    }
+    // The audio stream that was chosen last.
+    OnSelectAudioTrack(1 + Product().Karaoke.musicAudioLanguage);
     if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
         ApplyZoom(0);
     PlaceVideoWindow(false);
     if (!m_fAudioOnly && (settings.CmdLineFlags & CL_FULLSCREEN)) {
         m_commands.Send(Command::Fullscreen);
-        CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
+        settings.CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
     }
     // Events that came while the media was loading wait for this.
     OnGraphNotify();
@@ -55,6 +101,7 @@ void CMainFrame::OnGraphNotify()
             OnEndOfMedia();
             break;
         case EC_VIDEO_SIZE_CHANGED: {
+            // Our renderers and decoders give the width and the height as the two parameters.
             const int width = int(event->param1);
             const int height = int(event->param2);
             m_fAudioOnly = width <= 0 || height <= 0;

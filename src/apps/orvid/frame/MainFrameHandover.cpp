@@ -9,6 +9,12 @@ void CMainFrame::ServeHandovers(AppCore& core)
 {
     core.StartServices([this](const QStringList& words) { return OnHandover(words); },
                        [this](Command command) { m_commands.Send(command); });
+    // A controlling program sends its commands on the hand-over socket, which only this user can reach; they are taken
+    // only while the player runs for a controller.
+    if (HandoverServer* handover = core.Handover())
+        handover->SetControllerHandler([this](uint32_t command, const QByteArray& parameter) {
+            return !CurrentSettings().MasterWindow.isEmpty() && OnSlaveCommand(command, parameter);
+        });
     // Stopping goes back to the start: where the file was is noted first.
     connect(&m_commands, &CommandRouter::Sending, this, [this](Command command) {
         if (command == Command::Stop && GetLoadState() == LoadState::Loaded)

@@ -10,11 +10,14 @@ constexpr int kPositionSaveMs = 2000;
 
 } // namespace
 
-void CMainFrame::AddRecentFile(const QString& path)
+void CMainFrame::AddRecentFiles(const QStringList& files)
 {
     AppSettings& s = CurrentSettings();
-    if (s.KeepHistory)
-        s.RecentFiles.Add(path);
+    if (!s.KeepHistory || files.isEmpty())
+        return;
+    s.RecentFiles.Add(files.front());
+    for (qsizetype i = 1; i < files.size(); ++i)
+        s.RecentDubs.Add(files[i]);
 }
 
 void CMainFrame::StartPositionSaver()

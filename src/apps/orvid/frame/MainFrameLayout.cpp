@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
@@ -72,6 +73,11 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     AppSettings& settings = CurrentSettings();
+    if (isFullScreen()) {
+        // The window as it was before stays the one to come back to.
+        PlaceVideoWindow(false);
+        return;
+    }
     if (!isMaximized() && !isMinimized()) {
         // The skin fixes the video area's size; only maximising changes it.
         FitWindowToSkinLayout();
@@ -90,7 +96,7 @@ void CMainFrame::moveEvent(QMoveEvent* event)
     if (CurrentSettings().SnapToDesktopEdges)
         SnapToDesktopEdges();
     PlaceVideoWindow(false);
-    if (!isMaximized() && !isMinimized()) {
+    if (!isMaximized() && !isMinimized() && !isFullScreen()) {
         const QRect frame = geometry();
         CurrentSettings().LastWindowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
     }
@@ -100,7 +106,7 @@ void CMainFrame::SnapToDesktopEdges()
 {
     constexpr int kSnapDistance = 5;
     const QScreen* screen = this->screen();
-    if (!screen || isMaximized() || isMinimized())
+    if (!screen || isMaximized() || isMinimized() || isFullScreen())
         return;
     const QRect area = screen->availableGeometry();
     QRect frame = frameGeometry();
@@ -119,7 +125,11 @@ void CMainFrame::SnapToDesktopEdges()
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    // Escape brings back the caption and the menu that were hidden.
+    // Escape leaves full screen, and brings back the caption and the menu that were hidden.
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        m_commands.Post(Command::Fullscreen);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && CurrentSettings().HideCaptionMenu) {
         m_commands.Post(Command::ToggleCaptionAndMenu);
         return;
@@ -185,8 +195,11 @@ void CMainFrame::AddLayoutCommands()
         ShowControls(23, true);
     });
     m_commands.Add(
-        Command::Fullscreen, [] {},
-        [this] { return CommandState(m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly); });
+        Command::Fullscreen, [this] { ToggleFullscreen(); },
+        [this] {
+            return CommandState((m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly) || isFullScreen())
+                .Checked(isFullScreen());
+        });
     m_commands.Add(
         CommandRange{Command::OnTopNever, Command::OnTopWhilePlaying},
         [this](int index) {
@@ -195,6 +208,19 @@ void CMainFrame::AddLayoutCommands()
         },
         [](int index) { return CommandState().Chosen(int(CurrentSettings().OnTop) == index); });
     m_commands.Add(Command::ToggleD3DFullscreen, [this] { ToggleD3DFullscreen(); });
+}
+
+void CMainFrame::ToggleFullscreen()
+{
+    if (!isFullScreen()) {
+        m_maximizedBeforeFullscreen = isMaximized();
+        showFullScreen();
+    } else if (m_maximizedBeforeFullscreen) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+    PlaceVideoWindow(false);
 }
 
 void CMainFrame::ToggleCaptionAndMenu()
@@ -226,7 +252,7 @@ void CMainFrame::ApplyOnTop()
 {
     const OnTopMode mode = CurrentSettings().OnTop;
     const bool onTop =
-        mode == OnTopMode::Always || (mode == OnTopMode::WhilePlaying && m_iMediaLoadState == LoadState::Loaded);
+        mode == OnTopMode::Always || (mode == OnTopMode::WhilePlaying && PlayState() == MediaState::Running);
     if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
         return;
     const bool visible = isVisible();
@@ -239,7 +265,7 @@ void CMainFrame::ToggleD3DFullscreen()
 {
     AppSettings& settings = CurrentSettings();
     settings.D3DFullScreen = !settings.D3DFullScreen;
-    const QString text = settings.D3DFullScreen ? tr("D3D Fullscreen on") : tr("D3D Fullscreen off");
+    const QString text = Tr(settings.D3DFullScreen ? kD3DFullscreenOnText : kD3DFullscreenOffText);
     if (m_iMediaLoadState != LoadState::Closed)
         m_wndView->ShowMessage(text, 5000);
     else

@@ -7,6 +7,7 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "settings/Settings.h"
@@ -429,7 +430,12 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
     m_filterStreams.clear();
     if (!IsLoaded())
         return;
+    // The window's own text pass-through, the null text renderer and the script renderer are not the user's business.
+    static constexpr CLSID kHidden[] = {CTextPassThruFilter::kClsid, "655D7613-C26C-4A25-BBBD-3C9C516122CC"_guid,
+                                        "48025243-2D39-11CE-875D-00608CB78066"_guid};
     for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
+        if (std::ranges::find(kHidden, filter->GetClassID()) != std::end(kHidden))
+            continue;
         QString name = filter->Name();
         if (name.size() > 42)
             name = name.left(40) + QStringLiteral("...");
@@ -490,10 +496,98 @@ void CMainFrame::AddCommandItem(QMenu& menu, Command command, const UiString& te
 
 void CMainFrame::FillFileMenu(QMenu& menu)
 {
-    AddCommandItems(menu, {{Command::QuickOpenFile, &kQuickOpenText},
+    AddCommandItems(menu, {{Command::OpenFile, &kOpenFileText},
+                           {Command::QuickOpenFile, &kQuickOpenText},
                            {Command(33208), &kOpenDirectoryText},
                            {},
-                           {Command::Close, &kCloseText}});
+                           {Command::SaveImage, &kSaveImageText},
+                           {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
+                           {Command::SaveThumbnails, &kSaveThumbnailsText},
+                           {},
+                           {Command::Close, &kCloseText},
+                           {},
+                           {Command::Exit, &kExitText}});
+}
+
+void CMainFrame::FillViewMenu(QMenu& menu)
+{
+    AddCommandItem(menu, Command::ToggleCaptionAndMenu, kCaptionAndMenuText);
+    AddCommandItems(*menu.addMenu(Tr(kPresetsMenuText)), {{Command::HideCaptionAndControls, &kMinimalPresetText},
+                                                          {Command::ShowCaptionAndSeekBar, &kCompactPresetText},
+                                                          {Command::ShowCaptionAndAllControls, &kNormalPresetText}});
+    menu.addSeparator();
+    AddCommandItem(menu, Command::Fullscreen, kFullscreenText);
+    // These act on the picture: nothing to act on while no video plays.
+    const auto withVideo = [this, &menu](QMenu& sub) {
+        const auto update = [this, &sub] {
+            sub.menuAction()->setEnabled(m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly);
+        };
+        connect(&menu, &QMenu::aboutToShow, &sub, update);
+        update();
+        return &sub;
+    };
+    AddCommandItems(
+        *withVideo(*menu.addMenu(Tr(kZoomMenuText))),
+        {{Command::Zoom50, &kZoom50Text}, {Command::Zoom100, &kZoom100Text}, {Command::Zoom200, &kZoom200Text}});
+    AddCommandItems(*withVideo(*menu.addMenu(Tr(kVideoFrameMenuText))),
+                    {{Command::VideoFrameHalf, &kHalfSizeText},
+                     {Command::VideoFrameNormal, &kNormalSizeText},
+                     {Command::VideoFrameDouble, &kDoubleSizeText},
+                     {Command::VideoFrameStretch, &kStretchToWindowText},
+                     {Command::VideoFrameInside, &kTouchInsideText},
+                     {Command::VideoFrameOutside, &kTouchOutsideText},
+                     {},
+                     {Command::KeepAspectRatio, &kKeepAspectRatioText},
+                     {Command::CorrectMonitorDesktopAspectRatio, &kCorrectMonitorText}});
+    QMenu* panScan = withVideo(*menu.addMenu(Tr(kPanScanMenuText)));
+    AddCommandItems(*panScan, {{Command::PanScanReset, &kPanScanResetText},
+                               {},
+                               {Command::PanScanIncreaseSize, &kPanScanIncreaseSizeText},
+                               {Command::PanScanDecreaseSize, &kPanScanDecreaseSizeText},
+                               {Command::PanScanIncreaseWidth, &kPanScanIncreaseWidthText},
+                               {Command::PanScanDecreaseWidth, &kPanScanDecreaseWidthText},
+                               {Command::PanScanIncreaseHeight, &kPanScanIncreaseHeightText},
+                               {Command::PanScanDecreaseHeight, &kPanScanDecreaseHeightText},
+                               {},
+                               {Command::PanScanMoveLeft, &kPanScanMoveLeftText},
+                               {Command::PanScanMoveRight, &kPanScanMoveRightText},
+                               {Command::PanScanMoveUp, &kPanScanMoveUpText},
+                               {Command::PanScanMoveDown, &kPanScanMoveDownText},
+                               {Command::PanScanMoveUpLeft, &kPanScanMoveUpLeftText},
+                               {Command::PanScanMoveUpRight, &kPanScanMoveUpRightText},
+                               {Command::PanScanMoveDownLeft, &kPanScanMoveDownLeftText},
+                               {Command::PanScanMoveDownRight, &kPanScanMoveDownRightText},
+                               {Command::PanScanCenter, &kPanScanCenterText}});
+    // The stored presets come first, by the text before their first comma, each time the menu opens.
+    connect(panScan, &QMenu::aboutToShow, panScan, [this, panScan] {
+        for (QAction* item : panScan->actions())
+            if (kPanScanPresetCommands.Contains(CommandRouter::CommandOf(*item)) || item->property("preset").toBool())
+                delete item;
+        QAction* first = panScan->actions().value(0);
+        const QStringList& presets = CurrentSettings().PnSPresets;
+        const int count = std::min<int>(int(presets.size()), kPanScanPresetCommands.Size() - 1);
+        if (count == 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            QAction* item =
+                m_commands.AddMenuItem(*panScan, kPanScanPresetCommands.At(i), presets[i].section(',', 0, 0));
+            panScan->removeAction(item);
+            panScan->insertAction(first, item);
+        }
+        panScan->insertSeparator(first)->setProperty("preset", true);
+    });
+    QMenu* aspect = withVideo(*menu.addMenu(Tr(kAspectRatioMenuText)));
+    const UiString* ratioTexts[] = {&kAspectDefaultText, &kAspect4x3Text, &kAspect5x4Text,
+                                    &kAspect16x9Text,    &kAspect235Text, &kAspect185Text};
+    for (int i = 0; i < int(std::size(ratioTexts)); ++i)
+        AddCommandItem(*aspect, kAspectRatioCommands.At(i), *ratioTexts[i]);
+    aspect->addSeparator();
+    AddCommandItem(*aspect, Command::NextAspectRatio, kNextAspectRatioText);
+    AddCommandItems(*menu.addMenu(Tr(kOnTopMenuText)), {{Command::OnTopNever, &kOnTopNeverText},
+                                                        {Command::OnTopAlways, &kOnTopAlwaysText},
+                                                        {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+    menu.addSeparator();
+    AddCommandItem(menu, Command::Options, kOptionsText);
 }
 
 void CMainFrame::FillPlayMenu(QMenu& menu)
@@ -501,13 +595,22 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddCommandItems(menu, {{Command::PlayPause, &kPlayPauseText},
                            {Command::Stop, &kStopMenuText},
                            {Command::FrameStep, &kFrameStepText},
+                           {Command::GoTo, &kGoToText},
                            {},
                            {Command::DecreaseRate, &kDecreaseRateText},
                            {Command::IncreaseRate, &kIncreaseRateText},
                            {Command::ResetRate, &kResetRateText},
                            {},
                            {Command::IncreaseAudioDelay, &kAudioDelayUpText},
-                           {Command::DecreaseAudioDelay, &kAudioDelayDownText}});
+                           {Command::DecreaseAudioDelay, &kAudioDelayDownText},
+                           {Command::IncreaseSubtitleDelay, &kSubtitleDelayUpText},
+                           {Command::DecreaseSubtitleDelay, &kSubtitleDelayDownText},
+                           {},
+                           {Command::NextOgmAudio, &kNextAudioText},
+                           {Command::PreviousOgmAudio, &kPreviousAudioText},
+                           {Command::NextOgmSubtitle, &kNextSubtitleText},
+                           {Command::PreviousOgmSubtitle, &kPreviousSubtitleText},
+                           {Command::ToggleSubtitles, &kToggleSubtitlesText}});
     menu.addSeparator();
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
@@ -536,6 +639,8 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
 {
     AddCommandItems(menu, {{Command::SkipBack, &kPreviousText},
                            {Command::SkipForward, &kNextText},
+                           {Command::PreviousPlaylistItem, &kPreviousItemText},
+                           {Command::NextPlaylistItem, &kNextItemText},
                            {},
                            {Command::JumpBackwardSmall, &kJumpBackwardSmallText},
                            {Command::JumpForwardSmall, &kJumpForwardSmallText},
@@ -560,6 +665,7 @@ void CMainFrame::BuildMenus()
 {
     // The menu bar.
     FillFileMenu(*menuBar()->addMenu(Tr(kFileMenuText)));
+    FillViewMenu(*menuBar()->addMenu(Tr(kViewMenuText)));
     FillPlayMenu(*menuBar()->addMenu(Tr(kPlayMenuText)));
     FillNavigateMenu(*menuBar()->addMenu(Tr(kNavigateMenuText)));
 
@@ -579,12 +685,23 @@ void CMainFrame::BuildMenus()
                               {Command::VolumeDown, &kVolumeDownText},
                               {Command::VolumeMute, &kMuteText}});
     m_shortMenu->addSeparator();
-    AddCommandItem(*m_shortMenu, Command::QuickOpenFile, kQuickOpenText);
-    AddCommandItem(*m_shortMenu, Command::Close, kCloseText);
+    AddCommandItem(*m_shortMenu, Command::Fullscreen, kFullscreenText);
+    AddCommandItems(*m_shortMenu->addMenu(Tr(kOnTopPlainText)),
+                    {{Command::OnTopNever, &kOnTopNeverText},
+                     {Command::OnTopAlways, &kOnTopAlwaysText},
+                     {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+    m_shortMenu->addSeparator();
+    AddCommandItems(*m_shortMenu, {{Command::QuickOpenFile, &kQuickOpenText},
+                                   {Command::SaveImage, &kSaveImageText},
+                                   {Command::Close, &kCloseText},
+                                   {},
+                                   {Command::Options, &kOptionsText},
+                                   {Command::Exit, &kExitText}});
 
     // The long popup: everything of the menu bar, and the preview's tool.
     m_longMenu = new QMenu(this);
     FillFileMenu(*m_longMenu->addMenu(Tr(kFileMenuText)));
+    FillViewMenu(*m_longMenu->addMenu(Tr(kViewMenuText)));
     FillPlayMenu(*m_longMenu->addMenu(Tr(kPlayMenuText)));
     FillNavigateMenu(*m_longMenu->addMenu(Tr(kNavigateMenuText)));
     QMenu* preview = m_longMenu->addMenu(Tr(kPreviewMenuText));

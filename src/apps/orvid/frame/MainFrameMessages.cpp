@@ -4,9 +4,13 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/OrvidApp.h"
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/dialogs/FileDropTarget.h"
+#include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/frame/CommandLineMessage.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/PlaybackMath.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/ProductLinks.h"
 #include "content/ContentDownload.h"
 #include "content/DataFiles.h"
@@ -14,8 +18,12 @@
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -111,7 +119,7 @@ bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
         return OnSlaveCommand(id, data);
     if (m_iMediaLoadState == LoadState::Loading) {
         // Kept, and acted on once the open has ended, so that the sender's files are not lost.
-        m_pendingCommandLine = QByteArray(data.data(), data.size());
+        m_pendingCommandLines.emplace_back(data.data(), data.size());
         return true;
     }
     if (id != kCommandLineCopyDataId)
@@ -127,9 +135,11 @@ bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
 
 void CMainFrame::OnLoadingEnded()
 {
-    if (m_pendingCommandLine.isEmpty())
+    // One at a time: the next waits while what this one opens loads.
+    if (m_pendingCommandLines.empty())
         return;
-    const QByteArray pending = std::exchange(m_pendingCommandLine, {});
+    const QByteArray pending = std::move(m_pendingCommandLines.front());
+    m_pendingCommandLines.pop_front();
     OnCommandLineMessage(kCommandLineCopyDataId, pending);
 }
 
@@ -257,29 +267,72 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
 
 // Open commands.
 
+namespace {
+
+/// What is dragged onto the main window: anything that names files or links.
+class FrameDropTarget final : public CDropTarget {
+public:
+    explicit FrameDropTarget(CMainFrame& frame) : m_frame(frame) {}
+
+    Qt::DropAction OnDragEnter(const QMimeData& data, Qt::KeyboardModifiers, QPoint) override { return Effect(data); }
+    Qt::DropAction OnDragOver(const QMimeData& data, Qt::KeyboardModifiers, QPoint) override { return Effect(data); }
+    bool OnDrop(const QMimeData& data, Qt::DropAction, QPoint) override { return m_frame.OnDrop(data); }
+
+private:
+    static Qt::DropAction Effect(const QMimeData& data) { return data.hasUrls() ? Qt::CopyAction : Qt::IgnoreAction; }
+
+    CMainFrame& m_frame;
+};
+
+} // namespace
+
+void CMainFrame::AcceptDrops()
+{
+    m_dropTarget = std::make_unique<FrameDropTarget>(*this);
+    m_fileDropTarget = new CFileDropTarget(m_dropTarget.get(), this);
+    m_fileDropTarget->Register(*this);
+}
+
 void CMainFrame::OnFileQuickOpen()
 {
-    QStringList filters;
-    for (const FileTypeFilter& filter : CurrentSettings().MediaFormats.GetFilter())
-        filters.push_back(filter.NameFilter());
-    const QStringList files = QFileDialog::getOpenFileNames(this, {}, m_lastOpenFolder, filters.join(";;"));
-    if (files.isEmpty())
+    COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
         return;
-    m_lastOpenFolder = QFileInfo(files.back()).path();
+    const QStringList names = dialog.SelectedNames();
+    CurrentSettings().LastOpenDir = QFileInfo(names.first()).absolutePath();
+    m_lastOpenFolder = QFileInfo(names.back()).path();
     m_commands.Send(Command::CloseMedia);
-    if (appendToPlaylist && openCurrentPlaylistItem) {
-        appendToPlaylist(files, files.size() > 1, {}, true);
-        openCurrentPlaylistItem(0);
-    } else {
-        OpenFiles({files.back()});
+    if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+        bar->Service().AppendAndSelectLast(names, true);
+        OpenCurrentPlaylistItem();
     }
+}
+
+bool CMainFrame::OnDrop(const QMimeData& data)
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar || !data.hasUrls())
+        return false;
+    QStringList files;
+    QStringList links;
+    for (const QUrl& url : data.urls())
+        url.isLocalFile() ? files.append(url.toLocalFile()) : links.append(url.toString());
+    if (!links.isEmpty())
+        bar->Service().Append(links, true);
+    bar->DropFiles(files);
+    return true;
 }
 
 void CMainFrame::OnFileOpenDirectory()
 {
-    QFileDialog dialog(this, {}, m_lastOpenFolder);
+    QFileDialog dialog(this, Tr(kSelectDirectoryText), m_lastOpenFolder);
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // Checked at every start of the command.
+    auto* subfolders = new QCheckBox(Tr(kIncludeSubfoldersText), &dialog);
+    subfolders->setChecked(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(subfolders, grid->rowCount(), 0, 1, grid->columnCount());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString folder = QDir::cleanPath(dialog.selectedFiles().front()) + '/';
@@ -292,7 +345,8 @@ void CMainFrame::OnFileOpenDirectory()
             addBelow(parent + name + '/');
         }
     };
-    addBelow(folder);
+    if (subfolders->isChecked())
+        addBelow(folder);
     if (appendToPlaylist)
         appendToPlaylist(list, true, {}, false);
 }

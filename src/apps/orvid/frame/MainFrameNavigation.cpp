@@ -116,10 +116,12 @@ void CMainFrame::BuildJumpToMenu(QMenu& menu)
     if (IDSMChapterBag* chapters = Chapters()) {
         const int current = chapters->FindChapter(GetPosition());
         for (int i = 0; i < chapters->GetChapterCount() && id < kJumpToItems.Size(); ++i) {
+            // A chapter that cannot be read keeps its number, which the command maps back to it.
             const auto chapter = chapters->GetChapter(i);
+            const int itemId = id++;
             if (!chapter)
                 continue;
-            QAction* item = m_commands.AddMenuItem(menu, kJumpToItems.At(id++), ChapterItemText(*chapter));
+            QAction* item = m_commands.AddMenuItem(menu, kJumpToItems.At(itemId), ChapterItemText(*chapter));
             item->setCheckable(true);
             item->setChecked(i == current);
         }

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "webserver/WebServer.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -70,14 +71,8 @@ void CMainFrame::SendNowPlayingToController()
     const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
     SendControllerNotice(controller, ControllerNotice::NowPlaying,
                          QString("|||%1|%2").arg(EscapeNoticeText(m_lastFile)).arg(seconds));
-
-    QStringList subtitles;
-    for (const ComPtr<ISubStream>& provider : SubtitleStreams())
-        for (int i = 0; i < provider->GetStreamCount(); ++i)
-            subtitles.push_back(provider->GetStreamInfo(i).ValueOr(SubStreamInfo{}).name);
-    SendControllerNotice(controller, ControllerNotice::Subtitles, NoticeList(subtitles, SubtitleIndex()));
-    // The audio streams are listed by the playlist's channel menu, which the frame does not hold.
-    SendControllerNotice(controller, ControllerNotice::AudioTracks, "-1");
+    NotifySubtitleList();
+    NotifyAudioTrackList();
 }
 
 void CMainFrame::ShowTrayIcon(bool show)
@@ -92,7 +87,11 @@ void CMainFrame::ShowTrayIcon(bool show)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setToolTip("Melodra");
+    m_trayIcon->setToolTip(windowTitle());
+    connect(this, &QWidget::windowTitleChanged, m_trayIcon, &QSystemTrayIcon::setToolTip);
+    // The right button gives the long menu's first part.
+    if (m_longMenu && !m_longMenu->actions().isEmpty())
+        m_trayIcon->setContextMenu(m_longMenu->actions().front()->menu());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
             return;

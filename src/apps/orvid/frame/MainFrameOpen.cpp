@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/FilePositions.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "engine/FGManagerKinds.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
@@ -28,20 +29,20 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 /// The texts of the failure kinds of a first file.
 QString RenderFailureText(HRESULT result)
 {
-    static const std::map<HRESULT, const char*> texts{
-        {E_ABORT, "Opening aborted"},
-        {VFW_E_NOT_FOUND, "File not found"},
-        {VFW_E_CANNOT_CONNECT, "Cannot connect the filters"},
-        {VFW_E_CANNOT_RENDER, "Cannot render the file"},
-        {VFW_E_INVALID_FILE_FORMAT, "Invalid file format"},
-        {VFW_E_UNKNOWN_FILE_TYPE, "Unknown file type"},
-        {VFW_E_CANNOT_LOAD_SOURCE_FILTER, "Cannot load any source filter"},
-        {VFW_E_UNSUPPORTED_STREAM, "Unsupported stream"},
-        {E_OUTOFMEMORY, "Out of memory"},
-        {E_INVALIDARG, "Invalid file name"},
+    static const std::map<HRESULT, const UiString*> texts{
+        {E_ABORT, &kOpeningAbortedText},
+        {VFW_E_NOT_FOUND, &kFileNotFoundText},
+        {VFW_E_CANNOT_CONNECT, &kCannotConnectText},
+        {VFW_E_CANNOT_RENDER, &kCannotRenderText},
+        {VFW_E_INVALID_FILE_FORMAT, &kInvalidFormatText},
+        {VFW_E_UNKNOWN_FILE_TYPE, &kUnknownTypeText},
+        {VFW_E_CANNOT_LOAD_SOURCE_FILTER, &kNoSourceFilterText},
+        {VFW_E_UNSUPPORTED_STREAM, &kUnsupportedStreamText},
+        {E_OUTOFMEMORY, &kOutOfMemoryText},
+        {E_INVALIDARG, &kInvalidFileNameText},
     };
     const auto text = texts.find(result);
-    return CMainFrame::tr(text == texts.end() ? "Failed to render the file" : text->second);
+    return Tr(text == texts.end() ? kRenderFailedText : *text->second);
 }
 
 bool OnUiThread()
@@ -76,8 +77,6 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
     const std::shared_ptr<OpenMediaData> request = std::move(owned);
     AppSettings& settings = CurrentSettings();
     if (auto* file = dynamic_cast<OpenFileData*>(request.get()); file && !file->files.isEmpty()) {
-        // Whichever way it came, from the playlist or not, the file is a recent one.
-        AddRecentFile(file->files.front());
         if (settings.RememberFilePos) {
             const int index = SelectFilePosition(settings.FilePositions, file->files.front());
             settings.CurrentFilePositionIndex = index;
@@ -98,14 +97,14 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
     PublishSettings();
     m_openedThroughThread = onGraphThread;
     if (onGraphThread)
-        m_pGraphThread->Post([this, request, session] { DoOpenMedia(request, session); });
+        m_pGraphThread->Post([this, request, session, token = m_graphJobs.Enter()] { DoOpenMedia(request, session); });
     else
         DoOpenMedia(request, session);
 }
 
 bool CMainFrame::IsOpenAborted(const MediaSession& session) const
 {
-    return m_fOpeningAborted || session.abandoned;
+    return session.abandoned || m_fOpeningAborted;
 }
 
 void CMainFrame::PostToFrame(const std::shared_ptr<MediaSession>& session, std::function<void()> action)
@@ -131,7 +130,7 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         return false;
     }
 
-    const QString abortText = tr("Aborted");
+    const QString abortText = Tr(kAbortedText);
     QString failure;
     const auto step = [&](const std::function<QString()>& action) {
         if (failure.isEmpty() && IsOpenAborted(*session))
@@ -177,18 +176,30 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         return false;
     }
     if (!failure.isEmpty()) {
+        // A close or a newer open that ends this one is no failure of the file.
+        const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
         QMetaObject::invokeMethod(
-            this, [this, failure] { SetClosedStateMessage(failure); }, Qt::QueuedConnection);
+            this,
+            [this, failure, aborted] {
+                SetClosedStateMessage(failure);
+                if (!aborted)
+                    Q_EMIT OpenFailed(failure);
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
     const QString title = request->title;
+    // Whichever way it came, from the playlist or not, a file that opened is a recent one, and so are its dubs.
+    const QStringList files = fileRequest->files;
     if (OnUiThread()) {
+        AddRecentFiles(files);
         SetupWindowTitle(title);
         OnPostOpenMedia();
     } else {
-        PostToFrame(session, [this, title] {
+        PostToFrame(session, [this, title, files] {
+            AddRecentFiles(files);
             SetupWindowTitle(title);
             m_commands.Send(Command::PostOpenMedia);
         });
@@ -214,7 +225,7 @@ QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& se
 {
     session.graph = MakeCom<CFGManagerPlayer>(&VideoWindow());
     if (!session.graph)
-        return tr("Failed to create the filter graph object");
+        return Tr(kNoGraphText);
     session.building = session.graph.Get();
     session.control = ComQuery<IMediaControl>(session.graph);
     session.events = ComQuery<IMediaEventEx>(session.graph);
@@ -222,7 +233,7 @@ QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& se
     session.basicAudio = ComQuery<IBasicAudio>(session.graph);
     session.frameStep = ComQuery<IVideoFrameStep>(session.graph);
     if (!session.control || !session.events || !session.seeking)
-        return tr("Failed to query the needed interfaces for playback");
+        return Tr(kNoInterfacesText);
     session.events->SetNotifyCallback([this, weak = QPointer<CMainFrame>(this)] {
         QMetaObject::invokeMethod(
             qApp,
@@ -239,7 +250,7 @@ QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& se
 QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
 {
     if (request.files.isEmpty())
-        return tr("Invalid argument");
+        return Tr(kInvalidArgumentText);
     bool first = true;
     for (QString path : request.files) {
         path = path.trimmed();

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "apps/orvid/frame/VideoPlacement.h"
 #include "content/ProductContext.h"
@@ -219,7 +220,8 @@ void CMainFrame::AddPlacementCommands()
         m_commands.Add(Command(id), [this, id] { Rotate(Command(id)); });
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
-        [withVideo](int index) { return CommandState(withVideo() && index <= CurrentSettings().PnSPresets.size()); });
+        // The presets' editor, which would follow them, belongs with the dialogs that are not built.
+        [withVideo](int index) { return CommandState(withVideo() && index < CurrentSettings().PnSPresets.size()); });
 }
 
 void CMainFrame::SetAspectRatioOverride(int index)
@@ -231,8 +233,8 @@ void CMainFrame::SetAspectRatioOverride(int index)
     settings.AspectRatioX = kAspectRatios[index].x;
     settings.AspectRatioY = kAspectRatios[index].y;
     ShowStatusMessage(settings.AspectRatioX && settings.AspectRatioY
-                          ? tr("Aspect Ratio: %1:%2").arg(settings.AspectRatioX).arg(settings.AspectRatioY)
-                          : tr("Aspect Ratio: Default"),
+                          ? Tr(kAspectRatioStatusText).arg(settings.AspectRatioX).arg(settings.AspectRatioY)
+                          : Tr(kAspectRatioDefaultStatusText),
                       3000);
     PlaceVideoWindow(false);
 }

@@ -5,6 +5,7 @@
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -57,6 +58,9 @@ void CMainFrame::RegisterPlaybackCommands()
     m_commands.Add(
         Command::Stop, [this] { OnStop(); }, playRule(Command::Stop));
     m_commands.Add(
+        Command::GoTo, [this] { OnGoTo(); },
+        [this] { return CommandState(IsLoaded() && g_playbackMode == PlaybackMode::File); });
+    m_commands.Add(
         Command::FrameStep, [this] { OnFrameStep(Command::FrameStep); },
         [this] { return CanFrameStep(Command::FrameStep); });
     m_commands.Add(
@@ -84,18 +88,14 @@ void CMainFrame::RegisterPlaybackCommands()
         Command::IncreaseAudioDelay, [this] { OnAudioDelayStep(true); }, hasGraph);
     m_commands.Add(
         Command::DecreaseAudioDelay, [this] { OnAudioDelayStep(false); }, hasGraph);
-    // The tool bar has moved its slider or mute button by the time these run.
+    // The tool bar handles these by moving its slider or mute button; the graph then follows it.
     for (const Command command : {Command::VolumeUp, Command::VolumeDown, Command::VolumeMute})
-        m_commands.Add(command, [this] { OnVolumeCommand(); });
+        m_commands.AddFollower(command, [this] { OnVolumeCommand(); });
     m_commands.Add(CommandRange{Command::IncreaseVolumeBoost, Command::MaximumVolumeBoost},
                    [this](int index) { OnVolumeBoost(BoostStep(index)); });
-    m_commands.Add(Command::Close, [this] {
-        m_commands.Send(Command::CloseMedia);
-        RefitWindowAfterClose();
-    });
-    auto notLoading = [this] { return CommandState(m_iMediaLoadState != LoadState::Loading); };
     m_commands.Add(
-        Command::QuickOpenFile, [this] { OnFileQuickOpen(); }, notLoading);
+        Command::QuickOpenFile, [this] { OnFileQuickOpen(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr); });
     m_commands.Add(
         Command(33208), [this] { OnFileOpenDirectory(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
@@ -237,11 +237,14 @@ void CMainFrame::OnPlay()
                 m_commands.Send(Command::Stop);
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetRate(1.0);
-            ComQuery<IMediaControl>(Graph())->Run();
+            if (const auto control = ComQuery<IMediaControl>(Graph()))
+                control->Run();
             break;
         case PlaybackMode::Capture:
-            ComQuery<IMediaControl>(Graph())->Stop();
-            ComQuery<IMediaControl>(Graph())->Run();
+            if (const auto control = ComQuery<IMediaControl>(Graph())) {
+                control->Stop();
+                control->Run();
+            }
             break;
         default:
             break;
@@ -259,9 +262,11 @@ void CMainFrame::OnPlay()
 void CMainFrame::OnPause()
 {
     if (IsLoaded()) {
+        // The graph may be going with a close on another path: nothing to pause then.
+        if (const auto control = ComQuery<IMediaControl>(Graph());
+            control && g_playbackMode.load() != PlaybackMode::None)
+            control->Pause();
         ApplyOnTop();
-        if (g_playbackMode.load() != PlaybackMode::None)
-            ComQuery<IMediaControl>(Graph())->Pause();
         StartPlaybackTimers();
     }
     PlaceVideoWindow(false);
@@ -280,13 +285,13 @@ void CMainFrame::OnPlayPause()
 void CMainFrame::OnStop()
 {
     if (IsLoaded()) {
+        const auto control = ComQuery<IMediaControl>(Graph());
         if (g_playbackMode.load() == PlaybackMode::File) {
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetPositions(SeekPosition::At(0), {});
-            ComQuery<IMediaControl>(Graph())->Stop();
-        } else if (g_playbackMode.load() == PlaybackMode::Capture) {
-            ComQuery<IMediaControl>(Graph())->Stop();
         }
+        if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
+            control->Stop();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;
@@ -403,22 +408,71 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
     m_fEndOfStream = false;
 }
 
+// Going to a time.
+
+/// The frames a second of the first connected video pin that says; 0 when none does.
+static double FrameRateOf(IGraphBuilder2& graph)
+{
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        for (const ComPtr<IPin>& pin : filter->EnumPins()) {
+            if (!pin->ConnectedTo())
+                continue;
+            const std::optional<CMediaType> type = pin->ConnectionMediaType();
+            if (!type || type->majortype != MEDIATYPE_Video)
+                continue;
+            int64_t frameTime = 0;
+            if (const auto* info = type->Format<VIDEOINFOHEADER>())
+                frameTime = info->AvgTimePerFrame;
+            else if (const auto* info2 = type->Format<VIDEOINFOHEADER2>())
+                frameTime = info2->AvgTimePerFrame;
+            if (frameTime > 0)
+                return 1e7 / double(frameTime);
+        }
+    }
+    return 0;
+}
+
+void CMainFrame::OnGoTo()
+{
+    const auto session = Session();
+    if (IsFullscreenWindowActive() || !session)
+        return;
+    CGoToDlg dialog(GetPosition() / 10'000, FrameRateOf(*session->graph), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.PositionMs() >= 0 && IsLoaded())
+        SeekTo(dialog.PositionMs() * 10'000);
+}
+
 // Delays.
 
-IAudioSwitcherFilter* CMainFrame::FindAudioSwitcher() const
+ComPtr<IAudioSwitcherFilter> CMainFrame::FindAudioSwitcher() const
 {
-    return ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, Graph())).Get();
+    return ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, Graph()));
+}
+
+void CMainFrame::ApplyAudioSwitcherSettings()
+{
+    const ComPtr<IAudioSwitcherFilter> switcher = FindAudioSwitcher();
+    if (!switcher)
+        return;
+    const AppSettings& settings = CurrentSettings();
+    switcher->SetTimeShift(settings.EnableAudioTimeShift ? settings.AudioTimeShift * kUnitsPerMillisecond : 0);
+    switcher->SetLevelSettings({settings.AudioNormalize, settings.AudioNormalizeRecover, settings.AudioBoost});
+    switcher->EnableDownsamplingTo44100(settings.DownSampleTo441);
+    SpeakerMapping map;
+    map.isCustom = settings.CustomChannelMapping;
+    map.sources = settings.SpeakerToChannelMapping;
+    switcher->SetSpeakerMap(map);
 }
 
 void CMainFrame::OnAudioDelayStep(bool later)
 {
-    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher())
+    if (const auto switcher = FindAudioSwitcher())
         SetAudioDelay(switcher->GetTimeShift() + (later ? kAudioDelayStep : -kAudioDelayStep));
 }
 
 void CMainFrame::SetAudioDelay(REFERENCE_TIME delay)
 {
-    IAudioSwitcherFilter* switcher = FindAudioSwitcher();
+    const auto switcher = FindAudioSwitcher();
     if (!switcher)
         return;
     switcher->SetTimeShift(delay);
@@ -460,7 +514,7 @@ void CMainFrame::OnVolumeBoost(BoostStep step)
 {
     AppSettings& settings = CurrentSettings();
     settings.AudioBoost = StepVolumeBoost(settings.AudioBoost, step);
-    if (IAudioSwitcherFilter* switcher = FindAudioSwitcher()) {
+    if (const auto switcher = FindAudioSwitcher()) {
         LevelSettings levels = switcher->GetLevelSettings();
         levels.boost = settings.AudioBoost;
         switcher->SetLevelSettings(levels);

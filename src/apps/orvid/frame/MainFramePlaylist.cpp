@@ -1,18 +1,24 @@
+#include "apps/orvid/app/ContentType.h"
+#include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/FramePlaylistLink.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "platform/base/Paths.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +34,26 @@ constexpr int kRightBarWidth = 338;
 
 } // namespace
 
+namespace {
+
+/// What a name added to the playlist holds, and the media that a playlist or redirector names. A server is asked only
+/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer.
+ContentType ProbeContentType(const QString& name)
+{
+    ContentType content = ContentTypeByExtension(name);
+    if (!content.type.isEmpty())
+        return content;
+    static const QStringList kListExtensions{".asx", ".pls", ".m3u", ".qtl", ".ram"};
+    if (name.contains(QLatin1String("://")) && !kListExtensions.contains(LowerCaseExtension(QUrl(name).path())))
+        return content;
+    ProbeLimits limits;
+    limits.wait = std::chrono::seconds(3);
+    content.type = GetContentType(name, &content.redirects, limits);
+    return content;
+}
+
+} // namespace
+
 void CMainFrame::CreatePlaylistParts()
 {
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
@@ -37,6 +63,7 @@ void CMainFrame::CreatePlaylistParts()
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, &parent);
         bar->SetHost(link);
         bar->LoadSkin(Skin().PlaylistLook());
+        bar->Service().SetContentTypeReader(ProbeContentType);
         return bar;
     };
 
@@ -96,7 +123,7 @@ void CMainFrame::CreatePlaylistParts()
             bar->Service().Empty();
     };
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
-    connect(this, &CMainFrame::ClosedStateMessageChanged, this, &CMainFrame::OnPlaylistOpenFailed);
+    connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
     // The panels' start-up work runs once the window shows, so that their entries follow the fixed ones.
     QTimer::singleShot(0, this, [this] {
@@ -156,11 +183,10 @@ void CMainFrame::OnPlaylistLoadState(LoadState state)
     }
 }
 
-void CMainFrame::OnPlaylistOpenFailed(const QString& text)
+void CMainFrame::OnPlaylistOpenFailed()
 {
-    // A failed open leaves its reason as the closed state's text; a close by the user says "Closed".
     CPlayerPlaylistBar* bar = PlaylistBar();
-    if (!bar || m_iMediaLoadState != LoadState::Closed || text == tr("Closed") || text == tr("Ready"))
+    if (!bar || m_iMediaLoadState != LoadState::Closed)
         return;
     PlaylistService& playlist = bar->Service();
     const CPlaylist::Pos failed = playlist.Playlist().GetPos();
@@ -196,33 +222,18 @@ void CMainFrame::AddPlaylistCommands()
         }
         OpenFiles(files);
     });
-    m_commands.Add(Command::QuickOpenFile, [this] { m_playlistLink->QuickOpen(); });
-    // Closing the playlist empties it without asking.
+    // Closing from a menu empties the playlist without asking.
     m_commands.Add(Command::Close, [this] {
-        CloseMedia();
+        m_commands.Send(Command::CloseMedia);
         if (CPlayerPlaylistBar* bar = PlaylistBar())
             bar->EmptyNow();
+        RefitWindowAfterClose();
     });
-    const auto hasItems = [this] { return PlaylistBar() && PlaylistBar()->GetCount() > 0; };
-    m_commands.Add(
-        Command::NextPlaylistItem,
-        [this] {
-            PlaylistBar()->Service().SetNext();
-            OpenCurrentPlaylistItem();
-        },
-        hasItems);
-    m_commands.Add(
-        Command::PreviousPlaylistItem,
-        [this] {
-            PlaylistBar()->Service().SetPrev();
-            OpenCurrentPlaylistItem();
-        },
-        hasItems);
     m_commands.Add(Command::Options, [this] {
         QDialog dialog(this);
         // In the skin's colours, like the window it opens over; the desktop's button pictures would not match.
         dialog.setPalette(Skin().DialogPalette());
-        dialog.setWindowTitle(tr("Options"));
+        dialog.setWindowTitle(Tr(kOptionsTitleText));
         auto* layout = new QVBoxLayout(&dialog);
         auto* page = new QuelvoPPOption(Product().Settings, &dialog);
         page->beforeApply = [this] { CloseMedia(); };
@@ -247,13 +258,15 @@ void CMainFrame::AddPlaylistCommands()
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, page, [page] {
-            if (page->IsModified())
-                page->OnApply();
-        });
+        // A write that fails (a read-only settings file, a full disk) is told, not passed over.
+        const auto apply = [this, page, &dialog] {
+            if (page->IsModified() && !page->OnApply())
+                QMessageBox::warning(&dialog, Tr(kOptionsTitleText), Tr(kOptionsNotSavedText));
+        };
+        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, page, apply);
         dialog.resize(520, 460);
-        if (dialog.exec() == QDialog::Accepted && page->IsModified())
-            page->OnApply();
+        if (dialog.exec() == QDialog::Accepted)
+            apply();
     });
 }
 
@@ -312,17 +325,7 @@ void FramePlaylistLink::OpenPath(const QString& path)
 
 void FramePlaylistLink::QuickOpen()
 {
-    COpenFileDlg dialog(CurrentSettings().MediaFormats.GetFilter(), true, CurrentSettings().LastOpenDir, true,
-                        &m_frame);
-    if (dialog.exec() != QDialog::Accepted || dialog.SelectedNames().isEmpty())
-        return;
-    const QStringList names = dialog.SelectedNames();
-    CurrentSettings().LastOpenDir = QFileInfo(names.first()).absolutePath();
-    CPlayerPlaylistBar* bar = m_frame.PlaylistBar();
-    if (!bar)
-        return;
-    bar->Service().AppendAndSelectLast(names, true);
-    m_frame.OpenCurrentPlaylistItem();
+    m_frame.Commands().Send(Command::QuickOpenFile);
 }
 
 int FramePlaylistLink::PlayMode() const

@@ -44,7 +44,6 @@ void CMainFrame::RegisterProductCommands()
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });
     m_commands.Add(Command::AudioChannel, [this] { OnPlayAudioChannel(); });
-    m_commands.Add(Command::PlaySkin, [] {});
 }
 
 int CMainFrame::AudioChannelMode() const

@@ -69,7 +69,6 @@ bool CMainFrameSkin::Create()
     AddMenus();
     m_caption->SetTitle(m_frame.windowTitle());
     connect(&m_frame, &QWidget::windowTitleChanged, m_caption, &frameCaptionbar::SetTitle);
-    m_caption->SetCloseToTray([] { return Product().Settings.ReadInt(kSettingsSection, "Close To Tray", 0) != 0; });
 
     m_frame.setContentsMargins(m_left->Thickness(), m_caption->height(), m_right->Thickness(), m_bottom->Thickness());
     m_frame.installEventFilter(this);

@@ -91,8 +91,9 @@ void CMainFrame::PreselectLanguages(MediaSession& session)
             continue;
         LCID audio = settings->AudioLang != 0 ? settings->AudioLang : UserDefaultLcid();
         LCID subtitles = settings->SubtitlesLang != 0 ? settings->SubtitlesLang : UserDefaultLcid();
-        const QString sound = tr("Sound");
-        const QString subtitle = tr("Subtitle");
+        // The splitter's own stream names, in no language of the interface.
+        const QString sound = QStringLiteral("Sound");
+        const QString subtitle = QStringLiteral("Subtitle");
         for (int i = 0; i < select->Count(); ++i) {
             const std::optional<StreamInfo> info = select->Info(i);
             if (!info)

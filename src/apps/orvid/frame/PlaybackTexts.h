@@ -73,6 +73,97 @@ inline constexpr UiString kShutDownAfterText{"Shut Down", "关机", "關機"};
 inline constexpr UiString kLogOffAfterText{"Log Off", "注销", "登出"};
 inline constexpr UiString kMinimizeText{"Pause and Minimize", "暂停并最小化", "暫停並最小化"};
 
+// The File and View menus.
+inline constexpr UiString kSaveImageText{"Save &Image...", "保存图像(&I)...", "儲存影像(&I)..."};
+inline constexpr UiString kSaveImageAutoText{"Save Image (&auto)", "保存图像 (自动)(&A)", "儲存影像 (自動)(&A)"};
+inline constexpr UiString kSaveThumbnailsText{"Save &Thumbnails...", "保存缩略图(&T)...", "儲存縮圖(&T)..."};
+inline constexpr UiString kExitText{"E&xit", "退出(&X)", "結束(&X)"};
+inline constexpr UiString kCaptionAndMenuText{"Caption && &Menu", "标题栏和菜单(&M)", "標題列和功能表(&M)"};
+inline constexpr UiString kPresetsMenuText{"Pr&esets", "预设(&E)", "預設(&E)"};
+inline constexpr UiString kMinimalPresetText{"&Minimal", "最简(&M)", "最簡(&M)"};
+inline constexpr UiString kCompactPresetText{"&Compact", "紧凑(&C)", "緊湊(&C)"};
+inline constexpr UiString kNormalPresetText{"&Normal", "标准(&N)", "標準(&N)"};
+inline constexpr UiString kFullscreenText{"F&ull Screen", "全屏(&U)", "全螢幕(&U)"};
+inline constexpr UiString kZoomMenuText{"&Zoom", "缩放(&Z)", "縮放(&Z)"};
+inline constexpr UiString kZoom50Text{"&50%", "&50%", "&50%"};
+inline constexpr UiString kZoom100Text{"&100%", "&100%", "&100%"};
+inline constexpr UiString kZoom200Text{"&200%", "&200%", "&200%"};
+inline constexpr UiString kVideoFrameMenuText{"&Video Frame", "视频画面(&V)", "視訊畫面(&V)"};
+inline constexpr UiString kHalfSizeText{"&Half Size", "一半大小(&H)", "一半大小(&H)"};
+inline constexpr UiString kNormalSizeText{"&Normal Size", "正常大小(&N)", "正常大小(&N)"};
+inline constexpr UiString kDoubleSizeText{"&Double Size", "两倍大小(&D)", "兩倍大小(&D)"};
+inline constexpr UiString kStretchToWindowText{"&Stretch To Window", "拉伸到窗口(&S)", "延展到視窗(&S)"};
+inline constexpr UiString kTouchInsideText{"Touch Window From &Inside", "从内部贴合窗口(&I)", "從內部貼合視窗(&I)"};
+inline constexpr UiString kTouchOutsideText{"Touch Window From &Outside", "从外部贴合窗口(&O)", "從外部貼合視窗(&O)"};
+inline constexpr UiString kKeepAspectRatioText{"&Keep Aspect Ratio", "保持纵横比(&K)", "保持長寬比(&K)"};
+inline constexpr UiString kCorrectMonitorText{"Correct &Monitor/Desktop AR Diff", "校正显示器/桌面纵横比差异(&M)",
+                                              "校正顯示器/桌面長寬比差異(&M)"};
+inline constexpr UiString kPanScanMenuText{"&Pan&&Scan", "平移和扫描(&P)", "平移和掃描(&P)"};
+inline constexpr UiString kPanScanResetText{"&Reset", "重置(&R)", "重設(&R)"};
+inline constexpr UiString kPanScanIncreaseSizeText{"Increase Size", "放大", "放大"};
+inline constexpr UiString kPanScanDecreaseSizeText{"Decrease Size", "缩小", "縮小"};
+inline constexpr UiString kPanScanIncreaseWidthText{"Increase Width", "加宽", "加寬"};
+inline constexpr UiString kPanScanDecreaseWidthText{"Decrease Width", "变窄", "變窄"};
+inline constexpr UiString kPanScanIncreaseHeightText{"Increase Height", "加高", "加高"};
+inline constexpr UiString kPanScanDecreaseHeightText{"Decrease Height", "变矮", "變矮"};
+inline constexpr UiString kPanScanMoveLeftText{"Move Left", "左移", "左移"};
+inline constexpr UiString kPanScanMoveRightText{"Move Right", "右移", "右移"};
+inline constexpr UiString kPanScanMoveUpText{"Move Up", "上移", "上移"};
+inline constexpr UiString kPanScanMoveDownText{"Move Down", "下移", "下移"};
+inline constexpr UiString kPanScanMoveUpLeftText{"Move Up-Left", "左上移", "左上移"};
+inline constexpr UiString kPanScanMoveUpRightText{"Move Up-Right", "右上移", "右上移"};
+inline constexpr UiString kPanScanMoveDownLeftText{"Move Down-Left", "左下移", "左下移"};
+inline constexpr UiString kPanScanMoveDownRightText{"Move Down-Right", "右下移", "右下移"};
+inline constexpr UiString kPanScanCenterText{"&Center", "居中(&C)", "置中(&C)"};
+inline constexpr UiString kAspectRatioMenuText{"&Aspect Ratio", "纵横比(&A)", "長寬比(&A)"};
+inline constexpr UiString kAspectDefaultText{"&Default", "默认(&D)", "預設(&D)"};
+inline constexpr UiString kAspect4x3Text{"&4:3", "&4:3", "&4:3"};
+inline constexpr UiString kAspect5x4Text{"&5:4", "&5:4", "&5:4"};
+inline constexpr UiString kAspect16x9Text{"&16:9", "&16:9", "&16:9"};
+inline constexpr UiString kAspect235Text{"&235:100", "&235:100", "&235:100"};
+inline constexpr UiString kAspect185Text{"1&85:100", "1&85:100", "1&85:100"};
+inline constexpr UiString kNextAspectRatioText{"&Next", "下一个(&N)", "下一個(&N)"};
+inline constexpr UiString kOnTopMenuText{"On &Top", "总在最前(&T)", "永遠在最上層(&T)"};
+/// Without a key of its own: in the short menu the letter is Audio Track's.
+inline constexpr UiString kOnTopPlainText{"On Top", "总在最前", "永遠在最上層"};
+inline constexpr UiString kOnTopNeverText{"&Never", "从不(&N)", "從不(&N)"};
+inline constexpr UiString kOnTopAlwaysText{"&Always", "总是(&A)", "總是(&A)"};
+inline constexpr UiString kOnTopWhilePlayingText{"While &Playing", "播放时(&P)", "播放時(&P)"};
+inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&O)..."};
+inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
+inline constexpr UiString kSelectDirectoryText{"Select Directory", "选择文件夹", "選擇資料夾"};
+inline constexpr UiString kIncludeSubfoldersText{"Incl. subdir", "包括子文件夹", "包括子資料夾"};
+inline constexpr UiString kOptionsTitleText{"Options", "选项", "選項"};
+inline constexpr UiString kOptionsNotSavedText{"The options could not be saved.", "无法保存选项。", "無法儲存選項。"};
+
+// The closed state's messages and the failures of an open.
+inline constexpr UiString kClosedText{"Closed", "已关闭", "已關閉"};
+inline constexpr UiString kAbortedText{"Aborted", "已中止", "已中止"};
+inline constexpr UiString kOpeningAbortedText{"Opening aborted", "打开已中止", "開啟已中止"};
+inline constexpr UiString kFileNotFoundText{"File not found", "找不到文件", "找不到檔案"};
+inline constexpr UiString kCannotConnectText{"Cannot connect the filters", "无法连接滤镜", "無法連接濾鏡"};
+inline constexpr UiString kCannotRenderText{"Cannot render the file", "无法渲染文件", "無法轉譯檔案"};
+inline constexpr UiString kInvalidFormatText{"Invalid file format", "文件格式无效", "檔案格式無效"};
+inline constexpr UiString kUnknownTypeText{"Unknown file type", "未知的文件类型", "未知的檔案類型"};
+inline constexpr UiString kNoSourceFilterText{"Cannot load any source filter", "无法加载任何源滤镜",
+                                              "無法載入任何來源濾鏡"};
+inline constexpr UiString kUnsupportedStreamText{"Unsupported stream", "不支持的流", "不支援的串流"};
+inline constexpr UiString kOutOfMemoryText{"Out of memory", "内存不足", "記憶體不足"};
+inline constexpr UiString kInvalidFileNameText{"Invalid file name", "文件名无效", "檔案名稱無效"};
+inline constexpr UiString kRenderFailedText{"Failed to render the file", "渲染文件失败", "轉譯檔案失敗"};
+inline constexpr UiString kNoGraphText{"Failed to create the filter graph object", "无法创建滤镜图表对象",
+                                       "無法建立濾鏡圖表物件"};
+inline constexpr UiString kNoInterfacesText{"Failed to query the needed interfaces for playback",
+                                            "无法查询播放所需的接口", "無法查詢播放所需的介面"};
+inline constexpr UiString kInvalidArgumentText{"Invalid argument", "参数无效", "參數無效"};
+inline constexpr UiString kAspectRatioStatusText{"Aspect Ratio: %1:%2", "纵横比: %1:%2", "長寬比: %1:%2"};
+inline constexpr UiString kAspectRatioDefaultStatusText{"Aspect Ratio: Default", "纵横比: 默认", "長寬比: 預設"};
+inline constexpr UiString kD3DFullscreenOnText{"D3D Fullscreen on", "D3D 全屏 开", "D3D 全螢幕 開"};
+inline constexpr UiString kD3DFullscreenOffText{"D3D Fullscreen off", "D3D 全屏 关", "D3D 全螢幕 關"};
+inline constexpr UiString kPlayStateText{"Play", "播放", "播放"};
+inline constexpr UiString kPauseStateText{"Pause", "暂停", "暫停"};
+inline constexpr UiString kStopStateText{"Stop", "停止", "停止"};
+
 // Channel and repeat modes, as the tool bar shows them.
 inline constexpr UiString kStereoText{"Stereo", "立体声", "立體聲"};
 inline constexpr UiString kLeftChannelText{"Left Channel", "左声道", "左聲道"};

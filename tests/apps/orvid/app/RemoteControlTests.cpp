@@ -47,6 +47,8 @@ TEST(RemoteControl, EachWholeLineIsOneButtonEvent)
     EXPECT_EQ(winLirc(held), std::vector(4, Command::PlayPause));
     EXPECT_EQ(winLirc({"c 00 Nothing rc\n", "too short\n", "c 00  \n", QByteArray(9000, 'x'), "\nc 00 889 rc\n"}),
               std::vector{Command::PlayPause});
+    // The tail of an over-long line is no line of its own.
+    EXPECT_EQ(winLirc({QByteArray(9000, 'x'), " 00 889 rc\nc 00 909 rc\n"}), std::vector{Command::VolumeMute});
 
     const auto uIce = Remote::Lines<CUIceClient>;
     EXPECT_EQ(uIce({"Play/Pause|0\n", "Play/Pause|3\n", "Volume Mute|0|extra\n", "NoBar\n"}),

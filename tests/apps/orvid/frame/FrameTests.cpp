@@ -1,19 +1,28 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/XServer.h"
+#include "util/GraphHelpers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +164,11 @@ TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
     frame->OpenFiles({ScratchPath("nothing here.mkv")});
     EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == "File not found"; }));
     EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    // In the interface's language.
+    SetUiLanguage(UiLanguage::TraditionalChinese);
+    frame->OpenFiles({ScratchPath("nothing there.mkv")});
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == QString::fromUtf8("找不到檔案"); }));
+    SetUiLanguage(UiLanguage::English);
 
     frame->OpenFiles({Film()});
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
@@ -403,4 +417,160 @@ TEST_F(MainWindow, FollowsAControllersCommands)
     EXPECT_EQ(notices.value(0).left(9), "50000005 ");
     EXPECT_TRUE(frame->OnCommandLineMessage(0xA0009999, {})) << "any other command is taken and ignored";
     CurrentSettings().MasterWindow.clear();
+}
+
+TEST_F(MainWindow, RunsEachCommandThroughOneHandler)
+{
+    for (int id = 1; id <= 0xFFFF; ++id)
+        EXPECT_LE(frame->Commands().OfferedHandlers(Command(id)), 1) << "command " << id;
+}
+
+TEST_F(MainWindow, StepsOnePlaylistItemAtATime)
+{
+    QStringList films;
+    for (const char* name : {"first.mp4", "second.mp4", "third.mp4"}) {
+        films << ScratchPath(name);
+        QFile::remove(films.back());
+        ASSERT_TRUE(QFile::copy(Film(), films.back()));
+    }
+    frame->OpenPlaylistFiles(films);
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    ASSERT_EQ(frame->CurrentFileName(), films[2]);
+
+    const auto step = [&](Command command, const QString& expected) {
+        ASSERT_TRUE(frame->Commands().Send(command));
+        EXPECT_TRUE(Pump([&] {
+            return frame->GetLoadState() == LoadState::Loaded && frame->CurrentFileName() == expected;
+        })) << qPrintable(frame->CurrentFileName());
+        // A second open would still be on its way.
+        Pump([] { return false; }, 300ms);
+        EXPECT_EQ(frame->CurrentFileName(), expected);
+    };
+    step(Command::PreviousPlaylistItem, films[1]);
+    step(Command::PreviousPlaylistItem, films[0]);
+    step(Command::NextPlaylistItem, films[1]);
+}
+
+TEST_F(MainWindow, ClosingAStalledOpenLeavesThePlaylistWhereItWas)
+{
+    const SilentServer server;
+    const QString stalled = QString("http://127.0.0.1:%1/song.mp4").arg(server.Port());
+    frame->OpenPlaylistFiles({Film(), stalled});
+    Pump([] { return false; }, 300ms);
+    ASSERT_EQ(frame->GetLoadState(), LoadState::Loading);
+
+    ASSERT_TRUE(frame->Commands().Send(Command::CloseMedia));
+    Pump([] { return false; }, 1500ms);
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed) << "the next item was opened";
+    EXPECT_NE(frame->CurrentFileName(), Film());
+}
+
+TEST_F(MainWindow, StaysOnTopWhilePlayingOnly)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    ASSERT_TRUE(frame->Commands().Send(Command::OnTopWhilePlaying));
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Pause);
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Play);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::Stop);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    frame->Commands().Send(Command::OnTopNever);
+}
+
+TEST_F(MainWindow, KnowsAFilmHasAPictureOnceItPlaysAndShowsItFullScreen)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    // By then the renderer has told of the picture's size.
+    Pump([&] { return frame->GetPosition() > 10'000'000; });
+    EXPECT_FALSE(frame->IsAudioOnly());
+    ASSERT_TRUE(frame->Commands().Send(Command::Fullscreen));
+    EXPECT_TRUE(frame->isFullScreen());
+    frame->CloseMedia();
+    // Full screen can still be left.
+    ASSERT_TRUE(frame->Commands().Send(Command::Fullscreen));
+    EXPECT_FALSE(frame->isFullScreen());
+}
+
+TEST_F(MainWindow, PlaysAFileDroppedOntoItAndListsADroppedLink)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Film()), QUrl("http://127.0.0.1:9/live.mp3")});
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&*frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&*frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded && frame->CurrentFileName() == Film(); }));
+    EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
+}
+
+TEST_F(MainWindow, SetsTheSoundUpAsTheSettingsAndTheCommandLineSay)
+{
+    const auto shiftAfterOpen = [&] {
+        frame->OpenFiles({Film()});
+        EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+        const auto switcher =
+            ComQuery<IAudioSwitcherFilter>(FindGraphFilterByClsid(CLSID_AudioSwitcher, frame->Graph()));
+        const REFERENCE_TIME shift = switcher ? switcher->GetTimeShift() : -1;
+        // The film's sound is one channel.
+        EXPECT_EQ(frame->SkinParts().StatusBar().StatusBitmapId(), 203);
+        frame->CloseMedia();
+        return shift;
+    };
+    AppSettings& settings = CurrentSettings();
+    settings.EnableAudioTimeShift = true;
+    settings.AudioTimeShift = 250;
+    EXPECT_EQ(shiftAfterOpen(), 2'500'000);
+    // A dubbed file's delay, as "/dubdelay" reads it, for the next open only.
+    settings.DubShift = -1'200'000;
+    EXPECT_EQ(shiftAfterOpen(), -1'200'000);
+    EXPECT_EQ(shiftAfterOpen(), 2'500'000);
+    settings.EnableAudioTimeShift = false;
+    EXPECT_EQ(shiftAfterOpen(), 0);
+}
+
+TEST_F(MainWindow, PutsTheEntriesOfAnAddedPlaylistIntoItsOwn)
+{
+    const QString list = ScratchPath("songs/list.m3u");
+    QDir().mkpath(QFileInfo(list).path());
+    QFile::remove(ScratchPath("songs/one.mp4"));
+    QFile::copy(Film(), ScratchPath("songs/one.mp4"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("#EXTM3U\n#EXTINF:6,One\none.mp4\n%1\n").arg(Film()).toUtf8());
+    file.close();
+
+    frame->OpenPlaylistFiles({list});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(frame->PlaylistBar()->GetCount(), 2);
+    EXPECT_EQ(frame->CurrentFileName(), Film());
+}
+
+TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaTogglePlayPause, Qt::NoModifier);
+    QApplication::sendEvent(&*frame, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    QApplication::sendEvent(&*frame, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST(GoTo, ReadsTimesByTheirFields)
+{
+    const std::pair<QString, std::optional<int64_t>> cases[] = {
+        {"1:5:00", 3'900'000},     {"01:02:03.5", 3'723'500}, {"75", 75'000},
+        {"2:30", 150'000},         {"0:60", std::nullopt},    {"a:10", std::nullopt},
+        {"1:2:3:4", std::nullopt}, {"", std::nullopt},        {"-5", std::nullopt},
+    };
+    for (const auto& [text, ms] : cases)
+        EXPECT_EQ(CGoToDlg::ParseTime(text), ms) << qPrintable(text);
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QCheckBox;
+class QPushButton;
+
+/// Asks whether the program should open now that another program has opened the virtual camera. Yes is chosen when
+/// its ten-second countdown runs out.
+class AskRunAppNowDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AskRunAppNowDlg(QWidget* parent = nullptr);
+
+    /// "Use the same operation, do not ask again."
+    bool DoNotAskAgain() const;
+    int RemainingSeconds() const { return m_remaining; }
+
+private:
+    void OnTick();
+
+    int m_remaining = 10;
+    QPushButton* m_yes;
+    QCheckBox* m_doNotAsk;
+    QString m_yesCaption;
+    QTimer m_timer;
+};
