@@ -31,6 +31,32 @@ bool HasEnded(pid_t process)
     return end < 0 || line.mid(end + 2, 1) == "Z";
 }
 
+namespace {
+
+bool IsFrame(const QString& line)
+{
+    static const QRegularExpression frame("^\\s+#\\d+ ");
+    return frame.match(line).hasMatch();
+}
+
+/// A frame of the sanitizer's own runtime or of the C and C++ libraries, which every stack passes through.
+bool IsRuntimeFrame(const QString& line)
+{
+    return line.contains("libsanitizer") || line.contains("(libtsan.so") || line.contains("(libasan.so") ||
+           line.contains("(libubsan.so") || line.contains("(libc.so") || line.contains("(libstdc++.so");
+}
+
+/// Whether a stack tells where the fault is: a racing access, the bad access or a leak's allocation. The stacks of
+/// where a thread or a lock was made, or where memory was freed, only tell more of it.
+bool IsFaultStack(bool threadReport, const QString& header, int stackIndex)
+{
+    if (threadReport)
+        return header.contains(" of size ");
+    return stackIndex == 0 || header.contains("leak of");
+}
+
+} // namespace
+
 std::vector<SanitizerReport> SanitizerReports(const QString& errors, const QString& sourceRoot)
 {
     static const QRegularExpression start(
@@ -38,18 +64,39 @@ std::vector<SanitizerReport> SanitizerReports(const QString& errors, const QStri
     static const QRegularExpression end("^(SUMMARY: |==================$)");
     std::vector<SanitizerReport> reports;
     SanitizerReport* open = nullptr;
+    QString header;
+    int stacks = 0;
+    bool inStack = false;
+    bool judged = false;
     for (const QString& line : errors.split('\n')) {
         if (start.match(line).hasMatch()) {
-            reports.push_back({line, line.contains(sourceRoot)});
+            // A fault that the undefined-behaviour check finds names its place on its first line.
+            reports.push_back({line, line.contains(sourceRoot + "/src/") || line.contains(sourceRoot + "/plugins/")});
             open = &reports.back();
+            header = line;
+            stacks = 0;
+            inStack = false;
             continue;
         }
         if (!open)
             continue;
         open->text += '\n' + line;
-        // Frames name their files; the tools, tests and benchmarks are not the product.
-        if (line.contains(sourceRoot + "/src/") || line.contains(sourceRoot + "/plugins/"))
-            open->ours = true;
+        if (!IsFrame(line)) {
+            if (inStack)
+                ++stacks;
+            inStack = false;
+            header = line;
+        } else {
+            if (!inStack)
+                judged = !IsFaultStack(open->text.startsWith("WARNING: ThreadSanitizer"), header, stacks);
+            inStack = true;
+            // The first frame of a fault's stack outside the runtimes is where the fault lies.
+            if (!judged && !IsRuntimeFrame(line)) {
+                judged = true;
+                open->ours =
+                    open->ours || line.contains(sourceRoot + "/src/") || line.contains(sourceRoot + "/plugins/");
+            }
+        }
         if (end.match(line).hasMatch())
             open = nullptr;
     }

@@ -16,7 +16,9 @@ bool HasEnded(pid_t process);
 
 struct SanitizerReport {
     QString text;
-    bool ours = false; ///< A frame of its stack lies in this source tree.
+    /// The innermost frame of a faulty access, of a racing one or of a leak's allocation lies in `src` or `plugins`
+    /// of this source tree.
+    bool ours = false;
 };
 
 /// Every AddressSanitizer, LeakSanitizer, ThreadSanitizer and UndefinedBehaviorSanitizer report in a program's error
