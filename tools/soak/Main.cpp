@@ -280,7 +280,9 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Reports of races and leaks let the program go on and end as it would; the run judges them, since those of other
     // libraries are not ours to mend.
-    qputenv("TSAN_OPTIONS", "halt_on_error=0 report_signal_unsafe=0 exitcode=0");
+    // The libraries' own copies are not checked: Qt's parallel picture scaling alone would otherwise keep the
+    // sanitizer busy for minutes with races that it then suppresses, and the window would seem to hang.
+    qputenv("TSAN_OPTIONS", "halt_on_error=0 report_signal_unsafe=0 exitcode=0 ignore_noninstrumented_modules=1");
     qputenv("LSAN_OPTIONS", "exitcode=0");
 
     const QStringList media = SoakMedia();
