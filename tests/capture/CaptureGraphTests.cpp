@@ -81,6 +81,8 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
         std::this_thread::sleep_until(start + i * 40ms);
     }
+    // The sound runs by the clock: on a loaded machine the pictures may take longer than their 4 s to hand over.
+    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
     StopRecordAudioCapture();
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
@@ -88,7 +90,7 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
 
     const Decoded decoded = Decode(recording.path);
     EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, 4, 0.5);
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
     // Each tone is played at an eighth of full scale.
     EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
     EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
