@@ -270,6 +270,77 @@ std::pair<int, int> CheckRecordings()
     return {count, unreadable};
 }
 
+/// How the commands went: the first failure, if any, how many ran, and the memory after the warm-up.
+struct RunLog {
+    QString failure;
+    int count = 0;
+    MemoryLog memory;
+};
+
+/// Runs commands until the time is up or one fails: the program ends, stops answering, or reports in our code.
+RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote, CommandMix& commands)
+{
+    RunLog log;
+    const auto started = std::chrono::steady_clock::now();
+    auto nextMemoryLog = started + options.warmUp;
+    while (log.failure.isEmpty() && std::chrono::steady_clock::now() - started < options.length) {
+        const auto [name, answer] = commands.Next();
+        const WebRemote::Answer status = remote.Status();
+        ++log.count;
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Say("%8.1f s  %-28s %6lld ms  %s", at, qPrintable(name), (long long)answer.took.count(),
+            status.body.left(100).constData());
+        if (HasEnded(program.Id()))
+            log.failure = "the program ended after " + name;
+        else if (!answer.answered || !status.answered || answer.took > options.hangLimit ||
+                 status.took > options.hangLimit)
+            log.failure = "no answer in time after " + name;
+        else if (std::chrono::steady_clock::now() >= nextMemoryLog) {
+            nextMemoryLog += 1min;
+            if (const auto bytes = ResidentBytes(program.Id())) {
+                log.memory.Add(*bytes);
+                Say("memory: %.1f MiB resident", double(*bytes) / kBytesPerMebibyte);
+            }
+        }
+        if (log.failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
+            log.failure = "a sanitizer report after " + name;
+        // Every seventh command waits longer, so that playback runs on between bursts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(log.count % 7 == 0 ? 1500 : 200));
+    }
+    return log;
+}
+
+/// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
+int Verdict(RunLog log, ChildProcess& program)
+{
+    if (log.failure.startsWith("no answer"))
+        Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
+    const ProcessResult ended =
+        log.failure.startsWith("the program ended") ? program.Finish(5s) : CloseProgram(program);
+    Say("%d commands; the program ended with %d", log.count, ended.exitCode);
+    if (log.memory.first)
+        Say("memory after warm-up: first %.1f MiB, highest %.1f MiB, last %.1f MiB",
+            double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
+            double(log.memory.last) / kBytesPerMebibyte);
+    const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
+    const auto [recordings, unreadable] = CheckRecordings();
+    Say("recordings: %d, of which ffprobe cannot read %d", recordings, unreadable);
+    QString& failure = log.failure;
+    if (failure.isEmpty() && ended.exitCode != 0)
+        failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
+    if (failure.isEmpty() && unreadable > 0)
+        failure = "a recording that ffprobe cannot read";
+    if (failure.isEmpty() && reports > 0)
+        failure = "a sanitizer report at exit";
+    if (!failure.isEmpty()) {
+        Say("FAIL: %s\n--- the program's last words:\n%s", qPrintable(failure),
+            QString::fromUtf8(ended.errors).right(6000).toUtf8().constData());
+        return 1;
+    }
+    Say("PASS");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -307,57 +378,5 @@ int main(int argc, char** argv)
     window.UnfoldKaraokeTasks();
     const QString song = media.filter("tune.mp3").value(0);
     CommandMix commands(remote, window, media, song, options.seed);
-    MemoryLog memory;
-    const auto started = std::chrono::steady_clock::now();
-    auto nextMemoryLog = started + options.warmUp;
-    int count = 0;
-    QString failure;
-    while (failure.isEmpty() && std::chrono::steady_clock::now() - started < options.length) {
-        const auto [name, answer] = commands.Next();
-        const WebRemote::Answer status = remote.Status();
-        ++count;
-        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        Say("%8.1f s  %-28s %6lld ms  %s", at, qPrintable(name), (long long)answer.took.count(),
-            status.body.left(100).constData());
-        if (HasEnded(program.Id()))
-            failure = "the program ended after " + name;
-        else if (!answer.answered || !status.answered || answer.took > options.hangLimit ||
-                 status.took > options.hangLimit)
-            failure = "no answer in time after " + name;
-        else if (std::chrono::steady_clock::now() >= nextMemoryLog) {
-            nextMemoryLog += 1min;
-            if (const auto bytes = ResidentBytes(program.Id())) {
-                memory.Add(*bytes);
-                Say("memory: %.1f MiB resident", double(*bytes) / kBytesPerMebibyte);
-            }
-        }
-        if (failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
-            failure = "a sanitizer report after " + name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(count % 7 == 0 ? 1500 : 200));
-    }
-
-    if (failure.startsWith("no answer"))
-        Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
-    const ProcessResult ended = failure.startsWith("the program ended") ? program.Finish(5s) : CloseProgram(program);
-    Say("%d commands; the program ended with %d", count, ended.exitCode);
-    if (memory.first)
-        Say("memory after warm-up: first %.1f MiB, highest %.1f MiB, last %.1f MiB",
-            double(*memory.first) / kBytesPerMebibyte, double(memory.highest) / kBytesPerMebibyte,
-            double(memory.last) / kBytesPerMebibyte);
-    const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
-    const auto [recordings, unreadable] = CheckRecordings();
-    Say("recordings: %d, of which ffprobe cannot read %d", recordings, unreadable);
-    if (failure.isEmpty() && ended.exitCode != 0)
-        failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
-    if (failure.isEmpty() && unreadable > 0)
-        failure = "a recording that ffprobe cannot read";
-    if (failure.isEmpty() && reports > 0)
-        failure = "a sanitizer report at exit";
-    if (!failure.isEmpty()) {
-        Say("FAIL: %s\n--- the program's last words:\n%s", qPrintable(failure),
-            QString::fromUtf8(ended.errors).right(6000).toUtf8().constData());
-        return 1;
-    }
-    Say("PASS");
-    return 0;
+    return Verdict(DriveProgram(options, program, remote, commands), program);
 }
