@@ -3,6 +3,8 @@
 #include "content/ProductContext.h"
 #include "content/frames/Scaling.h"
 
+#include <algorithm>
+
 using Field = VCamSharedSection::Field;
 
 VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_ptr<LoopbackSink> loopback)
@@ -21,19 +23,25 @@ VirtualCameraWriter::~VirtualCameraWriter()
         m_section->Word(Field::WriterPresent) = 0;
 }
 
-void VirtualCameraWriter::Write(ConstFrame frame)
+void VirtualCameraWriter::Write(ConstFrame frame, bool mirrored)
 {
     std::lock_guard lock(m_mutex);
     // A second instance of the program clears the word when it leaves.
     if (m_section)
         m_section->Word(Field::WriterPresent) = 1;
     const bool hasReader = m_section && m_section->Word(Field::ReaderCount) != 0;
-    if (!hasReader && !m_loopback)
+    if (m_blank || (!hasReader && !m_loopback))
         return;
 
-    if (frame.Size() != m_size) {
+    if (frame.Size() != m_size || mirrored) {
         const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
-        ScaleBilinear(scaled, frame);
+        if (frame.Size() != m_size)
+            ScaleBilinear(scaled, frame);
+        else
+            for (int y = 0; y < frame.height; ++y)
+                std::copy_n(frame.Row(y), size_t(frame.width) * kFramePixelBytes, scaled.Row(y));
+        if (mirrored)
+            MirrorRows(scaled);
         frame = scaled;
     }
     if (hasReader) {
@@ -48,6 +56,19 @@ void VirtualCameraWriter::Write(ConstFrame frame)
 void VirtualCameraWriter::Clear()
 {
     std::lock_guard lock(m_mutex);
+    ClearLocked();
+}
+
+void VirtualCameraWriter::SetBlank(bool blank)
+{
+    std::lock_guard lock(m_mutex);
+    if (blank && !m_blank)
+        ClearLocked();
+    m_blank = blank;
+}
+
+void VirtualCameraWriter::ClearLocked()
+{
     if (m_section) {
         std::ranges::fill(m_section->Pixels(), 0);
         m_section->SetBitmapHeader({});
@@ -63,7 +84,15 @@ void WriteVirtualCameraFrame(ConstFrame frame)
     if (!Product().Camera.outputOn)
         return;
     if (frame.pixels && !frame.Size().isEmpty())
-        Product().VirtualCamera().Write(frame);
+        Product().VirtualCamera().Write(frame, Product().Camera.horizontalFix);
     else
         Product().VirtualCamera().Clear();
+}
+
+void MirrorRows(Frame frame)
+{
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(frame.Row(y));
+        std::reverse(row, row + frame.width);
+    }
 }

@@ -13,9 +13,12 @@ public:
     /// Readers keep the last frame, unless it was cleared.
     ~VirtualCameraWriter();
 
-    /// A frame of another size is scaled. Nothing is done for a frame that nobody can see.
-    void Write(ConstFrame frame);
+    /// A frame of another size is scaled, and a mirrored one turned left to right. Nothing is done for a frame that
+    /// nobody can see, nor while the camera is blank.
+    void Write(ConstFrame frame, bool mirrored = false);
     void Clear();
+    /// While blank, the camera shows black whatever is written.
+    void SetBlank(bool blank);
 
     bool HasLoopbackDevice() const { return m_loopback != nullptr; }
 
@@ -23,9 +26,16 @@ private:
     const QSize m_size;
     const std::unique_ptr<VCamSharedSection> m_section;
     const std::unique_ptr<LoopbackSink> m_loopback;
+    void ClearLocked();
+
     std::mutex m_mutex; ///< Innermost; admits one frame at a time.
     Bytes m_scaled;
+    bool m_blank = false; ///< Beside `m_mutex`.
 };
 
-/// Sends a frame to the virtual camera while its output is on. A frame without pixels clears the camera's picture.
+/// Sends a frame to the virtual camera while its output is on, mirrored as the camera settings say. A frame without
+/// pixels clears the camera's picture.
 void WriteVirtualCameraFrame(ConstFrame frame);
+
+/// Turns each row of 32-bit pixels left to right, in place.
+void MirrorRows(Frame frame);

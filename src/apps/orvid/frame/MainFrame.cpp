@@ -7,6 +7,7 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "content/camera/VirtualCamera.h"
 #include "effects/RightToolbar.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -174,6 +175,13 @@ QString CMainFrame::TitleString() const
 void CMainFrame::SetLoadState(LoadState state)
 {
     m_iMediaLoadState = state;
+    // Once media has closed the camera is black until the next opens, if the options say so. At exit the camera's
+    // output is already off when its last picture is to stay.
+    CProductContext& product = Product();
+    if (state == LoadState::Closed && product.Camera.blackWhenClosed && product.Camera.outputOn)
+        product.VirtualCamera().SetBlank(true);
+    else if (state == LoadState::Loaded)
+        product.VirtualCamera().SetBlank(false);
     QMetaObject::invokeMethod(
         this, [this, state] { Q_EMIT LoadStateChanged(state); }, Qt::QueuedConnection);
 }

@@ -491,7 +491,9 @@ void CMainFrame::AddCommandItem(QMenu& menu, Command command, const UiString& te
 void CMainFrame::FillFileMenu(QMenu& menu)
 {
     AddCommandItems(menu, {{Command::QuickOpenFile, &kQuickOpenText},
-                           {Command(33208), &kOpenDirectoryText},
+                           {Command::OpenDirectory, &kOpenDirectoryText},
+                           {},
+                           {Command::Options, &kOptionsMenuText},
                            {},
                            {Command::Close, &kCloseText}});
 }

@@ -97,7 +97,7 @@ void CMainFrame::RegisterPlaybackCommands()
     m_commands.Add(
         Command::QuickOpenFile, [this] { OnFileQuickOpen(); }, notLoading);
     m_commands.Add(
-        Command(33208), [this] { OnFileOpenDirectory(); },
+        Command::OpenDirectory, [this] { OnFileOpenDirectory(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
 }
 

@@ -2,6 +2,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/FramePlaylistLink.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
@@ -214,7 +215,7 @@ void CMainFrame::AddPlaylistCommands()
         hasItems);
     m_commands.Add(Command::Options, [this] {
         QDialog dialog(this);
-        dialog.setWindowTitle(tr("Options"));
+        dialog.setWindowTitle(Tr(kOptionsTitleText));
         auto* layout = new QVBoxLayout(&dialog);
         auto* page = new QuelvoPPOption(Product().Settings, &dialog);
         page->beforeApply = [this] { CloseMedia(); };
