@@ -78,6 +78,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The panes outlive this part of the window, and a song that stops as they go would still reach it.
+    if (m_rightBar)
+        m_rightBar->TaskView().KaraokePane().Player().disconnect(this);
     StopWebServer();
     // A window that was never closed, as in a test, still lets go of its media and of the mixer.
     if (m_iMediaLoadState != LoadState::Closed)

@@ -1,6 +1,9 @@
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
+#include "effects/TaskView.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
@@ -79,6 +82,19 @@ protected:
 int CountEntries(const char* folder)
 {
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+/// The names of the process's threads, for a failure's message.
+QString ThreadNames()
+{
+    QStringList names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    names.sort();
+    return names.join(", ");
 }
 
 /// What the process holds in memory, without the free pages that the allocator keeps in its thread arenas: how many
@@ -175,6 +191,20 @@ TEST_F(MainWindow, ClosesAStalledNetworkOpenWithinTheLimit)
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
 }
 
+TEST_F(MainWindow, GoesAwayWhileItsKaraokePaneSings)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    CKaraokeSongPlayer& player = frame->RightBar()->TaskView().KaraokePane().Player();
+    ASSERT_TRUE(player.Open(FfmpegFixture("song.mp3", "-f lavfi -i sine=duration=20 -c:a libmp3lame")));
+    player.Play();
+    Pump([] { return false; }, 500ms);
+    int stateChanges = 0;
+    QObject::connect(&player, &CKaraokeSongPlayer::StateChanged, [&] { ++stateChanges; });
+    // The song stops as the panes go, after the window's own part; under the sanitizers a call into that part fails.
+    frame.reset();
+    EXPECT_GT(stateChanges, 0);
+}
+
 TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
 {
     const QString film = Film();
@@ -202,7 +232,7 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
             return CountEntries("/proc/self/task") <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2;
         },
         5s);
-    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2);
+    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2) << qPrintable(ThreadNames());
     EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
