@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,8 @@ int CountEntries(const char* folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
-/// The names of the process's threads, for a failure's message.
-QString ThreadNames()
+/// The names of the process's threads but Qt's pooled ones, which it keeps for half a minute after their last job.
+QStringList ThreadNames()
 {
     QStringList names;
     for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -93,8 +94,19 @@ QString ThreadNames()
         if (comm.open(QIODevice::ReadOnly))
             names << QString::fromUtf8(comm.readAll().trimmed());
     }
+    names.removeAll(QStringLiteral("Thread (pooled)"));
     names.sort();
-    return names.join(", ");
+    return names;
+}
+
+/// What the process's descriptors lead to, for a failure's message.
+QString DescriptorTargets()
+{
+    QStringList targets;
+    for (const QFileInfo& descriptor :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        targets << descriptor.symLinkTarget();
+    return targets.join(", ");
 }
 
 /// What the process holds in memory, without the free pages that the allocator keeps in its thread arenas: how many
@@ -221,19 +233,15 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
         ASSERT_EQ(frame->GetLoadState(), LoadState::Closed);
         if (round == 20) {
             Pump([] { return false; }, 200ms);
-            threads = CountEntries("/proc/self/task");
+            threads = int(ThreadNames().size());
             descriptors = CountEntries("/proc/self/fd");
             memory = ResidentBytes();
         }
     }
     // Threads of the last round may still be ending.
-    Pump(
-        [&] {
-            return CountEntries("/proc/self/task") <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2;
-        },
-        5s);
-    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2) << qPrintable(ThreadNames());
-    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
+    Pump([&] { return ThreadNames().size() <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2; }, 5s);
+    EXPECT_LE(ThreadNames().size(), threads + 2) << qPrintable(ThreadNames().join(", "));
+    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2) << qPrintable(DescriptorTargets());
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
     EXPECT_LT(ResidentBytes() - memory, 16 << 20) << (ResidentBytes() - memory) / 1024 << " KiB more";
