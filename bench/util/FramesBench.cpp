@@ -10,8 +10,9 @@ extern "C" {
 
 namespace {
 
-void Planar420ToRgb32(benchmark::State& state)
+void Planar420ToRgb32(benchmark::State& state, uint32_t withoutFeatures)
 {
+    const CpuFeatures cpu{DetectCpuFeatures().flags & ~withoutFeatures};
     constexpr int kWidth = 1920;
     constexpr int kHeight = 1080;
     constexpr int kFrames = 50;
@@ -31,7 +32,7 @@ void Planar420ToRgb32(benchmark::State& state)
     const auto ours = [&] {
         for (int i = 0; i < kFrames; ++i)
             ConvertPlanar420ToRgb(kWidth, kHeight, {rgb.data, rgb.pitch}, 32,
-                                  {yuv.data, yuv.data2, yuv.data3, yuv.pitch});
+                                  {yuv.data, yuv.data2, yuv.data3, yuv.pitch}, cpu);
     };
     const auto peer = [&] {
         for (int i = 0; i < kFrames; ++i)
@@ -42,4 +43,6 @@ void Planar420ToRgb32(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Planar420ToRgb32)->Iterations(10);
+// What the processor has, and the SSE2 family that serves processors without AVX2.
+BENCHMARK_CAPTURE(Planar420ToRgb32, Detected, 0u)->Iterations(10);
+BENCHMARK_CAPTURE(Planar420ToRgb32, Sse2, uint32_t(CPU_AVX2))->Iterations(10);

@@ -24,6 +24,7 @@ inline constexpr UiString kRootText{"Root", "根", "根"};
 constexpr int kExitCommand = 816;
 constexpr int kSeekTries = 20;
 constexpr REFERENCE_TIME kSeekTolerance = 100 * kUnitsPerMillisecond;
+constexpr auto kSeekPollPeriod = std::chrono::milliseconds(50);
 
 QByteArray StateText(int state)
 {
@@ -233,7 +234,7 @@ bool CWebClientSocket::ServeCommand(WebReply& reply)
                     const auto now = player.Get([&object] { return object.State().position; });
                     if (!now || std::abs(*now - target) <= kSeekTolerance)
                         break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    std::this_thread::sleep_for(kSeekPollPeriod);
                 }
             }
         } else if (*command == "-1" && percent) {

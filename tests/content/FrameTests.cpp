@@ -182,4 +182,27 @@ TEST(Loopback, OurFreeDeviceGetsScaledYuy2AndThenBlack)
     EXPECT_THAT(ours[1], testing::Each(testing::AnyOf(16, 128)));
 }
 
+TEST(Loopback, AMirroredFrameIsTurnedLeftToRight)
+{
+    std::vector<Bytes> ours;
+    VideoDevices devices;
+    devices.push_back(std::make_unique<FakeDevice>("v4l2 loopback", "Ours", false, ours));
+    const VCamConfig config{0, kBarsSize.width(), kBarsSize.height(), 25};
+    VirtualCameraWriter camera(config, LoopbackSink::Open(std::move(devices), config, "Ours"));
+    const Bytes frame = Quarters("bgra", true);
+    const ConstFrame picture = ConstFrame::Packed(frame.data(), kBarsSize);
+
+    camera.Write(picture, true);
+    camera.Write(picture);
+
+    ASSERT_EQ(ours.size(), 2u);
+    const auto image = [&](const Bytes& yuy2) {
+        const QByteArray rgb = FfmpegOutput("-f rawvideo -s 128x96 -pix_fmt yuyv422 -i " +
+                                            Quoted(ScratchFile("camera.yuv", yuy2)) + " -pix_fmt rgb24 -f rawvideo");
+        return QImage(AsBytes(rgb).data(), 128, 96, QImage::Format_RGB888).copy();
+    };
+    ExpectQuarters(image(ours[0]).mirrored(true, false), 3);
+    ExpectQuarters(image(ours[1]), 3);
+}
+
 } // namespace

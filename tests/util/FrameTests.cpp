@@ -14,6 +14,7 @@ namespace {
 constexpr CpuFeatures kPlain{};
 constexpr CpuFeatures kMmx{CPU_MMX};
 constexpr CpuFeatures kSse2{CPU_MMX | CPU_INTEGER_SSE | CPU_SSE | CPU_SSE2};
+constexpr CpuFeatures kAvx2{kSse2.flags | CPU_AVX2};
 
 /// Random rows in memory of exactly their size, so that the sanitizer sees any step outside.
 class Picture {
@@ -62,7 +63,9 @@ void ForEach(std::vector<int> widths, std::vector<int> heights, const std::funct
 {
     for (const int width : widths) {
         for (const int height : heights) {
-            for (const CpuFeatures cpu : {kPlain, kMmx, kSse2}) {
+            for (const CpuFeatures cpu : {kPlain, kMmx, kSse2, kAvx2}) {
+                if (cpu.Has(CPU_AVX2) && !DetectCpuFeatures().Has(CPU_AVX2))
+                    continue;
                 SCOPED_TRACE(testing::Message() << width << 'x' << height << " cpu " << cpu.flags);
                 check({width, height, false}, cpu);
                 check({width, height, true}, cpu);

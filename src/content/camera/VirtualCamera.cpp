@@ -3,6 +3,8 @@
 #include "content/ProductContext.h"
 #include "content/frames/Scaling.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using Field = VCamSharedSection::Field;
@@ -31,7 +33,7 @@ void VirtualCameraWriter::MarkPresent()
     m_section->Word(Field::WriterPresent) = 1;
 }
 
-void VirtualCameraWriter::Write(ConstFrame frame)
+void VirtualCameraWriter::Write(ConstFrame frame, bool mirrored)
 {
     std::lock_guard lock(m_mutex);
     // A second instance of the program clears the word when it leaves.
@@ -41,17 +43,17 @@ void VirtualCameraWriter::Write(ConstFrame frame)
     if (!hasReader && !m_loopback)
         return;
 
-    // Scaled once, into the section where it has readers; the loopback device takes it from there.
-    if (hasReader) {
-        // The header goes first: readers show pixels without one as noise.
-        m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
-        const Frame shared = Frame::Packed(m_section->Pixels().data(), m_size);
-        ScaleBilinear(shared, frame);
-        frame = shared;
-    } else if (frame.Size() != m_size) {
-        const Frame scaled = Frame::Packed(m_scaled.data(), m_size);
-        ScaleBilinear(scaled, frame);
-        frame = scaled;
+    // Scaled and turned once, into the section where it has readers; the loopback device takes it from there.
+    if (hasReader || frame.Size() != m_size || mirrored) {
+        const Frame target = Frame::Packed(hasReader ? m_section->Pixels().data() : m_scaled.data(), m_size);
+        if (hasReader) {
+            // The header goes first: readers show pixels without one as noise.
+            m_section->SetBitmapHeader(RgbBitmapHeader(m_size));
+        }
+        ScaleBilinear(target, frame);
+        if (mirrored)
+            MirrorRows(target);
+        frame = target;
     }
     if (m_loopback)
         m_loopback->Write(frame);
@@ -75,7 +77,15 @@ void WriteVirtualCameraFrame(ConstFrame frame)
     if (!Product().Camera.outputOn)
         return;
     if (frame.pixels && !frame.Size().isEmpty() && !Product().Camera.blackened)
-        Product().VirtualCamera().Write(frame);
+        Product().VirtualCamera().Write(frame, Product().Camera.horizontalFix);
     else
         Product().VirtualCamera().Clear();
+}
+
+void MirrorRows(Frame frame)
+{
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(frame.Row(y));
+        std::reverse(row, row + frame.width);
+    }
 }

@@ -13,8 +13,9 @@ public:
     /// Readers keep the last frame, unless it was cleared.
     ~VirtualCameraWriter();
 
-    /// A frame of another size is scaled. Nothing is done for a frame that nobody can see.
-    void Write(ConstFrame frame);
+    /// A frame of another size is scaled, and a mirrored one turned left to right. Nothing is done for a frame that
+    /// nobody can see.
+    void Write(ConstFrame frame, bool mirrored = false);
     void Clear();
 
     bool HasLoopbackDevice() const { return m_loopback != nullptr; }
@@ -29,5 +30,9 @@ private:
     Bytes m_scaled;
 };
 
-/// Sends a frame to the virtual camera while its output is on. A frame without pixels clears the camera's picture.
+/// Sends a frame to the virtual camera while its output is on, mirrored as the camera settings say. A frame without
+/// pixels clears the camera's picture.
 void WriteVirtualCameraFrame(ConstFrame frame);
+
+/// Turns each row of 32-bit pixels left to right, in place.
+void MirrorRows(Frame frame);

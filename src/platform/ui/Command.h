@@ -143,6 +143,7 @@ enum class Command : uint16_t {
     IncreaseSubtitleDelay = 24001,
     ToggleD3DFullscreen = 32779,
 
+    OpenDirectory = 33208,
     TopbarOpenFile = 33254,
     PlaySkin = 33286,
     VolumeOn = 33287,

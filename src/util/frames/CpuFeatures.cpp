@@ -16,5 +16,7 @@ CpuFeatures DetectCpuFeatures()
         if (detected & flag)
             features.flags |= feature;
     }
+    if ((features.flags & CPU_SSE2) && __builtin_cpu_supports("avx2"))
+        features.flags |= CPU_AVX2;
     return features;
 }

@@ -230,7 +230,7 @@ RowPairRoutine ChooseRoutine(int width, Plane destination, int bits, CpuFeatures
     case 32:
         if (!vector)
             return ConvertPlain<4>;
-        if (cpu.Has(CPU_SSE2) && __builtin_cpu_supports("avx2"))
+        if (cpu.Has(CPU_SSE2) && cpu.Has(CPU_AVX2))
             return streams ? ConvertWide<pix::Stream> : ConvertWide<pix::Store>;
         return streams ? ConvertVector<4, pix::Stream> : ConvertVector<4, pix::Store>;
     default:

@@ -16,6 +16,9 @@ constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr int kMaxSide = 1000000;
+constexpr uint32_t kCoreHeaderBytes = 12;
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr size_t kMaskBytes = 12; ///< Red, green and blue.
 
 struct DibLayout {
     int width = 0;
@@ -205,6 +208,128 @@ bool EncodePng(png_structp png, png_infop info, WriteState& state, const DibLayo
     return true;
 }
 
+/// Where the colour table starts, how wide its entries are, and where the rows follow it.
+struct ColourTable {
+    size_t offset = 0;
+    size_t entryBytes = 4;
+    uint32_t used = 0;
+    size_t end = 0;
+};
+
+/// Reads a 12-byte core header or an info header of 40 bytes or more.
+std::optional<WriteFailure> ReadHeader(ByteSpan bytes, DibLayout& dib, ColourTable& table)
+{
+    const uint32_t headerSize = U32At(bytes, 0);
+    if (headerSize == kCoreHeaderBytes && bytes.size() >= kCoreHeaderBytes) {
+        dib.width = U16At(bytes, 4);
+        dib.height = U16At(bytes, 6);
+        dib.bits = U16At(bytes, 10);
+        table.entryBytes = 3;
+    } else if (headerSize >= kInfoHeaderBytes && bytes.size() >= kInfoHeaderBytes) {
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        dib.width = header.biWidth;
+        dib.topDown = header.biHeight < 0;
+        dib.height = int(std::min<int64_t>(std::abs(int64_t(header.biHeight)), INT32_MAX));
+        dib.bits = header.biBitCount;
+        dib.compression = header.biCompression;
+        dib.xPelsPerMeter = header.biXPelsPerMeter;
+        dib.yPelsPerMeter = header.biYPelsPerMeter;
+        table.used = header.biClrUsed;
+    } else {
+        return WriteFailure{PngWriteResult::InvalidBmp, QString("Unexpected BMP header size (%1)").arg(headerSize)};
+    }
+    table.offset = headerSize;
+    if (dib.width < 1 || dib.width > kMaxSide || dib.height < 1 || dib.height > kMaxSide)
+        return WriteFailure{PngWriteResult::InvalidBmp,
+                            QString("Unreasonable image dimensions (%1x%2)").arg(dib.width).arg(dib.height)};
+    return std::nullopt;
+}
+
+/// Accepts the depths and colour masks that the rows can be converted from; bit fields push the table back.
+std::optional<WriteFailure> ReadCompression(ByteSpan bytes, DibLayout& dib, ColourTable& table)
+{
+    const auto unsupportedDepth = [&] {
+        return WriteFailure{PngWriteResult::UnsupportedImage, QString("Unsupported bit depth (%1)").arg(dib.bits)};
+    };
+    switch (dib.compression) {
+    case BI_RGB:
+        if (dib.bits != 1 && dib.bits != 4 && dib.bits != 8 && dib.bits != 16 && dib.bits != 24 && dib.bits != 32)
+            return unsupportedDepth();
+        return std::nullopt;
+    case kRle8:
+    case kRle4:
+        if (dib.bits != (dib.compression == kRle8 ? 8 : 4))
+            return unsupportedDepth();
+        return std::nullopt;
+    case kBitFields: {
+        constexpr size_t masksAt = kInfoHeaderBytes; // inside larger headers too
+        if (bytes.size() < masksAt + kMaskBytes)
+            return WriteFailure{PngWriteResult::InvalidBmp, {}};
+        const uint32_t red = U32At(bytes, masksAt);
+        const uint32_t green = U32At(bytes, masksAt + 4);
+        const uint32_t blue = U32At(bytes, masksAt + 8);
+        if (table.offset == kInfoHeaderBytes)
+            table.offset += kMaskBytes;
+        if (dib.bits == 16 && red == 0x7c00 && green == 0x03e0 && blue == 0x001f)
+            return std::nullopt;
+        if (dib.bits == 16 && red == 0xf800 && green == 0x07e0 && blue == 0x001f) {
+            dib.is565 = true;
+            return std::nullopt;
+        }
+        if (dib.bits == 32 && red == 0xff0000 && green == 0x00ff00 && blue == 0x0000ff)
+            return std::nullopt;
+        return WriteFailure{PngWriteResult::UnsupportedImage, {}};
+    }
+    default:
+        return WriteFailure{PngWriteResult::UnsupportedImage, "Unsupported compression scheme"};
+    }
+}
+
+/// Reads the palette of 8 bits or fewer, and finds where the table ends.
+std::optional<WriteFailure> ReadPalette(ByteSpan bytes, DibLayout& dib, ColourTable& table)
+{
+    const size_t colours = table.used ? table.used : dib.bits < 16 ? size_t(1) << dib.bits : 0;
+    if (dib.bits <= 8 && (colours == 0 || colours > (size_t(1) << dib.bits)))
+        return WriteFailure{PngWriteResult::InvalidBmp, {}};
+    table.end = table.offset + colours * table.entryBytes;
+    if (bytes.size() < table.end)
+        return WriteFailure{PngWriteResult::InvalidBmp, {}};
+    for (size_t i = 0; i < colours && dib.bits <= 8; ++i) {
+        const uint8_t* entry = bytes.data() + table.offset + i * table.entryBytes;
+        dib.palette.push_back({entry[2], entry[1], entry[0]});
+    }
+    return std::nullopt;
+}
+
+/// Converts the rows and encodes them into `output`.
+std::optional<WriteFailure> EncodeImage(const DibLayout& dib, ByteSpan pixels, const EncodeSettings& settings,
+                                        Bytes& output)
+{
+    PngRows rows;
+    try {
+        rows = ConvertRows(dib, pixels, settings.keepAlpha);
+    } catch (const std::bad_alloc&) {
+        return WriteFailure{PngWriteResult::OutOfMemory, {}};
+    }
+    std::vector<png_bytep> rowPointers(size_t(dib.height));
+    for (int y = 0; y < dib.height; ++y)
+        rowPointers[size_t(y)] = rows.data.data() + size_t(y) * rows.rowBytes;
+
+    WriteState state{&output, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnLibraryError, OnLibraryWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return WriteFailure{PngWriteResult::OutOfMemory, {}};
+    }
+    const bool encoded = EncodePng(png, info, state, dib, rowPointers, settings);
+    png_destroy_write_struct(&png, &info);
+    if (!encoded)
+        return WriteFailure{PngWriteResult::LibraryError, QString::fromUtf8(state.message)};
+    return std::nullopt;
+}
+
 } // namespace
 
 void CPngWriter::SetDib(ByteSpan dib, std::optional<ByteSpan> pixels)
@@ -252,6 +377,11 @@ PngWriteResult CPngWriter::Fail(PngWriteResult result, const QString& text)
     return result;
 }
 
+PngWriteResult CPngWriter::Fail(const WriteFailure& failure)
+{
+    return Fail(failure.result, failure.text);
+}
+
 PngWriteResult CPngWriter::Run()
 {
     m_error.clear();
@@ -263,106 +393,23 @@ PngWriteResult CPngWriter::Run()
         return Fail(PngWriteResult::InvalidBmp, {});
 
     DibLayout dib;
-    const uint32_t headerSize = U32At(m_dib, 0);
-    size_t entryBytes = 4;
-    uint32_t coloursUsed = 0;
-    if (headerSize == 12 && m_dib.size() >= 12) {
-        dib.width = U16At(m_dib, 4);
-        dib.height = U16At(m_dib, 6);
-        dib.bits = U16At(m_dib, 10);
-        entryBytes = 3;
-    } else if (headerSize >= 40 && m_dib.size() >= 40) {
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, m_dib.data(), sizeof header);
-        dib.width = header.biWidth;
-        dib.topDown = header.biHeight < 0;
-        dib.height = int(std::min<int64_t>(std::abs(int64_t(header.biHeight)), INT32_MAX));
-        dib.bits = header.biBitCount;
-        dib.compression = header.biCompression;
-        dib.xPelsPerMeter = header.biXPelsPerMeter;
-        dib.yPelsPerMeter = header.biYPelsPerMeter;
-        coloursUsed = header.biClrUsed;
-    } else {
-        return Fail(PngWriteResult::InvalidBmp, QString("Unexpected BMP header size (%1)").arg(headerSize));
-    }
-    if (dib.width < 1 || dib.width > kMaxSide || dib.height < 1 || dib.height > kMaxSide)
-        return Fail(PngWriteResult::InvalidBmp,
-                    QString("Unreasonable image dimensions (%1x%2)").arg(dib.width).arg(dib.height));
-
-    size_t tableOffset = headerSize;
-    switch (dib.compression) {
-    case BI_RGB:
-        if (dib.bits != 1 && dib.bits != 4 && dib.bits != 8 && dib.bits != 16 && dib.bits != 24 && dib.bits != 32)
-            return Fail(PngWriteResult::UnsupportedImage, QString("Unsupported bit depth (%1)").arg(dib.bits));
-        break;
-    case kRle8:
-    case kRle4:
-        if (dib.bits != (dib.compression == kRle8 ? 8 : 4))
-            return Fail(PngWriteResult::UnsupportedImage, QString("Unsupported bit depth (%1)").arg(dib.bits));
-        break;
-    case kBitFields: {
-        constexpr size_t masksAt = 40; // inside larger headers too
-        if (m_dib.size() < masksAt + 12)
-            return Fail(PngWriteResult::InvalidBmp, {});
-        const uint32_t red = U32At(m_dib, masksAt);
-        const uint32_t green = U32At(m_dib, masksAt + 4);
-        const uint32_t blue = U32At(m_dib, masksAt + 8);
-        if (headerSize == 40)
-            tableOffset += 12;
-        if (dib.bits == 16 && red == 0x7c00 && green == 0x03e0 && blue == 0x001f)
-            break;
-        if (dib.bits == 16 && red == 0xf800 && green == 0x07e0 && blue == 0x001f) {
-            dib.is565 = true;
-            break;
-        }
-        if (dib.bits == 32 && red == 0xff0000 && green == 0x00ff00 && blue == 0x0000ff)
-            break;
-        return Fail(PngWriteResult::UnsupportedImage, {});
-    }
-    default:
-        return Fail(PngWriteResult::UnsupportedImage, "Unsupported compression scheme");
-    }
-
-    const size_t colours = coloursUsed ? coloursUsed : dib.bits < 16 ? size_t(1) << dib.bits : 0;
-    if (dib.bits <= 8 && (colours == 0 || colours > (size_t(1) << dib.bits)))
-        return Fail(PngWriteResult::InvalidBmp, {});
-    const size_t tableEnd = tableOffset + colours * entryBytes;
-    if (m_dib.size() < tableEnd)
-        return Fail(PngWriteResult::InvalidBmp, {});
-    for (size_t i = 0; i < colours && dib.bits <= 8; ++i) {
-        const uint8_t* entry = m_dib.data() + tableOffset + i * entryBytes;
-        dib.palette.push_back({entry[2], entry[1], entry[0]});
-    }
+    ColourTable table;
+    if (const auto failure = ReadHeader(m_dib, dib, table))
+        return Fail(*failure);
+    if (const auto failure = ReadCompression(m_dib, dib, table))
+        return Fail(*failure);
+    if (const auto failure = ReadPalette(m_dib, dib, table))
+        return Fail(*failure);
 
     const bool rle = dib.compression == kRle8 || dib.compression == kRle4;
-    const ByteSpan pixels = m_pixels ? *m_pixels : m_dib.subspan(tableEnd);
+    const ByteSpan pixels = m_pixels ? *m_pixels : m_dib.subspan(table.end);
     const uint64_t rowsBytes = uint64_t(RowStride(dib.bits, dib.width)) * uint64_t(dib.height);
     if (!rle && pixels.size() < rowsBytes)
         return Fail(PngWriteResult::InvalidBmp, {});
 
-    PngRows rows;
-    try {
-        rows = ConvertRows(dib, pixels, m_keepAlpha);
-    } catch (const std::bad_alloc&) {
-        return Fail(PngWriteResult::OutOfMemory, {});
-    }
-    std::vector<png_bytep> rowPointers(size_t(dib.height));
-    for (int y = 0; y < dib.height; ++y)
-        rowPointers[size_t(y)] = rows.data.data() + size_t(y) * rows.rowBytes;
-
     Bytes output;
-    WriteState state{&output, {}};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnLibraryError, OnLibraryWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return Fail(PngWriteResult::OutOfMemory, {});
-    }
-    const bool encoded =
-        EncodePng(png, info, state, dib, rowPointers, {m_keepAlpha, m_interlace, m_writeGamma, m_gamma});
-    png_destroy_write_struct(&png, &info);
-    if (!encoded)
-        return Fail(PngWriteResult::LibraryError, QString::fromUtf8(state.message));
+    if (const auto failure = EncodeImage(dib, pixels, {m_keepAlpha, m_interlace, m_writeGamma, m_gamma}, output))
+        return Fail(*failure);
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) ||

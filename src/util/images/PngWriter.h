@@ -20,6 +20,12 @@ enum class PngWriteResult {
     WriteFailed = 9,
 };
 
+/// Why a run failed, and the text that says so; empty for the result's own.
+struct WriteFailure {
+    PngWriteResult result;
+    QString text;
+};
+
 /// Writes a device-independent bitmap as a PNG file: 1, 4 and 8 bits with a palette (also run-length coded), 16 bits
 /// as 5-5-5 or 5-6-5, 24 and 32 bits; a 12-byte core header or an info header of 40 bytes or more.
 class CPngWriter {
@@ -40,6 +46,7 @@ public:
 
 private:
     PngWriteResult Fail(PngWriteResult result, const QString& text);
+    PngWriteResult Fail(const WriteFailure& failure);
 
     ByteSpan m_dib;
     std::optional<ByteSpan> m_pixels;

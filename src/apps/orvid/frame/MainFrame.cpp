@@ -9,6 +9,7 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "content/camera/VirtualCamera.h"
 #include "effects/RightToolbar.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/graph/ClassRegistry.h"
@@ -81,6 +82,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The panes outlive this part of the window, and a song that stops as they go would still reach it.
+    if (m_rightBar)
+        m_rightBar->TaskView().KaraokePane().Player().disconnect(this);
     StopWebServer();
     // A window that was never closed, as in a test, still lets go of its media and of the mixer.
     if (m_iMediaLoadState != LoadState::Closed)

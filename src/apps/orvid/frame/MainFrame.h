@@ -356,6 +356,8 @@ private:
 
     // MainFrameOpen.cpp
     bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
+    /// Stops and detaches what an open built after the window went on without it.
+    void ReleaseAbandonedOpen(MediaSession& session);
     /// These give why they failed, or nothing.
     QString CreateGraphForRequest(const OpenMediaData& request, MediaSession& session);
     QString OpenFile(OpenFileData& request, MediaSession& session);

@@ -498,7 +498,7 @@ void CMainFrame::FillFileMenu(QMenu& menu)
 {
     AddCommandItems(menu, {{Command::OpenFile, &kOpenFileText},
                            {Command::QuickOpenFile, &kQuickOpenText},
-                           {Command(33208), &kOpenDirectoryText},
+                           {Command::OpenDirectory, &kOpenDirectoryText},
                            {},
                            {Command::SaveImage, &kSaveImageText},
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},

@@ -164,15 +164,7 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     });
 
     if (session->abandoned) {
-        // The window has gone on without this open; what it built goes with this thread.
-        if (session->events)
-            session->events->SetNotifyCallback({});
-        if (session->control)
-            session->control->Stop();
-        if (session->presenter)
-            session->presenter->SetClock(nullptr);
-        if (session->sessionSource != 0)
-            DetachGraphFromSession(session->graph.Get());
+        ReleaseAbandonedOpen(*session);
         return false;
     }
     if (!failure.isEmpty()) {
@@ -206,6 +198,16 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         // The UI thread may be inside a close that waits for this thread, so it is told, never asked.
         while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
             std::this_thread::sleep_for(kPollInterval);
+        // A close that came meanwhile wins, and what was built goes, as after a failure; else its graph would run on
+        // with nobody to stop it.
+        if (session->abandoned) {
+            ReleaseAbandonedOpen(*session);
+            return false;
+        }
+        if (m_iMediaLoadState == LoadState::Loading) {
+            DoCloseMedia();
+            return false;
+        }
     }
 
     const bool openPaused = (SettingsSnapshot()->CmdLineFlags & CL_OPEN) != 0;
@@ -219,6 +221,19 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
             OnResumePosition(start);
     });
     return true;
+}
+
+void CMainFrame::ReleaseAbandonedOpen(MediaSession& session)
+{
+    // The window has gone on without this open; what it built goes with this thread.
+    if (session.events)
+        session.events->SetNotifyCallback({});
+    if (session.control)
+        session.control->Stop();
+    if (session.presenter)
+        session.presenter->SetClock(nullptr);
+    if (session.sessionSource != 0)
+        DetachGraphFromSession(session.graph.Get());
 }
 
 QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& session)

@@ -97,7 +97,7 @@ void CMainFrame::RegisterPlaybackCommands()
         Command::QuickOpenFile, [this] { OnFileQuickOpen(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr); });
     m_commands.Add(
-        Command(33208), [this] { OnFileOpenDirectory(); },
+        Command::OpenDirectory, [this] { OnFileOpenDirectory(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
 }
 

@@ -3,10 +3,14 @@
 #include "filters/splitters/base/StartCode.h"
 #include "platform/base/Sync.h"
 
+#include <algorithm>
+
 namespace {
 
 // A jump reads little, since the next one may follow at once; reading on doubles the amount each time.
 constexpr size_t kLeastReadAhead = 2048;
+/// A read this far past a window's end still reads on in it: a stream whose packets lie between another's.
+constexpr size_t kReadOnGap = 32 * 1024;
 constexpr size_t kMostReadAhead = 128 * 1024;
 /// No packet or header is larger, whatever a damaged file says.
 constexpr uint64_t kLargestRead = 512 << 20;
@@ -61,37 +65,62 @@ void CBaseSplitterFile::Seek(int64_t position)
 
 ByteSpan CBaseSplitterFile::Buffered() const
 {
-    const auto offset = uint64_t(m_position - m_cacheStart);
-    return offset < m_cacheLength ? ByteSpan(&m_cache[offset], m_cacheLength - offset) : ByteSpan();
+    const CacheWindow& window = m_windows[m_active];
+    const auto offset = uint64_t(m_position - window.start);
+    return offset < window.length ? ByteSpan(&window.bytes[offset], window.length - offset) : ByteSpan();
 }
 
-/// Makes the cache start at the position and hold `wanted` bytes, or all that is left.
+bool CBaseSplitterFile::ChooseWindow()
+{
+    const auto holds = [this](const CacheWindow& window) {
+        return uint64_t(m_position - window.start) < window.length;
+    };
+    const auto readsOn = [this](const CacheWindow& window) {
+        return uint64_t(m_position - window.start) <= window.length + kReadOnGap;
+    };
+    auto chosen = std::ranges::find_if(m_windows, holds);
+    if (chosen == m_windows.end())
+        chosen = readsOn(m_windows[m_active]) ? m_windows.begin() + ptrdiff_t(m_active)
+                                              : std::ranges::find_if(m_windows, readsOn);
+    const bool reading = chosen != m_windows.end();
+    if (!reading)
+        chosen = std::ranges::min_element(m_windows, {}, &CacheWindow::lastUse);
+    m_active = size_t(chosen - m_windows.begin());
+    chosen->lastUse = ++m_uses;
+    return reading;
+}
+
+/// Makes a window hold `wanted` bytes at the position, or all that is left: one that holds them already, or else one
+/// that starts there afresh.
 HRESULT CBaseSplitterFile::Fill(size_t wanted)
 {
     CheckCompletion();
+    const bool readsOn = ChooseWindow();
     const ByteSpan kept = Buffered();
-    const bool readsOn = uint64_t(m_position - m_cacheStart) <= m_cacheLength + kLeastReadAhead;
-    m_readAhead = readsOn ? std::clamp(m_readAhead * 2, kLeastReadAhead, kMostReadAhead) : kLeastReadAhead;
+    if (kept.size() >= wanted)
+        return S_OK;
+    CacheWindow& window = m_windows[m_active];
+    window.readAhead = readsOn ? std::clamp(window.readAhead * 2, kLeastReadAhead, kMostReadAhead) : kLeastReadAhead;
     // A download makes a read wait for its last byte, so what nobody has asked for yet must be there already.
     if (!m_randomAccess) {
         const int64_t present = m_reader->Length().ValueOr({}).available - m_position;
-        m_readAhead = present > 0 ? std::min(m_readAhead, size_t(present)) : kLeastReadAhead;
+        window.readAhead = present > 0 ? std::min(window.readAhead, size_t(present)) : kLeastReadAhead;
     }
     if (!kept.empty())
-        std::memmove(m_cache.data(), kept.data(), kept.size());
-    m_cacheStart = m_position;
-    m_cacheLength = kept.size();
+        std::memmove(window.bytes.data(), kept.data(), kept.size());
+    window.start = m_position;
+    window.length = kept.size();
 
     const auto left = uint64_t(std::max<int64_t>(GetLength() - m_position, 0));
-    const size_t total = std::min({uint64_t(std::max(wanted, m_readAhead)), left, kLargestRead});
-    if (total <= m_cacheLength)
+    const size_t total = std::min({uint64_t(std::max(wanted, window.readAhead)), left, kLargestRead});
+    if (total <= window.length)
         return S_OK;
-    if (m_cache.size() < total)
-        m_cache.resize(total);
-    const MutableByteSpan fresh(&m_cache[m_cacheLength], total - m_cacheLength);
-    const HRESULT result = m_reader->SyncRead(m_cacheStart + int64_t(m_cacheLength), fresh);
+    if (window.bytes.size() < total)
+        window.bytes.resize(total);
+    const MutableByteSpan fresh(&window.bytes[window.length], total - window.length);
+    const HRESULT result = m_reader->SyncRead(window.start + int64_t(window.length), fresh);
     if (result == S_OK)
-        m_cacheLength = total;
+        window.length = total;
     return result;
 }
 
@@ -119,8 +148,13 @@ HRESULT CBaseSplitterFile::ByteRead(MutableByteSpan buffer)
 
     HRESULT result = S_OK;
     if (buffer.size() > kMostReadAhead / 4 && int64_t(buffer.size()) <= GetRemaining()) {
+        // Read past the window, which then reads on after it.
+        ChooseWindow();
         result = m_reader->SyncRead(m_position, buffer);
         m_position += result == S_OK ? int64_t(buffer.size()) : 0;
+        CacheWindow& window = m_windows[m_active];
+        window.start = m_position;
+        window.length = 0;
     } else if (result = Fill(buffer.size()); result == S_OK) {
         takeBuffered();
         result = buffer.empty() ? S_OK : S_FALSE;

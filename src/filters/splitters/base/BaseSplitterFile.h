@@ -2,6 +2,8 @@
 
 #include "platform/graph/FilterInterfaces.h"
 
+#include <array>
+
 class CAMEvent;
 
 /// What a format can cope with.
@@ -65,8 +67,21 @@ protected:
     virtual void OnFullyAvailable() {}
 
 private:
+    /// Bytes read ahead from one place. A few of them serve formats whose streams lie apart in the file and are read
+    /// in turn, so that each stream reads on in its own window rather than starting afresh at every turn.
+    struct CacheWindow {
+        Bytes bytes;
+        int64_t start = 0;
+        size_t length = 0;
+        size_t readAhead = 0;
+        uint64_t lastUse = 0;
+    };
+    static constexpr size_t kWindowCount = 4;
+
     ByteSpan Buffered() const;
     HRESULT Fill(size_t wanted);
+    /// Chooses the window to fill at the position; says whether it reads on there.
+    bool ChooseWindow();
     void CheckCompletion();
 
     const ComPtr<IAsyncReader> m_reader;
@@ -78,8 +93,7 @@ private:
     int m_bitOffset = 0; ///< Bits already read of the byte at `m_position`.
     bool m_overrun = false;
 
-    Bytes m_cache;
-    int64_t m_cacheStart = 0;
-    size_t m_cacheLength = 0;
-    size_t m_readAhead = 0;
+    std::array<CacheWindow, kWindowCount> m_windows;
+    size_t m_active = 0; ///< The window that `Buffered` reads.
+    uint64_t m_uses = 0;
 };

@@ -6,7 +6,10 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
+#include "effects/TaskView.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/desktop/Handover.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
@@ -19,6 +22,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -93,17 +97,28 @@ int CountEntries(const char* folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
-/// The threads of the process but Qt's pool, which keeps up to one idle thread a core for half a minute: the pool is
-/// bounded, and how many of them it holds follows how busy the machine is.
-int CountThreads()
+/// The names of the process's threads but Qt's pooled ones, which it keeps for half a minute after their last job.
+QStringList ThreadNames()
 {
-    int count = 0;
+    QStringList names;
     for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name("/proc/self/task/" + task + "/comm");
-        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Thread (pooled)")
-            ++count;
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
     }
-    return count;
+    names.removeAll(QStringLiteral("Thread (pooled)"));
+    names.sort();
+    return names;
+}
+
+/// What the process's descriptors lead to, for a failure's message.
+QString DescriptorTargets()
+{
+    QStringList targets;
+    for (const QFileInfo& descriptor :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        targets << descriptor.symLinkTarget();
+    return targets.join(", ");
 }
 
 /// What the process holds in memory, without the free pages that the allocator keeps in its thread arenas: how many
@@ -260,6 +275,20 @@ TEST_F(MainWindow, ClosesAStalledNetworkOpenWithinTheLimit)
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
 }
 
+TEST_F(MainWindow, GoesAwayWhileItsKaraokePaneSings)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    CKaraokeSongPlayer& player = frame->RightBar()->TaskView().KaraokePane().Player();
+    ASSERT_TRUE(player.Open(FfmpegFixture("song.mp3", "-f lavfi -i sine=duration=20 -c:a libmp3lame")));
+    player.Play();
+    Pump([] { return false; }, 500ms);
+    int stateChanges = 0;
+    QObject::connect(&player, &CKaraokeSongPlayer::StateChanged, [&] { ++stateChanges; });
+    // The song stops as the panes go, after the window's own part; under the sanitizers a call into that part fails.
+    frame.reset();
+    EXPECT_GT(stateChanges, 0);
+}
+
 TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
 {
     const QString film = Film();
@@ -276,15 +305,15 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
         ASSERT_EQ(frame->GetLoadState(), LoadState::Closed);
         if (round == 20) {
             Pump([] { return false; }, 200ms);
-            threads = CountThreads();
+            threads = int(ThreadNames().size());
             descriptors = CountEntries("/proc/self/fd");
             memory = ResidentBytes();
         }
     }
     // Threads of the last rounds may still be ending, slowly on a busy machine.
-    Pump([&] { return CountThreads() <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2; }, 20s);
-    EXPECT_LE(CountThreads(), threads + 2);
-    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
+    Pump([&] { return ThreadNames().size() <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2; }, 20s);
+    EXPECT_LE(ThreadNames().size(), threads + 2) << qPrintable(ThreadNames().join(", "));
+    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2) << qPrintable(DescriptorTargets());
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
     EXPECT_LT(ResidentBytes() - memory, 16 << 20) << (ResidentBytes() - memory) / 1024 << " KiB more";

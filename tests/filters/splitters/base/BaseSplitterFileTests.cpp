@@ -37,6 +37,36 @@ private:
     int64_t m_position = 0;
 };
 
+/// A whole file that counts how often it is read.
+class CountingStream final : public CAsyncStream {
+public:
+    explicit CountingStream(Bytes contents) : m_contents(std::move(contents)) {}
+
+    HRESULT SetPosition(int64_t position) override
+    {
+        m_position = position;
+        return S_OK;
+    }
+
+    Result<ReadOutcome> Read(MutableByteSpan buffer, bool) override
+    {
+        ++reads;
+        const ByteSpan rest = ByteSpan(m_contents).subspan(size_t(std::min(m_position, std::ssize(m_contents))));
+        const size_t count = std::min(buffer.size(), rest.size());
+        std::copy_n(rest.begin(), count, buffer.begin());
+        m_position += int64_t(count);
+        return ReadOutcome{count};
+    }
+
+    StreamLength GetSize() override { return {std::ssize(m_contents), std::ssize(m_contents)}; }
+
+    int reads = 0;
+
+private:
+    Bytes m_contents;
+    int64_t m_position = 0;
+};
+
 } // namespace
 
 TEST(BaseSplitterFile, AnyMixOfReadsAndSeeksGivesTheFilesBytes)
@@ -102,4 +132,31 @@ TEST(BaseSplitterFile, ReadsAheadOnlyInWhatHasBeenDownloaded)
     ASSERT_EQ(file.Attach(SourceNeed::KnownLength), S_OK);
     while (file.GetPos() < HalfStream::kAvailable)
         ASSERT_TRUE(file.ReadBytes(1000)) << file.GetPos();
+}
+
+TEST(BaseSplitterFile, StreamsThatLieApartAndAreReadInTurnEachReadOn)
+{
+    constexpr size_t kSecondStream = 2 << 20;
+    constexpr size_t kPacket = 1000;
+    constexpr int kPackets = 1000;
+    std::mt19937 random(2);
+    Bytes contents(2 * kSecondStream);
+    std::ranges::generate(contents, std::ref(random));
+    CountingStream stream(contents);
+    const auto reader = MakeCom<CAsyncReader>(GUID_NULL, stream);
+    CBaseSplitterFile file(*ComQuery<IAsyncReader>(reader->Pins().front()));
+    ASSERT_EQ(file.Attach(SourceNeed::WholeFile), S_OK);
+    const int readsBefore = stream.reads;
+
+    for (int packet = 0; packet < kPackets; ++packet) {
+        for (const size_t streamStart : {size_t(0), kSecondStream}) {
+            const size_t at = streamStart + size_t(packet) * kPacket;
+            file.Seek(int64_t(at));
+            const Result<Bytes> read = file.ReadBytes(kPacket);
+            ASSERT_TRUE(read);
+            ASSERT_TRUE(std::ranges::equal(*read, ByteSpan(contents).subspan(at, kPacket))) << at;
+        }
+    }
+    // Each stream reads ahead twice as far each time, up to its window's most: some tens of reads, not one a packet.
+    EXPECT_LT(stream.reads - readsBefore, 50);
 }

@@ -1,0 +1,382 @@
+// Drives the real program with seeded random commands through its web remote for a given time, under a private X
+// server and sound server, and watches it: a crash, a command that gets no answer in time, or a sanitizer report in
+// our code ends the run with a failure. The memory level is logged once a minute after the warm-up.
+//
+// The seed and every command are printed, so that a run can be repeated.
+
+#include "Remote.h"
+#include "Watch.h"
+#include "Window.h"
+
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+#include "support/NullSink.h"
+#include "support/Ports.h"
+#include "support/XServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
+
+/// The media that the run opens: the formats that users sing to, a second sound track, subtitles, lyrics beside a
+/// song, and a damaged file.
+QStringList SoakMedia()
+{
+    const QString script = R"(
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=640x360:r=25:d=60 -f lavfi -i sine=frequency=440:duration=60 \
+    -f lavfi -i sine=frequency=660:duration=60 -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -c:a aac \
+    -shortest song.mp4
+printf '[00:01.00]The first line\n[00:05.00]The second line\n[00:10.00]The third line\n' > song.lrc
+printf '1\n00:00:01,000 --> 00:00:20,000\nA subtitle\n\n2\n00:00:21,000 --> 00:00:50,000\nAnother one\n' > film.srt
+ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=720x576:r=25:d=40 -f lavfi -i sine=frequency=330:duration=40 \
+    -i film.srt -map 0 -map 1 -map 2 -c:v mpeg2video -c:a ac3 -c:s srt film.mkv
+ffmpeg -nostdin -v error -y -f lavfi -i mandelbrot=s=352x288:r=25 -f lavfi -i sine=frequency=550:duration=30 \
+    -t 30 -c:v mpeg1video -c:a mp2 -f mpeg clip.mpg
+ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=500:duration=45 -c:a libmp3lame tune.mp3
+cp song.lrc tune.lrc
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25:d=20 -f lavfi -i sine=duration=20 -c:v flv1 \
+    -c:a libmp3lame -ar 44100 clip.flv
+head -c 150000 song.mp4 > "$OUT"
+)";
+    const QString damaged = Fixture("damaged.mp4", script);
+    const QString folder = QFileInfo(damaged).path();
+    QStringList media;
+    for (const char* name : {"song.mp4", "film.mkv", "clip.mpg", "tune.mp3", "clip.flv", "damaged.mp4"})
+        media << folder + u'/' + QString::fromUtf8(name);
+    return media;
+}
+
+struct Options {
+    std::chrono::seconds length{30min};
+    std::chrono::seconds warmUp{2min};
+    std::chrono::milliseconds hangLimit{10s};
+    uint32_t seed = 0;
+    QString program;
+};
+
+Options ReadOptions(const QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Drives Melodra with random commands and watches it.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"minutes", "How long to run.", "N", "30"},
+        {"seconds", "How long to run, for a short run.", "N"},
+        {"seed", "The seed of the commands; a random one by default.", "N"},
+        {"hang", "Seconds without an answer that count as a hang.", "N", "10"},
+        {"program", "The program to drive.", "PATH", BinaryFolder() + "/Melodra"},
+    });
+    parser.process(application);
+    Options options;
+    options.length = parser.isSet("seconds") ? std::chrono::seconds(parser.value("seconds").toInt())
+                                             : std::chrono::minutes(parser.value("minutes").toInt());
+    options.warmUp = std::min(options.warmUp, options.length / 4);
+    options.hangLimit = std::chrono::seconds(parser.value("hang").toInt());
+    options.seed = parser.isSet("seed") ? parser.value("seed").toUInt() : std::random_device()();
+    options.program = parser.value("program");
+    return options;
+}
+
+/// The settings that turn on the web remote on a port of its own, and put photos into the run's folder.
+void WriteSettings(int port)
+{
+    const QString pictures = ScratchPath("pictures");
+    QDir().mkpath(pictures);
+    QDir().mkpath(UserDataFolder());
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    if (!ini.open(QIODevice::WriteOnly))
+        throw std::runtime_error("Cannot write the settings");
+    ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nSnapShotPath=%2\nSnapShotExt=.jpg\n")
+                  .arg(port)
+                  .arg(pictures)
+                  .toUtf8());
+}
+
+/// The commands of the run, by weight. Each one is a user's action that the remote reaches.
+class CommandMix {
+public:
+    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QString song, uint32_t seed)
+        : m_remote(remote), m_window(window), m_media(std::move(media)), m_song(std::move(song)), m_random(seed)
+    {
+        Add(12, "open", [this] { return Open(); });
+        Add(25, "seek", [this] { return Seek(); });
+        Add(8, "play/pause", [this] { return Run(889); });
+        Add(6, "next audio track", [this] { return Run(956); });
+        Add(6, "audio channel", [this] { return Run(33290); });
+        Add(6, "subtitles on/off", [this] { return Run(955); });
+        Add(5, "volume", [this] { return m_remote.SetVolume(Pick(1, 100)); });
+        Add(5, "jump forward", [this] { return Run(900); });
+        Add(5, "jump back", [this] { return Run(899); });
+        Add(3, "frame step", [this] { return Run(891); });
+        Add(3, "faster", [this] { return Run(895); });
+        Add(3, "normal speed", [this] { return Run(896); });
+        Add(2, "photo", [this] { return Run(33399); });
+        Add(3, "picture", [this] { return m_remote.Get("/snapshot.jpg"); });
+        Add(3, "stop", [this] { return Run(890); });
+        Add(4, "close", [this] { return Run(803); });
+        Add(3, "record start", [this] { return Click([this] { m_window.StartRecording(); }); });
+        Add(3, "record stop", [this] { return Click([this] { m_window.StopRecording(); }); });
+        Add(4, "lyrics on/off", [this] { return Click([this] { m_window.ToggleLyrics(); }); });
+        Add(2, "sing", [this] { return Click([this] { m_window.SingSong(m_song); }); });
+    }
+
+    /// Runs one command; gives its name, with what it chose.
+    std::pair<QString, WebRemote::Answer> Next()
+    {
+        int total = 0;
+        for (const Entry& entry : m_entries)
+            total += entry.weight;
+        int left = Pick(0, total - 1);
+        for (const Entry& entry : m_entries) {
+            if ((left -= entry.weight) < 0) {
+                m_detail.clear();
+                WebRemote::Answer answer = entry.run();
+                return {m_detail.isEmpty() ? entry.name : entry.name + ' ' + m_detail, std::move(answer)};
+            }
+        }
+        return {};
+    }
+
+private:
+    struct Entry {
+        int weight;
+        QString name;
+        std::function<WebRemote::Answer()> run;
+    };
+    void Add(int weight, const QString& name, std::function<WebRemote::Answer()> run)
+    {
+        m_entries.push_back({weight, name, std::move(run)});
+    }
+    int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
+
+    WebRemote::Answer Run(int command) { return m_remote.Command(command); }
+    /// What only the mouse reaches; the status that follows tells whether the window still answers.
+    static WebRemote::Answer Click(const std::function<void()>& click)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        click();
+        return {.answered = true,
+                .took =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
+    }
+    WebRemote::Answer Open()
+    {
+        const QString& file = m_media[Pick(0, int(m_media.size()) - 1)];
+        m_detail = QFileInfo(file).fileName();
+        return m_remote.Open(file);
+    }
+    WebRemote::Answer Seek()
+    {
+        const int64_t duration = StatusField(m_remote.Status().body, 4);
+        const auto target = std::chrono::milliseconds(Pick(0, int(std::max<int64_t>(duration, 1000))));
+        m_detail = QString::number(target.count()) + " ms";
+        return m_remote.SeekTo(target);
+    }
+
+    const WebRemote& m_remote;
+    const MainWindow& m_window;
+    QStringList m_media;
+    QString m_song;
+    std::mt19937 m_random;
+    std::vector<Entry> m_entries;
+    QString m_detail;
+};
+
+/// The resident set after the warm-up: its first value, its highest, and its last.
+struct MemoryLog {
+    std::optional<int64_t> first;
+    int64_t highest = 0;
+    int64_t last = 0;
+
+    void Add(int64_t bytes)
+    {
+        first = first.value_or(bytes);
+        highest = std::max(highest, bytes);
+        last = bytes;
+    }
+};
+
+void Say(const char* format, auto... values)
+{
+    std::printf(format, values...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+/// The window is asked to close, as its close button does.
+ProcessResult CloseProgram(ChildProcess& program)
+{
+    const QString window = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                         QString::number(program.Id()), "--name", "Melodra"})
+                                                 .output.split('\n')
+                                                 .value(0));
+    if (!window.isEmpty()) {
+        RunProcess({"xdotool", "windowactivate", "--sync", window});
+        RunProcess({"xdotool", "key", "alt+F4"});
+    }
+    return program.Finish(2min);
+}
+
+int OurReports(const QString& errors)
+{
+    return int(std::ranges::count_if(SanitizerReports(errors, MELODRA_SOURCE_DIR),
+                                     [](const SanitizerReport& report) { return report.ours; }));
+}
+
+int ReportSanitizers(const QString& errors)
+{
+    int ours = 0;
+    int foreign = 0;
+    for (const SanitizerReport& report : SanitizerReports(errors, MELODRA_SOURCE_DIR)) {
+        if (report.ours) {
+            ++ours;
+            Say("--- sanitizer report in our code:\n%s", qPrintable(report.text));
+        } else {
+            ++foreign;
+        }
+    }
+    Say("sanitizer reports: %d in our code, %d elsewhere", ours, foreign);
+    return ours;
+}
+
+/// The recordings in the data folder's output, and how many of them ffprobe cannot read.
+std::pair<int, int> CheckRecordings()
+{
+    int count = 0;
+    int unreadable = 0;
+    for (const QFileInfo& file : QDir(UserDataFolder() + "/Output").entryInfoList(QDir::Files)) {
+        if (file.suffix().toLower() == "jpg")
+            continue;
+        ++count;
+        const ProcessResult probe = RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                                "default=noprint_wrappers=1:nokey=1", file.filePath()});
+        if (probe.exitCode != 0 || probe.output.trimmed().toDouble() <= 0) {
+            ++unreadable;
+            Say("unreadable recording %s: %s", qPrintable(file.fileName()), probe.errors.constData());
+        }
+    }
+    return {count, unreadable};
+}
+
+/// How the commands went: the first failure, if any, how many ran, and the memory after the warm-up.
+struct RunLog {
+    QString failure;
+    int count = 0;
+    MemoryLog memory;
+};
+
+/// Runs commands until the time is up or one fails: the program ends, stops answering, or reports in our code.
+RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote, CommandMix& commands)
+{
+    RunLog log;
+    const auto started = std::chrono::steady_clock::now();
+    auto nextMemoryLog = started + options.warmUp;
+    while (log.failure.isEmpty() && std::chrono::steady_clock::now() - started < options.length) {
+        const auto [name, answer] = commands.Next();
+        const WebRemote::Answer status = remote.Status();
+        ++log.count;
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Say("%8.1f s  %-28s %6lld ms  %s", at, qPrintable(name), (long long)answer.took.count(),
+            status.body.left(100).constData());
+        if (HasEnded(program.Id()))
+            log.failure = "the program ended after " + name;
+        else if (!answer.answered || !status.answered || answer.took > options.hangLimit ||
+                 status.took > options.hangLimit)
+            log.failure = "no answer in time after " + name;
+        else if (std::chrono::steady_clock::now() >= nextMemoryLog) {
+            nextMemoryLog += 1min;
+            if (const auto bytes = ResidentBytes(program.Id())) {
+                log.memory.Add(*bytes);
+                Say("memory: %.1f MiB resident", double(*bytes) / kBytesPerMebibyte);
+            }
+        }
+        if (log.failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
+            log.failure = "a sanitizer report after " + name;
+        // Every seventh command waits longer, so that playback runs on between bursts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(log.count % 7 == 0 ? 1500 : 200));
+    }
+    return log;
+}
+
+/// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
+int Verdict(RunLog log, ChildProcess& program)
+{
+    if (log.failure.startsWith("no answer"))
+        Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
+    const ProcessResult ended =
+        log.failure.startsWith("the program ended") ? program.Finish(5s) : CloseProgram(program);
+    Say("%d commands; the program ended with %d", log.count, ended.exitCode);
+    if (log.memory.first)
+        Say("memory after warm-up: first %.1f MiB, highest %.1f MiB, last %.1f MiB",
+            double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
+            double(log.memory.last) / kBytesPerMebibyte);
+    const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
+    const auto [recordings, unreadable] = CheckRecordings();
+    Say("recordings: %d, of which ffprobe cannot read %d", recordings, unreadable);
+    QString& failure = log.failure;
+    if (failure.isEmpty() && ended.exitCode != 0)
+        failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
+    if (failure.isEmpty() && unreadable > 0)
+        failure = "a recording that ffprobe cannot read";
+    if (failure.isEmpty() && reports > 0)
+        failure = "a sanitizer report at exit";
+    if (!failure.isEmpty()) {
+        Say("FAIL: %s\n--- the program's last words:\n%s", qPrintable(failure),
+            QString::fromUtf8(ended.errors).right(6000).toUtf8().constData());
+        return 1;
+    }
+    Say("PASS");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QCoreApplication application(argc, argv);
+    const Options options = ReadOptions(application);
+    IsolateProcess();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // Reports of races and leaks let the program go on and end as it would; the run judges them, since those of other
+    // libraries are not ours to mend.
+    // The libraries' own copies are not checked: Qt's parallel picture scaling alone would otherwise keep the
+    // sanitizer busy for minutes with races that it then suppresses, and the window would seem to hang.
+    qputenv("TSAN_OPTIONS", "halt_on_error=0 report_signal_unsafe=0 exitcode=0 ignore_noninstrumented_modules=1");
+    qputenv("LSAN_OPTIONS", "exitcode=0");
+
+    const QStringList media = SoakMedia();
+    const int port = FreeLocalPort();
+    WriteSettings(port);
+    const XServer display;
+    const NullSink sound;
+    const ChildProcess windowManager({"openbox"});
+    ChildProcess program({options.program, media.first()});
+    Say("seed %u, %lld s, program %s, pid %d", options.seed, (long long)options.length.count(),
+        qPrintable(options.program), program.Id());
+
+    const WebRemote remote(port);
+    if (!WaitUntil([&] { return remote.Status().body.startsWith("OnStatus("); }, 2min)) {
+        Say("FAIL: the web remote never answered\n%s", program.Errors().constData());
+        return 1;
+    }
+
+    const MainWindow window(program.Id());
+    const QRect placed = window.Rect();
+    Say("window at %d,%d, %dx%d", placed.x(), placed.y(), placed.width(), placed.height());
+    window.UnfoldKaraokeTasks();
+    const QString song = media.filter("tune.mp3").value(0);
+    CommandMix commands(remote, window, media, song, options.seed);
+    return Verdict(DriveProgram(options, program, remote, commands), program);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The program's web remote, as a phone's browser uses it. Each request is timed, so that a program that stops
+// answering shows.
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+class WebRemote {
+public:
+    explicit WebRemote(int port) : m_port(port) {}
+
+    struct Answer {
+        QByteArray body;
+        bool answered = false;
+        std::chrono::milliseconds took{0};
+    };
+
+    Answer Get(const QString& target) const;
+    /// Runs a command by its number, as the remote's buttons do.
+    Answer Command(int id) const;
+    Answer SeekTo(std::chrono::milliseconds position) const;
+    Answer SetVolume(int level) const;
+    /// Opens a file, as a click on it in the remote's file browser does.
+    Answer Open(const QString& path) const;
+    /// "OnStatus(title, state text, position, position text, duration, ...)".
+    Answer Status() const { return Get("/status.html"); }
+
+private:
+    int m_port;
+};
+
+/// The field of a status answer at `index`, counted from zero: 2 is the position and 4 the duration, in milliseconds.
+int64_t StatusField(const QByteArray& status, int index);

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the soak watches in the program under test: its memory and the reports its sanitizers write.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <sys/types.h>
+
+/// The resident set of a running process, in bytes; empty when it has ended.
+std::optional<int64_t> ResidentBytes(pid_t process);
+
+/// Whether the process has ended (or become a zombie) without being waited for.
+bool HasEnded(pid_t process);
+
+struct SanitizerReport {
+    QString text;
+    /// The innermost frame of a faulty access, of a racing one or of a leak's allocation lies in `src` or `plugins`
+    /// of this source tree.
+    bool ours = false;
+};
+
+/// Every AddressSanitizer, LeakSanitizer, ThreadSanitizer and UndefinedBehaviorSanitizer report in a program's error
+/// output, each with the lines that belong to it.
+std::vector<SanitizerReport> SanitizerReports(const QString& errors, const QString& sourceRoot);
+
+/// Every thread's stack of a running process, as gdb prints it.
+QString StacksOf(pid_t process);

@@ -1,0 +1,111 @@
+#include "Window.h"
+
+#include "support/Process.h"
+
+#include <thread>
+
+namespace {
+
+// The right bar's task list.
+constexpr int kTaskColumn = 70;
+constexpr int kRecordTaskRow = 131;
+constexpr int kKaraokeGroupRow = 213;
+constexpr int kKaraokeTaskRow = 241;
+// The record pane's tool strip, along the window's bottom.
+constexpr int kStripRow = 18;
+constexpr int kRecordButton = 234;
+constexpr int kStopButton = 165;
+// The karaoke pane.
+constexpr int kPaneColumn = 324;
+constexpr int kShowLyricsRow = 203;
+constexpr int kOpenSongColumn = 241;
+constexpr int kOpenSongRow = 128;
+
+constexpr auto kPaneDelay = std::chrono::milliseconds(300);
+constexpr auto kDialogDelay = std::chrono::seconds(2);
+
+} // namespace
+
+QString MainWindow::Window() const
+{
+    return QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                         QString::number(m_program), "--name", "Melodra"})
+                                 .output.split('\n')
+                                 .value(0));
+}
+
+QRect MainWindow::Rect() const
+{
+    const QString window = Window();
+    if (window.isEmpty())
+        return {};
+    QRect rect;
+    for (const QString& line :
+         QString::fromUtf8(RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            rect.moveLeft(value);
+        else if (line.startsWith("Y="))
+            rect.moveTop(value);
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value);
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+void MainWindow::Click(int fromRight, int down, bool fromBottom) const
+{
+    const QRect rect = Rect();
+    if (rect.isEmpty())
+        return;
+    const QPoint at(rect.right() - fromRight, fromBottom ? rect.bottom() - down : rect.top() + down);
+    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+void MainWindow::ShowRecordPane() const
+{
+    Click(kTaskColumn, kRecordTaskRow);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
+void MainWindow::ShowKaraokePane() const
+{
+    Click(kTaskColumn, kKaraokeTaskRow);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
+void MainWindow::UnfoldKaraokeTasks() const
+{
+    Click(kTaskColumn, kKaraokeGroupRow);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
+void MainWindow::StartRecording() const
+{
+    ShowRecordPane();
+    Click(kRecordButton, kStripRow, true);
+}
+
+void MainWindow::StopRecording() const
+{
+    ShowRecordPane();
+    Click(kStopButton, kStripRow, true);
+}
+
+void MainWindow::ToggleLyrics() const
+{
+    ShowKaraokePane();
+    Click(kPaneColumn, kShowLyricsRow);
+}
+
+void MainWindow::SingSong(const QString& path) const
+{
+    ShowKaraokePane();
+    Click(kOpenSongColumn, kOpenSongRow);
+    std::this_thread::sleep_for(kDialogDelay);
+    // The dialog has the keyboard, its file name field first.
+    RunProcess({"xdotool", "type", "--delay", "5", path});
+    RunProcess({"xdotool", "key", "Return"});
+}

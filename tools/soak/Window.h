@@ -1,0 +1,37 @@
+#pragma once
+
+// The parts of the main window that only the mouse reaches: the right bar's record and karaoke panes. Places are
+// measured from the window's edges, as the default skin lays them out; the right bar keeps its width.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <sys/types.h>
+
+class MainWindow {
+public:
+    explicit MainWindow(pid_t program) : m_program(program) {}
+
+    /// Opens the record pane and presses its record button, or its stop button.
+    void StartRecording() const;
+    void StopRecording() const;
+    /// Opens the karaoke pane and turns "Show Lyrics" over.
+    void ToggleLyrics() const;
+    /// Opens the karaoke pane and chooses a song through its "Open Song..." dialog.
+    void SingSong(const QString& path) const;
+    /// Opens the karaoke group of the task list, which starts folded.
+    void UnfoldKaraokeTasks() const;
+
+    /// The window's inside on the screen; empty when it is not shown.
+    QRect Rect() const;
+
+private:
+    QString Window() const;
+    /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.
+    void Click(int fromRight, int down, bool fromBottom = false) const;
+    void ShowRecordPane() const;
+    void ShowKaraokePane() const;
+
+    pid_t m_program;
+};
