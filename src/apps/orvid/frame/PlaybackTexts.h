@@ -29,7 +29,6 @@ inline constexpr UiString kOpenFileText{"&Open File...", "打开文件(&O)...", 
 inline constexpr UiString kQuickOpenText{"&Quick Open File...", "快速打开文件(&Q)...", "快速開啟檔案(&Q)..."};
 inline constexpr UiString kOpenDirectoryText{"Open &Directory...", "打开文件夹(&D)...", "開啟資料夾(&D)..."};
 inline constexpr UiString kCloseText{"&Close", "关闭(&C)", "關閉(&C)"};
-inline constexpr UiString kOptionsTitleText{"Options", "选项", "選項"};
 inline constexpr UiString kPlayPauseText{"&Play/Pause", "播放/暂停(&P)", "播放/暫停(&P)"};
 inline constexpr UiString kStopMenuText{"&Stop", "停止(&S)", "停止(&S)"};
 inline constexpr UiString kFrameStepText{"F&rame Step", "逐帧前进(&R)", "逐格前進(&R)"};
