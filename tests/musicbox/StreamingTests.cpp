@@ -31,6 +31,11 @@ namespace {
 
 constexpr uint32_t kPieceBytes = 65536;
 
+bool SameFiles(const QString& a, const QString& b)
+{
+    return RunProcess({"cmp", a, b}).exitCode == 0;
+}
+
 QString Song()
 {
     return FfmpegFixture("song.mp3", "-f lavfi -i sine=frequency=440:duration=180 -ac 2 -b:a 192k");
@@ -96,6 +101,14 @@ protected:
     {
         const std::string hex = HexText(song.infoHash);
         return GetModuleFolderPath(QString("Cache/$Files$/%1/%2/song.mp3").arg(hex[0]).arg(hex[1]));
+    }
+
+    /// Whether the downloaded file is the song, once the engine has stopped. A piece counts as there once its hash
+    /// has passed, which can be before the disk thread has written its blocks to the file; stopping waits for them.
+    bool StoppedWithTheSong(const MY_MUSIC_ITEM& song)
+    {
+        BtEngineStop();
+        return SameFiles(Song(), DownloadedFile(song));
     }
 
     /// aria2 seeding the song from `folder`, which the tracker names as the one peer.
@@ -173,11 +186,6 @@ protected:
     std::future<HRESULT> played;
 };
 
-bool SameFiles(const QString& a, const QString& b)
-{
-    return RunProcess({"cmp", a, b}).exitCode == 0;
-}
-
 } // namespace
 
 TEST_F(Streaming, PlaysFromAWebSeedAloneAndResumesAfterARestart)
@@ -199,8 +207,8 @@ TEST_F(Streaming, PlaysFromAWebSeedAloneAndResumesAfterARestart)
     seedRate = 0;
     serveSeed = true;
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
-    EXPECT_TRUE(SameFiles(Song(), DownloadedFile(*song)));
     EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 100);
+    EXPECT_TRUE(StoppedWithTheSong(*song));
     // What came before the restart was not fetched again.
     EXPECT_LT(servedBytes - servedBeforeRestart, contents.size() - servedBeforeRestart / 2);
 }
@@ -220,7 +228,7 @@ TEST_F(Streaming, PlaysFromAThrottledOutsideSeeder)
     EXPECT_GT(LeftAmplitudeAt(440, second, 44100), 0.06);
     EXPECT_LT(LeftAmplitudeAt(1000, second, 44100), 0.01);
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
-    EXPECT_TRUE(SameFiles(Song(), DownloadedFile(*song)));
+    EXPECT_TRUE(StoppedWithTheSong(*song));
 }
 
 TEST_F(Streaming, ACorruptPieceFromAPeerNeverReachesTheReader)
