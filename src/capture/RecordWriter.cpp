@@ -84,6 +84,12 @@ int64_t CRecordWriter::FrameCount() const
     return m_frameCounter;
 }
 
+int64_t CRecordWriter::VideoFrameIndex() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->Clock().VideoFrameIndex;
+}
+
 CRecordWriter::FailureReport CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
 {
     if (m_frameCounter++ == m_snapshotFrame && !m_writer->Failed())

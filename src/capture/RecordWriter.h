@@ -51,6 +51,8 @@ public:
     QString SnapshotPath() const;
     /// Frames offered so far, kept or not.
     int64_t FrameCount() const;
+    /// The place of the next frame in the recording's time line, which the clock rule moves.
+    int64_t VideoFrameIndex() const;
 
 private:
     /// A failure not reported yet, as a call to make once the lock is released.

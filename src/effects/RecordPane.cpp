@@ -650,7 +650,7 @@ void myToolRightClientRecord::OnStatusTimer()
         const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
         if (!recorder || recorder->Format().frameRate == 0)
             return;
-        frames = recorder->FrameCount();
+        frames = recorder->VideoFrameIndex();
         frameRate = recorder->Format().frameRate;
     }
     const int64_t seconds = frames / frameRate;
