@@ -62,13 +62,14 @@ void CRecordWriter::SetFailureHandler(std::function<void(const QString&)> handle
     m_failureHandler = std::move(handler);
 }
 
-void CRecordWriter::NoticeFailure()
+CRecordWriter::FailureReport CRecordWriter::TakeFailureReport()
 {
     if (m_reported || !m_writer->Failed())
-        return;
+        return {};
     m_reported = true;
-    if (m_failureHandler)
-        m_failureHandler(*m_writer->Failure());
+    if (!m_failureHandler)
+        return {};
+    return [handler = m_failureHandler, text = *m_writer->Failure()] { handler(text); };
 }
 
 QString CRecordWriter::SnapshotPath() const
@@ -83,40 +84,62 @@ int64_t CRecordWriter::FrameCount() const
     return m_frameCounter;
 }
 
-void CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
+int64_t CRecordWriter::VideoFrameIndex() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->Clock().VideoFrameIndex;
+}
+
+CRecordWriter::FailureReport CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
 {
     if (m_frameCounter++ == m_snapshotFrame && !m_writer->Failed())
         save(SnapshotPath());
-    NoticeFailure();
+    return TakeFailureReport();
 }
 
 void CRecordWriter::WriteVideoFrame(ConstFrame frame)
 {
-    CAutoLock lock(m_lock);
-    if (!m_format.HasVideo())
-        return;
-    m_writer->WriteFrame(frame);
-    AfterFrame([&](const QString& path) { CreateBitmapFromPixels(path, frame); });
+    FailureReport report;
+    {
+        CAutoLock lock(m_lock);
+        if (!m_format.HasVideo())
+            return;
+        m_writer->WriteFrame(frame);
+        report = AfterFrame([&](const QString& path) { CreateBitmapFromPixels(path, frame); });
+    }
+    if (report)
+        report();
 }
 
 void CRecordWriter::WriteBitmapFrame(const QImage& image)
 {
-    CAutoLock lock(m_lock);
-    if (!m_format.HasVideo() || image.isNull())
-        return;
-    const QSize size(m_format.width, m_format.height);
-    const QImage frame = RecordingImage(image, size);
-    m_writer->WriteFrame({frame.constBits(), size.width(), size.height(), int(frame.bytesPerLine())});
-    AfterFrame([&](const QString& path) { SaveImageFile(path, image, ImageFormat::Jpeg, kSnapshotQuality); });
+    FailureReport report;
+    {
+        CAutoLock lock(m_lock);
+        if (!m_format.HasVideo() || image.isNull())
+            return;
+        const QSize size(m_format.width, m_format.height);
+        const QImage frame = RecordingImage(image, size);
+        m_writer->WriteFrame({frame.constBits(), size.width(), size.height(), int(frame.bytesPerLine())});
+        report =
+            AfterFrame([&](const QString& path) { SaveImageFile(path, image, ImageFormat::Jpeg, kSnapshotQuality); });
+    }
+    if (report)
+        report();
 }
 
 void CRecordWriter::WriteAudio(ByteSpan pcm)
 {
-    CAutoLock lock(m_lock);
-    if (!m_format.HasAudio())
-        return;
-    m_writer->WriteAudio(pcm);
-    NoticeFailure();
+    FailureReport report;
+    {
+        CAutoLock lock(m_lock);
+        if (!m_format.HasAudio())
+            return;
+        m_writer->WriteAudio(pcm);
+        report = TakeFailureReport();
+    }
+    if (report)
+        report();
 }
 
 std::optional<AvBalance> CRecordWriter::GetAvBalance()
@@ -129,8 +152,15 @@ std::optional<AvBalance> CRecordWriter::GetAvBalance()
 
 std::optional<QString> CRecordWriter::Finish()
 {
-    CAutoLock lock(m_lock);
-    m_writer->Finish();
-    NoticeFailure();
-    return m_writer->Failure();
+    FailureReport report;
+    std::optional<QString> failure;
+    {
+        CAutoLock lock(m_lock);
+        m_writer->Finish();
+        report = TakeFailureReport();
+        failure = m_writer->Failure();
+    }
+    if (report)
+        report();
+    return failure;
 }

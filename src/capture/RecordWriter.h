@@ -29,7 +29,8 @@ public:
 
     /// Why the file could not be started, or why the recording stopped; empty while it goes well.
     std::optional<QString> Failure() const;
-    /// Called once, on the thread that met it, when a failure stops the recording.
+    /// Called once, on the thread that met it, when a failure stops the recording. The recorder's lock is released by
+    /// then, but a producer may still hold its own (the slot's): the handler should only hand the text on.
     void SetFailureHandler(std::function<void(const QString&)> handler);
 
     /// A 32-bit bottom-up frame of the recording's size; ignored without video.
@@ -50,10 +51,15 @@ public:
     QString SnapshotPath() const;
     /// Frames offered so far, kept or not.
     int64_t FrameCount() const;
+    /// The place of the next frame in the recording's time line, which the clock rule moves.
+    int64_t VideoFrameIndex() const;
 
 private:
-    void AfterFrame(const std::function<void(const QString&)>& save);
-    void NoticeFailure();
+    /// A failure not reported yet, as a call to make once the lock is released.
+    using FailureReport = std::function<void()>;
+
+    FailureReport AfterFrame(const std::function<void(const QString&)>& save);
+    FailureReport TakeFailureReport();
 
     const RecordingFormat m_format;
     const int64_t m_snapshotFrame;

@@ -34,13 +34,14 @@ const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
 
-/// The output formats: label, the recorder's kind. The extension is the label's first three letters.
+/// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
+/// choice is the index, so an entry keeps its place.
 struct OutputFormat {
     const char* label;
     const char* kind;
 };
 constexpr OutputFormat kOutputFormats[] = {
-    {"WMV (Windows Media Video 9)", "WMV3"},
+    {"WMV (Windows Media Video 8 + WMA 2)", "WMV2"},
     {"AVI (XviD/MPEG-4 ISO + MP3)", "XVID"},
     {"AVI (H.264/MPEG-4 AVC + MP3)", "H264"},
     {"FLV (H.264/MPEG-4 AVC + AAC)", "FLV "},
@@ -558,14 +559,14 @@ void myToolRightClientRecord::TogglePause()
     Q_EMIT RecordStateChanged();
 }
 
-void myToolRightClientRecord::StopRecording(bool addToList)
+bool myToolRightClientRecord::StopRecording(bool addToList)
 {
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle() && !slot.writer) {
         if (m_audioGraphRunning)
             StopRecordAudioCapture();
         m_audioGraphRunning = false;
-        return;
+        return false;
     }
     m_statusTimer.stop();
     const bool hadRecorder = slot.writer != nullptr;
@@ -583,12 +584,16 @@ void myToolRightClientRecord::StopRecording(bool addToList)
         ShowFailure(*failure);
     UpdateCommands();
     Q_EMIT RecordStateChanged();
+    return failure.has_value();
 }
 
 void myToolRightClientRecord::OnRecorderFailed(const QString& text)
 {
-    StopRecording(true);
-    ShowFailure(text);
+    // The recorder keeps its failure, so the stop usually reports it; a failure that arrives after the stop has
+    // already been reported by it.
+    const bool wasRecording = !Product().Recording.preview.state.IsIdle() || Product().Recording.preview.writer;
+    if (wasRecording && !StopRecording(true))
+        ShowFailure(text);
 }
 
 void myToolRightClientRecord::ShowFailure(const QString& text)
@@ -645,7 +650,7 @@ void myToolRightClientRecord::OnStatusTimer()
         const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
         if (!recorder || recorder->Format().frameRate == 0)
             return;
-        frames = recorder->FrameCount();
+        frames = recorder->VideoFrameIndex();
         frameRate = recorder->Format().frameRate;
     }
     const int64_t seconds = frames / frameRate;

@@ -69,8 +69,9 @@ public:
     void OnRecordPause();
     void OnRecordStop();
     void OnRecordPhoto();
-    /// Finishes a running recording; with `addToList` its file joins the list.
-    void StopRecording(bool addToList);
+    /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
+    /// closes. Says whether it showed a failure of the recorder.
+    bool StopRecording(bool addToList);
     void StartRecording();
     void TogglePause();
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST_F(RecordPaneTest, OutputKindFollowsTheSettings)
     // The stored default is Flash video.
     EXPECT_EQ(m_pane.OutputKind(), std::pair(QString("FLV "), QString("FLV")));
     for (const auto& [index, kind, extension] :
-         {std::tuple(0, "WMV3", "WMV"), std::tuple(1, "XVID", "AVI"), std::tuple(2, "H264", "AVI")}) {
+         {std::tuple(0, "WMV2", "WMV"), std::tuple(1, "XVID", "AVI"), std::tuple(2, "H264", "AVI")}) {
         codec.SetIndex(index);
         EXPECT_EQ(m_pane.OutputKind(), std::pair(QString(kind), QString(extension)));
     }
@@ -206,6 +207,9 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
     EXPECT_FALSE(m_pane.StatusText().isEmpty());
     EXPECT_NE(m_pane.StatusText(), "==>Record");
+    // The recorder's own report of the same failure arrives later and shows no second message.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
 }
 
 TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)

@@ -61,8 +61,6 @@ void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMedi
     router.Add(
         Command::PreviewNormalSize, [&effects] { effects.zoom = StepPreviewScale(effects.zoom, 0); }, loaded);
     router.Add(
-        Command::PreviewRecordPause, [] {}, [] { return CommandState(false); });
-    router.Add(
         Command::PreviewPauseCamera, [] { TogglePauseVcamGraph(); },
         [] { return CommandState().Checked(GetVcamGraphState() != FilterState::Running); });
 }
@@ -84,11 +82,22 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
         else
             Product().Preview.request = PreviewRequest::Photo;
     });
-    router.Add(Command::PreviewRecordStart, [pane] {
-        if (myToolRightClientRecord* record = pane())
-            record->OnRecordRecord();
-    });
     const auto recording = [] { return !Product().Recording.preview.state.IsIdle(); };
+    // The same states as the pane's own Record and Pause buttons.
+    router.Add(
+        Command::PreviewRecordStart,
+        [pane] {
+            if (myToolRightClientRecord* record = pane())
+                record->OnRecordRecord();
+        },
+        [recording] { return CommandState(!recording()).Checked(recording()); });
+    router.Add(
+        Command::PreviewRecordPause,
+        [pane] {
+            if (myToolRightClientRecord* record = pane())
+                record->OnRecordPause();
+        },
+        [recording] { return CommandState(recording()).Checked(Product().Recording.preview.state.IsPaused()); });
     router.Add(
         Command::PreviewRecordStop,
         [pane] {

@@ -10,7 +10,9 @@
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
+#include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
+#include "effects/TaskView.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -231,7 +233,9 @@ void CMainFrame::OnClose()
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
     SaveControlBars();
-    // Recordings that are still going are finished as files.
+    // Recordings that are still going are finished as files; the pane's stop brings the sound up to the picture first.
+    if (m_rightBar)
+        m_rightBar->TaskView().RecordPane().StopRecording(true);
     StopRecordAudioCapture();
     StopScreenAudioCapture();
     StopRecording(product.Recording.preview);
