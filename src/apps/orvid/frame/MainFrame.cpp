@@ -9,7 +9,6 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
-#include "content/camera/VirtualCamera.h"
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
