@@ -619,6 +619,9 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
     const CAutoLock hold(lock);
     const bool hadEngine = m_engine != nullptr;
     SetTransportEnabled(false);
+    // The engine goes on another thread, and its graph may still deliver sound: it must stop writing into the meter,
+    // which goes with this window.
+    MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{});
     MusicPlayerStop(m_engine.get());
     if (m_engine)
         ResetMusicSongState();
