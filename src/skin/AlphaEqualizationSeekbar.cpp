@@ -7,28 +7,17 @@
 
 namespace {
 
-constexpr int kFallbackHandle = 10;
 constexpr int kFallbackWidth = 12;
+/// Positions run from the top to the bottom.
+constexpr int kLowest = 0;
+constexpr int kHighest = 100;
 
 } // namespace
 
-AlphaEqualizationSeekbar::AlphaEqualizationSeekbar(int band, QWidget* parent) : QWidget(parent), m_band(band)
+AlphaEqualizationSeekbar::AlphaEqualizationSeekbar(int band, QWidget* parent)
+    : AlphaSlider(Qt::Vertical, (kLowest + kHighest) / 2, parent), m_band(band)
 {
-    setCursor(Qt::PointingHandCursor);
-}
-
-void AlphaEqualizationSeekbar::SetImages(const QImage& track, const QImage& fill, const QImage& handle)
-{
-    m_track = track;
-    m_fill = fill;
-    m_handle = handle;
-    update();
-}
-
-void AlphaEqualizationSeekbar::SetBackground(const QImage& background)
-{
-    m_background = background;
-    update();
+    SetRange(kLowest, kHighest);
 }
 
 void AlphaEqualizationSeekbar::SetLabels(const QString& label, const QString& unitLabel)
@@ -37,39 +26,10 @@ void AlphaEqualizationSeekbar::SetLabels(const QString& label, const QString& un
     m_unitLabel = unitLabel;
 }
 
-void AlphaEqualizationSeekbar::SetPosition(int position)
-{
-    const int clamped = std::clamp(position, Minimum(), Maximum());
-    if (clamped == m_position)
-        return;
-    m_position = clamped;
-    update();
-}
-
 int AlphaEqualizationSeekbar::ImageWidth() const
 {
     const int widest = std::max({m_track.width(), m_fill.width(), m_handle.width()});
     return widest > 0 ? widest : kFallbackWidth;
-}
-
-int AlphaEqualizationSeekbar::HandleHeight() const
-{
-    return m_handle.isNull() ? kFallbackHandle : m_handle.height();
-}
-
-int AlphaEqualizationSeekbar::HandleCentre() const
-{
-    const int span = std::max(height() - HandleHeight(), 0);
-    return HandleHeight() / 2 + m_position * span / Maximum();
-}
-
-int AlphaEqualizationSeekbar::PositionAt(int y) const
-{
-    const int span = height() - HandleHeight();
-    if (span <= 0)
-        return Minimum();
-    const int offset = std::clamp(y - HandleHeight() / 2, 0, span);
-    return (offset * Maximum() + span / 2) / span;
 }
 
 void AlphaEqualizationSeekbar::paintEvent(QPaintEvent*)
@@ -94,28 +54,11 @@ void AlphaEqualizationSeekbar::paintEvent(QPaintEvent*)
     if (!m_handle.isNull())
         painter.drawImage(QPoint((width() - m_handle.width()) / 2, centre - m_handle.height() / 2), m_handle);
     else
-        painter.fillRect(QRect(0, centre - kFallbackHandle / 2, width(), kFallbackHandle), QColor(222, 225, 235));
+        painter.fillRect(QRect(0, centre - HandleLength() / 2, width(), HandleLength()), QColor(222, 225, 235));
 }
 
-void AlphaEqualizationSeekbar::mousePressEvent(QMouseEvent* event)
+void AlphaEqualizationSeekbar::OnUserMoved(bool final)
 {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_dragging = true;
-    SetPosition(PositionAt(event->position().toPoint().y()));
-    Q_EMIT PositionChanged(m_band, m_position);
-}
-
-void AlphaEqualizationSeekbar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging)
-        return;
-    SetPosition(PositionAt(event->position().toPoint().y()));
-    Q_EMIT PositionChanged(m_band, m_position);
-}
-
-void AlphaEqualizationSeekbar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (!final)
+        Q_EMIT PositionChanged(m_band, Position());
 }

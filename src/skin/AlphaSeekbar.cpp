@@ -10,68 +10,12 @@
 
 namespace {
 
-constexpr int kFallbackHandle = 10;
 constexpr int kScrollMilliseconds = 60;
 constexpr int kScrollGap = 40;
 
 } // namespace
 
-AlphaSeekbar::AlphaSeekbar(QWidget* parent) : QWidget(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void AlphaSeekbar::SetImages(const QImage& track, const QImage& fill, const QImage& handle)
-{
-    m_track = track;
-    m_fill = fill;
-    m_handle = handle;
-    update();
-}
-
-void AlphaSeekbar::SetBackground(const QImage& background)
-{
-    m_background = background;
-    update();
-}
-
-void AlphaSeekbar::SetRange(int minimum, int maximum)
-{
-    m_min = std::min(minimum, maximum);
-    m_max = std::max(minimum, maximum);
-    SetValue(m_value);
-}
-
-void AlphaSeekbar::SetValue(int value)
-{
-    const int clamped = std::clamp(value, m_min, m_max);
-    if (clamped == m_value)
-        return;
-    m_value = clamped;
-    update();
-}
-
-int AlphaSeekbar::HandleWidth() const
-{
-    return m_handle.isNull() ? kFallbackHandle : m_handle.width();
-}
-
-int AlphaSeekbar::HandleCentre() const
-{
-    const int span = std::max(width() - HandleWidth(), 0);
-    if (m_max <= m_min)
-        return HandleWidth() / 2;
-    return HandleWidth() / 2 + int(int64_t(m_value - m_min) * span / (m_max - m_min));
-}
-
-int AlphaSeekbar::ValueAt(int x) const
-{
-    const int span = width() - HandleWidth();
-    if (span <= 0)
-        return m_min;
-    const int offset = std::clamp(x - HandleWidth() / 2, 0, span);
-    return m_min + int((int64_t(offset) * (m_max - m_min) + span / 2) / span);
-}
+AlphaSeekbar::AlphaSeekbar(QWidget* parent) : AlphaSlider(Qt::Horizontal, 0, parent) {}
 
 void AlphaSeekbar::paintEvent(QPaintEvent*)
 {
@@ -88,35 +32,10 @@ void AlphaSeekbar::paintEvent(QPaintEvent*)
             painter.drawImage(QRect(track.x(), track.y(), centre, track.height()), m_fill,
                               QRect(0, 0, std::min(centre, m_fill.width()), m_fill.height()));
     } else {
-        PaintPlainSlider(painter, rect(), centre, m_handle.isNull() ? kFallbackHandle : 0, m_dragging);
+        PaintPlainSlider(painter, rect(), centre, m_handle.isNull() ? HandleLength() : 0, m_dragging);
     }
     if (!m_handle.isNull())
         painter.drawImage(QPoint(centre - m_handle.width() / 2, (height() - m_handle.height()) / 2), m_handle);
-}
-
-void AlphaSeekbar::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_dragging = true;
-    SetValue(ValueAt(event->position().toPoint().x()));
-    Q_EMIT ValueChanged(m_value, false);
-}
-
-void AlphaSeekbar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging)
-        return;
-    SetValue(ValueAt(event->position().toPoint().x()));
-    Q_EMIT ValueChanged(m_value, false);
-}
-
-void AlphaSeekbar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_dragging || event->button() != Qt::LeftButton)
-        return;
-    m_dragging = false;
-    Q_EMIT ValueChanged(m_value, true);
 }
 
 AlphaTitle::AlphaTitle(QWidget* parent) : QWidget(parent)

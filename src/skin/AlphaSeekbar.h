@@ -1,24 +1,19 @@
 #pragma once
 
+#include "skin/AlphaSlider.h"
+
 #include <QImage>
 #include <QWidget>
 
-/// A horizontal slider of the product's panes, drawn from a track, the filled part of the track and a handle, over a
-/// background picture. Reports the user's changes.
-class AlphaSeekbar : public QWidget {
+/// A horizontal slider of the product's panes. Reports the user's changes.
+class AlphaSeekbar : public AlphaSlider {
     Q_OBJECT
 
 public:
     explicit AlphaSeekbar(QWidget* parent = nullptr);
 
-    void SetImages(const QImage& track, const QImage& fill, const QImage& handle);
-    void SetBackground(const QImage& background);
-    void SetRange(int minimum, int maximum);
-    void SetValue(int value);
-    int Value() const { return m_value; }
-
     /// The value for a point at `x`.
-    int ValueAt(int x) const;
+    int ValueAt(int x) const { return ValueAlong(x); }
 
 Q_SIGNALS:
     /// The user moved the handle; `final` when the button was released.
@@ -26,22 +21,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    int HandleWidth() const;
-    int HandleCentre() const;
-
-    QImage m_track;
-    QImage m_fill;
-    QImage m_handle;
-    QImage m_background;
-    int m_min = 0;
-    int m_max = 100;
-    int m_value = 0;
-    bool m_dragging = false;
+    void OnUserMoved(bool final) override { Q_EMIT ValueChanged(Value(), final); }
 };
 
 /// A line of title that scrolls when it is too long for the control, and a line of time under it.
