@@ -10,6 +10,7 @@
 #include "musicbox/box/MusicBoxSearch.h"
 #include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/box/SongList.h"
+#include "musicbox/box/SongRowPainter.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/ui/TaskPanel.h"
 #include "skin/AlphaSpectrumMeter.h"
@@ -42,13 +43,7 @@ QIcon WaitingIcon()
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x3b, 0x82, 0xf6));
     painter.drawEllipse(QRectF(8, 8, 112, 112));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(34, 76, 24, 18));
-    painter.drawEllipse(QRectF(68, 68, 24, 18));
-    painter.setPen(QPen(Qt::white, 6));
-    painter.drawLine(QPointF(55, 84), QPointF(55, 36));
-    painter.drawLine(QPointF(89, 76), QPointF(89, 28));
-    painter.drawLine(QPointF(55, 36), QPointF(89, 28));
+    DrawNotePair(painter, CChildViewMusicBoxViewCenterReport::kIconSize);
     return QIcon(QPixmap::fromImage(image));
 }
 

@@ -39,13 +39,7 @@ QIcon NoteIcon(bool audio)
     painter.setBrush(audio ? QColor(0x3b, 0x82, 0xf6) : QColor(0x64, 0x74, 0x8b));
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(8, 19, 8, 6));
-    painter.drawEllipse(QRectF(17, 16, 8, 6));
-    painter.setPen(QPen(Qt::white, 2));
-    painter.drawLine(QPointF(15.5, 22), QPointF(15.5, 8));
-    painter.drawLine(QPointF(24.5, 19), QPointF(24.5, 6));
-    painter.drawLine(QPointF(15.5, 8), QPointF(24.5, 6));
+    DrawNotePair(painter, kThumbSize);
     return QIcon(QPixmap::fromImage(image));
 }
 
@@ -201,4 +195,21 @@ QString FormatSongSizeText(const MY_MUSIC_ITEM& song)
     if (size > 0xFFFFF)
         return format(double(size) / double(1 << 20), 'M');
     return format(double(size) / 1024.0, 'K');
+}
+
+void DrawNotePair(QPainter& painter, int side)
+{
+    // Drawn on a grid of 32 by 32.
+    constexpr qreal kGrid = 32;
+    painter.save();
+    painter.scale(side / kGrid, side / kGrid);
+    painter.setBrush(Qt::white);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(8, 19, 8, 6));
+    painter.drawEllipse(QRectF(17, 16, 8, 6));
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawLine(QPointF(15.5, 22), QPointF(15.5, 8));
+    painter.drawLine(QPointF(24.5, 19), QPointF(24.5, 6));
+    painter.drawLine(QPointF(15.5, 8), QPointF(24.5, 6));
+    painter.restore();
 }

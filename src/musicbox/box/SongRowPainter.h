@@ -12,6 +12,9 @@
 class CChildViewMusicBoxViewCenterReportCtrl;
 class QPainter;
 
+/// Two white notes joined by a beam, filling a square of `side` pixels at the painter's origin.
+void DrawNotePair(QPainter& painter, int side);
+
 class SongRowPainter {
 public:
     static void Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainter& painter, const QRect& row, int index,
