@@ -18,7 +18,9 @@ class AlphaSpectrumMeter : public QWidget {
 public:
     static constexpr int kBands = 30;
     static constexpr size_t kRecordStride = 31; ///< 30 levels, then the time in milliseconds.
-    static constexpr size_t kRecords = 31;
+    /// Enough records, one a channel for each analysed block, to span the sound queued between the audio switcher
+    /// and the speakers several times over: the records of the moment heard are still there when it is heard.
+    static constexpr size_t kRecords = 375;
     static constexpr float kFullLevel = 32767.0f;
     /// The levels of one record and its time, as the stage overlay takes them.
     using Levels = std::array<float, kRecordStride>;
