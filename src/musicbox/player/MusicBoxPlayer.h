@@ -145,7 +145,7 @@ public:
     std::atomic<bool> startInProgress = false;
     std::atomic<SongStartStage> stage = SongStartStage::Idle;
     /// The song whose progress is shown; the start threads give up once it changes.
-    std::atomic<SongRecord> currentSong;
+    SharedSlot<MY_MUSIC_ITEM> currentSong;
     /// Counts the starts, so that a start thread and its notices stay with their own start.
     std::atomic<uint64_t> startSerial = 0;
 
