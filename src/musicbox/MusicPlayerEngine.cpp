@@ -4,6 +4,7 @@
 #include "engine/FGManagerKinds.h"
 #include "engine/RenderMedia.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "filters/product/wmf/WmfDemuxFilter.h"
 #include "karaoke/SongLyrics.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "musicbox/GraphUtilities.h"
@@ -68,15 +69,24 @@ HRESULT CMusicPlayerEngine::BuildGraph()
     if (windowsMedia ? extension.compare(u".wma", Qt::CaseInsensitive) != 0 : !IsAudioFileExtension(extension))
         AttachToPreviewSession();
     if (m_torrent)
-        return RenderTorrentSource();
+        return RenderTorrentSource(windowsMedia);
     const auto builder = ComQuery<IGraphBuilder2>(m_graph);
     return builder ? RenderMedia(*builder, m_path) : m_graph->RenderFile(m_path);
 }
 
-HRESULT CMusicPlayerEngine::RenderTorrentSource()
+HRESULT CMusicPlayerEngine::RenderTorrentSource(bool windowsMedia)
 {
     m_torrentSource = MakeCom<CBTAsyncFilter>();
     m_torrentSource->SetTorrentSource(m_torrent->song, m_torrent->size, m_torrent->offset);
+    // The graph manager's splitters do not read Windows Media; its demultiplexer reads the stream instead.
+    if (windowsMedia) {
+        const auto demultiplexer =
+            AddWindowsMediaSource(*m_graph, m_path, *m_torrentSource, QStringLiteral("BTAsyncFilter"));
+        if (!demultiplexer)
+            return demultiplexer.Code();
+        const auto builder = ComQuery<IGraphBuilder2>(m_graph);
+        return builder ? builder->ConnectFilterOutputs(**demultiplexer, nullptr) : E_NOINTERFACE;
+    }
     RETURN_IF_FAILED(m_graph->AddFilter(*m_torrentSource, QStringLiteral("BTAsyncFilter")));
     RETURN_IF_FAILED(m_torrentSource->Load(m_path, nullptr));
     return m_graph->Render(*PinsOf(*m_torrentSource, PinDirection::Output).front());

@@ -102,7 +102,7 @@ private:
     };
 
     HRESULT BuildGraph();
-    HRESULT RenderTorrentSource();
+    HRESULT RenderTorrentSource(bool windowsMedia);
     void AttachToPreviewSession();
     void Queue(Request request);
     void RunCommands();

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QFileInfo>
+
 #include <mutex>
 
 namespace {
@@ -116,6 +118,21 @@ TEST_F(MusicPlayer, TheLyricsFollowTheLinkedEngineUntilTheSongIsReset)
     EXPECT_FALSE(song.playerPosition);
     EXPECT_FALSE(song.songLoaded);
     EXPECT_TRUE(engine->Built());
+}
+
+TEST_F(MusicPlayer, AWindowsMediaSongFromTheStreamSourceGoesThroughTheDemultiplexer)
+{
+    // Without a torrent's record the source reads the file whole, as it does for a song that has finished.
+    const QString path = FfmpegFixture("song.wma", "-f lavfi -i sine=f=440:d=3 -c:a wmav2 -b:a 64k");
+    const auto engine =
+        std::make_unique<CMusicPlayerEngine>(path, MusicPlayerWindow{.graphEvents = [this] { events = true; }}, true,
+                                             TorrentSong{nullptr, QFileInfo(path).size(), 0});
+    ASSERT_TRUE(engine->Built());
+    EXPECT_TRUE(engine->Graph()->FindFilterByName("BTAsyncFilter"));
+    EXPECT_TRUE(engine->Graph()->FindFilterByName("AsfDemuxFilter"));
+    MusicPlayerPlay(engine.get());
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetPosition() > kUnitsPerSecond; }));
+    EXPECT_TRUE(WaitUntil([&] { return events.load(); })) << "the song ends";
 }
 
 TEST_F(MusicPlayer, AMissingFileBuildsNothingAndEveryCallIsHarmless)

@@ -4,6 +4,7 @@
 #include "content/ProductContext.h"
 #include "karaoke/SongLyrics.h"
 #include "musicbox/GraphUtilities.h"
+#include "musicbox/box/MusicBox.h"
 #include "musicbox/player/SongValues.h"
 #include "platform/base/Random.h"
 #include "platform/graph/MediaGuids.h"
@@ -598,6 +599,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
         m_seekBar->SetValue(0);
     }
     SetTransportEnabled(true);
+    FeedSpectrumToPreview(1);
     return true;
 }
 

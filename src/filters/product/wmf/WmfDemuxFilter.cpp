@@ -36,10 +36,11 @@ QString NameOf(const AVStream& stream)
     return title ? title->value : QString::asprintf("%s %d", IsVideo(&stream) ? "Video" : "Audio", stream.id);
 }
 
-HRESULT LoadAndConnect(IFilterGraph& graph, IBaseFilter& reader, IBaseFilter& demultiplexer, const QString& path)
+HRESULT LoadAndConnect(IFilterGraph& graph, IBaseFilter& reader, const QString& readerName, IBaseFilter& demultiplexer,
+                       const QString& path)
 {
     RETURN_IF_FAILED(graph.AddFilter(demultiplexer, "AsfDemuxFilter"));
-    RETURN_IF_FAILED(graph.AddFilter(reader, "AsyncReader"));
+    RETURN_IF_FAILED(graph.AddFilter(reader, readerName));
     const CMediaType type{MEDIATYPE_Stream, MEDIASUBTYPE_WindowsMedia};
     RETURN_IF_FAILED(ComQuery<IFileSourceFilter>(&reader)->Load(path, &type));
     return graph.ConnectDirect(*FindPinByDirection(&reader, PinDirection::Output),
@@ -126,11 +127,17 @@ Result<ComPtr<IBaseFilter>> AddWindowsMediaSource(IFilterGraph& graph, const QSt
     const auto reader = CreateFilter(CLSID_AsyncReader);
     if (!reader)
         return reader;
+    return AddWindowsMediaSource(graph, path, **reader, QStringLiteral("AsyncReader"));
+}
+
+Result<ComPtr<IBaseFilter>> AddWindowsMediaSource(IFilterGraph& graph, const QString& path, IBaseFilter& reader,
+                                                  const QString& readerName)
+{
     const ComPtr<IBaseFilter> demultiplexer = MakeCom<WMFDemuxFilter>();
-    const HRESULT result = LoadAndConnect(graph, **reader, *demultiplexer, path);
+    const HRESULT result = LoadAndConnect(graph, reader, readerName, *demultiplexer, path);
     if (Succeeded(result))
         return demultiplexer;
     graph.RemoveFilter(*demultiplexer);
-    graph.RemoveFilter(**reader);
+    graph.RemoveFilter(reader);
     return Failure{result};
 }

@@ -33,3 +33,6 @@ private:
 
 /// Adds a file reader and the demultiplexer to a graph and connects them. A failure leaves the graph as it was.
 Result<ComPtr<IBaseFilter>> AddWindowsMediaSource(IFilterGraph& graph, const QString& path);
+/// The same with a reader of the caller's, such as a stream that is still downloading, under its name in the graph.
+Result<ComPtr<IBaseFilter>> AddWindowsMediaSource(IFilterGraph& graph, const QString& path, IBaseFilter& reader,
+                                                  const QString& readerName);
