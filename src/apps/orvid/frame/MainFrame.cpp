@@ -12,6 +12,7 @@
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
+#include "musicbox/ContentService.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -205,11 +206,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     hide();
     if (m_iMediaLoadState == LoadState::Loaded)
         m_commands.Send(Command::Stop);
+    if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance())
+        player->OnMusicPlayerPause();
     if (product.BusyCount != 0) {
         // Long product operations hold the close back; once they end it comes again by itself.
         event->ignore();
         // The window watches for that itself, so that nothing outlives it.
         if (!product.Closing.exchange(true)) {
+            // A request to the content service would hold the close for as long as the service takes to answer.
+            CancelServiceRequests(0);
             auto* watch = new QTimer(this);
             connect(watch, &QTimer::timeout, this, [this, watch] {
                 if (Product().BusyCount != 0)
