@@ -26,8 +26,8 @@ constexpr int kSeekBarLeft = 724;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
 constexpr QRect kMeter{724, 426, 130, 19};
-/// Where the preview draws the current lyric line.
-constexpr QRect kLyricBand{10, 560, 600, 45};
+/// The middle of where the preview draws the current lyric line, clear of the stage's curtains.
+constexpr QRect kLyricBand{180, 560, 360, 45};
 
 /// Lines start at these seconds, each with a short beep of the same tone in both channels: a voice that the vocal
 /// removal takes out. The song is silent elsewhere.
@@ -121,11 +121,20 @@ protected:
     void ExpectLinesOnTime(std::chrono::seconds length, const char* when)
     {
         const PlayerProcess::PictureAndSound recorded = player->RecordPictureAndSound(Screen(kLyricBand), length);
-        std::optional<bool> shown;
-        const std::vector<double> lines = recorded.LitStarts([&shown](QByteArrayView frame) {
+        // The stage's floor and edge lie behind the line: what counts is the light above the band's darkest frame.
+        const auto brightShare = [](QByteArrayView frame) {
             const auto bright =
                 std::count_if(frame.begin(), frame.end(), [](char value) { return uint8_t(value) > 110; });
-            const double share = double(bright) / double(frame.size());
+            return double(bright) / double(frame.size());
+        };
+        double stage = 1;
+        recorded.LitStarts([&](QByteArrayView frame) {
+            stage = std::min(stage, brightShare(frame));
+            return false;
+        });
+        std::optional<bool> shown;
+        const std::vector<double> lines = recorded.LitStarts([&](QByteArrayView frame) {
+            const double share = brightShare(frame) - stage;
             if (share > 0.015)
                 shown = true;
             else if (share < 0.003)
