@@ -177,7 +177,8 @@ public:
     void ApplyVolumeAndBalance();
     /// The volume slider's position, 1 to 100.
     void SetVolumeSlider(int position);
-    void RemoveDanglingFilters();
+    /// Removes the filters, other than sources, that have outputs and none of them connected.
+    static void RemoveDanglingFilters(IFilterGraph* graph);
     void ShowStatusMessage(const QString& text, int milliseconds);
     QString GetStatusBarText() const;
     QString GetStatusTimeText() const { return m_statusTime; }

@@ -523,11 +523,11 @@ void CMainFrame::OnVolumeBoost(BoostStep step)
 
 // After a graph is built.
 
-void CMainFrame::RemoveDanglingFilters()
+void CMainFrame::RemoveDanglingFilters(IFilterGraph* graph)
 {
-    for (bool removed = true; removed && Graph();) {
+    for (bool removed = true; removed && graph;) {
         removed = false;
-        for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
+        for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
             if (ComQuery<IFileSourceFilter>(filter))
                 continue;
             if (const auto flags = ComQuery<IAMFilterMiscFlags>(filter);
@@ -535,7 +535,7 @@ void CMainFrame::RemoveDanglingFilters()
                 continue;
             const PinTally pins = TallyPins(filter.Get());
             if (pins.outputs > 0 && pins.connectedOutputs == 0) {
-                Graph()->RemoveFilter(*filter);
+                graph->RemoveFilter(*filter);
                 removed = true;
                 break;
             }

@@ -44,11 +44,11 @@ void CMainFrame::SetupSubtitles(MediaSession& session)
 {
     if (g_playbackMode == PlaybackMode::Capture)
         return;
-    RemoveUnconnectedFilters(session.graph.Get());
+    RemoveDanglingFilters(session.graph.Get());
     if (g_playbackMode == PlaybackMode::File && session.subtitlePresenter && SettingsSnapshot()->AutoloadSubtitles)
         InsertTextPassThru(session);
     PreselectLanguages(session);
-    RemoveUnconnectedFilters(session.graph.Get());
+    RemoveDanglingFilters(session.graph.Get());
 }
 
 void CMainFrame::InsertTextPassThru(MediaSession& session)
