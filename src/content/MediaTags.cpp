@@ -35,3 +35,13 @@ QString ReadWmTagAttribute(const QString& path, const QString& attribute)
     avformat_close_input(&file);
     return value;
 }
+
+QString ReadTrimmedTag(const QString& path, const QString& attribute)
+{
+    QString text = ReadWmTagAttribute(path, attribute);
+    while (text.startsWith('"'))
+        text.remove(0, 1);
+    while (text.endsWith('"'))
+        text.chop(1);
+    return text;
+}

@@ -82,7 +82,7 @@ CBtService::CBtService(const std::atomic<bool>& closePending)
 {
     for (const char* folder : kWorkFolders)
         CreateDataSubfolder(folder);
-    BtEngineStart(ContentServiceUrl().toStdString(), &closePending);
+    BtEngineStartWithUrl(ContentServiceUrl().toStdString().c_str(), &closePending);
 }
 
 CBtService::~CBtService()

@@ -1,5 +1,6 @@
 #include "musicbox/MusicPlayerEngine.h"
 
+#include "content/MediaTags.h"
 #include "content/ProductContext.h"
 #include "engine/FGManagerKinds.h"
 #include "engine/RenderMedia.h"
@@ -275,6 +276,21 @@ void MusicPlayerSeek(CMusicPlayerEngine* engine, REFERENCE_TIME position, SeekRe
 double MusicPlayerGetPositionSeconds(CMusicPlayerEngine* engine)
 {
     return engine ? double(engine->GetPosition()) / kUnitsPerSecond : 0;
+}
+
+MusicMediaInfo MusicPlayerGetMediaInfo(CMusicPlayerEngine* engine)
+{
+    constexpr int kLongestTag = 260;
+    MusicMediaInfo info;
+    if (!engine || !engine->Graph())
+        return info;
+    info.durationSeconds = engine->GetDuration().ValueOr(0) / kUnitsPerSecond;
+    const QString extension = QFileInfo(engine->Path()).suffix().toLower();
+    if (extension == "wma" || extension == "wmv" || extension == "mp3") {
+        info.title = ReadTrimmedTag(engine->Path(), "Title").left(kLongestTag);
+        info.artist = ReadTrimmedTag(engine->Path(), "Author").left(kLongestTag);
+    }
+    return info;
 }
 
 void MusicPlayerSetVolumePercent(CMusicPlayerEngine* engine, int percent)

@@ -152,6 +152,13 @@ void MusicPlayerSetChannelMode(CMusicPlayerEngine* engine, ChannelMode mode, Spe
 void MusicPlayerSelectAudioStream(CMusicPlayerEngine* engine, int index);
 /// Drains the graph's events; at the end of the song it goes on as the repeat mode says. On the UI thread.
 void MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat);
+/// What the song's file says of itself: its length, and the title and singer that MP3 and Windows Media tags give.
+struct MusicMediaInfo {
+    int64_t durationSeconds = 0;
+    QString title;  ///< At most 260 characters; empty without a tag.
+    QString artist; ///< Likewise.
+};
+MusicMediaInfo MusicPlayerGetMediaInfo(CMusicPlayerEngine* engine);
 /// "01:02 / 03:04", with hours on both sides from a duration of one hour on.
 QString FormatPlayTime(REFERENCE_TIME position, REFERENCE_TIME duration);
 

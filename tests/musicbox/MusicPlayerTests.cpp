@@ -135,6 +135,19 @@ TEST_F(MusicPlayer, AWindowsMediaSongFromTheStreamSourceGoesThroughTheDemultiple
     EXPECT_TRUE(WaitUntil([&] { return events.load(); })) << "the song ends";
 }
 
+TEST_F(MusicPlayer, TellsTheLengthAndTheTagsOfTheSongsFile)
+{
+    const QString tagged = FfmpegFixture("tagged.mp3", "-f lavfi -i sine=f=440:d=3 -c:a libmp3lame -b:a 128k "
+                                                       "-metadata 'title=\"Morning\"' -metadata artist=Testers");
+    const auto engine = Open(tagged);
+    ASSERT_TRUE(engine->Built());
+    const MusicMediaInfo info = MusicPlayerGetMediaInfo(engine.get());
+    EXPECT_EQ(info.durationSeconds, 3);
+    EXPECT_EQ(info.title, "Morning") << "without the quotes round it";
+    EXPECT_EQ(info.artist, "Testers");
+    EXPECT_EQ(MusicPlayerGetMediaInfo(nullptr).durationSeconds, 0);
+}
+
 TEST_F(MusicPlayer, AMissingFileBuildsNothingAndEveryCallIsHarmless)
 {
     const std::unique_ptr<CMusicPlayerEngine> engine = Open(ScratchPath("missing.mp3"));

@@ -15,15 +15,6 @@ constexpr uint32_t kLocalPieceSize = 65536;
 
 } // namespace
 
-QString TrimTagQuotes(QString text)
-{
-    while (text.startsWith('"'))
-        text.remove(0, 1);
-    while (text.endsWith('"'))
-        text.chop(1);
-    return text;
-}
-
 SongRecord MakeLocalSongRecord(const QString& path)
 {
     const int64_t size = GetFileSize64(path);
@@ -35,9 +26,9 @@ SongRecord MakeLocalSongRecord(const QString& path)
     const QString extension = file.suffix().toLower();
     if (extension == "mp3" || extension == "wma") {
         // A tag replaces the name only while there is a name to replace.
-        if (const QString tag = TrimTagQuotes(ReadWmTagAttribute(path, "Title")); !tag.isEmpty() && !title.isEmpty())
+        if (const QString tag = ReadTrimmedTag(path, "Title"); !tag.isEmpty() && !title.isEmpty())
             title = tag;
-        if (const QString tag = TrimTagQuotes(ReadWmTagAttribute(path, "Author")); !tag.isEmpty() && !artist.isEmpty())
+        if (const QString tag = ReadTrimmedTag(path, "Author"); !tag.isEmpty() && !artist.isEmpty())
             artist = tag;
     }
     SongRecord song = MY_MUSIC_ITEM::Make(title.toStdString(), artist.toStdString(), path.toStdString());

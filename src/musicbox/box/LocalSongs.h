@@ -7,5 +7,3 @@
 /// Null for a file that is missing or empty, or whose texts do not fit a record. The title is the file's name and the
 /// artist its extension, unless an MP3 or Windows Media file's tags name them; the path is kept as UTF-8.
 SongRecord MakeLocalSongRecord(const QString& path);
-/// The text of a tag, without the double quotes round it.
-QString TrimTagQuotes(QString text);

@@ -525,8 +525,10 @@ void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
     }
     LinkSongToEngine(*m_engine);
     const bool hasLyrics = LoadSongLyrics(request.path);
-    QString title = request.title;
-    QString artist = request.artist;
+    // The song list's names win over the file's tags.
+    const MusicMediaInfo tags = MusicPlayerGetMediaInfo(m_engine.get());
+    QString title = request.title.isEmpty() ? tags.title : request.title;
+    QString artist = request.artist.isEmpty() ? tags.artist : request.artist;
     {
         const CAutoLock hold(Product().Karaoke.lock);
         CKtvSongState& song = *Product().Karaoke.song;
