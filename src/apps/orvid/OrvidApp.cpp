@@ -13,7 +13,9 @@
 #include "skin/SkinFile.h"
 #include "skin/Splash.h"
 #include "subtitles/text/SubtitleMessages.h"
+#include "util/Trace.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -88,6 +90,8 @@ int COrvidApp::Run()
 
 bool COrvidApp::InitInstance()
 {
+    // The log of an earlier run says nothing about this one.
+    QFile::remove(GetErrorLogPath());
     RegisterStockFilters();
     RegisterMusicBoxFilters();
     // What the machine lacks is said in the status line, which does not stop the program.
