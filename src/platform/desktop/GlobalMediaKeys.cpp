@@ -1,7 +1,8 @@
 #include "platform/desktop/GlobalMediaKeys.h"
 
+#include "platform/desktop/X11Display.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -29,12 +30,6 @@ struct FreeDeleter {
 };
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t* X11Connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t RootWindow(xcb_connection_t* connection)
 {

@@ -1,9 +1,10 @@
 #include "platform/desktop/IdleInhibit.h"
 
+#include "platform/desktop/X11Display.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -15,12 +16,6 @@ constexpr QLatin1StringView kInterface{"org.freedesktop.ScreenSaver"};
 constexpr QLatin1StringView kReason{"Playing a film"};
 /// An answer later than this counts as none: the idle count is restarted instead.
 constexpr int kAnswerTimeoutMs = 3000;
-
-xcb_connection_t* X11Connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 } // namespace
 
