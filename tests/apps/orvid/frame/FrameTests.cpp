@@ -700,6 +700,18 @@ TEST_F(MainWindow, RunsTheCommandsOfAGlobalMediaKey)
     CurrentSettings().UseGlobalMedia = false;
 }
 
+TEST_F(MainWindow, HandsASongLinkToTheKaraokePane)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    mdrToolRightbarViewTask& tasks = frame->RightBar()->TaskView();
+    ASSERT_NE(tasks.CurrentPanel(), &tasks.KaraokePane());
+    frame->OnLinkMessage("mdrlink://127.0.0.1:9/Songs/Song.aud");
+    EXPECT_EQ(tasks.CurrentPanel(), &tasks.KaraokePane()) << "the karaoke task shows";
+    EXPECT_FALSE(tasks.KaraokePane().Player().IsOpen()) << "nothing answers on that port";
+    frame->OnLinkMessage("mdrlink://127.0.0.1:9/Songs/Song.txt");
+    EXPECT_EQ(tasks.CurrentPanel(), &tasks.KaraokePane()) << "another kind of link is ignored";
+}
+
 TEST(GoTo, ReadsTimesByTheirFields)
 {
     const std::pair<QString, std::optional<int64_t>> cases[] = {
