@@ -39,7 +39,22 @@ IdleInhibitor::IdleInhibitor(const QString& applicationName, QDBusConnection bus
 
 IdleInhibitor::~IdleInhibitor()
 {
+    // An answer still on its way would hold the screen saver off after us: it is awaited, and given back.
+    for (QDBusPendingCallWatcher* pending : findChildren<QDBusPendingCallWatcher*>()) {
+        pending->disconnect(this);
+        pending->waitForFinished();
+        if (const QDBusPendingReply<uint32_t> reply = *pending; !reply.isError())
+            GiveBack(reply.value());
+        delete pending;
+    }
     SetInhibited(false);
+}
+
+void IdleInhibitor::GiveBack(uint32_t cookie)
+{
+    QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
+    release << cookie;
+    m_bus.call(release, QDBus::NoBlock);
 }
 
 void IdleInhibitor::SetInhibited(bool inhibited)
@@ -65,6 +80,8 @@ void IdleInhibitor::Inhibit()
     const uint64_t request = ++m_request;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kAnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* answer) {
+        // No longer awaited.
+        answer->setParent(nullptr);
         answer->deleteLater();
         const QDBusPendingReply<uint32_t> reply = *answer;
         const std::optional<uint32_t> cookie = reply.isError() ? std::nullopt : std::optional(reply.value());
@@ -72,10 +89,7 @@ void IdleInhibitor::Inhibit()
             OnInhibitAnswer(cookie);
         } else if (cookie) {
             // Released before the service answered: give the inhibition back at once.
-            QDBusMessage release =
-                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
-            release << *cookie;
-            m_bus.call(release, QDBus::NoBlock);
+            GiveBack(*cookie);
         }
     });
 }
@@ -101,10 +115,7 @@ void IdleInhibitor::Release()
 {
     ++m_request;
     m_idleReset.stop();
-    if (m_means == Means::SessionBus) {
-        QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
-        release << m_cookie;
-        m_bus.call(release, QDBus::NoBlock);
-    }
+    if (m_means == Means::SessionBus)
+        GiveBack(m_cookie);
     m_means = Means::None;
 }

@@ -43,6 +43,7 @@ private:
     void Release();
     void OnInhibitAnswer(std::optional<uint32_t> cookie);
     void StartIdleCountReset();
+    void GiveBack(uint32_t cookie);
 
     QString m_applicationName;
     QDBusConnection m_bus;

@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ private:
     QString m_address;
 };
 
-/// The desktop's screen-saver service, which counts what it is asked.
+/// The desktop's screen-saver service, which counts what it is asked. It answers on a thread of its own, as another
+/// program would.
 class FakeScreenSaver final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
@@ -60,6 +62,7 @@ public:
     {
         if (message.interface() != "org.freedesktop.ScreenSaver")
             return false;
+        std::lock_guard lock(mutex);
         if (message.member() == "Inhibit") {
             inhibitedBy = message.arguments().value(0).toString();
             reason = message.arguments().value(1).toString();
@@ -70,7 +73,18 @@ public:
         }
         return true;
     }
+    uint32_t Issued()
+    {
+        std::lock_guard lock(mutex);
+        return issued;
+    }
+    std::vector<uint32_t> Released()
+    {
+        std::lock_guard lock(mutex);
+        return released;
+    }
 
+    std::mutex mutex; ///< Guards the values below.
     QString inhibitedBy, reason;
     uint32_t issued = 40;
     std::vector<uint32_t> released;
@@ -92,7 +106,10 @@ TEST_F(Desktop, HoldsTheScreenSaverOffThroughTheSessionsServiceAndGivesItBack)
     PrivateBus bus;
     QDBusConnection service = bus.Connect("service");
     ASSERT_TRUE(service.isConnected());
+    QThread serviceThread;
     FakeScreenSaver saver;
+    saver.moveToThread(&serviceThread);
+    serviceThread.start();
     ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/ScreenSaver", &saver));
     ASSERT_TRUE(service.registerService("org.freedesktop.ScreenSaver"));
 
@@ -100,20 +117,23 @@ TEST_F(Desktop, HoldsTheScreenSaverOffThroughTheSessionsServiceAndGivesItBack)
     inhibitor.SetInhibited(true);
     inhibitor.SetInhibited(true);
     ASSERT_TRUE(Pump([&] { return inhibitor.ActiveMeans() == IdleInhibitor::Means::SessionBus; }));
-    EXPECT_EQ(saver.inhibitedBy, "Melodra");
-    EXPECT_FALSE(saver.reason.isEmpty());
-    EXPECT_EQ(saver.issued, 41u) << "holding twice holds once";
+    {
+        std::lock_guard lock(saver.mutex);
+        EXPECT_EQ(saver.inhibitedBy, "Melodra");
+        EXPECT_FALSE(saver.reason.isEmpty());
+    }
+    EXPECT_EQ(saver.Issued(), 41u) << "holding twice holds once";
 
     inhibitor.SetInhibited(false);
-    EXPECT_TRUE(Pump([&] { return !saver.released.empty(); }));
-    EXPECT_EQ(saver.released, std::vector<uint32_t>{41});
+    EXPECT_TRUE(Pump([&] { return !saver.Released().empty(); }));
+    EXPECT_EQ(saver.Released(), std::vector<uint32_t>{41});
     EXPECT_EQ(inhibitor.ActiveMeans(), IdleInhibitor::Means::None);
 
     // Let go before the answer came: the inhibition that then arrives is given back at once.
     inhibitor.SetInhibited(true);
     inhibitor.SetInhibited(false);
-    EXPECT_TRUE(Pump([&] { return saver.released.size() == 2; }));
-    EXPECT_EQ(saver.released.back(), 42u);
+    EXPECT_TRUE(Pump([&] { return saver.Released().size() == 2; }));
+    EXPECT_EQ(saver.Released().back(), 42u);
 
     // Going away releases what it holds.
     {
@@ -121,7 +141,19 @@ TEST_F(Desktop, HoldsTheScreenSaverOffThroughTheSessionsServiceAndGivesItBack)
         leaving.SetInhibited(true);
         ASSERT_TRUE(Pump([&] { return leaving.ActiveMeans() == IdleInhibitor::Means::SessionBus; }));
     }
-    EXPECT_TRUE(Pump([&] { return saver.released.size() == 3; }));
+    EXPECT_TRUE(Pump([&] { return saver.Released().size() == 3; }));
+
+    // So does going away before the answer came.
+    {
+        IdleInhibitor hasty("Melodra", bus.Connect("hasty"));
+        hasty.SetInhibited(true);
+    }
+    EXPECT_TRUE(Pump([&] { return saver.Released().size() == 4; }));
+    EXPECT_EQ(saver.Released().back(), saver.Issued());
+    QDBusConnection::disconnectFromBus("hasty");
+    service.unregisterObject("/org/freedesktop/ScreenSaver");
+    serviceThread.quit();
+    serviceThread.wait();
     QDBusConnection::disconnectFromBus("service");
     QDBusConnection::disconnectFromBus("player");
     QDBusConnection::disconnectFromBus("leaving");
