@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 
@@ -39,22 +40,15 @@ IdleInhibitor::IdleInhibitor(const QString& applicationName, QDBusConnection bus
 
 IdleInhibitor::~IdleInhibitor()
 {
-    // An answer still on its way would hold the screen saver off after us: it is awaited, and given back.
-    for (QDBusPendingCallWatcher* pending : findChildren<QDBusPendingCallWatcher*>()) {
-        pending->disconnect(this);
-        pending->waitForFinished();
-        if (const QDBusPendingReply<uint32_t> reply = *pending; !reply.isError())
-            GiveBack(reply.value());
-        delete pending;
-    }
+    // An answer still on its way is given back when it comes (see `Inhibit`).
     SetInhibited(false);
 }
 
-void IdleInhibitor::GiveBack(uint32_t cookie)
+void IdleInhibitor::GiveBack(QDBusConnection& bus, uint32_t cookie)
 {
     QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     release << cookie;
-    m_bus.call(release, QDBus::NoBlock);
+    bus.call(release, QDBus::NoBlock);
 }
 
 void IdleInhibitor::SetInhibited(bool inhibited)
@@ -78,20 +72,18 @@ void IdleInhibitor::Inhibit()
     call << m_applicationName << QString(kReason);
     m_means = Means::Pending;
     const uint64_t request = ++m_request;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kAnswerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* answer) {
-        // No longer awaited.
-        answer->setParent(nullptr);
-        answer->deleteLater();
-        const QDBusPendingReply<uint32_t> reply = *answer;
-        const std::optional<uint32_t> cookie = reply.isError() ? std::nullopt : std::optional(reply.value());
-        if (request == m_request) {
-            OnInhibitAnswer(cookie);
-        } else if (cookie) {
-            // Released before the service answered: give the inhibition back at once.
-            GiveBack(*cookie);
-        }
-    });
+    // The answer may come after this object is gone, and must then be given back: the watcher lives on its own.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kAnswerTimeoutMs));
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [self = QPointer(this), bus = m_bus, request](QDBusPendingCallWatcher* answer) mutable {
+                answer->deleteLater();
+                const QDBusPendingReply<uint32_t> reply = *answer;
+                const std::optional<uint32_t> cookie = reply.isError() ? std::nullopt : std::optional(reply.value());
+                if (self && request == self->m_request)
+                    self->OnInhibitAnswer(cookie);
+                else if (cookie)
+                    GiveBack(bus, *cookie); // released before the service answered
+            });
 }
 
 void IdleInhibitor::OnInhibitAnswer(std::optional<uint32_t> cookie)
@@ -116,6 +108,6 @@ void IdleInhibitor::Release()
     ++m_request;
     m_idleReset.stop();
     if (m_means == Means::SessionBus)
-        GiveBack(m_cookie);
+        GiveBack(m_bus, m_cookie);
     m_means = Means::None;
 }

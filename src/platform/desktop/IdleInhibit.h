@@ -13,7 +13,8 @@
 /// Where no such service answers, the X server's idle count is restarted every half minute instead, which keeps both
 /// its screen saver and its display power saving from starting.
 ///
-/// UI thread only. The calls to the service do not wait for its answers.
+/// UI thread only. The calls to the service do not wait for its answers; one that comes after the inhibitor has gone
+/// is given back then.
 class IdleInhibitor : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ private:
     void Release();
     void OnInhibitAnswer(std::optional<uint32_t> cookie);
     void StartIdleCountReset();
-    void GiveBack(uint32_t cookie);
+    static void GiveBack(QDBusConnection& bus, uint32_t cookie);
 
     QString m_applicationName;
     QDBusConnection m_bus;
