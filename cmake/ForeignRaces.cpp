@@ -1,6 +1,6 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
-// them, and its network thread.
+// them, its network thread, and the message bus library under its D-Bus thread.
 
 #include <cstdlib>
 
@@ -10,6 +10,7 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libavutil.so\n"
            "called_from_lib:libglib-2.0.so\n"
            "called_from_lib:libtorrent-rasterbar.so\n"
+           "race:libdbus-1.so\n"
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n"

@@ -33,7 +33,7 @@ else()
 endif()
 
 find_package(PkgConfig REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network OpenGL Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core DBus Gui Network OpenGL Widgets)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(ZLIB REQUIRED)

@@ -128,6 +128,9 @@ bool COrvidApp::InitInstance()
     else
         m_frame->show();
     m_frame->RestoreFloatingBars();
+    // Keys that another program holds stay with it.
+    if (settings.UseGlobalMedia)
+        m_frame->RegisterGlobalMediaKeys();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
     m_frame->ServeHandovers(m_core);
 

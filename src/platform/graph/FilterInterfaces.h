@@ -184,6 +184,14 @@ struct IAMOpenProgress : virtual IUnknown {
     virtual void AbortOperation() = 0;
 };
 
+/// A source that reads from the network. May be called from another thread.
+struct IAMNetworkStatus : virtual IUnknown {
+    static constexpr IID kIid = "FA2AA8F3-8B62-11D0-A520-000000000000"_guid;
+
+    /// How much of what a waiting read needs has arrived, in percent; 0 when no read waits.
+    virtual int BufferingProgress() = 0;
+};
+
 inline constexpr uint32_t AMSTREAMSELECTINFO_ENABLED = 1;
 inline constexpr uint32_t AMSTREAMSELECTINFO_EXCLUSIVE = 2;
 inline constexpr uint32_t AMSTREAMSELECTENABLE_ENABLE = 1;

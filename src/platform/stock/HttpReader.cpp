@@ -12,6 +12,8 @@
 namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
+/// A read that waits longer than this is buffering, which the player shows.
+constexpr std::chrono::milliseconds kBufferingAfter{250};
 /// Bytes this near come sooner by reading on than by a new request.
 constexpr int64_t kShortestJump = 256 * 1024;
 /// Keeps an endless or huge stream that nobody plays from filling the disk.
@@ -79,7 +81,7 @@ CHttpReader::~CHttpReader()
 
 void* CHttpReader::NonDelegatingQueryInterface(const IID& iid)
 {
-    if (void* found = FindInterface<IAMOpenProgress>(this, iid))
+    if (void* found = FindInterface<IAMOpenProgress, IAMNetworkStatus>(this, iid))
         return found;
     return CReaderFilter::NonDelegatingQueryInterface(iid);
 }
@@ -91,6 +93,14 @@ OpenProgress CHttpReader::QueryProgress()
     for (const auto& [from, to] : m_ranges)
         progress.current += to - from;
     return progress;
+}
+
+int CHttpReader::BufferingProgress()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_waiting || m_wantedEnd <= m_wanted)
+        return 0;
+    return int((FirstMissingFrom(m_wanted) - m_wanted) * 100 / (m_wantedEnd - m_wanted));
 }
 
 void CHttpReader::AbortOperation()
@@ -150,7 +160,18 @@ HRESULT CHttpReader::Read(int64_t position, MutableByteSpan buffer)
     if (m_takesRanges && !hasArrived() && !IsComingSoon(FirstMissingFrom(position), m_fetching))
         m_interrupted = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return hasArrived() || m_flushing || Failed(m_failure); });
+    const auto canGoOn = [&] { return hasArrived() || m_flushing || Failed(m_failure); };
+    if (!m_changed.wait_for(lock, kBufferingAfter, canGoOn)) {
+        m_waiting = true;
+        lock.unlock();
+        NotifyEvent(EC_BUFFERING_DATA, 1);
+        lock.lock();
+        m_changed.wait(lock, canGoOn);
+        m_waiting = false;
+        lock.unlock();
+        NotifyEvent(EC_BUFFERING_DATA, 0);
+        lock.lock();
+    }
     if (!hasArrived())
         return m_flushing ? VFW_E_WRONG_STATE : m_failure;
     const int64_t count = end() - position;

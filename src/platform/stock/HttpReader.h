@@ -12,8 +12,11 @@ struct AVIOContext;
 /// Reads an http or https address. A thread downloads into a temporary file, and a read waits for its bytes. Where the
 /// server takes ranges, the download jumps to what is being waited for; elsewhere it runs from the beginning.
 ///
+/// A read that waits for the network longer than a moment is announced with EC_BUFFERING_DATA, 1 when it begins to
+/// wait and 0 when its bytes are there (or it fails).
+///
 /// One thread reads at a time.
-class CHttpReader final : public CReaderFilter, public IAMOpenProgress {
+class CHttpReader final : public CReaderFilter, public IAMOpenProgress, public IAMNetworkStatus {
 public:
     CHttpReader();
     ~CHttpReader() override;
@@ -22,6 +25,7 @@ public:
     OpenProgress QueryProgress() override;
     /// Ends the download for good. What has arrived can still be read.
     void AbortOperation() override;
+    int BufferingProgress() override;
 
 private:
     HRESULT Open(const QString& address) override;
@@ -50,5 +54,6 @@ private:
     int64_t m_fetching = 0; ///< Where the download is.
     bool m_takesRanges = false;
     bool m_flushing = false;
+    bool m_waiting = false; ///< A read waits for the network.
     HRESULT m_failure = S_OK;
 };

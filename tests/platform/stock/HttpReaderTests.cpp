@@ -141,4 +141,26 @@ TEST_F(HttpReader, FailuresAndAbortsEndTheWait)
     EXPECT_EQ(waiting.get(), E_ABORT);
 }
 
+TEST_F(HttpReader, SaysWhileAReadWaitsForTheNetwork)
+{
+    const Server stalled(film, {.mostBytes = 500});
+    const auto reader = Open(stalled);
+    const auto status = ComQuery<IAMNetworkStatus>(graph->FindFilterByName("Source"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->BufferingProgress(), 0) << "no read waits";
+    auto waiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, buffer); });
+    const auto events = ComQuery<IMediaEventEx>(graph);
+    const std::optional<GraphEvent> begins = events->GetEvent(std::chrono::seconds(10));
+    ASSERT_TRUE(begins);
+    EXPECT_EQ(begins->code, EC_BUFFERING_DATA);
+    EXPECT_EQ(begins->param1, 1);
+    EXPECT_TRUE(WaitUntil([&] { return status->BufferingProgress() == 50; })) << "half of the read's bytes are there";
+    graph->Abort();
+    EXPECT_EQ(waiting.get(), E_ABORT);
+    const std::optional<GraphEvent> ends = events->GetEvent(std::chrono::seconds(10));
+    ASSERT_TRUE(ends);
+    EXPECT_EQ(ends->code, EC_BUFFERING_DATA);
+    EXPECT_EQ(ends->param1, 0);
+}
+
 } // namespace

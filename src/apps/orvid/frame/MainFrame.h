@@ -20,6 +20,7 @@
 //   MainFrameMenus.cpp       the menus and stream selection
 //   MainFrameInput.cpp       mouse and keys
 //   MainFrameProduct.cpp     the product's channel and repeat modes
+//   MainFrameDesktop.cpp     the screen saver, global media keys and power actions
 
 #include "apps/orvid/dialogs/FileDropTarget.h"
 #include "apps/orvid/frame/GraphThread.h"
@@ -58,6 +59,9 @@ class QSystemTrayIcon;
 class ThumbnailSheet;
 struct ThumbnailLayout;
 class CPlayerPlaylistBar;
+class GlobalMediaKeys;
+class IdleInhibitor;
+enum class PowerAction;
 class FramePlaylistLink;
 class mdrToolRightbar;
 class CFullscreenWnd;
@@ -144,6 +148,16 @@ public:
     /// Acts on a later start's command line; false while media loads or closes, when it must wait.
     bool OnHandover(const QStringList& words);
 
+    // The desktop.
+
+    /// Grabs the media keys for the whole desktop; how many were taken.
+    int RegisterGlobalMediaKeys();
+    /// A global media key: runs the commands bound to its application command. Ignored while another window is
+    /// active, unless `UseGlobalMedia` is set. True when a command ran.
+    bool OnHotKey(int id);
+    /// Whether the screen saver is held off, as it is while media plays.
+    bool IsIdleInhibited() const;
+
     /// The video repeat mode: 1 repeat the item, 2 a random item, 3 the next; anything else stops at the end.
     int videoRepeatMode = 0;
     /// Set at the end of the media, cleared by a playback command or a close.
@@ -155,6 +169,8 @@ public:
     /// it. False when there is nothing to open.
     std::function<bool()> playlistAtEnd;
     std::function<bool(bool random)> openNextPlaylistItem;
+    /// Also set by the playlist: gives its current item a new duration.
+    std::function<void(REFERENCE_TIME duration)> playlistSetTime;
     /// Also set by the playlist: the labels of its items, the current row (-1 for none), a move to the next or the
     /// previous valid item that opens it (both wrap), and the opening of a row.
     std::function<QStringList()> playlistLabels;
@@ -384,6 +400,17 @@ private:
     void OnResumePosition(REFERENCE_TIME position);
     void OnGraphNotify();
     void OnEndOfMedia();
+
+    // MainFrameTimers.cpp
+    void UpdateBufferingText();
+
+    // MainFramePlayback.cpp
+    void ReloadNetworkSource();
+
+    // MainFrameDesktop.cpp
+    void SetUpIdleInhibit();
+    /// Runs the action that the command line asked for after playback, then ends the program. False when none was
+    /// asked.
     bool DoAfterPlaybackAction();
 
     // MainFrameSubtitles.cpp
@@ -594,6 +621,7 @@ private:
     PlaybackState m_playback;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     QString m_statusTime;
+    QString m_bufferingText;     ///< "Buffering...(n%)" while a source fills its buffer; else empty.
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
     QTimer m_statusTimer;        ///< 500 ms: the status time.
     QTimer m_statusMessageTimer; ///< Ends the timed status message.
@@ -601,6 +629,8 @@ private:
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
     std::deque<QByteArray> m_pendingCommandLines;
+    IdleInhibitor* m_idleInhibitor = nullptr;
+    GlobalMediaKeys* m_mediaKeys = nullptr;
     std::vector<std::jthread> m_downloads; ///< Of the videos that the product's links name.
     QString m_lastOpenFolder;
 };

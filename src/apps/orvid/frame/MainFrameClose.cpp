@@ -127,6 +127,8 @@ void CMainFrame::DoCloseMedia()
 
 void CMainFrame::OnPostCloseMedia()
 {
+    m_bufferingText.clear();
+    m_playback.noSeek = false;
     m_wndView->SetVideoRect({});
     setWindowTitle(m_title);
     ApplyOnTop();

@@ -117,6 +117,16 @@ void CMainFrame::OnGraphNotify()
         }
         case EC_BUFFERING_DATA:
             m_fBuffering = event->param1 != 0;
+            if (!m_fBuffering)
+                m_playback.noSeek = false;
+            UpdateBufferingText();
+            Q_EMIT StatusChanged();
+            break;
+        case EC_LENGTH_CHANGED:
+            if (session->seeking)
+                if (const Result<REFERENCE_TIME> duration = session->seeking->GetDuration();
+                    duration && playlistSetTime)
+                    playlistSetTime(*duration);
             break;
         case EC_DEVICE_LOST:
             if (g_playbackMode == PlaybackMode::Capture && event->param2 == 0)
@@ -165,15 +175,4 @@ void CMainFrame::OnEndOfMedia()
     }
     m_fEndOfStream = true;
     m_commands.Post(Command::Pause);
-}
-
-bool CMainFrame::DoAfterPlaybackAction()
-{
-    // The power actions need the session manager, which is not ours to drive; each of them ends the program here.
-    const uint32_t asked =
-        CurrentSettings().CmdLineFlags & (CL_CLOSE | CL_STANDBY | CL_HIBERNATE | CL_SHUTDOWN | CL_LOGOFF);
-    if (asked == 0)
-        return false;
-    m_commands.Post(Command::Exit);
-    return true;
 }

@@ -34,6 +34,7 @@ void CMainFrame::CreateCommandParts()
     // The slider starts where the user left it, and so does mute.
     m_skin->ToolBar().SetMute(CurrentSettings().Mute);
     SetUpTimers();
+    SetUpIdleInhibit();
     // The menus land in the skin's top bar, the window's menu bar, which the skin has made by now.
     BuildMenus();
     setFocusPolicy(Qt::StrongFocus);
@@ -273,6 +274,21 @@ void CMainFrame::OnPause()
     Q_EMIT PlayStateNoticed(1);
 }
 
+void CMainFrame::ReloadNetworkSource()
+{
+    IGraphBuilder2* graph = Graph();
+    if (!graph)
+        return;
+    // A network source starts its stream afresh, as a live one cannot go back to 0; only the first one.
+    for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
+        const auto source = ComQuery<IFileSourceFilter>(filter);
+        if (!source || !ComQuery<IAMNetworkStatus>(filter))
+            continue;
+        source->Load(source->GetCurFile(), nullptr);
+        return;
+    }
+}
+
 void CMainFrame::OnPlayPause()
 {
     const MediaState state = PlayState();
@@ -292,6 +308,8 @@ void CMainFrame::OnStop()
         }
         if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
             control->Stop();
+        if (g_playbackMode.load() == PlaybackMode::File)
+            ReloadNetworkSource();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;

@@ -83,6 +83,10 @@ void CMainFrame::CreatePlaylistParts()
         return !bar || bar->Service().FindCurItem() < 0 || bar->Service().IsAtEnd();
     };
     openNextPlaylistItem = [this](bool random) { return OpenNextPlaylistItem(random); };
+    playlistSetTime = [this](REFERENCE_TIME duration) {
+        if (CPlayerPlaylistBar* bar = PlaylistBar())
+            bar->Service().SetCurTime(duration);
+    };
     playlistLabels = [this] {
         QStringList labels;
         if (CPlayerPlaylistBar* bar = PlaylistBar())

@@ -12,11 +12,16 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 
 namespace {
+
+/// The right bar's tasks that a link shows.
+constexpr int kPlayListTask = 33264;
+constexpr int kKaraokeTask = 33329;
 
 const QString kRepeatModeEntry = QStringLiteral("MovieLoop");
 
@@ -103,11 +108,23 @@ void CMainFrame::OnPlayVolumeOnOff()
 void CMainFrame::OnLinkMessage(const QString& text)
 {
     const std::optional<ProductLink> link = ParseProductLink(text);
-    // Effect packages go to the right bar's effect list, and songs to the karaoke pane; neither is part of this window.
-    if (!link || link->kind != ProductLinkKind::Video)
+    if (!link)
+        return;
+    if (link->kind == ProductLinkKind::Audio) {
+        // A song is streamed by the karaoke pane, which its task shows.
+        if (m_rightBar) {
+            m_rightBar->TaskView().SelectTask(kKaraokeTask);
+            m_rightBar->TaskView().KaraokePane().KtvOpenAudioFile(link->source);
+        }
+        return;
+    }
+    // Effect packages belong to the right bar's effect list.
+    if (link->kind != ProductLinkKind::Video)
         return;
     videoRepeatMode = int(RepeatMode::RepeatFile);
     SaveVideoRepeatMode();
+    if (m_rightBar)
+        m_rightBar->TaskView().SelectTask(kPlayListTask);
     const QString local = CreateDataSubfolder(QStringLiteral("video")) + '/' + link->localName;
     if (GetFileSize64(local) == link->expectedSize) {
         PostMainFrameOpenPath(local);

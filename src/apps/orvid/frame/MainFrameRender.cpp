@@ -1,3 +1,4 @@
+#include "apps/orvid/frame/ChapterSources.h"
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/frame/SourcePresenter.h"
@@ -98,19 +99,6 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
 
 void CMainFrame::SetupChapters(MediaSession& session)
 {
-    IDSMChapterBag& bag = *session.chapters;
-    bag.RemoveAllChapters();
     const std::vector<ComPtr<IBaseFilter>> filters = session.graph->EnumFilters();
-    for (const ComPtr<IBaseFilter>& filter : filters) {
-        if (bag.GetChapterCount() != 0)
-            break;
-        const auto chapters = ComQuery<IDSMChapterBag>(filter);
-        if (!chapters)
-            continue;
-        for (int i = 0; i < chapters->GetChapterCount(); ++i) {
-            if (const auto chapter = chapters->GetChapter(i))
-                bag.AddChapter(chapter->start, chapter->name);
-        }
-    }
-    bag.SortChapters();
+    CollectChapters(filters, *session.chapters, ChapterLanguage());
 }

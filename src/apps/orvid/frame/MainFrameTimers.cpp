@@ -2,8 +2,12 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "platform/graph/FilterInterfaces.h"
+#include "platform/graph/Topology.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -44,6 +48,7 @@ void CMainFrame::OnStatusTimer()
 {
     if (!IsLoaded())
         return;
+    UpdateBufferingText();
     if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
         if (m_playback.osdTime)
@@ -68,6 +73,36 @@ void CMainFrame::ShowStatusMessage(const QString& text, int durationMs)
     Q_EMIT StatusChanged();
 }
 
+void CMainFrame::UpdateBufferingText()
+{
+    m_bufferingText.clear();
+    IGraphBuilder2* graph = Graph();
+    if (!graph || !IsLoaded())
+        return;
+    const std::vector<ComPtr<IBaseFilter>> filters = graph->EnumFilters();
+    if (m_fBuffering) {
+        const auto network = std::ranges::find_if(filters, [](const auto& f) { return ComQuery<IAMNetworkStatus>(f); });
+        if (network != filters.end()) {
+            if (const int progress = ComQuery<IAMNetworkStatus>(*network)->BufferingProgress(); progress > 0) {
+                const auto [start, stop] = m_skin->SeekBar().GetRange();
+                m_playback.noSeek = start == stop;
+                m_bufferingText = Tr(kBufferingText).arg(progress);
+                return;
+            }
+        }
+    }
+    // A source that is still fetching its file.
+    for (const ComPtr<IBaseFilter>& filter : filters) {
+        const auto opening = ComQuery<IAMOpenProgress>(filter);
+        if (!opening || !PinsOf(*filter, PinDirection::Input).empty())
+            continue;
+        const OpenProgress progress = opening->QueryProgress();
+        if (progress.total > 0 && progress.current < progress.total)
+            m_bufferingText = Tr(kBufferingText).arg(progress.current * 100 / progress.total);
+        return;
+    }
+}
+
 QString CMainFrame::GetStatusBarText() const
 {
     switch (GetLoadState()) {
@@ -82,6 +117,8 @@ QString CMainFrame::GetStatusBarText() const
     }
     if (!m_playback.statusMessage.isEmpty())
         return m_playback.statusMessage;
+    if (!m_bufferingText.isEmpty())
+        return m_bufferingText;
     if (m_fFrameSteppingActive)
         return Tr(kPausedText);
     switch (PlayState()) {

@@ -1,5 +1,7 @@
 #include "apps/orvid/frame/PlaybackMath.h"
 
+#include "settings/SettingValues.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -108,4 +110,18 @@ std::optional<int64_t> SecondsToTime(const QString& text)
     if (!ok || seconds < 0 || seconds > INT64_MAX / kOneSecond)
         return std::nullopt;
     return seconds * kOneSecond;
+}
+
+std::optional<PowerAction> PowerActionOfFlags(uint32_t flags)
+{
+    constexpr std::pair<uint32_t, PowerAction> kActions[] = {
+        {CL_STANDBY, PowerAction::Suspend},
+        {CL_HIBERNATE, PowerAction::Hibernate},
+        {CL_SHUTDOWN, PowerAction::PowerOff},
+        {CL_LOGOFF, PowerAction::LogOff},
+    };
+    for (const auto& [bit, action] : kActions)
+        if (flags & bit)
+            return action;
+    return std::nullopt;
 }

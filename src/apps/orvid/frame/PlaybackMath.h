@@ -2,6 +2,8 @@
 
 // The arithmetic of the playback commands, apart from any window or graph.
 
+#include "platform/desktop/PowerActions.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -37,3 +39,7 @@ QString VolumeDisplayText(int level, int sliderPosition);
 QString ClockLabel(int64_t time);
 /// A time given by a controller in decimal seconds, in 100 ns units; nothing for text that is no number.
 std::optional<int64_t> SecondsToTime(const QString& text);
+
+/// The power action of the after-playback bits of the command line (stand by, hibernate, shut down, log off, in that
+/// order); nothing for "exit" alone.
+std::optional<PowerAction> PowerActionOfFlags(uint32_t flags);

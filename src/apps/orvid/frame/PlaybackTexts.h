@@ -71,6 +71,8 @@ inline constexpr UiString kStandByAfterText{"Stand By", "待机", "待命"};
 inline constexpr UiString kHibernateAfterText{"Hibernate", "休眠", "休眠"};
 inline constexpr UiString kShutDownAfterText{"Shut Down", "关机", "關機"};
 inline constexpr UiString kLogOffAfterText{"Log Off", "注销", "登出"};
+inline constexpr UiString kPowerActionFailedText{"The system refused the action after playback: %1",
+                                                 "系统拒绝了播放结束后的操作：%1", "系統拒絕了播放結束後的操作：%1"};
 inline constexpr UiString kMinimizeText{"Pause and Minimize", "暂停并最小化", "暫停並最小化"};
 
 // The File and View menus.

@@ -1,5 +1,6 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/bars/PlaylistService.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
@@ -11,6 +12,8 @@
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/desktop/Handover.h"
+#include "platform/desktop/PowerActions.h"
+#include "platform/graph/BaseFilter.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
@@ -591,6 +594,122 @@ TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
     QApplication::sendEvent(&*frame, &press);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST_F(MainWindow, HoldsTheScreenSaverOffWhileTheFilmPlays)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_TRUE(frame->IsIdleInhibited());
+    frame->Commands().Send(Command::Pause);
+    EXPECT_FALSE(frame->IsIdleInhibited());
+    frame->Commands().Send(Command::Play);
+    EXPECT_TRUE(frame->IsIdleInhibited());
+    frame->Commands().Send(Command::Stop);
+    EXPECT_FALSE(frame->IsIdleInhibited());
+    frame->Commands().Send(Command::Play);
+    ASSERT_TRUE(frame->IsIdleInhibited());
+    frame->CloseMedia();
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    EXPECT_FALSE(frame->IsIdleInhibited());
+}
+
+TEST_F(MainWindow, AsksTheSystemForTheActionAfterPlaybackAndEnds)
+{
+    const QString clip = FfmpegFixture("short.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -f lavfi -i sine=f=440 "
+                                                    "-t 1.5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac");
+    std::vector<SystemBusCall> calls;
+    SetSystemBusCaller([&](const SystemBusCall& call) {
+        calls.push_back(call);
+        return S_OK;
+    });
+    frame->SetVideoRepeatMode(0);
+    CurrentSettings().CmdLineFlags |= CL_SHUTDOWN;
+    frame->OpenFiles({clip});
+    EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "the program ends after the action";
+    SetSystemBusCaller({});
+    CurrentSettings().CmdLineFlags &= ~uint32_t(CL_SHUTDOWN);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], LoginManagerCall(PowerAction::PowerOff));
+}
+
+namespace {
+
+/// A source that reads from the network, as far as the window can tell.
+class CNetworkSource final : public CBaseFilter, public IAMNetworkStatus, public IFileSourceFilter {
+public:
+    CNetworkSource() : CBaseFilter({}) {}
+    std::vector<CBasePin*> Pins() override { return {}; }
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMNetworkStatus, IFileSourceFilter>(this, iid))
+            return found;
+        return CBaseFilter::NonDelegatingQueryInterface(iid);
+    }
+    int BufferingProgress() override { return 40; }
+    HRESULT Load(const QString& fileName, const CMediaType*) override
+    {
+        loads.push_back(fileName);
+        return S_OK;
+    }
+    QString GetCurFile() const override { return QStringLiteral("http://127.0.0.1:9/live"); }
+
+    QStringList loads;
+};
+
+} // namespace
+
+TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndStartsItAfreshOnStop)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    const auto source = MakeCom<CNetworkSource>();
+    ASSERT_TRUE(Succeeded(frame->Graph()->AddFilter(*source, "network")));
+    const auto events = ComQuery<IMediaEventSink>(frame->Graph());
+    ASSERT_TRUE(events);
+
+    events->Notify({EC_BUFFERING_DATA, 1});
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Buffering...(40%)"; }));
+    events->Notify({EC_BUFFERING_DATA, 0});
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Playing"; }));
+
+    frame->Commands().Send(Command::Stop);
+    EXPECT_EQ(source->loads, QStringList{"http://127.0.0.1:9/live"});
+    frame->Commands().Send(Command::Pause);
+    EXPECT_EQ(source->loads.size(), 1) << "only a stop reloads";
+}
+
+TEST_F(MainWindow, GivesThePlaylistItemTheLengthThatTheMediaNowHas)
+{
+    frame->OpenPlaylistFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    playlist.SetCurTime(0);
+    ComQuery<IMediaEventSink>(frame->Graph())->Notify({EC_LENGTH_CHANGED});
+    EXPECT_TRUE(Pump([&] { return playlist.GetCur() && playlist.GetCur()->duration > 55'000'000; }));
+}
+
+TEST_F(MainWindow, RunsTheCommandsOfAGlobalMediaKey)
+{
+    CurrentSettings().UseGlobalMedia = true;
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_TRUE(frame->OnHotKey(14)) << "play/pause";
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    EXPECT_FALSE(frame->OnHotKey(99)) << "a key that nothing is bound to";
+    CurrentSettings().UseGlobalMedia = false;
+}
+
+TEST_F(MainWindow, HandsASongLinkToTheKaraokePane)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    mdrToolRightbarViewTask& tasks = frame->RightBar()->TaskView();
+    ASSERT_NE(tasks.CurrentPanel(), &tasks.KaraokePane());
+    frame->OnLinkMessage("mdrlink://127.0.0.1:9/Songs/Song.aud");
+    EXPECT_EQ(tasks.CurrentPanel(), &tasks.KaraokePane()) << "the karaoke task shows";
+    EXPECT_FALSE(tasks.KaraokePane().Player().IsOpen()) << "nothing answers on that port";
+    frame->OnLinkMessage("mdrlink://127.0.0.1:9/Songs/Song.txt");
+    EXPECT_EQ(tasks.CurrentPanel(), &tasks.KaraokePane()) << "another kind of link is ignored";
 }
 
 TEST(GoTo, ReadsTimesByTheirFields)

@@ -1,0 +1,6 @@
+#pragma once
+
+struct xcb_connection_t;
+
+/// The application's connection to its X server; null on another platform or before the application object exists.
+xcb_connection_t* X11Connection();
