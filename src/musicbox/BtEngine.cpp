@@ -65,6 +65,9 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     // Web seeds and peers on this machine are the same host as the engine.
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    // A web seed is the content service, often a song's only source: banned after one piece that fails its hash, it
+    // would never be asked again, and the song would wait forever. The piece is fetched again instead.
+    pack.set_bool(lt::settings_pack::ban_web_seeds, false);
     return pack;
 }
 

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -41,8 +42,25 @@ QString Song()
     return FfmpegFixture("song.mp3", "-f lavfi -i sine=frequency=440:duration=180 -ac 2 -b:a 192k");
 }
 
-/// The song, served as a web seed at `rate` and announced with one peer; and the engine on loopback.
-class Streaming : public testing::Test {
+/// Where the song's pieces come from: the web seed of its record alone, or an outside seeder (aria2) that the tracker
+/// names while the web seed answers nothing.
+enum class Source { WebSeedAlone, OutsideSeeder };
+
+/// Bytes a second that a throttled source sends: a few times the song's bit rate, so that playing overtakes it.
+constexpr int kThrottledRate = 300 * 1024;
+/// Slow enough that no piece arrives while a test looks.
+constexpr int kCrawlingRate = 1024;
+/// The byte that a damaged copy of the song has changed, in its fourth piece.
+constexpr qsizetype kDamagedByte = 3 * kPieceBytes + 100;
+
+QByteArray Damaged(QByteArray contents)
+{
+    contents[kDamagedByte] = char(~contents[kDamagedByte]);
+    return contents;
+}
+
+/// The song, from the chosen source, and the engine on loopback.
+class Streaming : public testing::TestWithParam<Source> {
 protected:
     Streaming()
     {
@@ -63,14 +81,19 @@ protected:
         if (!request.path.startsWith("/qdepot/audio/file/") || !serveSeed)
             return {404};
         ++seedRequests;
-        const HttpResponse response = ServeBytes(request, contents, seedRate);
+        const bool corrupt = !damagedWebSeed.isEmpty() && !corruptServed;
+        const HttpResponse response = ServeBytes(request, corrupt ? damagedWebSeed : contents, seedRate);
+        if (corrupt && response.rangeStart <= kDamagedByte && kDamagedByte < response.rangeStart + response.body.size())
+            corruptServed = true;
         servedBytes += response.body.size();
         return response;
     }
 
-    /// A torrent of the song that names the loopback tracker, and a record of it whose web seed is the server's.
-    SongRecord MakeSong(const QString& tracker)
+    /// A torrent of the song, which names the loopback tracker for an outside seeder, and a record of it whose web
+    /// seed is the server's.
+    SongRecord MakeSong()
     {
+        const QString tracker = GetParam() == Source::OutsideSeeder ? server.Url() + "/announce" : QString();
         const QString torrent = ScratchPath("song.torrent");
         const std::optional<MadeTorrent> made = MakeTorrentFile(kPieceBytes, Song(), torrent, tracker.toStdString());
         EXPECT_TRUE(made);
@@ -80,6 +103,34 @@ protected:
         std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
         song->sizeAndState = uint32_t(contents.size());
         return song;
+    }
+
+    /// Lets the source send the song from `folder` at `rate` bytes a second (0 for as fast as it goes).
+    void StartSource(int rate, const QString& folder = QFileInfo(Song()).absolutePath())
+    {
+        if (GetParam() == Source::WebSeedAlone) {
+            seedRate = rate;
+            serveSeed = true;
+            return;
+        }
+        serveSeed = false;
+        StartSeeder(folder, rate);
+    }
+
+    /// Holds the source back, or lets it go on. The outside seeder is stopped rather than ended, so that it keeps the
+    /// port that the tracker names: the engine hears of a peer only when it announces, at its start.
+    void HoldSource(bool held)
+    {
+        if (seeder)
+            seeder->Signal(held ? SIGSTOP : SIGCONT);
+        else
+            serveSeed = !held;
+    }
+
+    void StopSource()
+    {
+        serveSeed = false;
+        seeder.reset();
     }
 
     void StartEngine(const SongRecord& song)
@@ -103,6 +154,13 @@ protected:
         return GetModuleFolderPath(QString("Cache/$Files$/%1/%2/song.mp3").arg(hex[0]).arg(hex[1]));
     }
 
+    QString ResumeFile(const MY_MUSIC_ITEM& song) const
+    {
+        const std::string hex = HexText(song.infoHash);
+        return GetModuleFolderPath(
+            QString("Cache/$Resume$/%1/%2/%3.resume").arg(hex[0]).arg(hex[1]).arg(QString::fromStdString(hex)));
+    }
+
     /// Whether the downloaded file is the song, once the engine has stopped. A piece counts as there once its hash
     /// has passed, which can be before the disk thread has written its blocks to the file; stopping waits for them.
     bool StoppedWithTheSong(const MY_MUSIC_ITEM& song)
@@ -111,30 +169,37 @@ protected:
         return SameFiles(Song(), DownloadedFile(song));
     }
 
-    /// aria2 seeding the song from `folder`, which the tracker names as the one peer.
-    ChildProcess Seeder(const QString& folder, const QString& limit)
+    /// aria2 seeding the song from `folder` at `rate`, as the one peer that the tracker names.
+    void StartSeeder(const QString& folder, int rate)
     {
         const int port = FreePort();
         peerPort = port;
-        return ChildProcess({"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
-                             "--enable-peer-exchange=false", "--disable-ipv6", "--listen-port=" + QString::number(port),
-                             "--seed-ratio=0.0", "--bt-seed-unverified=true", "--check-integrity=false", limit,
-                             "--summary-interval=0", "--console-log-level=warn", "--dir=" + folder, torrentPath});
+        seeder.emplace(QStringList{"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+                                   "--enable-peer-exchange=false", "--disable-ipv6",
+                                   "--listen-port=" + QString::number(port), "--seed-ratio=0.0",
+                                   "--bt-seed-unverified=true", "--check-integrity=false",
+                                   "--max-overall-upload-limit=" + QString::number(rate), "--summary-interval=0",
+                                   "--console-log-level=warn", "--dir=" + folder, torrentPath});
     }
 
-    ComPtr<CBTAsyncFilter> Source(const SongRecord& song)
+    ComPtr<CBTAsyncFilter> Reader(const SongRecord& song)
     {
-        auto source = MakeCom<CBTAsyncFilter>();
-        source->SetTorrentSource(song, contents.size(), 0);
-        EXPECT_EQ(source->Load("song.mp3", nullptr), S_OK);
-        return source;
+        auto reader = MakeCom<CBTAsyncFilter>();
+        reader->SetTorrentSource(song, contents.size(), 0);
+        EXPECT_EQ(reader->Load("song.mp3", nullptr), S_OK);
+        return reader;
+    }
+
+    static ComPtr<IAsyncReader> PinOf(const ComPtr<CBTAsyncFilter>& reader)
+    {
+        return ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
     }
 
     /// Plays the song through the splitter and the decoder; gives the download's percentage when sound came.
     int PlayUntilSound(const SongRecord& song)
     {
         graph = MakeCom<CFilterGraph>();
-        source = Source(song);
+        source = Reader(song);
         auto splitter = MakeCom<CMpaSplitterFilter>();
         auto decoder = MakeCom<CMpaDecFilter>();
         sink = MakeCom<CCaptureSink>(MediaTypePair{MEDIATYPE_Audio});
@@ -170,16 +235,20 @@ protected:
     }
 
     const QByteArray contents = ToByteArray(FileContents(Song()));
+    /// What the web seed sends until it has sent the damaged byte once; empty for the song itself.
+    QByteArray damagedWebSeed;
+    std::atomic<bool> corruptServed = false;
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
-    std::atomic<bool> serveSeed = true;
-    std::atomic<int> seedRate = 400000;
+    std::atomic<bool> serveSeed = false;
+    std::atomic<int> seedRate = 0;
     std::atomic<int> seedRequests = 0;
     std::atomic<int64_t> servedBytes = 0;
     QString torrentPath;
     const CProductContext context;
     LoopbackServer server{[this](const HttpRequest& request) { return Serve(request); }};
+    std::optional<ChildProcess> seeder;
     ComPtr<CFilterGraph> graph;
     ComPtr<CBTAsyncFilter> source;
     ComPtr<CCaptureSink> sink;
@@ -188,36 +257,10 @@ protected:
 
 } // namespace
 
-TEST_F(Streaming, PlaysFromAWebSeedAloneAndResumesAfterARestart)
+TEST_P(Streaming, SoundStartsBeforeHalfHasArrivedAndTheFinishedFileIsTheSong)
 {
-    const SongRecord song = MakeSong({});
-    StartEngine(song);
-    EXPECT_LT(PlayUntilSound(song), 50);
-    StopPlaying();
-    BtEngineStop();
-    const std::string hex = HexText(song->infoHash);
-    const QString resume = GetModuleFolderPath(
-        QString("Cache/$Resume$/%1/%2/%3.resume").arg(hex[0]).arg(hex[1]).arg(QString::fromStdString(hex)));
-    EXPECT_TRUE(QFile::exists(resume));
-    const int64_t servedBeforeRestart = servedBytes;
-
-    serveSeed = false;
-    StartEngine(song);
-    EXPECT_TRUE(WaitUntil([&] { return Percent(*song) > 0; }, 10s));
-    seedRate = 0;
-    serveSeed = true;
-    ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
-    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 100);
-    EXPECT_TRUE(StoppedWithTheSong(*song));
-    // What came before the restart was not fetched again.
-    EXPECT_LT(servedBytes - servedBeforeRestart, contents.size() - servedBeforeRestart / 2);
-}
-
-TEST_F(Streaming, PlaysFromAThrottledOutsideSeeder)
-{
-    const SongRecord song = MakeSong(server.Url() + "/announce");
-    serveSeed = false;
-    const ChildProcess seeder = Seeder(QFileInfo(Song()).absolutePath(), "--max-overall-upload-limit=300K");
+    const SongRecord song = MakeSong();
+    StartSource(kThrottledRate);
     StartEngine(song);
     EXPECT_LT(PlayUntilSound(song), 50);
     ASSERT_EQ(played.get(), S_OK);
@@ -231,50 +274,90 @@ TEST_F(Streaming, PlaysFromAThrottledOutsideSeeder)
     EXPECT_TRUE(StoppedWithTheSong(*song));
 }
 
-TEST_F(Streaming, ACorruptPieceFromAPeerNeverReachesTheReader)
+TEST_P(Streaming, ARestartResumesTheDownload)
 {
-    const SongRecord song = MakeSong(server.Url() + "/announce");
-    QByteArray damaged = contents;
-    damaged[3 * kPieceBytes + 100] = char(~damaged[3 * kPieceBytes + 100]);
-    const QString folder = ScratchPath("damaged");
-    QDir().mkpath(folder);
-    ScratchFile("damaged/song.mp3", AsBytes(damaged));
-    const ChildProcess seeder = Seeder(folder, "--max-overall-upload-limit=0");
-    seedRate = 200000;
+    const SongRecord song = MakeSong();
+    StartSource(kThrottledRate);
+    StartEngine(song);
+    PlayUntilSound(song);
+    StopPlaying();
+    HoldSource(true);
+    const int percentBeforeStop = Percent(*song);
+    BtEngineStop();
+    EXPECT_TRUE(QFile::exists(ResumeFile(*song)));
+    const int64_t servedBeforeRestart = servedBytes;
+
+    // While the source sends nothing, what is there after the restart is what was kept.
+    StartEngine(song);
+    EXPECT_TRUE(WaitUntil([&] { return Percent(*song) >= std::max(percentBeforeStop, 1); }, 10s))
+        << Percent(*song) << "% after the restart, " << percentBeforeStop << "% before";
+    HoldSource(false);
+    ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
+    EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 100);
+    EXPECT_TRUE(StoppedWithTheSong(*song));
+    if (GetParam() == Source::WebSeedAlone) {
+        // What came before the restart was not fetched again.
+        EXPECT_LT(servedBytes - servedBeforeRestart, contents.size() - servedBeforeRestart / 2);
+    }
+}
+
+TEST_P(Streaming, ACorruptPieceNeverReachesTheReader)
+{
+    const SongRecord song = MakeSong();
+    if (GetParam() == Source::WebSeedAlone) {
+        damagedWebSeed = Damaged(contents);
+        StartSource(kThrottledRate);
+    } else {
+        // The outside seeder's copy is damaged; the web seed has the song.
+        const QString folder = ScratchPath("damaged");
+        QDir().mkpath(folder);
+        ScratchFile("damaged/song.mp3", AsBytes(Damaged(contents)));
+        StartSource(0, folder);
+        seedRate = 200000;
+        serveSeed = true;
+    }
     StartEngine(song);
 
-    const ComPtr<CBTAsyncFilter> reader = Source(song);
-    const ComPtr<IAsyncReader> pin = ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
     Bytes read(size_t(contents.size()));
-    EXPECT_EQ(pin->SyncRead(0, read), S_OK);
+    const ComPtr<CBTAsyncFilter> reader = Reader(song);
+    auto done = std::async(std::launch::async, [&] { return PinOf(reader)->SyncRead(0, read); });
+    if (done.wait_for(90s) == std::future_status::timeout)
+        reader->CancelReads();
+    EXPECT_EQ(done.get(), S_OK) << "the download stopped at " << Percent(*song) << "%";
     EXPECT_TRUE(ToByteArray(read) == contents);
-    EXPECT_GT(seedRequests, 0);
+    if (GetParam() == Source::WebSeedAlone)
+        EXPECT_TRUE(corruptServed);
+    else
+        EXPECT_GT(seedRequests, 0);
 }
 
-TEST_F(Streaming, ASeekIntoMissingDataWaitsAndGoesOn)
+TEST_P(Streaming, ASeekIntoMissingDataWaitsAndGoesOn)
 {
-    const SongRecord song = MakeSong({});
+    const SongRecord song = MakeSong();
+    StartSource(kThrottledRate);
     StartEngine(song);
-    const ComPtr<CBTAsyncFilter> reader = Source(song);
-    const ComPtr<IAsyncReader> pin = ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
+    const ComPtr<IAsyncReader> pin = PinOf(Reader(song));
     const int64_t position = contents.size() * 3 / 5;
-    Bytes read(20000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(pin->SyncRead(position, read), S_OK);
-    EXPECT_GT(std::chrono::steady_clock::now() - start, 100ms);
-    EXPECT_EQ(ToByteArray(read), contents.mid(position, qsizetype(read.size())));
+    constexpr int64_t kReadBytes = 20000;
+    ASSERT_EQ(BtEngineGetRangePercent(*song, position, kReadBytes), 0);
+    // The read at the seek waits for its pieces; the reads after it go on from there.
+    for (int64_t at = position; at < position + 3 * kPieceBytes; at += kReadBytes) {
+        Bytes read(kReadBytes);
+        ASSERT_EQ(pin->SyncRead(at, read), S_OK);
+        ASSERT_EQ(ToByteArray(read), contents.mid(at, kReadBytes)) << "at " << at;
+    }
 }
 
-TEST_F(Streaming, ABlockedReadEndsAtOnceWhenClosed)
+TEST_P(Streaming, ABlockedReadEndsAtOnceWhenClosed)
 {
-    const SongRecord song = MakeSong({});
-    serveSeed = false;
+    const SongRecord song = MakeSong();
+    StartSource(kCrawlingRate);
     StartEngine(song);
     // Neither end of the song is there.
     EXPECT_EQ(BtEngineGetRangePercent(*song, 0, contents.size()), 0);
     for (const bool byClosing : {false, true}) {
-        const ComPtr<CBTAsyncFilter> reader = Source(song);
-        const ComPtr<IAsyncReader> pin = ComQuery<IAsyncReader>(PinsOf(*reader, PinDirection::Output)[0]);
+        const ComPtr<CBTAsyncFilter> reader = Reader(song);
+        const ComPtr<IAsyncReader> pin = PinOf(reader);
         Bytes read(1000);
         auto blocked = std::async(std::launch::async, [&] { return pin->SyncRead(contents.size() / 2, read); });
         EXPECT_EQ(blocked.wait_for(300ms), std::future_status::timeout);
@@ -289,12 +372,13 @@ TEST_F(Streaming, ABlockedReadEndsAtOnceWhenClosed)
     }
 }
 
-TEST_F(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
+TEST_P(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
 {
     CurrentSettings() = {};
     CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
     RegisterStockFilters();
-    const SongRecord song = MakeSong({});
+    const SongRecord song = MakeSong();
+    StartSource(kThrottledRate);
     StartEngine(song);
     auto player = std::make_unique<CMusicPlayerEngine>("song.mp3", MusicPlayerWindow{}, false,
                                                        TorrentSong{song, contents.size(), 0});
@@ -304,7 +388,7 @@ TEST_F(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
     MusicPlayerPlay(player.get());
     EXPECT_TRUE(WaitUntil([&] { return player->GetPosition() > kUnitsPerSecond; }, 30s));
 
-    serveSeed = false;
+    StopSource();
     player->QueueSeek(170 * kUnitsPerSecond, SeekReason::ThumbReleased);
     std::this_thread::sleep_for(500ms);
     const auto start = std::chrono::steady_clock::now();
@@ -312,3 +396,8 @@ TEST_F(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     WaitForMusicPlayerDeletions();
 }
+
+INSTANTIATE_TEST_SUITE_P(, Streaming, testing::Values(Source::WebSeedAlone, Source::OutsideSeeder),
+                         [](const auto& source) {
+                             return source.param == Source::WebSeedAlone ? "WebSeedAlone" : "OutsideSeeder";
+                         });

@@ -29,9 +29,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
+/// The rows of the music box's list that its default size shows.
+constexpr int kMusicBoxRowsShown = 11;
 
 /// The media that the run opens: the formats that users sing to, a second sound track, subtitles, lyrics beside a
-/// song, and a damaged file.
+/// song, a damaged file, and a second song for the music box.
 QStringList SoakMedia()
 {
     const QString script = R"(
@@ -46,6 +48,9 @@ ffmpeg -nostdin -v error -y -f lavfi -i mandelbrot=s=352x288:r=25 -f lavfi -i si
     -t 30 -c:v mpeg1video -c:a mp2 -f mpeg clip.mpg
 ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=500:duration=45 -c:a libmp3lame tune.mp3
 cp song.lrc tune.lrc
+ffmpeg -nostdin -v error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*350*t)|0.3*sin(2*PI*350*t):s=44100:d=40" \
+    -c:a libmp3lame ballad.mp3
+cp song.lrc ballad.lrc
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25:d=20 -f lavfi -i sine=duration=20 -c:v flv1 \
     -c:a libmp3lame -ar 44100 clip.flv
 head -c 150000 song.mp4 > "$OUT"
@@ -53,7 +58,7 @@ head -c 150000 song.mp4 > "$OUT"
     const QString damaged = Fixture("damaged.mp4", script);
     const QString folder = QFileInfo(damaged).path();
     QStringList media;
-    for (const char* name : {"song.mp4", "film.mkv", "clip.mpg", "tune.mp3", "clip.flv", "damaged.mp4"})
+    for (const char* name : {"song.mp4", "film.mkv", "clip.mpg", "tune.mp3", "clip.flv", "damaged.mp4", "ballad.mp3"})
         media << folder + u'/' + QString::fromUtf8(name);
     return media;
 }
@@ -107,8 +112,8 @@ void WriteSettings(int port)
 /// The commands of the run, by weight. Each one is a user's action that the remote reaches.
 class CommandMix {
 public:
-    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QString song, uint32_t seed)
-        : m_remote(remote), m_window(window), m_media(std::move(media)), m_song(std::move(song)), m_random(seed)
+    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QStringList songs, uint32_t seed)
+        : m_remote(remote), m_window(window), m_media(std::move(media)), m_songs(std::move(songs)), m_random(seed)
     {
         Add(12, "open", [this] { return Open(); });
         Add(25, "seek", [this] { return Seek(); });
@@ -129,7 +134,12 @@ public:
         Add(3, "record start", [this] { return Click([this] { m_window.StartRecording(); }); });
         Add(3, "record stop", [this] { return Click([this] { m_window.StopRecording(); }); });
         Add(4, "lyrics on/off", [this] { return Click([this] { m_window.ToggleLyrics(); }); });
-        Add(2, "sing", [this] { return Click([this] { m_window.SingSong(m_song); }); });
+        Add(2, "sing", [this] { return Click([this] { m_window.SingSong(m_songs.front()); }); });
+        Add(2, "music box: add song", [this] { return Click([this] { AddMusicBoxSong(); }); });
+        Add(3, "music box: play song", [this] { return Click([this] { PlayMusicBoxSong(); }); });
+        Add(2, "music box: next song", [this] { return Click([this] { m_window.NextMusicBoxSong(true); }); });
+        Add(2, "music box: previous song", [this] { return Click([this] { m_window.NextMusicBoxSong(false); }); });
+        Add(2, "music box: remove vocal", [this] { return Click([this] { SetMusicBoxVocals(); }); });
     }
 
     /// Runs one command; gives its name, with what it chose.
@@ -177,6 +187,28 @@ private:
         m_detail = QFileInfo(file).fileName();
         return m_remote.Open(file);
     }
+    void AddMusicBoxSong()
+    {
+        const QString& song = m_songs[Pick(0, int(m_songs.size()) - 1)];
+        m_detail = QFileInfo(song).fileName();
+        if (m_window.AddMusicBoxSong(song))
+            ++m_musicBoxSongs;
+        else
+            m_detail += " (no dialog)";
+    }
+    /// A row that holds a song, or the first row while the list is empty.
+    void PlayMusicBoxSong()
+    {
+        const int row = Pick(0, std::clamp(m_musicBoxSongs, 1, kMusicBoxRowsShown) - 1);
+        m_detail = "row " + QString::number(row);
+        m_window.PlayMusicBoxSong(row);
+    }
+    void SetMusicBoxVocals()
+    {
+        const bool removed = Pick(0, 1) == 1;
+        m_detail = removed ? "removed" : "stereo";
+        m_window.SetMusicBoxVocals(removed);
+    }
     WebRemote::Answer Seek()
     {
         const int64_t duration = StatusField(m_remote.Status().body, 4);
@@ -188,7 +220,10 @@ private:
     const WebRemote& m_remote;
     const MainWindow& m_window;
     QStringList m_media;
-    QString m_song;
+    /// The songs that the karaoke pane and the music box play.
+    QStringList m_songs;
+    /// How many songs the music box's list holds.
+    int m_musicBoxSongs = 0;
     std::mt19937 m_random;
     std::vector<Entry> m_entries;
     QString m_detail;
@@ -376,7 +411,7 @@ int main(int argc, char** argv)
     const QRect placed = window.Rect();
     Say("window at %d,%d, %dx%d", placed.x(), placed.y(), placed.width(), placed.height());
     window.UnfoldKaraokeTasks();
-    const QString song = media.filter("tune.mp3").value(0);
-    CommandMix commands(remote, window, media, song, options.seed);
+    const QStringList songs = media.filter(".mp3");
+    CommandMix commands(remote, window, media, songs, options.seed);
     return Verdict(DriveProgram(options, program, remote, commands), program);
 }

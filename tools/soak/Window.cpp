@@ -6,6 +6,10 @@
 
 namespace {
 
+// The right bar's tabs: the task list, and the music box's song list.
+constexpr int kTabRow = 72;
+constexpr int kTaskListTab = 303;
+constexpr int kMusicBoxTab = 205;
 // The right bar's task list.
 constexpr int kTaskColumn = 70;
 constexpr int kRecordTaskRow = 131;
@@ -20,6 +24,21 @@ constexpr int kPaneColumn = 324;
 constexpr int kShowLyricsRow = 203;
 constexpr int kOpenSongColumn = 241;
 constexpr int kOpenSongRow = 128;
+
+// The music box: its list's "Add File" button and rows, and its player's buttons.
+constexpr int kAddFileColumn = 90;
+constexpr int kAddFileRow = 609;
+constexpr int kSongColumn = 101;
+constexpr int kFirstSongRow = 135;
+constexpr int kSongRowHeight = 38;
+constexpr int kPlayerButtonRow = 487;
+constexpr int kPreviousButton = 300;
+constexpr int kNextButton = 236;
+constexpr int kChannelColumn = 212;
+constexpr int kChannelRow = 516;
+// The channel menu's entries, counted from 1: both channels, and the vocals taken out.
+constexpr int kStereoEntry = 1;
+constexpr int kRemoveVocalEntry = 4;
 
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
@@ -64,14 +83,28 @@ void MainWindow::Click(int fromRight, int down, bool fromBottom) const
     RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+void MainWindow::ShowTaskList() const
+{
+    Click(kTaskListTab, kTabRow);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
+void MainWindow::ShowMusicBox() const
+{
+    Click(kMusicBoxTab, kTabRow);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
 void MainWindow::ShowRecordPane() const
 {
+    ShowTaskList();
     Click(kTaskColumn, kRecordTaskRow);
     std::this_thread::sleep_for(kPaneDelay);
 }
 
 void MainWindow::ShowKaraokePane() const
 {
+    ShowTaskList();
     Click(kTaskColumn, kKaraokeTaskRow);
     std::this_thread::sleep_for(kPaneDelay);
 }
@@ -108,4 +141,48 @@ void MainWindow::SingSong(const QString& path) const
     // The dialog has the keyboard, its file name field first.
     RunProcess({"xdotool", "type", "--delay", "5", path});
     RunProcess({"xdotool", "key", "Return"});
+}
+
+bool MainWindow::AddMusicBoxSong(const QString& path) const
+{
+    const auto dialogShown = [] {
+        return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
+    };
+    ShowMusicBox();
+    Click(kAddFileColumn, kAddFileRow);
+    // Typing into anything but the dialog would press the main window's keys.
+    if (!WaitUntil(dialogShown, kDialogDelay))
+        return false;
+    std::this_thread::sleep_for(kPaneDelay);
+    RunProcess({"xdotool", "type", "--delay", "5", path});
+    RunProcess({"xdotool", "key", "Return"});
+    return WaitUntil([&] { return !dialogShown(); }, kDialogDelay);
+}
+
+void MainWindow::PlayMusicBoxSong(int row) const
+{
+    ShowMusicBox();
+    const QRect rect = Rect();
+    if (rect.isEmpty())
+        return;
+    const QPoint at(rect.right() - kSongColumn, rect.top() + kFirstSongRow + row * kSongRowHeight);
+    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                "--delay", "80", "1"});
+}
+
+void MainWindow::NextMusicBoxSong(bool forward) const
+{
+    ShowMusicBox();
+    Click(forward ? kNextButton : kPreviousButton, kPlayerButtonRow);
+}
+
+void MainWindow::SetMusicBoxVocals(bool removed) const
+{
+    ShowMusicBox();
+    Click(kChannelColumn, kChannelRow);
+    std::this_thread::sleep_for(kPaneDelay);
+    QStringList keys{"xdotool", "key", "--delay", "60"};
+    for (int entry = 0; entry < (removed ? kRemoveVocalEntry : kStereoEntry); ++entry)
+        keys << "Down";
+    RunProcess(keys << "Return");
 }

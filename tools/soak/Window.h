@@ -1,7 +1,7 @@
 #pragma once
 
-// The parts of the main window that only the mouse reaches: the right bar's record and karaoke panes. Places are
-// measured from the window's edges, as the default skin lays them out; the right bar keeps its width.
+// The parts of the main window that only the mouse reaches: the right bar's record and karaoke panes and its music box.
+// Places are measured from the window's edges, as the default skin lays them out; the right bar keeps its width.
 
 #include <QPoint>
 #include <QRect>
@@ -23,6 +23,15 @@ public:
     /// Opens the karaoke group of the task list, which starts folded.
     void UnfoldKaraokeTasks() const;
 
+    /// Opens the music box and adds a song through its "Add File" dialog; false when the dialog did not come.
+    bool AddMusicBoxSong(const QString& path) const;
+    /// Opens the music box and double-clicks the song in `row` of its list, counted from 0.
+    void PlayMusicBoxSong(int row) const;
+    /// Presses the music box player's "Next Song" or "Previous Song".
+    void NextMusicBoxSong(bool forward) const;
+    /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again.
+    void SetMusicBoxVocals(bool removed) const;
+
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;
 
@@ -30,8 +39,10 @@ private:
     QString Window() const;
     /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.
     void Click(int fromRight, int down, bool fromBottom = false) const;
+    void ShowTaskList() const;
     void ShowRecordPane() const;
     void ShowKaraokePane() const;
+    void ShowMusicBox() const;
 
     pid_t m_program;
 };

@@ -571,7 +571,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
         m_title->SetTitle(GetTimeText(false));
         if (m_seekBar)
             m_seekBar->SetValue(0);
-        currentSong = SongRecord();
+        currentSong.Set({});
         startInProgress = false;
         Q_EMIT SongClosed();
         return false;
@@ -616,7 +616,7 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
         stage = SongStartStage::Idle;
         playLocalFile = false;
         refreshMode = TimeLineRefresh::Showing;
-        currentSong = SongRecord();
+        currentSong.Set({});
         startInProgress = false;
         ++startSerial;
     }
@@ -691,7 +691,7 @@ void CChildViewMusicBoxViewRightPlayer::OnBufferingNotice(int value, const SongR
         m_title->SetTitle(Tr(kMusicPlayerOpeningText));
         return;
     }
-    if (song != currentSong.load()) {
+    if (song != currentSong.Get()) {
         ShowTimeLine(true);
         return;
     }
@@ -718,7 +718,7 @@ void CChildViewMusicBoxViewRightPlayer::OnStartFailed(uint64_t start, bool buffe
     m_title->SetTitle(Tr(buffering ? kMusicPlayerBufferFailureText : kMusicPlayerOpenFailureText));
     stage = SongStartStage::Idle;
     startInProgress = false;
-    currentSong = m_engineSong;
+    currentSong.Set(m_engineSong);
     // The song that played before stays, paused, and can go on.
     SetTransportEnabled(m_engine != nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "musicbox/MusicPlayerEngine.h"
 #include "musicbox/player/SongDownload.h"
+#include "platform/base/Guarded.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/UiString.h"
 
@@ -145,7 +146,7 @@ public:
     std::atomic<bool> startInProgress = false;
     std::atomic<SongStartStage> stage = SongStartStage::Idle;
     /// The song whose progress is shown; the start threads give up once it changes.
-    SharedSlot<MY_MUSIC_ITEM> currentSong;
+    Guarded<SongRecord> currentSong;
     /// Counts the starts, so that a start thread and its notices stay with their own start.
     std::atomic<uint64_t> startSerial = 0;
 

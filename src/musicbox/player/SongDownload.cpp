@@ -74,7 +74,7 @@ struct StartTicket {
     bool Stopped() const { return stop && stop->load(); }
     bool StillCurrent() const
     {
-        return !Stopped() && player->startSerial.load() == start && player->currentSong.load() == song;
+        return !Stopped() && player->startSerial.load() == start && player->currentSong.Get() == song;
     }
 };
 
@@ -354,12 +354,12 @@ void PlaySong(const SongRecord& song)
     // Again the song that the engine holds: from its start, without a new graph.
     if (player->engine() && player->engineSong() == song) {
         request->replay = true;
-        player->currentSong = song;
+        player->currentSong.Set(song);
         MusicPlayerSeek(player->engine(), 0, SeekReason::ThumbReleased);
         PostPlayRequest(std::move(request));
         return;
     }
-    player->currentSong = song;
+    player->currentSong.Set(song);
     const StartTicket ticket{player, request->start, song, request->stop};
     if (status.percent == 100 || local) {
         RunStartThread([ticket, request = std::shared_ptr<MUSIC_PLAY_REQUEST>(std::move(request))]() mutable {

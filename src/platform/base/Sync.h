@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
 /// A lock that its holder may take again. Where nothing re-enters, `std::mutex` says so better.
@@ -34,27 +33,3 @@ private:
     bool m_set;
 };
 
-/// A shared pointer that threads read and replace whole. The standard atomic shared pointer of our compiler releases
-/// its inner lock without ordering after a read, so that a later replacement on another thread is unordered with it.
-template <class T>
-class SharedSlot {
-public:
-    std::shared_ptr<T> load() const
-    {
-        const std::scoped_lock hold(m_lock);
-        return m_value;
-    }
-
-    SharedSlot& operator=(std::shared_ptr<T> value)
-    {
-        {
-            const std::scoped_lock hold(m_lock);
-            m_value.swap(value);
-        }
-        return *this; // the former value is released outside the lock
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::shared_ptr<T> m_value;
-};

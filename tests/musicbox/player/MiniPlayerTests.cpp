@@ -201,7 +201,7 @@ TEST_F(MiniPlayer, BufferingNoticesShowTheStartOfTheirOwnSong)
     CChildViewMusicBoxViewRightPlayer player;
     const SongRecord song = MY_MUSIC_ITEM::Make("s", "", "x.mp3");
     const SongRecord other = MY_MUSIC_ITEM::Make("o", "", "y.mp3");
-    player.currentSong = song;
+    player.currentSong.Set(song);
     struct Case {
         SongStartStage stage;
         int value;
