@@ -32,4 +32,3 @@ private:
     std::condition_variable m_changed;
     bool m_set;
 };
-
