@@ -218,8 +218,8 @@ private:
 
 } // namespace
 
-CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
-    : QWidget(parent), m_service(std::move(path), Profile::InKeyStore()), m_list(0, this)
+CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* parent)
+    : QWidget(parent), m_service(std::move(path), std::move(settings)), m_list(0, this)
 {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);

@@ -25,7 +25,8 @@ class CPlayerPlaylistBar : public QWidget, public IPlaylistBar {
 public:
     static constexpr int kListId = 12002;
 
-    explicit CPlayerPlaylistBar(QString path, QWidget* parent = nullptr);
+    /// `settings` is the store that the rest of the program uses: the playlist's own values go there too.
+    CPlayerPlaylistBar(QString path, Profile settings, QWidget* parent = nullptr);
     ~CPlayerPlaylistBar() override;
 
     PlaylistService& Service() { return m_service; }

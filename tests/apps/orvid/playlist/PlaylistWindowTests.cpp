@@ -184,7 +184,7 @@ TEST_F(WindowTest, AComboBoxGivesItsChoice)
 TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
 {
     Host host;
-    CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"));
+    CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"), Profile::InKeyStore());
     ShowWith(bar, host);
     const QStringList files = {Media("a.mp3"), Media("b.mp3"), Media("c.mp3")};
     bar.DropFiles(files);
@@ -209,7 +209,7 @@ TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
 TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
 {
     Host host;
-    CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"));
+    CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"), Profile::InKeyStore());
     ShowWith(bar, host);
     bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
     CPlayerListCtrl& list = bar.List();
@@ -224,6 +224,23 @@ TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
     other.list.pictureRect = list.pictureRect;
     Click(other.list, 1, 0);
     EXPECT_TRUE(other.results.empty());
+}
+
+TEST_F(WindowTest, ReadsItsSettingsFromTheStoreInUse)
+{
+    // Pictures shown in the key store, hidden in the .ini file that the program uses instead.
+    Profile::InKeyStore().WriteInt("Settings", "ShowPlaylistThumbnails", 1);
+    const QString iniPath = ScratchPath("store/Melodra.ini");
+    QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    Profile ini = Profile::InIniFile(iniPath);
+    ini.WriteInt("Settings", "ShowPlaylistThumbnails", 0);
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("store/default.orvpl"), ini);
+    ShowWith(bar, host);
+    bar.Service().Append({Media("a.mp3")}, true);
+    CPlayerListCtrl& list = bar.List();
+    EXPECT_TRUE(list.pictureRect(QRect(0, 0, list.viewport()->width(), list.rowHeight(0))).isEmpty());
+    EXPECT_EQ(&bar.Service().Settings().Keys(), &ini.Keys());
 }
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)
