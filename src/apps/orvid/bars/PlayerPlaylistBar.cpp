@@ -6,7 +6,9 @@
 #include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
+#include "platform/base/Paths.h"
 #include "platform/ui/UiString.h"
+#include "skin/SkinFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -342,9 +344,29 @@ void CPlayerPlaylistBar::ExportAs()
         QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
 }
 
-void CPlayerPlaylistBar::LoadSkin(const SkinListLook& look)
+QString CPlayerPlaylistBar::SkinFileOf(const QString& skinFile, const QString& key)
 {
-    m_look = look;
+    const QString value = ReadSkinString(skinFile, "Ctrl.Playlist", key).left(260);
+    if (value.isEmpty())
+        return {};
+    if (const QFileInfo file(value); file.isAbsolute() && file.isFile() && file.size() > 0)
+        return value;
+    return ResolveLooseName(QFileInfo(skinFile).path(), value);
+}
+
+void CPlayerPlaylistBar::LoadSkin(const CSkin& skin)
+{
+    const QString& skinFile = skin.SkinPath();
+    const auto whole = [](const QString& path) {
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_list.SetSounds(whole(SkinFileOf(skinFile, "SoundItemSelected")),
+                     whole(SkinFileOf(skinFile, "SoundItemMouseOver")));
+    const QString background = SkinFileOf(skinFile, "Background");
+    m_list.SetBackgroundImage(QFileInfo(background).size() > 0 ? QImage(background) : QImage());
+    m_list.LoadRemoveButtons(skinFile);
+    m_look = skin.PlaylistLook();
     m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
     m_list.viewport()->update();
 }

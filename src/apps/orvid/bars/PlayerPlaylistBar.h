@@ -48,8 +48,12 @@ public:
     void CopyToClipboard(int row);
     /// The thumbnail of a film has been written: rows that show it read it again.
     void ThumbnailChanged(const QString& file);
-    /// The rows' pictures, boxes and colours, from the skin's playlist section.
-    void LoadSkin(const SkinListLook& look);
+    /// The rows' pictures, boxes and colours, the sounds of the list, the picture behind its rows and its remove
+    /// buttons, from the skin's playlist section.
+    void LoadSkin(const CSkin& skin);
+    /// The file that a key of the skin's playlist section names: itself when it is a file of some length, else a
+    /// name below the skin's folder. Empty without the key.
+    static QString SkinFileOf(const QString& skinFile, const QString& key);
 
     // IPlaylistBar
     QWidget& Window() override { return *this; }

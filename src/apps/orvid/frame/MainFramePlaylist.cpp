@@ -62,7 +62,7 @@ void CMainFrame::CreatePlaylistParts()
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, Product().Settings, &parent);
         bar->SetHost(link);
-        bar->LoadSkin(Skin().PlaylistLook());
+        bar->LoadSkin(Skin());
         bar->Service().SetContentTypeReader(ProbeContentType);
         return bar;
     };

@@ -1,6 +1,7 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
+#include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 
@@ -68,6 +69,16 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(&editor, &out);
         QCoreApplication::processEvents();
+    }
+
+    static QString WriteSkin(const QString& text)
+    {
+        const QString path = ScratchPath("skinned/skin/skin.ini");
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text.toUtf8());
+        return path;
     }
 
     QString Media(const QString& name)
@@ -241,6 +252,50 @@ TEST_F(WindowTest, ReadsItsSettingsFromTheStoreInUse)
     CPlayerListCtrl& list = bar.List();
     EXPECT_TRUE(list.pictureRect(QRect(0, 0, list.viewport()->width(), list.rowHeight(0))).isEmpty());
     EXPECT_EQ(&bar.Service().Settings().Keys(), &ini.Keys());
+}
+
+TEST_F(WindowTest, SoundsAndDrawsAsTheSkinSays)
+{
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("skinned/default.orvpl"), Profile::InKeyStore());
+    bar.LoadSkin(CSkin("skins\\default\\default.ini"));
+    ShowWith(bar, host);
+    bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
+    CPlayerListCtrl& list = bar.List();
+    EXPECT_FALSE(list.BackgroundImage().isNull());
+    EXPECT_TRUE(list.RemoveButton(false)->HasImages());
+    EXPECT_TRUE(list.RemoveButton(true)->HasImages());
+
+    // Onto a row: the hover sound, and the button of an unselected row beside it.
+    const auto moveTo = [&](int row) {
+        const QPoint at(10, list.rowViewportPosition(row) + list.rowHeight(row) / 2);
+        QMouseEvent move(QEvent::MouseMove, at, list.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+    };
+    moveTo(1);
+    EXPECT_STREQ(list.LastSound(), "hover");
+    EXPECT_EQ(list.SoundsPlayed(), 1);
+    EXPECT_TRUE(list.RemoveButton(false)->isVisible());
+    moveTo(1);
+    EXPECT_EQ(list.SoundsPlayed(), 1) << "the same row again is silent";
+    list.selectRow(1);
+    EXPECT_STREQ(list.LastSound(), "selected");
+    EXPECT_TRUE(list.RemoveButton(true)->isVisible());
+    EXPECT_FALSE(list.RemoveButton(false)->isVisible());
+    list.RemoveButton(true)->click();
+    EXPECT_EQ(bar.GetCount(), 1);
+
+    // A skin whose keys name files elsewhere, or none, still gives a usable list.
+    const QString elsewhere = ScratchPath("skinned/elsewhere/sound.wav");
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    QFile::copy(ScratchPath("media/a.mp3"), elsewhere);
+    EXPECT_EQ(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\nSoundItemSelected=" + elsewhere),
+                                             "SoundItemSelected"),
+              elsewhere);
+    EXPECT_EQ(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\nBackground=pictures/back.png"), "Background"),
+              ScratchPath("skinned/skin/pictures/back.png"));
+    EXPECT_TRUE(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\n"), "Background").isEmpty());
 }
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)
