@@ -251,10 +251,36 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* 
             [this](const QModelIndex& index) { OpenRow(index.row()); });
     connect(&m_list, &CPlayerListCtrl::RemoveHotRow, this, [this](int row) { RemoveRow(row); });
     connect(&m_service, &PlaylistService::CurrentChanged, this, [this](int) { EnsureCurVisible(); });
+    // Films that never played get their thumbnails once they come into view.
+    const auto refreshThumbnails = [this] {
+        if (m_showPictures && isVisible())
+            m_thumbnails.Refresh();
+    };
+    connect(&m_list, &CPlayerListCtrl::ThumbnailsWanted, this, refreshThumbnails);
+    connect(&m_service, &QAbstractItemModel::rowsInserted, this, refreshThumbnails);
+    connect(&m_service, &QAbstractItemModel::modelReset, this, refreshThumbnails);
+    connect(&m_thumbnails, &CPlaylistThumbnailRefresher::ThumbnailMade, this, &CPlayerPlaylistBar::ThumbnailChanged);
     m_timeColumnWidth = QFontMetrics(m_list.font()).horizontalAdvance(QStringLiteral("000:00:00")) + 5;
 }
 
 CPlayerPlaylistBar::~CPlayerPlaylistBar() = default;
+
+QStringList CPlayerPlaylistBar::FilesInView()
+{
+    QStringList files;
+    const int top = m_list.rowAt(0);
+    if (top < 0)
+        return files;
+    for (int row = top; row <= m_list.GetBottomIndex(); ++row) {
+        const CPlaylist::Pos pos = m_service.FindPos(row);
+        if (m_service.Playlist().IsNull(pos) || pos->type != PlaylistItemKind::File || pos->fileNames.isEmpty())
+            continue;
+        QString file = pos->fileNames.first();
+        ParseStartTimeSuffix(file);
+        files.append(file);
+    }
+    return files;
+}
 
 void CPlayerPlaylistBar::SetHost(IPlaylistBarHost* host)
 {
@@ -515,6 +541,8 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     } else if (chosen == thumbnails) {
         m_showPictures = settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) == 0;
         settings.WriteInt(kSettings, "ShowPlaylistThumbnails", m_showPictures ? 1 : 0);
+        if (m_showPictures)
+            m_thumbnails.Refresh();
         m_list.viewport()->update();
     } else if (chosen == update) {
         RequestThumbnail();

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/bars/PlayerListCtrl.h"
 #include "apps/orvid/bars/PlaylistService.h"
+#include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "effects/PlaylistBarInterface.h"
 #include "skin/Skin.h"
 
@@ -31,6 +32,9 @@ public:
 
     PlaylistService& Service() { return m_service; }
     CPlayerListCtrl& List() { return m_list; }
+    CPlaylistThumbnailRefresher& Thumbnails() { return m_thumbnails; }
+    /// The local files of the rows in view, for their thumbnails.
+    QStringList FilesInView();
     void SetHost(IPlaylistBarHost* host);
 
     void Refresh();
@@ -85,6 +89,7 @@ private:
 
     PlaylistService m_service;
     CPlayerListCtrl m_list;
+    CPlaylistThumbnailRefresher m_thumbnails{[this] { return FilesInView(); }};
     std::function<void(const QString& file)> m_forgetThumbnail;
     /// Without a skin, the program's own dark rows.
     SkinListLook m_look{.shadow = QColor(0, 0, 0),

@@ -1,6 +1,8 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
+#include "apps/orvid/frame/Snapshots.h"
+#include "platform/stock/StockFilters.h"
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -296,6 +298,46 @@ TEST_F(WindowTest, SoundsAndDrawsAsTheSkinSays)
     EXPECT_EQ(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\nBackground=pictures/back.png"), "Background"),
               ScratchPath("skinned/skin/pictures/back.png"));
     EXPECT_TRUE(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\n"), "Background").isEmpty());
+}
+
+TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
+{
+    RegisterStockFilters();
+    // Red for two seconds, then blue: the picture comes from a tenth of the way in.
+    const QString film = FfmpegFixture("red-blue.mp4", "-f lavfi -i color=c=red:s=160x120:r=25:d=2 -f lavfi -i "
+                                                       "color=c=blue:s=160x120:r=25:d=18 -f lavfi -i sine=f=440:d=20 "
+                                                       "-filter_complex concat=n=2:v=1:a=0 -c:v libx264 -pix_fmt "
+                                                       "yuv420p -g 25 -c:a aac -shortest");
+    const std::atomic<bool> stop = false;
+    const QImage picture = ReadFilmPicture(film, stop);
+    ASSERT_EQ(picture.size(), QSize(160, 120));
+    const QColor middle = picture.pixelColor(80, 60);
+    EXPECT_GT(middle.blue(), 200);
+    EXPECT_LT(middle.red(), 60);
+    EXPECT_TRUE(ReadFilmPicture(FfmpegFixture("tone.mp3", "-f lavfi -i sine=f=440:d=2"), stop).isNull());
+    const std::atomic<bool> stopped = true;
+    EXPECT_TRUE(ReadFilmPicture(film, stopped).isNull());
+
+    QFile::remove(FindThumbnailCachePath(film));
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("thumbnails/default.orvpl"), Profile::InKeyStore());
+    ShowWith(bar, host);
+    QStringList made;
+    QObject::connect(&bar.Thumbnails(), &CPlaylistThumbnailRefresher::ThumbnailMade,
+                     [&](const QString& file) { made.append(file); });
+    bar.Service().Append({film, Media("a.mp3")}, true);
+    EXPECT_THAT(bar.FilesInView(), ElementsAre(film, Media("a.mp3")));
+    QElapsedTimer clock;
+    clock.start();
+    while (made.isEmpty() && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_THAT(made, ElementsAre(film));
+    EXPECT_EQ(QImage(FindThumbnailCachePath(film)).size(), kListThumbnailSize);
+    while (bar.Thumbnails().IsRunning() && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Each file is tried once: a file without pictures does not start a run at every change of view.
+    bar.Thumbnails().Refresh();
+    EXPECT_FALSE(bar.Thumbnails().IsRunning());
 }
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)
