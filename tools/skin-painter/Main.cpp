@@ -68,8 +68,9 @@ const QRect kClose(368, 4, 24, 24);
 const QSize kTopbar(400, 30);
 
 // The preview: the picture, and the frame round it whose top holds the banner and whose bottom the preview's tool bar.
-// As tall as a 1366 x 768 screen allows beside the caption, top bar, strip and edges.
-const QSize kPreview(704, 540);
+// The frame takes from the picture's height what a 1366 x 768 screen has no room for beside the caption, top bar,
+// strip and edges, so that the window keeps the size it has without a banner.
+const QSize kPreview(704, 524);
 const QSize kPreviewBorder(2, 28);
 
 enum class Look { Normal, Active, Down, Gray };

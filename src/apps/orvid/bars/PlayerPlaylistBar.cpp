@@ -252,13 +252,9 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* 
     connect(&m_list, &CPlayerListCtrl::RemoveHotRow, this, [this](int row) { RemoveRow(row); });
     connect(&m_service, &PlaylistService::CurrentChanged, this, [this](int) { EnsureCurVisible(); });
     // Films that never played get their thumbnails once they come into view.
-    const auto refreshThumbnails = [this] {
-        if (m_showPictures && isVisible())
-            m_thumbnails.Refresh();
-    };
-    connect(&m_list, &CPlayerListCtrl::ThumbnailsWanted, this, refreshThumbnails);
-    connect(&m_service, &QAbstractItemModel::rowsInserted, this, refreshThumbnails);
-    connect(&m_service, &QAbstractItemModel::modelReset, this, refreshThumbnails);
+    connect(&m_list, &CPlayerListCtrl::ThumbnailsWanted, &m_thumbnails, &CPlaylistThumbnailRefresher::Refresh);
+    connect(&m_service, &QAbstractItemModel::rowsInserted, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
+    connect(&m_service, &QAbstractItemModel::modelReset, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
     connect(&m_thumbnails, &CPlaylistThumbnailRefresher::ThumbnailMade, this, &CPlayerPlaylistBar::ThumbnailChanged);
     m_timeColumnWidth = QFontMetrics(m_list.font()).horizontalAdvance(QStringLiteral("000:00:00")) + 5;
 }
@@ -269,11 +265,14 @@ QStringList CPlayerPlaylistBar::FilesInView()
 {
     QStringList files;
     const int top = m_list.rowAt(0);
-    if (top < 0)
+    if (top < 0 || !m_showPictures || !isVisible())
         return files;
+    // The current item's picture comes from the player, which keeps one of the film it plays.
+    const int current = m_host && m_host->IsMediaLoaded() ? m_service.FindCurItem() : -1;
     for (int row = top; row <= m_list.GetBottomIndex(); ++row) {
         const CPlaylist::Pos pos = m_service.FindPos(row);
-        if (m_service.Playlist().IsNull(pos) || pos->type != PlaylistItemKind::File || pos->fileNames.isEmpty())
+        if (row == current || m_service.Playlist().IsNull(pos) || pos->type != PlaylistItemKind::File ||
+            pos->fileNames.isEmpty())
             continue;
         QString file = pos->fileNames.first();
         ParseStartTimeSuffix(file);

@@ -33,7 +33,8 @@ public:
     PlaylistService& Service() { return m_service; }
     CPlayerListCtrl& List() { return m_list; }
     CPlaylistThumbnailRefresher& Thumbnails() { return m_thumbnails; }
-    /// The local files of the rows in view, for their thumbnails.
+    /// The local files of the rows in view, for their thumbnails, but for the one that plays; none while the rows show
+    /// no pictures.
     QStringList FilesInView();
     void SetHost(IPlaylistBarHost* host);
 

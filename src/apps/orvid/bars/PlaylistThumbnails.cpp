@@ -172,6 +172,12 @@ void CPlaylistThumbnailRefresher::Refresh()
     m_worker = std::thread([this, files] { Run(files); });
 }
 
+void CPlaylistThumbnailRefresher::RefreshSoon()
+{
+    if (!m_retry.isActive())
+        m_retry.start();
+}
+
 void CPlaylistThumbnailRefresher::Run(QStringList files)
 {
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;

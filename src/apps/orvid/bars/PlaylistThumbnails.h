@@ -35,6 +35,8 @@ public:
 
     /// Starts a run for the files in view that have no thumbnail, unless one is running.
     void Refresh();
+    /// Refreshes a moment later, when a change to the list has settled (a file added is usually opened at once).
+    void RefreshSoon();
     bool IsRunning() const { return m_running; }
 
 Q_SIGNALS:

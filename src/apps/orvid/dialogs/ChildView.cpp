@@ -3,6 +3,7 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "musicbox/player/MusicBoxPlayer.h"
 #include "skin/Skin.h"
 #include "util/images/PngLoad.h"
 
@@ -37,6 +38,11 @@ CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_m
     host.commands = &frame.Commands();
     host.isMediaLoaded = [&frame] { return frame.GetLoadState() == LoadState::Loaded; };
     host.embeddedPlayerBar = [this] { return m_playerBar.data(); };
+    // While the music box starts a song a click on the picture is dropped: its play or pause would cross the start.
+    host.isMusicPlayerBusy = [] {
+        const CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance();
+        return player && player->stage != SongStartStage::Idle;
+    };
     m_player = new CChildViewPlayer(std::move(host), this);
     m_player->setGeometry(rect());
     m_player->SetMetrics(SkinPreviewMetrics());

@@ -59,6 +59,9 @@ protected:
         product.emplace();
         frame.emplace();
         frame->show();
+        // The playlist is kept in the data folder that the tests share: each test starts with an empty one.
+        if (CPlayerPlaylistBar* bar = frame->PlaylistBar())
+            bar->EmptyNow();
     }
 
     ~MainWindow() override
