@@ -112,7 +112,7 @@ protected:
         microphone.emplace();
         player->WaitForWindow();
         if (!player->WaitForPicture(
-                [](const QImage& picture) { return ShareNear(picture, picture.rect(), qRgb(191, 191, 0), 20) > 0.05; }))
+                [](const QImage& picture) { return ShareNear(picture, picture.rect(), qRgb(191, 191, 0), 20) > 0.03; }))
             throw std::runtime_error("The film does not show");
         ClickAt(PanePlaces::kVideoRecordTask);
         ClickAt(PanePlaces::kSettingsCategory);
@@ -428,9 +428,10 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
         ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
         photographed = QImage(photo);
     }
-    // The picture is where the film fills the window's left side, below the menu bar and above the strip.
+    // The picture is where the preview shows the film: in its picture pane below the banner and above the strip,
+    // with bars beside it, since the pane is wider than the camera's picture.
     const QImage screen = player->WindowPicture();
-    const QRect picture(3, 62, 708, 579);
+    const QRect picture(37, 90, 640, 524);
     const QImage shown =
         screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);

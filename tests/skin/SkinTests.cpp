@@ -66,7 +66,7 @@ TEST_F(Skins, TheDefaultSkinHasEveryPartOfTheWindow)
 {
     const CSkin skin("skins\\default\\default.ini");
     EXPECT_EQ(skin.PlayerPreviewWidth(), 704);
-    EXPECT_EQ(skin.PlayerPreviewHeight(), 576);
+    EXPECT_EQ(skin.PlayerPreviewHeight(), 524);
     EXPECT_EQ(skin.RightToolbarWidth(), 200 + 138);
     for (const SkinPart* part : {&skin.FramePlayer(), &skin.FrameCaption(), &skin.FrameTopbar(), &skin.FrameLeft(),
                                  &skin.FrameRight(), &skin.FrameBottom(), &skin.FrameClient()})

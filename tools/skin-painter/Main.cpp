@@ -67,11 +67,30 @@ const QRect kMinimize(338, 4, 24, 24);
 const QRect kClose(368, 4, 24, 24);
 const QSize kTopbar(400, 30);
 
+// The preview: the picture, and the frame round it whose top holds the banner and whose bottom the preview's tool bar.
+// The frame takes from the picture's height what a 1366 x 768 screen has no room for beside the caption, top bar,
+// strip and edges, so that the window keeps the size it has without a banner.
+const QSize kPreview(704, 524);
+const QSize kPreviewBorder(2, 28);
+
 enum class Look { Normal, Active, Down, Gray };
 const Look kLooks[] = {Look::Normal, Look::Active, Look::Down, Look::Gray};
 const char* const kLookNames[] = {"normal", "active", "down", "gray"};
 
 QString g_folder;
+
+QSize ClientFrameSize()
+{
+    return QSize(64, 2 * kPreviewBorder.height() + 16);
+}
+
+/// The part of the preview frame that stretches both ways: everything but its bands and sides.
+QRect ClientFrameZone()
+{
+    const QSize size = ClientFrameSize();
+    return QRect(QPoint(kPreviewBorder.width(), kPreviewBorder.height()),
+                 QPoint(size.width() - 1 - kPreviewBorder.width(), size.height() - 1 - kPreviewBorder.height()));
+}
 
 QImage Blank(QSize size)
 {
@@ -493,12 +512,22 @@ void PaintCaptionParts()
         edge.fill(QColor(22, 23, 30));
         Save(edge, name);
     }
-    QImage client(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
-    client.fill(QColor(12, 12, 16));
+    // Nine parts: a banner band above, the tool bar's band below, thin sides; the middle lies under the picture.
+    QImage client(ClientFrameSize(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&client);
-        p.setPen(QColor(46, 48, 62));
-        p.drawRect(QRect(0, 0, 15, 15));
+        const int band = kPreviewBorder.height();
+        FillBody(p, QRect(0, 0, client.width(), band), kCaptionTop, kCaptionBottom);
+        p.fillRect(QRect(0, band, client.width(), client.height() - 2 * band), QColor(12, 12, 16));
+        FillBody(p, QRect(0, client.height() - band, client.width(), band), kCaptionBottom, kBodyBottom);
+        p.fillRect(QRect(0, band - 1, client.width(), 1), kLine);
+        p.fillRect(QRect(0, client.height() - band, client.width(), 1), kLine);
+        // The accent runs along the banner's foot, fading at both ends.
+        QLinearGradient accent(0, 0, client.width(), 0);
+        accent.setColorAt(0, QColor(139, 92, 246, 0));
+        accent.setColorAt(0.5, QColor(139, 92, 246, 160));
+        accent.setColorAt(1, QColor(236, 72, 153, 0));
+        p.fillRect(QRect(0, band - 2, client.width(), 1), accent);
     }
     Save(client, "client_frame.png");
     // The window's rounded corner: magenta is cut away.
@@ -568,7 +597,7 @@ void PaintIconsAndPictures()
                    "Melodra");
         Save(image, name);
     };
-    backdrop(QSize(704, 576), "idle_background.png", false);
+    backdrop(kPreview, "idle_background.png", false);
     // The splash is as wide as its progress line, which runs along its bottom edge.
     backdrop(QSize(240, 180), "splash.png", true);
     // The flare of the intro cards: a soft four-pointed star.
@@ -882,8 +911,10 @@ void WriteSkinFile()
         qFatal("cannot write default.ini");
     QTextStream out(&file);
     out << "; The default skin. Drawn by tools/skin-painter, which writes this file too.\n\n";
-    out << "[Globals]\nPlayerPreviewWidth=704\nPlayerPreviewHeight=576\nPlayerPreviewBorderWidth=2\n"
-           "PlayerPreviewBorderHeight=2\nRightToolbarWidth=200\nTextColor=230,232,240\nBackgroundColor=26,27,36\n"
+    out << "[Globals]\nPlayerPreviewWidth=" << kPreview.width() << "\nPlayerPreviewHeight=" << kPreview.height()
+        << "\nPlayerPreviewBorderWidth=" << kPreviewBorder.width()
+        << "\nPlayerPreviewBorderHeight=" << kPreviewBorder.height()
+        << "\nRightToolbarWidth=200\nTextColor=230,232,240\nBackgroundColor=26,27,36\n"
            "AccentColor=139,92,246\nTransparentColor=255,0,255\nAppIcon=app_icon.png\n\n";
     const auto part = [&](const char* section, const char* image, const QRect& zone) {
         out << '[' << section << "]\nImage=" << image << '\n';
@@ -892,7 +923,7 @@ void WriteSkinFile()
         out << '\n';
     };
     part("Window.FramePlayer", "player_strip.png", kStripZone);
-    part("Window.FrameClient", "client_frame.png", QRect(4, 4, 8, 8));
+    part("Window.FrameClient", "client_frame.png", ClientFrameZone());
     out << "[Window.FrameCaption]\nImage=caption.png\nImagePos=" << RectText(kCaptionZone)
         << "\nIcon=caption_icon.png\nIconPos=10,6,30,26\nTextPos=38,0,300,32\n\n";
     part("Window.FrameTopbar", "topbar.png", QRect(8, 0, 384, 30));

@@ -1,14 +1,17 @@
 #include "apps/orvid/bars/PlayerListCtrl.h"
 
 #include "platform/ui/UiString.h"
+#include "skin/AlphaButton.h"
+#include "skin/SkinFile.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QToolTip>
 
 namespace {
@@ -27,6 +30,8 @@ bool TakeEditorKey(const QKeyEvent& key, bool& cancelled)
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 constexpr int kRemoveButtonSize = 18;
+constexpr int kRemoveButtonMargin = 4;
+constexpr auto kSoundDeviceKept = std::chrono::milliseconds(3000);
 
 } // namespace
 
@@ -119,16 +124,20 @@ CPlayerListCtrl::CPlayerListCtrl(int startEditDelay, QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
+    m_quietTimer.setSingleShot(true);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] {
+        if (!m_sounds.CloseWhenQuiet())
+            m_quietTimer.start(kSoundDeviceKept);
+    });
     for (const bool selected : {false, true}) {
-        auto* button = new QToolButton(viewport());
+        auto* button = new AlphaButton(viewport());
         button->setObjectName(selected ? QStringLiteral("removeSelected") : QStringLiteral("removeMouseover"));
         button->setProperty("controlId", selected ? kRemoveSelectedId : kRemoveMouseoverId);
         button->setText(QStringLiteral("\u2715"));
         button->setToolTip(Tr(kRemoveFileText));
-        button->setAutoRaise(true);
-        button->setFixedSize(kRemoveButtonSize, kRemoveButtonSize);
+        button->resize(kRemoveButtonSize, kRemoveButtonSize);
         button->hide();
-        connect(button, &QToolButton::clicked, this, [this] {
+        connect(button, &QAbstractButton::clicked, this, [this] {
             if (m_hotRow >= 0)
                 Q_EMIT RemoveHotRow(m_hotRow);
         });
@@ -310,6 +319,9 @@ void CPlayerListCtrl::SetHotRow(int row)
     m_hotRow = row;
     viewport()->update();
     PlaceRemoveButtons();
+    Q_EMIT ThumbnailsWanted();
+    if (row >= 0)
+        PlaySound(m_hoverSound, "hover");
 }
 
 void CPlayerListCtrl::PlaceRemoveButtons()
@@ -319,15 +331,87 @@ void CPlayerListCtrl::PlaceRemoveButtons()
     if (m_hotRow < 0 || !model() || m_hotRow >= model()->rowCount())
         return;
     const bool selected = selectionModel() && selectionModel()->isRowSelected(m_hotRow, {});
-    QToolButton* button = selected ? m_removeSelected : m_removeMouseover;
+    AlphaButton* button = selected ? m_removeSelected : m_removeMouseover;
     const int top = rowViewportPosition(m_hotRow);
-    button->move(viewport()->width() - kRemoveButtonSize - 4, top + (rowHeight(m_hotRow) - kRemoveButtonSize) / 2);
+    const QSize size = button->size();
+    button->move(viewport()->width() - size.width() - kRemoveButtonMargin,
+                 top + (rowHeight(m_hotRow) - size.height()) / 2);
     button->show();
     button->raise();
 }
 
+void CPlayerListCtrl::LoadRemoveButtons(const QString& skinFile)
+{
+    for (const auto& [button, section] : {std::pair{m_removeMouseover.data(), "Ctrl.PlaylistRemoveButtonMouseover"},
+                                          std::pair{m_removeSelected.data(), "Ctrl.PlaylistRemoveButtonSelected"}}) {
+        button->SetImages(
+            LoadSkinBitmap(skinFile, section, "ImageNormal"), LoadSkinBitmap(skinFile, section, "ImageActive"),
+            LoadSkinBitmap(skinFile, section, "ImageDown"), LoadSkinBitmap(skinFile, section, "ImageGray"));
+        button->resize(button->HasImages() ? button->NormalImage().size()
+                                           : QSize(kRemoveButtonSize, kRemoveButtonSize));
+    }
+    PlaceRemoveButtons();
+}
+
+void CPlayerListCtrl::SetSounds(const QByteArray& selected, const QByteArray& hover)
+{
+    m_selectedSound = ParseWaveFile(AsBytes(selected));
+    m_hoverSound = ParseWaveFile(AsBytes(hover));
+}
+
+void CPlayerListCtrl::PlaySound(const std::optional<WaveSound>& sound, const char* name)
+{
+    if (!sound)
+        return;
+    // The sound plays on the device's thread, so the list goes on answering while it is heard.
+    m_sounds.Play(*sound);
+    m_lastSound = name;
+    ++m_soundsPlayed;
+    m_quietTimer.start(kSoundDeviceKept);
+}
+
+void CPlayerListCtrl::SetBackgroundImage(const QImage& image)
+{
+    m_background = image;
+    viewport()->update();
+}
+
+void CPlayerListCtrl::paintEvent(QPaintEvent* event)
+{
+    if (!m_background.isNull()) {
+        QPainter painter(viewport());
+        painter.drawImage(viewport()->rect(), m_background);
+    }
+    QTableView::paintEvent(event);
+}
+
+void CPlayerListCtrl::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    viewport()->update();
+    Q_EMIT ThumbnailsWanted();
+}
+
+void CPlayerListCtrl::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (selectionModel())
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPlayerListCtrl::OnSelectionChanged);
+}
+
+void CPlayerListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSelection&)
+{
+    // The model reports only what changed: rows in `selected` were not selected before.
+    if (selected.isEmpty())
+        return;
+    PlaceRemoveButtons();
+    PlaySound(m_selectedSound, "selected");
+    Q_EMIT ThumbnailsWanted();
+}
+
 void CPlayerListCtrl::RedrawBackground()
 {
+    Q_EMIT ThumbnailsWanted();
     viewport()->update();
 }
 
@@ -350,10 +434,12 @@ void CPlayerListCtrl::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     PlaceRemoveButtons();
+    Q_EMIT ThumbnailsWanted();
 }
 
 void CPlayerListCtrl::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     PlaceRemoveButtons();
+    Q_EMIT ThumbnailsWanted();
 }

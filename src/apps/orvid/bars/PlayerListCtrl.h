@@ -1,14 +1,19 @@
 #pragma once
 
+#include "platform/audio/WaveSound.h"
+#include "skin/AlphaButton.h"
+
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 
 #include <functional>
 #include <optional>
+
+class QItemSelection;
 
 /// The outcome of an in-place edit: the text, or nothing when it was cancelled; for a choice also its index.
 struct ListEditResult {
@@ -68,7 +73,8 @@ private:
 
 /// A report list with cell editing in place: a second click on the selected row asks the owner whether the cell may be
 /// edited, and then to open the editor; the editor's result comes back when it loses the focus. It tracks the row
-/// under the mouse, beside which two remove buttons appear.
+/// under the mouse, beside which the remove button of its state appears, and can sound a click when the mouse moves
+/// onto another row and when a row is selected.
 class CPlayerListCtrl : public QTableView {
     Q_OBJECT
 
@@ -102,11 +108,27 @@ public:
     bool IsEdited() const { return m_edited; }
     void PlaceRemoveButtons();
     void RedrawBackground();
-    QToolButton* RemoveButton(bool selected) const { return selected ? m_removeSelected : m_removeMouseover; }
+    AlphaButton* RemoveButton(bool selected) const { return selected ? m_removeSelected : m_removeMouseover; }
+    /// The remove buttons' pictures from the skin file's sections "Ctrl.PlaylistRemoveButtonMouseover" and
+    /// "Ctrl.PlaylistRemoveButtonSelected"; without them the buttons draw a plain cross.
+    void LoadRemoveButtons(const QString& skinFile);
+    /// Whole sound files, played when a row becomes selected and when the mouse moves onto another row. An empty or
+    /// unreadable file is silence.
+    void SetSounds(const QByteArray& selected, const QByteArray& hover);
+    /// Drawn behind the rows, stretched over the list; null for none.
+    void SetBackgroundImage(const QImage& image);
+    const QImage& BackgroundImage() const { return m_background; }
+    /// For the tests: which sound played last ("selected" or "hover") and how often sounds played.
+    const char* LastSound() const { return m_lastSound; }
+    int SoundsPlayed() const { return m_soundsPlayed; }
+
+    void setModel(QAbstractItemModel* model) override;
 
 Q_SIGNALS:
     /// One of the remove buttons beside the hot row was pressed.
     void RemoveHotRow(int row);
+    /// The thumbnails of the rows in view may be missing: the hot row, the selection or the view changed.
+    void ThumbnailsWanted();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -117,9 +139,13 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SetHotRow(int row);
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void PlaySound(const std::optional<WaveSound>& sound, const char* name);
     void OnEditorEnded(const ListEditResult& result);
     bool IsOnPicture(QPoint point) const;
 
@@ -129,6 +155,14 @@ private:
     int m_editColumn = 0;
     bool m_edited = false;
     int m_hotRow = -1;
-    QPointer<QToolButton> m_removeMouseover;
-    QPointer<QToolButton> m_removeSelected;
+    QPointer<AlphaButton> m_removeMouseover;
+    QPointer<AlphaButton> m_removeSelected;
+    std::optional<WaveSound> m_selectedSound;
+    std::optional<WaveSound> m_hoverSound;
+    WaveSoundPlayer m_sounds;
+    /// Lets the sound device go a while after the last click.
+    QTimer m_quietTimer;
+    const char* m_lastSound = "";
+    int m_soundsPlayed = 0;
+    QImage m_background;
 };

@@ -6,7 +6,9 @@
 #include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
+#include "platform/base/Paths.h"
 #include "platform/ui/UiString.h"
+#include "skin/SkinFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -218,8 +220,8 @@ private:
 
 } // namespace
 
-CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
-    : QWidget(parent), m_service(std::move(path), Profile::InKeyStore()), m_list(0, this)
+CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* parent)
+    : QWidget(parent), m_service(std::move(path), std::move(settings)), m_list(0, this)
 {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
@@ -249,10 +251,35 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, QWidget* parent)
             [this](const QModelIndex& index) { OpenRow(index.row()); });
     connect(&m_list, &CPlayerListCtrl::RemoveHotRow, this, [this](int row) { RemoveRow(row); });
     connect(&m_service, &PlaylistService::CurrentChanged, this, [this](int) { EnsureCurVisible(); });
+    // Films that never played get their thumbnails once they come into view.
+    connect(&m_list, &CPlayerListCtrl::ThumbnailsWanted, &m_thumbnails, &CPlaylistThumbnailRefresher::Refresh);
+    connect(&m_service, &QAbstractItemModel::rowsInserted, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
+    connect(&m_service, &QAbstractItemModel::modelReset, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
+    connect(&m_thumbnails, &CPlaylistThumbnailRefresher::ThumbnailMade, this, &CPlayerPlaylistBar::ThumbnailChanged);
     m_timeColumnWidth = QFontMetrics(m_list.font()).horizontalAdvance(QStringLiteral("000:00:00")) + 5;
 }
 
 CPlayerPlaylistBar::~CPlayerPlaylistBar() = default;
+
+QStringList CPlayerPlaylistBar::FilesInView()
+{
+    QStringList files;
+    const int top = m_list.rowAt(0);
+    if (top < 0 || !m_showPictures || !isVisible())
+        return files;
+    // The current item's picture comes from the player, which keeps one of the film it plays.
+    const int current = m_host && m_host->IsMediaLoaded() ? m_service.FindCurItem() : -1;
+    for (int row = top; row <= m_list.GetBottomIndex(); ++row) {
+        const CPlaylist::Pos pos = m_service.FindPos(row);
+        if (row == current || m_service.Playlist().IsNull(pos) || pos->type != PlaylistItemKind::File ||
+            pos->fileNames.isEmpty())
+            continue;
+        QString file = pos->fileNames.first();
+        ParseStartTimeSuffix(file);
+        files.append(file);
+    }
+    return files;
+}
 
 void CPlayerPlaylistBar::SetHost(IPlaylistBarHost* host)
 {
@@ -342,9 +369,29 @@ void CPlayerPlaylistBar::ExportAs()
         QMessageBox::warning(this, Tr(kWarningText), Tr(kExportFailedText).arg(path));
 }
 
-void CPlayerPlaylistBar::LoadSkin(const SkinListLook& look)
+QString CPlayerPlaylistBar::SkinFileOf(const QString& skinFile, const QString& key)
 {
-    m_look = look;
+    const QString value = ReadSkinString(skinFile, "Ctrl.Playlist", key).left(260);
+    if (value.isEmpty())
+        return {};
+    if (const QFileInfo file(value); file.isAbsolute() && file.isFile() && file.size() > 0)
+        return value;
+    return ResolveLooseName(QFileInfo(skinFile).path(), value);
+}
+
+void CPlayerPlaylistBar::LoadSkin(const CSkin& skin)
+{
+    const QString& skinFile = skin.SkinPath();
+    const auto whole = [](const QString& path) {
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_list.SetSounds(whole(SkinFileOf(skinFile, "SoundItemSelected")),
+                     whole(SkinFileOf(skinFile, "SoundItemMouseOver")));
+    const QString background = SkinFileOf(skinFile, "Background");
+    m_list.SetBackgroundImage(QFileInfo(background).size() > 0 ? QImage(background) : QImage());
+    m_list.LoadRemoveButtons(skinFile);
+    m_look = skin.PlaylistLook();
     m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
     m_list.viewport()->update();
 }
@@ -493,6 +540,8 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     } else if (chosen == thumbnails) {
         m_showPictures = settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) == 0;
         settings.WriteInt(kSettings, "ShowPlaylistThumbnails", m_showPictures ? 1 : 0);
+        if (m_showPictures)
+            m_thumbnails.Refresh();
         m_list.viewport()->update();
     } else if (chosen == update) {
         RequestThumbnail();

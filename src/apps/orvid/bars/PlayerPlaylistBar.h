@@ -2,6 +2,7 @@
 
 #include "apps/orvid/bars/PlayerListCtrl.h"
 #include "apps/orvid/bars/PlaylistService.h"
+#include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "effects/PlaylistBarInterface.h"
 #include "skin/Skin.h"
 
@@ -25,11 +26,16 @@ class CPlayerPlaylistBar : public QWidget, public IPlaylistBar {
 public:
     static constexpr int kListId = 12002;
 
-    explicit CPlayerPlaylistBar(QString path, QWidget* parent = nullptr);
+    /// `settings` is the store that the rest of the program uses: the playlist's own values go there too.
+    CPlayerPlaylistBar(QString path, Profile settings, QWidget* parent = nullptr);
     ~CPlayerPlaylistBar() override;
 
     PlaylistService& Service() { return m_service; }
     CPlayerListCtrl& List() { return m_list; }
+    CPlaylistThumbnailRefresher& Thumbnails() { return m_thumbnails; }
+    /// The local files of the rows in view, for their thumbnails, but for the one that plays; none while the rows show
+    /// no pictures.
+    QStringList FilesInView();
     void SetHost(IPlaylistBarHost* host);
 
     void Refresh();
@@ -47,8 +53,12 @@ public:
     void CopyToClipboard(int row);
     /// The thumbnail of a film has been written: rows that show it read it again.
     void ThumbnailChanged(const QString& file);
-    /// The rows' pictures, boxes and colours, from the skin's playlist section.
-    void LoadSkin(const SkinListLook& look);
+    /// The rows' pictures, boxes and colours, the sounds of the list, the picture behind its rows and its remove
+    /// buttons, from the skin's playlist section.
+    void LoadSkin(const CSkin& skin);
+    /// The file that a key of the skin's playlist section names: itself when it is a file of some length, else a
+    /// name below the skin's folder. Empty without the key.
+    static QString SkinFileOf(const QString& skinFile, const QString& key);
 
     // IPlaylistBar
     QWidget& Window() override { return *this; }
@@ -80,6 +90,7 @@ private:
 
     PlaylistService m_service;
     CPlayerListCtrl m_list;
+    CPlaylistThumbnailRefresher m_thumbnails{[this] { return FilesInView(); }};
     std::function<void(const QString& file)> m_forgetThumbnail;
     /// Without a skin, the program's own dark rows.
     SkinListLook m_look{.shadow = QColor(0, 0, 0),

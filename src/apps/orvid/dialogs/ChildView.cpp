@@ -1,7 +1,9 @@
 #include "apps/orvid/dialogs/ChildView.h"
 
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "musicbox/player/MusicBoxPlayer.h"
 #include "skin/Skin.h"
 #include "util/images/PngLoad.h"
 
@@ -11,12 +13,44 @@
 #include <QPainter>
 #include <QRegion>
 
-CChildView::CChildView(CMainFrame& frame)
-    : QWidget(&frame), m_frame(frame), m_player(new QWidget(this)), m_messageLabel(new QLabel(this))
+namespace {
+
+PreviewMetrics SkinPreviewMetrics()
+{
+    const CSkin& skin = Skin();
+    PreviewMetrics metrics;
+    metrics.previewSize = QSize(skin.PlayerPreviewWidth(), skin.PlayerPreviewHeight());
+    metrics.border = QSize(skin.PlayerPreviewBorderWidth(), skin.PlayerPreviewBorderHeight());
+    metrics.playerStripHeight = skin.FramePlayerHeight();
+    metrics.frameImage = skin.FrameClient().image;
+    metrics.frameZone = skin.FrameClient().zone;
+    metrics.background = skin.BackgroundColour();
+    metrics.bannerColour = skin.TextColour();
+    return metrics;
+}
+
+} // namespace
+
+CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_messageLabel(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_player->setGeometry(0, 0, 160, 120);
-    m_player->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PreviewHost host;
+    host.commands = &frame.Commands();
+    host.isMediaLoaded = [&frame] { return frame.GetLoadState() == LoadState::Loaded; };
+    host.embeddedPlayerBar = [this] { return m_playerBar.data(); };
+    // While the music box starts a song a click on the picture is dropped: its play or pause would cross the start.
+    host.isMusicPlayerBusy = [] {
+        const CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance();
+        return player && player->stage != SongStartStage::Idle;
+    };
+    m_player = new CChildViewPlayer(std::move(host), this);
+    m_player->setGeometry(rect());
+    m_player->SetMetrics(SkinPreviewMetrics());
+    m_player->show();
+    connect(&m_player->Picture(), &CChildViewPlayerVideo::Resized, this, [this] {
+        m_frame.PlaceVideoWindow(false);
+        update();
+    });
     m_messageLabel->setAttribute(Qt::WA_NativeWindow);
     m_messageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_messageLabel->setStyleSheet("QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 4px 10px; }");
@@ -54,6 +88,23 @@ QRect CChildView::VideoRect() const
     return m_videoRect;
 }
 
+CChildViewPlayerVideo& CChildView::PlayerVideo() const
+{
+    return m_player->Picture();
+}
+
+void CChildView::EmbedPlayerBar(QWidget& bar)
+{
+    m_playerBar = &bar;
+    m_player->Relayout();
+}
+
+QRect CChildView::PictureArea() const
+{
+    const CChildViewPlayerVideo& picture = m_player->Picture();
+    return QRect(picture.mapTo(this, QPoint(0, 0)), picture.size());
+}
+
 QSize CChildView::GetIdleImageSize() const
 {
     return m_idleImage.isNull() ? QSize(0, 0) : m_idleImage.size();
@@ -89,7 +140,8 @@ void CChildView::ShowMessage(const QString& text, int milliseconds)
     m_messageLabel->setFont(font);
     m_messageLabel->setText(text);
     m_messageLabel->adjustSize();
-    m_messageLabel->move(width() - m_messageLabel->width() - 16, 12);
+    const QRect picture = PictureArea();
+    m_messageLabel->move(picture.right() + 1 - m_messageLabel->width() - 16, picture.top() + 12);
     m_messageLabel->show();
     m_messageLabel->raise();
     m_messageTimer.start(milliseconds);
@@ -101,15 +153,16 @@ void CChildView::paintEvent(QPaintEvent*)
     QRegion black(rect());
     const LoadState state = m_frame.GetLoadState();
     const bool open = state == LoadState::Loading || state == LoadState::Loaded;
+    const QRect area = PictureArea();
     if ((!open || m_frame.IsFullscreenWindowActive()) && !m_idleImage.isNull()) {
-        const QRect area = m_player->geometry();
         const QSize size = m_idleImage.size().boundedTo(area.size());
         const QRect place(
             area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
         painter.drawImage(place, m_idleImage);
         black -= place;
     } else if (open) {
-        black -= VideoRect();
+        // The frame computes the rectangle in the picture pane.
+        black -= VideoRect().translated(area.topLeft());
     }
     for (const QRect& part : black)
         painter.fillRect(part, Qt::black);
@@ -118,9 +171,8 @@ void CChildView::paintEvent(QPaintEvent*)
 void CChildView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_player->setGeometry(rect());
     m_frame.PlaceVideoWindow(false);
-    // The skin's player strip lies along the bottom; the picture takes the rest.
-    m_player->setGeometry(rect().adjusted(0, 0, 0, -Skin().FramePlayerHeight()));
 }
 
 CFullscreenWnd::CFullscreenWnd(CMainFrame& frame) : QWidget(nullptr, Qt::FramelessWindowHint), m_frame(frame)

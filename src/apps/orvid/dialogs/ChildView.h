@@ -2,15 +2,19 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <mutex>
 
+class CChildViewPlayer;
+class CChildViewPlayerVideo;
 class CMainFrame;
 
-/// The main window's video area. The renderer draws into the rectangle that the frame computes; around it the view
-/// is black, and while nothing plays it shows the idle picture. It also shows short play-state texts on the video.
+/// The main window's video area. It holds the preview window, whose picture pane the renderers draw into, in the
+/// rectangle that the frame computes; around that the view is black, and while nothing plays it shows the idle
+/// picture. It also shows short play-state texts on the video.
 class CChildView : public QWidget {
     Q_OBJECT
 
@@ -25,8 +29,12 @@ public:
     /// A picture for the view: a PNG through the product's own loader, which takes colour images only, anything
     /// else as the toolkit reads it. Null when it cannot be read.
     static QImage LoadPicture(const QString& path);
-    /// The window that the renderer draws into; it fills the view.
-    QWidget& PlayerVideo() const { return *m_player; }
+    /// The preview window, which fills the view.
+    CChildViewPlayer& Player() const { return *m_player; }
+    /// The window that the renderers draw into: the preview's picture pane.
+    CChildViewPlayerVideo& PlayerVideo() const;
+    /// Puts the player bar into the preview's bottom strip.
+    void EmbedPlayerBar(QWidget& bar);
     /// Shown over the video for that long, unless the frame is minimised.
     void ShowMessage(const QString& text, int milliseconds);
     QString Message() const { return m_message; }
@@ -36,8 +44,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The picture pane's place in this view.
+    QRect PictureArea() const;
+
     CMainFrame& m_frame;
-    QWidget* m_player;
+    CChildViewPlayer* m_player;
+    QPointer<QWidget> m_playerBar;
     mutable std::mutex m_mutex; ///< Guards the video rectangle.
     QRect m_videoRect;
     QImage m_idleImage;

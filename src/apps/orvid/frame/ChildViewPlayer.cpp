@@ -1,6 +1,8 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 
+#include "apps/orvid/app/AppHelpers.h"
 #include "content/ProductContext.h"
+#include "effects/DrawnIcons.h"
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -9,11 +11,10 @@
 #include "platform/ui/CommandRouter.h"
 #include "preview/Preview.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QToolBar>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -21,18 +22,21 @@
 namespace {
 
 constexpr int kBannerIconSize = 24;
-constexpr QColor kPaneColour{0xBF, 0xDB, 0xFF};
-constexpr QColor kBannerColour{0x15, 0x42, 0x8B};
 
-/// Nine parts: corners as they are, edges stretched along one axis, the middle both ways.
-void DrawNinePart(QPainter& painter, const QImage& image, QRect target, QSize corner)
+/// Nine parts: the corners as they are, the edges stretched along one axis, the middle both ways. `zone` is the part
+/// of the image that stretches both ways.
+void DrawNinePart(QPainter& painter, const QImage& image, QRect target, QRect zone)
 {
-    const int cw = std::min(corner.width(), image.width() / 2);
-    const int ch = std::min(corner.height(), image.height() / 2);
-    const int sx[] = {0, cw, image.width() - cw, image.width()};
-    const int sy[] = {0, ch, image.height() - ch, image.height()};
-    const int dx[] = {target.left(), target.left() + cw, target.right() + 1 - cw, target.right() + 1};
-    const int dy[] = {target.top(), target.top() + ch, target.bottom() + 1 - ch, target.bottom() + 1};
+    if (!zone.isValid() || !image.rect().contains(zone))
+        zone = image.rect().adjusted(image.width() / 3, image.height() / 3, -image.width() / 3, -image.height() / 3);
+    const int left = std::min(zone.left(), target.width() / 2);
+    const int top = std::min(zone.top(), target.height() / 2);
+    const int right = std::min(image.width() - 1 - zone.right(), target.width() / 2);
+    const int bottom = std::min(image.height() - 1 - zone.bottom(), target.height() / 2);
+    const int sx[] = {0, zone.left(), zone.right() + 1, image.width()};
+    const int sy[] = {0, zone.top(), zone.bottom() + 1, image.height()};
+    const int dx[] = {target.left(), target.left() + left, target.right() + 1 - right, target.right() + 1};
+    const int dy[] = {target.top(), target.top() + top, target.bottom() + 1 - bottom, target.bottom() + 1};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
             const QRect from(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
@@ -40,6 +44,66 @@ void DrawNinePart(QPainter& painter, const QImage& image, QRect target, QSize co
             if (from.isValid() && to.isValid())
                 painter.drawImage(to, image, from);
         }
+}
+
+const QColor kGlyphLine{0xd0, 0xd4, 0xdc};
+const QColor kGlyphAccent{0x8b, 0x5c, 0xf6};
+
+/// A magnifier with a plus, a minus, or "1:1" beside it.
+QIcon SizeIcon(int step)
+{
+    return DrawnIcon([step](QPainter& painter) {
+        painter.setPen(QPen(kGlyphLine, 2.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawEllipse(QRectF(4, 4, 18, 18));
+        painter.drawLine(QPointF(19, 19), QPointF(27, 27));
+        painter.setPen(QPen(kGlyphAccent, 2.6, Qt::SolidLine, Qt::RoundCap));
+        if (step == 0) {
+            QFont font = painter.font();
+            font.setPixelSize(10);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(QRectF(4, 4, 18, 18), Qt::AlignCenter, QStringLiteral("1:1"));
+            return;
+        }
+        painter.drawLine(QPointF(8, 13), QPointF(18, 13));
+        if (step > 0)
+            painter.drawLine(QPointF(13, 8), QPointF(13, 18));
+    });
+}
+
+/// A camera with two pause bars: the virtual camera held still.
+QIcon PauseCameraIcon()
+{
+    return DrawnIcon([](QPainter& painter) {
+        painter.setPen(QPen(kGlyphLine, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawRoundedRect(QRectF(3, 9, 18, 15), 3, 3);
+        painter.drawPolygon(QPolygonF{{21, 14}, {29, 10}, {29, 23}, {21, 19}});
+        painter.setPen(QPen(kGlyphAccent, 2.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(10, 13), QPointF(10, 20));
+        painter.drawLine(QPointF(14, 13), QPointF(14, 20));
+    });
+}
+
+QIcon PreviewIcon(Command command)
+{
+    switch (command) {
+    case Command::PreviewEnlarge:
+        return SizeIcon(1);
+    case Command::PreviewDecrease:
+        return SizeIcon(-1);
+    case Command::PreviewNormalSize:
+        return SizeIcon(0);
+    case Command::PreviewPhoto:
+        return PanelIcon(PanelGlyph::Photo);
+    case Command::PreviewRecordStart:
+        return PanelIcon(PanelGlyph::Record);
+    case Command::PreviewRecordPause:
+        return PanelIcon(PanelGlyph::Pause);
+    case Command::PreviewRecordStop:
+        return PanelIcon(PanelGlyph::Stop);
+    default:
+        return PauseCameraIcon();
+    }
 }
 
 int RevealPeriodMs()
@@ -118,57 +182,54 @@ float StepPreviewScale(float scale, int step)
 
 CChildViewPlayerVideo::CChildViewPlayerVideo(QWidget* parent) : QWidget(parent)
 {
-    // The pane takes no input: the preview window forwards the mouse to the main window.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("previewPicture"));
     resize(160, 120);
-    if (Failed(OpenMultigraphSession()))
-        return;
-    BuildPreviewGraph();
 }
 
 CChildViewPlayerVideo::~CChildViewPlayerVideo()
 {
+    ClosePreview();
+}
+
+bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> processFrame)
+{
+    if (m_renderer)
+        return true;
+    if (Failed(OpenMultigraphSession()))
+        return false;
+    const auto renderer = MakeCom<CVideoRenderer>(CLSID_VideoRenderer);
+    const auto window = ComQuery<IVideoWindow>(renderer.Get());
+    // Hidden until the frame places the mix, which it does only while something plays.
+    if (window) {
+        window->SetOwner(this);
+        window->SetVisible(false);
+    }
+    if (Failed(::BuildPreviewGraph(*renderer, std::move(processFrame)))) {
+        if (window)
+            window->SetOwner(nullptr);
+        return false;
+    }
+    m_renderer = renderer;
+    m_videoWindow = window;
+    return true;
+}
+
+void CChildViewPlayerVideo::ClosePreview()
+{
+    if (!m_renderer)
+        return;
     CloseMultigraphSession();
     if (m_videoWindow)
         m_videoWindow->SetOwner(nullptr);
-}
-
-void CChildViewPlayerVideo::BuildPreviewGraph()
-{
-    const auto renderer = MakeCom<CVideoRenderer>(CLSID_VideoRenderer);
-    if (Failed(::BuildPreviewGraph(*renderer, {})))
-        return;
-    m_renderer = renderer;
-    m_videoWindow = ComQuery<IVideoWindow>(renderer.Get());
-    PlaceVideoWindow(this);
-}
-
-void CChildViewPlayerVideo::PlaceVideoWindow(QWidget* owner)
-{
-    if (owner)
-        m_owner = owner;
-    if (!m_videoWindow || !m_owner)
-        return;
-    m_videoWindow->SetVisible(false);
-    if (owner)
-        m_videoWindow->SetOwner(owner);
-    if (!m_owner->rect().isEmpty())
-        m_videoWindow->SetWindowPosition(m_owner->rect());
-    m_videoWindow->SetVisible(true);
-}
-
-void CChildViewPlayerVideo::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), kPaneColour);
-    if (!m_videoWindow)
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, Tr(kPreviewNoVideoText));
+    m_videoWindow = nullptr;
+    m_renderer = nullptr;
 }
 
 void CChildViewPlayerVideo::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    PlaceVideoWindow();
+    Q_EMIT Resized();
 }
 
 // The frame around it.
@@ -177,7 +238,15 @@ CChildViewPlayer::CChildViewPlayer(PreviewHost host, QWidget* parent) : QWidget(
 {
     setMouseTracking(true);
     m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("previewToolBar"));
     m_toolBar->setIconSize({16, 15});
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setStyleSheet(QStringLiteral(
+        "QToolBar { background: rgba(20, 21, 28, 230); border: 1px solid #34374a; border-radius: 4px; padding: 1px; }"
+        "QToolBar::separator { background: #34374a; width: 1px; margin: 3px 4px; }"
+        "QToolButton { border: none; border-radius: 3px; padding: 2px; }"
+        "QToolButton:hover { background: rgba(139, 92, 246, 90); }"
+        "QToolButton:pressed, QToolButton:checked { background: rgba(139, 92, 246, 150); }"));
     m_toolBar->hide();
     BuildToolBar();
     m_picture = new CChildViewPlayerVideo(this);
@@ -216,8 +285,9 @@ void CChildViewPlayer::BuildToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* action = m_toolBar->addAction(Tr(text));
+        QAction* action = m_toolBar->addAction(PreviewIcon(command), Tr(text));
         action->setToolTip(Tr(text));
+        action->setCheckable(command == Command::PreviewPauseCamera || command == Command::PreviewRecordPause);
         connect(action, &QAction::triggered, this, [router, command] { router->Send(command); });
         router->Watch(*m_toolBar->widgetForAction(action), [router, command] { return router->StateOf(command); });
     }
@@ -254,19 +324,31 @@ void CChildViewPlayer::timerEvent(QTimerEvent* event)
 
 void CChildViewPlayer::Relayout()
 {
-    const int strip = m_metrics.playerStripHeight;
-    const QRect above(0, 0, width(), std::max(0, height() - strip));
-    QSize preview = m_metrics.previewSize.boundedTo(above.size());
-    m_picture->setGeometry(QRect(
-        QPoint(above.center().x() - preview.width() / 2 + 1, above.center().y() - preview.height() / 2 + 1), preview));
+    // The picture has the skin's size at the skin's window size, inside the border; a larger window, maximised or
+    // full screen, gives it the room the border leaves.
+    const QRect above(0, 0, width(), std::max(0, height() - m_metrics.playerStripHeight));
+    const QRect inside = above.adjusted(m_metrics.border.width(), m_metrics.border.height(), -m_metrics.border.width(),
+                                        -m_metrics.border.height());
+    const QSize preview = inside.size().expandedTo(m_metrics.previewSize).boundedTo(above.size());
+    m_picture->setGeometry(QRect(QPoint(above.left() + (above.width() - preview.width()) / 2,
+                                        above.top() + (above.height() - preview.height()) / 2),
+                                 preview));
     const QSize bar = m_toolBar->sizeHint();
     m_toolBar->setGeometry(above.center().x() - bar.width() / 2, above.bottom() + 1 - bar.height(), bar.width(),
                            bar.height());
     if (QWidget* playerBar = m_host.embeddedPlayerBar ? m_host.embeddedPlayerBar() : nullptr) {
-        playerBar->setParent(this);
-        playerBar->setGeometry(0, height() - strip, width(), strip);
+        if (playerBar->parentWidget() != this)
+            playerBar->setParent(this);
+        playerBar->setGeometry(PlayerStrip());
         playerBar->show();
+        playerBar->raise();
     }
+}
+
+QRect CChildViewPlayer::PlayerStrip() const
+{
+    const int strip = m_metrics.playerStripHeight;
+    return QRect(0, height() - strip, width(), strip);
 }
 
 void CChildViewPlayer::resizeEvent(QResizeEvent* event)
@@ -293,10 +375,14 @@ QRect CChildViewPlayer::ToolBarStrip() const
 void CChildViewPlayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The picture's place stays clear: the view behind shows black or the idle picture there.
+    const QRect frame(0, 0, width(), std::max(0, height() - m_metrics.playerStripHeight));
+    painter.setClipRegion(QRegion(frame) - m_picture->geometry());
     if (!m_metrics.frameImage.isNull())
-        DrawNinePart(painter, m_metrics.frameImage, rect(), m_metrics.border);
+        DrawNinePart(painter, m_metrics.frameImage, frame, m_metrics.frameZone);
     else
-        painter.fillRect(rect(), palette().window());
+        painter.fillRect(frame, m_metrics.background);
+    painter.setClipping(false);
     if (m_bannerText.isEmpty())
         return;
 
@@ -312,7 +398,7 @@ void CChildViewPlayer::paintEvent(QPaintEvent*)
     m_bannerExtent = metrics.size(Qt::TextSingleLine, m_bannerText);
     QRect text = BannerTextRect();
     text.setRight(std::min(text.right(), width() - 1 - margin));
-    painter.setPen(m_hover ? QColor(Qt::white) : kBannerColour);
+    painter.setPen(m_hover ? QColor(Qt::white) : m_metrics.bannerColour);
     if (m_revealStep > 0) {
         // The text rises into view: only its bottom rows show.
         const int hidden = std::max(0, text.height() - m_revealStep);
@@ -341,13 +427,16 @@ void CChildViewPlayer::UpdateToolBarVisibility(QPoint cursor)
 
 bool CChildViewPlayer::ForwardMouse(QMouseEvent& event)
 {
-    if (!m_picture->geometry().contains(event.position().toPoint()) || !m_host.forwardMouse)
+    if (!m_picture->geometry().contains(event.position().toPoint()))
         return false;
-    const bool click = event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease;
-    if (click && m_host.isMusicPlayerBusy && m_host.isMusicPlayerBusy())
+    const bool click = event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease ||
+                       event.type() == QEvent::MouseButtonDblClick;
+    if (click && event.button() == Qt::LeftButton && m_host.isMusicPlayerBusy && m_host.isMusicPlayerBusy()) {
+        event.accept();
         return true;
-    const QPoint inWindow = mapTo(window(), event.position().toPoint());
-    m_host.forwardMouse(event.type(), inWindow, event.button(), event.buttons(), event.modifiers());
+    }
+    // The main window takes it from here, in its own co-ordinates, as the event travels on to it.
+    event.ignore();
     return true;
 }
 
@@ -365,17 +454,16 @@ void CChildViewPlayer::mouseMoveEvent(QMouseEvent* event)
 
 void CChildViewPlayer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && BannerTextRect().contains(event->position().toPoint()) &&
-        !m_bannerLink.isEmpty()) {
-        QDesktopServices::openUrl(QUrl(m_bannerLink));
-        return;
-    }
     if (!ForwardMouse(*event))
         QWidget::mousePressEvent(event);
 }
 
 void CChildViewPlayer::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && m_hover && BannerTextRect().contains(event->position().toPoint())) {
+        OpenInBrowser(m_bannerLink);
+        return;
+    }
     if (!ForwardMouse(*event))
         QWidget::mouseReleaseEvent(event);
 }

@@ -3,9 +3,11 @@
 // The preview window: the product's live picture, the mixed output of the session exactly as the virtual camera and the
 // recorder receive it, framed with a banner, the preview's tool bar and a strip for the player bar.
 
+#include "content/frames/Frame.h"
 #include "platform/base/Com.h"
 #include "platform/ui/UiString.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
@@ -23,9 +25,6 @@ class mdrToolRightbar;
 inline constexpr UiString kPreviewBannerText{"Ads%1) %2", "广告%1) %2", "廣告%1) %2"};
 inline constexpr UiString kPreviewSloganText{"Sing, mix and stream with Melodra", "用 Melodra 唱歌、混合与直播",
                                              "用 Melodra 唱歌、混合與直播"};
-inline constexpr UiString kPreviewNoVideoText{
-    "The picture cannot be shown: no video output could be opened on this display.",
-    "无法显示画面：此显示器上无法打开视频输出。", "無法顯示畫面：此顯示器上無法開啟視訊輸出。"};
 inline constexpr UiString kPreviewEnlargeText{"Enlarge Size", "放大", "放大"};
 inline constexpr UiString kPreviewDecreaseText{"Decrease Size", "缩小", "縮小"};
 inline constexpr UiString kPreviewNormalSizeText{"Normal Size", "正常大小", "正常大小"};
@@ -38,26 +37,28 @@ inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂�
 /// How the preview window is laid out; the skin gives these.
 struct PreviewMetrics {
     QSize previewSize{704, 576};
-    QSize border{8, 32}; ///< The frame image's corner; the banner is one border tall.
+    QSize border{8, 32}; ///< Round the picture; the banner is one border tall.
     int playerStripHeight = 0;
     QImage frameImage; ///< Drawn in nine parts; may be null.
+    QRect frameZone;   ///< The part of the image that stretches both ways; its corners are drawn as they are.
+    QColor background{0x1a, 0x1b, 0x24}; ///< Without an image.
+    QColor bannerColour{0x15, 0x42, 0x8b};
 };
 
 /// What the preview asks of the main window.
 struct PreviewHost {
-    /// A mouse event over the picture, in the main window's coordinates.
-    std::function<void(QEvent::Type, QPoint, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers)> forwardMouse;
     std::function<bool()> isMediaLoaded;
-    /// Whether the music box is busy, when clicks are not forwarded.
+    /// Whether the music box is busy, when left clicks on the picture do not reach the main window. Every other mouse
+    /// event over the picture goes on to the main window, which translates it.
     std::function<bool()> isMusicPlayerBusy;
-    /// The player bar that the main window puts into the bottom strip, or null.
+    /// The player bar that the main window puts into the bottom strip, or null while it has none.
     std::function<QWidget*()> embeddedPlayerBar;
     /// Has the preview's commands (`RegisterPreviewCommands`); may be null.
     CommandRouter* commands = nullptr;
 };
 
-/// The picture pane. Making it makes the process's one mixing session and the preview graph that draws from it, so
-/// running or pausing this graph runs or pauses the virtual camera.
+/// The picture pane, into which the renderers draw. It paints nothing itself: the view behind it shows black or the
+/// idle picture around what they draw. It takes no input; the preview window forwards the mouse.
 class CChildViewPlayerVideo : public QWidget {
     Q_OBJECT
 
@@ -65,20 +66,25 @@ public:
     explicit CChildViewPlayerVideo(QWidget* parent = nullptr);
     ~CChildViewPlayerVideo() override;
 
-    /// With a new owner the video moves into it; without, it is only fitted to the owner again.
-    void PlaceVideoWindow(QWidget* owner = nullptr);
-    bool HasPicture() const { return m_videoWindow != nullptr; }
+    /// Makes the process's one mixing session and the preview graph that draws from it into this pane, so that running
+    /// or pausing this graph runs or pauses the virtual camera. `processFrame` sees every mixed frame, on the streaming
+    /// thread. False when there is no session (no OpenGL) or no graph; the renderers then draw their own pictures here.
+    bool StartPreview(std::function<void(ConstFrame)> processFrame);
+    /// Ends the graph and the session; the virtual camera gets an empty picture.
+    void ClosePreview();
+    /// The preview graph's renderer, or null.
+    IBaseFilter* Renderer() const { return m_renderer.Get(); }
+
+Q_SIGNALS:
+    /// The renderers' pictures must be placed again.
+    void Resized();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void BuildPreviewGraph();
-
     ComPtr<IBaseFilter> m_renderer;
     ComPtr<IVideoWindow> m_videoWindow;
-    QPointer<QWidget> m_owner;
 };
 
 class CChildViewPlayer : public QWidget {
@@ -97,6 +103,10 @@ public:
     QToolBar& ToolBar() { return *m_toolBar; }
     /// Lays the picture, the tool bar and the player strip out again.
     void Relayout();
+    /// The strip along the bottom that holds the player bar.
+    QRect PlayerStrip() const;
+    QString BannerText() const { return m_bannerText; }
+    bool IsBannerHovered() const { return m_hover; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

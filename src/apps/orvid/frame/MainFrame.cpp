@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
@@ -91,10 +92,7 @@ CMainFrame::~CMainFrame()
     // A window that was never closed, as in a test, still lets go of its media and of the mixer.
     if (m_iMediaLoadState != LoadState::Closed)
         CloseMedia();
-    if (m_previewRenderer) {
-        CloseMultigraphSession();
-        m_previewRenderer = nullptr;
-    }
+    ClosePreview();
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();
@@ -159,25 +157,26 @@ void CMainFrame::StartPreview()
 {
     // The mixer takes every picture, and shows the idle picture while nothing plays; the window shows what it mixes.
     // Without OpenGL the graphs show their own pictures, and the view the idle one.
-    if (Failed(OpenMultigraphSession())) {
-        ShowIdleImage();
-        return;
-    }
-    const auto renderer = CreateFilter(CLSID_VideoRenderer);
-    if (!renderer)
-        return;
-    if (const auto window = ComQuery<IVideoWindow>(*renderer)) {
-        window->SetOwner(&m_wndView->PlayerVideo());
-        window->SetVisible(false);
-    }
     const auto process = [this](ConstFrame frame) {
         RecordPreviewFrame(frame);
         TakePendingPhoto(frame);
         if (processPreviewFrame)
             processPreviewFrame(frame);
     };
-    if (Succeeded(BuildPreviewGraph(**renderer, process)))
-        m_previewRenderer = *renderer;
+    CChildViewPlayerVideo& picture = m_wndView->PlayerVideo();
+    if (!picture.StartPreview(process)) {
+        ShowIdleImage();
+        return;
+    }
+    m_previewRenderer = picture.Renderer();
+}
+
+void CMainFrame::ClosePreview()
+{
+    if (!m_previewRenderer)
+        return;
+    m_wndView->PlayerVideo().ClosePreview();
+    m_previewRenderer = nullptr;
 }
 
 QString CMainFrame::TitleString() const
@@ -253,10 +252,7 @@ void CMainFrame::OnClose()
     }
     WaitForSongStarts();
     CloseMedia();
-    if (m_previewRenderer) {
-        CloseMultigraphSession();
-        m_previewRenderer = nullptr;
-    }
+    ClosePreview();
 }
 
 bool CMainFrame::OnQueryEndSession()

@@ -366,6 +366,8 @@ private:
     void ReadFrameFlags();
     void AddCommands();
     void StartPreview();
+    /// Ends the preview graph and the mixing session.
+    void ClosePreview();
     void SetLoadState(LoadState state);
     void SetClosedStateMessage(const QString& text);
     void OnClose();

@@ -4,6 +4,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
@@ -35,8 +36,9 @@ void CMainFrame::ShowIdleImage()
 
 void CMainFrame::CreateSkinParts()
 {
-    m_skin = new CMainFrameSkin(*this, *m_wndView, m_commands);
+    m_skin = new CMainFrameSkin(*this, m_wndView->Player(), m_commands);
     m_skin->Create();
+    m_wndView->EmbedPlayerBar(m_skin->ToolBar());
     // The right bar starts as wide as the skin says, less the task bar when that is hidden.
     Product().Ui.rightBarWidth = Skin().RightToolbarWidth() - (m_taskBarHidden ? mdrToolRightbar::kTaskStripWidth : 0);
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });

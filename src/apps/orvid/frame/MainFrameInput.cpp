@@ -4,6 +4,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "settings/Settings.h"
 
 #include <QKeyEvent>
@@ -43,7 +44,8 @@ bool AnyBindingOf(MouseInput input)
 
 QRect CMainFrame::VideoArea() const
 {
-    return QRect(m_wndView->mapTo(this, QPoint(0, 0)), m_wndView->size());
+    const QWidget& picture = m_wndView->PlayerVideo();
+    return QRect(picture.mapTo(this, QPoint(0, 0)), picture.size());
 }
 
 bool CMainFrame::DispatchMouseCommand(MouseInput input, QPoint point)

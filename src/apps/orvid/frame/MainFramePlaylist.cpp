@@ -60,9 +60,9 @@ void CMainFrame::CreatePlaylistParts()
     CProductContext& product = Product();
     m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(product.Settings));
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
-        auto bar = std::make_unique<CPlayerPlaylistBar>(path, &parent);
+        auto bar = std::make_unique<CPlayerPlaylistBar>(path, Product().Settings, &parent);
         bar->SetHost(link);
-        bar->LoadSkin(Skin().PlaylistLook());
+        bar->LoadSkin(Skin());
         bar->Service().SetContentTypeReader(ProbeContentType);
         return bar;
     };

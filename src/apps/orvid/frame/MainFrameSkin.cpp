@@ -17,8 +17,8 @@
 #include <QMenu>
 #include <QToolTip>
 
-CMainFrameSkin::CMainFrameSkin(QMainWindow& frame, QWidget& view, CommandRouter& commands)
-    : QObject(&frame), m_frame(frame), m_view(view), m_commands(commands)
+CMainFrameSkin::CMainFrameSkin(QMainWindow& frame, QWidget& playerStrip, CommandRouter& commands)
+    : QObject(&frame), m_frame(frame), m_playerStrip(playerStrip), m_commands(commands)
 {}
 
 CMainFrameSkin::~CMainFrameSkin() = default;
@@ -52,7 +52,7 @@ bool CMainFrameSkin::Create()
     m_left = new frameLeftbar;
     m_right = new frameRightbar;
     m_topbar = new mdrToolTopbar;
-    if (!m_caption->Create(m_frame) || !m_toolBar->Create(m_view) || !m_bottom->Create(m_frame) ||
+    if (!m_caption->Create(m_frame) || !m_toolBar->Create(m_playerStrip) || !m_bottom->Create(m_frame) ||
         !m_left->Create(m_frame) || !m_right->Create(m_frame) || !m_topbar->Create(m_frame, m_commands))
         return false;
     // The top bar is the window's menu bar, so that the window's menus land in it; the caption lies above it.
@@ -72,9 +72,7 @@ bool CMainFrameSkin::Create()
 
     m_frame.setContentsMargins(m_left->Thickness(), m_caption->height(), m_right->Thickness(), m_bottom->Thickness());
     m_frame.installEventFilter(this);
-    m_view.installEventFilter(this);
     PlaceEdges();
-    PlaceToolBar();
     return true;
 }
 
@@ -95,11 +93,6 @@ void CMainFrameSkin::AddMenus()
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });
     menu->setStyleSheet(m_topbar->styleSheet());
     m_caption->SetIconMenu(menu);
-}
-
-QRect CMainFrameSkin::VideoArea() const
-{
-    return QRect(0, 0, m_view.width(), std::max(m_view.height() - m_toolBar->height(), 0));
 }
 
 void CMainFrameSkin::ShowCaptionAndMenu(bool show)
@@ -133,22 +126,11 @@ void CMainFrameSkin::PlaceEdges()
         edge->raise();
 }
 
-void CMainFrameSkin::PlaceToolBar()
-{
-    const int height = m_toolBar->height();
-    m_toolBar->setGeometry(0, m_view.height() - height, m_view.width(), height);
-    m_toolBar->raise();
-}
-
 bool CMainFrameSkin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) {
-        if (watched == &m_frame) {
-            PlaceEdges();
-            Skin().ApplyWindowShape(m_frame);
-        } else if (watched == &m_view) {
-            PlaceToolBar();
-        }
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) && watched == &m_frame) {
+        PlaceEdges();
+        Skin().ApplyWindowShape(m_frame);
     }
     return false;
 }

@@ -19,15 +19,15 @@ class QWidget;
 inline constexpr UiString kReadyText{"Ready", "就绪", "就緒"};
 
 /// The main window's skinned parts: the caption and the top bar above everything, the edges round it, and the player's
-/// tool bar with its seek bar and status lines along the bottom of the view. They keep their places as the window and
-/// the view change size, and the window keeps the skin's shape.
+/// tool bar with its seek bar and status lines, which the preview window holds in its bottom strip. They keep their
+/// places as the window changes size, and the window keeps the skin's shape.
 class CMainFrameSkin : public QObject {
     Q_OBJECT
 
 public:
-    /// `view` is the video area, whose bottom strip takes the tool bar. The router runs the parts' commands; both
-    /// must outlive the parts.
-    CMainFrameSkin(QMainWindow& frame, QWidget& view, CommandRouter& commands);
+    /// `playerStrip` is the window whose bottom strip takes the tool bar, which it places. The router runs the parts'
+    /// commands; both must outlive the parts.
+    CMainFrameSkin(QMainWindow& frame, QWidget& playerStrip, CommandRouter& commands);
     ~CMainFrameSkin() override;
 
     /// Makes the parts, in the order caption, tool bar, bottom, left and right edges, top bar. False when one fails.
@@ -39,9 +39,6 @@ public:
     CPlayerSeekBar& SeekBar() const;
     CPlayerStatusBar& StatusBar() const;
 
-    /// The part of the view above the tool bar, where the picture goes.
-    QRect VideoArea() const;
-
     /// Shows or hides the caption and the top bar with its menus.
     void ShowCaptionAndMenu(bool show);
     void ShowParts();
@@ -52,10 +49,9 @@ protected:
 private:
     void AddMenus();
     void PlaceEdges();
-    void PlaceToolBar();
 
     QMainWindow& m_frame;
-    QWidget& m_view;
+    QWidget& m_playerStrip;
     CommandRouter& m_commands;
     frameCaptionbar* m_caption = nullptr;
     mdrToolTopbar* m_topbar = nullptr;

@@ -1,7 +1,10 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/bars/PlaylistService.h"
+#include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
+#include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
@@ -16,6 +19,8 @@
 #include "platform/graph/BaseFilter.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
+#include "skin/AlphaButton.h"
+#include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/XServer.h"
 #include "util/GraphHelpers.h"
@@ -57,6 +62,9 @@ protected:
         product.emplace();
         frame.emplace();
         frame->show();
+        // The playlist is kept in the data folder that the tests share: each test starts with an empty one.
+        if (CPlayerPlaylistBar* bar = frame->PlaylistBar())
+            bar->EmptyNow();
     }
 
     ~MainWindow() override
@@ -526,6 +534,38 @@ TEST_F(MainWindow, KnowsAFilmHasAPictureOnceItPlaysAndShowsItFullScreen)
     // Full screen can still be left.
     ASSERT_TRUE(frame->Commands().Send(Command::Fullscreen));
     EXPECT_FALSE(frame->isFullScreen());
+}
+
+TEST_F(MainWindow, ShowsTheFilmInThePreviewBetweenItsBannerAndThePlayerBar)
+{
+    frame->PlaceOnMonitor(0);
+    CChildViewPlayer& preview = frame->View().Player();
+    const CSkin& skin = Skin();
+    EXPECT_EQ(preview.geometry(), frame->View().rect());
+    // The player bar fills the strip along the preview's bottom, and its buttons still play.
+    CPlayerToolBar& bar = frame->SkinParts().ToolBar();
+    EXPECT_EQ(bar.parentWidget(), &preview);
+    EXPECT_EQ(bar.geometry(), preview.PlayerStrip());
+    EXPECT_EQ(preview.PlayerStrip().height(), skin.FramePlayerHeight());
+    // At the skin's size the picture has the skin's size, inside the border whose top holds the banner.
+    const QRect picture = frame->View().PlayerVideo().geometry();
+    EXPECT_EQ(picture.size(), QSize(skin.PlayerPreviewWidth(), skin.PlayerPreviewHeight()));
+    EXPECT_EQ(picture.top(), skin.PlayerPreviewBorderHeight());
+    EXPECT_FALSE(preview.BannerText().isEmpty());
+
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    // The renderers draw into the picture pane, and the mouse over it reaches the window's bindings.
+    EXPECT_EQ(&frame->VideoWindow(), &frame->View().PlayerVideo());
+    AlphaButton* pause = bar.Button(Command::Pause);
+    ASSERT_NE(pause, nullptr);
+    pause->click();
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    const QPoint middle = picture.center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, preview.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&preview, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 }
 
 TEST_F(MainWindow, PlaysAFileDroppedOntoItAndListsADroppedLink)

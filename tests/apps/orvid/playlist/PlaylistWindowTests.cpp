@@ -1,6 +1,9 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
+#include "apps/orvid/frame/Snapshots.h"
+#include "platform/stock/StockFilters.h"
+#include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 
@@ -68,6 +71,16 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(&editor, &out);
         QCoreApplication::processEvents();
+    }
+
+    static QString WriteSkin(const QString& text)
+    {
+        const QString path = ScratchPath("skinned/skin/skin.ini");
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text.toUtf8());
+        return path;
     }
 
     QString Media(const QString& name)
@@ -184,7 +197,7 @@ TEST_F(WindowTest, AComboBoxGivesItsChoice)
 TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
 {
     Host host;
-    CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"));
+    CPlayerPlaylistBar bar(ScratchPath("drop/default.orvpl"), Profile::InKeyStore());
     ShowWith(bar, host);
     const QStringList files = {Media("a.mp3"), Media("b.mp3"), Media("c.mp3")};
     bar.DropFiles(files);
@@ -209,7 +222,7 @@ TEST_F(WindowTest, DroppedFilesAreAddedAndTheLastOnePlays)
 TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
 {
     Host host;
-    CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"));
+    CPlayerPlaylistBar bar(ScratchPath("pictures/default.orvpl"), Profile::InKeyStore());
     ShowWith(bar, host);
     bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
     CPlayerListCtrl& list = bar.List();
@@ -224,6 +237,107 @@ TEST_F(WindowTest, AClickOnAPictureOpensOnlyInThePlaylist)
     other.list.pictureRect = list.pictureRect;
     Click(other.list, 1, 0);
     EXPECT_TRUE(other.results.empty());
+}
+
+TEST_F(WindowTest, ReadsItsSettingsFromTheStoreInUse)
+{
+    // Pictures shown in the key store, hidden in the .ini file that the program uses instead.
+    Profile::InKeyStore().WriteInt("Settings", "ShowPlaylistThumbnails", 1);
+    const QString iniPath = ScratchPath("store/Melodra.ini");
+    QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    Profile ini = Profile::InIniFile(iniPath);
+    ini.WriteInt("Settings", "ShowPlaylistThumbnails", 0);
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("store/default.orvpl"), ini);
+    ShowWith(bar, host);
+    bar.Service().Append({Media("a.mp3")}, true);
+    CPlayerListCtrl& list = bar.List();
+    EXPECT_TRUE(list.pictureRect(QRect(0, 0, list.viewport()->width(), list.rowHeight(0))).isEmpty());
+    EXPECT_EQ(&bar.Service().Settings().Keys(), &ini.Keys());
+}
+
+TEST_F(WindowTest, SoundsAndDrawsAsTheSkinSays)
+{
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("skinned/default.orvpl"), Profile::InKeyStore());
+    bar.LoadSkin(CSkin("skins\\default\\default.ini"));
+    ShowWith(bar, host);
+    bar.Service().Append({Media("a.mp3"), Media("b.mp3")}, true);
+    CPlayerListCtrl& list = bar.List();
+    EXPECT_FALSE(list.BackgroundImage().isNull());
+    EXPECT_TRUE(list.RemoveButton(false)->HasImages());
+    EXPECT_TRUE(list.RemoveButton(true)->HasImages());
+
+    // Onto a row: the hover sound, and the button of an unselected row beside it.
+    const auto moveTo = [&](int row) {
+        const QPoint at(10, list.rowViewportPosition(row) + list.rowHeight(row) / 2);
+        QMouseEvent move(QEvent::MouseMove, at, list.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+    };
+    moveTo(1);
+    EXPECT_STREQ(list.LastSound(), "hover");
+    EXPECT_EQ(list.SoundsPlayed(), 1);
+    EXPECT_TRUE(list.RemoveButton(false)->isVisible());
+    moveTo(1);
+    EXPECT_EQ(list.SoundsPlayed(), 1) << "the same row again is silent";
+    list.selectRow(1);
+    EXPECT_STREQ(list.LastSound(), "selected");
+    EXPECT_TRUE(list.RemoveButton(true)->isVisible());
+    EXPECT_FALSE(list.RemoveButton(false)->isVisible());
+    list.RemoveButton(true)->click();
+    EXPECT_EQ(bar.GetCount(), 1);
+
+    // A skin whose keys name files elsewhere, or none, still gives a usable list.
+    const QString elsewhere = ScratchPath("skinned/elsewhere/sound.wav");
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    QFile::copy(ScratchPath("media/a.mp3"), elsewhere);
+    EXPECT_EQ(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\nSoundItemSelected=" + elsewhere),
+                                             "SoundItemSelected"),
+              elsewhere);
+    EXPECT_EQ(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\nBackground=pictures/back.png"), "Background"),
+              ScratchPath("skinned/skin/pictures/back.png"));
+    EXPECT_TRUE(CPlayerPlaylistBar::SkinFileOf(WriteSkin("[Ctrl.Playlist]\n"), "Background").isEmpty());
+}
+
+TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
+{
+    RegisterStockFilters();
+    // Red for two seconds, then blue: the picture comes from a tenth of the way in.
+    const QString film = FfmpegFixture("red-blue.mp4", "-f lavfi -i color=c=red:s=160x120:r=25:d=2 -f lavfi -i "
+                                                       "color=c=blue:s=160x120:r=25:d=18 -f lavfi -i sine=f=440:d=20 "
+                                                       "-filter_complex concat=n=2:v=1:a=0 -c:v libx264 -pix_fmt "
+                                                       "yuv420p -g 25 -c:a aac -shortest");
+    const std::atomic<bool> stop = false;
+    const QImage picture = ReadFilmPicture(film, stop);
+    ASSERT_EQ(picture.size(), QSize(160, 120));
+    const QColor middle = picture.pixelColor(80, 60);
+    EXPECT_GT(middle.blue(), 200);
+    EXPECT_LT(middle.red(), 60);
+    EXPECT_TRUE(ReadFilmPicture(FfmpegFixture("tone.mp3", "-f lavfi -i sine=f=440:d=2"), stop).isNull());
+    const std::atomic<bool> stopped = true;
+    EXPECT_TRUE(ReadFilmPicture(film, stopped).isNull());
+
+    QFile::remove(FindThumbnailCachePath(film));
+    Host host;
+    CPlayerPlaylistBar bar(ScratchPath("thumbnails/default.orvpl"), Profile::InKeyStore());
+    ShowWith(bar, host);
+    QStringList made;
+    QObject::connect(&bar.Thumbnails(), &CPlaylistThumbnailRefresher::ThumbnailMade,
+                     [&](const QString& file) { made.append(file); });
+    bar.Service().Append({film, Media("a.mp3")}, true);
+    EXPECT_THAT(bar.FilesInView(), ElementsAre(film, Media("a.mp3")));
+    QElapsedTimer clock;
+    clock.start();
+    while (made.isEmpty() && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_THAT(made, ElementsAre(film));
+    EXPECT_EQ(QImage(FindThumbnailCachePath(film)).size(), kListThumbnailSize);
+    while (bar.Thumbnails().IsRunning() && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Each file is tried once: a file without pictures does not start a run at every change of view.
+    bar.Thumbnails().Refresh();
+    EXPECT_FALSE(bar.Thumbnails().IsRunning());
 }
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)

@@ -1,0 +1,195 @@
+#include "platform/audio/WaveSound.h"
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/base/ByteReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr int kMostChannels = 8;
+
+struct WaveFormat {
+    uint16_t tag = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    int bits = 0;
+};
+
+std::optional<WaveFormat> ReadFormatChunk(ByteSpan chunk)
+{
+    ByteReader in(chunk);
+    WaveFormat format;
+    format.tag = in.U16LE();
+    format.channels = in.U16LE();
+    format.sampleRate = int(in.U32LE());
+    in.Skip(4 + 2); // bytes a second, block alignment
+    format.bits = in.U16LE();
+    if (format.tag == kFormatExtensible) {
+        // The sub-format's first two bytes are the plain format tag.
+        in.Skip(2 + 2 + 4);
+        format.tag = in.U16LE();
+    }
+    if (in.Overrun() || format.channels < 1 || format.channels > kMostChannels || format.sampleRate <= 0)
+        return std::nullopt;
+    const bool integer =
+        format.tag == kFormatPcm && (format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32);
+    const bool floating = format.tag == kFormatFloat && format.bits == 32;
+    if (!integer && !floating)
+        return std::nullopt;
+    return format;
+}
+
+float SampleAt(const uint8_t* bytes, const WaveFormat& format)
+{
+    switch (format.bits) {
+    case 8:
+        return (int(bytes[0]) - 128) / 128.0f;
+    case 16:
+        return int16_t(bytes[0] | bytes[1] << 8) / 32768.0f;
+    case 24:
+        return float(int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24)) /
+               2147483648.0f;
+    default:
+        if (format.tag == kFormatFloat) {
+            float value = 0;
+            std::memcpy(&value, bytes, sizeof value);
+            return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+        }
+        return float(int32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24)) / 2147483648.0f;
+    }
+}
+
+} // namespace
+
+std::optional<WaveSound> ParseWaveFile(ByteSpan file)
+{
+    ByteReader in(file);
+    const ByteSpan riff = in.Take(4);
+    in.Skip(4);
+    const ByteSpan wave = in.Take(4);
+    if (in.Overrun() || std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(wave.data(), "WAVE", 4) != 0)
+        return std::nullopt;
+    std::optional<WaveFormat> format;
+    while (in.Remaining() >= 8) {
+        const ByteSpan id = in.Take(4);
+        const uint32_t size = in.U32LE();
+        const bool isData = std::memcmp(id.data(), "data", 4) == 0;
+        // A data chunk that claims more than the file holds is read to the file's end.
+        const ByteSpan chunk = in.Take(isData ? std::min<uint64_t>(size, in.Remaining()) : size);
+        if (in.Overrun())
+            return std::nullopt;
+        if (std::memcmp(id.data(), "fmt ", 4) == 0) {
+            format = ReadFormatChunk(chunk);
+            if (!format)
+                return std::nullopt;
+        } else if (isData) {
+            if (!format)
+                return std::nullopt;
+            const size_t width = size_t(format->bits / 8);
+            WaveSound sound{format->sampleRate, format->channels, {}};
+            const size_t frames = chunk.size() / (width * size_t(format->channels));
+            sound.samples.resize(frames * size_t(format->channels));
+            for (size_t i = 0; i < sound.samples.size(); ++i)
+                sound.samples[i] = SampleAt(chunk.data() + i * width, *format);
+            return sound;
+        }
+        // Chunks are padded to an even length.
+        if (size % 2 != 0)
+            in.Skip(1);
+    }
+    return std::nullopt;
+}
+
+/// What the device's thread reads: the sound at the device's rate and channels, and how far it has got.
+struct WaveSoundPlayer::Playing {
+    std::mutex mutex;
+    std::vector<float> samples;
+    size_t position = 0;
+    std::atomic<bool> busy = false;
+};
+
+WaveSoundPlayer::WaveSoundPlayer() : m_playing(std::make_shared<Playing>()) {}
+
+WaveSoundPlayer::~WaveSoundPlayer()
+{
+    // The device's thread ends with the output.
+    m_output.reset();
+}
+
+namespace {
+
+/// The sound at another rate and channel count: linear between neighbours; a mono sound goes to every channel, and
+/// channels the sound lacks are silent.
+std::vector<float> Convert(const WaveSound& sound, int rate, int channels)
+{
+    const size_t inFrames = sound.samples.size() / size_t(sound.channels);
+    if (inFrames == 0)
+        return {};
+    const double step = double(sound.sampleRate) / rate;
+    const auto outFrames = size_t(double(inFrames) / step);
+    std::vector<float> out(outFrames * size_t(channels), 0.0f);
+    for (size_t frame = 0; frame < outFrames; ++frame) {
+        const double at = frame * step;
+        const auto first = std::min(size_t(at), inFrames - 1);
+        const size_t second = std::min(first + 1, inFrames - 1);
+        const auto share = float(at - double(first));
+        for (int channel = 0; channel < channels; ++channel) {
+            const int from = sound.channels == 1 ? 0 : channel;
+            if (from >= sound.channels)
+                continue;
+            const float a = sound.samples[first * size_t(sound.channels) + size_t(from)];
+            const float b = sound.samples[second * size_t(sound.channels) + size_t(from)];
+            out[frame * size_t(channels) + size_t(channel)] = a + (b - a) * share;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void WaveSoundPlayer::Play(const WaveSound& sound)
+{
+    if (sound.samples.empty() || sound.channels < 1)
+        return;
+    if (!m_output) {
+        m_output = std::make_unique<AudioOutput>(sound.sampleRate, sound.channels);
+        m_output->Start([playing = m_playing](std::span<float> out, REFERENCE_TIME) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            // The device's thread never waits: while the sound is being replaced this period stays silent.
+            const std::unique_lock lock(playing->mutex, std::try_to_lock);
+            if (!lock.owns_lock() || playing->position >= playing->samples.size())
+                return;
+            const size_t count = std::min(out.size(), playing->samples.size() - playing->position);
+            std::copy_n(playing->samples.begin() + std::ptrdiff_t(playing->position), count, out.begin());
+            playing->position += count;
+            if (playing->position >= playing->samples.size())
+                playing->busy = false;
+        });
+    }
+    std::vector<float> converted = Convert(sound, m_output->SampleRate(), m_output->Channels());
+    const std::lock_guard lock(m_playing->mutex);
+    m_playing->samples = std::move(converted);
+    m_playing->position = 0;
+    m_playing->busy = !m_playing->samples.empty();
+}
+
+bool WaveSoundPlayer::IsPlaying() const
+{
+    return m_playing->busy;
+}
+
+bool WaveSoundPlayer::CloseWhenQuiet()
+{
+    if (IsPlaying())
+        return false;
+    m_output.reset();
+    return true;
+}

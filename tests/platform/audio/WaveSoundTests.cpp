@@ -1,0 +1,115 @@
+#include "platform/audio/WaveSound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+/// A RIFF WAVE file of one format chunk and one data chunk; `claimedData` 0 states the data's true length.
+QByteArray WaveFile(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const QByteArray& data,
+                    uint32_t claimedData = 0)
+{
+    QByteArray file;
+    const auto u32 = [&](uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            file.append(char(v >> (8 * b) & 0xFF));
+    };
+    const auto u16 = [&](uint16_t v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+    file.append("RIFF");
+    u32(uint32_t(36 + data.size()));
+    file.append("WAVEfmt ");
+    u32(16);
+    u16(tag);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(uint16_t(channels * bits / 8));
+    u16(bits);
+    // A chunk of another kind comes first, with an odd length and its pad byte.
+    file.append("LIST");
+    u32(3);
+    file.append("abc").append('\0');
+    file.append("data");
+    u32(claimedData ? claimedData : uint32_t(data.size()));
+    file.append(data);
+    return file;
+}
+
+QByteArray ByteList(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int value : values)
+        bytes.append(char(value));
+    return bytes;
+}
+
+} // namespace
+
+TEST(WaveSound, ReadsTheSampleFormatsToTheSameScale)
+{
+    float half = 0.5f;
+    QByteArray floatHalf(reinterpret_cast<const char*>(&half), 4);
+    struct Case {
+        const char* name;
+        uint16_t tag;
+        uint16_t bits;
+        QByteArray data;
+        float first;
+    };
+    const Case cases[] = {
+        {"8-bit", 1, 8, ByteList({0xC0, 0x40}), 0.5f},
+        {"16-bit", 1, 16, ByteList({0x00, 0x40, 0x00, 0xC0}), 0.5f},
+        {"24-bit", 1, 24, ByteList({0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}), 0.5f},
+        {"32-bit", 1, 32, ByteList({0, 0, 0, 0x40, 0, 0, 0, 0xC0}), 0.5f},
+        {"float", 3, 32, floatHalf + floatHalf, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const QByteArray file = WaveFile(c.tag, 1, 22050, c.bits, c.data);
+        const std::optional<WaveSound> sound = ParseWaveFile(AsBytes(file));
+        ASSERT_TRUE(sound) << c.name;
+        EXPECT_EQ(sound->sampleRate, 22050) << c.name;
+        ASSERT_EQ(sound->samples.size(), 2u) << c.name;
+        EXPECT_FLOAT_EQ(sound->samples[0], c.first) << c.name;
+        if (c.tag == 1) {
+            EXPECT_FLOAT_EQ(sound->samples[1], -0.5f) << c.name;
+        }
+    }
+}
+
+TEST(WaveSound, RefusesWhatItCannotPlayAndReadsACutFileAsFarAsItGoes)
+{
+    const QByteArray stereo = ByteList({0x00, 0x40, 0x00, 0xC0, 0x00, 0x20});
+    // A frame cut in half is left out.
+    const auto cut = ParseWaveFile(AsBytes(WaveFile(1, 2, 8000, 16, stereo, 1000)));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->channels, 2);
+    EXPECT_EQ(cut->samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(cut->Seconds(), 1.0 / 8000);
+
+    const QByteArray good = WaveFile(1, 1, 8000, 16, stereo);
+    for (const auto& [name, file] : {std::pair{"ADPCM", WaveFile(2, 1, 8000, 4, stereo)},
+                                     std::pair{"no channels", WaveFile(1, 0, 8000, 16, stereo)},
+                                     std::pair{"12 bits", WaveFile(1, 1, 8000, 12, stereo)},
+                                     std::pair{"not RIFF", QByteArray("RIFX") + good.mid(4)},
+                                     std::pair{"header cut", good.left(30)}, std::pair{"empty", QByteArray()}})
+        EXPECT_FALSE(ParseWaveFile(AsBytes(file))) << name;
+}
+
+TEST(WaveSound, PlaysWithoutADeviceAndLetsItGo)
+{
+    const auto sound = ParseWaveFile(AsBytes(WaveFile(1, 1, 8000, 16, QByteArray(1600, '\0'))));
+    ASSERT_TRUE(sound);
+    WaveSoundPlayer player;
+    EXPECT_TRUE(player.CloseWhenQuiet());
+    player.Play(*sound);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(player.CloseWhenQuiet());
+    // A tenth of a second, paced by the device or by its stand-in.
+    for (int wait = 0; wait < 200 && player.IsPlaying(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(player.CloseWhenQuiet());
+}
