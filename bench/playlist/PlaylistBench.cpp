@@ -9,7 +9,8 @@ namespace {
 /// A shown playlist window of `count` items.
 std::unique_ptr<CPlayerPlaylistBar> MakeWindow(int count)
 {
-    auto bar = std::make_unique<CPlayerPlaylistBar>(ScratchPath(QStringLiteral("bench%1/default.orvpl").arg(count)));
+    auto bar = std::make_unique<CPlayerPlaylistBar>(ScratchPath(QStringLiteral("bench%1/default.orvpl").arg(count)),
+                                                    Profile::InKeyStore());
     bar->resize(320, 600);
     bar->show();
     QStringList names;
