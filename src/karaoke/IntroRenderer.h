@@ -3,7 +3,7 @@
 // The animated card that opens a song on the preview: its title and singer, drawn in one of nine ways.
 
 #include "content/frames/Frame.h"
-#include "karaoke/IntroSprites.h"
+#include "karaoke/SpriteCanvas.h"
 #include "platform/base/Color.h"
 
 #include <QFont>

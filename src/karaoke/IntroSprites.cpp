@@ -354,6 +354,42 @@ bool IsAffine(const SpriteMesh& mesh)
     return true;
 }
 
+/// The closed contours of an outline whose points come near an area; stroking and filling them there draws what the
+/// whole outline would, at a fraction of the cost when the area is a small part of a long text.
+QPainterPath ContoursWithin(const QPainterPath& outline, QRectF area)
+{
+    if (area.contains(outline.controlPointRect()))
+        return outline;
+    QPainterPath part;
+    part.setFillRule(outline.fillRule());
+    int start = 0;
+    const int count = outline.elementCount();
+    while (start < count) {
+        int end = start + 1;
+        while (end < count && outline.elementAt(end).type != QPainterPath::MoveToElement)
+            ++end;
+        QRectF box;
+        for (int i = start; i < end; ++i)
+            box |= QRectF(QPointF(outline.elementAt(i).x, outline.elementAt(i).y), QSizeF(1e-6, 1e-6));
+        if (box.intersects(area)) {
+            for (int i = start; i < end; ++i) {
+                const QPainterPath::Element e = outline.elementAt(i);
+                if (e.type == QPainterPath::MoveToElement) {
+                    part.moveTo(e.x, e.y);
+                } else if (e.type == QPainterPath::LineToElement) {
+                    part.lineTo(e.x, e.y);
+                } else if (e.type == QPainterPath::CurveToElement && i + 2 < end) {
+                    const QPainterPath::Element c2 = outline.elementAt(i + 1), to = outline.elementAt(i + 2);
+                    part.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(to.x, to.y));
+                    i += 2;
+                }
+            }
+        }
+        start = end;
+    }
+    return part;
+}
+
 } // namespace
 
 QColor SpriteGradient::At(double y) const
@@ -400,6 +436,9 @@ void DrawSprite(Frame frame, const Sprite& sprite, const SpriteMesh& mesh, std::
         for (int column = 0; column + 1 < mesh.columns; ++column) {
             const size_t a = at(column, row), b = at(column + 1, row), c = at(column, row + 1),
                          d = at(column + 1, row + 1);
+            const QPointF corners[]{mesh.texel[a], mesh.texel[b], mesh.texel[c], mesh.texel[d]};
+            if (!sprite.Covers(corners))
+                continue;
             filler.Fill(mesh.screen[a], mesh.screen[b], mesh.screen[d], mesh.texel[a], mesh.texel[b], mesh.texel[d]);
             filler.Fill(mesh.screen[a], mesh.screen[d], mesh.screen[c], mesh.texel[a], mesh.texel[d], mesh.texel[c]);
         }
@@ -454,7 +493,8 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
     sprite->height = std::max(1, int(std::ceil(box.height() * scaleY + 2 * margin)));
     const QTransform toSprite =
         QTransform::fromTranslate(-sprite->origin.x(), -sprite->origin.y()) * QTransform::fromScale(scaleX, scaleY);
-    const QPainterPath path = toSprite.map(outline);
+    const QPainterPath path = toSprite.map(
+        ContoursWithin(outline, box.adjusted(-margin / scaleX, -margin / scaleY, margin / scaleX, margin / scaleY)));
     // Drawn in the raster engine's own format, whose fills are its fastest, and the coverage taken from the alpha.
     QImage image(sprite->width, sprite->height, QImage::Format_ARGB32_Premultiplied);
     for (double width : layers) {
@@ -476,6 +516,7 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
         }
         sprite->planes.push_back(std::move(plane));
     }
+    sprite->FindCoverage();
     return sprite;
 }
 
@@ -507,99 +548,39 @@ void SpriteCache::Trim()
         Clear();
 }
 
-void SpriteCanvas::Add(const Sprite& sprite, SpriteMesh mesh, std::span<const LayerPaint> paints,
-                       const SpriteGradient* gradient)
+void Sprite::FindCoverage()
 {
-    Command& command = m_commands.emplace_back();
-    command.sprite = &sprite;
-    command.columns = mesh.columns;
-    command.rows = mesh.rows;
-    command.screen = std::move(mesh.screen);
-    command.texel = std::move(mesh.texel);
-    for (const LayerPaint& paint : paints)
-        command.paints.push_back({paint.plane, paint.colour.rgba(), paint.gradient != nullptr});
-    if (gradient)
-        command.gradient = *gradient;
-}
-
-void SpriteCanvas::AddRectangle(QRectF rect, QColor colour)
-{
-    Command& command = m_commands.emplace_back();
-    command.rect = rect;
-    command.paints.push_back({0, colour.rgba(), false});
-}
-
-void SpriteCanvas::Run(const Command& command, Frame frame, QPoint offset, SpriteCache& cache,
-                       SpriteTarget target) const
-{
-    if (!command.sprite) {
-        FillRectangle(frame, command.rect.translated(-offset), QColor::fromRgba(command.paints.front().colour), target);
-        return;
-    }
-    std::vector<LayerPaint> paints;
-    for (const Paint& paint : command.paints)
-        paints.push_back({paint.plane, QColor::fromRgba(paint.colour), paint.gradient ? &command.gradient : nullptr});
-    SpriteGradient shifted = command.gradient;
-    shifted.top -= offset.y();
-    shifted.bottom -= offset.y();
-    for (LayerPaint& paint : paints)
-        if (paint.gradient)
-            paint.gradient = &shifted;
-    SpriteMesh mesh{command.columns, command.rows, command.texel, command.screen};
-    for (QPointF& point : mesh.screen)
-        point -= offset;
-    DrawSprite(frame, *command.sprite, mesh, paints, cache.Flattened(*command.sprite, paints), target);
-}
-
-void SpriteCanvas::Finish(SpriteCache& cache)
-{
-    const bool same = m_lastGeneration == cache.Generation() && m_commands == m_last && !m_commands.empty();
-    if (same && !m_layerMade)
-        BuildLayer(cache);
-    if (same && m_layerMade) {
-        LayLayer();
-        return;
-    }
-    for (const Command& command : m_commands)
-        Run(command, m_frame, QPoint(0, 0), cache, SpriteTarget::Picture);
-    m_last = std::move(m_commands);
-    m_commands.clear();
-    m_lastGeneration = cache.Generation();
-    m_layerMade = false;
-}
-
-void SpriteCanvas::BuildLayer(SpriteCache& cache)
-{
-    QRectF reach;
-    for (const Command& command : m_commands) {
-        QRectF box = command.rect;
-        for (const QPointF& point : command.screen)
-            box |= QRectF(point, QSizeF(0.001, 0.001));
-        reach |= box;
-    }
-    m_layerRect = reach.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, m_frame.width, m_frame.height);
-    m_layer.assign(size_t(m_layerRect.width()) * size_t(m_layerRect.height()) * 4, 0);
-    const Frame layer = Frame::Packed(m_layer.data(), m_layerRect.size());
-    for (const Command& command : m_commands)
-        Run(command, layer, m_layerRect.topLeft(), cache, SpriteTarget::Layer);
-    m_layerMade = true;
-}
-
-void SpriteCanvas::LayLayer() const
-{
-    const Frame layer = Frame::Packed(const_cast<uint8_t*>(m_layer.data()), m_layerRect.size());
-    for (int y = 0; y < m_layerRect.height(); ++y) {
-        const uint8_t* from = layer.Row(layer.height - 1 - y);
-        uint8_t* to = m_frame.Row(m_frame.height - 1 - (m_layerRect.top() + y)) + m_layerRect.left() * kFramePixelBytes;
-        for (int x = 0; x < m_layerRect.width(); ++x, from += 4, to += 4) {
-            if (from[3] == 0)
-                continue;
-            const int keep = 255 - from[3];
-            for (int c = 0; c < 3; ++c) {
-                const int kept = to[c] * keep + 128;
-                to[c] = uint8_t(std::min(255, from[c] + ((kept + (kept >> 8)) >> 8)));
-            }
-            to[3] = 255;
+    blocksAcross = (width + kBlock - 1) / kBlock;
+    const int blocksDown = (height + kBlock - 1) / kBlock;
+    covered.assign(size_t(blocksAcross) * size_t(blocksDown), 0);
+    for (const std::vector<uint8_t>& plane : planes) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = plane.data() + size_t(y + 1) * size_t(Stride()) + 1;
+            for (int x = 0; x < width; ++x)
+                if (row[x] != 0)
+                    covered[size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock)] = 1;
         }
     }
+}
+
+bool Sprite::Covers(std::span<const QPointF> corners) const
+{
+    double left = width, right = 0, top = height, bottom = 0;
+    for (const QPointF& corner : corners) {
+        left = std::min(left, corner.x());
+        right = std::max(right, corner.x());
+        top = std::min(top, corner.y());
+        bottom = std::max(bottom, corner.y());
+    }
+    // A pixel takes the four texels about its point, so the area reaches a texel further.
+    const int blocksDown = int(covered.size()) / std::max(1, blocksAcross);
+    const int fromX = std::clamp(int(std::floor(left)) - 2, 0, width - 1) / kBlock;
+    const int toX = std::clamp(int(std::ceil(right)) + 1, 0, width - 1) / kBlock;
+    const int fromY = std::clamp(int(std::floor(top)) - 2, 0, height - 1) / kBlock;
+    const int toY = std::clamp(int(std::ceil(bottom)) + 1, 0, height - 1) / kBlock;
+    for (int by = fromY; by <= toY && by < blocksDown; ++by)
+        for (int bx = fromX; bx <= toX; ++bx)
+            if (covered[size_t(by) * size_t(blocksAcross) + size_t(bx)])
+                return true;
+    return false;
 }

@@ -38,7 +38,15 @@ struct Sprite {
     /// Paints asked for lately.
     mutable std::vector<std::vector<uint32_t>> asked;
 
+    /// Squares of `kBlock` texels, row by row, that any plane draws something in.
+    static constexpr int kBlock = 8;
+    std::vector<uint8_t> covered;
+    int blocksAcross = 0;
+
     int Stride() const { return width + 2; }
+    void FindCoverage();
+    /// Whether anything is drawn about the area that these texel positions span.
+    bool Covers(std::span<const QPointF> corners) const;
     size_t Bytes() const { return planes.size() * size_t(Stride()) * size_t(height + 2); }
 };
 
@@ -106,48 +114,3 @@ private:
     size_t m_bytes = 0;
     uint64_t m_generation = 0;
 };
-
-/// The sprites and rectangles that one frame asks for, laid into it at its end. When a frame asks for exactly what
-/// the one before it did, as an intro card does while it holds still, the picture that they made is laid in again.
-class SpriteCanvas {
-public:
-    void Begin(Frame frame) { m_frame = frame, m_commands.clear(); }
-    /// `gradient` is the one that the paints point to, if any.
-    void Add(const Sprite& sprite, SpriteMesh mesh, std::span<const LayerPaint> paints,
-             const SpriteGradient* gradient = nullptr);
-    void AddRectangle(QRectF rect, QColor colour);
-    void Finish(SpriteCache& cache);
-
-private:
-    struct Paint {
-        int plane;
-        QRgb colour;
-        bool gradient;
-        bool operator==(const Paint&) const = default;
-    };
-    struct Command {
-        const Sprite* sprite = nullptr;
-        std::vector<QPointF> screen, texel;
-        int columns = 0, rows = 0;
-        std::vector<Paint> paints;
-        SpriteGradient gradient;
-        QRectF rect;
-        bool operator==(const Command&) const = default;
-    };
-
-    void Run(const Command& command, Frame frame, QPoint offset, SpriteCache& cache, SpriteTarget target) const;
-    void BuildLayer(SpriteCache& cache);
-    void LayLayer() const;
-
-    Frame m_frame;
-    std::vector<Command> m_commands, m_last;
-    uint64_t m_lastGeneration = 0;
-    /// The picture that the last commands made, premultiplied, over `m_layerRect` of the frame.
-    std::vector<uint8_t> m_layer;
-    QRect m_layerRect;
-    bool m_layerMade = false;
-};
-
-/// Draws the layers of an outline shown at the scales given, over `box` of it and the pens' reach round it.
-std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, const SpriteLayers& layers, double scaleX,
-                                   double scaleY);
