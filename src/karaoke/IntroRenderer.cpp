@@ -179,7 +179,7 @@ std::vector<CMusicBoxEffectRenderer::Glyph> CMusicBoxEffectRenderer::BuildGlyphs
         if (!character.trimmed().isEmpty())
             glyph.outline.addText(origin, font, character);
         glyph.bounds = glyph.outline.boundingRect();
-        AttachMesh(glyph);
+        AttachMesh(glyph, glyphs.size() == size_t(characters.size() - 1));
         glyphs.push_back(std::move(glyph));
     }
     return glyphs;

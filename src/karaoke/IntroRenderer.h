@@ -99,7 +99,7 @@ private:
     void PlaceInColumn(QPainterPath& path, const Glyph& glyph);
     void MoveAlongPath(const std::vector<QPointF>& path, double f, QPainterPath& points);
 
-    static void AttachMesh(Glyph& glyph);
+    static void AttachMesh(Glyph& glyph, bool wholeText);
     void MakeBackdropShapes();
     /// Lays the layers of `glyph` into the frame where `at` (column, row of its grid) puts its grid's points.
     template <class GridPoint>

@@ -100,21 +100,27 @@ public:
         const QPointF origin = texelAt(QPointF(0, 0));
         const QPointF perX = texelAt(QPointF(1, 0)) - origin, perY = texelAt(QPointF(0, 1)) - origin;
         const int64_t stepX = Fixed(perX.x()), stepY = Fixed(perX.y());
-        for (int y = top; y <= bottom; ++y) {
+        const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
+        const double inverse[3]{slopes[0] != 0 ? 1 / slopes[0] : 0, slopes[1] != 0 ? 1 / slopes[1] : 0,
+                                slopes[2] != 0 ? 1 / slopes[2] : 0};
+        // The edge functions at the first pixel of the first row, and their steps down a row.
+        const QPointF corner(left + 0.5, top + 0.5);
+        double rowWeights[3]{Cross(e0, corner - s1), Cross(e1, corner - s2), Cross(e2, corner - s0)};
+        const double down[3]{e0.x(), e1.x(), e2.x()};
+        for (int y = top; y <= bottom;
+             ++y, rowWeights[0] += down[0], rowWeights[1] += down[1], rowWeights[2] += down[2]) {
             // The pixels of the row that may lie inside: where each edge function, linear along the row, is not
             // negative, a pixel wider for safety; the test below decides the ones at the ends.
             int from = left, to = right;
             const double py = y + 0.5;
-            const double weights[3]{Cross(e0, QPointF(left + 0.5, py) - s1), Cross(e1, QPointF(left + 0.5, py) - s2),
-                                    Cross(e2, QPointF(left + 0.5, py) - s0)};
-            const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
+            const double* weights = rowWeights;
             for (int k = 0; k < 3 && from <= to; ++k) {
                 if (slopes[k] == 0) {
                     if (weights[k] < 0)
                         from = to + 1;
                     continue;
                 }
-                const double zero = left - weights[k] / slopes[k];
+                const double zero = left - weights[k] * inverse[k];
                 if (slopes[k] > 0)
                     from = std::max(from, int(std::floor(std::max(zero, double(left - 1)))) - 1);
                 else
@@ -125,7 +131,8 @@ public:
             if (from > to)
                 continue;
             const QPointF start(from + 0.5, py);
-            double w0 = Cross(e0, start - s1), w1 = Cross(e1, start - s2), w2 = Cross(e2, start - s0);
+            double w0 = weights[0] + slopes[0] * (from - left), w1 = weights[1] + slopes[1] * (from - left),
+                   w2 = weights[2] + slopes[2] * (from - left);
             if (m_gradients)
                 PrepareRow(y);
             const QPointF first = origin + start.x() * perX + start.y() * perY;
@@ -415,6 +422,9 @@ void DrawSprite(Frame frame, const Sprite& sprite, const SpriteMesh& mesh, std::
                 const uint8_t* flat, SpriteTarget target)
 {
     if (!frame.pixels || paints.empty() || mesh.columns < 2 || mesh.rows < 2)
+        return;
+    const int planes = int(sprite.planes.size());
+    if (std::ranges::any_of(paints, [&](const LayerPaint& paint) { return paint.plane < 0 || paint.plane >= planes; }))
         return;
     double top = frame.height, bottom = 0;
     for (const QPointF& point : mesh.screen) {

@@ -9,8 +9,10 @@
 
 namespace {
 
-/// Grid points of the mesh that rides on an outline, this far apart in the outline's units at most.
+/// Grid points of the mesh that rides on a character's outline, this far apart in the outline's units at most, and
+/// those on the whole text's, which the effects bend only gently along its length.
 constexpr double kMeshCell = 6;
+constexpr double kTextMeshCell = 12;
 
 /// Sprite styles, each with the parameter that changes its layers added.
 enum SpriteStyle : int {
@@ -22,7 +24,7 @@ enum SpriteStyle : int {
 
 } // namespace
 
-void CMusicBoxEffectRenderer::AttachMesh(Glyph& glyph)
+void CMusicBoxEffectRenderer::AttachMesh(Glyph& glyph, bool wholeText)
 {
     glyph.path = glyph.outline;
     glyph.meshColumns = glyph.meshRows = 0;
@@ -34,8 +36,9 @@ void CMusicBoxEffectRenderer::AttachMesh(Glyph& glyph)
         box.adjust(-0.5, 0, 0.5, 0);
     if (box.height() <= 0)
         box.adjust(0, -0.5, 0, 0.5);
-    const int columns = std::max(2, int(std::ceil(box.width() / kMeshCell)) + 1);
-    const int rows = std::max(2, int(std::ceil(box.height() / kMeshCell)) + 1);
+    const double cell = wholeText ? kTextMeshCell : kMeshCell;
+    const int columns = std::max(2, int(std::ceil(box.width() / cell)) + 1);
+    const int rows = std::max(2, int(std::ceil(box.height() / cell)) + 1);
     const int start = glyph.path.elementCount();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -89,7 +92,7 @@ void CMusicBoxEffectRenderer::MakeBackdropShapes()
             path.addPolygon(QPolygonF({rect.topLeft(), rect.bottomLeft(), centre, rect.topLeft()}));
             path.addPolygon(QPolygonF({rect.topRight(), rect.bottomRight(), centre, rect.topRight()}));
         }
-        AttachMesh(m_backdropShapes[size_t(shape)]);
+        AttachMesh(m_backdropShapes[size_t(shape)], false);
     }
 }
 
