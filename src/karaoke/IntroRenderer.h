@@ -115,6 +115,8 @@ private:
     void DrawOutlined(const QPainterPath& path);
     void DrawWhite(QPainterPath& path, double alpha);
     void DrawChrome(const QPainterPath& path, double alpha);
+    /// The chrome's shades down the outline's points, moved down by `shift`, with alpha `a`.
+    SpriteGradient ChromeGradient(const QPainterPath& path, double shift, int a) const;
     void DrawGlow(const QPainterPath& path, double alpha, int steps);
     void DrawWhiteThenChrome(QPainterPath path, double alpha);
     void DrawBackdrop(int index, int count, double alpha, QRectF rect);

@@ -59,7 +59,9 @@ public:
     {
         for (const LayerPaint& paint : paints) {
             m_layers.push_back({sprite.planes[size_t(paint.plane)].data() + sprite.Stride() + 1, paint.colour.blue(),
-                                paint.colour.green(), paint.colour.red(), paint.colour.alpha() * 257});
+                                paint.colour.green(), paint.colour.red(),
+                                (int64_t(paint.colour.alpha()) * 257 << 24) / 65280, paint.shifted});
+            m_shifts |= paint.shifted;
             m_gradients |= paint.gradient != nullptr;
         }
         if (!m_gradients)
@@ -75,6 +77,11 @@ public:
 
     void Fill(QPointF s0, QPointF s1, QPointF s2, QPointF t0, QPointF t1, QPointF t2)
     {
+        // Far off the frame, or not a number: an outline zoomed past all sense.
+        constexpr double kFar = 1e6;
+        for (const QPointF& s : {s0, s1, s2})
+            if (!(std::abs(s.x()) < kFar && std::abs(s.y()) < kFar))
+                return;
         double area = Cross(s1 - s0, s2 - s0);
         if (!(std::abs(area) > 1e-9))
             return;
@@ -100,6 +107,8 @@ public:
         const QPointF origin = texelAt(QPointF(0, 0));
         const QPointF perX = texelAt(QPointF(1, 0)) - origin, perY = texelAt(QPointF(0, 1)) - origin;
         const int64_t stepX = Fixed(perX.x()), stepY = Fixed(perX.y());
+        m_shiftU = Fixed(perX.x() + perY.x());
+        m_shiftV = Fixed(perX.y() + perY.y());
         const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
         const double inverse[3]{slopes[0] != 0 ? 1 / slopes[0] : 0, slopes[1] != 0 ? 1 / slopes[1] : 0,
                                 slopes[2] != 0 ? 1 / slopes[2] : 0};
@@ -121,10 +130,13 @@ public:
                     continue;
                 }
                 const double zero = left - weights[k] * inverse[k];
+                if (!std::isfinite(zero))
+                    continue;
+                const double at = std::clamp(zero, double(left - 1), double(right + 1));
                 if (slopes[k] > 0)
-                    from = std::max(from, int(std::floor(std::max(zero, double(left - 1)))) - 1);
+                    from = std::max(from, int(std::floor(at)) - 1);
                 else
-                    to = std::min(to, int(std::ceil(std::min(zero, double(right + 1)))) + 1);
+                    to = std::min(to, int(std::ceil(at)) + 1);
             }
             from = std::max(from, left);
             to = std::min(to, right);
@@ -155,8 +167,9 @@ private:
     struct Layer {
         const uint8_t* plane;
         int blue, green, red;
-        /// The paint's alpha, 0 to 65535.
-        int alpha;
+        /// The paint's alpha, 0 to 65535, over the largest coverage, 65280, in 1/2^24.
+        int64_t alpha;
+        bool shifted;
     };
 
     void PrepareRow(int y)
@@ -183,22 +196,27 @@ private:
 
     void ShadeLayers(uint8_t* pixel, int64_t u, int64_t v)
     {
-        ptrdiff_t at = 0;
-        int ax = 0, ay = 0;
-        if (!Locate(u, v, at, ax, ay))
+        ptrdiff_t at = 0, shiftedAt = 0;
+        int ax = 0, ay = 0, shiftedAx = 0, shiftedAy = 0;
+        const bool inside = Locate(u, v, at, ax, ay);
+        const bool shiftedInside = m_shifts && Locate(u + m_shiftU, v + m_shiftV, shiftedAt, shiftedAx, shiftedAy);
+        if (!inside && !shiftedInside)
             return;
         const int stride = m_sprite.Stride();
         int blue = pixel[0] << 8, green = pixel[1] << 8, red = pixel[2] << 8, alpha = pixel[3] << 8;
         bool touched = false;
         for (const Layer& layer : m_layers) {
-            const uint8_t* p = layer.plane + at;
+            if (!(layer.shifted ? shiftedInside : inside))
+                continue;
+            const int wx = layer.shifted ? shiftedAx : ax, wy = layer.shifted ? shiftedAy : ay;
+            const uint8_t* p = layer.plane + (layer.shifted ? shiftedAt : at);
             const int c00 = p[0], c10 = p[1], c01 = p[stride], c11 = p[stride + 1];
             if ((c00 | c10 | c01 | c11) == 0)
                 continue;
-            const int upper = (c00 << 8) + (c10 - c00) * ax, lower = (c01 << 8) + (c11 - c01) * ax;
+            const int upper = (c00 << 8) + (c10 - c00) * wx, lower = (c01 << 8) + (c11 - c01) * wx;
             // Coverage 0 to 65280, then with the paint's alpha 0 to 65535.
-            const int coverage = ((upper << 8) + (lower - upper) * ay) >> 8;
-            const int m = int((int64_t(coverage) * layer.alpha) / 65280);
+            const int coverage = ((upper << 8) + (lower - upper) * wy) >> 8;
+            const int m = int((int64_t(coverage) * layer.alpha) >> 24);
             blue += int((int64_t((layer.blue << 8) - blue) * m) >> 16);
             green += int((int64_t((layer.green << 8) - green) * m) >> 16);
             red += int((int64_t((layer.red << 8) - red) * m) >> 16);
@@ -265,6 +283,9 @@ private:
     int m_top;
     std::vector<Layer> m_layers;
     std::vector<std::array<int, 3>> m_rowColours;
+    /// The texel step to the pixel one right and one down, which shifted layers take theirs from.
+    int64_t m_shiftU = 0, m_shiftV = 0;
+    bool m_shifts = false;
     bool m_layer;
     bool m_gradients = false;
 };
@@ -275,7 +296,7 @@ const uint8_t* SpriteCache::Flattened(const Sprite& sprite, std::span<const Laye
 {
     std::vector<uint32_t> key;
     for (const LayerPaint& paint : paints) {
-        if (paint.gradient)
+        if (paint.gradient || paint.shifted)
             return nullptr;
         key.push_back(uint32_t(paint.plane));
         key.push_back(paint.colour.rgba());

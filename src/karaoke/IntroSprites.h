@@ -64,6 +64,8 @@ struct LayerPaint {
     QColor colour;
     /// Taken when set, in place of the colour (whose alpha still counts).
     const SpriteGradient* gradient = nullptr;
+    /// Laid one pixel up and to the left of where the mesh puts the sprite.
+    bool shifted = false;
 };
 
 /// Points of the outline's own units on a grid, and where each lands in the frame (y from the top), row by row.
@@ -114,3 +116,7 @@ private:
     size_t m_bytes = 0;
     uint64_t m_generation = 0;
 };
+
+/// Draws the layers of an outline shown at the scales given, over `box` of it and the pens' reach round it.
+std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, const SpriteLayers& layers, double scaleX,
+                                   double scaleY);

@@ -242,15 +242,14 @@ void CMusicBoxEffectRenderer::DrawWhite(QPainterPath& path, double alpha)
     path.translate(-1, -1);
 }
 
-void CMusicBoxEffectRenderer::DrawChrome(const QPainterPath& path, double alpha)
+SpriteGradient CMusicBoxEffectRenderer::ChromeGradient(const QPainterPath& path, double shift, int a) const
 {
     double top = m_h, bottom = 0;
     const int outline = m_drawing ? m_drawing->meshStart : path.elementCount();
     for (int i = 0; i < outline; ++i) {
-        top = std::min(top, path.elementAt(i).y);
-        bottom = std::max(bottom, path.elementAt(i).y);
+        top = std::min(top, path.elementAt(i).y + shift);
+        bottom = std::max(bottom, path.elementAt(i).y + shift);
     }
-    const int a = AlphaByte(240, alpha);
     const auto shade = [&](double factor) {
         return QColor(int(m_cycle.red() * factor), int(m_cycle.green() * factor), int(m_cycle.blue() * factor), a);
     };
@@ -258,9 +257,17 @@ void CMusicBoxEffectRenderer::DrawChrome(const QPainterPath& path, double alpha)
     gradient.top = top;
     gradient.bottom = bottom > top ? bottom : top + 1;
     gradient.stops = {{0, shade(1)}, {0.5, shade(1)}, {0.55, shade(0.9)}, {0.6, shade(0.5)}, {1, shade(0.82)}};
+    return gradient;
+}
+
+void CMusicBoxEffectRenderer::DrawChrome(const QPainterPath& path, double alpha)
+{
+    const int a = AlphaByte(240, alpha);
+    const SpriteGradient gradient = ChromeGradient(path, 0, a);
+    const QColor face = gradient.stops.front().second;
     int style = 0;
     const SpriteLayers layers = WhiteLayers(style);
-    const LayerPaint paints[]{{3, shade(1)}, {1, shade(1), &gradient}};
+    const LayerPaint paints[]{{3, face}, {1, face, &gradient}};
     DrawPath(path, style, layers, paints);
 }
 
@@ -289,8 +296,18 @@ void CMusicBoxEffectRenderer::DrawGlow(const QPainterPath& path, double alpha, i
 
 void CMusicBoxEffectRenderer::DrawWhiteThenChrome(QPainterPath path, double alpha)
 {
-    DrawWhite(path, alpha);
-    DrawChrome(path, alpha);
+    // One pass lays both: the chrome, a pixel up and to the left, samples the sprite a pixel down and to the right.
+    const int a = AlphaByte(240, alpha);
+    const SpriteGradient gradient = ChromeGradient(path, -1, a);
+    const QColor face = gradient.stops.front().second;
+    int style = 0;
+    const SpriteLayers layers = WhiteLayers(style);
+    const LayerPaint paints[]{{0, QColor(255, 255, 255, a)},
+                              {1, QColor(255, 255, 255, a)},
+                              {2, QColor(0, 0, 0, a)},
+                              {3, face, nullptr, true},
+                              {1, face, &gradient, true}};
+    DrawPath(path, style, layers, paints);
 }
 
 void CMusicBoxEffectRenderer::DrawBackdrop(int index, int count, double alpha, QRectF rect)

@@ -12,7 +12,7 @@ void SpriteCanvas::Add(const Sprite& sprite, SpriteMesh mesh, std::span<const La
     command.screen = std::move(mesh.screen);
     command.texel = std::move(mesh.texel);
     for (const LayerPaint& paint : paints)
-        command.paints.push_back({paint.plane, paint.colour.rgba(), paint.gradient != nullptr});
+        command.paints.push_back({paint.plane, paint.colour.rgba(), paint.gradient != nullptr, paint.shifted});
     if (gradient)
         command.gradient = *gradient;
 }
@@ -21,7 +21,7 @@ void SpriteCanvas::AddRectangle(QRectF rect, QColor colour)
 {
     Command& command = m_commands.emplace_back();
     command.rect = rect;
-    command.paints.push_back({0, colour.rgba(), false});
+    command.paints.push_back({0, colour.rgba(), false, false});
 }
 
 void SpriteCanvas::Run(const Command& command, Frame frame, QPoint offset, SpriteCache& cache,
@@ -33,7 +33,8 @@ void SpriteCanvas::Run(const Command& command, Frame frame, QPoint offset, Sprit
     }
     std::vector<LayerPaint> paints;
     for (const Paint& paint : command.paints)
-        paints.push_back({paint.plane, QColor::fromRgba(paint.colour), paint.gradient ? &command.gradient : nullptr});
+        paints.push_back(
+            {paint.plane, QColor::fromRgba(paint.colour), paint.gradient ? &command.gradient : nullptr, paint.shifted});
     SpriteGradient shifted = command.gradient;
     shifted.top -= offset.y();
     shifted.bottom -= offset.y();

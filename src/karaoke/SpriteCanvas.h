@@ -20,6 +20,7 @@ private:
         int plane;
         QRgb colour;
         bool gradient;
+        bool shifted;
         bool operator==(const Paint&) const = default;
     };
     struct Command {
@@ -44,7 +45,3 @@ private:
     QRect m_layerRect;
     bool m_layerMade = false;
 };
-
-/// Draws the layers of an outline shown at the scales given, over `box` of it and the pens' reach round it.
-std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, const SpriteLayers& layers, double scaleX,
-                                   double scaleY);
