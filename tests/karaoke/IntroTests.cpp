@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <QImage>
 #include <QPainter>
@@ -23,16 +22,6 @@
 namespace {
 
 constexpr QSize kSize{320, 180};
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name};
-    // Ended at exit, so that what the fonts keep goes with it.
-    static const std::unique_ptr<QGuiApplication> application(
-        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv));
-}
 
 IntroSettings Settings(int pixels = 24, QString singerName = {})
 {
@@ -63,7 +52,6 @@ struct Picture {
 
 TEST(IntroCard, TextsAreTrimmedDecoratedAndWrapped)
 {
-    EnsureApplication();
     struct Case {
         QString title, singer, singerName;
         int effect;
@@ -89,7 +77,6 @@ TEST(IntroCard, TextsAreTrimmedDecoratedAndWrapped)
 
 TEST(IntroCard, ShortTextsTakeEffectsZeroToSixAndLongOnesSevenOrEight)
 {
-    EnsureApplication();
     std::set<int> shortEffects, longEffects;
     for (uint32_t seed = 0; seed < 200; ++seed) {
         CMusicBoxEffectRenderer renderer(seed);
@@ -110,7 +97,6 @@ TEST(IntroCard, ShortTextsTakeEffectsZeroToSixAndLongOnesSevenOrEight)
 
 TEST(IntroCard, SpacingFollowsTheLyricFontAndTheHueSweepsUpAndDown)
 {
-    EnsureApplication();
     CMusicBoxEffectRenderer renderer(1);
     IntroSettings settings = Settings(12);
     settings.slimPadding = false;
@@ -133,7 +119,6 @@ TEST(IntroCard, SpacingFollowsTheLyricFontAndTheHueSweepsUpAndDown)
 
 TEST(IntroCard, EveryEffectDrawsItsOwnPictureAndNothingWithoutText)
 {
-    EnsureApplication();
     std::set<std::vector<uint8_t>> pictures;
     for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
         CMusicBoxEffectRenderer renderer(7);
@@ -162,7 +147,6 @@ TEST(IntroCard, EveryEffectDrawsItsOwnPictureAndNothingWithoutText)
 
 TEST(IntroCard, GlyphsGrowWithTheFadeAndUnfoldOneAfterAnother)
 {
-    EnsureApplication();
     const auto litBy = [](int effect, int variant, double t) {
         CMusicBoxEffectRenderer renderer(3);
         renderer.Feed(QStringLiteral("Hello"), {}, kSize, Settings());
@@ -200,7 +184,6 @@ std::pair<int, double> Difference(const Picture& a, const Picture& b)
 
 TEST(IntroSprites, LayLayersAsThePainterDrawsThemAlsoTurnedAndInPieces)
 {
-    EnsureApplication();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(40);
     QPainterPath outline;
@@ -251,7 +234,6 @@ TEST(IntroSprites, LayLayersAsThePainterDrawsThemAlsoTurnedAndInPieces)
 
 TEST(IntroSprites, ACardThatHoldsStillIsLaidInAgainAsItWasDrawn)
 {
-    EnsureApplication();
     for (int effect : {0, 6}) {
         CMusicBoxEffectRenderer renderer(5);
         renderer.Feed(QStringLiteral("Sky"), QStringLiteral("Jo"), kSize, Settings());
@@ -306,7 +288,6 @@ TEST(Stage, CurtainsOpenAfterTenSecondsAndTheSpotlightsFade)
 
 TEST(Stage, TheShippedCurtainsCoverThePictureUntilTheyOpen)
 {
-    EnsureApplication();
     CKtvSceneOverlay overlay(25, 5);
     OverlayLevels levels{};
     const auto middle = [&](int position) {
@@ -327,7 +308,6 @@ TEST(Stage, TheShippedCurtainsCoverThePictureUntilTheyOpen)
 
 TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
 {
-    EnsureApplication();
     const QString path = UserDataFolder() + "/Mask/Scene/KTV Open/image3.png";
     QDir().mkpath(QFileInfo(path).path());
     QImage opaque(64, 36, QImage::Format_RGB888);
@@ -351,7 +331,6 @@ TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
 
 TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
 {
-    EnsureApplication();
     CProductContext product(QStringLiteral("skins\\default\\default.ini"),
                             Profile::InIniFile(ScratchPath("intro.ini")));
     double position = 3;
