@@ -232,7 +232,6 @@ void CMusicBoxEffectRenderer::Draw(Frame frame, double t)
     }
     m_cycle = ColourOf(HSVToRGB(float(CycleHue(m_hueCounter++)), 1, 1), 255);
     m_flareAt = {-1, -1};
-    m_frame = frame;
     m_drawing = nullptr;
     m_sprites.Trim();
     m_canvas.Begin(frame);

@@ -165,7 +165,6 @@ private:
     std::array<Glyph, 4> m_backdropShapes;
     /// The glyph that the drawing styles lay into the frame.
     const Glyph* m_drawing = nullptr;
-    Frame m_frame;
     SpriteCache m_sprites;
     SpriteCanvas m_canvas;
     Layout m_at;
