@@ -2,8 +2,6 @@
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/IntroShapes.h"
 
-#include <QPainter>
-
 #include <cmath>
 #include <numbers>
 
@@ -55,6 +53,13 @@ void Rotate(QPainterPath& path, QPointF centre, double angle)
     MapPoints(path, [&](QPointF p) { return centre + RotatePoint(p - centre, angle); });
 }
 
+/// Every point of a path through a perspective, one for one, so that the grid that rides on it stays in its place.
+QPainterPath Warped(const QTransform& warp, QPainterPath path)
+{
+    MapPoints(path, [&](QPointF p) { return warp.map(p); });
+    return path;
+}
+
 const auto kNothingBefore = [](int, QPainterPath&) {};
 
 } // namespace
@@ -87,6 +92,7 @@ void CMusicBoxEffectRenderer::Row(const std::vector<Glyph>& glyphs, double fitte
                 m_at.x += (BoxWidth(glyph) + m_pad) * m_at.scale;
             continue;
         }
+        m_drawing = &glyph;
         QPainterPath path = glyph.path;
         before(int(i), path);
         ScalePath(path);
@@ -114,7 +120,7 @@ void CMusicBoxEffectRenderer::SingerRow(Before before, DrawGlyph draw, double y)
 }
 
 // Grows and shrinks in place, over backdrops; the singer slides in under a bar, a flare sweeping along it.
-void CMusicBoxEffectRenderer::Effect0(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect0(double t)
 {
     if (m_titleGlyphs.empty())
         return;
@@ -125,10 +131,10 @@ void CMusicBoxEffectRenderer::Effect0(QPainter& painter, double t)
         const double k = std::sin(w * kPi / 2);
         TitleRow(kNothingBefore, [&](int i, QPainterPath& path) {
             ScaleAbout(path, {0, 0}, k, k);
-            DrawBackdrop(painter, i, c, 1,
+            DrawBackdrop(i, c, 1,
                          QRectF(k * m_at.originX, k * m_at.originY, k * BoxWidth(m_titleGlyphs[i]) * m_at.scale,
                                 k * m_at.tallest * m_at.scale));
-            DrawOutlined(painter, path);
+            DrawOutlined(path);
         });
     } else {
         m_at.scale = 1.2;
@@ -145,19 +151,20 @@ void CMusicBoxEffectRenderer::Effect0(QPainter& painter, double t)
     const double f = (t - d) / (length - 2 * d) * 4;
     m_at.x = m_w / 2 * std::min(f, 0.5);
     const Glyph& whole = m_singerGlyphs.back();
+    m_drawing = &whole;
     QPainterPath path = whole.path;
     ScalePath(path);
     PlaceInRow(path, whole);
     const double h = whole.bounds.height() * m_at.scale / 2;
-    painter.fillRect(QRectF(m_at.originX, whole.bounds.y() + m_at.y + h, m_w / 2, h), QColor(255, 255, 255, 0x80));
-    DrawOutlined(painter, path);
+    m_canvas.AddRectangle(QRectF(m_at.originX, whole.bounds.y() + m_at.y + h, m_w / 2, h), QColor(255, 255, 255, 0x80));
+    DrawOutlined(path);
     if (0.5 < f && f < 1 && !m_flare.isNull())
         m_flareAt = QPoint(int((m_w - m_w / 4) * (f - 0.5) * 2 + m_w / 8 - m_flare.width() / 2.0),
                            int(m_at.y - m_flare.height() / 2.0));
 }
 
 // Five ways of zooming in and out, glyph by glyph.
-void CMusicBoxEffectRenderer::Effect1(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect1(double t)
 {
     const double length = kIntroSeconds, d = length / 8;
     const double w = TitleFade(t, d);
@@ -204,18 +211,18 @@ void CMusicBoxEffectRenderer::Effect1(QPainter& painter, double t)
     TitleRow(kNothingBefore, [&](int i, QPainterPath& path) {
         QRectF box(m_at.originX, m_at.originY, BoxWidth(m_titleGlyphs[i]) * m_at.scale, m_at.tallest * m_at.scale);
         transform(i, c, path, box);
-        DrawBackdrop(painter, i, c, w, box);
-        DrawOutlined(painter, path);
+        DrawBackdrop(i, c, w, box);
+        DrawOutlined(path);
     });
     SingerRow(kNothingBefore, [&](int j, QPainterPath& path) {
         QRectF box;
         transform(j, m, path, box);
-        DrawOutlined(painter, path);
+        DrawOutlined(path);
     });
 }
 
 // Glyphs unfold one after another.
-void CMusicBoxEffectRenderer::Effect2(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect2(double t)
 {
     const double w = TitleFade(t, kIntroSeconds / 5.0);
     if (w <= 0)
@@ -235,7 +242,7 @@ void CMusicBoxEffectRenderer::Effect2(QPainter& painter, double t)
                 ScaleAbout(path, {0, 0}, 1, e);
             else
                 ScaleAbout(path, {0, 0}, e, e);
-            DrawWhiteThenChrome(painter, path, e);
+            DrawWhiteThenChrome(path, e);
         };
     };
     TitleRow(kNothingBefore, unfold(int(m_titleGlyphs.size()), m_h / 4));
@@ -244,7 +251,7 @@ void CMusicBoxEffectRenderer::Effect2(QPainter& painter, double t)
 }
 
 // A crawl into the distance, or a swing or flip of the whole picture about a hinge.
-void CMusicBoxEffectRenderer::Effect3(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect3(double t)
 {
     const double p = TitleProgress(t);
     if (p <= 0)
@@ -258,7 +265,7 @@ void CMusicBoxEffectRenderer::Effect3(QPainter& painter, double t)
                 const double f = (H - q.y()) / distance + 1;
                 return QPointF(W / 2 + (q.x() - W / 2) / f, H - (H - q.y()) / f);
             });
-            DrawWhiteThenChrome(painter, path, std::cos(p * kPi / 2));
+            DrawWhiteThenChrome(path, std::cos(p * kPi / 2));
         };
         TitleRow([&](int, QPainterPath&) { m_at.y = rise; }, crawl);
         const double below = rise + m_at.tallest * m_at.scale + 2 * m_pad;
@@ -278,17 +285,17 @@ void CMusicBoxEffectRenderer::Effect3(QPainter& painter, double t)
     if (!QTransform::quadToQuad(QPolygonF({{0, 0}, {W, 0}, {W, H}, {0, H}}), quad, warp))
         return;
     const auto swing = [&](int, QPainterPath& path) {
-        QPainterPath white = warp.map(path);
-        DrawWhite(painter, white, s);
+        QPainterPath white = Warped(warp, path);
+        DrawWhite(white, s);
         path.translate(-1, -1);
-        DrawChrome(painter, warp.map(path), s);
+        DrawChrome(Warped(warp, path), s);
     };
     TitleRow(kNothingBefore, swing);
     SingerRow(kNothingBefore, swing);
 }
 
 // The text wraps round a cylinder that grows as it rises.
-void CMusicBoxEffectRenderer::Effect4(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect4(double t)
 {
     const double p = TitleProgress(t);
     if (p <= 0)
@@ -303,7 +310,7 @@ void CMusicBoxEffectRenderer::Effect4(QPainter& painter, double t)
             const double a = std::clamp((q.x() - W / 2) * 0.99999515 / radius, -kPi / 2, kPi / 2);
             return QPointF(W / 2 + radius * std::sin(a), q.y() - lift * std::cos(a));
         });
-        DrawWhiteThenChrome(painter, path, s);
+        DrawWhiteThenChrome(path, s);
     };
     Row(
         m_titleGlyphs, W, [&] { m_at.x = 0, m_at.y = H / 4; }, [&](int, QPainterPath&) { m_at.y = rise; }, wrap);
@@ -312,7 +319,7 @@ void CMusicBoxEffectRenderer::Effect4(QPainter& painter, double t)
 }
 
 // The title as a column at one edge, flying in along a curve or fading in glyph by glyph.
-void CMusicBoxEffectRenderer::Effect5(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect5(double t)
 {
     const double p = TitleProgress(t);
     if (p <= 0)
@@ -337,9 +344,9 @@ void CMusicBoxEffectRenderer::Effect5(QPainter& painter, double t)
             if (a <= 0)
                 return;
             DrawBackdrop(
-                painter, i, c, a,
+                i, c, a,
                 QRectF(m_at.originX, m_at.originY, m_at.widest * m_at.scale, BoxHeight(m_titleGlyphs[i]) * m_at.scale));
-            DrawWhiteThenChrome(painter, path, a);
+            DrawWhiteThenChrome(path, a);
         },
         true);
     Row(
@@ -360,12 +367,12 @@ void CMusicBoxEffectRenderer::Effect5(QPainter& painter, double t)
                 a = p <= 0.5 ? 0 : Tent(2 * (p - 0.5), 0.9);
             }
             if (a > 0)
-                DrawWhiteThenChrome(painter, path, a);
+                DrawWhiteThenChrome(path, a);
         });
 }
 
 // A spinning zoom in glowing colours, glyph by glyph or of the whole title.
-void CMusicBoxEffectRenderer::Effect6(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect6(double t)
 {
     if (m_titleGlyphs.empty())
         return;
@@ -380,6 +387,7 @@ void CMusicBoxEffectRenderer::Effect6(QPainter& painter, double t)
         const double w = FadeEnvelope(t, length, d);
         const Glyph& whole = m_titleGlyphs.back();
         if (w > 0 && !whole.Blank()) {
+            m_drawing = &whole;
             QPainterPath path = whole.path;
             ScalePath(path);
             PlaceInRow(path, whole);
@@ -388,7 +396,7 @@ void CMusicBoxEffectRenderer::Effect6(QPainter& painter, double t)
             const double zoom = t < d ? (k > 0 ? 1 / k : 10) : k;
             if (zoom < 10) {
                 ScaleAbout(path, {m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2}, zoom, zoom);
-                DrawGlow(painter, path, k, steps(zoom));
+                DrawGlow(path, k, steps(zoom));
             }
         }
     } else {
@@ -414,10 +422,10 @@ void CMusicBoxEffectRenderer::Effect6(QPainter& painter, double t)
                     const QPointF about(m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2);
                     ScaleAbout(path, about, zoom, zoom);
                     const QPointF origin = about + (QPointF(m_at.originX + dx, m_at.originY) - about) * zoom;
-                    DrawBackdrop(painter, i, c, k,
+                    DrawBackdrop(i, c, k,
                                  QRectF(origin, QSizeF(BoxWidth(m_titleGlyphs[i]) * m_at.scale * zoom,
                                                        m_at.tallest * m_at.scale * zoom)));
-                    DrawGlow(painter, path, k, steps(zoom));
+                    DrawGlow(path, k, steps(zoom));
                 });
         }
     }
@@ -444,7 +452,7 @@ void CMusicBoxEffectRenderer::Effect6(QPainter& painter, double t)
                 a = Tent(u, 0.9);
             }
             if (a > 0)
-                DrawGlow(painter, path, a, 9);
+                DrawGlow(path, a, 9);
         });
 }
 
@@ -476,7 +484,7 @@ struct Cubic {
 } // namespace
 
 // The whole text bent along a curve that straightens, or scrolling along a fixed one.
-void CMusicBoxEffectRenderer::Effect7(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect7(double t)
 {
     if (m_titleGlyphs.empty())
         return;
@@ -487,6 +495,7 @@ void CMusicBoxEffectRenderer::Effect7(QPainter& painter, double t)
         return;
     m_at.scale = 1.2;
     MeasureWhole(m_titleGlyphs, W);
+    m_drawing = &whole;
     QPainterPath path = whole.path;
     ScalePath(path);
     Cubic curve;
@@ -499,7 +508,7 @@ void CMusicBoxEffectRenderer::Effect7(QPainter& painter, double t)
             const double f = 1 - 2 * (p - 0.5);
             ScaleAbout(path, {W / 2, H / 4 + m_at.tallest * m_at.scale / 2}, f, f);
             if (f > 0)
-                DrawWhiteThenChrome(painter, path, f);
+                DrawWhiteThenChrome(path, f);
             return;
         }
         const double a = kPi / 4 * std::cos(2 * p * kPi / 2);
@@ -520,11 +529,11 @@ void CMusicBoxEffectRenderer::Effect7(QPainter& painter, double t)
     }
     MapPoints(path, [&](QPointF q) { return curve.Bend(q, W); });
     if (alpha > 0)
-        DrawWhiteThenChrome(painter, path, alpha);
+        DrawWhiteThenChrome(path, alpha);
 }
 
 // The whole text on a globe, in place or rolling across.
-void CMusicBoxEffectRenderer::Effect8(QPainter& painter, double t)
+void CMusicBoxEffectRenderer::Effect8(double t)
 {
     if (m_titleGlyphs.empty())
         return;
@@ -536,6 +545,7 @@ void CMusicBoxEffectRenderer::Effect8(QPainter& painter, double t)
     MeasureWhole(m_titleGlyphs, m_w * 3 / 4);
     m_at.x = m_w / 8;
     m_at.y = m_variant == 0 ? std::cos(p * kPi / 2) * m_h : m_h / 4;
+    m_drawing = &whole;
     QPainterPath path = whole.path;
     ScalePath(path);
     PlaceInRow(path, whole);
@@ -558,5 +568,5 @@ void CMusicBoxEffectRenderer::Effect8(QPainter& painter, double t)
         });
     }
     if (s > 0)
-        DrawWhiteThenChrome(painter, path, s);
+        DrawWhiteThenChrome(path, s);
 }

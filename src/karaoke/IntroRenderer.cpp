@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QPainter>
 
 #include <cmath>
 
@@ -152,6 +151,8 @@ void CMusicBoxEffectRenderer::Prepare()
     m_titleGlyphs = BuildGlyphs(m_title, false);
     m_singerGlyphs = BuildGlyphs(m_singer, true);
     m_lyric = ColourOf(m_settings.lyricColour, 255);
+    m_sprites.Clear();
+    MakeBackdropShapes();
     LoadFlare();
 }
 
@@ -176,8 +177,9 @@ std::vector<CMusicBoxEffectRenderer::Glyph> CMusicBoxEffectRenderer::BuildGlyphs
         Glyph glyph;
         glyph.text = character;
         if (!character.trimmed().isEmpty())
-            glyph.path.addText(origin, font, character);
-        glyph.bounds = glyph.path.boundingRect();
+            glyph.outline.addText(origin, font, character);
+        glyph.bounds = glyph.outline.boundingRect();
+        AttachMesh(glyph, glyphs.size() == size_t(characters.size() - 1));
         glyphs.push_back(std::move(glyph));
     }
     return glyphs;
@@ -230,19 +232,16 @@ void CMusicBoxEffectRenderer::Draw(Frame frame, double t)
     }
     m_cycle = ColourOf(HSVToRGB(float(CycleHue(m_hueCounter++)), 1, 1), 255);
     m_flareAt = {-1, -1};
-    {
-        QImage image(frame.pixels, frame.width, frame.height, frame.pitch, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.translate(0, frame.height);
-        painter.scale(1, -1);
-        using EffectRoutine = void (CMusicBoxEffectRenderer::*)(QPainter&, double);
-        static constexpr EffectRoutine kEffects[kEffectCount]{
-            &CMusicBoxEffectRenderer::Effect0, &CMusicBoxEffectRenderer::Effect1, &CMusicBoxEffectRenderer::Effect2,
-            &CMusicBoxEffectRenderer::Effect3, &CMusicBoxEffectRenderer::Effect4, &CMusicBoxEffectRenderer::Effect5,
-            &CMusicBoxEffectRenderer::Effect6, &CMusicBoxEffectRenderer::Effect7, &CMusicBoxEffectRenderer::Effect8};
-        (this->*kEffects[m_effect >= 0 && m_effect < kEffectCount ? m_effect : 0])(painter, t);
-    }
+    m_drawing = nullptr;
+    m_sprites.Trim();
+    m_canvas.Begin(frame);
+    using EffectRoutine = void (CMusicBoxEffectRenderer::*)(double);
+    static constexpr EffectRoutine kEffects[kEffectCount]{
+        &CMusicBoxEffectRenderer::Effect0, &CMusicBoxEffectRenderer::Effect1, &CMusicBoxEffectRenderer::Effect2,
+        &CMusicBoxEffectRenderer::Effect3, &CMusicBoxEffectRenderer::Effect4, &CMusicBoxEffectRenderer::Effect5,
+        &CMusicBoxEffectRenderer::Effect6, &CMusicBoxEffectRenderer::Effect7, &CMusicBoxEffectRenderer::Effect8};
+    (this->*kEffects[m_effect >= 0 && m_effect < kEffectCount ? m_effect : 0])(t);
+    m_canvas.Finish(m_sprites);
     if (m_flareAt != QPoint(-1, -1) && !m_flare.isNull()) {
         const ConstFrame flare{m_flare.constBits(), m_flare.width(), m_flare.height(), int(m_flare.bytesPerLine())};
         BlendFrameRect(frame, m_flareAt, flare, QRect(QPoint(0, 0), m_flare.size()));
@@ -291,7 +290,7 @@ void CMusicBoxEffectRenderer::MeasureWhole(const std::vector<Glyph>& glyphs, dou
 void CMusicBoxEffectRenderer::ScalePath(QPainterPath& path) const
 {
     if (m_at.scale != 1)
-        path = QTransform::fromScale(m_at.scale, m_at.scale).map(path);
+        ScaleAbout(path, {0, 0}, m_at.scale, m_at.scale);
 }
 
 void CMusicBoxEffectRenderer::PlaceInRow(QPainterPath& path, const Glyph& glyph)
@@ -332,126 +331,6 @@ void CMusicBoxEffectRenderer::MoveAlongPath(const std::vector<QPointF>& path, do
     points.translate(at);
     m_at.originX += at.x();
     m_at.originY += at.y();
-}
-
-// Drawing styles.
-
-namespace {
-
-QPen RoundPen(const QColor& colour, double width)
-{
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-int AlphaByte(double base, double alpha)
-{
-    return std::clamp(int(base * alpha), 0, 255);
-}
-
-} // namespace
-
-void CMusicBoxEffectRenderer::DrawOutlined(QPainter& painter, const QPainterPath& path) const
-{
-    QColor outer = m_lyric, inner = m_lyric;
-    outer.setAlpha(85);
-    inner.setAlpha(127);
-    painter.strokePath(path, RoundPen(outer, 9));
-    painter.strokePath(path, RoundPen(inner, 4.5));
-    painter.strokePath(path, RoundPen(QColor(255, 255, 255, 255), 1));
-    painter.fillPath(path, QColor(255, 255, 255, 200));
-}
-
-void CMusicBoxEffectRenderer::DrawWhite(QPainter& painter, QPainterPath& path, double alpha) const
-{
-    const int a = AlphaByte(240, alpha);
-    painter.strokePath(path, RoundPen(QColor(255, 255, 255, a), 5 * std::max(1.0, m_at.scale)));
-    painter.fillPath(path, QColor(255, 255, 255, a));
-    painter.strokePath(path, RoundPen(QColor(0, 0, 0, a), 2));
-    path.translate(-1, -1);
-}
-
-void CMusicBoxEffectRenderer::DrawChrome(QPainter& painter, const QPainterPath& path, double alpha) const
-{
-    double top = m_h, bottom = 0;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        top = std::min(top, path.elementAt(i).y);
-        bottom = std::max(bottom, path.elementAt(i).y);
-    }
-    const int a = AlphaByte(240, alpha);
-    const auto shade = [&](double factor) {
-        return QColor(int(m_cycle.red() * factor), int(m_cycle.green() * factor), int(m_cycle.blue() * factor), a);
-    };
-    QLinearGradient gradient(0, top, 0, bottom > top ? bottom : top + 1);
-    gradient.setSpread(QGradient::RepeatSpread);
-    gradient.setColorAt(0, shade(1));
-    gradient.setColorAt(0.5, shade(1));
-    gradient.setColorAt(0.55, shade(0.9));
-    gradient.setColorAt(0.6, shade(0.5));
-    gradient.setColorAt(1, shade(0.82));
-    painter.strokePath(path, RoundPen(shade(1), 1));
-    painter.fillPath(path, gradient);
-}
-
-void CMusicBoxEffectRenderer::DrawGlow(QPainter& painter, const QPainterPath& path, double alpha, int steps) const
-{
-    // A glyph zoomed past the frame's edge draws nothing there.
-    const double widest = 2.0 * steps;
-    if (!path.controlPointRect().adjusted(-widest, -widest, widest, widest).intersects(QRectF(0, 0, m_w, m_h)))
-        return;
-    for (int i = 0; i < steps; ++i) {
-        QColor colour = m_cycle;
-        colour.setAlpha(AlphaByte(128 * i / steps, alpha));
-        // The widest ring is transparent.
-        if (colour.alpha() == 0)
-            continue;
-        painter.strokePath(path, RoundPen(colour, 2.0 * (steps - i)));
-    }
-    const int a = AlphaByte(240, alpha);
-    painter.strokePath(path, RoundPen(QColor(255, 255, 255, a), 1));
-    painter.fillPath(path, QColor(255, 255, 255, a));
-}
-
-void CMusicBoxEffectRenderer::DrawWhiteThenChrome(QPainter& painter, QPainterPath path, double alpha) const
-{
-    DrawWhite(painter, path, alpha);
-    DrawChrome(painter, path, alpha);
-}
-
-void CMusicBoxEffectRenderer::DrawBackdrop(QPainter& painter, int index, int count, double alpha, QRectF rect) const
-{
-    if (count <= 1)
-        return;
-    const QColor colour = ColourOf(HSVToRGB(float(index * 360 / (count - 1) % 360), 1, 1), AlphaByte(128, alpha));
-    QPainterPath shape;
-    const QPointF centre = rect.center();
-    switch (m_backdrop) {
-    case 0:
-        shape.addRect(rect);
-        painter.strokePath(shape, RoundPen(QColor(0x20, 0x20, 0x20, AlphaByte(128, alpha)), 4));
-        painter.strokePath(shape, RoundPen(QColor(255, 255, 255, AlphaByte(128, alpha)), 2));
-        break;
-    case 1:
-        shape.moveTo(centre.x(), centre.y() - 0.6 * rect.height());
-        shape.lineTo(centre.x() + 0.6 * rect.width(), centre.y());
-        shape.lineTo(centre.x(), centre.y() + 0.6 * rect.height());
-        shape.lineTo(centre.x() - 0.6 * rect.width(), centre.y());
-        shape.closeSubpath();
-        break;
-    case 2:
-        shape.addEllipse(rect);
-        shape.moveTo(rect.left(), centre.y());
-        shape.lineTo(rect.right(), centre.y());
-        shape.moveTo(centre.x(), rect.top());
-        shape.lineTo(centre.x(), rect.bottom());
-        break;
-    default:
-        shape.addPolygon(QPolygonF({rect.topLeft(), rect.topRight(), centre, rect.topLeft()}));
-        shape.addPolygon(QPolygonF({rect.bottomLeft(), rect.bottomRight(), centre, rect.bottomLeft()}));
-        shape.addPolygon(QPolygonF({rect.topLeft(), rect.bottomLeft(), centre, rect.topLeft()}));
-        shape.addPolygon(QPolygonF({rect.topRight(), rect.bottomRight(), centre, rect.topRight()}));
-    }
-    painter.strokePath(shape, RoundPen(colour, 1));
-    painter.fillPath(shape, colour);
 }
 
 std::vector<QPointF> FlattenPath(const QPainterPath& path, double flatness)

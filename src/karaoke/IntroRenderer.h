@@ -3,6 +3,7 @@
 // The animated card that opens a song on the preview: its title and singer, drawn in one of nine ways.
 
 #include "content/frames/Frame.h"
+#include "karaoke/SpriteCanvas.h"
 #include "platform/base/Color.h"
 
 #include <QFont>
@@ -11,11 +12,10 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <mutex>
 #include <random>
 #include <vector>
-
-class QPainter;
 
 /// What the karaoke pane's settings give to an intro.
 struct IntroSettings {
@@ -60,11 +60,17 @@ public:
     /// Where the flare comes from; a missing file leaves the intro without one.
     static QString FlareFile();
 
+    /// A character's outline, or the whole text's. Its path carries, after the outline, a grid of points over the
+    /// outline's box that every transformation moves with it; drawing reads from them where the outline went.
     struct Glyph {
         QPainterPath path;
+        QPainterPath outline;
         QRectF bounds;
         QString text;
-        bool Blank() const { return path.isEmpty(); }
+        int meshStart = 0;
+        int meshColumns = 0, meshRows = 0;
+        QRectF meshBox;
+        bool Blank() const { return outline.isEmpty(); }
         bool Marker() const { return text == QStringLiteral("※"); }
     };
 
@@ -93,12 +99,29 @@ private:
     void PlaceInColumn(QPainterPath& path, const Glyph& glyph);
     void MoveAlongPath(const std::vector<QPointF>& path, double f, QPainterPath& points);
 
-    void DrawOutlined(QPainter& painter, const QPainterPath& path) const;
-    void DrawWhite(QPainter& painter, QPainterPath& path, double alpha) const;
-    void DrawChrome(QPainter& painter, const QPainterPath& path, double alpha) const;
-    void DrawGlow(QPainter& painter, const QPainterPath& path, double alpha, int steps) const;
-    void DrawWhiteThenChrome(QPainter& painter, QPainterPath path, double alpha) const;
-    void DrawBackdrop(QPainter& painter, int index, int count, double alpha, QRectF rect) const;
+    static void AttachMesh(Glyph& glyph, bool wholeText);
+    void MakeBackdropShapes();
+    /// Lays the layers of `glyph` into the frame where `at` (column, row of its grid) puts its grid's points.
+    template <class GridPoint>
+    void DrawLayers(const Glyph& glyph, GridPoint at, int style, const SpriteLayers& layers,
+                    std::span<const LayerPaint> paints);
+    /// The part of the grid between two of its columns.
+    template <class GridPoint>
+    void DrawTile(const Glyph& glyph, GridPoint at, int tile, int first, int last, int style,
+                  const SpriteLayers& layers, std::span<const LayerPaint> paints);
+    /// The same for the glyph being drawn, moved and bent as `path` is.
+    void DrawPath(const QPainterPath& path, int style, const SpriteLayers& layers, std::span<const LayerPaint> paints);
+
+    void DrawOutlined(const QPainterPath& path);
+    void DrawWhite(QPainterPath& path, double alpha);
+    void DrawChrome(const QPainterPath& path, double alpha);
+    /// The chrome's shades down the outline's points, moved down by `shift`, with alpha `a`.
+    SpriteGradient ChromeGradient(const QPainterPath& path, double shift, int a) const;
+    void DrawGlow(const QPainterPath& path, double alpha, int steps);
+    void DrawWhiteThenChrome(QPainterPath path, double alpha);
+    void DrawBackdrop(int index, int count, double alpha, QRectF rect);
+    /// The white style's pen and the layers that it and the chrome style draw.
+    SpriteLayers WhiteLayers(int& style) const;
 
     /// Lays out entries 0 to n - 1 of `glyphs` as a row (or a column) fitted to `fitted`, with `start` setting the
     /// cursor after the measure. Each glyph that is drawn is copied, given to `before` unscaled, scaled, placed and
@@ -118,15 +141,15 @@ private:
     /// p, the part of the intro gone by, at most 1; 0 without a title.
     double TitleProgress(double t) const;
 
-    void Effect0(QPainter& painter, double t);
-    void Effect1(QPainter& painter, double t);
-    void Effect2(QPainter& painter, double t);
-    void Effect3(QPainter& painter, double t);
-    void Effect4(QPainter& painter, double t);
-    void Effect5(QPainter& painter, double t);
-    void Effect6(QPainter& painter, double t);
-    void Effect7(QPainter& painter, double t);
-    void Effect8(QPainter& painter, double t);
+    void Effect0(double t);
+    void Effect1(double t);
+    void Effect2(double t);
+    void Effect3(double t);
+    void Effect4(double t);
+    void Effect5(double t);
+    void Effect6(double t);
+    void Effect7(double t);
+    void Effect8(double t);
 
     std::mutex m_lock;
     std::mt19937 m_random;
@@ -138,6 +161,12 @@ private:
     QString m_fedTitle, m_fedSinger;
     int m_effect = 0, m_variant = 0, m_backdrop = 0, m_lyricAnimation = 0;
     std::vector<Glyph> m_titleGlyphs, m_singerGlyphs;
+    /// The four backdrop shapes in a unit square.
+    std::array<Glyph, 4> m_backdropShapes;
+    /// The glyph that the drawing styles lay into the frame.
+    const Glyph* m_drawing = nullptr;
+    SpriteCache m_sprites;
+    SpriteCanvas m_canvas;
     Layout m_at;
     double m_w = 0, m_h = 0;
     double m_spaceAdvance = 9, m_pad = 9;

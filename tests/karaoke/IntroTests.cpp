@@ -1,6 +1,7 @@
 #include "content/ProductContext.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/IntroShapes.h"
+#include "karaoke/IntroSprites.h"
 #include "karaoke/SceneOverlay.h"
 #include "karaoke/SongLyrics.h"
 #include "platform/base/Paths.h"
@@ -10,9 +11,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <QImage>
+#include <QPainter>
 #include <memory>
 
 #include <cmath>
@@ -21,16 +22,6 @@
 namespace {
 
 constexpr QSize kSize{320, 180};
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name};
-    // Ended at exit, so that what the fonts keep goes with it.
-    static const std::unique_ptr<QGuiApplication> application(
-        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv));
-}
 
 IntroSettings Settings(int pixels = 24, QString singerName = {})
 {
@@ -61,7 +52,6 @@ struct Picture {
 
 TEST(IntroCard, TextsAreTrimmedDecoratedAndWrapped)
 {
-    EnsureApplication();
     struct Case {
         QString title, singer, singerName;
         int effect;
@@ -87,7 +77,6 @@ TEST(IntroCard, TextsAreTrimmedDecoratedAndWrapped)
 
 TEST(IntroCard, ShortTextsTakeEffectsZeroToSixAndLongOnesSevenOrEight)
 {
-    EnsureApplication();
     std::set<int> shortEffects, longEffects;
     for (uint32_t seed = 0; seed < 200; ++seed) {
         CMusicBoxEffectRenderer renderer(seed);
@@ -108,7 +97,6 @@ TEST(IntroCard, ShortTextsTakeEffectsZeroToSixAndLongOnesSevenOrEight)
 
 TEST(IntroCard, SpacingFollowsTheLyricFontAndTheHueSweepsUpAndDown)
 {
-    EnsureApplication();
     CMusicBoxEffectRenderer renderer(1);
     IntroSettings settings = Settings(12);
     settings.slimPadding = false;
@@ -131,7 +119,6 @@ TEST(IntroCard, SpacingFollowsTheLyricFontAndTheHueSweepsUpAndDown)
 
 TEST(IntroCard, EveryEffectDrawsItsOwnPictureAndNothingWithoutText)
 {
-    EnsureApplication();
     std::set<std::vector<uint8_t>> pictures;
     for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
         CMusicBoxEffectRenderer renderer(7);
@@ -160,7 +147,6 @@ TEST(IntroCard, EveryEffectDrawsItsOwnPictureAndNothingWithoutText)
 
 TEST(IntroCard, GlyphsGrowWithTheFadeAndUnfoldOneAfterAnother)
 {
-    EnsureApplication();
     const auto litBy = [](int effect, int variant, double t) {
         CMusicBoxEffectRenderer renderer(3);
         renderer.Feed(QStringLiteral("Hello"), {}, kSize, Settings());
@@ -179,6 +165,97 @@ TEST(IntroCard, GlyphsGrowWithTheFadeAndUnfoldOneAfterAnother)
     const double half = std::asin(0.5) / (3.14159265358979 / 2) * 2;
     EXPECT_GT(litBy(2, 2, half), 0);
     EXPECT_LT(litBy(2, 2, half), litBy(2, 2, 3) * 3 / 4);
+}
+
+/// How far two pictures are apart: the largest difference of a byte, and the mean one.
+std::pair<int, double> Difference(const Picture& a, const Picture& b)
+{
+    int largest = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.bytes.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            const int d = std::abs(int(a.bytes[i + c]) - int(b.bytes[i + c]));
+            largest = std::max(largest, d);
+            sum += d;
+        }
+    }
+    return {largest, sum / double(a.bytes.size() / 4 * 3)};
+}
+
+TEST(IntroSprites, LayLayersAsThePainterDrawsThemAlsoTurnedAndInPieces)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    QPainterPath outline;
+    outline.addText(QPointF(0, 40), font, QStringLiteral("Rg"));
+    const SpriteLayers layers{9, 4.5, 1, 0};
+    const QColor glow(255, 160, 0, 85), inner(255, 160, 0, 127), edge(255, 255, 255), fill(255, 255, 255, 200);
+    const LayerPaint paints[]{{0, glow}, {1, inner}, {2, edge}, {3, fill}};
+    struct Case {
+        double angle; ///< Degrees.
+        int cells;    ///< Of the mesh, each way.
+    };
+    for (const Case& c : {Case{0, 1}, Case{0, 7}, Case{30, 1}, Case{-75, 5}}) {
+        const QTransform place = QTransform().translate(150.3, 80.6).rotate(c.angle).translate(-20, -20);
+        Picture painted;
+        {
+            QImage image(painted.bytes.data(), kSize.width(), kSize.height(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(0, kSize.height());
+            painter.scale(1, -1);
+            const QPainterPath path = place.map(outline);
+            const auto pen = [](QColor colour, double width) {
+                return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            };
+            painter.strokePath(path, pen(glow, 9));
+            painter.strokePath(path, pen(inner, 4.5));
+            painter.strokePath(path, pen(edge, 1));
+            painter.fillPath(path, fill);
+        }
+        const std::unique_ptr<Sprite> sprite = MakeSprite(outline, outline.controlPointRect(), layers, 1, 1);
+        SpriteMesh mesh{c.cells + 1, c.cells + 1, {}, {}};
+        for (int row = 0; row <= c.cells; ++row) {
+            for (int column = 0; column <= c.cells; ++column) {
+                const QPointF texel(sprite->width * double(column) / c.cells, sprite->height * double(row) / c.cells);
+                mesh.texel.push_back(texel);
+                mesh.screen.push_back(place.map(sprite->origin + texel));
+            }
+        }
+        Picture laid;
+        DrawSprite(laid.frame, *sprite, mesh, paints);
+        const auto [largest, mean] = Difference(painted, laid);
+        EXPECT_GT(laid.Lit(), 1500) << c.angle;
+        EXPECT_LT(mean, 0.5) << c.angle << " degrees, " << c.cells << " cells";
+        // A one-pixel pen laid at a slant, between the sprite's pixels, spreads over two.
+        EXPECT_LE(largest, 128) << c.angle << " degrees, " << c.cells << " cells";
+    }
+}
+
+TEST(IntroSprites, ACardThatHoldsStillIsLaidInAgainAsItWasDrawn)
+{
+    for (int effect : {0, 6}) {
+        CMusicBoxEffectRenderer renderer(5);
+        renderer.Feed(QStringLiteral("Sky"), QStringLiteral("Jo"), kSize, Settings());
+        renderer.Choose(effect, 0, 0);
+        std::vector<Picture> frames(3);
+        for (Picture& frame : frames) {
+            std::ranges::fill(frame.bytes, uint8_t(70));
+            renderer.Draw(frame.frame, 5.0);
+        }
+        // Effect 0 holds still in the middle of the intro: the first frame is drawn sprite by sprite and layer by
+        // layer, the second lays each sprite's layers over one another first and makes the picture that they make,
+        // the third lays that in again. Effect 6's glow takes another colour every frame.
+        const auto [firstLargest, firstMean] = Difference(frames[0], frames[1]);
+        const auto [largest, mean] = Difference(frames[1], frames[2]);
+        if (effect == 0) {
+            EXPECT_LT(firstMean, 0.5);
+            EXPECT_LE(firstLargest, 64);
+            EXPECT_LE(largest, 0);
+        } else {
+            EXPECT_GT(mean, 0);
+        }
+    }
 }
 
 TEST(Stage, CurtainsOpenAfterTenSecondsAndTheSpotlightsFade)
@@ -211,7 +288,6 @@ TEST(Stage, CurtainsOpenAfterTenSecondsAndTheSpotlightsFade)
 
 TEST(Stage, TheShippedCurtainsCoverThePictureUntilTheyOpen)
 {
-    EnsureApplication();
     CKtvSceneOverlay overlay(25, 5);
     OverlayLevels levels{};
     const auto middle = [&](int position) {
@@ -232,7 +308,6 @@ TEST(Stage, TheShippedCurtainsCoverThePictureUntilTheyOpen)
 
 TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
 {
-    EnsureApplication();
     const QString path = UserDataFolder() + "/Mask/Scene/KTV Open/image3.png";
     QDir().mkpath(QFileInfo(path).path());
     QImage opaque(64, 36, QImage::Format_RGB888);
@@ -256,7 +331,6 @@ TEST(Stage, AnOverlayWithoutAlphaCoversTheFrame)
 
 TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
 {
-    EnsureApplication();
     CProductContext product(QStringLiteral("skins\\default\\default.ini"),
                             Profile::InIniFile(ScratchPath("intro.ini")));
     double position = 3;

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 
@@ -177,10 +176,6 @@ protected:
         return pixels;
     }
 
-    int m_argc = 1;
-    char m_name[8] = "tests";
-    char* m_argv[1] = {m_name};
-    QGuiApplication m_application{m_argc, m_argv};
     const Lyrics m_lyrics = *ParseLrc(QStringLiteral("[00:10.00]MMMMMMMM\n[00:14.00]WWWWWWWW\n[00:18.00]HHHH\n"));
     const LyricStyle m_style{.sung = QColor(255, 0, 0), .unsung = QColor(0, 255, 0), .outline = QColor(0, 0, 255)};
 };
@@ -243,10 +238,6 @@ TEST_F(LyricDrawing, EachModeLaysTheLinesOutItsOwnWay)
 
 TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
 {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name};
-    QGuiApplication application(argc, argv);
     CProductContext product(QStringLiteral("skins\\default\\default.ini"),
                             Profile::InIniFile(ScratchPath("karaoke.ini")));
     SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:00.00]Sing along\n"))));
