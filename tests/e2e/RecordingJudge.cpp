@@ -26,10 +26,13 @@ QByteArray Ffprobe(const QString& file, const QStringList& arguments)
     return OutputOf(QStringList{"ffprobe", "-v", "error"} + arguments + QStringList{file});
 }
 
-double StartTime(const QString& file, const QString& stream)
+/// When the first decoded sound is heard. A decoder may keep its first blocks to itself, so this can be later than the
+/// stream's start.
+double FirstSoundTime(const QString& file)
 {
-    return QString::fromUtf8(
-               Ffprobe(file, {"-select_streams", stream, "-show_entries", "stream=start_time", "-of", "csv=p=0"}))
+    return QString::fromUtf8(Ffprobe(file, {"-select_streams", "a", "-read_intervals", "%+1", "-show_entries",
+                                            "frame=best_effort_timestamp_time", "-of", "csv=p=0"}))
+        .section('\n', 0, 0)
         .trimmed()
         .toDouble();
 }
@@ -163,7 +166,7 @@ std::vector<double> BeepTimes(const QString& file, double hertz)
     int peak = 0;
     for (const int16_t sample : samples)
         peak = std::max(peak, std::abs(int(sample)));
-    const double start = StartTime(file, "a");
+    const double start = FirstSoundTime(file);
     std::vector<double> beeps;
     double lastLoud = -kBeepGap;
     for (size_t i = 0; i < samples.size(); ++i) {
