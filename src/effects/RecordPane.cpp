@@ -498,8 +498,13 @@ void myToolRightClientRecord::StartRecording()
         }
         WAVEFORMATEX wave{};
         InitDefaultWaveFormat(wave);
-        const WAVEFORMATEX* captured = StartRecordAudioCapture(wave, m_grid->FindItem(kAudioDeviceId)->GetValue(), mix,
-                                                               mute, leftRight, std::move(meter));
+        const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
+        const WAVEFORMATEX* captured =
+            StartRecordAudioCapture(wave, device, mix, mute, leftRight, std::move(meter),
+                                    [pane = QPointer<myToolRightClientRecord>(this), device] {
+                                        if (pane)
+                                            pane->OnSoundDeviceLost(device);
+                                    });
         m_audioGraphRunning = true;
         soundMissing = !captured || captured->nChannels == 0;
         if (!soundMissing) {
@@ -596,6 +601,16 @@ void myToolRightClientRecord::OnRecorderFailed(const QString& text)
         ShowFailure(text);
 }
 
+void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
+{
+    // The capture graph has stopped itself.
+    m_audioGraphRunning = false;
+    if (Product().Recording.preview.state.IsIdle() && !Product().Recording.preview.writer)
+        return;
+    if (!StopRecording(true))
+        ShowFailure(Tr(kSoundDeviceLostText).arg(device));
+}
+
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
     SetStatus(text);
@@ -607,22 +622,26 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
 
 void myToolRightClientRecord::OnRecordRecord()
 {
+    m_click.Play();
     StartRecording();
 }
 
 void myToolRightClientRecord::OnRecordPause()
 {
+    m_click.Play();
     TogglePause();
 }
 
 void myToolRightClientRecord::OnRecordStop()
 {
     StopRecording(true);
+    m_click.Play();
     ToolButton(kPauseCommand)->setText(Tr(kPauseText));
 }
 
 void myToolRightClientRecord::OnRecordPhoto()
 {
+    m_click.Play();
     Product().Preview.request = PreviewRequest::Photo;
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {

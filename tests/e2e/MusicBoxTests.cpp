@@ -1,6 +1,7 @@
 #include "e2e/Player.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -22,6 +23,9 @@ constexpr QPoint kPlayPause{790, 487};
 constexpr QPoint kNext{821, 487};
 constexpr QPoint kRepeat{734, 516};
 constexpr QPoint kChannel{845, 516};
+constexpr QPoint kRecord{762, 516};
+constexpr QPoint kRecordPause{793, 516};
+constexpr QPoint kRecordStop{821, 516};
 constexpr int kSeekBarLeft = 724;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
@@ -214,4 +218,35 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
         << "the sung song did not follow the tone";
     EXPECT_GT(std::chrono::steady_clock::now() - ended, 8s) << "the tone came again instead of the sung song";
     player->WindowPicture().save(ScratchPath("music box after a restart.png"));
+}
+
+TEST_F(MusicBox, TheMiniPlayerRecordsTheSongIntoAFileNamedAfterIt)
+{
+    const QString home = ScratchPath("home mini player recording");
+    QDir().mkpath(home);
+    qputenv("MELODRA_HOME", home.toUtf8());
+    const QString song = SungSong();
+    Start();
+    AddFile(song);
+    DoubleClickRow(0);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecord);
+    std::this_thread::sleep_for(3s);
+    player->Click(kRecordPause);
+    std::this_thread::sleep_for(1s);
+    player->WindowPicture().save("music box recording paused.png");
+    player->Click(kRecordPause);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecordStop);
+    std::this_thread::sleep_for(1s);
+    player->WindowPicture().save("music box recording stopped.png");
+
+    const QStringList files = QDir(home + "/Output").entryList({"*.FLV"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("Morning\\.[0-9]{14}_[0-9]+\\.FLV"));
+    const ProcessResult probed = RunProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", home + "/Output/" + files[0]});
+    // Five seconds were recorded, one of them paused.
+    EXPECT_NEAR(probed.output.trimmed().toDouble(), 5, 1);
+    qunsetenv("MELODRA_HOME");
 }

@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QTimerEvent>
 
+#include <string_view>
+
 namespace {
 
 const QString kSkinSection = QStringLiteral("Ctrl.MusicBox");
@@ -109,6 +111,34 @@ QString AudioStreamMenuText(QString name)
 void SetMusicBoxRecorder(MusicBoxRecorder recorder)
 {
     Recorder() = std::move(recorder);
+}
+
+void RefreshMusicBoxRecordButtons()
+{
+    if (g_player)
+        g_player->RefreshCommandStates();
+}
+
+QString RecordingNamePrefix(QString songName)
+{
+    for (const char16_t forbidden : std::u16string_view(u"\\/:*?<>|"))
+        songName.replace(QChar(forbidden), QChar(u'_'));
+    return songName.left(64);
+}
+
+void CChildViewMusicBoxViewRightPlayer::RecordSong()
+{
+    if (!Recorder().record)
+        return;
+    QString name;
+    if (m_engine) {
+        const CAutoLock hold(Product().Karaoke.lock);
+        name = Product().Karaoke.song->title;
+    }
+    Product().Recording.namePrefix.Set(RecordingNamePrefix(name));
+    Recorder().record();
+    // The name was for this recording alone, whether it started or not.
+    Product().Recording.namePrefix.Set(QString());
 }
 
 /// Appends the engine's audio streams to the menu, each with its command, the enabled one checked.
@@ -367,8 +397,7 @@ void CChildViewMusicBoxViewRightPlayer::RunCommand(CommandId command)
         OnMute();
         break;
     case kRecordCommand:
-        if (Recorder().record)
-            Recorder().record();
+        RecordSong();
         break;
     case kRecordPauseCommand:
         if (Recorder().pause)
@@ -540,8 +569,8 @@ void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
     if (hasLyrics)
         FeedPreviewEffect(Product(), title, artist);
     OnMusicPlayerPlay();
-    if (autoRecord.exchange(false) && Recorder().record && Product().Recording.preview.state.IsIdle())
-        Recorder().record();
+    if (autoRecord.exchange(false) && Product().Recording.preview.state.IsIdle())
+        RecordSong();
     RefreshCommandStates();
     Q_EMIT SongBegun(request.path);
 }

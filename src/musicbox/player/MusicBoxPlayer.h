@@ -64,6 +64,11 @@ struct MusicBoxRecorder {
     std::function<void()> stop;
 };
 void SetMusicBoxRecorder(MusicBoxRecorder recorder);
+/// Brings the recorder buttons of the mini player, when there is one, to the recording's state.
+void RefreshMusicBoxRecordButtons();
+/// A song's name as the start of its recording's file name: the characters that a file name may not hold become '_',
+/// and at most 64 remain.
+QString RecordingNamePrefix(QString songName);
 
 /// What a song start is doing.
 enum class SongStartStage : int { Idle = 0, Buffering = 1, Opening = 2 };
@@ -163,6 +168,8 @@ public:
     AlphaSpectrumMeter* meter() const { return m_meter; }
     AlphaButton* muteButton() const { return m_muteButton; }
     AlphaButton* equalizerButton() const { return m_equalizerButton; }
+    /// Brings the buttons of the recorder to the recording's state.
+    void RefreshCommandStates();
 
 Q_SIGNALS:
     /// A song began to play in the engine.
@@ -206,7 +213,8 @@ private:
     void PlayRowOf(int row);
     void DoLayout();
     void BuildBackground(const QString& imagePath = {});
-    void RefreshCommandStates();
+    /// Starts the record pane's recording, named after the song that plays.
+    void RecordSong();
     bool MeterActive() const;
     void DragMainWindow(QMouseEvent* event);
 
