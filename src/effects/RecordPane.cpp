@@ -457,6 +457,9 @@ void myToolRightClientRecord::StartRecording()
 {
     CProductContext& product = Product();
     RecorderSlot& slot = product.Recording.preview;
+    // The name is for this start alone, whether it records or not.
+    const QString prefix = product.Recording.namePrefix.Get();
+    product.Recording.namePrefix.Set(QString());
     if (!slot.state.IsIdle()) {
         // A second start only shows what is being recorded.
         m_grid->FindItem(kFileId)->SetValue(m_path);
@@ -468,7 +471,7 @@ void myToolRightClientRecord::StartRecording()
     if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
         SetBoolItem(kRecordVideoId, true);
     const auto [code, extension] = OutputKind();
-    const QString name = RecordingName(product.Recording.namePrefix.Get(), now, sinceBoot, extension);
+    const QString name = RecordingName(prefix, now, sinceBoot, extension);
     const QString path = MakeDataFilePath(name);
 
     const VCamConfig& camera = product.CameraConfig;
@@ -542,7 +545,6 @@ void myToolRightClientRecord::StartRecording()
     m_statusTimer.start();
     m_grid->FindItem(kFileId)->SetValue(m_path);
     SetStatus(Tr(kStatusRecordText));
-    product.Recording.namePrefix.Set(QString());
     UpdateCommands();
     Q_EMIT RecordStateChanged();
     if (soundMissing)

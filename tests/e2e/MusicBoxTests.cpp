@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gmock/gmock.h>
@@ -26,6 +27,8 @@ constexpr QPoint kChannel{845, 516};
 constexpr QPoint kRecord{762, 516};
 constexpr QPoint kRecordPause{793, 516};
 constexpr QPoint kRecordStop{821, 516};
+/// The record button that a row of the song list shows under the pointer.
+constexpr QPoint kRowRecord{1042, 137};
 constexpr int kSeekBarLeft = 724;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
@@ -60,6 +63,13 @@ QString ToneSong()
 {
     return FfmpegFixture("tone.mp3", "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*880*t)|0:s=44100:d=4\" -c:a libmp3lame "
                                      "-metadata title=Tone");
+}
+
+double FileSeconds(const QString& file)
+{
+    return RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file})
+        .output.trimmed()
+        .toDouble();
 }
 
 class MusicBox : public testing::Test {
@@ -220,14 +230,13 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
     player->WindowPicture().save(ScratchPath("music box after a restart.png"));
 }
 
-TEST_F(MusicBox, TheMiniPlayerRecordsTheSongIntoAFileNamedAfterIt)
+TEST_F(MusicBox, TheMiniPlayerRecordsPausesAndStops)
 {
     const QString home = ScratchPath("home mini player recording");
     QDir().mkpath(home);
     qputenv("MELODRA_HOME", home.toUtf8());
-    const QString song = SungSong();
     Start();
-    AddFile(song);
+    AddFile(SungSong());
     DoubleClickRow(0);
     std::this_thread::sleep_for(2s);
     player->Click(kRecord);
@@ -243,10 +252,49 @@ TEST_F(MusicBox, TheMiniPlayerRecordsTheSongIntoAFileNamedAfterIt)
 
     const QStringList files = QDir(home + "/Output").entryList({"*.FLV"}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("Morning\\.[0-9]{14}_[0-9]+\\.FLV"));
-    const ProcessResult probed = RunProcess(
-        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", home + "/Output/" + files[0]});
+    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
     // Five seconds were recorded, one of them paused.
-    EXPECT_NEAR(probed.output.trimmed().toDouble(), 5, 1);
+    EXPECT_NEAR(FileSeconds(home + "/Output/" + files[0]), 5, 1);
+    qunsetenv("MELODRA_HOME");
+}
+
+TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
+{
+    const QString home = ScratchPath("home song recording");
+    QDir().mkpath(home);
+    qputenv("MELODRA_HOME", home.toUtf8());
+    Start();
+    AddFile(SungSong());
+    // The row's record button shows while the pointer is on the row.
+    const QPoint row = Screen(kFirstRow);
+    OutputOf({"xdotool", "mousemove", QString::number(row.x()), QString::number(row.y())});
+    std::this_thread::sleep_for(500ms);
+    player->WindowPicture().save("music box row buttons.png");
+    player->Click(kRowRecord);
+    // The song lasts 19 seconds, and the recording ends with it.
+    const QString output = home + "/Output";
+    const auto recorded = [&] { return QDir(output).entryList({"*.FLV"}, QDir::Files); };
+    ASSERT_TRUE(WaitUntil([&] { return !recorded().isEmpty(); }, 10s)) << "nothing is recorded";
+    std::this_thread::sleep_for(std::chrono::seconds(int(kSongSeconds)));
+    player->WindowPicture().save("music box song recorded.png");
+    const QStringList files = recorded();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("★Morning★Testers★\\.[0-9]{14}_[0-9]+\\.FLV"));
+    const QString file = output + "/" + files[0];
+    const qint64 size = QFileInfo(file).size();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(QFileInfo(file).size(), size) << "the recording goes on after the song";
+    EXPECT_NEAR(FileSeconds(file), kSongSeconds, 2.5);
+    // The next recording has no name before its time.
+    player->Click(kRecord);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecordStop);
+    const QStringList after = recorded();
+    EXPECT_EQ(after.size(), 2);
+    for (const QString& name : after) {
+        if (name == files[0])
+            continue;
+        EXPECT_THAT(name.toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
+    }
     qunsetenv("MELODRA_HOME");
 }

@@ -22,7 +22,7 @@
 #include <QMouseEvent>
 #include <QTimerEvent>
 
-#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -119,26 +119,14 @@ void RefreshMusicBoxRecordButtons()
         g_player->RefreshCommandStates();
 }
 
-QString RecordingNamePrefix(QString songName)
+void CChildViewMusicBoxViewRightPlayer::StartAutoRecording()
 {
-    for (const char16_t forbidden : std::u16string_view(u"\\/:*?<>|"))
-        songName.replace(QChar(forbidden), QChar(u'_'));
-    return songName.left(64);
-}
-
-void CChildViewMusicBoxViewRightPlayer::RecordSong()
-{
-    if (!Recorder().record)
-        return;
-    QString name;
-    if (m_engine) {
-        const CAutoLock hold(Product().Karaoke.lock);
-        name = Product().Karaoke.song->title;
-    }
-    Product().Recording.namePrefix.Set(RecordingNamePrefix(name));
-    Recorder().record();
-    // The name was for this recording alone, whether it started or not.
+    const bool idle = Product().Recording.preview.state.IsIdle();
+    if (Recorder().record)
+        Recorder().record();
+    // The song list named the recording after the song: that name is for this start alone, whether it recorded.
     Product().Recording.namePrefix.Set(QString());
+    m_autoRecording = idle && !Product().Recording.preview.state.IsIdle();
 }
 
 /// Appends the engine's audio streams to the menu, each with its command, the enabled one checked.
@@ -353,6 +341,8 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandChecked(CommandId command) cons
 
 void CChildViewMusicBoxViewRightPlayer::RefreshCommandStates()
 {
+    if (Product().Recording.preview.state.IsIdle())
+        m_autoRecording = false;
     const auto apply = [this](AlphaButton* button, CommandId command) {
         if (!button)
             return;
@@ -397,7 +387,8 @@ void CChildViewMusicBoxViewRightPlayer::RunCommand(CommandId command)
         OnMute();
         break;
     case kRecordCommand:
-        RecordSong();
+        if (Recorder().record)
+            Recorder().record();
         break;
     case kRecordPauseCommand:
         if (Recorder().pause)
@@ -478,8 +469,14 @@ MusicPlayerWindow CChildViewMusicBoxViewRightPlayer::EngineWindow()
                 QMetaObject::invokeMethod(self, [self] {
                     if (!self)
                         return;
-                    const CAutoLock hold(self->lock);
-                    MusicPlayerHandleGraphEvents(self->m_engine.get(), self->m_repeatMode);
+                    bool ended = false;
+                    {
+                        const CAutoLock hold(self->lock);
+                        ended = MusicPlayerHandleGraphEvents(self->m_engine.get(), self->m_repeatMode);
+                    }
+                    // A recording that the song started ends with it.
+                    if (ended && std::exchange(self->m_autoRecording, false) && Recorder().stop)
+                        Recorder().stop();
                 });
             },
         .notice =
@@ -569,8 +566,8 @@ void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
     if (hasLyrics)
         FeedPreviewEffect(Product(), title, artist);
     OnMusicPlayerPlay();
-    if (autoRecord.exchange(false) && Product().Recording.preview.state.IsIdle())
-        RecordSong();
+    if (autoRecord.exchange(false))
+        StartAutoRecording();
     RefreshCommandStates();
     Q_EMIT SongBegun(request.path);
 }

@@ -66,9 +66,6 @@ struct MusicBoxRecorder {
 void SetMusicBoxRecorder(MusicBoxRecorder recorder);
 /// Brings the recorder buttons of the mini player, when there is one, to the recording's state.
 void RefreshMusicBoxRecordButtons();
-/// A song's name as the start of its recording's file name: the characters that a file name may not hold become '_',
-/// and at most 64 remain.
-QString RecordingNamePrefix(QString songName);
 
 /// What a song start is doing.
 enum class SongStartStage : int { Idle = 0, Buffering = 1, Opening = 2 };
@@ -213,8 +210,8 @@ private:
     void PlayRowOf(int row);
     void DoLayout();
     void BuildBackground(const QString& imagePath = {});
-    /// Starts the record pane's recording, named after the song that plays.
-    void RecordSong();
+    /// Starts the recording that the song list asked for with the song.
+    void StartAutoRecording();
     bool MeterActive() const;
     void DragMainWindow(QMouseEvent* event);
 
@@ -251,6 +248,8 @@ private:
     float m_titleScale = 2.0f;
     float m_curveScale = 0.8f;
     int m_timerId = 0;
+    /// The recording that a song started with it runs: the song's end stops it.
+    bool m_autoRecording = false;
     REFERENCE_TIME m_lastShownPosition = 0;
     REFERENCE_TIME m_duration = 0;
     ChannelMode m_channelMode = ChannelMode::Stereo;
