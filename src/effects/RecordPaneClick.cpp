@@ -37,27 +37,35 @@ RecordPaneClick::RecordPaneClick()
 
 void RecordPaneClick::Play() const
 {
+    // Outlives the output, whose thread uses it until the output is gone.
+    struct Progress {
+        int rate = kSampleRate;
+        int channels = 2;
+        int64_t frames = 0;
+        std::atomic<int64_t> handed = 0;
+        std::atomic<REFERENCE_TIME> heardAfter = 0;
+        CAMEvent done{CAMEvent::Reset::Manual};
+    } progress;
     AudioOutput output(kSampleRate, 1);
-    const int rate = output.SampleRate();
-    const int channels = output.Channels();
-    const auto frames = int64_t(m_pcm.size()) * rate / kSampleRate;
-    std::atomic<int64_t> handed = 0;
-    std::atomic<REFERENCE_TIME> heardAfter = 0;
-    CAMEvent done(CAMEvent::Reset::Manual);
-    output.Start([&](std::span<float> samples, REFERENCE_TIME delay) {
+    progress.rate = output.SampleRate();
+    progress.channels = output.Channels();
+    progress.frames = int64_t(m_pcm.size()) * progress.rate / kSampleRate;
+    output.Start([this, &progress](std::span<float> samples, REFERENCE_TIME delay) {
+        const auto channels = size_t(progress.channels);
         std::fill(samples.begin(), samples.end(), 0.0f);
-        int64_t next = handed.load();
-        for (size_t at = 0; at < samples.size() && next < frames; at += size_t(channels), ++next) {
-            const float value = float(m_pcm[size_t(next * kSampleRate / rate)]) / 32768.0f;
+        int64_t next = progress.handed.load();
+        for (size_t at = 0; at < samples.size() && next < progress.frames; at += channels, ++next) {
+            const float value = float(m_pcm[size_t(next * kSampleRate / progress.rate)]) / 32768.0f;
             std::fill_n(samples.begin() + ptrdiff_t(at), channels, value);
         }
-        if (next >= frames && !done.IsSet()) {
-            heardAfter = delay + REFERENCE_TIME(samples.size() / size_t(channels)) * kUnitsPerSecond / rate;
-            done.Set();
+        if (next >= progress.frames && !progress.done.IsSet()) {
+            progress.heardAfter = delay + REFERENCE_TIME(samples.size() / channels) * kUnitsPerSecond / progress.rate;
+            progress.done.Set();
         }
-        handed = next;
+        progress.handed = next;
     });
-    if (done.Wait(kLongestWait))
-        std::this_thread::sleep_for(std::clamp(RefDuration(heardAfter.load()) + RefDuration(kSoundServerMargin),
-                                               RefDuration(0), RefDuration(kLongestWait)));
+    if (progress.done.Wait(kLongestWait))
+        std::this_thread::sleep_for(
+            std::clamp(RefDuration(progress.heardAfter.load()) + RefDuration(kSoundServerMargin), RefDuration(0),
+                       RefDuration(kLongestWait)));
 }
