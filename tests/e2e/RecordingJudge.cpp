@@ -194,6 +194,45 @@ std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std
     return lags;
 }
 
+int64_t DecodedFrameCount(const QString& file)
+{
+    return QString::fromUtf8(Ffprobe(file, {"-count_frames", "-select_streams", "v", "-show_entries",
+                                            "stream=nb_read_frames", "-of", "csv=p=0"}))
+        .trimmed()
+        .toLongLong();
+}
+
+VideoTimeline VideoTimelineOf(const QString& file, double frameSeconds)
+{
+    std::vector<double> times;
+    // AVI gives H.264 no presentation times; its decode times are the frame times there.
+    const QString listed = QString::fromUtf8(
+        Ffprobe(file, {"-select_streams", "v", "-show_entries", "packet=pts_time,dts_time,size", "-of", "csv=p=0"}));
+    for (const QString& line : listed.split('\n', Qt::SkipEmptyParts)) {
+        const QString presentation = line.section(',', 0, 0);
+        if (line.section(',', 2, 2).toLongLong() > 0)
+            times.push_back((presentation == "N/A" ? line.section(',', 1, 1) : presentation).toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.empty() || frameSeconds <= 0)
+        return {};
+    return {.pictures = int64_t(times.size()),
+            .slots = std::llround((times.back() - times.front()) / frameSeconds) + 1};
+}
+
+double SoundSeconds(const QString& file)
+{
+    const QStringList packets = QString::fromUtf8(Ffprobe(file, {"-select_streams", "a", "-show_entries",
+                                                                 "packet=pts_time,duration_time", "-of", "csv=p=0"}))
+                                    .split('\n', Qt::SkipEmptyParts);
+    if (packets.isEmpty())
+        return 0;
+    const double first = packets.first().section(',', 0, 0).toDouble();
+    const double last = packets.last().section(',', 0, 0).toDouble() + packets.last().section(',', 1, 1).toDouble();
+    return last - first;
+}
+
 std::optional<double> LastFrameTime(const QString& file)
 {
     const std::vector<double> times = VideoFrameTimes(file);
