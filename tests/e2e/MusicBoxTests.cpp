@@ -74,6 +74,22 @@ double FileSeconds(const QString& file)
 
 class MusicBox : public testing::Test {
 protected:
+    ~MusicBox() override
+    {
+        if (!m_sharedHome.isEmpty())
+            qputenv("MELODRA_HOME", m_sharedHome);
+    }
+
+    /// Gives the program a data folder of the test's own, so that what it records there is the test's alone.
+    QString UseOwnHome(const QString& name)
+    {
+        const QString home = ScratchPath("home " + name);
+        QDir().mkpath(home);
+        m_sharedHome = qgetenv("MELODRA_HOME");
+        qputenv("MELODRA_HOME", home.toUtf8());
+        return home;
+    }
+
     void Start()
     {
         player.emplace();
@@ -162,6 +178,9 @@ protected:
     }
 
     std::optional<PlayerProcess> player;
+
+private:
+    QByteArray m_sharedHome;
 };
 
 } // namespace
@@ -232,9 +251,7 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
 
 TEST_F(MusicBox, TheMiniPlayerRecordsPausesAndStops)
 {
-    const QString home = ScratchPath("home mini player recording");
-    QDir().mkpath(home);
-    qputenv("MELODRA_HOME", home.toUtf8());
+    const QString home = UseOwnHome("mini player recording");
     Start();
     AddFile(SungSong());
     DoubleClickRow(0);
@@ -255,14 +272,11 @@ TEST_F(MusicBox, TheMiniPlayerRecordsPausesAndStops)
     EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
     // Five seconds were recorded, one of them paused.
     EXPECT_NEAR(FileSeconds(home + "/Output/" + files[0]), 5, 1);
-    qunsetenv("MELODRA_HOME");
 }
 
 TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
 {
-    const QString home = ScratchPath("home song recording");
-    QDir().mkpath(home);
-    qputenv("MELODRA_HOME", home.toUtf8());
+    const QString home = UseOwnHome("song recording");
     Start();
     AddFile(SungSong());
     // The row's record button shows while the pointer is on the row.
@@ -296,5 +310,4 @@ TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
             continue;
         EXPECT_THAT(name.toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
     }
-    qunsetenv("MELODRA_HOME");
 }
