@@ -11,6 +11,9 @@ namespace {
 constexpr int kLoopbackFrames = 512;
 /// Beyond this much, the backlog of the system's sound is dropped.
 constexpr int kLoopbackSeconds = 10;
+/// A backlog of the system's sound that stays this long is lag; less than this many pieces of it is not.
+constexpr int kLagWindowSeconds = 1;
+constexpr int kLagKeptPieces = 2;
 constexpr char kMonitorOfDefaultOutput[] = "@DEFAULT_MONITOR@";
 
 WAVEFORMATEX DefaultFormat()
@@ -34,6 +37,22 @@ pa_simple* AsStream(void* stream)
 }
 
 } // namespace
+
+LoopbackLag::LoopbackLag(size_t windowBytes, size_t keptBytes, size_t frameBytes)
+    : m_window(windowBytes), m_kept(keptBytes), m_frameBytes(std::max<size_t>(frameBytes, 1))
+{}
+
+size_t LoopbackLag::AfterTake(size_t taken, size_t buffered)
+{
+    m_consumed += taken;
+    m_floor = std::min(m_floor, buffered);
+    if (m_consumed < m_window)
+        return 0;
+    const size_t lag = m_floor > m_kept ? m_floor - m_kept : 0;
+    m_consumed = 0;
+    m_floor = SIZE_MAX;
+    return lag - lag % m_frameBytes;
+}
 
 CAudioGrabberIPTransformFilter::CAudioGrabberIPTransformFilter()
     : CTransInPlaceFilter(kClsid, Access::Modifies), m_format(DefaultFormat())
@@ -110,7 +129,10 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     m_loopbackOpen = m_loopback != nullptr;
     if (m_loopbackOpen) {
         m_stop = false;
-        m_loopbackBuffer.reserve(size_t(m_loopbackRate) * size_t(channels) * 2);
+        const size_t frameBytes = size_t(channels) * 2;
+        m_loopbackBuffer.reserve(size_t(m_loopbackRate) * frameBytes);
+        m_loopbackLag.emplace(size_t(m_loopbackRate) * frameBytes * kLagWindowSeconds,
+                              size_t(kLoopbackFrames) * kLagKeptPieces * frameBytes, frameBytes);
     }
     return m_loopbackOpen;
 }
@@ -162,7 +184,10 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     });
     const size_t taken = std::min(bytes, m_loopbackBuffer.size());
     Bytes chunk(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(taken));
-    m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(taken));
+    size_t used = taken;
+    if (m_loopbackLag)
+        used += m_loopbackLag->AfterTake(taken, m_loopbackBuffer.size() - taken);
+    m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(used));
     return chunk;
 }
 

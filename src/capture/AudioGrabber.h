@@ -5,7 +5,9 @@
 #include "platform/graph/TransformFilter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 
 /// A value that the grabber keeps for whoever sets it.
@@ -32,6 +34,28 @@ struct AudioLevels {
 
 /// Gets the levels on the streaming thread; a window posts them on.
 using LevelSink = std::function<void(AudioLevels)>;
+
+/// Keeps the system's sound in step with the microphone, whose time line the recording follows. What the system mix
+/// holds beyond the block just taken is sound that the microphone's time line has passed already; some is always
+/// there, as the two streams arrive in pieces of their own, but a backlog that stays for a whole window is lag: the
+/// microphone lost sound (its device overran while the machine was busy) that the system mix kept. That much is
+/// dropped, so that the system's sound, and the film's beat in it, does not fall behind the picture for good.
+class LoopbackLag {
+public:
+    /// `windowBytes` of the system's sound are watched at a time; `keptBytes` of a backlog are never dropped, and
+    /// what is dropped is whole frames of `frameBytes`.
+    LoopbackLag(size_t windowBytes, size_t keptBytes, size_t frameBytes);
+
+    /// After a block was taken, with `buffered` bytes left waiting: how many of the oldest to drop now.
+    size_t AfterTake(size_t taken, size_t buffered);
+
+private:
+    size_t m_window;
+    size_t m_kept;
+    size_t m_frameBytes;
+    size_t m_consumed = 0;
+    size_t m_floor = SIZE_MAX;
+};
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix
 /// in what the computer is playing, taken from the sound server's monitor of the default output.
@@ -95,6 +119,7 @@ private:
     CCritSec m_loopbackLock;
     std::condition_variable_any m_loopbackArrived;
     Bytes m_loopbackBuffer;
+    std::optional<LoopbackLag> m_loopbackLag;
     uint32_t m_loopbackRate = 44100;
     uint16_t m_loopbackChannels = 2;
     Bytes m_output;

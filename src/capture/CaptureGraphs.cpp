@@ -7,10 +7,13 @@
 #include "preview/RunningGraphs.h"
 #include "util/Trace.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 DShowPara g_recordContext;
 DShowPara g_screenContext;
+uint64_t g_generations = 0;
 
 template <class Interface>
 HRESULT QueryGraph(DShowPara& context, ComPtr<Interface>& into, const char* iid, const char* member)
@@ -24,6 +27,32 @@ HRESULT QueryGraph(DShowPara& context, ComPtr<Interface>& into, const char* iid,
     return E_NOINTERFACE;
 }
 
+void StopCapture(DShowPara& context);
+
+/// Takes the graph's events on the UI thread; an aborted or ended device stream means the device is gone.
+void WatchDevice(DShowPara& context, CaptureLost lost)
+{
+    if (!lost || !context.pME)
+        return;
+    const uint64_t generation = context.generation;
+    context.pME->SetNotifyCallback([&context, generation, lost = std::move(lost)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&context, generation, lost] {
+                if (context.generation != generation || !context.pME)
+                    return;
+                bool gone = false;
+                while (const std::optional<GraphEvent> event = context.pME->GetEvent(std::chrono::milliseconds(0)))
+                    gone = gone || event->code == EC_ERRORABORT || event->code == EC_COMPLETE;
+                if (!gone)
+                    return;
+                StopCapture(context);
+                lost();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void ResetState(DShowPara& context)
 {
     context.playing = false;
@@ -32,7 +61,7 @@ void ResetState(DShowPara& context)
 }
 
 WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX& format, const QString& device,
-                           bool monitoring, bool systemOnly, bool mono, LevelSink meter)
+                           bool monitoring, bool systemOnly, bool mono, LevelSink meter, CaptureLost lost)
 {
     ReleaseCaptureContext(context);
     if (Failed(CreateCaptureContext(context)))
@@ -65,6 +94,7 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
         return nullptr;
 
     context.rotCookie = RegisterGraphInRot(graph);
+    WatchDevice(context, std::move(lost));
     grabber->StartLoopback();
     if (Failed(context.pMC->Run()) || context.pMC->GetState(std::chrono::seconds(5)).state != FilterState::Running)
         return nullptr;
@@ -76,6 +106,8 @@ void StopCapture(DShowPara& context)
 {
     if (!context.pMC)
         return;
+    if (context.pME)
+        context.pME->SetNotifyCallback({});
     if (context.grabber)
         context.grabber->RequestStop();
     context.pMC->Stop();
@@ -100,6 +132,7 @@ void InitDefaultWaveFormat(WAVEFORMATEX& format)
 HRESULT CreateCaptureContext(DShowPara& context)
 {
     context = DShowPara();
+    context.generation = ++g_generations;
     context.pGB = MakeCom<CFilterGraph>();
     if (!context.pGB) {
         DebugTrace(QString("FAILED(hr=0x%1) in CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, "
@@ -119,6 +152,8 @@ void ReleaseCaptureContext(DShowPara& context)
         return;
     if (context.rotCookie != 0)
         RevokeGraphFromRot(std::exchange(context.rotCookie, 0));
+    if (context.pME)
+        context.pME->SetNotifyCallback({});
     if (context.pMC)
         context.pMC->Stop();
     context.grabber = nullptr;
@@ -131,17 +166,17 @@ void ReleaseCaptureContext(DShowPara& context)
 }
 
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter)
+                                      bool mono, LevelSink meter, CaptureLost lost)
 {
     return StartCapture(g_recordContext, RecorderSlotId::Record, format, device, monitoring, systemOnly, mono,
-                        std::move(meter));
+                        std::move(meter), std::move(lost));
 }
 
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter)
+                                      bool mono, LevelSink meter, CaptureLost lost)
 {
     return StartCapture(g_screenContext, RecorderSlotId::Screen, format, device, monitoring, systemOnly, mono,
-                        std::move(meter));
+                        std::move(meter), std::move(lost));
 }
 
 void StopRecordAudioCapture()

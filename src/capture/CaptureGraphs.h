@@ -22,7 +22,13 @@ struct DShowPara {
     bool playing = false;
     double rate = 1.0;
     double volumeRate = 1.0;
+    /// Counts the graphs built, so that news of one that is gone is not taken for the next.
+    uint64_t generation = 0;
 };
+
+/// Called on the UI thread when the sound device of a running capture graph stops delivering: it was unplugged or
+/// its server went away. The graph is stopped by then.
+using CaptureLost = std::function<void()>;
 
 /// PCM, 44 100 Hz, 16-bit stereo.
 void InitDefaultWaveFormat(WAVEFORMATEX& format);
@@ -31,9 +37,9 @@ void InitDefaultWaveFormat(WAVEFORMATEX& format);
 /// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
 /// device is missing or the graph cannot be built or run; the recording then goes without sound.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter = {});
+                                      bool mono, LevelSink meter = {}, CaptureLost lost = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter = {});
+                                      bool mono, LevelSink meter = {}, CaptureLost lost = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

@@ -4,6 +4,10 @@
 #include "capture/RecordTexts.h"
 #include "platform/graph/MediaGuids.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace {
 
 /// For each channel, as stereo recordings have always had in all.
@@ -38,6 +42,7 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
             return;
         }
         m_stager.emplace(size_t(m_audioEncoder->BlockFrames()) * m_clock.BlockAlign);
+        m_primingFrames = std::max(m_audioEncoder->Context()->initial_padding, 0);
         if (m_file)
             Check(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
     }
@@ -70,8 +75,9 @@ void CFlvStreamWriter::WriteVideoUnit(const EncodedUnit& unit)
 {
     if (unit.bytes.empty() || !m_file)
         return;
-    const REFERENCE_TIME decode = TimeOf(unit.decode, m_clock.FrameRate);
-    const REFERENCE_TIME presentation = TimeOf(unit.presentation, m_clock.FrameRate);
+    const REFERENCE_TIME priming = m_primingFrames > 0 ? TimeOf(m_primingFrames, m_clock.SampleRate) : 0;
+    const REFERENCE_TIME decode = TimeOf(unit.decode, m_clock.FrameRate) + priming;
+    const REFERENCE_TIME presentation = TimeOf(unit.presentation, m_clock.FrameRate) + priming;
     Check(m_file->WriteTag(MEDIATYPE_Video, unit.bytes, decode, presentation - decode, unit.keyFrame));
 }
 
@@ -90,8 +96,8 @@ void CFlvStreamWriter::WriteAudioUnits(const std::vector<EncodedUnit>& units)
         return;
     for (const EncodedUnit& unit : units)
         if (!unit.bytes.empty())
-            Check(
-                m_file->WriteTag(MEDIATYPE_Audio, unit.bytes, TimeOf(unit.presentation, m_clock.SampleRate), 0, false));
+            Check(m_file->WriteTag(MEDIATYPE_Audio, unit.bytes,
+                                   TimeOf(unit.presentation + m_primingFrames, m_clock.SampleRate), 0, false));
 }
 
 void CFlvStreamWriter::EncodeAudioBlock(ByteSpan block)

@@ -32,5 +32,8 @@ private:
     std::unique_ptr<CX264Encoder> m_videoEncoder;
     std::optional<AudioStager> m_stager;
     std::vector<EncodedUnit> m_audioUnits;
+    /// The AAC encoder's delay, in sample frames: its first block is the lead-in of the sound, so every tag is that
+    /// much later than the moment it carries, and the picture keeps the same distance.
+    int64_t m_primingFrames = 0;
     bool m_finished = false;
 };

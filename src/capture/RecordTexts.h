@@ -27,6 +27,10 @@ inline constexpr UiString kDiskLimitText{
 inline constexpr UiString kNoSoundDeviceText{
     "The sound device %1 cannot be opened: the picture is recorded without sound.",
     "无法打开声音设备 %1：只录制画面，没有声音。", "無法開啟聲音裝置 %1：只錄製畫面，沒有聲音。"};
+inline constexpr UiString kSoundDeviceLostText{
+    "The sound device %1 stopped delivering: the recording was stopped, and what was recorded is kept.",
+    "声音设备 %1 已停止提供声音：录制已停止，已录制的内容已保留。",
+    "聲音裝置 %1 已停止提供聲音：錄製已停止，已錄製的內容已保留。"};
 inline constexpr UiString kNoRecorderText{"The recording could not be started.", "无法开始录制。", "無法開始錄製。"};
 
 inline constexpr UiString kMicrophoneText{"Mic", "麦克", "麥克"};

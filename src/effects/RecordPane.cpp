@@ -457,6 +457,9 @@ void myToolRightClientRecord::StartRecording()
 {
     CProductContext& product = Product();
     RecorderSlot& slot = product.Recording.preview;
+    // The name is for this start alone, whether it records or not.
+    const QString prefix = product.Recording.namePrefix.Get();
+    product.Recording.namePrefix.Set(QString());
     if (!slot.state.IsIdle()) {
         // A second start only shows what is being recorded.
         m_grid->FindItem(kFileId)->SetValue(m_path);
@@ -468,7 +471,7 @@ void myToolRightClientRecord::StartRecording()
     if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
         SetBoolItem(kRecordVideoId, true);
     const auto [code, extension] = OutputKind();
-    const QString name = RecordingName(product.Recording.namePrefix.Get(), now, sinceBoot, extension);
+    const QString name = RecordingName(prefix, now, sinceBoot, extension);
     const QString path = MakeDataFilePath(name);
 
     const VCamConfig& camera = product.CameraConfig;
@@ -498,8 +501,13 @@ void myToolRightClientRecord::StartRecording()
         }
         WAVEFORMATEX wave{};
         InitDefaultWaveFormat(wave);
-        const WAVEFORMATEX* captured = StartRecordAudioCapture(wave, m_grid->FindItem(kAudioDeviceId)->GetValue(), mix,
-                                                               mute, leftRight, std::move(meter));
+        const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
+        const WAVEFORMATEX* captured =
+            StartRecordAudioCapture(wave, device, mix, mute, leftRight, std::move(meter),
+                                    [pane = QPointer<myToolRightClientRecord>(this), device] {
+                                        if (pane)
+                                            pane->OnSoundDeviceLost(device);
+                                    });
         m_audioGraphRunning = true;
         soundMissing = !captured || captured->nChannels == 0;
         if (!soundMissing) {
@@ -537,7 +545,6 @@ void myToolRightClientRecord::StartRecording()
     m_statusTimer.start();
     m_grid->FindItem(kFileId)->SetValue(m_path);
     SetStatus(Tr(kStatusRecordText));
-    product.Recording.namePrefix.Set(QString());
     UpdateCommands();
     Q_EMIT RecordStateChanged();
     if (soundMissing)
@@ -596,6 +603,16 @@ void myToolRightClientRecord::OnRecorderFailed(const QString& text)
         ShowFailure(text);
 }
 
+void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
+{
+    // The capture graph has stopped itself.
+    m_audioGraphRunning = false;
+    if (Product().Recording.preview.state.IsIdle() && !Product().Recording.preview.writer)
+        return;
+    if (!StopRecording(true))
+        ShowFailure(Tr(kSoundDeviceLostText).arg(device));
+}
+
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
     SetStatus(text);
@@ -607,22 +624,26 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
 
 void myToolRightClientRecord::OnRecordRecord()
 {
+    m_click.Play();
     StartRecording();
 }
 
 void myToolRightClientRecord::OnRecordPause()
 {
+    m_click.Play();
     TogglePause();
 }
 
 void myToolRightClientRecord::OnRecordStop()
 {
     StopRecording(true);
+    m_click.Play();
     ToolButton(kPauseCommand)->setText(Tr(kPauseText));
 }
 
 void myToolRightClientRecord::OnRecordPhoto()
 {
+    m_click.Play();
     Product().Preview.request = PreviewRequest::Photo;
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {

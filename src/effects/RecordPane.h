@@ -3,6 +3,7 @@
 #include "capture/AudioMeter.h"
 #include "content/RecordingGuard.h"
 #include "effects/RecordList.h"
+#include "effects/RecordPaneClick.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -116,12 +117,14 @@ private:
     void SetStatus(const QString& text);
     void ShowFailure(const QString& text);
     void OnRecorderFailed(const QString& text);
+    void OnSoundDeviceLost(const QString& device);
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);
     void OpenHelp();
 
     IRightbarHost* m_host;
+    const RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
     QWidget* m_toolBar = nullptr;
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;

@@ -102,6 +102,7 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     SetMusicBoxRecorder({.record = [this] { m_recordPane.OnRecordRecord(); },
                          .pause = [this] { m_recordPane.OnRecordPause(); },
                          .stop = [this] { m_recordPane.OnRecordStop(); }});
+    connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
     m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);

@@ -316,15 +316,15 @@ void MusicPlayerSelectAudioStream(CMusicPlayerEngine* engine, int index)
         select->Enable(index % count, AMSTREAMSELECTENABLE_ENABLE);
 }
 
-void MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat)
+bool MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat)
 {
     if (!engine || !engine->Events())
-        return;
+        return false;
     bool ended = false;
     while (const std::optional<GraphEvent> event = engine->Events()->GetEvent(std::chrono::milliseconds(0)))
         ended |= event->code == EC_COMPLETE;
     if (!ended)
-        return;
+        return false;
     const FilterState state = engine->Control()->GetState(std::chrono::milliseconds(0)).state;
     SetPlayState(state == FilterState::Running  ? SongPlayState::Playing
                  : state == FilterState::Paused ? SongPlayState::Paused
@@ -347,6 +347,7 @@ void MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode re
         engine->Notify(MusicPlayerNotice::Pause);
         break;
     }
+    return true;
 }
 
 QString FormatPlayTime(REFERENCE_TIME position, REFERENCE_TIME duration)

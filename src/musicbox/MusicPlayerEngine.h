@@ -151,7 +151,8 @@ void MusicPlayerSetChannelMode(CMusicPlayerEngine* engine, ChannelMode mode, Spe
 /// The index counts every stream of the filter that chooses them.
 void MusicPlayerSelectAudioStream(CMusicPlayerEngine* engine, int index);
 /// Drains the graph's events; at the end of the song it goes on as the repeat mode says. On the UI thread.
-void MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat);
+/// True when the song came to its end.
+bool MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode repeat);
 /// What the song's file says of itself: its length, and the title and singer that MP3 and Windows Media tags give.
 struct MusicMediaInfo {
     int64_t durationSeconds = 0;

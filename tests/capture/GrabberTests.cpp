@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct MixCase {
@@ -10,6 +12,24 @@ struct MixCase {
     std::vector<int16_t> system;
     std::vector<int16_t> mixed;
 };
+
+TEST(LoopbackLag, DropsABacklogThatStaysAndNotOneThatComesAndGoes)
+{
+    // A second is 40 blocks of 100 bytes; up to 50 bytes of backlog are kept; frames have 4 bytes.
+    LoopbackLag lag(4000, 50, 4);
+    const auto second = [&](const std::function<size_t(int)>& buffered) {
+        std::vector<size_t> dropped;
+        for (int block = 0; block < 40; ++block)
+            if (const size_t drop = lag.AfterTake(100, buffered(block)))
+                dropped.push_back(drop);
+        return dropped;
+    };
+    // The two streams' own pieces: now and then nothing waits.
+    EXPECT_TRUE(second([](int block) { return size_t(block % 3 == 0 ? 0 : 300); }).empty());
+    // The microphone lost 1000 bytes' worth: that backlog stays, and goes at the end of the second.
+    EXPECT_EQ(second([](int block) { return size_t(1000 + block % 3 * 200); }), std::vector<size_t>{948});
+    EXPECT_TRUE(second([](int block) { return size_t(block % 3 * 20); }).empty());
+}
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)
 {

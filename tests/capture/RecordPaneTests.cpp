@@ -1,8 +1,10 @@
 #include "Scene.h"
 #include "capture/CaptureGraphs.h"
 #include "effects/RecordPane.h"
+#include "effects/RecordPaneClick.h"
 #include "platform/ui/PropertyGrid.h"
 #include "support/Fixtures.h"
+#include "support/NullSink.h"
 #include "support/Process.h"
 
 #include <QApplication>
@@ -84,6 +86,18 @@ protected:
     Host m_host;
     myToolRightClientRecord m_pane{nullptr, &m_host};
 };
+
+TEST(RecordPaneClick, IsHeardBeforePlayReturns)
+{
+    const NullSink sink;
+    const size_t before = sink.Heard().size();
+    RecordPaneClick().Play();
+    const std::vector<int16_t> heard = sink.Heard();
+    int loudest = 0;
+    for (size_t i = before; i < heard.size(); ++i)
+        loudest = std::max(loudest, std::abs(int(heard[i])));
+    EXPECT_GT(loudest, 3000);
+}
 
 TEST(RecordPaneNames, NameAndMeterCaptions)
 {

@@ -12,13 +12,16 @@ struct Kind {
     const char* extension;
     /// Sample frames that the writer hands its encoder at a time.
     int audioBlock;
+    /// How far apart a picture and the sound of its moment may be stamped, in seconds.
+    double alignment;
 };
 
 const Kind kKinds[]{
-    {"Flv", "FLV ", "flv", 1024},
-    {"Xvid", "XVID", "avi", 4096},
-    {"H264", "H264", "avi", 4096},
-    {"WindowsMedia", "WMV3", "wmv", 4096},
+    {"Flv", "FLV ", "flv", 1024, 0.003},
+    // MP3 in AVI has no times of its own: its sound comes as late as the encoder's and the decoder's delays, 25 ms.
+    {"Xvid", "XVID", "avi", 4096, 0.04},
+    {"H264", "H264", "avi", 4096, 0.04},
+    {"WindowsMedia", "WMV3", "wmv", 4096, 0.003},
 };
 
 class RecordingKinds : public testing::TestWithParam<Kind> {};
@@ -76,6 +79,38 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
         const ProcessResult check = RunProcess({"flvmeta", "--check", path});
         EXPECT_EQ(check.exitCode, 0) << check.output.constData() << check.errors.constData();
     }
+}
+
+TEST_P(RecordingKinds, StampsPictureAndSoundOfOneMomentAlike)
+{
+    const Kind& kind = GetParam();
+    const Scene scene;
+    const QString path = ScratchPath(QString("aligned.") + kind.extension);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+    for (int64_t i = 0; i < 4 * scene.frameRate; ++i) {
+        const Bytes picture = scene.Picture(i);
+        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
+    }
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+
+    const std::vector<double> flashes = StampedFlashTimes(path);
+    std::vector<double> beeps = BeepTimes(Decode(path));
+    const double start = SoundStartTime(path);
+    for (double& beep : beeps)
+        beep += start;
+    const std::vector<double> offsets = Offsets(flashes, beeps);
+    ASSERT_GE(offsets.size(), 2U);
+    std::string seen;
+    for (const double offset : offsets)
+        seen += std::to_string(std::lround(offset * 1000)) + " ms ";
+    RecordProperty("BeepAfterFlash", seen);
+    // What a player shows and plays at one time was one moment: within the file's millisecond and the frame's own
+    // rounding.
+    for (const double offset : offsets)
+        EXPECT_LE(std::abs(offset), kind.alignment) << "beep after flash: " << seen;
 }
 
 double Psnr(const QString& recording, const QString& source, const Scene& scene)

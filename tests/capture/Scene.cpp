@@ -161,6 +161,41 @@ std::vector<double> FlashTimes(const Decoded& decoded)
     return times;
 }
 
+std::vector<double> StampedFlashTimes(const QString& path)
+{
+    const QStringList times =
+        QString::fromUtf8(RunProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                      "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
+                              .output)
+            .split('\n', Qt::SkipEmptyParts);
+    const QByteArray pixels = RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-vf",
+                                          "scale=16:16,format=gray", "-vsync", "0", "-f", "rawvideo", "-"})
+                                  .output;
+    std::vector<double> flashes;
+    bool wasBright = true;
+    for (qsizetype i = 0; i < std::min(pixels.size() / 256, times.size()); ++i) {
+        double sum = 0;
+        for (qsizetype j = 0; j < 256; ++j)
+            sum += uint8_t(pixels[i * 256 + j]);
+        const bool bright = sum / 256 > 180;
+        if (bright && !wasBright)
+            flashes.push_back(times[i].section(',', 0, 0).toDouble());
+        wasBright = bright;
+    }
+    return flashes;
+}
+
+double SoundStartTime(const QString& path)
+{
+    // A decoder may keep its first blocks to itself; what it gives first is heard at that block's own time.
+    return QString::fromUtf8(RunProcess({"ffprobe", "-v", "error", "-select_streams", "a", "-read_intervals", "%+1",
+                                         "-show_entries", "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
+                                 .output)
+        .section('\n', 0, 0)
+        .trimmed()
+        .toDouble();
+}
+
 std::vector<double> BeepTimes(const Decoded& decoded)
 {
     std::vector<double> times;

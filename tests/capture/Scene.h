@@ -48,6 +48,10 @@ Decoded Decode(const QString& path);
 
 /// Seconds.
 std::vector<double> FlashTimes(const Decoded& decoded);
+/// The times that the file gives the pictures that start a flash, as ffprobe reads them, and the time of the first
+/// sound that its decoder gives.
+std::vector<double> StampedFlashTimes(const QString& path);
+double SoundStartTime(const QString& path);
 std::vector<double> BeepTimes(const Decoded& decoded);
 /// How strong a tone is, full scale 1, over the decoded sound.
 double ToneLevel(const Decoded& decoded, double hertz, double fromSecond, double seconds);

@@ -1,7 +1,9 @@
 #include "e2e/Player.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gmock/gmock.h>
@@ -22,6 +24,11 @@ constexpr QPoint kPlayPause{790, 487};
 constexpr QPoint kNext{821, 487};
 constexpr QPoint kRepeat{734, 516};
 constexpr QPoint kChannel{845, 516};
+constexpr QPoint kRecord{762, 516};
+constexpr QPoint kRecordPause{793, 516};
+constexpr QPoint kRecordStop{821, 516};
+/// The record button that a row of the song list shows under the pointer.
+constexpr QPoint kRowRecord{1042, 137};
 constexpr int kSeekBarLeft = 724;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
@@ -58,8 +65,31 @@ QString ToneSong()
                                      "-metadata title=Tone");
 }
 
+double FileSeconds(const QString& file)
+{
+    return RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file})
+        .output.trimmed()
+        .toDouble();
+}
+
 class MusicBox : public testing::Test {
 protected:
+    ~MusicBox() override
+    {
+        if (!m_sharedHome.isEmpty())
+            qputenv("MELODRA_HOME", m_sharedHome);
+    }
+
+    /// Gives the program a data folder of the test's own, so that what it records there is the test's alone.
+    QString UseOwnHome(const QString& name)
+    {
+        const QString home = ScratchPath("home " + name);
+        QDir().mkpath(home);
+        m_sharedHome = qgetenv("MELODRA_HOME");
+        qputenv("MELODRA_HOME", home.toUtf8());
+        return home;
+    }
+
     void Start()
     {
         player.emplace();
@@ -157,6 +187,9 @@ protected:
     }
 
     std::optional<PlayerProcess> player;
+
+private:
+    QByteArray m_sharedHome;
 };
 
 } // namespace
@@ -223,4 +256,67 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
         << "the sung song did not follow the tone";
     EXPECT_GT(std::chrono::steady_clock::now() - ended, 8s) << "the tone came again instead of the sung song";
     player->WindowPicture().save(ScratchPath("music box after a restart.png"));
+}
+
+TEST_F(MusicBox, TheMiniPlayerRecordsPausesAndStops)
+{
+    const QString home = UseOwnHome("mini player recording");
+    Start();
+    AddFile(SungSong());
+    DoubleClickRow(0);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecord);
+    std::this_thread::sleep_for(3s);
+    player->Click(kRecordPause);
+    std::this_thread::sleep_for(1s);
+    player->WindowPicture().save("music box recording paused.png");
+    player->Click(kRecordPause);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecordStop);
+    std::this_thread::sleep_for(1s);
+    player->WindowPicture().save("music box recording stopped.png");
+
+    const QStringList files = QDir(home + "/Output").entryList({"*.FLV"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
+    // Five seconds were recorded, one of them paused.
+    EXPECT_NEAR(FileSeconds(home + "/Output/" + files[0]), 5, 1);
+}
+
+TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
+{
+    const QString home = UseOwnHome("song recording");
+    Start();
+    AddFile(SungSong());
+    // The row's record button shows while the pointer is on the row.
+    const QPoint row = Screen(kFirstRow);
+    OutputOf({"xdotool", "mousemove", QString::number(row.x()), QString::number(row.y())});
+    std::this_thread::sleep_for(500ms);
+    player->WindowPicture().save("music box row buttons.png");
+    player->Click(kRowRecord);
+    // The song lasts 19 seconds, and the recording ends with it.
+    const QString output = home + "/Output";
+    const auto recorded = [&] { return QDir(output).entryList({"*.FLV"}, QDir::Files); };
+    ASSERT_TRUE(WaitUntil([&] { return !recorded().isEmpty(); }, 10s)) << "nothing is recorded";
+    std::this_thread::sleep_for(std::chrono::seconds(int(kSongSeconds)));
+    player->WindowPicture().save("music box song recorded.png");
+    const QStringList files = recorded();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_THAT(files[0].toStdString(), testing::MatchesRegex("★Morning★Testers★\\.[0-9]{14}_[0-9]+\\.FLV"));
+    const QString file = output + "/" + files[0];
+    const qint64 size = QFileInfo(file).size();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(QFileInfo(file).size(), size) << "the recording goes on after the song";
+    EXPECT_NEAR(FileSeconds(file), kSongSeconds, 2.5);
+    // The next recording has no name before its time.
+    player->Click(kRecord);
+    std::this_thread::sleep_for(2s);
+    player->Click(kRecordStop);
+    const QStringList after = recorded();
+    EXPECT_EQ(after.size(), 2);
+    for (const QString& name : after) {
+        if (name == files[0])
+            continue;
+        EXPECT_THAT(name.toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
+    }
 }

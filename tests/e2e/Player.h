@@ -34,6 +34,9 @@ public:
     bool WaitForPicture(const std::function<bool(const QImage&)>& test,
                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
+    /// Ends the program's sound server.
+    void StopSoundServer() { m_sound.StopServer(); }
+
     /// What the program has said of its state: "Ready", "Closed", or why an open failed.
     QStringList Said() const;
     bool WaitUntilSaid(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;

@@ -26,10 +26,13 @@ QByteArray Ffprobe(const QString& file, const QStringList& arguments)
     return OutputOf(QStringList{"ffprobe", "-v", "error"} + arguments + QStringList{file});
 }
 
-double StartTime(const QString& file, const QString& stream)
+/// When the first decoded sound is heard. A decoder may keep its first blocks to itself, so this can be later than the
+/// stream's start.
+double FirstSoundTime(const QString& file)
 {
-    return QString::fromUtf8(
-               Ffprobe(file, {"-select_streams", stream, "-show_entries", "stream=start_time", "-of", "csv=p=0"}))
+    return QString::fromUtf8(Ffprobe(file, {"-select_streams", "a", "-read_intervals", "%+1", "-show_entries",
+                                            "frame=best_effort_timestamp_time", "-of", "csv=p=0"}))
+        .section('\n', 0, 0)
         .trimmed()
         .toDouble();
 }
@@ -163,7 +166,7 @@ std::vector<double> BeepTimes(const QString& file, double hertz)
     int peak = 0;
     for (const int16_t sample : samples)
         peak = std::max(peak, std::abs(int(sample)));
-    const double start = StartTime(file, "a");
+    const double start = FirstSoundTime(file);
     std::vector<double> beeps;
     double lastLoud = -kBeepGap;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -189,6 +192,45 @@ std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std
         lags.push_back(flash - beep);
     }
     return lags;
+}
+
+int64_t DecodedFrameCount(const QString& file)
+{
+    return QString::fromUtf8(Ffprobe(file, {"-count_frames", "-select_streams", "v", "-show_entries",
+                                            "stream=nb_read_frames", "-of", "csv=p=0"}))
+        .trimmed()
+        .toLongLong();
+}
+
+VideoTimeline VideoTimelineOf(const QString& file, double frameSeconds)
+{
+    std::vector<double> times;
+    // AVI gives H.264 no presentation times; its decode times are the frame times there.
+    const QString listed = QString::fromUtf8(
+        Ffprobe(file, {"-select_streams", "v", "-show_entries", "packet=pts_time,dts_time,size", "-of", "csv=p=0"}));
+    for (const QString& line : listed.split('\n', Qt::SkipEmptyParts)) {
+        const QString presentation = line.section(',', 0, 0);
+        if (line.section(',', 2, 2).toLongLong() > 0)
+            times.push_back((presentation == "N/A" ? line.section(',', 1, 1) : presentation).toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.empty() || frameSeconds <= 0)
+        return {};
+    return {.pictures = int64_t(times.size()),
+            .slots = std::llround((times.back() - times.front()) / frameSeconds) + 1};
+}
+
+double SoundSeconds(const QString& file)
+{
+    const QStringList packets = QString::fromUtf8(Ffprobe(file, {"-select_streams", "a", "-show_entries",
+                                                                 "packet=pts_time,duration_time", "-of", "csv=p=0"}))
+                                    .split('\n', Qt::SkipEmptyParts);
+    if (packets.isEmpty())
+        return 0;
+    const double first = packets.first().section(',', 0, 0).toDouble();
+    const double last = packets.last().section(',', 0, 0).toDouble() + packets.last().section(',', 1, 1).toDouble();
+    return last - first;
 }
 
 std::optional<double> LastFrameTime(const QString& file)

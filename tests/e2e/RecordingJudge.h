@@ -39,5 +39,18 @@ std::vector<double> BeepTimes(const QString& file, double hertz);
 /// For each flash, how much later than the nearest beep it comes, in seconds.
 std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std::vector<double>& beeps);
 
+/// The pictures that decode, as ffprobe counts them.
+int64_t DecodedFrameCount(const QString& file);
+
+/// The video's time line: the pictures stored, and the frame times from the first to the last, which include the
+/// ones that hold no picture.
+struct VideoTimeline {
+    int64_t pictures = 0;
+    int64_t slots = 0;
+};
+VideoTimeline VideoTimelineOf(const QString& file, double frameSeconds);
+/// How long the sound lasts, from its first packet to the end of its last, in seconds.
+double SoundSeconds(const QString& file);
+
 /// The last time at which a video frame decodes.
 std::optional<double> LastFrameTime(const QString& file);

@@ -242,6 +242,15 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
         EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
     }
 
+    // The sound is the clock: the time line of the picture is as long as the sound, and has a picture in each of its
+    // frame times but those that the clock rule skipped for pictures that came late. Each picture kept decodes.
+    const VideoTimeline timeline = VideoTimelineOf(file, streams.frameSeconds);
+    const double sound = SoundSeconds(file);
+    EXPECT_EQ(DecodedFrameCount(file), timeline.pictures);
+    EXPECT_NEAR(double(timeline.slots) * streams.frameSeconds, sound, streams.frameSeconds + 0.1);
+    std::fprintf(stderr, "%s: %lld pictures in %lld frame times, %.2f s of sound\n", format.name,
+                 (long long)timeline.pictures, (long long)timeline.slots, sound);
+
     const double quiet = BandLevel(file, kQuietHertz);
     for (const double hertz : {kMicrophoneHertz, kBeepHertz}) {
         const double level = BandLevel(file, hertz);
@@ -403,6 +412,28 @@ TEST_F(Recording, AMissingSoundDeviceGivesAMessageAndThePictureIsRecorded)
     const QString file = Recorded("FLV");
     ExpectPlaysTo(file, 3);
     EXPECT_EQ(DecodingErrors(file), "");
+}
+
+TEST_F(Recording, ASoundDeviceLostWhileRecordingStopsItWithAMessageAndWhatWasRecordedPlays)
+{
+    Start(FlashAndBeepClip(40));
+    Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(6s);
+    // The sound server goes, and with it the microphone and the system mix.
+    player->StopSoundServer();
+    EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
+    player->Screenshot().save("recording-device-lost.png");
+    const QString file = Recorded("FLV");
+    ExpectPlaysTo(file, 4);
+    EXPECT_EQ(DecodingErrors(file), "");
+    DismissMessage();
+    // The pane is idle again: Record starts a new recording, of the picture alone, and says why.
+    Press(PanePlaces::kRecord);
+    EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
+    DismissMessage();
+    std::this_thread::sleep_for(3s);
+    Press(PanePlaces::kStop);
+    EXPECT_EQ(QDir(OutputFolder()).entryList({"*.FLV"}, QDir::Files).size(), 2);
 }
 
 /// The share of a picture's pixels that differ from another's, of the same size, by more than `tolerance`.

@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace {
 
 const QString kSkinSection = QStringLiteral("Ctrl.MusicBox");
@@ -110,6 +112,22 @@ QString AudioStreamMenuText(QString name)
 void SetMusicBoxRecorder(MusicBoxRecorder recorder)
 {
     Recorder() = std::move(recorder);
+}
+
+void RefreshMusicBoxRecordButtons()
+{
+    if (g_player)
+        g_player->RefreshCommandStates();
+}
+
+void CChildViewMusicBoxViewRightPlayer::StartAutoRecording()
+{
+    const bool idle = Product().Recording.preview.state.IsIdle();
+    if (Recorder().record)
+        Recorder().record();
+    // The song list named the recording after the song: that name is for this start alone, whether it recorded.
+    Product().Recording.namePrefix.Set(QString());
+    m_autoRecording = idle && !Product().Recording.preview.state.IsIdle();
 }
 
 /// Appends the engine's audio streams to the menu, each with its command, the enabled one checked.
@@ -324,6 +342,8 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandChecked(CommandId command) cons
 
 void CChildViewMusicBoxViewRightPlayer::RefreshCommandStates()
 {
+    if (Product().Recording.preview.state.IsIdle())
+        m_autoRecording = false;
     const auto apply = [this](AlphaButton* button, CommandId command) {
         if (!button)
             return;
@@ -450,8 +470,14 @@ MusicPlayerWindow CChildViewMusicBoxViewRightPlayer::EngineWindow()
                 QMetaObject::invokeMethod(self, [self] {
                     if (!self)
                         return;
-                    const CAutoLock hold(self->lock);
-                    MusicPlayerHandleGraphEvents(self->m_engine.get(), self->m_repeatMode);
+                    bool ended = false;
+                    {
+                        const CAutoLock hold(self->lock);
+                        ended = MusicPlayerHandleGraphEvents(self->m_engine.get(), self->m_repeatMode);
+                    }
+                    // A recording that the song started ends with it.
+                    if (ended && std::exchange(self->m_autoRecording, false) && Recorder().stop)
+                        Recorder().stop();
                 });
             },
         .notice =
@@ -543,8 +569,8 @@ void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
     if (hasLyrics)
         FeedPreviewEffect(Product(), title, artist);
     OnMusicPlayerPlay();
-    if (autoRecord.exchange(false) && Recorder().record && Product().Recording.preview.state.IsIdle())
-        Recorder().record();
+    if (autoRecord.exchange(false))
+        StartAutoRecording();
     RefreshCommandStates();
     Q_EMIT SongBegun(request.path);
 }

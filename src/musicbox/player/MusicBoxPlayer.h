@@ -65,6 +65,8 @@ struct MusicBoxRecorder {
     std::function<void()> stop;
 };
 void SetMusicBoxRecorder(MusicBoxRecorder recorder);
+/// Brings the recorder buttons of the mini player, when there is one, to the recording's state.
+void RefreshMusicBoxRecordButtons();
 
 /// What a song start is doing.
 enum class SongStartStage : int { Idle = 0, Buffering = 1, Opening = 2 };
@@ -164,6 +166,8 @@ public:
     AlphaSpectrumMeter* meter() const { return m_meter; }
     AlphaButton* muteButton() const { return m_muteButton; }
     AlphaButton* equalizerButton() const { return m_equalizerButton; }
+    /// Brings the buttons of the recorder to the recording's state.
+    void RefreshCommandStates();
 
 Q_SIGNALS:
     /// A song began to play in the engine.
@@ -207,7 +211,8 @@ private:
     void PlayRowOf(int row);
     void DoLayout();
     void BuildBackground(const QString& imagePath = {});
-    void RefreshCommandStates();
+    /// Starts the recording that the song list asked for with the song.
+    void StartAutoRecording();
     bool MeterActive() const;
     void DragMainWindow(QMouseEvent* event);
 
@@ -244,6 +249,8 @@ private:
     float m_titleScale = 2.0f;
     float m_curveScale = 0.8f;
     int m_timerId = 0;
+    /// The recording that a song started with it runs: the song's end stops it.
+    bool m_autoRecording = false;
     REFERENCE_TIME m_lastShownPosition = 0;
     REFERENCE_TIME m_duration = 0;
     ChannelMode m_channelMode = ChannelMode::Stereo;

@@ -7,6 +7,8 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
+
 namespace {
 
 /// The sound device cannot be opened.
@@ -16,6 +18,9 @@ constexpr int kBitsPerSample = 16;
 /// Each sample holds this much; it bounds how long a stop waits for the device.
 constexpr int kFramesPerSample = 1024;
 constexpr int kBufferCount = 8;
+/// Room in the device for this much sound: a busy machine that reads late loses none of it. The reads return as soon
+/// as a piece is there, so it delays nothing.
+constexpr double kLeastInputLatencySeconds = 0.25;
 
 std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
 {
@@ -79,8 +84,9 @@ private:
         const std::optional<PaDeviceIndex> device = FindInputDevice(m_device);
         if (!device)
             return kNoSoundDevice;
-        const PaStreamParameters input{*device, Wave().nChannels, paInt16,
-                                       Pa_GetDeviceInfo(*device)->defaultLowInputLatency, nullptr};
+        const PaStreamParameters input{
+            *device, Wave().nChannels, paInt16,
+            std::max(Pa_GetDeviceInfo(*device)->defaultHighInputLatency, kLeastInputLatencySeconds), nullptr};
         if (Pa_OpenStream(&m_stream, &input, nullptr, Wave().nSamplesPerSec, kFramesPerSample, paClipOff, nullptr,
                           nullptr) != paNoError) {
             m_stream = nullptr;
