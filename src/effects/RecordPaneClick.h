@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "platform/audio/WaveSound.h"
 
 /// The short click that the record pane's commands make. It plays through the default sound output, and `Play`
-/// returns once it has been heard, so that what the command does next comes after it.
+/// returns once it has been heard, so that what the command does next comes after it. UI thread.
 class RecordPaneClick {
 public:
     /// Makes the sound, once.
@@ -13,6 +12,6 @@ public:
     void Play() const;
 
 private:
-    /// Mono 16-bit PCM at `kSampleRate`.
-    std::vector<int16_t> m_pcm;
+    WaveSound m_tick;
+    mutable WaveSoundPlayer m_player;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,8 @@ struct WaveSoundPlayer::Playing {
     std::vector<float> samples;
     size_t position = 0;
     std::atomic<bool> busy = false;
+    /// The steady time at which the sound's last sample is heard, once it has been handed to the device.
+    std::atomic<REFERENCE_TIME> heardBy = 0;
 };
 
 WaveSoundPlayer::WaveSoundPlayer() : m_playing(std::make_shared<Playing>()) {}
@@ -161,7 +164,8 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
         return;
     if (!m_output) {
         m_output = std::make_unique<AudioOutput>(sound.sampleRate, sound.channels);
-        m_output->Start([playing = m_playing](std::span<float> out, REFERENCE_TIME) {
+        m_output->Start([playing = m_playing, channels = m_output->Channels(),
+                         rate = m_output->SampleRate()](std::span<float> out, REFERENCE_TIME delay) {
             std::fill(out.begin(), out.end(), 0.0f);
             // The device's thread never waits: while the sound is being replaced this period stays silent.
             const std::unique_lock lock(playing->mutex, std::try_to_lock);
@@ -170,8 +174,11 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
             const size_t count = std::min(out.size(), playing->samples.size() - playing->position);
             std::copy_n(playing->samples.begin() + std::ptrdiff_t(playing->position), count, out.begin());
             playing->position += count;
-            if (playing->position >= playing->samples.size())
+            if (playing->position >= playing->samples.size()) {
+                playing->heardBy =
+                    SteadyTime() + delay + REFERENCE_TIME(count / size_t(channels)) * kUnitsPerSecond / rate;
                 playing->busy = false;
+            }
         });
     }
     std::vector<float> converted = Convert(sound, m_output->SampleRate(), m_output->Channels());
@@ -179,6 +186,22 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
     m_playing->samples = std::move(converted);
     m_playing->position = 0;
     m_playing->busy = !m_playing->samples.empty();
+}
+
+void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest)
+{
+    // A sound server may hold more than the device says it has queued, the more so while another stream plays.
+    constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    Play(sound);
+    while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kPoll);
+    if (IsPlaying())
+        return;
+    const auto heard =
+        std::chrono::steady_clock::time_point(RefDuration(m_playing->heardBy.load())) + kSoundServerMargin;
+    std::this_thread::sleep_until(std::min(heard, deadline));
 }
 
 bool WaveSoundPlayer::IsPlaying() const

@@ -4,6 +4,7 @@
 
 #include "platform/base/Bytes.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     ~WaveSoundPlayer();
 
     void Play(const WaveSound& sound);
+    /// Plays the sound and returns once it has been heard, or after `longest` when the device is slower than that.
+    void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest);
     bool IsPlaying() const;
     /// Closes the device when the last sound has ended; true when it is closed.
     bool CloseWhenQuiet();

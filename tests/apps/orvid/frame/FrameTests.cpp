@@ -108,8 +108,10 @@ int CountEntries(const char* folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
-/// The names of the process's threads but Qt's pooled ones, which it keeps for half a minute after their last job.
-QStringList ThreadNames()
+constexpr auto kPooledThreadName = "Thread (pooled)";
+
+/// The names of all the process's threads.
+QStringList AllThreadNames()
 {
     QStringList names;
     for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -117,9 +119,22 @@ QStringList ThreadNames()
         if (comm.open(QIODevice::ReadOnly))
             names << QString::fromUtf8(comm.readAll().trimmed());
     }
-    names.removeAll(QStringLiteral("Thread (pooled)"));
     names.sort();
     return names;
+}
+
+/// The names of the process's threads but Qt's pooled ones, which it keeps for half a minute after their last job.
+QStringList ThreadNames()
+{
+    QStringList names = AllThreadNames();
+    names.removeAll(kPooledThreadName);
+    return names;
+}
+
+/// The process's descriptors, without the wake-up descriptor that each of Qt's pooled threads holds while it waits.
+int OwnDescriptors()
+{
+    return CountEntries("/proc/self/fd") - int(AllThreadNames().count(kPooledThreadName));
 }
 
 /// What the process's descriptors lead to, for a failure's message.
@@ -305,6 +320,7 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
     const QString film = Film();
     int threads = 0;
     int descriptors = 0;
+    QString openAtFirst;
     [[maybe_unused]] int64_t memory = 0;
     for (int round = 0; round < 200; ++round) {
         frame->OpenFiles({film});
@@ -317,14 +333,16 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
         if (round == 20) {
             Pump([] { return false; }, 200ms);
             threads = int(ThreadNames().size());
-            descriptors = CountEntries("/proc/self/fd");
+            descriptors = OwnDescriptors();
+            openAtFirst = DescriptorTargets();
             memory = ResidentBytes();
         }
     }
     // Threads of the last rounds may still be ending, slowly on a busy machine.
-    Pump([&] { return ThreadNames().size() <= threads + 2 && CountEntries("/proc/self/fd") <= descriptors + 2; }, 20s);
+    Pump([&] { return ThreadNames().size() <= threads + 2 && OwnDescriptors() <= descriptors + 2; }, 20s);
     EXPECT_LE(ThreadNames().size(), threads + 2) << qPrintable(ThreadNames().join(", "));
-    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2) << qPrintable(DescriptorTargets());
+    EXPECT_LE(OwnDescriptors(), descriptors + 2)
+        << qPrintable(DescriptorTargets()) << "\nafter the first rounds: " << qPrintable(openAtFirst);
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
     EXPECT_LT(ResidentBytes() - memory, 16 << 20) << (ResidentBytes() - memory) / 1024 << " KiB more";
