@@ -34,7 +34,7 @@ constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
 constexpr QRect kMeter{724, 426, 130, 19};
 /// The middle of where the preview draws the current lyric line, clear of the stage's curtains.
-constexpr QRect kLyricBand{180, 560, 360, 45};
+constexpr QRect kLyricBand{180, 538, 360, 44};
 
 /// Lines start at these seconds, each with a short beep of the same tone in both channels: a voice that the vocal
 /// removal takes out. The song is silent elsewhere.
@@ -164,10 +164,11 @@ protected:
         });
         std::optional<bool> shown;
         const std::vector<double> lines = recorded.LitStarts([&](QByteArrayView frame) {
+            // The stage's sparkles and curtains move too, by up to about a fortieth of the band.
             const double share = brightShare(frame) - stage;
-            if (share > 0.015)
+            if (share > 0.06)
                 shown = true;
-            else if (share < 0.003)
+            else if (share < 0.035)
                 shown = false;
             return shown.value_or(true);
         });
