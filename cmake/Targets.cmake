@@ -25,6 +25,8 @@ function(_melodra_folder_sources target header)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" AND MELODRA_SANITIZE MATCHES "thread")
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/ForeignRaces.cpp")
+    elseif(type STREQUAL "EXECUTABLE" AND MELODRA_SANITIZE MATCHES "address")
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/ForeignLeaks.cpp")
     endif()
 endfunction()
 

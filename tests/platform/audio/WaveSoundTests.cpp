@@ -6,6 +6,15 @@
 #include <cstring>
 #include <thread>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+/// The sound system's a52 plug-in loads the codec library while PortAudio looks for devices and unloads it again,
+/// after which what the library allocated as it loaded shows as a leak from nowhere. The programs keep it loaded
+/// throughout, as this one does by using it.
+[[maybe_unused]] static const unsigned kCodecLibraryVersion = avcodec_version();
+
 namespace {
 
 /// A RIFF WAVE file of one format chunk and one data chunk; `claimedData` 0 states the data's true length.

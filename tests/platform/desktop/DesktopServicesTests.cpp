@@ -15,12 +15,6 @@
 
 using namespace std::chrono_literals;
 
-/// The message bus keeps a buffer that the toolkit opens for it to the end.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 10s)

@@ -45,12 +45,6 @@
 
 using namespace std::chrono_literals;
 
-/// The desktop's message bus keeps a buffer that the toolkit opens for it to the end.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 /// The main window in this process, on a private display, with no sound device.
