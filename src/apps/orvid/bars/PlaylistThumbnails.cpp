@@ -186,8 +186,8 @@ void CPlaylistThumbnailRefresher::Run(QStringList files)
             break;
         const QImage picture = ReadFilmPicture(file, *stop);
         if (picture.isNull() || *stop ||
-            Failed(
-                SaveImageFileResized(GetThumbnailCachePath(file), picture, ImageFormat::Jpeg, 90, kListThumbnailSize)))
+            Failed(SaveImageFileResized(GetThumbnailCachePath(file), picture, ImageFormat::Jpeg, kListThumbnailQuality,
+                                        kListThumbnailSize)))
             continue;
         // The refresher waits for this thread before it goes, so it is there when the call arrives.
         QMetaObject::invokeMethod(
