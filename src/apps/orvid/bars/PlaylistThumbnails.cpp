@@ -162,7 +162,7 @@ void CPlaylistThumbnailRefresher::Refresh()
     QStringList files;
     for (const QString& file : m_wanted()) {
         const QString cached = FindThumbnailCachePath(file);
-        if (cached.isEmpty() || QFileInfo::exists(cached) || !m_tried.insert(file).second)
+        if (cached.isEmpty() || QFileInfo::exists(cached) || !m_tried.insert(cached).second)
             continue;
         files.append(file);
     }
