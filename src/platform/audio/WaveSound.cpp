@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,10 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr int kMostChannels = 8;
+// A skin's sound is outside input: its rate and length bound what converting it to the device's rate allocates.
+constexpr int kLowestRate = 4000;
+constexpr int kHighestRate = 384000;
+constexpr int kLongestSeconds = 30;
 
 struct WaveFormat {
     uint16_t tag = 0;
@@ -38,7 +43,8 @@ std::optional<WaveFormat> ReadFormatChunk(ByteSpan chunk)
         in.Skip(2 + 2 + 4);
         format.tag = in.U16LE();
     }
-    if (in.Overrun() || format.channels < 1 || format.channels > kMostChannels || format.sampleRate <= 0)
+    if (in.Overrun() || format.channels < 1 || format.channels > kMostChannels || format.sampleRate < kLowestRate ||
+        format.sampleRate > kHighestRate)
         return std::nullopt;
     const bool integer =
         format.tag == kFormatPcm && (format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32);
@@ -96,7 +102,8 @@ std::optional<WaveSound> ParseWaveFile(ByteSpan file)
                 return std::nullopt;
             const size_t width = size_t(format->bits / 8);
             WaveSound sound{format->sampleRate, format->channels, {}};
-            const size_t frames = chunk.size() / (width * size_t(format->channels));
+            const size_t frames = std::min(chunk.size() / (width * size_t(format->channels)),
+                                           size_t(format->sampleRate) * kLongestSeconds);
             sound.samples.resize(frames * size_t(format->channels));
             for (size_t i = 0; i < sound.samples.size(); ++i)
                 sound.samples[i] = SampleAt(chunk.data() + i * width, *format);
@@ -114,6 +121,10 @@ struct WaveSoundPlayer::Playing {
     std::mutex mutex;
     std::vector<float> samples;
     size_t position = 0;
+    /// The device's rate and channels once it is open; 0 before. Until then a sound waits as it was read.
+    int rate = 0;
+    int channels = 0;
+    std::optional<WaveSound> waiting;
     std::atomic<bool> busy = false;
     /// The steady time at which the sound's last sample is heard, once it has been handed to the device.
     std::atomic<REFERENCE_TIME> heardBy = 0;
@@ -124,7 +135,10 @@ WaveSoundPlayer::WaveSoundPlayer() : m_playing(std::make_shared<Playing>()) {}
 WaveSoundPlayer::~WaveSoundPlayer()
 {
     // The device's thread ends with the output.
+    TakeOpenedDevice(true);
     m_output.reset();
+    if (m_closing.valid())
+        m_closing.wait();
 }
 
 namespace {
@@ -162,10 +176,30 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
 {
     if (sound.samples.empty() || sound.channels < 1)
         return;
-    if (!m_output) {
-        m_output = std::make_unique<AudioOutput>(sound.sampleRate, sound.channels);
-        m_output->Start([playing = m_playing, channels = m_output->Channels(),
-                         rate = m_output->SampleRate()](std::span<float> out, REFERENCE_TIME delay) {
+    {
+        const std::lock_guard lock(m_playing->mutex);
+        m_playing->busy = true;
+        if (m_playing->rate > 0) {
+            m_playing->samples = Convert(sound, m_playing->rate, m_playing->channels);
+            m_playing->position = 0;
+            m_playing->busy = !m_playing->samples.empty();
+            return;
+        }
+        m_playing->waiting = sound;
+    }
+    if (!m_output && !m_opening.valid())
+        OpenDevice(sound.sampleRate, sound.channels);
+}
+
+void WaveSoundPlayer::OpenDevice(int rate, int channels)
+{
+    // Opening a sound device can take a good part of a second: it happens beside the caller, after any closing.
+    m_opening = std::async(std::launch::async, [playing = m_playing, closing = std::move(m_closing), rate, channels] {
+        if (closing.valid())
+            closing.wait();
+        auto output = std::make_unique<AudioOutput>(rate, channels);
+        output->Start([playing, channels = output->Channels(), rate = output->SampleRate()](std::span<float> out,
+                                                                                            REFERENCE_TIME delay) {
             std::fill(out.begin(), out.end(), 0.0f);
             // The device's thread never waits: while the sound is being replaced this period stays silent.
             const std::unique_lock lock(playing->mutex, std::try_to_lock);
@@ -180,12 +214,27 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
                 playing->busy = false;
             }
         });
-    }
-    std::vector<float> converted = Convert(sound, m_output->SampleRate(), m_output->Channels());
-    const std::lock_guard lock(m_playing->mutex);
-    m_playing->samples = std::move(converted);
-    m_playing->position = 0;
-    m_playing->busy = !m_playing->samples.empty();
+        const std::lock_guard lock(playing->mutex);
+        playing->rate = output->SampleRate();
+        playing->channels = output->Channels();
+        if (playing->waiting) {
+            playing->samples = Convert(*playing->waiting, playing->rate, playing->channels);
+            playing->position = 0;
+            playing->busy = !playing->samples.empty();
+            playing->waiting.reset();
+        }
+        return output;
+    });
+}
+
+bool WaveSoundPlayer::TakeOpenedDevice(bool wait)
+{
+    if (!m_opening.valid())
+        return true;
+    if (!wait && m_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    m_output = m_opening.get();
+    return true;
 }
 
 void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest)
@@ -211,8 +260,18 @@ bool WaveSoundPlayer::IsPlaying() const
 
 bool WaveSoundPlayer::CloseWhenQuiet()
 {
-    if (IsPlaying())
+    if (IsPlaying() || !TakeOpenedDevice(false))
         return false;
-    m_output.reset();
+    if (!m_output)
+        return true;
+    {
+        const std::lock_guard lock(m_playing->mutex);
+        m_playing->rate = 0;
+        m_playing->channels = 0;
+        m_playing->samples.clear();
+        m_playing->position = 0;
+    }
+    // Closing takes as long as opening, so it too happens beside the caller.
+    m_closing = std::async(std::launch::async, [output = std::move(m_output)]() mutable { output.reset(); }).share();
     return true;
 }

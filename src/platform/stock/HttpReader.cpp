@@ -98,7 +98,7 @@ OpenProgress CHttpReader::QueryProgress()
 int CHttpReader::BufferingProgress()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_waiting || m_wantedEnd <= m_wanted)
+    if (m_waitingReads == 0 || m_wantedEnd <= m_wanted)
         return 0;
     return int((FirstMissingFrom(m_wanted) - m_wanted) * 100 / (m_wantedEnd - m_wanted));
 }
@@ -162,15 +162,18 @@ HRESULT CHttpReader::Read(int64_t position, MutableByteSpan buffer)
     m_changed.notify_all();
     const auto canGoOn = [&] { return hasArrived() || m_flushing || Failed(m_failure); };
     if (!m_changed.wait_for(lock, kBufferingAfter, canGoOn)) {
-        m_waiting = true;
-        lock.unlock();
-        NotifyEvent(EC_BUFFERING_DATA, 1);
-        lock.lock();
+        // Buffering lasts from the first waiting read to the last one that is served.
+        if (m_waitingReads++ == 0) {
+            lock.unlock();
+            NotifyEvent(EC_BUFFERING_DATA, 1);
+            lock.lock();
+        }
         m_changed.wait(lock, canGoOn);
-        m_waiting = false;
-        lock.unlock();
-        NotifyEvent(EC_BUFFERING_DATA, 0);
-        lock.lock();
+        if (--m_waitingReads == 0) {
+            lock.unlock();
+            NotifyEvent(EC_BUFFERING_DATA, 0);
+            lock.lock();
+        }
     }
     if (!hasArrived())
         return m_flushing ? VFW_E_WRONG_STATE : m_failure;

@@ -12,10 +12,8 @@ struct AVIOContext;
 /// Reads an http or https address. A thread downloads into a temporary file, and a read waits for its bytes. Where the
 /// server takes ranges, the download jumps to what is being waited for; elsewhere it runs from the beginning.
 ///
-/// A read that waits for the network longer than a moment is announced with EC_BUFFERING_DATA, 1 when it begins to
-/// wait and 0 when its bytes are there (or it fails).
-///
-/// One thread reads at a time.
+/// A read that waits for the network longer than a moment is announced with EC_BUFFERING_DATA: 1 when the first such
+/// read begins to wait, 0 when the last waiting read has its bytes (or fails).
 class CHttpReader final : public CReaderFilter, public IAMOpenProgress, public IAMNetworkStatus {
 public:
     CHttpReader();
@@ -54,6 +52,6 @@ private:
     int64_t m_fetching = 0; ///< Where the download is.
     bool m_takesRanges = false;
     bool m_flushing = false;
-    bool m_waiting = false; ///< A read waits for the network.
+    int m_waitingReads = 0; ///< Reads that wait for the network.
     HRESULT m_failure = S_OK;
 };

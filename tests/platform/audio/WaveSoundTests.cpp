@@ -102,9 +102,16 @@ TEST(WaveSound, RefusesWhatItCannotPlayAndReadsACutFileAsFarAsItGoes)
     for (const auto& [name, file] : {std::pair{"ADPCM", WaveFile(2, 1, 8000, 4, stereo)},
                                      std::pair{"no channels", WaveFile(1, 0, 8000, 16, stereo)},
                                      std::pair{"12 bits", WaveFile(1, 1, 8000, 12, stereo)},
+                                     std::pair{"1 Hz", WaveFile(1, 1, 1, 8, QByteArray(1 << 20, '\x80'))},
+                                     std::pair{"2 GHz", WaveFile(1, 1, 0x7FFFFFFF, 16, stereo)},
                                      std::pair{"not RIFF", QByteArray("RIFX") + good.mid(4)},
                                      std::pair{"header cut", good.left(30)}, std::pair{"empty", QByteArray()}})
         EXPECT_FALSE(ParseWaveFile(AsBytes(file))) << name;
+
+    // A hostile length is bounded too: a long sound is cut, whatever its header claims.
+    const auto longest = ParseWaveFile(AsBytes(WaveFile(1, 1, 4000, 8, QByteArray(4000 * 40, '\x80'), 0xFFFFFFF0)));
+    ASSERT_TRUE(longest);
+    EXPECT_DOUBLE_EQ(longest->Seconds(), 30.0);
 }
 
 TEST(WaveSound, PlaysWithoutADeviceAndLetsItGo)

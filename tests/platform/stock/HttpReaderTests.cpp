@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -155,12 +156,19 @@ TEST_F(HttpReader, SaysWhileAReadWaitsForTheNetwork)
     EXPECT_EQ(begins->code, EC_BUFFERING_DATA);
     EXPECT_EQ(begins->param1, 1);
     EXPECT_TRUE(WaitUntil([&] { return status->BufferingProgress() == 50; })) << "half of the read's bytes are there";
+    // A second stream's read waits beside it, longer than a read waits before it is announced.
+    Bytes second(1000);
+    auto alsoWaiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, second); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(status->BufferingProgress(), 50) << "still buffering";
     graph->Abort();
     EXPECT_EQ(waiting.get(), E_ABORT);
+    EXPECT_EQ(alsoWaiting.get(), E_ABORT);
     const std::optional<GraphEvent> ends = events->GetEvent(std::chrono::seconds(10));
     ASSERT_TRUE(ends);
     EXPECT_EQ(ends->code, EC_BUFFERING_DATA);
     EXPECT_EQ(ends->param1, 0);
+    EXPECT_FALSE(events->GetEvent(std::chrono::milliseconds(300))) << "one buffering spell, announced once each way";
 }
 
 } // namespace

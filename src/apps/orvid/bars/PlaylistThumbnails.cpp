@@ -162,7 +162,7 @@ void CPlaylistThumbnailRefresher::Refresh()
     QStringList files;
     for (const QString& file : m_wanted()) {
         const QString cached = FindThumbnailCachePath(file);
-        if (cached.isEmpty() || QFileInfo::exists(cached) || !m_tried.insert(file).second)
+        if (cached.isEmpty() || QFileInfo::exists(cached) || !m_tried.insert(cached).second)
             continue;
         files.append(file);
     }
@@ -186,8 +186,8 @@ void CPlaylistThumbnailRefresher::Run(QStringList files)
             break;
         const QImage picture = ReadFilmPicture(file, *stop);
         if (picture.isNull() || *stop ||
-            Failed(
-                SaveImageFileResized(GetThumbnailCachePath(file), picture, ImageFormat::Jpeg, 90, kListThumbnailSize)))
+            Failed(SaveImageFileResized(GetThumbnailCachePath(file), picture, ImageFormat::Jpeg, kListThumbnailQuality,
+                                        kListThumbnailSize)))
             continue;
         // The refresher waits for this thread before it goes, so it is there when the call arrives.
         QMetaObject::invokeMethod(

@@ -21,7 +21,8 @@ QImage ReadFilmPicture(const QString& path, const std::atomic<bool>& stop,
                        std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 /// Makes the missing thumbnails of the files that `wanted` names, one run at a time on its own thread. A request
-/// while a run goes on is retried a second later. Each file is tried once in the refresher's life.
+/// while a run goes on is retried a second later. Each file is tried once at each size in the refresher's life, so that
+/// a file still being copied is tried again once it has grown.
 class CPlaylistThumbnailRefresher : public QObject {
     Q_OBJECT
 
@@ -48,7 +49,7 @@ private:
     void Join();
 
     std::function<QStringList()> m_wanted;
-    std::set<QString> m_tried;
+    std::set<QString> m_tried; ///< The cache paths tried, which name the file and its size.
     QTimer m_retry;
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);

@@ -196,8 +196,13 @@ bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> process
 {
     if (m_renderer)
         return true;
-    if (Failed(OpenMultigraphSession()))
+    // A session that failed to start, or whose preview graph failed, is closed again: films would otherwise be
+    // mixed into a picture that nothing shows, and the background would go on decoding.
+    if (const HRESULT opened = OpenMultigraphSession(); Failed(opened)) {
+        if (opened != VFW_E_WRONG_STATE)
+            CloseMultigraphSession();
         return false;
+    }
     const auto renderer = MakeCom<CVideoRenderer>(CLSID_VideoRenderer);
     const auto window = ComQuery<IVideoWindow>(renderer.Get());
     // Hidden until the frame places the mix, which it does only while something plays.
@@ -208,6 +213,7 @@ bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> process
     if (Failed(::BuildPreviewGraph(*renderer, std::move(processFrame)))) {
         if (window)
             window->SetOwner(nullptr);
+        CloseMultigraphSession();
         return false;
     }
     m_renderer = renderer;

@@ -406,9 +406,6 @@ private:
     // MainFrameTimers.cpp
     void UpdateBufferingText();
 
-    // MainFramePlayback.cpp
-    void ReloadNetworkSource();
-
     // MainFrameDesktop.cpp
     void SetUpIdleInhibit();
     /// Runs the action that the command line asked for after playback, then ends the program. False when none was

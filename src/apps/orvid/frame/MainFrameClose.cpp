@@ -3,6 +3,8 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
+#include "content/ProductContext.h"
+#include "content/camera/VirtualCamera.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
 
@@ -132,6 +134,10 @@ void CMainFrame::OnPostCloseMedia()
     m_wndView->SetVideoRect({});
     setWindowTitle(m_title);
     ApplyOnTop();
-    if (m_previewRenderer)
-        PauseVcamGraphForClosedMedia();
+    // The camera's graph runs on, paused by the user alone; where the user chose it, the camera shows black until
+    // something plays again.
+    if (m_previewRenderer && Product().Camera.blackWhenClosed) {
+        Product().Camera.blackened = true;
+        WriteVirtualCameraFrame({});
+    }
 }

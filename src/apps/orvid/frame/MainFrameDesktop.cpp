@@ -1,5 +1,5 @@
-// What the main window asks of the desktop: the screen saver kept away while media plays, the global media keys, and
-// the power actions after playback.
+// What the main window asks of the desktop: the screen saver kept away while the window lives, the global media keys,
+// and the power actions after playback.
 
 #include "apps/orvid/frame/MainFrame.h"
 
@@ -15,13 +15,10 @@
 
 void CMainFrame::SetUpIdleInhibit()
 {
+    // For the window's whole life, since the karaoke pane and the music box play songs on engines of their own: the
+    // hold ends when the window, its parent, goes.
     m_idleInhibitor = new IdleInhibitor(QApplication::applicationName(), QDBusConnection::sessionBus(), this);
-    connect(this, &CMainFrame::PlayStateNoticed, this,
-            [this](int state) { m_idleInhibitor->SetInhibited(state == 0 && IsLoaded()); });
-    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
-        if (state != LoadState::Loaded)
-            m_idleInhibitor->SetInhibited(false);
-    });
+    m_idleInhibitor->SetInhibited(true);
 }
 
 bool CMainFrame::IsIdleInhibited() const

@@ -154,6 +154,9 @@ void CMainFrame::OnEndOfMedia()
             return;
         if (GetMediaState() == int(FilterState::Stopped)) {
             m_commands.Send(Command::Play);
+        } else if (!session || !session->seeking) {
+            // A graph that cannot go back to its start ends as it would playing once.
+            break;
         } else {
             session->seeking->SetPositions(SeekPosition::At(0), {});
             if (GetMediaState() == int(FilterState::Paused))
@@ -168,8 +171,8 @@ void CMainFrame::OnEndOfMedia()
             return;
         break;
     default:
-        // Playing once also ends with what the command line asked for.
-        if ((!playlistAtEnd || playlistAtEnd()) && DoAfterPlaybackAction())
+        // Playing once never goes on to the next item, so each item's end is the end of playback.
+        if (DoAfterPlaybackAction())
             return;
         break;
     }

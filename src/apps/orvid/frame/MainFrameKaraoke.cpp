@@ -35,11 +35,9 @@ bool CMainFrame::PlaceKaraokePreview()
         return false;
     if (!singing || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
         window->SetVisible(false);
-        if (m_iMediaLoadState == LoadState::Closed)
-            PauseVcamGraph();
         return false;
     }
-    RunVcamGraph();
+    Product().Camera.blackened = false;
     const QRect area = VideoAreaRect();
     const QRect video = PlacePicture(Product().CameraConfig.Size(), area, CurrentSettings().DefaultVideoFrame, m_zoomX,
                                      m_zoomY, m_posX, m_posY);

@@ -9,6 +9,7 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "preview/Preview.h"
@@ -253,8 +254,7 @@ void CMainFrame::OnPlay()
         StartPlaybackTimers();
         EndFrameStep();
         ApplyOnTop();
-        if (m_previewRenderer)
-            RunVcamGraph();
+        Product().Camera.blackened = false;
     }
     PlaceVideoWindow(false);
     Q_EMIT PlayStateNoticed(0);
@@ -272,21 +272,6 @@ void CMainFrame::OnPause()
     }
     PlaceVideoWindow(false);
     Q_EMIT PlayStateNoticed(1);
-}
-
-void CMainFrame::ReloadNetworkSource()
-{
-    IGraphBuilder2* graph = Graph();
-    if (!graph)
-        return;
-    // A network source starts its stream afresh, as a live one cannot go back to 0; only the first one.
-    for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
-        const auto source = ComQuery<IFileSourceFilter>(filter);
-        if (!source || !ComQuery<IAMNetworkStatus>(filter))
-            continue;
-        source->Load(source->GetCurFile(), nullptr);
-        return;
-    }
 }
 
 void CMainFrame::OnPlayPause()
@@ -308,8 +293,6 @@ void CMainFrame::OnStop()
         }
         if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
             control->Stop();
-        if (g_playbackMode.load() == PlaybackMode::File)
-            ReloadNetworkSource();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;

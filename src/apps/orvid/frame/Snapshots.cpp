@@ -339,6 +339,6 @@ bool SaveThumbnailToCache(ConstFrame frame, const QString& path)
     if (FindThumbnailCachePath(path).isEmpty())
         return false;
     const QImage image = FrameToImage(frame);
-    return !image.isNull() && Succeeded(SaveImageFileResized(GetThumbnailCachePath(path), image, ImageFormat::Jpeg, 90,
-                                                             kListThumbnailSize));
+    return !image.isNull() && Succeeded(SaveImageFileResized(GetThumbnailCachePath(path), image, ImageFormat::Jpeg,
+                                                             kListThumbnailQuality, kListThumbnailSize));
 }

@@ -88,6 +88,8 @@ bool SaveThumbnailFrame(ConstFrame frame, const QString& title);
 
 /// The size of a thumbnail in the product's lists.
 inline constexpr QSize kListThumbnailSize{72, 59};
+/// The JPEG quality of the thumbnail cache.
+inline constexpr int kListThumbnailQuality = 95;
 
 /// Where the product's lists keep a thumbnail of a media file: a folder by the first byte of the hash of the
 /// file's name and size, below the user's data folder, which is made. `size` 0 asks the file for its size.

@@ -18,6 +18,7 @@
 #include "platform/desktop/PowerActions.h"
 #include "platform/graph/BaseFilter.h"
 #include "platform/stock/StockFilters.h"
+#include "preview/Preview.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
 #include "skin/Skin.h"
@@ -580,6 +581,25 @@ TEST_F(MainWindow, ShowsTheFilmInThePreviewBetweenItsBannerAndThePlayerBar)
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 }
 
+TEST_F(MainWindow, KeepsTheVirtualCameraAsTheUserSetIt)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    ASSERT_EQ(GetVcamGraphState(), FilterState::Running);
+    frame->Commands().Send(Command::PreviewPauseCamera);
+    ASSERT_EQ(GetVcamGraphState(), FilterState::Paused);
+    // Neither playing, nor placing the picture, nor closing undoes the user's pause.
+    frame->Commands().Send(Command::Pause);
+    frame->Commands().Send(Command::Play);
+    frame->resize(frame->size() + QSize(40, 30));
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_EQ(GetVcamGraphState(), FilterState::Paused);
+    frame->Commands().Send(Command::PreviewPauseCamera);
+    frame->CloseMedia();
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    EXPECT_EQ(GetVcamGraphState(), FilterState::Running) << "the user never paused it";
+}
+
 TEST_F(MainWindow, PlaysAFileDroppedOntoItAndListsADroppedLink)
 {
     QMimeData data;
@@ -648,22 +668,17 @@ TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 }
 
-TEST_F(MainWindow, HoldsTheScreenSaverOffWhileTheFilmPlays)
+TEST_F(MainWindow, HoldsTheScreenSaverOffForItsWholeLife)
 {
+    // Songs of the karaoke pane and the music box play without the window's graph.
+    EXPECT_TRUE(frame->IsIdleInhibited());
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
-    EXPECT_TRUE(frame->IsIdleInhibited());
     frame->Commands().Send(Command::Pause);
-    EXPECT_FALSE(frame->IsIdleInhibited());
-    frame->Commands().Send(Command::Play);
-    EXPECT_TRUE(frame->IsIdleInhibited());
     frame->Commands().Send(Command::Stop);
-    EXPECT_FALSE(frame->IsIdleInhibited());
-    frame->Commands().Send(Command::Play);
-    ASSERT_TRUE(frame->IsIdleInhibited());
     frame->CloseMedia();
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
-    EXPECT_FALSE(frame->IsIdleInhibited());
+    EXPECT_TRUE(frame->IsIdleInhibited());
 }
 
 TEST_F(MainWindow, AsksTheSystemForTheActionAfterPlaybackAndEnds)
@@ -678,6 +693,8 @@ TEST_F(MainWindow, AsksTheSystemForTheActionAfterPlaybackAndEnds)
     frame->SetVideoRepeatMode(0);
     CurrentSettings().CmdLineFlags |= CL_SHUTDOWN;
     frame->OpenFiles({clip});
+    // Playing once ends with the item, even where the playlist goes on.
+    frame->PlaylistBar()->Service().Append({Film()}, true);
     EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "the program ends after the action";
     SetSystemBusCaller({});
     CurrentSettings().CmdLineFlags &= ~uint32_t(CL_SHUTDOWN);
@@ -711,7 +728,7 @@ public:
 
 } // namespace
 
-TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndStartsItAfreshOnStop)
+TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndNeverReopensItOnStop)
 {
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
@@ -726,9 +743,8 @@ TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndStartsItAfreshOnStop)
     EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Playing"; }));
 
     frame->Commands().Send(Command::Stop);
-    EXPECT_EQ(source->loads, QStringList{"http://127.0.0.1:9/live"});
-    frame->Commands().Send(Command::Pause);
-    EXPECT_EQ(source->loads.size(), 1) << "only a stop reloads";
+    // Opening a network address can stall for as long as the server likes; the window's thread never does it.
+    EXPECT_TRUE(source->loads.isEmpty());
 }
 
 TEST_F(MainWindow, GivesThePlaylistItemTheLengthThatTheMediaNowHas)

@@ -338,6 +338,32 @@ TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
     // Each file is tried once: a file without pictures does not start a run at every change of view.
     bar.Thumbnails().Refresh();
     EXPECT_FALSE(bar.Thumbnails().IsRunning());
+
+    // A film still being copied is tried again once it has grown.
+    const QString growing = ScratchPath("thumbnails/growing.mp4");
+    QFile::remove(growing);
+    QFile::remove(FindThumbnailCachePath(growing));
+    QFile whole(film);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray contents = whole.readAll();
+    const auto writeGrowing = [&](qsizetype size) {
+        QFile out(growing);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(contents.left(size));
+    };
+    writeGrowing(2000);
+    bar.Service().Append({growing}, true);
+    const auto runOnce = [&] {
+        bar.Thumbnails().Refresh();
+        while (bar.Thumbnails().IsRunning() && clock.elapsed() < 40'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    runOnce();
+    writeGrowing(contents.size());
+    runOnce();
+    while (!made.contains(growing) && clock.elapsed() < 40'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(made.contains(growing));
 }
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)
