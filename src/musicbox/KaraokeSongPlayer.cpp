@@ -55,7 +55,8 @@ bool CKaraokeSongPlayer::Open(const QString& path)
         title = song.title;
         artist = song.artist;
     }
-    FeedPreviewEffect(Product(), title, artist);
+    if (hasLyrics)
+        FeedPreviewEffect(Product(), title, artist);
     Play();
     Q_EMIT SongOpened(path, hasLyrics);
     return true;
