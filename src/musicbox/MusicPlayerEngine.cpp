@@ -86,7 +86,7 @@ HRESULT CMusicPlayerEngine::RenderTorrentSource(bool windowsMedia)
         if (!demultiplexer)
             return demultiplexer.Code();
         const auto builder = ComQuery<IGraphBuilder2>(m_graph);
-        return builder ? builder->ConnectFilterOutputs(**demultiplexer, nullptr) : E_NOINTERFACE;
+        return builder ? RenderDemultiplexerOutputs(*builder, **demultiplexer) : E_NOINTERFACE;
     }
     RETURN_IF_FAILED(m_graph->AddFilter(*m_torrentSource, QStringLiteral("BTAsyncFilter")));
     RETURN_IF_FAILED(m_torrentSource->Load(m_path, nullptr));
