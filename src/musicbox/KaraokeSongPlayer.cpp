@@ -34,6 +34,10 @@ bool CKaraokeSongPlayer::Open(const QString& path)
                 });
             },
     };
+    TakeSongState(this, [self] {
+        if (self)
+            self->Close();
+    });
     m_engine = ReplaceMusicPlayer(path, std::move(m_engine), std::move(window));
     if (!m_engine->Built()) {
         MusicPlayerDeleteAsync(std::move(m_engine));
@@ -64,6 +68,7 @@ bool CKaraokeSongPlayer::Open(const QString& path)
 
 void CKaraokeSongPlayer::Close()
 {
+    GiveUpSongState(this);
     if (!m_engine)
         return;
     ResetMusicSongState();

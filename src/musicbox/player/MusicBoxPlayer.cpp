@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include <utility>
@@ -585,6 +586,10 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
                                                  std::unique_ptr<CMusicPlayerEngine> prepared)
 {
     const CAutoLock hold(lock);
+    TakeSongState(this, [self = QPointer(this)] {
+        if (self)
+            self->CloseSong();
+    });
     BtTorrentStatus status;
     if (song)
         BtEngineGetTorrentStatus(&status, song.get(), nullptr);
@@ -639,6 +644,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
 
 void CChildViewMusicBoxViewRightPlayer::CloseSong()
 {
+    GiveUpSongState(this);
     {
         const BusyScope busy;
         KillTimer();
