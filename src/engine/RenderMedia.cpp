@@ -7,7 +7,13 @@ HRESULT RenderMedia(IGraphBuilder2& graph, const QString& name)
 {
     if (SniffMediaContainer(name) == MediaContainerKind::Asf) {
         if (const auto demultiplexer = AddWindowsMediaSource(graph, name))
-            return graph.ConnectFilterOutputs(**demultiplexer, nullptr);
+            return RenderDemultiplexerOutputs(graph, **demultiplexer);
     }
     return graph.RenderFile(name);
+}
+
+HRESULT RenderDemultiplexerOutputs(IGraphBuilder2& graph, IBaseFilter& demultiplexer)
+{
+    const HRESULT result = graph.ConnectFilterOutputs(demultiplexer, nullptr);
+    return result == S_FALSE ? VFW_E_CANNOT_RENDER : result;
 }

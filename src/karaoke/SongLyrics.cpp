@@ -37,19 +37,19 @@ void SetCurrentLyrics(std::shared_ptr<const Lyrics> lyrics)
     List().lyrics = std::move(lyrics);
 }
 
-void ClearLyricList()
-{
-    SetCurrentLyrics(nullptr);
-}
-
 bool LoadSongLyrics(const QString& songPath, const SongHash* hash)
 {
     const QString path = FindLyricFile(songPath, LyricFolder(), hash);
-    if (path.isEmpty())
+    // Nothing of an earlier song may stay in force: neither its lyrics nor its intro card.
+    if (path.isEmpty()) {
+        ClearLyricList();
         return false;
+    }
     Result<Lyrics> lyrics = LoadLyricFile(path);
-    if (!lyrics)
+    if (!lyrics) {
+        ClearLyricList();
         return false;
+    }
     SetCurrentLyrics(std::make_shared<const Lyrics>(std::move(*lyrics)));
     return true;
 }
@@ -59,7 +59,6 @@ void ResetLyricState(CProductContext& product)
     {
         const CAutoLock lock(product.Karaoke.lock);
         CKtvSongState& song = *product.Karaoke.song;
-        song.lyricOffsetsMs = {};
         song.lyricProgress = {};
         song.lyricCounter = 0;
         song.title.clear();
@@ -109,14 +108,16 @@ namespace {
 
 constexpr UiString kIntroSingerText{"Singer", "演唱者", "演唱者"};
 
-/// What the preview draws over its frames for a song, made when first needed.
+/// What the preview draws over its frames for a song. The intro card is the one fed for the song now open, if any.
 struct PreviewOverlays {
     std::mutex lock;
-    std::unique_ptr<CMusicBoxEffectRenderer> intro;
-    std::unique_ptr<CKtvSceneOverlay> stage;
+    std::shared_ptr<CMusicBoxEffectRenderer> intro;
+    std::shared_ptr<CKtvSceneOverlay> stage;
     std::shared_ptr<const OverlayLevels> levels;
     int levelRange = 0;
     int64_t levelTime = 0;
+    int stageFrameRate = 0;
+    std::mutex drawing; // the stage and the intro keep animation state
 };
 
 PreviewOverlays& Overlays()
@@ -125,28 +126,37 @@ PreviewOverlays& Overlays()
     return overlays;
 }
 
-CMusicBoxEffectRenderer& IntroRenderer()
+void ClearIntro()
 {
     PreviewOverlays& overlays = Overlays();
     const std::scoped_lock lock(overlays.lock);
-    if (!overlays.intro)
-        overlays.intro = std::make_unique<CMusicBoxEffectRenderer>();
-    return *overlays.intro;
+    overlays.intro.reset();
 }
 
 } // namespace
 
+void ClearLyricList()
+{
+    SetCurrentLyrics(nullptr);
+    ClearIntro();
+}
+
 void FeedPreviewEffect(CProductContext& product, const QString& title, const QString& singer)
 {
-    const CAutoLock lock(product.Karaoke.lock);
-    IntroSettings settings{.lyricFont = product.Karaoke.lyricFont,
-                           .lyricColour = product.Karaoke.lyricColour,
-                           .singerName = product.Karaoke.singerName,
-                           .singerLabel = Tr(kIntroSingerText)};
-    CMusicBoxEffectRenderer& intro = IntroRenderer();
-    intro.Feed(title, singer, QSize(product.CameraConfig.width, product.CameraConfig.height), settings);
-    product.Karaoke.lyricAnimation = intro.LyricAnimation();
-    product.Karaoke.introSeconds = CMusicBoxEffectRenderer::kIntroSeconds;
+    auto intro = std::make_shared<CMusicBoxEffectRenderer>();
+    {
+        const CAutoLock lock(product.Karaoke.lock);
+        IntroSettings settings{.lyricFont = product.Karaoke.lyricFont,
+                               .lyricColour = product.Karaoke.lyricColour,
+                               .singerName = product.Karaoke.singerName,
+                               .singerLabel = Tr(kIntroSingerText)};
+        intro->Feed(title, singer, QSize(product.CameraConfig.width, product.CameraConfig.height), settings);
+        product.Karaoke.lyricAnimation = intro->LyricAnimation();
+        product.Karaoke.introSeconds = CMusicBoxEffectRenderer::kIntroSeconds;
+    }
+    PreviewOverlays& overlays = Overlays();
+    const std::scoped_lock lock(overlays.lock);
+    overlays.intro = std::move(intro);
 }
 
 void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, int64_t time)
@@ -160,41 +170,75 @@ void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, in
 
 void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
 {
-    const CAutoLock lock(product.Karaoke.lock);
-    const CKtvSongState& song = *product.Karaoke.song;
-    if (!song.playerPosition || !(song.songOpen || song.songLoaded))
-        return;
+    // Only the few values read are copied under the karaoke lock; the drawing runs outside it.
+    LyricTime t = 0;
+    int64_t length = 0;
+    int introSeconds = 0;
+    int frameRate = 0;
+    bool singing = false;
+    bool plainLine = false;
+    LyricStyle style;
+    {
+        const CAutoLock lock(product.Karaoke.lock);
+        const CKtvSongState& song = *product.Karaoke.song;
+        if (!song.playerPosition || !(song.songOpen || song.songLoaded))
+            return;
+        length = int64_t(song.lengthSeconds * 1e7);
+        frameRate = product.CameraConfig.frameRate;
+        singing = IsSinging(song);
+        if (singing) {
+            t = LyricTimeOf(song, shownAt);
+            introSeconds = product.Karaoke.introSeconds;
+            plainLine = product.Karaoke.showLyrics && song.lyricMode == LyricDisplayMode::PreviewLine;
+            style = KaraokeLyricStyle(product);
+        }
+    }
     PreviewOverlays& overlays = Overlays();
     std::shared_ptr<const OverlayLevels> levels;
+    std::shared_ptr<CKtvSceneOverlay> stage;
+    std::shared_ptr<CMusicBoxEffectRenderer> intro;
     int range = 0;
     {
         const std::scoped_lock overlayLock(overlays.lock);
         levels = overlays.levels;
         range = overlays.levelRange;
-        if (levels && !overlays.stage)
-            overlays.stage = std::make_unique<CKtvSceneOverlay>(product.CameraConfig.frameRate);
+        if (levels && (!overlays.stage || overlays.stageFrameRate != frameRate)) {
+            overlays.stage = std::make_shared<CKtvSceneOverlay>(frameRate);
+            overlays.stageFrameRate = frameRate;
+        }
+        stage = overlays.stage;
+        intro = overlays.intro;
     }
-    if (levels)
-        overlays.stage->Draw(frame, *levels, range != 0, int64_t(song.lengthSeconds * 1e7));
-    if (!IsSinging(song))
+    {
+        const std::scoped_lock drawing(overlays.drawing);
+        if (levels)
+            stage->Draw(frame, *levels, range != 0, length);
+        if (singing && intro && t <= introSeconds)
+            intro->Draw(frame, t);
+    }
+    if (!singing)
         return;
-    const LyricTime t = LyricTimeOf(song, shownAt);
-    if (t <= product.Karaoke.introSeconds)
-        IntroRenderer().Draw(frame, t);
-    if (product.Karaoke.showLyrics && song.lyricMode == LyricDisplayMode::PreviewLine)
-        DrawCurrentLyricLine(t, frame, product);
+    if (plainLine)
+        if (const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics())
+            DrawLyrics(frame, *lyrics, t, LyricDisplayMode::PreviewLine, style, LyricBackground::Picture);
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
 {
-    const CAutoLock lock(product.Karaoke.lock);
-    const CKtvSongState& song = *product.Karaoke.song;
-    const LyricDisplayMode mode = song.lyricMode;
-    if (!product.Karaoke.showLyrics || mode == LyricDisplayMode::PreviewLine || !IsSinging(song))
-        return;
+    LyricTime t = 0;
+    LyricDisplayMode mode{};
+    LyricStyle style;
+    {
+        const CAutoLock lock(product.Karaoke.lock);
+        const CKtvSongState& song = *product.Karaoke.song;
+        mode = song.lyricMode;
+        if (!product.Karaoke.showLyrics || mode == LyricDisplayMode::PreviewLine || !IsSinging(song))
+            return;
+        t = LyricTimeOf(song, shownAt);
+        style = KaraokeLyricStyle(product);
+    }
     const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics();
     if (!lyrics)
         return;
-    DrawLyrics(frame, *lyrics, LyricTimeOf(song, shownAt), mode, KaraokeLyricStyle(product),
-               LyricBackground::Transparent);
+    DrawLyrics(frame, *lyrics, t, mode, style, LyricBackground::Transparent);
 }

@@ -18,6 +18,7 @@
 #include <libtorrent/write_resume_data.hpp>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 namespace {
@@ -264,6 +265,13 @@ void CBTEngine::Shutdown()
     DebugTrace("closing session...");
     m_session.reset();
     DebugTrace("closing session...done!");
+    // A magnet link is kept only for the run that added it; .torrent, .resume and downloaded files stay.
+    if (!m_cacheFolder.empty()) {
+        QDirIterator magnets(QString::fromStdString(JoinPath(m_cacheFolder, {"$Torrent$"})),
+                             {QStringLiteral("*.magnet")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (magnets.hasNext())
+            QFile::remove(magnets.next());
+    }
 }
 
 std::string CBTEngine::TorrentFilePath(const std::string& hex) const

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+#include <stop_token>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,10 +37,45 @@ constexpr const char* kWorkFolders[] = {"ADS",   "LRC",   "Mask", "Slideshow", "
 struct CancellableRequest {
     uint32_t id = 0;
     bool cancelled = false;
+    std::stop_source stop;
 };
 
 std::mutex g_registryLock;
 std::list<CancellableRequest> g_registry;
+uint32_t g_lastRequestId = 0;
+
+/// A request of the service, in the registry while it runs: it ends when its caller stops it or when it is
+/// cancelled through `CancelServiceRequests`.
+class RegisteredRequest {
+public:
+    explicit RegisteredRequest(const std::stop_token& callerStop)
+    {
+        {
+            std::lock_guard lock(g_registryLock);
+            if (++g_lastRequestId == 0)
+                ++g_lastRequestId;
+            g_registry.push_front({.id = g_lastRequestId});
+            m_entry = g_registry.begin();
+            m_stop = m_entry->stop;
+        }
+        m_forward.emplace(callerStop, [source = m_stop]() mutable { source.request_stop(); });
+    }
+    ~RegisteredRequest()
+    {
+        m_forward.reset();
+        std::lock_guard lock(g_registryLock);
+        g_registry.erase(m_entry);
+    }
+    RegisteredRequest(const RegisteredRequest&) = delete;
+    RegisteredRequest& operator=(const RegisteredRequest&) = delete;
+
+    std::stop_token Token() const { return m_stop.get_token(); }
+
+private:
+    std::list<CancellableRequest>::iterator m_entry;
+    std::stop_source m_stop;
+    std::optional<std::stop_callback<std::function<void()>>> m_forward;
+};
 
 std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
 {
@@ -124,14 +162,16 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
     const QUrl url(request.requestUrl);
     if (!url.isValid() || url.host().isEmpty())
         return;
-    if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, stop)) {
+    const RegisteredRequest registered(stop);
+    const std::stop_token cancelled = registered.Token();
+    if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, cancelled)) {
         BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
         if (onReady)
             onReady(request.song, request.notification);
         DebugTrace("mdr_bt_add");
         return;
     }
-    if (stop.stop_requested())
+    if (cancelled.stop_requested())
         return;
     const std::string link =
         BtEngineMakeMagnetLink(1024, QFileInfo(request.songPath).fileName(), request.song->infoHash,
@@ -140,8 +180,10 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
 }
 
 bool HttpPostForTorrent(const QString& url, const QString& torrentPath, const InfoHash& infoHash,
-                        const std::stop_token& stop)
+                        const std::stop_token& callerStop)
 {
+    const RegisteredRequest registered(callerStop);
+    const std::stop_token stop = registered.Token();
     for (int attempt = 0; attempt < kPostAttempts && !stop.stop_requested(); ++attempt) {
         const std::optional<QByteArray> reply = Post(QUrl(url), stop);
         const std::optional<Bytes> payload = reply ? ParseServiceReply(AsBytes(*reply)) : std::nullopt;
@@ -208,6 +250,7 @@ void CancelServiceRequests(uint32_t id)
     for (CancellableRequest& request : g_registry) {
         if (id == 0 || request.id == id) {
             request.cancelled = true;
+            request.stop.request_stop();
             if (id != 0)
                 break;
         }

@@ -34,6 +34,10 @@ bool CKaraokeSongPlayer::Open(const QString& path)
                 });
             },
     };
+    TakeSongState(this, [self] {
+        if (self)
+            self->Close();
+    });
     m_engine = ReplaceMusicPlayer(path, std::move(m_engine), std::move(window));
     if (!m_engine->Built()) {
         MusicPlayerDeleteAsync(std::move(m_engine));
@@ -55,7 +59,8 @@ bool CKaraokeSongPlayer::Open(const QString& path)
         title = song.title;
         artist = song.artist;
     }
-    FeedPreviewEffect(Product(), title, artist);
+    if (hasLyrics)
+        FeedPreviewEffect(Product(), title, artist);
     Play();
     Q_EMIT SongOpened(path, hasLyrics);
     return true;
@@ -63,6 +68,7 @@ bool CKaraokeSongPlayer::Open(const QString& path)
 
 void CKaraokeSongPlayer::Close()
 {
+    GiveUpSongState(this);
     if (!m_engine)
         return;
     ResetMusicSongState();

@@ -79,6 +79,8 @@ HRESULT CMusicPlayerEngine::RenderTorrentSource(bool windowsMedia)
 {
     m_torrentSource = MakeCom<CBTAsyncFilter>();
     m_torrentSource->SetTorrentSource(m_torrent->song, m_torrent->size, m_torrent->offset);
+    if (m_torrent->readCancel)
+        m_torrent->readCancel->SetSourceCancel([source = m_torrentSource] { source->CancelReads(); });
     // The graph manager's splitters do not read Windows Media; its demultiplexer reads the stream instead.
     if (windowsMedia) {
         const auto demultiplexer =
@@ -86,7 +88,7 @@ HRESULT CMusicPlayerEngine::RenderTorrentSource(bool windowsMedia)
         if (!demultiplexer)
             return demultiplexer.Code();
         const auto builder = ComQuery<IGraphBuilder2>(m_graph);
-        return builder ? builder->ConnectFilterOutputs(**demultiplexer, nullptr) : E_NOINTERFACE;
+        return builder ? RenderDemultiplexerOutputs(*builder, **demultiplexer) : E_NOINTERFACE;
     }
     RETURN_IF_FAILED(m_graph->AddFilter(*m_torrentSource, QStringLiteral("BTAsyncFilter")));
     RETURN_IF_FAILED(m_torrentSource->Load(m_path, nullptr));
@@ -438,6 +440,60 @@ void ResetMusicSongState()
         song.playerPosition = nullptr;
     }
     ClearLyricList();
+}
+
+void TorrentReadCancel::SetSourceCancel(std::function<void()> cancel)
+{
+    std::unique_lock lock(m_lock);
+    m_cancel = std::move(cancel);
+    if (m_cancelled && m_cancel) {
+        const std::function<void()> now = std::move(m_cancel);
+        lock.unlock();
+        now();
+    }
+}
+
+void TorrentReadCancel::Cancel()
+{
+    std::unique_lock lock(m_lock);
+    m_cancelled = true;
+    const std::function<void()> now = std::move(m_cancel);
+    lock.unlock();
+    if (now)
+        now();
+}
+
+namespace {
+
+struct SongStateHolder {
+    const void* player = nullptr;
+    std::function<void()> close;
+};
+
+SongStateHolder& Holder()
+{
+    static SongStateHolder holder;
+    return holder;
+}
+
+} // namespace
+
+void TakeSongState(const void* player, std::function<void()> closeOwnSong)
+{
+    SongStateHolder& holder = Holder();
+    if (holder.player && holder.player != player) {
+        const std::function<void()> close = std::move(holder.close);
+        holder = {};
+        if (close)
+            close();
+    }
+    holder = {player, std::move(closeOwnSong)};
+}
+
+void GiveUpSongState(const void* player)
+{
+    if (Holder().player == player)
+        Holder() = {};
 }
 
 std::unique_ptr<CMusicPlayerEngine> ReplaceMusicPlayer(const QString& path, std::unique_ptr<CMusicPlayerEngine> current,

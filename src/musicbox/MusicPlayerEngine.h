@@ -38,10 +38,26 @@ enum class MusicRepeatMode { Once = 0, Song = 1, Random = 2, List = 3 };
 class CBTAsyncFilter;
 
 /// A song that is read from its torrent while it downloads: its record, its file's size and offset in the torrent.
+/// Lets another thread end the reads of a torrent source that its graph is still being built on, as when the user
+/// has chosen another song meanwhile. A cancel that comes before the source exists reaches it as it is made.
+class TorrentReadCancel {
+public:
+    /// Gives the source's cancel, or takes it back with an empty one once the graph stands.
+    void SetSourceCancel(std::function<void()> cancel);
+    /// Ends the source's waiting read and every later one; waits for the running read. Any thread.
+    void Cancel();
+
+private:
+    std::mutex m_lock;
+    std::function<void()> m_cancel;
+    bool m_cancelled = false;
+};
+
 struct TorrentSong {
     SongRecord song;
     int64_t size = 0;
     int64_t offset = 0;
+    std::shared_ptr<TorrentReadCancel> readCancel;
 };
 
 struct MusicPlayerWindow {
@@ -172,6 +188,11 @@ void WaitForMusicPlayerDeletions();
 void LinkSongToEngine(CMusicPlayerEngine& engine);
 /// Unlinks the engine and readies the song's state for the next one. Takes the karaoke lock.
 void ResetMusicSongState();
+/// The karaoke song state follows one player at a time: a player that opens a song takes it, and the player that held
+/// it closes its own song first through `closeOwnSong`, so that two songs are never heard at once. UI thread.
+void TakeSongState(const void* player, std::function<void()> closeOwnSong);
+/// A player whose song closed gives the state up, when it holds it. UI thread.
+void GiveUpSongState(const void* player);
 /// Puts a new, started engine for the path in place of `current`, which is unlinked first and then deleted on a thread
 /// of its own; or `prepared` as it is, when given. The caller links the song when it has been built.
 std::unique_ptr<CMusicPlayerEngine> ReplaceMusicPlayer(const QString& path, std::unique_ptr<CMusicPlayerEngine> current,

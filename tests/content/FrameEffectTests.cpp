@@ -136,6 +136,30 @@ TEST_F(FrameEffects, TheBallMovesAPixelAFrameAtSpeedEight)
     }
 }
 
+TEST_F(FrameEffects, OneSeedGivesTheSameBallWhateverElseDrawsFromTheProgramsGenerator)
+{
+    const Bytes black(source.size(), 0);
+    const auto run = [&](uint64_t seed) {
+        CPreviewFrameEffects seeded(25, SteadySeconds, seed);
+        seeded.SelectEffect(int(FrameEffect::BallBonus));
+        std::vector<Bytes> frames;
+        for (int64_t index = 0; index < 3; ++index) {
+            Bytes out = black;
+            seeded.Apply(Frame::Packed(out.data(), kSize), Frame::Packed(const_cast<uint8_t*>(black.data()), kSize),
+                         index);
+            frames.push_back(std::move(out));
+        }
+        RandomGenerator::Shared().Next();
+        return frames;
+    };
+    const std::vector<Bytes> first = run(7);
+    EXPECT_EQ(run(7), first);
+    bool differs = false;
+    for (uint64_t seed = 8; seed < 12 && !differs; ++seed)
+        differs = run(seed) != first;
+    EXPECT_TRUE(differs) << "the seed chooses the start";
+}
+
 TEST_F(FrameEffects, TheSplitLayoutLeavesTheMiddleRowAsItWas)
 {
     const Bytes out = Apply(FrameEffect::MultiSplit, source);

@@ -1,12 +1,14 @@
 #include "engine/CheckBytes.h"
 #include "engine/FGManagerKinds.h"
 #include "engine/FilterMapper2.h"
+#include "engine/RenderMedia.h"
 #include "platform/base/KeyStore.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/graph/Plugin.h"
 #include "platform/stock/StockFilters.h"
 #include "plugins/renderer/RendererPlugin.h"
 #include "settings/Settings.h"
+#include "support/CaptureSink.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/ScriptedSource.h"
@@ -191,4 +193,13 @@ TEST_F(Manager, AnInstalledPluginIsUsedUnlessTheUserBlocksIt)
     CurrentSettings().FilterOverrides.clear();
     ASSERT_EQ(plugin.Find<decltype(DllUnregisterServer)>("DllUnregisterServer")(), S_OK);
     EXPECT_FALSE(RendersThePluginsType());
+}
+
+TEST_F(Manager, ADemultiplexerWithoutStreamsRendersNothingAndFails)
+{
+    const auto graph = MakeCom<CFGManagerPlayer>();
+    const auto empty = MakeCom<CCaptureSink>();
+    ASSERT_EQ(graph->AddFilter(*empty, "empty"), S_OK);
+    EXPECT_EQ(graph->ConnectFilterOutputs(*empty, nullptr), S_FALSE);
+    EXPECT_EQ(RenderDemultiplexerOutputs(*graph, *empty), VFW_E_CANNOT_RENDER);
 }

@@ -357,8 +357,13 @@ TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
     SetOverlayLevels(levels, 40, 0);
     EXPECT_GT(drawn(), size.width() * size.height()) << "the stage";
     SetOverlayLevels(nullptr, 0, 0);
-    song.songOpen = false;
     position = 3;
+    EXPECT_FALSE(LoadSongLyrics(ScratchPath("no lyrics.mp3")));
+    EXPECT_EQ(drawn(), 0) << "the next song, without lyrics, opens without the last one's card";
+    FeedPreviewEffect(product, QStringLiteral("Evening Bell"), QStringLiteral("Kim"));
+    ClearLyricList();
+    EXPECT_EQ(drawn(), 0) << "nor after its player closed";
+    song.songOpen = false;
     EXPECT_EQ(drawn(), 0) << "no song open";
 }
 

@@ -259,8 +259,10 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
     song.lyricMode = LyricDisplayMode::PreviewLine;
     EXPECT_FALSE(drawn()) << "the preview draws the plain mode";
     song.lyricMode = LyricDisplayMode::TitleStyle2;
+    song.lyricOffsetsMs = {250, -40};
     ResetLyricState(product);
     EXPECT_FALSE(drawn()) << "no lyrics";
+    EXPECT_EQ(song.lyricOffsetsMs, (std::array<int, 2>{250, -40})) << "the user's offsets outlive the song";
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,6 +58,8 @@ protected:
     {
         ++requests;
         lastBody = request.body;
+        while (holdReplies)
+            std::this_thread::sleep_for(10ms);
         std::lock_guard lock(replyLock);
         return {200, reply};
     }
@@ -79,6 +84,7 @@ protected:
     QByteArray reply;
     QByteArray lastBody;
     std::atomic<int> requests = 0;
+    std::atomic<bool> holdReplies = false;
     LoopbackServer server{[this](const HttpRequest& request) { return Serve(request); }};
 };
 
@@ -105,6 +111,26 @@ TEST_F(ContentService, TakesOnlyTheSongsTorrentFromAnExactReply)
     InfoHash read;
     EXPECT_EQ(BtReadTorrentFile(cached, read), 1);
     EXPECT_EQ(read, infoHash);
+}
+
+TEST_F(ContentService, ARequestWaitingForTheServiceEndsWhenRequestsAreCancelled)
+{
+    {
+        std::lock_guard lock(replyLock);
+        reply = Reply(Packed(torrent));
+    }
+    holdReplies = true;
+    auto posting = std::async(std::launch::async, [this] {
+        return HttpPostForTorrent(server.Url() + "/torrent?fcrc=abc&size=12", cached, infoHash);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return requests > 0; }, 10s));
+    CancelServiceRequests(0);
+    const bool ended = posting.wait_for(10s) == std::future_status::ready;
+    holdReplies = false;
+    ASSERT_TRUE(ended) << "the cancel was not heard";
+    EXPECT_FALSE(posting.get());
+    EXPECT_EQ(requests, 1) << "no further attempt after the cancel";
+    EXPECT_FALSE(QFile::exists(cached));
 }
 
 TEST_F(ContentService, AddsACachedTorrentWithoutAskingAndAsksForADamagedOne)

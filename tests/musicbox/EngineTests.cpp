@@ -176,9 +176,15 @@ TEST_F(Engine, AddsATorrentOnceFromALinkOrAFileAndPauses)
     EXPECT_EQ(entry->path, "song.mp3");
     EXPECT_TRUE(BtIsValidTorrentFile(torrent));
 
+    const std::string other(40, 'a');
+    BtEngineAddTorrent({}, "magnet:?xt=urn:btih:" + other);
+    const QString otherMagnet = GetModuleFolderPath(QString("Cache/$Torrent$/a/a/%1.magnet").arg(other.c_str()));
+    EXPECT_TRUE(QFile::exists(otherMagnet));
+
     BtEngineStop();
     EXPECT_GT(GetFileSize64(GetModuleFolderPath("Cache/$Resume$/.ses_state")), 0);
     EXPECT_FALSE(BtEngineIsReady());
+    EXPECT_FALSE(QFile::exists(otherMagnet)) << "magnet links are kept for one run";
 }
 
 TEST_F(Engine, FetchesNothingOfATorrentOfSeveralFilesUntilOneIsChosen)

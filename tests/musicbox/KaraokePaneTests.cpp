@@ -2,6 +2,7 @@
 #include "engine/FGManagerKinds.h"
 #include "karaoke/SongLyrics.h"
 #include "musicbox/KaraokePane.h"
+#include "musicbox/KaraokeSongPlayer.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
@@ -75,6 +76,23 @@ TEST_F(KaraokePane, ASongOpensWithItsLyricsAndTheSongStateFollowsIt)
     pane.Shutdown();
     EXPECT_FALSE(song.songLoaded);
     EXPECT_FALSE(CurrentLyrics());
+}
+
+TEST_F(KaraokePane, ASongOpenedInAnotherPlayerClosesTheOneBefore)
+{
+    CKaraokeSongPlayer first;
+    CKaraokeSongPlayer second;
+    ASSERT_TRUE(first.Open(SongWithLyrics()));
+    ASSERT_TRUE(second.Open(SongWithLyrics()));
+    EXPECT_FALSE(first.IsOpen()) << "two songs at once";
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_TRUE(product.Karaoke.song->songLoaded);
+    first.Close();
+    EXPECT_TRUE(product.Karaoke.song->songLoaded) << "a player that no longer holds the song leaves its state alone";
+    ASSERT_TRUE(first.Open(SongWithLyrics()));
+    EXPECT_FALSE(second.IsOpen());
+    first.Close();
+    EXPECT_FALSE(product.Karaoke.song->songLoaded);
 }
 
 TEST_F(KaraokePane, AFileThatIsNoSongLeavesNothingPlaying)

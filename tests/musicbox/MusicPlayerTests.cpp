@@ -160,4 +160,25 @@ TEST_F(MusicPlayer, AMissingFileBuildsNothingAndEveryCallIsHarmless)
     EXPECT_EQ(MusicPlayerGetPositionSeconds(nullptr), 0);
 }
 
+TEST(TorrentReadCancel, ReachesTheSourceWhetherItComesBeforeOrAfterIt)
+{
+    for (const bool early : {false, true}) {
+        int cancels = 0;
+        TorrentReadCancel cancel;
+        if (early)
+            cancel.Cancel();
+        cancel.SetSourceCancel([&] { ++cancels; });
+        if (!early)
+            cancel.Cancel();
+        cancel.Cancel();
+        EXPECT_EQ(cancels, 1) << early;
+    }
+    int late = 0;
+    TorrentReadCancel taken;
+    taken.SetSourceCancel([&] { ++late; });
+    taken.SetSourceCancel({});
+    taken.Cancel();
+    EXPECT_EQ(late, 0) << "a source taken back once its graph stands is left alone";
+}
+
 } // namespace

@@ -6,7 +6,6 @@
 #include "content/frames/FrameEffects.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/SceneOverlay.h"
-#include "platform/base/Random.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -84,9 +83,9 @@ QImage FrameEffectSheet()
                  QImage::Format_RGB32);
     QPainter painter(&sheet);
     for (int effect = 0; effect < kFrameEffectCount; ++effect) {
-        RandomGenerator::Shared().Seed(uint64_t(effect + 1));
         int64_t index = 0;
-        CPreviewFrameEffects effects(kEffectRate, [&index] { return double(index) / kEffectRate; });
+        CPreviewFrameEffects effects(
+            kEffectRate, [&index] { return double(index) / kEffectRate; }, uint64_t(effect + 1));
         effects.SelectEffect(effect);
         size_t column = 0;
         for (; index <= frames.back(); ++index) {

@@ -185,8 +185,10 @@ struct CPreviewFrameEffects::DisplayWall {
 
 // The effects
 
-CPreviewFrameEffects::CPreviewFrameEffects(float frameRate, SecondsClock clock)
-    : m_frameRate(std::max(frameRate, 1.0f)), m_clock(std::move(clock))
+CPreviewFrameEffects::CPreviewFrameEffects(float frameRate, SecondsClock clock, std::optional<uint64_t> seed)
+    : m_frameRate(std::max(frameRate, 1.0f)),
+      m_clock(std::move(clock)),
+      m_random(seed ? *seed : uint64_t(RandomInt30()))
 {}
 
 CPreviewFrameEffects::~CPreviewFrameEffects() = default;
@@ -282,7 +284,8 @@ void CPreviewFrameEffects::Apply(Frame destination, ConstFrame source, int64_t f
             break;
         case FrameEffect::FireDance:
             if (!m_fireDance)
-                m_fireDance = std::make_unique<CFireDance>(m_frameRate, m_clock, uint32_t(RandomInt30()));
+                m_fireDance = std::make_unique<CFireDance>(
+                    m_frameRate, m_clock, uint32_t(m_random.Next() * (RandomGenerator::kMax + 1) + m_random.Next()));
             m_fireDance->Apply(destination, source, frameIndex,
                                {m_parameters.burningTime.value, m_parameters.burningColour.Clamped()});
             break;
@@ -389,7 +392,7 @@ void CPreviewFrameEffects::BallBonus(Frame destination, ConstFrame source)
         return;
     const ConstFrame ball = ScaledTile(source, tile, true);
     if (m_ballPosition < 0)
-        m_ballPosition = RandomGenerator::Shared().Next();
+        m_ballPosition = m_random.Next();
     const int d = int(m_ballPosition);
     PutTile(destination, ball, PingPong(d, destination.width - tile.width()),
             PingPong(d, destination.height - tile.height()));

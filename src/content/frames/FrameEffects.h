@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Random.h"
+
 // The picture effects and the logo that can dress every frame of the preview, before the virtual camera, the recorder
 // and the window get it. Frames are the camera's size, 32-bit, the bottom row first.
 
@@ -82,8 +84,10 @@ private:
 /// The process's choice of effect and logo. Any thread; each call sees a whole change.
 class CPreviewFrameEffects {
 public:
-    /// The clock times the motion that the fire dance finds.
-    explicit CPreviewFrameEffects(float frameRate, SecondsClock clock = SteadySeconds);
+    /// The clock times the motion that the fire dance finds. The seed starts the chance of the ball bonus and the
+    /// fire dance, so that one seed gives the same pictures; without one they start from the program's generator.
+    explicit CPreviewFrameEffects(float frameRate, SecondsClock clock = SteadySeconds,
+                                  std::optional<uint64_t> seed = std::nullopt);
     ~CPreviewFrameEffects();
 
     /// Enables the effect; one outside the list changes nothing.
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<CColourStreak> m_streak;
     std::unique_ptr<CFireDance> m_fireDance;
     double m_ballPosition = -1;
+    RandomGenerator m_random;
     Bytes m_scratch;
     Bytes m_tile;
 

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include <utility>
@@ -550,7 +551,13 @@ void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
         return;
     }
     LinkSongToEngine(*m_engine);
-    const bool hasLyrics = LoadSongLyrics(request.path);
+    // A catalogue song's file is named by its torrent, so its lyrics may be stored under its eD2k hash; a record
+    // of one file of a torrent holds that file's place there instead.
+    std::optional<SongHash> hash;
+    if (request.song && (request.song->flags & SongFlag::kTorrentFile) == 0 &&
+        std::ranges::any_of(request.song->fileHash, [](uint8_t byte) { return byte != 0; }))
+        hash = request.song->fileHash;
+    const bool hasLyrics = LoadSongLyrics(request.path, hash ? &*hash : nullptr);
     // The song list's names win over the file's tags.
     const MusicMediaInfo tags = MusicPlayerGetMediaInfo(m_engine.get());
     QString title = request.title.isEmpty() ? tags.title : request.title;
@@ -579,6 +586,10 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
                                                  std::unique_ptr<CMusicPlayerEngine> prepared)
 {
     const CAutoLock hold(lock);
+    TakeSongState(this, [self = QPointer(this)] {
+        if (self)
+            self->CloseSong();
+    });
     BtTorrentStatus status;
     if (song)
         BtEngineGetTorrentStatus(&status, song.get(), nullptr);
@@ -633,6 +644,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
 
 void CChildViewMusicBoxViewRightPlayer::CloseSong()
 {
+    GiveUpSongState(this);
     {
         const BusyScope busy;
         KillTimer();
@@ -646,6 +658,8 @@ void CChildViewMusicBoxViewRightPlayer::CloseSong()
         startInProgress = false;
         ++startSerial;
     }
+    // The stage on the preview stops following this player's meter.
+    FeedSpectrumToPreview(0);
     const CAutoLock hold(lock);
     const bool hadEngine = m_engine != nullptr;
     SetTransportEnabled(false);

@@ -120,15 +120,28 @@ void StreamSongThread(StartTicket ticket, std::unique_ptr<MUSIC_PLAY_REQUEST> re
         return;
     PostBufferingNotice(0, nullptr);
     ticket.player->stage = SongStartStage::Opening;
-    TorrentSong torrent{request->song, request->fileSize, request->fileOffset};
+    // Building the graph reads the song's header and index, which may wait for pieces still to come: a start that is
+    // replaced meanwhile ends those reads, so that they neither hold this thread nor compete with the new song.
+    const auto readCancel = std::make_shared<TorrentReadCancel>();
+    std::jthread watch([&ticket, readCancel](std::stop_token building) {
+        while (!building.stop_requested()) {
+            if (!ticket.StillCurrent())
+                return readCancel->Cancel();
+            std::this_thread::sleep_for(kStreamPoll);
+        }
+    });
+    TorrentSong torrent{request->song, request->fileSize, request->fileOffset, readCancel};
     auto engine = std::make_unique<CMusicPlayerEngine>(request->path, request->window, false, std::move(torrent));
-    if (!engine->Built()) {
-        MusicPlayerDeleteAsync(std::move(engine));
-        return PostStartFailed(ticket.start, true);
-    }
+    watch.request_stop();
+    watch.join();
+    readCancel->SetSourceCancel({});
     if (!ticket.StillCurrent()) {
         MusicPlayerDeleteAsync(std::move(engine));
         return;
+    }
+    if (!engine->Built()) {
+        MusicPlayerDeleteAsync(std::move(engine));
+        return PostStartFailed(ticket.start, true);
     }
     ticket.player->stage = SongStartStage::Idle;
     request->engine = std::move(engine);
