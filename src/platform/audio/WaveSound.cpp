@@ -242,8 +242,10 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
     constexpr auto kPoll = std::chrono::milliseconds(2);
-    const auto deadline = std::chrono::steady_clock::now() + longest;
     Play(sound);
+    // Whoever waits for the sound waits for the device too; only the playing is bounded.
+    TakeOpenedDevice(true);
+    const auto deadline = std::chrono::steady_clock::now() + longest;
     while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPoll);
     if (IsPlaying())

@@ -38,7 +38,8 @@ public:
     ~WaveSoundPlayer();
 
     void Play(const WaveSound& sound);
-    /// Plays the sound and returns once it has been heard, or after `longest` when the device is slower than that.
+    /// Plays the sound and returns once it has been heard: after the device has opened, and at most `longest` after
+    /// that when the device is slower.
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest);
     bool IsPlaying() const;
     /// Closes the device when the last sound has ended; true when it is closed.
