@@ -173,7 +173,12 @@ void CAviRecordWriter::WriteAudio(ByteSpan pcm)
 
 void CAviRecordWriter::Finish()
 {
-    if (std::exchange(m_finished, true) || !m_muxer)
+    if (std::exchange(m_finished, true))
+        return;
+    // The file is made at the first frame, so without one there is no file and nothing of the sound either.
+    if (m_state == FrameState::BeforeFirstFrame && m_format.HasVideo() && !IRecordingWriter::Failed())
+        Fail(Tr(kNoPictureText).arg(m_format.path));
+    if (!m_muxer)
         return;
     if (!IRecordingWriter::Failed() && m_state == FrameState::Open) {
         if (m_audioStream >= 0) {
