@@ -226,6 +226,34 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
 }
 
+TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
+{
+    Show();
+    RecorderSlot& slot = m_product.Recording.preview;
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
+    // An AVI recording that never got a picture fails at its stop, and its report is still queued when the next
+    // recording starts.
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording());
+    const QString first = m_pane.CurrentPath();
+    m_pane.OnRecordStop();
+    EXPECT_TRUE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
+    EXPECT_FALSE(QFile::exists(first));
+
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording());
+    const Scene scene;
+    Feed(scene, 0, 10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(slot.state.IsRecording());
+    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
+    Feed(scene, 10, 15);
+    m_pane.OnRecordStop();
+    EXPECT_EQ(Decode(m_pane.CurrentPath()).errors, "");
+}
+
 TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
 {
     Touch(m_folder + "/a.flv", "data");
