@@ -282,6 +282,27 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     EXPECT_EQ(m_product.Settings.ReadString(kSettingsSection, "WorkFolder"), other);
 }
 
+TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
+{
+    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+        Touch(m_folder + "/" + name, "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 3);
+    // A reload and the stop of a recording already in the folder come while the list fills.
+    QMetaObject::invokeMethod(
+        &list, [&] { list.Reload(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &list, [&] { list.AddFile(m_folder + "/b.flv"); }, Qt::QueuedConnection);
+    list.Reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.count(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list.item(row)->text(), QString("%1.flv").arg(QChar('a' + row)));
+    list.AddFile(m_folder + "/c.flv");
+    EXPECT_EQ(list.count(), 3);
+}
+
 TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
 {
     Touch(m_folder + "/clip.flv", "data");
