@@ -187,6 +187,14 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     size_t used = taken;
     if (m_loopbackLag)
         used += m_loopbackLag->AfterTake(taken, m_loopbackBuffer.size() - taken);
+    // A backlog that is cut leaves a step in the sound; the chunk's end fades into what comes before the sound
+    // that follows.
+    const size_t fadeBytes = std::min({kCutFadeFrames * m_loopbackChannels * 2, taken, used - taken});
+    if (fadeBytes > 0) {
+        const auto* after = reinterpret_cast<const int16_t*>(m_loopbackBuffer.data() + used - fadeBytes);
+        CrossFade({reinterpret_cast<int16_t*>(chunk.data() + taken - fadeBytes), fadeBytes / 2}, {after, fadeBytes / 2},
+                  m_loopbackChannels);
+    }
     m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(used));
     return chunk;
 }
@@ -227,6 +235,16 @@ void CAudioGrabberIPTransformFilter::PairMono(std::span<const int16_t> microphon
     for (size_t i = 0; i < samples; ++i) {
         out[2 * i] = microphone[i];
         out[2 * i + 1] = i < system.size() ? system[i] : int16_t(0);
+    }
+}
+
+void CAudioGrabberIPTransformFilter::CrossFade(std::span<int16_t> tail, std::span<const int16_t> next, size_t channels)
+{
+    const size_t frames = tail.size() / std::max<size_t>(channels, 1);
+    for (size_t i = 0; i < frames * channels; ++i) {
+        const int32_t weight = int32_t(i / channels + 1);
+        const int32_t from = tail[i];
+        tail[i] = int16_t(from + (int32_t(next[i]) - from) * weight / int32_t(frames + 1));
     }
 }
 

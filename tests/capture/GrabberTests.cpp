@@ -61,6 +61,15 @@ TEST(AudioGrabber, PairsMonoMicrophoneAndSystem)
     EXPECT_EQ(out, (std::vector<int16_t>{1, 7, 2, 0}));
 }
 
+TEST(AudioGrabber, FadesACutBacklogIntoWhatFollowsIt)
+{
+    // Stereo, three frames: from the chunk's own sound towards the sound that joins the next chunk.
+    std::vector<int16_t> tail{0, 1000, 0, 1000, 0, 1000};
+    const std::vector<int16_t> next{4000, -3000, 4000, -3000, 4000, -3000};
+    CAudioGrabberIPTransformFilter::CrossFade(tail, next, 2);
+    EXPECT_EQ(tail, (std::vector<int16_t>{1000, 0, 2000, -1000, 3000, -2000}));
+}
+
 TEST(AudioGrabber, MeasuresTwentyFiveBlocksASecond)
 {
     std::vector<int16_t> samples(4410 * 2, 0);
