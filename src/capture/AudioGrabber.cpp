@@ -187,6 +187,14 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     size_t used = taken;
     if (m_loopbackLag)
         used += m_loopbackLag->AfterTake(taken, m_loopbackBuffer.size() - taken);
+    // A backlog that is cut leaves a step in the sound; the chunk's end fades into what comes before the sound
+    // that follows.
+    const size_t fadeBytes = std::min({kCutFadeFrames * m_loopbackChannels * 2, taken, used - taken});
+    if (fadeBytes > 0) {
+        const auto* after = reinterpret_cast<const int16_t*>(m_loopbackBuffer.data() + used - fadeBytes);
+        CrossFade({reinterpret_cast<int16_t*>(chunk.data() + taken - fadeBytes), fadeBytes / 2}, {after, fadeBytes / 2},
+                  m_loopbackChannels);
+    }
     m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(used));
     return chunk;
 }
@@ -204,17 +212,17 @@ HRESULT CAudioGrabberIPTransformFilter::CheckInputType(const CMediaType& type)
 void CAudioGrabberIPTransformFilter::MixStereo(std::span<const int16_t> microphone, std::span<const int16_t> system,
                                                std::span<int16_t> out)
 {
+    // The system's frames keep their own places; where the monitor fell short the microphone plays alone.
     const size_t frames = microphone.size() / 2;
     const size_t systemFrames = system.size() / 2;
     for (size_t i = 0; i < frames; ++i) {
         for (size_t channel = 0; channel < 2; ++channel) {
             const int32_t a = microphone[2 * i + channel];
-            if (systemFrames == 0) {
+            if (i >= systemFrames) {
                 out[2 * i + channel] = int16_t(a);
                 continue;
             }
-            const size_t j = systemFrames == frames ? i : i * systemFrames / frames;
-            const int32_t b = system[2 * j + channel];
+            const int32_t b = system[2 * i + channel];
             out[2 * i + channel] = int16_t(std::clamp(a + b - ((a * b) >> 16), -32768, 32767));
         }
     }
@@ -226,10 +234,17 @@ void CAudioGrabberIPTransformFilter::PairMono(std::span<const int16_t> microphon
     const size_t samples = microphone.size();
     for (size_t i = 0; i < samples; ++i) {
         out[2 * i] = microphone[i];
-        if (system.empty())
-            out[2 * i + 1] = 0;
-        else
-            out[2 * i + 1] = system[system.size() == samples ? i : i * system.size() / samples];
+        out[2 * i + 1] = i < system.size() ? system[i] : int16_t(0);
+    }
+}
+
+void CAudioGrabberIPTransformFilter::CrossFade(std::span<int16_t> tail, std::span<const int16_t> next, size_t channels)
+{
+    const size_t frames = tail.size() / std::max<size_t>(channels, 1);
+    for (size_t i = 0; i < frames * channels; ++i) {
+        const int32_t weight = int32_t(i / channels + 1);
+        const int32_t from = tail[i];
+        tail[i] = int16_t(from + (int32_t(next[i]) - from) * weight / int32_t(frames + 1));
     }
 }
 
@@ -269,8 +284,11 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         DeliverAudio(microphone);
         return S_OK;
     }
-    const Bytes chunk = TakeLoopback(microphone.size());
+    Bytes chunk = TakeLoopback(microphone.size());
     if (m_systemOnly) {
+        // The microphone's block sets the time even when it is not heard: what the monitor did not deliver in
+        // time is silence.
+        chunk.resize(microphone.size(), 0);
         DeliverAudio(chunk);
         return S_OK;
     }

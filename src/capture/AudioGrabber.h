@@ -65,6 +65,8 @@ public:
     static constexpr int kMeterBlocksPerSecond = 25;
     /// The longest that a buffer of the microphone waits for the system's sound to catch up.
     static constexpr auto kLoopbackWait = std::chrono::milliseconds(100);
+    /// Frames over which sound cut from a backlog is faded, some 6 ms.
+    static constexpr size_t kCutFadeFrames = 256;
 
     CAudioGrabberIPTransformFilter();
     ~CAudioGrabberIPTransformFilter() override;
@@ -83,11 +85,14 @@ public:
     HRESULT GetValue(int64_t& value) override;
     HRESULT SetValue(int64_t value) override;
 
-    /// Each sample: a + b - a * b / 65536, clamped. `system` is spread over the microphone's frames when it holds
-    /// another number of them; shorter than one frame, the microphone goes alone.
+    /// Each sample: a + b - a * b / 65536, clamped. `system` mixes into the microphone's first frames, frame by
+    /// frame; where it has none, the microphone goes alone.
     static void MixStereo(std::span<const int16_t> microphone, std::span<const int16_t> system, std::span<int16_t> out);
     /// Stereo frames of the microphone on the left and the system on the right.
     static void PairMono(std::span<const int16_t> microphone, std::span<const int16_t> system, std::span<int16_t> out);
+    /// Fades the end of `tail` into `next`, frame by frame, so that what follows `next` comes on without a step.
+    /// Both hold the same number of samples.
+    static void CrossFade(std::span<int16_t> tail, std::span<const int16_t> next, size_t channels);
     /// The levels of each block of 4-byte frames at `sampleRate`, the rest making a last block.
     static std::vector<AudioLevels> MeasureLevels(ByteSpan stereo, uint32_t sampleRate);
 

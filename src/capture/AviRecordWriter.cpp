@@ -24,6 +24,7 @@ CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWr
                                               format.audioKbps > 0 ? format.audioKbps : 128);
         if (!m_mp3->IsOpen())
             Fail(Tr(kNoAudioEncoderText).arg(format.path));
+        m_leadFrames = m_mp3->DelayFrames();
     }
     if (!format.HasVideo())
         return;
@@ -168,12 +169,26 @@ void CAviRecordWriter::WriteAudio(ByteSpan pcm)
     // Sound that comes before the first frame has no file to go to.
     if (IRecordingWriter::Failed() || m_finished || m_state != FrameState::Open || m_audioStream < 0)
         return;
+    // MP3 in AVI has no times of its own, and its sound decodes later by the codec's delay. The sound of the
+    // recording's first moments gives way to that delay, so that what follows plays with its pictures; the clock
+    // still counts it, as the file's sound still lasts as long.
+    if (m_leadFrames > 0) {
+        const int64_t skipped = std::min(int64_t(pcm.size() / m_clock.BlockAlign), m_leadFrames);
+        pcm = pcm.subspan(size_t(skipped) * m_clock.BlockAlign);
+        m_leadFrames -= skipped;
+        m_clock.AudioFrames += skipped;
+    }
     StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
 }
 
 void CAviRecordWriter::Finish()
 {
-    if (std::exchange(m_finished, true) || !m_muxer)
+    if (std::exchange(m_finished, true))
+        return;
+    // The file is made at the first frame, so without one there is no file and nothing of the sound either.
+    if (m_state == FrameState::BeforeFirstFrame && m_format.HasVideo() && !IRecordingWriter::Failed())
+        Fail(Tr(kNoPictureText).arg(m_format.path));
+    if (!m_muxer)
         return;
     if (!IRecordingWriter::Failed() && m_state == FrameState::Open) {
         if (m_audioStream >= 0) {

@@ -48,5 +48,7 @@ private:
     Bytes m_rawFrame;
     /// Of the frames given to the encoder and not yet written.
     std::deque<int64_t> m_pendingIndices;
+    /// Of the sound still to give way to the MP3 codec's delay.
+    int64_t m_leadFrames = 0;
     bool m_finished = false;
 };

@@ -56,6 +56,12 @@ CMp3Encoder::CMp3Encoder(int sampleRate, int channels, int bitsPerSample, int kb
     m_lame = lame;
 }
 
+int CMp3Encoder::DelayFrames() const
+{
+    constexpr int kDecoderDelayFrames = 529;
+    return m_lame ? lame_get_encoder_delay(m_lame) + kDecoderDelayFrames : 0;
+}
+
 CMp3Encoder::~CMp3Encoder()
 {
     if (m_lame)

@@ -18,6 +18,9 @@ public:
     bool IsOpen() const { return m_lame != nullptr; }
     int SampleRate() const { return m_sampleRate; }
     int Kbps() const { return m_kbps; }
+    /// Sample frames by which the decoded sound comes after what was encoded: the encoder's own delay and the
+    /// decoder's 529.
+    int DelayFrames() const;
 
     /// Whole sample frames of 16 bits. The frames that are complete come out, each timed by its index.
     bool Encode(ByteSpan pcm, std::vector<EncodedUnit>& out);

@@ -17,6 +17,9 @@ inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder fail
 inline constexpr UiString kDisplayDepthText{"Unsupported Display Settings(16-bit or higher needed)",
                                             "不支持的显示设置（需要 16 位或更高）",
                                             "不支援的顯示設定（需要 16 位元或更高）"};
+inline constexpr UiString kNoPictureText{"Nothing was recorded into %1: no picture reached the recording.",
+                                         "%1 中没有录制任何内容：录制没有收到画面。",
+                                         "%1 中沒有錄製任何內容：錄製沒有收到畫面。"};
 inline constexpr UiString kNothingKeptText{"This kind of recording keeps no file.", "这种录制不保存文件。",
                                            "這種錄製不保存檔案。"};
 inline constexpr UiString kDiskLimitText{

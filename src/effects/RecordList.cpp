@@ -150,6 +150,7 @@ void myToolRightClientRecordListCtrl::LoadFolder()
 void myToolRightClientRecordListCtrl::Reload()
 {
     clear();
+    m_listed.clear();
     LoadedOnce() = true;
     FillFromFolder();
 }
@@ -161,22 +162,31 @@ void myToolRightClientRecordListCtrl::FillFromFolder()
         return;
     const QDir dir(folder);
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    const uint64_t fill = ++m_fillNumber;
     for (const QFileInfo& entry : entries) {
-        // A large folder must not freeze the window.
+        // A large folder must not freeze the window. What runs meanwhile may reload the list, which then is that
+        // fill's, or add or delete a file.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (entry.size() == 0 || entry.suffix().compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0)
+        if (fill != m_fillNumber)
+            return;
+        if (entry.size() == 0 || entry.suffix().compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0 ||
+            !QFileInfo::exists(entry.absoluteFilePath()))
             continue;
         AppendItem(entry.absoluteFilePath());
     }
     m_refresher.Refresh();
 }
 
-void myToolRightClientRecordListCtrl::AppendItem(const QString& path)
+bool myToolRightClientRecordListCtrl::AppendItem(const QString& path)
 {
+    if (m_listed.contains(path))
+        return false;
+    m_listed.insert(path);
     auto* item = new QListWidgetItem(QFileInfo(path).fileName());
     item->setData(kPathRole, path);
     item->setToolTip(path);
     addItem(item);
+    return true;
 }
 
 void myToolRightClientRecordListCtrl::AddFile(const QString& path)
@@ -215,6 +225,7 @@ void myToolRightClientRecordListCtrl::Delete()
     DeleteFileToRecycleBin(path);
     if (QFileInfo::exists(path))
         return;
+    m_listed.remove(path);
     delete selected;
     if (count() > 0)
         m_refresher.Refresh();

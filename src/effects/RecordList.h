@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "effects/PanelGridItems.h"
 #include "effects/PlaylistBarInterface.h"
 
@@ -76,11 +78,15 @@ protected:
 
 private:
     void FillFromFolder();
-    void AppendItem(const QString& path);
+    bool AppendItem(const QString& path);
     QListWidgetItem* FirstSelected() const;
 
     IRightbarHost* m_host = nullptr;
     CListThumbnailRefresher m_refresher;
+    /// The files listed, each once.
+    QSet<QString> m_listed;
+    /// Counts the fills begun: a fill that finds a newer one begun while it let events run stops.
+    uint64_t m_fillNumber = 0;
 };
 
 /// The list as the grid places it over itself.

@@ -523,12 +523,14 @@ void myToolRightClientRecord::StartRecording()
         }
     }
     auto writer = std::make_unique<CRecordWriter>(format, camera.frameRate);
-    writer->SetFailureHandler([pane = QPointer<myToolRightClientRecord>(this)](const QString& text) {
+    // A report is about its own recording: one that comes late, while the next runs, must not stop that one.
+    const uint64_t recording = ++m_recordingNumber;
+    writer->SetFailureHandler([pane = QPointer<myToolRightClientRecord>(this), recording](const QString& text) {
         QMetaObject::invokeMethod(
             qApp,
-            [pane, text] {
+            [pane, recording, text] {
                 if (pane)
-                    pane->OnRecorderFailed(text);
+                    pane->OnRecorderFailed(recording, text);
             },
             Qt::QueuedConnection);
     });
@@ -594,8 +596,10 @@ bool myToolRightClientRecord::StopRecording(bool addToList)
     return failure.has_value();
 }
 
-void myToolRightClientRecord::OnRecorderFailed(const QString& text)
+void myToolRightClientRecord::OnRecorderFailed(uint64_t recording, const QString& text)
 {
+    if (recording != m_recordingNumber)
+        return;
     // The recorder keeps its failure, so the stop usually reports it; a failure that arrives after the stop has
     // already been reported by it.
     const bool wasRecording = !Product().Recording.preview.state.IsIdle() || Product().Recording.preview.writer;

@@ -116,7 +116,7 @@ private:
     void UpdateAudioItems();
     void SetStatus(const QString& text);
     void ShowFailure(const QString& text);
-    void OnRecorderFailed(const QString& text);
+    void OnRecorderFailed(uint64_t recording, const QString& text);
     void OnSoundDeviceLost(const QString& device);
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
@@ -137,4 +137,6 @@ private:
     double m_fileSize = 0;
     bool m_sizeRead = false;
     bool m_audioGraphRunning = false;
+    /// Counts the recorders made, so that each failure report names its own.
+    uint64_t m_recordingNumber = 0;
 };

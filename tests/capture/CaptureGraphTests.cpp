@@ -64,37 +64,47 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
-    std::atomic<int> levelBlocks = 0;
-    WAVEFORMATEX format;
-    InitDefaultWaveFormat(format);
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, false, [&](AudioLevels) { ++levelBlocks; }),
-              &format);
+    // Microphone and system mix, then the system mix alone ("microphone mute"), whose clock is still the
+    // microphone's: the sound lasts as long as the recording did, whatever the monitor delivered in time.
+    for (const bool systemOnly : {false, true}) {
+        SCOPED_TRACE(systemOnly ? "system only" : "both");
+        std::atomic<int> levelBlocks = 0;
+        WAVEFORMATEX format;
+        InitDefaultWaveFormat(format);
+        ASSERT_EQ(
+            StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
+            &format);
 
-    const Scene scene;
-    RecordingFormat recording = scene.Format("FLV ", ScratchPath("both.flv"));
-    recording.sampleRate = int(format.nSamplesPerSec);
-    recording.channels = format.nChannels;
-    ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) {
-        const Bytes picture = scene.Picture(i);
-        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
-        std::this_thread::sleep_until(start + i * 40ms);
+        const Scene scene;
+        RecordingFormat recording = scene.Format("FLV ", ScratchPath(systemOnly ? "system.flv" : "both.flv"));
+        recording.sampleRate = int(format.nSamplesPerSec);
+        recording.channels = format.nChannels;
+        ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)),
+                  std::nullopt);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) {
+            const Bytes picture = scene.Picture(i);
+            RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            std::this_thread::sleep_until(start + i * 40ms);
+        }
+        // The sound runs by the clock: on a loaded machine the pictures may take longer than their 4 s to hand over.
+        const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+        StopRecordAudioCapture();
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_GT(levelBlocks, 50);
+
+        const Decoded decoded = Decode(recording.path);
+        EXPECT_EQ(decoded.errors, "");
+        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
+        // Each tone is played at an eighth of full scale.
+        if (systemOnly)
+            EXPECT_LT(ToneLevel(decoded, 440, 1, 2), 0.01);
+        else
+            EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
+        EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
+        EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
     }
-    // The sound runs by the clock: on a loaded machine the pictures may take longer than their 4 s to hand over.
-    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    StopRecordAudioCapture();
-    EXPECT_FALSE(IsRecordAudioCaptureRunning());
-    EXPECT_GT(levelBlocks, 50);
-
-    const Decoded decoded = Decode(recording.path);
-    EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
-    // Each tone is played at an eighth of full scale.
-    EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
-    EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
-    EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
 }
 
 TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)

@@ -40,8 +40,8 @@ TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)
         {{1000, 2000}, {16384, -16384}, {17134, -13884}},
         // Shorter than a frame: the microphone alone.
         {{5, 6, 7, 8}, {9}, {5, 6, 7, 8}},
-        // Fewer frames: spread over the microphone's.
-        {{0, 0, 0, 0, 0, 0, 0, 0}, {100, 200, 300, 400}, {100, 200, 100, 200, 300, 400, 300, 400}},
+        // Fewer frames, as after a stall: mixed in their places, the microphone alone after them.
+        {{1, 2, 3, 4, 5, 6, 7, 8}, {100, 200, 300, 400}, {101, 202, 303, 404, 5, 6, 7, 8}},
     };
     for (const MixCase& c : cases) {
         std::vector<int16_t> out(c.microphone.size());
@@ -57,6 +57,17 @@ TEST(AudioGrabber, PairsMonoMicrophoneAndSystem)
     EXPECT_EQ(out, (std::vector<int16_t>{1, 7, 2, 8}));
     CAudioGrabberIPTransformFilter::PairMono(std::vector<int16_t>{1, 2}, {}, out);
     EXPECT_EQ(out, (std::vector<int16_t>{1, 0, 2, 0}));
+    CAudioGrabberIPTransformFilter::PairMono(std::vector<int16_t>{1, 2}, std::vector<int16_t>{7}, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 7, 2, 0}));
+}
+
+TEST(AudioGrabber, FadesACutBacklogIntoWhatFollowsIt)
+{
+    // Stereo, three frames: from the chunk's own sound towards the sound that joins the next chunk.
+    std::vector<int16_t> tail{0, 1000, 0, 1000, 0, 1000};
+    const std::vector<int16_t> next{4000, -3000, 4000, -3000, 4000, -3000};
+    CAudioGrabberIPTransformFilter::CrossFade(tail, next, 2);
+    EXPECT_EQ(tail, (std::vector<int16_t>{1000, 0, 2000, -1000, 3000, -2000}));
 }
 
 TEST(AudioGrabber, MeasuresTwentyFiveBlocksASecond)

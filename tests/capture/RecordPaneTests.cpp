@@ -226,6 +226,34 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
 }
 
+TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
+{
+    Show();
+    RecorderSlot& slot = m_product.Recording.preview;
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
+    // An AVI recording that never got a picture fails at its stop, and its report is still queued when the next
+    // recording starts.
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording());
+    const QString first = m_pane.CurrentPath();
+    m_pane.OnRecordStop();
+    EXPECT_TRUE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
+    EXPECT_FALSE(QFile::exists(first));
+
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording());
+    const Scene scene;
+    Feed(scene, 0, 10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(slot.state.IsRecording());
+    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
+    Feed(scene, 10, 15);
+    m_pane.OnRecordStop();
+    EXPECT_EQ(Decode(m_pane.CurrentPath()).errors, "");
+}
+
 TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
 {
     Touch(m_folder + "/a.flv", "data");
@@ -252,6 +280,27 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     EXPECT_EQ(list.item(0)->text(), "c.wmv");
     EXPECT_EQ(m_product.Recording.folder.Get(), other);
     EXPECT_EQ(m_product.Settings.ReadString(kSettingsSection, "WorkFolder"), other);
+}
+
+TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
+{
+    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+        Touch(m_folder + "/" + name, "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 3);
+    // A reload and the stop of a recording already in the folder come while the list fills.
+    QMetaObject::invokeMethod(
+        &list, [&] { list.Reload(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &list, [&] { list.AddFile(m_folder + "/b.flv"); }, Qt::QueuedConnection);
+    list.Reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.count(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list.item(row)->text(), QString("%1.flv").arg(QChar('a' + row)));
+    list.AddFile(m_folder + "/c.flv");
+    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)

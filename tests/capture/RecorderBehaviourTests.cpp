@@ -180,6 +180,22 @@ TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
     EXPECT_NEAR(double(decoded.sound.size()) / 44100, 3, 0.1);
 }
 
+TEST(Recorder, ReportsAnAviThatNeverGotAPicture)
+{
+    const Scene scene;
+    const QString path = ScratchPath("nopicture.avi");
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("XVID", path), 25)), std::nullopt);
+    {
+        CAutoLock lock(slot.lock);
+        slot.writer->WriteAudio(scene.Sound(0, 2 * 44100));
+    }
+    const std::optional<QString> failure = StopRecording(slot);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->contains(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST(Recorder, PadsASilentMicrophone)
 {
     const Scene scene;

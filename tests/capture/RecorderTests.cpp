@@ -18,9 +18,8 @@ struct Kind {
 
 const Kind kKinds[]{
     {"Flv", "FLV ", "flv", 1024, 0.003},
-    // MP3 in AVI has no times of its own: its sound comes as late as the encoder's and the decoder's delays, 25 ms.
-    {"Xvid", "XVID", "avi", 4096, 0.04},
-    {"H264", "H264", "avi", 4096, 0.04},
+    {"Xvid", "XVID", "avi", 4096, 0.003},
+    {"H264", "H264", "avi", 4096, 0.003},
     {"WindowsMedia", "WMV3", "wmv", 4096, 0.003},
 };
 
