@@ -83,59 +83,54 @@ void MainWindow::Click(int fromRight, int down, bool fromBottom) const
     RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+void MainWindow::ClickAndSettle(int fromRight, int down) const
+{
+    Click(fromRight, down);
+    std::this_thread::sleep_for(kPaneDelay);
+}
+
 void MainWindow::ShowTaskList() const
 {
-    Click(kTaskListTab, kTabRow);
-    std::this_thread::sleep_for(kPaneDelay);
+    ClickAndSettle(kTaskListTab, kTabRow);
 }
 
 void MainWindow::ShowMusicBox() const
 {
-    Click(kMusicBoxTab, kTabRow);
-    std::this_thread::sleep_for(kPaneDelay);
+    ClickAndSettle(kMusicBoxTab, kTabRow);
 }
 
-void MainWindow::ShowRecordPane() const
+void MainWindow::ShowTask(int row) const
 {
     ShowTaskList();
-    Click(kTaskColumn, kRecordTaskRow);
-    std::this_thread::sleep_for(kPaneDelay);
-}
-
-void MainWindow::ShowKaraokePane() const
-{
-    ShowTaskList();
-    Click(kTaskColumn, kKaraokeTaskRow);
-    std::this_thread::sleep_for(kPaneDelay);
+    ClickAndSettle(kTaskColumn, row);
 }
 
 void MainWindow::UnfoldKaraokeTasks() const
 {
-    Click(kTaskColumn, kKaraokeGroupRow);
-    std::this_thread::sleep_for(kPaneDelay);
+    ClickAndSettle(kTaskColumn, kKaraokeGroupRow);
 }
 
 void MainWindow::StartRecording() const
 {
-    ShowRecordPane();
+    ShowTask(kRecordTaskRow);
     Click(kRecordButton, kStripRow, true);
 }
 
 void MainWindow::StopRecording() const
 {
-    ShowRecordPane();
+    ShowTask(kRecordTaskRow);
     Click(kStopButton, kStripRow, true);
 }
 
 void MainWindow::ToggleLyrics() const
 {
-    ShowKaraokePane();
+    ShowTask(kKaraokeTaskRow);
     Click(kPaneColumn, kShowLyricsRow);
 }
 
 void MainWindow::SingSong(const QString& path) const
 {
-    ShowKaraokePane();
+    ShowTask(kKaraokeTaskRow);
     Click(kOpenSongColumn, kOpenSongRow);
     std::this_thread::sleep_for(kDialogDelay);
     // The dialog has the keyboard, its file name field first.

@@ -39,9 +39,11 @@ private:
     QString Window() const;
     /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.
     void Click(int fromRight, int down, bool fromBottom = false) const;
+    /// Clicks and gives the window the time a pane takes to show.
+    void ClickAndSettle(int fromRight, int down) const;
     void ShowTaskList() const;
-    void ShowRecordPane() const;
-    void ShowKaraokePane() const;
+    /// The task in that row of the task list, and its pane.
+    void ShowTask(int row) const;
     void ShowMusicBox() const;
 
     pid_t m_program;
