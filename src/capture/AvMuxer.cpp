@@ -38,7 +38,7 @@ AvMuxer::AvMuxer(const char* formatName, const QString& path) : m_file(std::make
         return;
     }
     if (avformat_alloc_output_context2(&m_context, nullptr, formatName, nullptr) < 0 || !m_context) {
-        m_failure = Tr(kCannotCreateFileText).arg(path, formatName);
+        m_failure = Tr(kCannotWriteRecordingText).arg(path, formatName);
         return;
     }
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));

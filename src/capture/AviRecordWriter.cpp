@@ -90,7 +90,7 @@ bool CAviRecordWriter::OpenFile()
         m_audioStream = m_muxer->AddStream(audio, false);
     }
     if (m_videoStream < 0 || !m_muxer->Begin()) {
-        Fail(m_muxer->Failure().value_or(Tr(kCannotCreateFileText).arg(m_format.path, "AVI")));
+        Fail(m_muxer->Failure().value_or(Tr(kCannotWriteRecordingText).arg(m_format.path, "AVI")));
         return false;
     }
     return true;

@@ -13,7 +13,7 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 {
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0)
-        m_failure = Tr(kCannotCreateFileText).arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        m_failure = Tr(kCannotWriteRecordingText).arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 RecordingFile::~RecordingFile()

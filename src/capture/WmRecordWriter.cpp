@@ -83,7 +83,7 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
             true);
     }
     if (!m_muxer->Begin())
-        Fail(m_muxer->Failure().value_or(Tr(kCannotCreateFileText).arg(format.path, "ASF")));
+        Fail(m_muxer->Failure().value_or(Tr(kCannotWriteRecordingText).arg(format.path, "ASF")));
 }
 
 CWmRecordWriter::~CWmRecordWriter()

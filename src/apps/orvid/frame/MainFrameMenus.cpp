@@ -496,7 +496,7 @@ void CMainFrame::AddCommandItem(QMenu& menu, Command command, const UiString& te
 
 void CMainFrame::FillFileMenu(QMenu& menu)
 {
-    AddCommandItems(menu, {{Command::OpenFile, &kOpenFileText},
+    AddCommandItems(menu, {{Command::OpenFile, &kOpenFileCommandText},
                            {Command::QuickOpenFile, &kQuickOpenText},
                            {Command::OpenDirectory, &kOpenDirectoryText},
                            {},
@@ -504,7 +504,7 @@ void CMainFrame::FillFileMenu(QMenu& menu)
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
                            {Command::SaveThumbnails, &kSaveThumbnailsText},
                            {},
-                           {Command::Close, &kCloseText},
+                           {Command::Close, &kCloseMediaText},
                            {},
                            {Command::Exit, &kExitText}});
 }
@@ -693,7 +693,7 @@ void CMainFrame::BuildMenus()
     m_shortMenu->addSeparator();
     AddCommandItems(*m_shortMenu, {{Command::QuickOpenFile, &kQuickOpenText},
                                    {Command::SaveImage, &kSaveImageText},
-                                   {Command::Close, &kCloseText},
+                                   {Command::Close, &kCloseMediaText},
                                    {},
                                    {Command::Options, &kOptionsText},
                                    {Command::Exit, &kExitText}});

@@ -26,7 +26,8 @@ constexpr int kKaraokeTask = 33329;
 const QString kRepeatModeEntry = QStringLiteral("MovieLoop");
 
 constexpr UiString kChannelModeTexts[] = {kStereoText, kLeftChannelText, kRightChannelText, kRemoveVocalText};
-constexpr UiString kRepeatModeTexts[] = {kPlayOnceText, kRepeatFileText, kRandomPlaylistText, kRepeatPlaylistText};
+constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, kRandomPlaylistText,
+                                         kRepeatPlaylistText};
 
 } // namespace
 

@@ -25,10 +25,10 @@ inline constexpr UiString kVideoAngleMenuText{"Video Angle", "视频角度", "�
 inline constexpr UiString kJumpToMenuText{"Jump To...", "跳转到...", "跳至..."};
 
 // Commands.
-inline constexpr UiString kOpenFileText{"&Open File...", "打开文件(&O)...", "開啟檔案(&O)..."};
+inline constexpr UiString kOpenFileCommandText{"&Open File...", "打开文件(&O)...", "開啟檔案(&O)..."};
 inline constexpr UiString kQuickOpenText{"&Quick Open File...", "快速打开文件(&Q)...", "快速開啟檔案(&Q)..."};
 inline constexpr UiString kOpenDirectoryText{"Open &Directory...", "打开文件夹(&D)...", "開啟資料夾(&D)..."};
-inline constexpr UiString kCloseText{"&Close", "关闭(&C)", "關閉(&C)"};
+inline constexpr UiString kCloseMediaText{"&Close", "关闭(&C)", "關閉(&C)"};
 inline constexpr UiString kPlayPauseText{"&Play/Pause", "播放/暂停(&P)", "播放/暫停(&P)"};
 inline constexpr UiString kStopMenuText{"&Stop", "停止(&S)", "停止(&S)"};
 inline constexpr UiString kFrameStepText{"F&rame Step", "逐帧前进(&R)", "逐格前進(&R)"};
@@ -73,7 +73,7 @@ inline constexpr UiString kShutDownAfterText{"Shut Down", "关机", "關機"};
 inline constexpr UiString kLogOffAfterText{"Log Off", "注销", "登出"};
 inline constexpr UiString kPowerActionFailedText{"The system refused the action after playback: %1",
                                                  "系统拒绝了播放结束后的操作：%1", "系統拒絕了播放結束後的操作：%1"};
-inline constexpr UiString kMinimizeText{"Pause and Minimize", "暂停并最小化", "暫停並最小化"};
+inline constexpr UiString kPauseAndMinimizeText{"Pause and Minimize", "暂停并最小化", "暫停並最小化"};
 
 // The File and View menus.
 inline constexpr UiString kSaveImageText{"Save &Image...", "保存图像(&I)...", "儲存影像(&I)..."};
@@ -171,7 +171,7 @@ inline constexpr UiString kStereoText{"Stereo", "立体声", "立體聲"};
 inline constexpr UiString kLeftChannelText{"Left Channel", "左声道", "左聲道"};
 inline constexpr UiString kRightChannelText{"Right Channel", "右声道", "右聲道"};
 inline constexpr UiString kRemoveVocalText{"Remove Vocal", "消除人声", "消除人聲"};
-inline constexpr UiString kPlayOnceText{"Play Current File Only Once", "单个播放", "單個播放"};
+inline constexpr UiString kPlayCurrentOnceText{"Play Current File Only Once", "单个播放", "單個播放"};
 inline constexpr UiString kRepeatFileText{"Repeat Current File", "单个循环", "單個循環"};
 inline constexpr UiString kRandomPlaylistText{"Random Playlist", "随机播放", "隨機播放"};
 inline constexpr UiString kRepeatPlaylistText{"Repeat Playlist", "列表循环", "清單循環"};
