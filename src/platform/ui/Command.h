@@ -112,6 +112,7 @@ enum class Command : uint16_t {
     DvdMenuLeave = 934,
 
     About = 942,
+    PauseAndMinimize = 943,
     PostOpenMedia = 946,
     PostCloseMedia = 947,
     ShortPlayerMenu = 948,

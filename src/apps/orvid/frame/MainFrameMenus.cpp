@@ -526,9 +526,10 @@ void CMainFrame::FillViewMenu(QMenu& menu)
         update();
         return &sub;
     };
-    AddCommandItems(
-        *withVideo(*menu.addMenu(Tr(kZoomMenuText))),
-        {{Command::Zoom50, &kZoom50Text}, {Command::Zoom100, &kZoom100Text}, {Command::Zoom200, &kZoom200Text}});
+    AddCommandItems(*withVideo(*menu.addMenu(Tr(kZoomMenuText))), {{Command::Zoom50, &kZoom50Text},
+                                                                   {Command::Zoom100, &kZoom100Text},
+                                                                   {Command::Zoom200, &kZoom200Text},
+                                                                   {Command::ZoomAutoFit, &kZoomAutoFitText}});
     AddCommandItems(*withVideo(*menu.addMenu(Tr(kVideoFrameMenuText))),
                     {{Command::VideoFrameHalf, &kHalfSizeText},
                      {Command::VideoFrameNormal, &kNormalSizeText},
@@ -658,7 +659,12 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
                    [this](QMenu& sub) { BuildStreamGroupMenu(sub, kSubtitleLanguageItems, kSubtitleGroup); });
     AddDynamicMenu(menu, kVideoAngleMenuText,
                    [this](QMenu& sub) { BuildStreamGroupMenu(sub, kVideoAngleItems, kVideoGroup); });
-    connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { menu.menuAction()->setEnabled(IsLoaded()); });
+    // Navigate is open only while something is loaded. A disabled menu never shows again by itself, so its state
+    // follows the load state rather than its own opening.
+    QAction* navigate = menu.menuAction();
+    navigate->setEnabled(IsLoaded());
+    connect(this, &CMainFrame::LoadStateChanged, navigate,
+            [navigate](LoadState state) { navigate->setEnabled(state == LoadState::Loaded); });
 }
 
 void CMainFrame::BuildMenus()

@@ -162,8 +162,9 @@ void CMainFrame::OpenCurrentPlaylistItem(REFERENCE_TIME start)
     CPlayerPlaylistBar* bar = PlaylistBar();
     if (!bar)
         return;
+    // Without a current item the last one, which is the one added last, becomes current.
     if (bar->Service().FindCurItem() < 0)
-        bar->Service().SetFirst();
+        bar->Service().SetLast();
     if (std::unique_ptr<OpenMediaData> request = bar->Service().GetCurOpenMediaData(start))
         OpenMedia(std::move(request));
 }

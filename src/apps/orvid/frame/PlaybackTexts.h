@@ -90,6 +90,7 @@ inline constexpr UiString kZoomMenuText{"&Zoom", "缩放(&Z)", "縮放(&Z)"};
 inline constexpr UiString kZoom50Text{"&50%", "&50%", "&50%"};
 inline constexpr UiString kZoom100Text{"&100%", "&100%", "&100%"};
 inline constexpr UiString kZoom200Text{"&200%", "&200%", "&200%"};
+inline constexpr UiString kZoomAutoFitText{"Auto &Fit", "自动适应(&F)", "自動調整(&F)"};
 inline constexpr UiString kVideoFrameMenuText{"&Video Frame", "视频画面(&V)", "視訊畫面(&V)"};
 inline constexpr UiString kHalfSizeText{"&Half Size", "一半大小(&H)", "一半大小(&H)"};
 inline constexpr UiString kNormalSizeText{"&Normal Size", "正常大小(&N)", "正常大小(&N)"};
