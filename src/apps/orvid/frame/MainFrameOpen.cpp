@@ -69,6 +69,8 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
 
 void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
 {
+    // The newest request wins over one that still waited.
+    m_deferredOpen.reset();
     if (m_iMediaLoadState != LoadState::Closed)
         CloseMedia();
     // A close still running on the graph thread, as after a failed open: the open follows it, never lost.
