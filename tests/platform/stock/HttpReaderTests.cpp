@@ -17,6 +17,7 @@ struct Behaviour {
     size_t mostBytes = SIZE_MAX; ///< Of each answer; then the server falls silent, or hangs up.
     bool hangsUp = false;
     const char* status = "200 OK";
+    int answers = INT_MAX; ///< Requests answered; later ones wait for ever.
 };
 
 /// Serves one file on the loopback interface.
@@ -49,6 +50,7 @@ public:
     }
 
     QString url;
+    mutable std::atomic<int> requests = 0;
 
 private:
     void Answer(int client) const
@@ -56,6 +58,8 @@ private:
         QByteArray request;
         for (char c; !request.endsWith("\r\n\r\n") && recv(client, &c, 1, 0) == 1;)
             request += c;
+        if (++requests > m_behaviour.answers)
+            return;
         const size_t total = m_contents.size();
         const size_t from =
             m_behaviour.ranges ? QRegularExpression("bytes=(\\d+)").match(request).captured(1).toULong() : 0;
@@ -139,6 +143,40 @@ TEST_F(HttpReader, FailuresAndAbortsEndTheWait)
     const auto reader = Open(stalled);
     auto waiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, buffer); });
     graph->Abort();
+    EXPECT_EQ(waiting.get(), E_ABORT);
+}
+
+TEST_F(HttpReader, LoadingTheAddressAgainDownloadsItAnew)
+{
+    const Server server(film, {});
+    const auto reader = Open(server);
+    ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);
+    const auto source = ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"));
+    ASSERT_EQ(source->Load(server.url, nullptr), S_OK);
+    EXPECT_EQ(server.requests, 2);
+    Bytes end(600);
+    ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, end), S_OK);
+    EXPECT_TRUE(std::equal(film.end() - 600, film.end(), end.begin()));
+    EXPECT_EQ(source->Load(server.url + "?another", nullptr), E_UNEXPECTED) << "a reader keeps its address";
+}
+
+TEST_F(HttpReader, ASecondLoadThatTheServerStallsCanBeAborted)
+{
+    const Server server(film, {.answers = 1});
+    const auto reader = Open(server);
+    ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);
+    const auto filter = graph->FindFilterByName("Source");
+    auto loading =
+        std::async(std::launch::async, [&] { return ComQuery<IFileSourceFilter>(filter)->Load(server.url, nullptr); });
+    ASSERT_TRUE(WaitUntil([&] { return server.requests == 2; }));
+    // The filter's state stays free meanwhile: the graph still answers and can stop.
+    EXPECT_EQ(Control()->Stop(), S_OK);
+    auto waiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, buffer); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the read waits for the new download";
+    ComQuery<IAMOpenProgress>(filter)->AbortOperation();
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(loading.get(), E_ABORT);
     EXPECT_EQ(waiting.get(), E_ABORT);
 }
 
