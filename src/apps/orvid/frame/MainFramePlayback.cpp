@@ -295,6 +295,7 @@ void CMainFrame::OnStop()
             control->Stop();
         if (g_playbackMode.load() == PlaybackMode::File)
             ReloadNetworkSource();
+        m_skin->ToolBar().ShowPlayButton();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;

@@ -778,6 +778,22 @@ TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndReopensItOnStopWithoutWaitin
     EXPECT_EQ(source->loads.size(), 1u);
 }
 
+TEST_F(MainWindow, StopGoesBackToTheStartAndSaysSo)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetPosition() > 20'000'000; }));
+    CPlayerToolBar& bar = frame->SkinParts().ToolBar();
+    ASSERT_TRUE(bar.Button(Command::Pause)->isVisibleTo(&bar));
+    frame->Commands().Send(Command::Stop);
+    EXPECT_EQ(frame->GetPosition(), 0);
+    EXPECT_TRUE(bar.StatusBar().GetStatusTimer().startsWith("00:00/"))
+        << bar.StatusBar().GetStatusTimer().toStdString();
+    EXPECT_TRUE(bar.Button(Command::Play)->isVisibleTo(&bar));
+    EXPECT_FALSE(bar.Button(Command::Pause)->isVisibleTo(&bar));
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Stopped"; }));
+    EXPECT_EQ(ComQuery<IMediaSeeking>(frame->Graph())->GetCurrentPosition().ValueOr(-1), 0);
+}
+
 TEST_F(MainWindow, APicturePaneWithoutAPreviewPaintsWhy)
 {
     // The window's pane holds the one preview there is (or OpenGL is missing), so this one cannot start.
