@@ -125,24 +125,12 @@ HRESULT CHttpReader::Reopen()
 {
     const std::lock_guard opening(m_openMutex);
     EndDownload();
-    {
-        // What the cache holds stays there, since a read may still be taking it, but counts as missing.
-        std::lock_guard lock(m_mutex);
-        if (m_aborted)
-            return E_ABORT;
-        m_ranges.clear();
-        m_total.reset();
-        m_takesRanges = false;
-        m_fetching = 0;
-        m_failure = S_OK;
-        m_interrupted = false;
-    }
+    // What has arrived goes on playing while the server answers, however long it takes.
     const HRESULT result = Connect();
-    if (Failed(result)) {
-        std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_mutex);
+    if (Failed(result))
         m_failure = result;
-        m_changed.notify_all();
-    }
+    m_changed.notify_all();
     return result;
 }
 
@@ -151,15 +139,31 @@ HRESULT CHttpReader::Connect()
 {
     const AVIOInterruptCB interrupt{
         [](void* reader) { return int(static_cast<CHttpReader*>(reader)->IsInterrupted()); }, this};
+    m_connecting = true;
     const Result<AVIOContext*> connection = ::Connect(m_url, interrupt);
+    m_connecting = false;
     if (!connection)
         return connection.Code();
 
     std::lock_guard lock(m_mutex);
-    if (const int64_t size = avio_size(*connection); size > 0) {
+    if (m_aborted) {
+        avio_close(*connection);
+        return E_ABORT;
+    }
+    // The same length is the same file, whose bytes stay; a stream without one starts afresh.
+    const int64_t size = avio_size(*connection);
+    if (!m_total || size != *m_total) {
+        m_ranges.clear();
+        m_total.reset();
+    }
+    m_takesRanges = false;
+    if (size > 0) {
         m_total = size;
         m_takesRanges = (*connection)->seekable != 0;
     }
+    m_fetching = 0;
+    m_failure = S_OK;
+    m_interrupted = false;
     m_thread = std::thread([this, connection = *connection] {
         Download(*connection);
         avio_close(connection);

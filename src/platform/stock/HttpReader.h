@@ -16,7 +16,8 @@ struct AVIOContext;
 /// A read that waits for the network longer than a moment is announced with EC_BUFFERING_DATA: 1 when the first such
 /// read begins to wait, 0 when the last waiting read has its bytes (or fails).
 ///
-/// Loading the address again starts the download anew from the server; reads that come meanwhile wait for its bytes.
+/// Loading the address again asks the server anew. What has arrived is still read meanwhile, and afterwards too when
+/// the server states the same length; a stream of another or no length starts afresh.
 class CHttpReader final : public CReaderFilter, public IAMOpenProgress, public IAMNetworkStatus {
 public:
     CHttpReader();
@@ -37,7 +38,8 @@ private:
 
     HRESULT Connect();
     void EndDownload();
-    bool IsInterrupted() const { return m_interrupted || m_aborted; }
+    /// A jump ends a read of the connection, but not its opening.
+    bool IsInterrupted() const { return m_aborted || (m_interrupted && !m_connecting); }
     void Download(AVIOContext& connection);
     std::optional<int64_t> WaitForNextPosition(int64_t current);
     HRESULT Fetch(AVIOContext& connection, int64_t position, MutableByteSpan buffer);
@@ -50,6 +52,7 @@ private:
     QUrl m_url;
     std::atomic<bool> m_interrupted = false; ///< Ends a wait for the network, for a jump or a new download.
     std::atomic<bool> m_aborted = false;     ///< For good.
+    std::atomic<bool> m_connecting = false;
     std::mutex m_openMutex; ///< Held while a connection opens and its download starts; taken before `m_mutex`.
     std::thread m_thread;
 
