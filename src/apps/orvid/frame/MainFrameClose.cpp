@@ -49,6 +49,7 @@ void CMainFrame::CloseMedia()
     }
     m_fOpeningAborted = false;
     m_closedMessage.clear();
+    AbortReload();
 
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
@@ -57,6 +58,18 @@ void CMainFrame::CloseMedia()
     m_lastFile.clear();
     if (m_pFullscreenWnd)
         m_pFullscreenWnd->hide();
+}
+
+void CMainFrame::AbortReload()
+{
+    const std::shared_ptr<MediaSession> session = Session();
+    if (!session)
+        return;
+    // Set under the lock, a reload that has not begun yet does not begin.
+    const std::lock_guard lock(session->reloadMutex);
+    session->closing = true;
+    if (session->reloading)
+        session->reloading->AbortOperation();
 }
 
 void CMainFrame::RememberFilePosition()
