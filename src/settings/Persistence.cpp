@@ -474,7 +474,7 @@ void ApplyPriority(ProcessPriority priority)
     setpriority(PRIO_PROCESS, 0, priority == ProcessPriority::AboveNormal ? -5 : 0);
 }
 
-/// Reads a word of a stored command: a plain one, or one in quotes that may hold blanks.
+/// Reads a word of a stored command: a plain one, or one in quotes that may hold blanks, and quotes written twice.
 std::optional<QString> NextWord(const QString& text, qsizetype& at)
 {
     while (at < text.size() && text[at] == u' ')
@@ -483,12 +483,19 @@ std::optional<QString> NextWord(const QString& text, qsizetype& at)
         return std::nullopt;
     qsizetype end = at;
     if (text[at] == u'"') {
-        end = text.indexOf(u'"', at + 1);
-        if (end < 0)
-            return std::nullopt;
-        QString word = text.mid(at + 1, end - at - 1);
-        at = end + 1;
-        return word;
+        QString word;
+        for (end = at + 1; end < text.size(); ++end) {
+            if (text[end] != u'"') {
+                word += text[end];
+            } else if (end + 1 < text.size() && text[end + 1] == u'"') {
+                word += u'"';
+                ++end;
+            } else {
+                at = end + 1;
+                return word;
+            }
+        }
+        return std::nullopt;
     }
     while (end < text.size() && text[end] != u' ')
         ++end;
@@ -564,7 +571,7 @@ QString CommandModText(const wmcmd& command)
         .arg(int(command.cmd))
         .arg(command.fVirt, 0, 16)
         .arg(command.key, 0, 16)
-        .arg(command.RemoteName)
+        .arg(QString(command.RemoteName).replace(u'"', QStringLiteral("\"\"")))
         .arg(command.RemoteRepeat)
         .arg(int(command.MouseAction))
         .arg(int(command.AppCommand));

@@ -137,6 +137,17 @@ TEST(Persistence, ReadsChangedCommandsUpToTheFirstGap)
     EXPECT_EQ(mute.RemoteRepeat, 0);
     EXPECT_EQ(mute.MouseAction, MouseInput::MiddleDown);
 
+    // A name with quotes in it reads back whole, and so does every later field.
+    for (const QString name : {"Say \"Hi\"", "\"", "a\"\"b", ""}) {
+        CommandTable other = DefaultCommandTable();
+        wmcmd command = *FindCommand(other, Command::VolumeMute);
+        command.RemoteName = name;
+        command.RemoteRepeat = 7;
+        ASSERT_TRUE(ApplyCommandModText(other, CommandModText(command)));
+        EXPECT_EQ(FindCommand(other, Command::VolumeMute)->RemoteName, name);
+        EXPECT_EQ(FindCommand(other, Command::VolumeMute)->RemoteRepeat, 7);
+    }
+
     Profile ini = Profile::InIniFile(ScratchPath("commands.ini"));
     ini.WriteString("Commands2", "CommandMod0", "909 b 4d \"With Blank\" 5");
     ini.WriteString("Commands2", "CommandMod2", "889 b 20 \"Later\" 5");
