@@ -133,6 +133,7 @@ bool COrvidApp::InitInstance()
         m_frame->RegisterGlobalMediaKeys();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
     m_frame->ServeHandovers(m_core);
+    m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
 
     // The command line is acted on as a second start's is: its product links, dubs, /add and the rest.
     if (arguments().size() > 1)
