@@ -100,6 +100,16 @@ QByteArray FileRow(const QFileInfo& file)
            "K</nobr></td>\r\n<td class=\"filedate\">" + DateText(file) + "</td></tr>\r\n";
 }
 
+/// The reply while the window does not answer: a remote control must not take it for a player with nothing loaded.
+bool PlayerUnavailable(WebReply& reply)
+{
+    reply.header = "HTTP/1.0 503 Service Unavailable\r\nRetry-After: 1\r\n";
+    reply.contentType = "text/plain";
+    reply.body = "The player does not answer.\r\n";
+    reply.raw = true;
+    return true;
+}
+
 } // namespace
 
 bool CWebClientSocket::ServeIndex(WebReply& reply)
@@ -173,20 +183,6 @@ bool CWebClientSocket::ServeBrowser(WebReply& reply)
     reply.fills["[currentfiles]"] = rows;
     return true;
 }
-
-namespace {
-
-/// The reply while the window does not answer: a remote control must not take it for a player with nothing loaded.
-bool PlayerUnavailable(WebReply& reply)
-{
-    reply.header = "HTTP/1.0 503 Service Unavailable\r\nRetry-After: 1\r\n";
-    reply.contentType = "text/plain";
-    reply.body = "The player does not answer.\r\n";
-    reply.raw = true;
-    return true;
-}
-
-} // namespace
 
 bool CWebClientSocket::ServeControls(WebReply& reply)
 {
