@@ -1,8 +1,12 @@
 #include "capture/RecordWriter.h"
+#include "capture/Recording.h"
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
 
 #include <QProcess>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -15,7 +19,9 @@ constexpr int kPictures = 25;
 constexpr int kLoops = 10;
 constexpr int kFrames = kPictures * kLoops;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4;
-constexpr size_t kSoundBytesPerFrame = kSampleRate / kRate * 4;
+/// Sample frames in each piece that the sound device hands on.
+constexpr int kSoundBlockFrames = 1024;
+constexpr size_t kSoundBlockBytes = size_t(kSoundBlockFrames) * 4;
 
 int CountVideoPackets(const QString& path)
 {
@@ -26,8 +32,16 @@ int CountVideoPackets(const QString& path)
     return probe.readAllStandardOutput().trimmed().toInt();
 }
 
-/// As the preview's hook and the grabber would hand them on, with the sound in step.
-void Record(const Bytes& pictures, const Bytes& sound, const QString& path)
+/// What the clock rule did in the last recording.
+struct ClockCount {
+    int64_t dropped = 0;
+    /// Places in the time line that the rule skipped.
+    int64_t gaps = 0;
+};
+
+/// As the program records: the preview hands on a frame every 40 ms, and the sound thread each piece of sound as the
+/// device completes it, both in real time and through the recording's own entry points.
+ClockCount Record(const Bytes& pictures, const Bytes& sound, const QString& path)
 {
     const RecordingFormat format{.kind = RecordKind("FLV "),
                                  .path = path,
@@ -40,14 +54,37 @@ void Record(const Bytes& pictures, const Bytes& sound, const QString& path)
                                  .audioKbps = 128,
                                  .videoKbps = 960,
                                  .frameRate = kRate};
-    CRecordWriter recorder(format, kRate);
+    CProductContext product(kDefaultSkinFile, Profile::InIniFile(ScratchPath("record-bench.ini")));
+    RecorderSlot& slot = product.Recording.preview;
+    auto writer = std::make_unique<CRecordWriter>(format, kRate);
+    CRecordWriter& recorder = *writer;
+    if (StartRecording(slot, std::move(writer)))
+        throw std::runtime_error("The recording did not start");
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto at = [start](int64_t count, int perSecond) {
+        return start + std::chrono::microseconds(count * 1'000'000 / perSecond);
+    };
+    std::thread soundThread([&] {
+        const int64_t blocks = (int64_t(kFrames) * kSampleRate / kRate + kSoundBlockFrames - 1) / kSoundBlockFrames;
+        for (int64_t i = 0; i < blocks; ++i) {
+            std::this_thread::sleep_until(at((i + 1) * kSoundBlockFrames, kSampleRate));
+            WriteRecordingAudio(slot, ByteSpan(sound).subspan(size_t(i) * kSoundBlockBytes, kSoundBlockBytes));
+        }
+    });
     for (int i = 0; i < kFrames; ++i) {
+        std::this_thread::sleep_until(at(i, kRate));
         const uint8_t* picture = pictures.data() + size_t(i % kPictures) * kFrameBytes;
-        recorder.WriteVideoFrame(ConstFrame::Packed(picture, {kWidth, kHeight}));
-        recorder.WriteAudio(ByteSpan(sound).subspan(size_t(i) * kSoundBytesPerFrame, kSoundBytesPerFrame));
+        RecordPreviewFrame(ConstFrame::Packed(picture, {kWidth, kHeight}));
     }
-    if (recorder.Finish())
+    soundThread.join();
+    recorder.Sync();
+    const ClockCount count{.dropped = recorder.DroppedFrames(),
+                           .gaps = recorder.VideoFrameIndex() - (kFrames - recorder.DroppedFrames())};
+    if (StopRecording(slot))
         throw std::runtime_error("The recording failed");
+    return count;
 }
 
 void Record720LinesAt25(benchmark::State& state)
@@ -133,8 +170,13 @@ void Record720LinesAt25(benchmark::State& state)
                                   "-b:a",
                                   "128k",
                                   peer};
-    CompareWithPeer(state, 1.25, CpuTimeOfCall([&] { Record(pictures, sound, ours); }), CpuTimeOfCommand(peerCommand));
-    state.counters["lost_frames"] = kFrames - CountVideoPackets(ours);
+    ClockCount clock;
+    CompareWithPeer(state, 1.25, CpuTimeOfCall([&] { clock = Record(pictures, sound, ours); }),
+                    CpuTimeOfCommand(peerCommand));
+    // Of the last run: frames missing from the file that the clock rule did not drop.
+    state.counters["lost_frames"] = double(kFrames - clock.dropped - CountVideoPackets(ours));
+    state.counters["clock_dropped"] = double(clock.dropped);
+    state.counters["clock_gaps"] = double(clock.gaps);
     state.counters["peer_frames"] = CountVideoPackets(peer);
 }
 

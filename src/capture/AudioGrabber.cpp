@@ -137,9 +137,10 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     return m_loopbackOpen;
 }
 
-void CAudioGrabberIPTransformFilter::StartLoopback()
+void CAudioGrabberIPTransformFilter::StartLoopback(std::function<void()> lost)
 {
     if (m_loopbackOpen && !m_loopbackThread.joinable()) {
+        m_loopbackLost = std::move(lost);
         m_loopbackRunning = true;
         m_loopbackThread = std::thread([this] { CaptureLoopback(); });
     }
@@ -161,8 +162,14 @@ void CAudioGrabberIPTransformFilter::CaptureLoopback()
     const size_t limit = size_t(m_loopbackRate) * m_loopbackChannels * 2 * kLoopbackSeconds;
     while (m_loopbackRunning && !m_stop) {
         int error = 0;
-        if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0)
+        if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0) {
+            // The microphone no longer waits for it.
+            m_loopbackRunning = false;
+            m_loopbackArrived.notify_all();
+            if (!m_stop && m_loopbackLost)
+                m_loopbackLost();
             break;
+        }
         if (State() != FilterState::Running)
             continue;
         std::unique_lock lock(m_loopbackLock);

@@ -76,8 +76,9 @@ public:
     /// Sets the caller's format to 44 100 Hz 16-bit stereo, or to the system mix's when that opens, and takes it.
     HRESULT Configure(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, RecorderSlotId slot,
                       LevelSink levels);
-    /// Starts taking the system mix, when it opened.
-    void StartLoopback();
+    /// Starts taking the system mix, when it opened. `lost` runs on the system mix's thread when the sound server stops
+    /// delivering it; the microphone then goes on alone.
+    void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
     WAVEFORMATEX Format() const;
@@ -121,6 +122,7 @@ private:
     std::atomic<bool> m_loopbackRunning = false;
     void* m_loopback = nullptr;
     std::thread m_loopbackThread;
+    std::function<void()> m_loopbackLost;
     CCritSec m_loopbackLock;
     std::condition_variable_any m_loopbackArrived;
     Bytes m_loopbackBuffer;

@@ -7,6 +7,7 @@ bool AvClock::TakeVideoFrame()
 {
     if (FrameAdjust < 0) {
         ++FrameAdjust;
+        ++DroppedFrames;
         return false;
     }
     if (FrameAdjust > 0) {

@@ -22,6 +22,8 @@ struct AvClock {
     int64_t VideoFrameIndex = 0;
     /// Sample frames handed to the encoder.
     int64_t AudioFrames = 0;
+    /// Frames that the rule dropped.
+    int64_t DroppedFrames = 0;
     uint32_t FrameRate = 0;
     uint16_t Channels = 0;
     uint16_t BlockAlign = 0;

@@ -29,28 +29,37 @@ HRESULT QueryGraph(DShowPara& context, ComPtr<Interface>& into, const char* iid,
 
 void StopCapture(DShowPara& context);
 
+/// Runs `call` on the UI thread, unless the context's graph is gone by then.
+std::function<void()> OnUiThread(DShowPara& context, CaptureLost call)
+{
+    if (!call)
+        return {};
+    const uint64_t generation = context.generation;
+    return [&context, generation, call = std::move(call)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&context, generation, call] {
+                if (context.generation == generation && context.pME)
+                    call();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 /// Takes the graph's events on the UI thread; an aborted or ended device stream means the device is gone.
 void WatchDevice(DShowPara& context, CaptureLost lost)
 {
     if (!lost || !context.pME)
         return;
-    const uint64_t generation = context.generation;
-    context.pME->SetNotifyCallback([&context, generation, lost = std::move(lost)] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [&context, generation, lost] {
-                if (context.generation != generation || !context.pME)
-                    return;
-                bool gone = false;
-                while (const std::optional<GraphEvent> event = context.pME->GetEvent(std::chrono::milliseconds(0)))
-                    gone = gone || event->code == EC_ERRORABORT || event->code == EC_COMPLETE;
-                if (!gone)
-                    return;
-                StopCapture(context);
-                lost();
-            },
-            Qt::QueuedConnection);
-    });
+    context.pME->SetNotifyCallback(OnUiThread(context, [&context, lost = std::move(lost)] {
+        bool gone = false;
+        while (const std::optional<GraphEvent> event = context.pME->GetEvent(std::chrono::milliseconds(0)))
+            gone = gone || event->code == EC_ERRORABORT || event->code == EC_COMPLETE;
+        if (!gone)
+            return;
+        StopCapture(context);
+        lost();
+    }));
 }
 
 void ResetState(DShowPara& context)
@@ -61,7 +70,8 @@ void ResetState(DShowPara& context)
 }
 
 WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX& format, const QString& device,
-                           bool monitoring, bool systemOnly, bool mono, LevelSink meter, CaptureLost lost)
+                           bool monitoring, bool systemOnly, bool mono, LevelSink meter, CaptureLost lost,
+                           CaptureLost systemMixLost)
 {
     ReleaseCaptureContext(context);
     if (Failed(CreateCaptureContext(context)))
@@ -95,7 +105,7 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
 
     context.rotCookie = RegisterGraphInRot(graph);
     WatchDevice(context, std::move(lost));
-    grabber->StartLoopback();
+    grabber->StartLoopback(OnUiThread(context, std::move(systemMixLost)));
     if (Failed(context.pMC->Run()) || context.pMC->GetState(std::chrono::seconds(5)).state != FilterState::Running)
         return nullptr;
     context.playing = true;
@@ -166,17 +176,17 @@ void ReleaseCaptureContext(DShowPara& context)
 }
 
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost)
+                                      bool mono, LevelSink meter, CaptureLost lost, CaptureLost systemMixLost)
 {
     return StartCapture(g_recordContext, RecorderSlotId::Record, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost));
+                        std::move(meter), std::move(lost), std::move(systemMixLost));
 }
 
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost)
+                                      bool mono, LevelSink meter, CaptureLost lost, CaptureLost systemMixLost)
 {
     return StartCapture(g_screenContext, RecorderSlotId::Screen, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost));
+                        std::move(meter), std::move(lost), std::move(systemMixLost));
 }
 
 void StopRecordAudioCapture()

@@ -35,11 +35,14 @@ void InitDefaultWaveFormat(WAVEFORMATEX& format);
 
 /// Builds and runs the context's graph for the named device; the three flags go to the grabber as its monitoring,
 /// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
-/// device is missing or the graph cannot be built or run; the recording then goes without sound.
+/// device is missing or the graph cannot be built or run; the recording then goes without sound. `systemMixLost`
+/// runs on the UI thread when the system mix stops delivering while the graph runs; the microphone goes on alone.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter = {}, CaptureLost lost = {});
+                                      bool mono, LevelSink meter = {}, CaptureLost lost = {},
+                                      CaptureLost systemMixLost = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter = {}, CaptureLost lost = {});
+                                      bool mono, LevelSink meter = {}, CaptureLost lost = {},
+                                      CaptureLost systemMixLost = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

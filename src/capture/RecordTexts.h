@@ -30,6 +30,9 @@ inline constexpr UiString kDiskLimitText{
 inline constexpr UiString kNoSoundDeviceText{
     "The sound device %1 cannot be opened: the picture is recorded without sound.",
     "无法打开声音设备 %1：只录制画面，没有声音。", "無法開啟聲音裝置 %1：只錄製畫面，沒有聲音。"};
+inline constexpr UiString kSystemMixLostText{
+    "The system mix stopped delivering: the recording goes on with the microphone alone.",
+    "系统混音已停止提供声音：录制继续，只有麦克风的声音。", "系統混音已停止提供聲音：錄製繼續，只有麥克風的聲音。"};
 inline constexpr UiString kSoundDeviceLostText{
     "The sound device %1 stopped delivering: the recording was stopped, and what was recorded is kept.",
     "声音设备 %1 已停止提供声音：录制已停止，已录制的内容已保留。",

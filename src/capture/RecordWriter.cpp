@@ -4,6 +4,7 @@
 #include "capture/FlvStreamWriter.h"
 #include "capture/WmRecordWriter.h"
 #include "content/Pictures.h"
+#include "platform/base/Thread.h"
 
 #include <QFileInfo>
 
@@ -37,7 +38,10 @@ std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& for
 
 CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRate)
     : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f)), m_writer(MakeRecordingWriter(format))
-{}
+{
+    m_failed = m_writer->Failed();
+    m_encoder = std::thread([this] { EncodeJobs(); });
+}
 
 CRecordWriter::~CRecordWriter()
 {
@@ -52,8 +56,7 @@ std::optional<QString> CRecordWriter::Failure() const
 
 bool CRecordWriter::HasFailed() const
 {
-    CAutoLock lock(m_lock);
-    return m_writer->Failed();
+    return m_failed;
 }
 
 void CRecordWriter::SetFailureHandler(std::function<void(const QString&)> handler)
@@ -80,70 +83,170 @@ QString CRecordWriter::SnapshotPath() const
 
 int64_t CRecordWriter::FrameCount() const
 {
-    CAutoLock lock(m_lock);
+    std::lock_guard lock(m_queueLock);
     return m_frameCounter;
 }
 
 int64_t CRecordWriter::VideoFrameIndex() const
 {
-    CAutoLock lock(m_lock);
-    return m_writer->Clock().VideoFrameIndex;
+    return m_videoFrameIndex;
 }
 
-CRecordWriter::FailureReport CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
+int64_t CRecordWriter::DroppedFrames() const
 {
-    if (m_frameCounter++ == m_snapshotFrame && !m_writer->Failed())
-        save(SnapshotPath());
-    return TakeFailureReport();
+    return m_droppedFrames;
+}
+
+Bytes CRecordWriter::SpareBuffer()
+{
+    std::lock_guard lock(m_queueLock);
+    if (m_spare.empty())
+        return {};
+    Bytes buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
+}
+
+void CRecordWriter::Queue(Job job)
+{
+    std::unique_lock lock(m_queueLock);
+    if (m_closing)
+        return;
+    if (job.kind == Job::Kind::Frame) {
+        m_queueChanged.wait(lock, [this] { return m_queuedFrames < kQueuedFrames || m_closing; });
+        if (m_closing)
+            return;
+        job.photo = m_frameCounter++ == m_snapshotFrame;
+        ++m_queuedFrames;
+    }
+    m_jobs.push_back(std::move(job));
+    m_queueChanged.notify_all();
 }
 
 void CRecordWriter::WriteVideoFrame(ConstFrame frame)
 {
-    FailureReport report;
-    {
-        CAutoLock lock(m_lock);
-        if (!m_format.HasVideo())
-            return;
-        m_writer->WriteFrame(frame);
-        report = AfterFrame([&](const QString& path) { CreateBitmapFromPixels(path, frame); });
-    }
-    if (report)
-        report();
+    if (!m_format.HasVideo() || frame.width <= 0 || frame.height <= 0)
+        return;
+    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .width = frame.width, .height = frame.height};
+    const size_t rowBytes = size_t(frame.width) * 4;
+    job.pitch = int(rowBytes);
+    job.data.resize(rowBytes * size_t(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        std::copy_n(frame.Row(y), rowBytes, job.data.data() + rowBytes * size_t(y));
+    Queue(std::move(job));
 }
 
 void CRecordWriter::WriteBitmapFrame(const QImage& image)
 {
-    FailureReport report;
-    {
-        CAutoLock lock(m_lock);
-        if (!m_format.HasVideo() || image.isNull())
-            return;
-        const QSize size(m_format.width, m_format.height);
-        const QImage frame = RecordingImage(image, size);
-        m_writer->WriteFrame({frame.constBits(), size.width(), size.height(), int(frame.bytesPerLine())});
-        report =
-            AfterFrame([&](const QString& path) { SaveImageFile(path, image, ImageFormat::Jpeg, kSnapshotQuality); });
-    }
-    if (report)
-        report();
+    if (!m_format.HasVideo() || image.isNull())
+        return;
+    const QImage frame = RecordingImage(image, QSize(m_format.width, m_format.height));
+    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .width = frame.width(), .height = frame.height()};
+    job.pitch = int(frame.bytesPerLine());
+    job.data.assign(frame.constBits(), frame.constBits() + frame.sizeInBytes());
+    job.photoImage = image;
+    Queue(std::move(job));
 }
 
 void CRecordWriter::WriteAudio(ByteSpan pcm)
 {
-    FailureReport report;
-    {
-        CAutoLock lock(m_lock);
-        if (!m_format.HasAudio())
-            return;
-        m_writer->WriteAudio(pcm);
-        report = TakeFailureReport();
+    if (!m_format.HasAudio() || pcm.empty())
+        return;
+    Job job{.kind = Job::Kind::Audio, .data = SpareBuffer()};
+    job.data.assign(pcm.begin(), pcm.end());
+    Queue(std::move(job));
+}
+
+void CRecordWriter::PadSilence()
+{
+    if (m_format.HasAudio())
+        Queue({.kind = Job::Kind::Silence});
+}
+
+void CRecordWriter::Sync()
+{
+    std::unique_lock lock(m_queueLock);
+    m_queueChanged.wait(lock, [this] { return m_jobs.empty() && !m_encoding; });
+}
+
+void CRecordWriter::EncodeJobs()
+{
+    SetThreadName("record encoder");
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_queueLock);
+            m_queueChanged.wait(lock, [this] { return !m_jobs.empty() || m_closing; });
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_encoding = true;
+        }
+        const FailureReport report = Write(job);
+        {
+            std::lock_guard lock(m_queueLock);
+            m_encoding = false;
+            if (job.kind == Job::Kind::Frame)
+                --m_queuedFrames;
+            if (m_spare.size() < size_t(kQueuedFrames) * 2 && job.data.capacity() > 0)
+                m_spare.push_back(std::move(job.data));
+        }
+        m_queueChanged.notify_all();
+        if (report)
+            report();
     }
-    if (report)
-        report();
+}
+
+void CRecordWriter::Publish()
+{
+    m_videoFrameIndex = m_writer->Clock().VideoFrameIndex;
+    m_droppedFrames = m_writer->Clock().DroppedFrames;
+    m_failed = m_writer->Failed();
+}
+
+CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
+{
+    CAutoLock lock(m_lock);
+    switch (job.kind) {
+    case Job::Kind::Frame: {
+        const ConstFrame frame{job.data.data(), job.width, job.height, job.pitch};
+        m_writer->WriteFrame(frame);
+        if (job.photo && !m_writer->Failed()) {
+            if (job.photoImage.isNull())
+                CreateBitmapFromPixels(SnapshotPath(), frame);
+            else
+                SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
+        }
+        break;
+    }
+    case Job::Kind::Audio:
+        m_writer->WriteAudio(job.data);
+        break;
+    case Job::Kind::Silence:
+        WriteSilence();
+        break;
+    }
+    Publish();
+    return TakeFailureReport();
+}
+
+void CRecordWriter::WriteSilence()
+{
+    if (!m_writer->Clock().HasAudio())
+        return;
+    Bytes silence;
+    for (AvBalance balance = m_writer->Clock().Balance(m_writer->StagedAudioBytes());
+         balance.frameAdjust < 0 && balance.missingAudioFrames > 0 && !m_writer->Failed();
+         balance = m_writer->Clock().Balance(m_writer->StagedAudioBytes())) {
+        silence.assign(size_t(balance.missingAudioFrames) * size_t(balance.blockAlign), 0);
+        m_writer->WriteAudio(silence);
+    }
 }
 
 std::optional<AvBalance> CRecordWriter::GetAvBalance()
 {
+    Sync();
     CAutoLock lock(m_lock);
     if (!m_writer->Clock().HasAudio())
         return std::nullopt;
@@ -152,11 +255,19 @@ std::optional<AvBalance> CRecordWriter::GetAvBalance()
 
 std::optional<QString> CRecordWriter::Finish()
 {
+    {
+        std::lock_guard lock(m_queueLock);
+        m_closing = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_encoder.joinable() && m_encoder.get_id() != std::this_thread::get_id())
+        m_encoder.join();
     FailureReport report;
     std::optional<QString> failure;
     {
         CAutoLock lock(m_lock);
         m_writer->Finish();
+        Publish();
         report = TakeFailureReport();
         failure = m_writer->Failure();
     }

@@ -6,11 +6,18 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 /// The recorder: turns a stream of frames and one of PCM into one file, through the writer that its kind chooses.
-/// Any thread may call it; it serialises the calls. Destroying it finishes the file.
+/// Any thread may call it. The producers' calls only copy what they hand in and queue it; one encoding thread of the
+/// recorder's own writes it to the file in the order the calls came, so that no producer waits for an encoder.
+/// Destroying it finishes the file.
 ///
 /// | kind | file |
 /// |---|---|
@@ -29,11 +36,12 @@ public:
 
     /// Why the file could not be started, or why the recording stopped; empty while it goes well.
     std::optional<QString> Failure() const;
-    /// Called once, on the thread that met it, when a failure stops the recording. The recorder's lock is released by
-    /// then, but a producer may still hold its own (the slot's): the handler should only hand the text on.
+    /// Called once, on the recorder's encoding thread or in `Finish`, when a failure stops the recording. The handler
+    /// should only hand the text on.
     void SetFailureHandler(std::function<void(const QString&)> handler);
 
-    /// A 32-bit bottom-up frame of the recording's size; ignored without video.
+    /// A 32-bit bottom-up frame of the recording's size; ignored without video. Waits only while the encoder is
+    /// `kQueuedFrames` frames behind.
     void WriteVideoFrame(ConstFrame frame) override;
     /// A picture of any size and format, scaled to the recording's.
     void WriteBitmapFrame(const QImage& image);
@@ -41,8 +49,12 @@ public:
     void WriteAudio(ByteSpan pcm) override;
     bool HasFailed() const override;
 
-    /// Nothing without sound. Also sets the writer's frame adjustment to what it answers.
+    /// Nothing without sound. Also sets the writer's frame adjustment to what it answers. Waits for what is queued.
     std::optional<AvBalance> GetAvBalance();
+    /// Queues silence that brings the sound up to the video, for a microphone that delivers nothing while quiet.
+    void PadSilence();
+    /// Waits until everything handed in so far is written.
+    void Sync();
     /// Finishes the file now, as destroying would; later writes do nothing. The failure, if any.
     std::optional<QString> Finish();
 
@@ -51,23 +63,64 @@ public:
     QString SnapshotPath() const;
     /// Frames offered so far, kept or not.
     int64_t FrameCount() const;
-    /// The place of the next frame in the recording's time line, which the clock rule moves.
+    /// The place of the next frame in the recording's time line, which the clock rule moves, as of the last frame
+    /// encoded.
     int64_t VideoFrameIndex() const;
+    /// Frames that the clock rule dropped to keep the picture with the sound, as of the last frame encoded.
+    int64_t DroppedFrames() const;
+
+    /// Frames that may wait for the encoder before a producer does.
+    static constexpr int kQueuedFrames = 8;
 
 private:
     /// A failure not reported yet, as a call to make once the lock is released.
     using FailureReport = std::function<void()>;
 
-    FailureReport AfterFrame(const std::function<void(const QString&)>& save);
+    /// One call of a producer, with its own copy of what it handed in.
+    struct Job {
+        enum class Kind { Frame, Audio, Silence } kind = Kind::Audio;
+        Bytes data;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        bool photo = false;
+        /// The picture that the photo is made of, when it came as an image; else the frame.
+        QImage photoImage;
+    };
+
+    void Queue(Job job);
+    Bytes SpareBuffer();
+    void EncodeJobs();
+    FailureReport Write(const Job& job);
+    void WriteSilence();
+    void Publish();
     FailureReport TakeFailureReport();
 
     const RecordingFormat m_format;
     const int64_t m_snapshotFrame;
+
+    // Lock order: `m_lock`, then `m_queueLock`.
+    /// Guards the writer; the encoding thread holds it while it writes.
     mutable CCritSec m_lock;
     std::unique_ptr<IRecordingWriter> m_writer;
-    int64_t m_frameCounter = 0;
     bool m_reported = false;
     std::function<void(const QString&)> m_failureHandler;
+
+    /// Guards the queue and the spare buffers.
+    mutable std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<Job> m_jobs;
+    std::vector<Bytes> m_spare;
+    int m_queuedFrames = 0;
+    bool m_encoding = false;
+    bool m_closing = false;
+    int64_t m_frameCounter = 0;
+
+    /// What the encoding thread last saw, for readers that must not wait for it.
+    std::atomic<bool> m_failed = false;
+    std::atomic<int64_t> m_videoFrameIndex = 0;
+    std::atomic<int64_t> m_droppedFrames = 0;
+    std::thread m_encoder;
 };
 
 /// Makes the writer of the format's kind.

@@ -79,17 +79,8 @@ void PadRecordingSilence(RecorderSlot& slot)
 {
     CAutoLock lock(slot.lock);
     CRecordWriter* recorder = RecorderIn(slot);
-    if (!slot.state.IsRecording() || !recorder)
-        return;
-    Bytes silence;
-    for (std::optional<AvBalance> balance = recorder->GetAvBalance();
-         balance && balance->frameAdjust < 0 && balance->missingAudioFrames > 0; balance = recorder->GetAvBalance()) {
-        silence.assign(size_t(balance->missingAudioFrames) * size_t(balance->blockAlign), 0);
-        recorder->WriteAudio(silence);
-        if (recorder->HasFailed())
-            break;
-    }
-    StopOnFailure(slot);
+    if (slot.state.IsRecording() && recorder)
+        recorder->PadSilence();
 }
 
 void RecordPreviewFrame(ConstFrame frame)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A recording in one of the product's recorder slots: the pane starts, pauses and stops it; the preview's frames and
-// the audio grabber's sound go in while it records. Each of these takes the slot's lock.
+// the audio grabber's sound go in while it records. Each of these takes the slot's lock, which is held only while
+// the recorder queues what it is handed; the recorder encodes on its own thread.
 
 #include "capture/RecordWriter.h"
 #include "content/ProductContext.h"

@@ -502,12 +502,16 @@ void myToolRightClientRecord::StartRecording()
         WAVEFORMATEX wave{};
         InitDefaultWaveFormat(wave);
         const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-        const WAVEFORMATEX* captured =
-            StartRecordAudioCapture(wave, device, mix, mute, leftRight, std::move(meter),
-                                    [pane = QPointer<myToolRightClientRecord>(this), device] {
-                                        if (pane)
-                                            pane->OnSoundDeviceLost(device);
-                                    });
+        const WAVEFORMATEX* captured = StartRecordAudioCapture(
+            wave, device, mix, mute, leftRight, std::move(meter),
+            [pane = QPointer<myToolRightClientRecord>(this), device] {
+                if (pane)
+                    pane->OnSoundDeviceLost(device);
+            },
+            [pane = QPointer<myToolRightClientRecord>(this)] {
+                if (pane)
+                    pane->OnSystemMixLost();
+            });
         m_audioGraphRunning = true;
         soundMissing = !captured || captured->nChannels == 0;
         if (!soundMissing) {
@@ -615,6 +619,13 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
         return;
     if (!StopRecording(true))
         ShowFailure(Tr(kSoundDeviceLostText).arg(device));
+}
+
+void myToolRightClientRecord::OnSystemMixLost()
+{
+    // The grabber goes on with the microphone alone, so the recording does too.
+    if (!Product().Recording.preview.state.IsIdle())
+        ShowFailure(Tr(kSystemMixLostText));
 }
 
 void myToolRightClientRecord::ShowFailure(const QString& text)

@@ -118,6 +118,7 @@ private:
     void ShowFailure(const QString& text);
     void OnRecorderFailed(uint64_t recording, const QString& text);
     void OnSoundDeviceLost(const QString& device);
+    void OnSystemMixLost();
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);

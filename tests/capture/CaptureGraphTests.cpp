@@ -8,6 +8,13 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -39,7 +46,43 @@ public:
         m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
     }
 
+    /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
+    void EndRecordingsFrom(const QString& source)
+    {
+        const auto lines = [](const QStringList& command) {
+            return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
+        };
+        QString index;
+        for (const QString& line : lines({"pactl", "list", "short", "sources"}))
+            if (line.section('\t', 1, 1) == source)
+                index = line.section('\t', 0, 0);
+        const QString cli = ScratchPath("pulse-cli");
+        QFile::remove(cli);
+        OutputOf({"pactl", "load-module", "module-cli-protocol-unix", "socket=" + cli});
+        for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
+            if (!index.isEmpty() && line.section('\t', 1, 1) == index)
+                SendCommand(cli, "kill-source-output " + line.section('\t', 0, 0).toStdString() + '\n');
+    }
+
 private:
+    /// Says a command to the server's command line, and waits for its answer.
+    static void SendCommand(const QString& socketPath, const std::string& command)
+    {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+        const QByteArray path = socketPath.toUtf8();
+        std::copy_n(path.constData(), std::min<size_t>(size_t(path.size()), sizeof address.sun_path - 1),
+                    address.sun_path);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::write(socket, command.data(), command.size()) == ssize_t(command.size())) {
+            char answer[256];
+            ::shutdown(socket, SHUT_WR);
+            while (::read(socket, answer, sizeof answer) > 0) {
+            }
+        }
+        ::close(socket);
+    }
+
     std::optional<ChildProcess> m_server;
     std::list<ChildProcess> m_players;
 };
@@ -105,6 +148,55 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
         EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
     }
+}
+
+TEST(CaptureGraphs, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicrophone)
+{
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    server.Play("out", 1000);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    bool microphoneLost = false;
+    bool systemMixLost = false;
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    ASSERT_EQ(
+        StartRecordAudioCapture(
+            format, "default", true, false, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
+        &format);
+    const Scene scene;
+    RecordingFormat recording = scene.Format("FLV ", ScratchPath("mixlost.flv"));
+    ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        if (i == 25)
+            server.EndRecordingsFrom("out.monitor");
+        const Bytes picture = scene.Picture(i);
+        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_until(start + i * 40ms);
+    }
+    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return systemMixLost;
+    }));
+    EXPECT_FALSE(microphoneLost);
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    StopRecordAudioCapture();
+
+    // The microphone's sound goes on to the end, and its clock with it.
+    const Decoded decoded = Decode(recording.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
+    EXPECT_GT(ToneLevel(decoded, 440, 3, 4), 0.06);
+    EXPECT_LT(ToneLevel(decoded, 1000, 3, 4), 0.01);
 }
 
 TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)

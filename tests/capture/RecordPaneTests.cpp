@@ -67,6 +67,11 @@ protected:
             const Bytes picture = scene.Picture(index);
             RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
         }
+        // The status counts what the recorder has encoded.
+        RecorderSlot& slot = m_product.Recording.preview;
+        CAutoLock lock(slot.lock);
+        if (auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get()))
+            recorder->Sync();
     }
 
     template <class Item>

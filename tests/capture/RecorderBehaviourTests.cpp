@@ -134,8 +134,10 @@ TEST(Recorder, TakesOnePhotoAfterFiveSeconds)
             const Bytes picture = scene.Picture(i);
             recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
             recorder.WriteAudio(scene.Sound(int64_t(i) * 1764, 1764));
-            if (i == 125)
+            if (i == 125) {
+                recorder.Sync();
                 QFile::remove(recorder.SnapshotPath());
+            }
         }
         EXPECT_EQ(recorder.SnapshotPath(), ScratchPath(QString("photo%1.jpg").arg(frames)));
         // Taken at the 126th frame and not again: removed after it, it stays away.

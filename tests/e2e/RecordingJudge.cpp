@@ -80,6 +80,10 @@ RecordedStreams StreamsOf(const QString& file)
     const QString block = QString::fromUtf8(Ffprobe(file, {"-select_streams", "a", "-read_intervals", "%+#1",
                                                            "-show_entries", "packet=duration_time", "-of", "csv=p=0"}));
     streams.audioBlockSeconds = block.split('\n', Qt::SkipEmptyParts).value(0).toDouble();
+    streams.frames = QString::fromUtf8(Ffprobe(file, {"-select_streams", "v", "-count_frames", "-show_entries",
+                                                      "stream=nb_read_frames", "-of", "csv=p=0"}))
+                         .trimmed()
+                         .toInt();
     return streams;
 }
 

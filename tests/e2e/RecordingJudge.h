@@ -18,6 +18,8 @@ struct RecordedStreams {
     double frameSeconds = 0;
     /// Of the longer stream, as decoded.
     double seconds = 0;
+    /// Video frames that `ffprobe -count_frames` decodes.
+    int frames = 0;
 };
 
 RecordedStreams StreamsOf(const QString& file);

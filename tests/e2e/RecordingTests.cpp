@@ -287,9 +287,11 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     if (worst > allowed)
         QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
     std::fprintf(
-        stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
-        format.name, streams.seconds, psnr.size(), *std::min_element(psnr.begin(), psnr.end()), start * 1000,
-        worst * 1000);
+        stderr,
+        "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
+        "by %.0f ms at most\n",
+        format.name, streams.seconds, streams.frames, 100 * streams.frames * streams.frameSeconds / streams.seconds,
+        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000);
 }
 
 constexpr Format kFormats[] = {

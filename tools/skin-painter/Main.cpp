@@ -998,8 +998,10 @@ void WriteSkinFile()
     button("Ctrl.MusicButtonPlay", "music_play", QRect(0, 0, 24, 24));
     button("Ctrl.MusicButtonSearch", "music_search", QRect(0, 0, 24, 24));
     button("Ctrl.MusicButtonRecord", "music_record", QRect(0, 0, 24, 24));
-    for (const char* section : {"Ctrl.PlaylistRemoveButtonMouseover", "Ctrl.PlaylistRemoveButtonSelected",
-                                "Ctrl.EffectlistRemoveButtonMouseover", "Ctrl.EffectlistRemoveButtonSelected"})
+    // The playlist's buttons stand in its 300 x 64 row picture, 4 pixels in from the right and centred.
+    for (const char* section : {"Ctrl.PlaylistRemoveButtonMouseover", "Ctrl.PlaylistRemoveButtonSelected"})
+        button(section, "remove", QRect(274, 23, 26, 18));
+    for (const char* section : {"Ctrl.EffectlistRemoveButtonMouseover", "Ctrl.EffectlistRemoveButtonSelected"})
         button(section, "remove", QRect(0, 0, 26, 18));
 }
 

@@ -133,10 +133,11 @@ bool COrvidApp::InitInstance()
         m_frame->RegisterGlobalMediaKeys();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
     m_frame->ServeHandovers(m_core);
+    m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
 
-    // Files named at start open as those that a second start hands over do.
-    if (!settings.CmdLineFiles.isEmpty())
-        m_frame->OpenPlaylistFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
+    // The command line is acted on as a second start's is: its product links, dubs, /add and the rest.
+    if (arguments().size() > 1)
+        m_frame->OnHandover(arguments().mid(1));
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();

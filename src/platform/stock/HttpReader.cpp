@@ -5,8 +5,6 @@
 #include "platform/graph/ClassIds.h"
 #include "platform/stock/ffmpeg/Ffmpeg.h"
 
-#include <QUrl>
-
 #include <unistd.h>
 
 namespace {
@@ -51,20 +49,19 @@ bool IsComingSoon(int64_t position, int64_t current)
     return position >= current && position - current < kShortestJump;
 }
 
-Result<AVIOContext*> Connect(const QUrl& url, std::atomic<bool>& interrupted)
+/// The connection keeps `interrupt` for its reads.
+Result<AVIOContext*> Connect(const QUrl& url, const AVIOInterruptCB& interrupt)
 {
     ffmpeg::SilenceLog();
     AVDictionary* options = nullptr;
     for (const auto& [name, value] : kConnectionOptions)
         av_dict_set(&options, name, value, 0);
-    const AVIOInterruptCB interrupt{[](void* flag) { return int(static_cast<std::atomic<bool>*>(flag)->load()); },
-                                    &interrupted};
     AVIOContext* connection = nullptr;
     const int error =
         avio_open2(&connection, url.toEncoded().constData(), AVIO_FLAG_READ | AVIO_FLAG_DIRECT, &interrupt, &options);
     av_dict_free(&options);
     if (error < 0)
-        return Failure{interrupted ? E_ABORT : ResultOfNetworkError(error)};
+        return Failure{interrupt.callback(interrupt.opaque) ? E_ABORT : ResultOfNetworkError(error)};
     return connection;
 }
 
@@ -75,6 +72,7 @@ CHttpReader::CHttpReader() : CReaderFilter(CLSID_URLReader) {}
 CHttpReader::~CHttpReader()
 {
     AbortOperation();
+    const std::lock_guard opening(m_openMutex);
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -106,6 +104,7 @@ int CHttpReader::BufferingProgress()
 void CHttpReader::AbortOperation()
 {
     std::lock_guard lock(m_mutex);
+    m_aborted = true;
     m_interrupted = true;
     m_failure = E_ABORT;
     m_changed.notify_all();
@@ -113,25 +112,79 @@ void CHttpReader::AbortOperation()
 
 HRESULT CHttpReader::Open(const QString& address)
 {
-    const QUrl url(address);
-    if (url.scheme() != "http" && url.scheme() != "https")
+    m_url = QUrl(address);
+    if (m_url.scheme() != "http" && m_url.scheme() != "https")
         return VFW_E_CANNOT_LOAD_SOURCE_FILTER;
     if (!m_cache.open())
         return STG_E_WRITEFAULT;
-    const Result<AVIOContext*> connection = Connect(url, m_interrupted);
+    const std::lock_guard opening(m_openMutex);
+    return Connect();
+}
+
+HRESULT CHttpReader::Reopen()
+{
+    const std::lock_guard opening(m_openMutex);
+    EndDownload();
+    // What has arrived goes on playing while the server answers, however long it takes.
+    const HRESULT result = Connect();
+    std::lock_guard lock(m_mutex);
+    if (Failed(result))
+        m_failure = result;
+    m_changed.notify_all();
+    return result;
+}
+
+/// Under `m_openMutex`.
+HRESULT CHttpReader::Connect()
+{
+    const AVIOInterruptCB interrupt{
+        [](void* reader) { return int(static_cast<CHttpReader*>(reader)->IsInterrupted()); }, this};
+    m_connecting = true;
+    const Result<AVIOContext*> connection = ::Connect(m_url, interrupt);
+    m_connecting = false;
     if (!connection)
         return connection.Code();
 
     std::lock_guard lock(m_mutex);
-    if (const int64_t size = avio_size(*connection); size > 0) {
+    if (m_aborted) {
+        avio_close(*connection);
+        return E_ABORT;
+    }
+    // The same length is the same file, whose bytes stay; a stream without one starts afresh.
+    const int64_t size = avio_size(*connection);
+    if (!m_total || size != *m_total) {
+        m_ranges.clear();
+        m_total.reset();
+    }
+    m_takesRanges = false;
+    if (size > 0) {
         m_total = size;
         m_takesRanges = (*connection)->seekable != 0;
     }
+    m_fetching = 0;
+    m_failure = S_OK;
+    m_interrupted = false;
     m_thread = std::thread([this, connection = *connection] {
         Download(*connection);
         avio_close(connection);
     });
+    m_changed.notify_all();
     return S_OK;
+}
+
+/// Under `m_openMutex`.
+void CHttpReader::EndDownload()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_restarting = true;
+        m_interrupted = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_restarting = false;
 }
 
 StreamLength CHttpReader::Length()
@@ -208,7 +261,7 @@ void CHttpReader::Download(AVIOContext& connection)
     while (const std::optional<int64_t> position = WaitForNextPosition(avio_tell(&connection))) {
         const HRESULT result = Fetch(connection, *position, buffer);
         std::lock_guard lock(m_mutex);
-        if (Failed(result) && !m_interrupted)
+        if (Failed(result) && !IsInterrupted())
             m_failure = result;
         m_changed.notify_all();
     }
@@ -219,7 +272,7 @@ std::optional<int64_t> CHttpReader::WaitForNextPosition(int64_t current)
 {
     std::unique_lock lock(m_mutex);
     const auto isComplete = [this] { return m_total && FirstMissingFrom(0) >= *m_total; };
-    for (; Succeeded(m_failure) && !isComplete(); m_changed.wait(lock)) {
+    for (; Succeeded(m_failure) && !m_restarting && !isComplete(); m_changed.wait(lock)) {
         const int64_t missing = m_takesRanges ? FirstMissingFrom(m_wanted) : current;
         if (missing < m_total.value_or(kMaxTime) && missing - m_wantedEnd < kLongestReadAhead) {
             m_interrupted = false;

@@ -3,6 +3,7 @@
 #include "platform/stock/ReaderFilter.h"
 
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <map>
 #include <thread>
@@ -14,6 +15,9 @@ struct AVIOContext;
 ///
 /// A read that waits for the network longer than a moment is announced with EC_BUFFERING_DATA: 1 when the first such
 /// read begins to wait, 0 when the last waiting read has its bytes (or fails).
+///
+/// Loading the address again asks the server anew. What has arrived is still read meanwhile, and afterwards too when
+/// the server states the same length; a stream of another or no length starts afresh.
 class CHttpReader final : public CReaderFilter, public IAMOpenProgress, public IAMNetworkStatus {
 public:
     CHttpReader();
@@ -27,10 +31,15 @@ public:
 
 private:
     HRESULT Open(const QString& address) override;
+    HRESULT Reopen() override;
     HRESULT Read(int64_t position, MutableByteSpan buffer) override;
     StreamLength Length() override;
     void SetFlushing(bool flushing) override;
 
+    HRESULT Connect();
+    void EndDownload();
+    /// A jump ends a read of the connection, but not its opening.
+    bool IsInterrupted() const { return m_aborted || (m_interrupted && !m_connecting); }
     void Download(AVIOContext& connection);
     std::optional<int64_t> WaitForNextPosition(int64_t current);
     HRESULT Fetch(AVIOContext& connection, int64_t position, MutableByteSpan buffer);
@@ -40,7 +49,11 @@ private:
     void AddRange(int64_t from, int64_t to);
 
     QTemporaryFile m_cache;
-    std::atomic<bool> m_interrupted = false; ///< Ends a wait for the network, for an abort or a jump.
+    QUrl m_url;
+    std::atomic<bool> m_interrupted = false; ///< Ends a wait for the network, for a jump or a new download.
+    std::atomic<bool> m_aborted = false;     ///< For good.
+    std::atomic<bool> m_connecting = false;
+    std::mutex m_openMutex; ///< Held while a connection opens and its download starts; taken before `m_mutex`.
     std::thread m_thread;
 
     std::mutex m_mutex; ///< Guards the members below.
@@ -52,6 +65,7 @@ private:
     int64_t m_fetching = 0; ///< Where the download is.
     bool m_takesRanges = false;
     bool m_flushing = false;
-    int m_waitingReads = 0; ///< Reads that wait for the network.
+    bool m_restarting = false; ///< Ends the download, which a new one replaces.
+    int m_waitingReads = 0;    ///< Reads that wait for the network.
     HRESULT m_failure = S_OK;
 };

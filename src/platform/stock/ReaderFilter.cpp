@@ -18,6 +18,8 @@ std::vector<CBasePin*> CReaderFilter::Pins()
 
 HRESULT CReaderFilter::Load(const QString& fileName, const CMediaType* type)
 {
+    if (m_loaded)
+        return fileName == m_fileName ? Reopen() : E_UNEXPECTED;
     CAutoLock lock(StateLock());
     if (m_loaded)
         return E_UNEXPECTED;

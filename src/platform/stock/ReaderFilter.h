@@ -10,12 +10,16 @@ public:
     void* NonDelegatingQueryInterface(const IID& iid) override;
     std::vector<CBasePin*> Pins() override;
 
-    /// Once for each filter.
+    /// Once for each filter. Loading the loaded name again opens it anew where the reader can (`Reopen`); the state
+    /// lock is not held for that, since a network reader may wait long for its server.
     HRESULT Load(const QString& fileName, const CMediaType* type) final;
     QString GetCurFile() const final { return m_loaded ? m_fileName : QString(); }
 
 protected:
     virtual HRESULT Open(const QString& fileName) = 0;
+    /// Opens the loaded name again, while the filter is connected and may be read. E_UNEXPECTED where that means
+    /// nothing, as for a local file.
+    virtual HRESULT Reopen() { return E_UNEXPECTED; }
 
     // `IAsyncReader`'s methods, called only after a successful `Open`.
     virtual HRESULT Read(int64_t position, MutableByteSpan buffer) = 0;

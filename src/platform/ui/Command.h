@@ -110,6 +110,7 @@ enum class Command : uint16_t {
     DvdMenuActivate = 932,
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
+    ShowUsage = 940,
 
     About = 942,
     PauseAndMinimize = 943,

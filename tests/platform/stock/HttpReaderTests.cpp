@@ -17,6 +17,8 @@ struct Behaviour {
     size_t mostBytes = SIZE_MAX; ///< Of each answer; then the server falls silent, or hangs up.
     bool hangsUp = false;
     const char* status = "200 OK";
+    int answers = INT_MAX; ///< Requests answered; later ones wait for ever.
+    bool changes = false;  ///< Later requests get the contents backwards.
 };
 
 /// Serves one file on the loopback interface.
@@ -49,6 +51,7 @@ public:
     }
 
     QString url;
+    mutable std::atomic<int> requests = 0;
 
 private:
     void Answer(int client) const
@@ -56,7 +59,10 @@ private:
         QByteArray request;
         for (char c; !request.endsWith("\r\n\r\n") && recv(client, &c, 1, 0) == 1;)
             request += c;
-        const size_t total = m_contents.size();
+        if (++requests > m_behaviour.answers)
+            return;
+        const Bytes& contents = m_behaviour.changes && requests > 1 ? m_backwards : m_contents;
+        const size_t total = contents.size();
         const size_t from =
             m_behaviour.ranges ? QRegularExpression("bytes=(\\d+)").match(request).captured(1).toULong() : 0;
         QString head = QString("HTTP/1.1 %1\r\nConnection: close\r\n")
@@ -67,13 +73,14 @@ private:
             head += QString("Content-Length: %1\r\n").arg(total - from);
 
         const size_t count = std::min(total - from, m_behaviour.mostBytes);
-        const QByteArray answer = head.toLatin1() + "\r\n" + ToByteArray(ByteSpan(m_contents).subspan(from, count));
+        const QByteArray answer = head.toLatin1() + "\r\n" + ToByteArray(ByteSpan(contents).subspan(from, count));
         send(client, answer.data(), size_t(answer.size()), MSG_NOSIGNAL);
         if (from + count == total || m_behaviour.hangsUp)
             shutdown(client, SHUT_WR);
     }
 
     const Bytes m_contents;
+    const Bytes m_backwards{m_contents.rbegin(), m_contents.rend()};
     const Behaviour m_behaviour;
     const int m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::vector<std::pair<int, std::jthread>> m_clients;
@@ -140,6 +147,49 @@ TEST_F(HttpReader, FailuresAndAbortsEndTheWait)
     auto waiting = std::async(std::launch::async, [&] { return reader->SyncRead(0, buffer); });
     graph->Abort();
     EXPECT_EQ(waiting.get(), E_ABORT);
+}
+
+TEST_F(HttpReader, LoadingTheAddressAgainAsksTheServerAnew)
+{
+    const Server server(film, {});
+    const auto reader = Open(server);
+    ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);
+    const auto source = ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"));
+    ASSERT_EQ(source->Load(server.url, nullptr), S_OK);
+    EXPECT_EQ(server.requests, 2);
+    Bytes end(600);
+    ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, end), S_OK);
+    EXPECT_TRUE(std::equal(film.end() - 600, film.end(), end.begin()));
+    EXPECT_EQ(source->Load(server.url + "?another", nullptr), E_UNEXPECTED) << "a reader keeps its address";
+
+    // A stream that states no length starts afresh: what it sends now is what is read.
+    const Server live(film, {.statesLength = false, .changes = true});
+    graph = MakeCom<CFilterGraph>();
+    const auto liveReader = Open(live);
+    ASSERT_EQ(liveReader->SyncRead(0, buffer), S_OK);
+    ASSERT_TRUE(std::equal(film.begin(), film.begin() + 1000, buffer.begin()));
+    ASSERT_EQ(ComQuery<IFileSourceFilter>(graph->FindFilterByName("Source"))->Load(live.url, nullptr), S_OK);
+    ASSERT_EQ(liveReader->SyncRead(0, buffer), S_OK);
+    EXPECT_TRUE(std::equal(film.rbegin(), film.rbegin() + 1000, buffer.begin()));
+}
+
+TEST_F(HttpReader, WhatHasArrivedPlaysWhileASecondLoadStallsAndTheLoadCanBeAborted)
+{
+    const Server server(film, {.answers = 1});
+    const auto reader = Open(server);
+    ASSERT_EQ(reader->SyncRead(std::ssize(film) - 600, buffer), S_FALSE) << "all of it has arrived";
+    const auto filter = graph->FindFilterByName("Source");
+    auto loading =
+        std::async(std::launch::async, [&] { return ComQuery<IFileSourceFilter>(filter)->Load(server.url, nullptr); });
+    ASSERT_TRUE(WaitUntil([&] { return server.requests == 2; }));
+    // Neither the filter's state nor its bytes wait for the server.
+    EXPECT_EQ(Control()->Stop(), S_OK);
+    ASSERT_EQ(reader->SyncRead(0, buffer), S_OK);
+    EXPECT_TRUE(std::equal(film.begin(), film.begin() + 1000, buffer.begin()));
+    EXPECT_EQ(loading.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ComQuery<IAMOpenProgress>(filter)->AbortOperation();
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(loading.get(), E_ABORT);
 }
 
 TEST_F(HttpReader, SaysWhileAReadWaitsForTheNetwork)

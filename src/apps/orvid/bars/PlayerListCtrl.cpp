@@ -332,12 +332,27 @@ void CPlayerListCtrl::PlaceRemoveButtons()
         return;
     const bool selected = selectionModel() && selectionModel()->isRowSelected(m_hotRow, {});
     AlphaButton* button = selected ? m_removeSelected : m_removeMouseover;
-    const int top = rowViewportPosition(m_hotRow);
-    const QSize size = button->size();
-    button->move(viewport()->width() - size.width() - kRemoveButtonMargin,
-                 top + (rowHeight(m_hotRow) - size.height()) / 2);
+    const QRect place = RemoveButtonRect(m_hotRow);
+    m_removeMouseover->setGeometry(place);
+    m_removeSelected->setGeometry(place);
     button->show();
     button->raise();
+}
+
+QRect CPlayerListCtrl::RemoveButtonRect(int row) const
+{
+    int rowRight = 0;
+    for (int column = 0; model() && column < model()->columnCount(); ++column) {
+        if (!isColumnHidden(column))
+            rowRight = std::max(rowRight, columnViewportPosition(column) + columnWidth(column));
+    }
+    if (rowRight <= 0)
+        rowRight = viewport()->width();
+    const QSize size = m_removeMouseover->size();
+    const int right = m_itemFrameWidth > 0 && !m_removeSkinRect.isEmpty()
+                          ? rowRight + m_removeSkinRect.left() + m_removeSkinRect.width() - m_itemFrameWidth
+                          : rowRight - kRemoveButtonMargin;
+    return {QPoint(right - size.width(), rowViewportPosition(row) + (rowHeight(row) - size.height()) / 2), size};
 }
 
 void CPlayerListCtrl::LoadRemoveButtons(const QString& skinFile)
@@ -350,6 +365,15 @@ void CPlayerListCtrl::LoadRemoveButtons(const QString& skinFile)
         button->resize(button->HasImages() ? button->NormalImage().size()
                                            : QSize(kRemoveButtonSize, kRemoveButtonSize));
     }
+    // Both buttons take the mouse-over one's place and size.
+    const QRect skinRect = ReadSkinRect(skinFile, "Ctrl.PlaylistRemoveButtonMouseover", "ImagePos");
+    const QSize size = m_removeMouseover->size();
+    m_removeSkinRect = skinRect.isEmpty() ? QRect()
+                                          : QRect(QPoint(skinRect.left() + (skinRect.width() - size.width()) / 2,
+                                                         skinRect.top() + (skinRect.height() - size.height()) / 2),
+                                                  size);
+    m_removeSelected->resize(size);
+    m_itemFrameWidth = ReadSkinRect(skinFile, "Ctrl.Playlist", "ItemRect").width();
     PlaceRemoveButtons();
 }
 

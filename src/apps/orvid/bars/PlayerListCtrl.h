@@ -107,10 +107,16 @@ public:
     int HotRow() const { return m_hotRow; }
     bool IsEdited() const { return m_edited; }
     void PlaceRemoveButtons();
+    /// Where the remove buttons stand beside a row, in the viewport: the right edge is the row's right edge plus the
+    /// right edge of the mouse-over button's skin rectangle less the width of the skin's playlist item frame, so that
+    /// the button keeps its place in the row's picture; centred on the row's height. Without those skin keys, 4 pixels
+    /// in from the row's right edge.
+    QRect RemoveButtonRect(int row) const;
     void RedrawBackground();
     AlphaButton* RemoveButton(bool selected) const { return selected ? m_removeSelected : m_removeMouseover; }
     /// The remove buttons' pictures from the skin file's sections "Ctrl.PlaylistRemoveButtonMouseover" and
-    /// "Ctrl.PlaylistRemoveButtonSelected"; without them the buttons draw a plain cross.
+    /// "Ctrl.PlaylistRemoveButtonSelected", and their place from the first one's "ImagePos" and the width of "ItemRect"
+    /// of "Ctrl.Playlist"; without them the buttons draw a plain cross.
     void LoadRemoveButtons(const QString& skinFile);
     /// Whole sound files, played when a row becomes selected and when the mouse moves onto another row. An empty or
     /// unreadable file is silence.
@@ -157,6 +163,8 @@ private:
     int m_hotRow = -1;
     QPointer<AlphaButton> m_removeMouseover;
     QPointer<AlphaButton> m_removeSelected;
+    QRect m_removeSkinRect; ///< In the row's picture, centred on the button's size; empty when the skin has none.
+    int m_itemFrameWidth = 0;
     std::optional<WaveSound> m_selectedSound;
     std::optional<WaveSound> m_hoverSound;
     WaveSoundPlayer m_sounds;

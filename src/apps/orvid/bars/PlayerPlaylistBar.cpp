@@ -103,8 +103,8 @@ public:
         if (const REFERENCE_TIME start = ParseStartTimeSuffix(first); start > 0)
             time = QString(kStartSign) + QString::number(double(float(double(start) / 10'000'000)), 'f', 1) + u's';
         const QString name = item.GetLabel(0);
-        // The remove button stands at the right of the hot row, 4 pixels in; the text keeps 4 more from it.
-        const int right = hot ? m_list.RemoveButton(false)->width() + 8 : 8;
+        // The text keeps 4 pixels from the hot row's remove button.
+        const int right = hot ? std::max(8, rect.right() + 1 - m_list.RemoveButtonRect(row).left() + 4) : 8;
         const QRect text = rect.adjusted(picture.right() + 8, 2, -right, -2);
         const QFontMetrics metrics(m_list.font());
         const int timeWidth = metrics.horizontalAdvance(time) + 6;

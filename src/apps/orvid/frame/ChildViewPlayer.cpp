@@ -196,6 +196,8 @@ bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> process
 {
     if (m_renderer)
         return true;
+    m_failed = true;
+    update();
     // A session that failed to start, or whose preview graph failed, is closed again: films would otherwise be
     // mixed into a picture that nothing shows, and the background would go on decoding.
     if (const HRESULT opened = OpenMultigraphSession(); Failed(opened)) {
@@ -218,6 +220,7 @@ bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> process
     }
     m_renderer = renderer;
     m_videoWindow = window;
+    m_failed = false;
     return true;
 }
 
@@ -236,6 +239,16 @@ void CChildViewPlayerVideo::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Q_EMIT Resized();
+}
+
+void CChildViewPlayerVideo::paintEvent(QPaintEvent*)
+{
+    if (!m_failed)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(kNoPreviewColour));
+    painter.setPen(Qt::black);
+    painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, Tr(kNoPreviewText));
 }
 
 // The frame around it.

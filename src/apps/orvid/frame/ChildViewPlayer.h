@@ -22,6 +22,14 @@ class QAction;
 class CommandRouter;
 class mdrToolRightbar;
 
+/// Shown in the picture pane when the preview could not start.
+inline constexpr UiString kNoPreviewText{
+    "Either OpenGL 3.3 is not available or the video card capabilities are not suitable. The preview, the virtual "
+    "camera and the recorder have no picture; films still play.",
+    "OpenGL 3.3 不可用，或显卡的能力不符合要求。预览、虚拟摄像头和录像都没有画面；影片仍可播放。",
+    "OpenGL 3.3 無法使用，或顯示卡的能力不符合要求。預覽、虛擬攝影機和錄影都沒有畫面；影片仍可播放。"};
+/// The picture pane's colour without a preview: light blue.
+inline constexpr QRgb kNoPreviewColour = 0xFFBFDBFF;
 inline constexpr UiString kPreviewBannerText{"Ads%1) %2", "广告%1) %2", "廣告%1) %2"};
 inline constexpr UiString kPreviewSloganText{"Sing, mix and stream with Melodra", "用 Melodra 唱歌、混合与直播",
                                              "用 Melodra 唱歌、混合與直播"};
@@ -57,8 +65,9 @@ struct PreviewHost {
     CommandRouter* commands = nullptr;
 };
 
-/// The picture pane, into which the renderers draw. It paints nothing itself: the view behind it shows black or the
-/// idle picture around what they draw. It takes no input; the preview window forwards the mouse.
+/// The picture pane, into which the renderers draw. While the preview runs it paints nothing itself: the view behind
+/// it shows black or the idle picture around what they draw. Without a preview it paints light blue and says why. It
+/// takes no input; the preview window forwards the mouse.
 class CChildViewPlayerVideo : public QWidget {
     Q_OBJECT
 
@@ -74,6 +83,8 @@ public:
     void ClosePreview();
     /// The preview graph's renderer, or null.
     IBaseFilter* Renderer() const { return m_renderer.Get(); }
+    /// Whether the last start failed, so that the pane paints its failure.
+    bool HasFailed() const { return m_failed; }
 
 Q_SIGNALS:
     /// The renderers' pictures must be placed again.
@@ -81,10 +92,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ComPtr<IBaseFilter> m_renderer;
     ComPtr<IVideoWindow> m_videoWindow;
+    bool m_failed = false;
 };
 
 class CChildViewPlayer : public QWidget {

@@ -113,6 +113,10 @@ struct MediaSession {
     std::deque<GraphEvent> heldEvents;
     /// The graph, for another thread to abort while it is being built; it lives as long as the session.
     std::atomic<IGraphBuilder2*> building = nullptr;
+    /// The network source that a stop is opening again on the graph thread, for a close to abort.
+    std::mutex reloadMutex;
+    ComPtr<IAMOpenProgress> reloading; ///< Under `reloadMutex`, as is the flag below.
+    bool closing = false;
 };
 
 struct ContentDownload;
@@ -517,6 +521,11 @@ private:
     void OnPause();
     void OnPlayPause();
     void OnStop();
+    /// Opens the first network source anew on the graph thread, so that a stopped stream plays from its start; its
+    /// server may take its time.
+    void ReloadNetworkSource();
+    /// Ends a reload of the network source that is running and keeps one posted from beginning.
+    void AbortReload();
     void OnFrameStep(Command command);
     void OnPlayChangeRate(Command command);
     void OnPlayResetRate();

@@ -51,6 +51,7 @@ void CMainFrame::CloseMedia()
     }
     m_fOpeningAborted = false;
     m_closedMessage.clear();
+    AbortReload();
 
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
@@ -84,6 +85,18 @@ bool CMainFrame::CloseOnGraphThread()
     else
         ResetAfterClose();
     return true;
+}
+
+void CMainFrame::AbortReload()
+{
+    const std::shared_ptr<MediaSession> session = Session();
+    if (!session)
+        return;
+    // Set under the lock, a reload that has not begun yet does not begin.
+    const std::lock_guard lock(session->reloadMutex);
+    session->closing = true;
+    if (session->reloading)
+        session->reloading->AbortOperation();
 }
 
 void CMainFrame::RememberFilePosition()

@@ -293,6 +293,9 @@ void CMainFrame::OnStop()
         }
         if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
             control->Stop();
+        if (g_playbackMode.load() == PlaybackMode::File)
+            ReloadNetworkSource();
+        m_skin->ToolBar().ShowPlayButton();
         m_playback.rateLevel = 0;
         EndFrameStep();
         m_fEndOfStream = false;
@@ -305,6 +308,31 @@ void CMainFrame::OnStop()
         ApplyOnTop();
     }
     Q_EMIT PlayStateNoticed(2);
+}
+
+void CMainFrame::ReloadNetworkSource()
+{
+    const std::shared_ptr<MediaSession> session = Session();
+    if (!session || !session->graph || !m_pGraphThread)
+        return;
+    const std::vector<ComPtr<IBaseFilter>> filters = session->graph->EnumFilters();
+    const auto network = std::ranges::find_if(filters, [](const ComPtr<IBaseFilter>& filter) {
+        return ComQuery<IAMNetworkStatus>(filter) && ComQuery<IFileSourceFilter>(filter);
+    });
+    if (network == filters.end())
+        return;
+    const auto source = ComQuery<IFileSourceFilter>(*network);
+    m_pGraphThread->Post([session, source, token = m_graphJobs.Enter()] {
+        {
+            const std::lock_guard lock(session->reloadMutex);
+            if (session->closing)
+                return;
+            session->reloading = ComQuery<IAMOpenProgress>(source);
+        }
+        source->Load(source->GetCurFile(), nullptr);
+        const std::lock_guard lock(session->reloadMutex);
+        session->reloading = nullptr;
+    });
 }
 
 // Stepping and rate.

@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QMessageBox>
@@ -36,8 +37,12 @@ constexpr int kRightBarWidth = 338;
 
 namespace {
 
+/// How long the servers asked for one action, nested lists included, may hold up the window.
+constexpr auto kProbeBudget = std::chrono::seconds(3);
+
 /// What a name added to the playlist holds, and the media that a playlist or redirector names. A server is asked only
-/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer.
+/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer on the UI
+/// thread, so all probes until the window next handles its events share one budget.
 ContentType ProbeContentType(const QString& name)
 {
     ContentType content = ContentTypeByExtension(name);
@@ -46,8 +51,15 @@ ContentType ProbeContentType(const QString& name)
     static const QStringList kListExtensions{".asx", ".pls", ".m3u", ".qtl", ".ram"};
     if (name.contains(QLatin1String("://")) && !kListExtensions.contains(LowerCaseExtension(QUrl(name).path())))
         return content;
+    static std::optional<std::chrono::steady_clock::time_point> budgetEnd;
+    if (!budgetEnd) {
+        budgetEnd = std::chrono::steady_clock::now() + kProbeBudget;
+        QTimer::singleShot(0, qApp, [] { budgetEnd.reset(); });
+    }
     ProbeLimits limits;
-    limits.wait = std::chrono::seconds(3);
+    limits.wait = kProbeBudget;
+    limits.total = kProbeBudget;
+    limits.deadline = *budgetEnd;
     content.type = GetContentType(name, &content.redirects, limits);
     return content;
 }

@@ -3,6 +3,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
+#include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -59,6 +61,9 @@ void CMainFrame::OnStatusTimer()
 void CMainFrame::UpdateStatusTime()
 {
     m_statusTime = StatusTimeText(GetPosition(), GetDuration());
+    // The bar's own clock stops with the timers; a stop or a seek writes its time here once.
+    if (IsLoaded())
+        m_skin->ToolBar().StatusBar().SetStatusTimer(GetPosition(), GetDuration(), false, StatusTimeFormat::MediaTime);
     Q_EMIT StatusChanged();
 }
 

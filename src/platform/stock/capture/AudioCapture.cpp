@@ -1,4 +1,5 @@
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/stock/capture/InputGap.h"
 
 #include "platform/audio/PortAudioSession.h"
 #include "platform/graph/ClassRegistry.h"
@@ -8,6 +9,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -93,7 +95,12 @@ private:
             return kNoSoundDevice;
         }
         m_captured = 0;
-        return Pa_StartStream(m_stream) == paNoError ? S_OK : kNoSoundDevice;
+        m_silenceDue = 0;
+        m_gap = {};
+        if (Pa_StartStream(m_stream) != paNoError)
+            return kNoSoundDevice;
+        m_started = std::chrono::steady_clock::now();
+        return S_OK;
     }
 
     void OnThreadDestroy() override
@@ -106,17 +113,42 @@ private:
         m_stream = nullptr;
     }
 
-    HRESULT FillBuffer(IMediaSample& sample) override
+    /// Silence in place of the sound that an overflow lost, so that the sound keeps the length of the time it took.
+    void FillSilence(IMediaSample& sample, int64_t frames)
     {
-        const WAVEFORMATEX& wave = Wave();
-        const MutableByteSpan data = sample.Resize(size_t(kFramesPerSample) * wave.nBlockAlign);
+        const MutableByteSpan data = sample.Resize(size_t(frames) * Wave().nBlockAlign);
+        std::fill(data.begin(), data.end(), uint8_t(0));
+        m_silenceDue -= frames;
+    }
+
+    /// Reads a piece. False when the device is gone.
+    bool ReadDevice(IMediaSample& sample)
+    {
+        const MutableByteSpan data = sample.Resize(size_t(kFramesPerSample) * Wave().nBlockAlign);
         const PaError result = Pa_ReadStream(m_stream, data.data(), kFramesPerSample);
         // An overflow loses sound that was not read in time; what was read is still good.
         if (result != paNoError && result != paInputOverflowed)
+            return false;
+        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        const int64_t waiting = std::max<int64_t>(Pa_GetStreamReadAvailable(m_stream), 0);
+        m_silenceDue += m_gap.AfterRead(int64_t(elapsed * Wave().nSamplesPerSec), m_captured + kFramesPerSample,
+                                        waiting, result == paInputOverflowed);
+        return true;
+    }
+
+    HRESULT FillBuffer(IMediaSample& sample) override
+    {
+        const WAVEFORMATEX& wave = Wave();
+        int64_t frames = kFramesPerSample;
+        if (m_silenceDue > 0) {
+            frames = std::min<int64_t>(m_silenceDue, kFramesPerSample);
+            FillSilence(sample, frames);
+        } else if (!ReadDevice(sample)) {
             return kNoSoundDevice;
+        }
         SampleProperties& properties = sample.Properties();
         properties.start = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
-        m_captured += kFramesPerSample;
+        m_captured += frames;
         properties.stop = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
         properties.syncPoint = true;
         return S_OK;
@@ -126,6 +158,10 @@ private:
     PortAudioSession m_session;
     PaStream* m_stream = nullptr;
     int64_t m_captured = 0;
+    InputGap m_gap;
+    std::chrono::steady_clock::time_point m_started;
+    /// Frames of silence still to be delivered for sound that an overflow lost.
+    int64_t m_silenceDue = 0;
 };
 
 CAudioCaptureFilter::CAudioCaptureFilter(QString device)

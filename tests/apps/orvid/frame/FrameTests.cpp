@@ -40,6 +40,9 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <condition_variable>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -844,31 +847,46 @@ TEST_F(MainWindow, AsksTheSystemForTheActionAfterPlaybackAndEnds)
 
 namespace {
 
-/// A source that reads from the network, as far as the window can tell.
-class CNetworkSource final : public CBaseFilter, public IAMNetworkStatus, public IFileSourceFilter {
+/// A source that reads from the network, as far as the window can tell, from a server that stalls a second load.
+class CNetworkSource final : public CBaseFilter,
+                             public IAMNetworkStatus,
+                             public IFileSourceFilter,
+                             public IAMOpenProgress {
 public:
     CNetworkSource() : CBaseFilter({}) {}
     std::vector<CBasePin*> Pins() override { return {}; }
     void* NonDelegatingQueryInterface(const IID& iid) override
     {
-        if (void* found = FindInterface<IAMNetworkStatus, IFileSourceFilter>(this, iid))
+        if (void* found = FindInterface<IAMNetworkStatus, IFileSourceFilter, IAMOpenProgress>(this, iid))
             return found;
         return CBaseFilter::NonDelegatingQueryInterface(iid);
     }
     int BufferingProgress() override { return 40; }
     HRESULT Load(const QString& fileName, const CMediaType*) override
     {
-        loads.push_back(fileName);
-        return S_OK;
+        std::unique_lock lock(mutex);
+        loads.push_back({fileName, std::this_thread::get_id()});
+        changed.notify_all();
+        return changed.wait_for(lock, 20s, [this] { return aborted; }) ? E_ABORT : S_OK;
     }
     QString GetCurFile() const override { return QStringLiteral("http://127.0.0.1:9/live"); }
+    OpenProgress QueryProgress() override { return {}; }
+    void AbortOperation() override
+    {
+        const std::lock_guard lock(mutex);
+        aborted = true;
+        changed.notify_all();
+    }
 
-    QStringList loads;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<QString, std::thread::id>> loads;
+    bool aborted = false;
 };
 
 } // namespace
 
-TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndNeverReopensItOnStop)
+TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndReopensItOnStopWithoutWaitingForIt)
 {
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
@@ -882,9 +900,55 @@ TEST_F(MainWindow, SaysWhileANetworkSourceBuffersAndNeverReopensItOnStop)
     events->Notify({EC_BUFFERING_DATA, 0});
     EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Playing"; }));
 
-    frame->Commands().Send(Command::Stop);
     // Opening a network address can stall for as long as the server likes; the window's thread never does it.
-    EXPECT_TRUE(source->loads.isEmpty());
+    frame->Commands().Send(Command::Stop);
+    {
+        std::unique_lock lock(source->mutex);
+        ASSERT_TRUE(source->changed.wait_for(lock, 10s, [&] { return !source->loads.empty(); }));
+        EXPECT_EQ(source->loads.front().first, "http://127.0.0.1:9/live");
+        EXPECT_NE(source->loads.front().second, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Stopped"; }));
+
+    // Closing ends the stalled load instead of waiting for the server.
+    const auto started = std::chrono::steady_clock::now();
+    frame->CloseMedia();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(source->aborted);
+    EXPECT_EQ(source->loads.size(), 1u);
+}
+
+TEST_F(MainWindow, StopGoesBackToTheStartAndSaysSo)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetPosition() > 20'000'000; }));
+    CPlayerToolBar& bar = frame->SkinParts().ToolBar();
+    ASSERT_TRUE(bar.Button(Command::Pause)->isVisibleTo(&bar));
+    frame->Commands().Send(Command::Stop);
+    EXPECT_EQ(frame->GetPosition(), 0);
+    EXPECT_TRUE(bar.StatusBar().GetStatusTimer().startsWith("00:00/"))
+        << bar.StatusBar().GetStatusTimer().toStdString();
+    EXPECT_TRUE(bar.Button(Command::Play)->isVisibleTo(&bar));
+    EXPECT_FALSE(bar.Button(Command::Pause)->isVisibleTo(&bar));
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Stopped"; }));
+    EXPECT_EQ(ComQuery<IMediaSeeking>(frame->Graph())->GetCurrentPosition().ValueOr(-1), 0);
+}
+
+TEST_F(MainWindow, APicturePaneWithoutAPreviewPaintsWhy)
+{
+    // The window's pane holds the one preview there is (or OpenGL is missing), so this one cannot start.
+    CChildViewPlayerVideo pane;
+    pane.resize(400, 300);
+    ASSERT_FALSE(pane.StartPreview({}));
+    EXPECT_TRUE(pane.HasFailed());
+    const QImage picture = pane.grab().toImage();
+    EXPECT_EQ(picture.pixel(3, 3), kNoPreviewColour) << "light blue, red 0xBF, green 0xDB, blue 0xFF";
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 100;
+    }
+    EXPECT_GT(dark, 200) << "the text says why";
 }
 
 TEST_F(MainWindow, GivesThePlaylistItemTheLengthThatTheMediaNowHas)

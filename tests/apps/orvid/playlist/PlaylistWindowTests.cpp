@@ -279,14 +279,27 @@ TEST_F(WindowTest, SoundsAndDrawsAsTheSkinSays)
     EXPECT_STREQ(list.LastSound(), "hover");
     EXPECT_EQ(list.SoundsPlayed(), 1);
     EXPECT_TRUE(list.RemoveButton(false)->isVisible());
+    // The skin's rectangle, in the row's 300-pixel picture, ends 4 pixels in from its right; the row is centred on.
+    const QRect button = list.RemoveButton(false)->geometry();
+    EXPECT_EQ(button.left() + button.width(), list.viewport()->width() - 4);
+    EXPECT_EQ(button.top() * 2 + button.height(), list.rowViewportPosition(1) * 2 + list.rowHeight(1));
     moveTo(1);
     EXPECT_EQ(list.SoundsPlayed(), 1) << "the same row again is silent";
     list.selectRow(1);
     EXPECT_STREQ(list.LastSound(), "selected");
     EXPECT_TRUE(list.RemoveButton(true)->isVisible());
     EXPECT_FALSE(list.RemoveButton(false)->isVisible());
+    EXPECT_EQ(list.RemoveButton(true)->geometry(), button);
     list.RemoveButton(true)->click();
     EXPECT_EQ(bar.GetCount(), 1);
+
+    // Another skin places the button elsewhere in the row, by the same rule; none puts it at the right edge.
+    moveTo(0);
+    list.LoadRemoveButtons(WriteSkin("[Ctrl.PlaylistRemoveButtonMouseover]\nImagePos=200,0,226,18\n"
+                                     "[Ctrl.Playlist]\nItemRect=0,0,300,64\n"));
+    EXPECT_EQ(list.RemoveButton(false)->geometry().right() + 1, list.viewport()->width() - 300 + 222);
+    list.LoadRemoveButtons(WriteSkin("[Ctrl.Playlist]\n"));
+    EXPECT_EQ(list.RemoveButton(false)->geometry().right() + 1, list.viewport()->width() - 4);
 
     // A skin whose keys name files elsewhere, or none, still gives a usable list.
     const QString elsewhere = ScratchPath("skinned/elsewhere/sound.wav");
