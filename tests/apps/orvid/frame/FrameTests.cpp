@@ -37,6 +37,7 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtEndian>
 
@@ -472,6 +473,9 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
 
 TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
 {
+    // The settings outlive the window: later tests start their films from the beginning.
+    const bool remembered = CurrentSettings().RememberFilePos;
+    const auto restore = qScopeGuard([remembered] { CurrentSettings().RememberFilePos = remembered; });
     CurrentSettings().RememberFilePos = true;
     const QString film = Film();
     frame->OpenFiles({film});
