@@ -5,6 +5,7 @@
 #include "capture/WmRecordWriter.h"
 #include "content/Pictures.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -36,8 +37,17 @@ std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& for
 }
 
 CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRate)
-    : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f)), m_writer(MakeRecordingWriter(format))
-{}
+    : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f))
+{
+    const bool existed = QFileInfo::exists(format.path);
+    m_writer = MakeRecordingWriter(format);
+    // A recording that could not start leaves no file behind: its header alone would show in the list as a recording.
+    if (m_writer->Failed()) {
+        m_writer->Finish();
+        if (!existed)
+            QFile::remove(format.path);
+    }
+}
 
 CRecordWriter::~CRecordWriter()
 {
