@@ -100,6 +100,12 @@ int64_t CRecordWriter::VideoFrameIndex() const
     return m_writer->Clock().VideoFrameIndex;
 }
 
+bool CRecordWriter::AwaitsPicture() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->AwaitsPicture();
+}
+
 CRecordWriter::FailureReport CRecordWriter::AfterFrame(const std::function<void(const QString&)>& save)
 {
     if (m_frameCounter++ == m_snapshotFrame && !m_writer->Failed())

@@ -53,6 +53,8 @@ public:
     int64_t FrameCount() const;
     /// The place of the next frame in the recording's time line, which the clock rule moves.
     int64_t VideoFrameIndex() const;
+    /// Whether nothing is recorded, not even the sound, until a picture comes.
+    bool AwaitsPicture() const;
 
 private:
     /// A failure not reported yet, as a call to make once the lock is released.

@@ -45,6 +45,8 @@ public:
     /// Encodes what is staged, drains the encoders and completes the file. Once.
     virtual void Finish() = 0;
     virtual size_t StagedAudioBytes() const = 0;
+    /// Whether the writer has nowhere to put what it is given until the first picture comes.
+    virtual bool AwaitsPicture() const { return false; }
 
     AvClock& Clock() { return m_clock; }
     /// Set when the writer could not start, or stopped on a failure; it then writes nothing more.

@@ -543,6 +543,7 @@ void myToolRightClientRecord::StartRecording()
     }
     m_path = path;
     m_lastSeconds = -1;
+    m_ticksWithoutPicture = 0;
     m_guard = RecordingGuard();
     m_statusTimer.start();
     m_grid->FindItem(kFileId)->SetValue(m_path);
@@ -670,14 +671,25 @@ void myToolRightClientRecord::OnStatusTimer()
     RecorderSlot& slot = product.Recording.preview;
     int64_t frames = 0;
     int frameRate = 0;
+    bool awaitsPicture = false;
     {
         CAutoLock lock(slot.lock);
         const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
-        if (!recorder || recorder->Format().frameRate == 0)
+        if (!recorder)
             return;
+        awaitsPicture = slot.state.IsRecording() && recorder->AwaitsPicture();
         frames = recorder->VideoFrameIndex();
         frameRate = recorder->Format().frameRate;
     }
+    // Without a picture such a recording throws its sound away too; the user hears of it now, not at the stop. The
+    // stop shows the recorder's own report.
+    m_ticksWithoutPicture = awaitsPicture ? m_ticksWithoutPicture + 1 : 0;
+    if (m_ticksWithoutPicture * m_statusTimer.interval() >= kPictureWaitMs) {
+        StopRecording(false);
+        return;
+    }
+    if (frameRate == 0)
+        return;
     const int64_t seconds = frames / frameRate;
     if (seconds == m_lastSeconds)
         return;

@@ -226,6 +226,40 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
 }
 
+TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
+{
+    Show();
+    RecorderSlot& slot = m_product.Recording.preview;
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
+    m_pane.OnRecordRecord();
+    ASSERT_TRUE(slot.state.IsRecording());
+    const QString path = m_pane.CurrentPath();
+    const int ticks = myToolRightClientRecord::kPictureWaitMs / 200;
+    // Paused, it waits for nothing.
+    m_pane.OnRecordPause();
+    for (int tick = 0; tick < 2 * ticks; ++tick)
+        m_pane.OnStatusTimer();
+    m_pane.OnRecordPause();
+    for (int tick = 1; tick < ticks; ++tick)
+        m_pane.OnStatusTimer();
+    ASSERT_TRUE(slot.state.IsRecording());
+    m_pane.OnStatusTimer();
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_TRUE(m_pane.StatusText().contains(path)) << m_pane.StatusText().toStdString();
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // One whose pictures come is left alone.
+    m_pane.OnRecordRecord();
+    const Scene scene;
+    Feed(scene, 0, 1);
+    for (int tick = 0; tick < 2 * ticks; ++tick)
+        m_pane.OnStatusTimer();
+    EXPECT_TRUE(slot.state.IsRecording());
+    m_pane.OnRecordStop();
+}
+
 TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
 {
     Show();
