@@ -337,6 +337,28 @@ TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
     EXPECT_EQ(list.count(), 3);
 }
 
+TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
+{
+    for (int i = 0; i < 60; ++i)
+        Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 60);
+    const auto inView = [&](int row) {
+        return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
+    };
+    EXPECT_TRUE(inView(0));
+    Touch(m_folder + "/new.flv", "data");
+    list.AddFile(m_folder + "/new.flv");
+    ASSERT_TRUE(inView(60));
+    EXPECT_FALSE(inView(0));
+    for (const int height : {650, 720}) {
+        m_pane.resize(320, height);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inView(60)) << height;
+    }
+}
+
 TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
 {
     Touch(m_folder + "/clip.flv", "data");
