@@ -29,6 +29,8 @@ struct RecordingFormat {
     int audioKbps = 0;
     int videoKbps = 0;
     int frameRate = 0;
+    /// The producing program, as a Flash video's metadata names it.
+    QString creator = QStringLiteral("Melodra");
 
     bool HasVideo() const { return width > 0 && height > 0 && bitDepth > 0; }
     bool HasAudio() const { return sampleRate > 0 && channels > 0; }

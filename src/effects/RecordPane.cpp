@@ -33,6 +33,8 @@ const QString kWorkFolderName = QStringLiteral("WorkFolder");
 const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
+/// What a Flash video's metadata names as its maker.
+const QString kCreatorName = QStringLiteral("MetaDataCreator");
 
 /// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
 /// choice is the index, so an entry keeps its place.
@@ -482,6 +484,7 @@ void myToolRightClientRecord::StartRecording()
     format.audioKbps = kAudioKbps;
     format.videoKbps = (std::clamp(quality, 0, 2) + 1) * 320;
     format.frameRate = int(camera.frameRate);
+    format.creator = Settings().ReadString(kSettingsSection, kCreatorName, format.creator);
     const bool video = BoolItem(kRecordVideoId);
     if (video) {
         format.width = camera.width;
