@@ -366,6 +366,48 @@ TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
     EXPECT_LE(length, recorded + 4);
 }
 
+/// Waits until the process has ended (and is only waiting to be reaped).
+bool WaitForEnd(pid_t process, std::chrono::seconds timeout)
+{
+    return WaitUntil(
+        [process] {
+            QFile stat(QString("/proc/%1/stat").arg(process));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            // The state follows the name, which is in parentheses.
+            const QByteArray line = stat.readAll();
+            return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+        },
+        timeout);
+}
+
+TEST_F(Recording, EndingTheProgramBySignalFinishesAnAviRecording)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Start(FlashAndBeepClip(40));
+        ChooseCodec(1);
+        const auto started = Press(PanePlaces::kRecord);
+        std::this_thread::sleep_for(kShortRecording);
+        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ::kill(player->Id(), signal);
+        EXPECT_TRUE(WaitForEnd(player->Id(), 20s)) << "the program did not end";
+        microphone.reset();
+        player.reset();
+        const QString file = Recorded("AVI");
+        ExpectPlaysTo(file, recorded - 2);
+        EXPECT_EQ(DecodingErrors(file), "");
+        // The file was completed: its index is written, and ffprobe finds the whole length in it.
+        QFile avi(file);
+        ASSERT_TRUE(avi.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(avi.readAll().contains("idx1")) << "the file has no index";
+        const double length = StreamsOf(file).seconds;
+        EXPECT_GE(length, recorded - 2);
+        EXPECT_LE(length, recorded + 4);
+        QFile::remove(file);
+    }
+}
+
 TEST_F(Recording, AFullDiskStopsTheRecordingWithAMessageAndWhatWasRecordedPlays)
 {
     // Room enough for the program's own margin at first; then the disk fills up under the recording.
