@@ -208,14 +208,22 @@ void myToolRightClientRecord::CreateToolBar()
     m_toolBar = new QWidget(this);
     m_toolBar->setObjectName(QStringLiteral("recordToolBar"));
     m_toolBar->setProperty("controlId", 0xE800);
-    auto* layout = new QHBoxLayout(m_toolBar);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    // The buttons with captions make a group of their own, which goes onto a second row when the pane is too narrow
+    // for one.
+    m_toolBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolBar);
+    m_toolBarLayout->setContentsMargins(2, 2, 2, 2);
+    m_toolBarLayout->setSpacing(2);
+    QHBoxLayout* rows[2] = {new QHBoxLayout, new QHBoxLayout};
+    for (QHBoxLayout* row : rows) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        m_toolBarLayout->addLayout(row);
+    }
     const auto separator = [&] {
         auto* line = new QFrame(m_toolBar);
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(line);
+        rows[0]->addWidget(line);
     };
     struct Entry {
         int command;
@@ -239,10 +247,17 @@ void myToolRightClientRecord::CreateToolBar()
         button->setIcon(PanelIcon(entry.icon));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
-        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kRecordCommand || entry.command == kPauseCommand);
-        layout->addWidget(button);
+        if (entry.command == kPauseCommand) {
+            // Room for either caption, so that the bar stays as it is laid out.
+            button->setText(Tr(kContinueText));
+            const int wider = button->sizeHint().width();
+            button->setText(Tr(*entry.text));
+            button->setMinimumWidth(std::max(wider, button->sizeHint().width()));
+        }
+        rows[entry.caption ? 1 : 0]->addWidget(button);
         m_buttons[entry.command] = button;
         if (entry.command == kPlayCommand) {
             connect(button, &QToolButton::clicked, this, [this] {
@@ -261,7 +276,8 @@ void myToolRightClientRecord::CreateToolBar()
         if (entry.command == kPlayCommand || entry.command == kDeleteCommand || entry.command == kPhotoCommand)
             separator();
     }
-    layout->addStretch(1);
+    for (QHBoxLayout* row : rows)
+        row->addStretch(1);
 }
 
 myToolRightClientRecordListCtrl* myToolRightClientRecord::RecordList() const
@@ -738,6 +754,12 @@ void myToolRightClientRecord::paintEvent(QPaintEvent*)
 void myToolRightClientRecord::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Wide enough, the groups share one row.
+    m_toolBarLayout->setDirection(QBoxLayout::LeftToRight);
+    m_toolBarLayout->invalidate();
+    const bool oneRow = m_toolBar->sizeHint().width() <= width();
+    m_toolBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_toolBarLayout->invalidate();
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     m_grid->setGeometry(0, 0, width(), std::max(0, height() - barHeight));

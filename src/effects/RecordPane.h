@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QBoxLayout;
 class QToolButton;
 class CPropertyGrid;
 
@@ -129,6 +130,7 @@ private:
     const RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
     QWidget* m_toolBar = nullptr;
+    QBoxLayout* m_toolBarLayout = nullptr;
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemRecordListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;

@@ -337,6 +337,39 @@ TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
     EXPECT_EQ(list.count(), 3);
 }
 
+TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
+{
+    Show();
+    const auto button = [&](int command) { return m_pane.ToolButton(command); };
+    for (const int width : {200, 420}) {
+        m_pane.resize(width, 700);
+        QCoreApplication::processEvents();
+        for (const int command : {myToolRightClientRecord::kRecordCommand, myToolRightClientRecord::kPauseCommand,
+                                  myToolRightClientRecord::kStopCommand}) {
+            QToolButton& shown = *button(command);
+            EXPECT_NE(shown.toolButtonStyle(), Qt::ToolButtonIconOnly);
+            // Each has room for its caption, and all lie inside the pane.
+            EXPECT_GE(shown.width(), shown.fontMetrics().horizontalAdvance(shown.text())) << width;
+            EXPECT_LE(shown.mapTo(&m_pane, QPoint(shown.width(), 0)).x(), width) << width;
+        }
+        const auto place = [&](int command) {
+            return QRect(button(command)->mapTo(&m_pane, QPoint()), button(command)->size());
+        };
+        const bool oneRow = place(myToolRightClientRecord::kRecordCommand).top() <
+                            place(myToolRightClientRecord::kPlayCommand).bottom();
+        EXPECT_EQ(oneRow, width > 300) << width;
+    }
+    // The pause button holds the caption that says it continues.
+    Show();
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    m_pane.OnRecordRecord();
+    m_pane.OnRecordPause();
+    QToolButton& pause = *button(myToolRightClientRecord::kPauseCommand);
+    EXPECT_EQ(pause.text(), "Continue");
+    EXPECT_GE(pause.width(), pause.fontMetrics().horizontalAdvance("Continue"));
+    m_pane.OnRecordStop();
+}
+
 TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
 {
     for (int i = 0; i < 60; ++i)

@@ -85,13 +85,13 @@ struct PanePlaces {
     static constexpr QPoint kCodecList{-190, 138};
     static constexpr QPoint kFirstListEntry{-289, 436};
     static constexpr QPoint kRecordFolder{-219, 318};
-    static constexpr int kToolBarFromBottom = 18;
-    static constexpr int kPlay = -327;
-    static constexpr int kDelete = -296;
-    static constexpr int kPhoto = -265;
-    static constexpr int kRecord = -234;
-    static constexpr int kPause = -200;
-    static constexpr int kStop = -165;
+    /// The tool bar's buttons, from the right and the bottom: the ones with captions on its lower row.
+    static constexpr QPoint kPlay{-325, 60};
+    static constexpr QPoint kDelete{-295, 60};
+    static constexpr QPoint kPhoto{-264, 60};
+    static constexpr QPoint kRecord{-309, 26};
+    static constexpr QPoint kPause{-243, 26};
+    static constexpr QPoint kStop{-184, 26};
 };
 
 class Recording : public testing::Test {
@@ -120,10 +120,10 @@ protected:
 
     /// A place given from the right edge and the top of the window, in the window's own coordinates.
     QPoint Place(QPoint fromRight) const { return {player->WindowRect().width() + fromRight.x(), fromRight.y()}; }
-    QPoint ToolButton(int fromRight) const
+    QPoint ToolButton(QPoint fromRightAndBottom) const
     {
         const QRect window = player->WindowRect();
-        return {window.width() + fromRight, window.height() - PanePlaces::kToolBarFromBottom};
+        return {window.width() + fromRightAndBottom.x(), window.height() - fromRightAndBottom.y()};
     }
     void ClickAt(QPoint fromRight) const { ClickWindow(Place(fromRight)); }
     /// Gives when the click was made.
@@ -137,7 +137,7 @@ protected:
         std::this_thread::sleep_for(700ms);
         return clicked;
     }
-    std::chrono::steady_clock::time_point Press(int button) const { return ClickWindow(ToolButton(button)); }
+    std::chrono::steady_clock::time_point Press(QPoint button) const { return ClickWindow(ToolButton(button)); }
 
     /// Types a folder into the pane's "Record Folder" field.
     void ChooseRecordFolder(const QString& folder) const
