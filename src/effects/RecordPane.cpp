@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -640,6 +641,8 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
     SetStatus(text);
+    // Also for whoever watches the program from outside.
+    std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
     auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("recordFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <numeric>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -176,6 +176,16 @@ protected:
                    .exitCode == 0;
     }
 
+    /// The record pane's last message, as it also says it on its standard error.
+    QString MessageText() const
+    {
+        const QStringList said = player->Said();
+        for (auto line = said.rbegin(); line != said.rend(); ++line)
+            if (line->contains("record", Qt::CaseInsensitive))
+                return *line;
+        return {};
+    }
+
     /// Answers the message box with its default button.
     void DismissMessage() const
     {
@@ -268,23 +278,26 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
     // A flash every two seconds of the time that was recorded; the first and the last may be cut.
     ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
-    // One flash alone may fall up to a frame late, since the preview samples the film on a clock of its own; so where
-    // flash and beep stand is the mean of ten flashes running, compared with where they stood over the first quarter.
-    constexpr size_t kRun = 10;
-    const auto mean = [&](size_t first, size_t count) {
-        return std::accumulate(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + count), 0.0) /
-               double(count);
-    };
-    const double start = mean(0, std::max(kRun, lags.size() / 4));
+    // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
+    // on a clock of its own and any one flash may fall up to a frame late. Every flash stays within a frame and an
+    // audio block of that.
+    std::vector<double> first(lags.begin(), lags.begin() + ptrdiff_t(std::min<size_t>(5, lags.size())));
+    std::nth_element(first.begin(), first.begin() + ptrdiff_t(first.size() / 2), first.end());
+    const double start = first[first.size() / 2];
     const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
     std::string seen;
     for (const double lag : lags)
         seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
     double worst = 0;
-    for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
-        worst = std::max(worst, std::abs(mean(first, kRun) - start));
-    EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
-    if (worst > allowed)
+    std::string moved;
+    for (size_t i = 0; i < lags.size(); ++i) {
+        worst = std::max(worst, std::abs(lags[i] - start));
+        if (std::abs(lags[i] - start) > allowed)
+            moved += std::to_string(i) + ' ';
+    }
+    EXPECT_EQ(moved, "") << "these flashes moved from " << start * 1000 << " ms by more than " << allowed * 1000
+                         << " ms; flash after beep, in ms: " << seen;
+    if (!moved.empty())
         QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
     std::fprintf(
         stderr, "%s: %.0f s, %zu frames, worst %.1f dB; flash after beep starts at %.0f ms, moves by %.0f ms at most\n",
@@ -438,6 +451,10 @@ TEST_F(Recording, AnUnwritableFolderGivesAMessageAndNoRecording)
     Press(PanePlaces::kRecord);
     EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
     player->Screenshot().save("recording-unwritable.png");
+    // The message names the recording's file in that folder, and why it cannot be written.
+    const QString text = MessageText();
+    EXPECT_TRUE(text.contains("The recording cannot be written to " + disk.Path() + '/')) << text.toStdString();
+    EXPECT_TRUE(text.contains("ermission denied") || text.contains("ead-only")) << text.toStdString();
     EXPECT_TRUE(QDir(disk.Path()).isEmpty());
 }
 
