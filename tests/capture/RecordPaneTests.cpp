@@ -69,6 +69,16 @@ protected:
         }
     }
 
+    /// Starts an AVI recording of the picture alone.
+    void StartAviWithoutSound()
+    {
+        Show();
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+        GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
+        m_pane.OnRecordRecord();
+        ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    }
+
     template <class Item>
     Item& GridItem(int id)
     {
@@ -228,12 +238,8 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
 
 TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
 {
-    Show();
+    ASSERT_NO_FATAL_FAILURE(StartAviWithoutSound());
     RecorderSlot& slot = m_product.Recording.preview;
-    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
-    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
-    m_pane.OnRecordRecord();
-    ASSERT_TRUE(slot.state.IsRecording());
     const QString path = m_pane.CurrentPath();
     const int ticks = myToolRightClientRecord::kPictureWaitMs / 200;
     // Paused, it waits for nothing.
@@ -262,14 +268,10 @@ TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
 
 TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
 {
-    Show();
-    RecorderSlot& slot = m_product.Recording.preview;
-    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
-    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
     // An AVI recording that never got a picture fails at its stop, and its report is still queued when the next
     // recording starts.
-    m_pane.OnRecordRecord();
-    ASSERT_TRUE(slot.state.IsRecording());
+    ASSERT_NO_FATAL_FAILURE(StartAviWithoutSound());
+    RecorderSlot& slot = m_product.Recording.preview;
     const QString first = m_pane.CurrentPath();
     m_pane.OnRecordStop();
     EXPECT_TRUE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
