@@ -17,6 +17,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace {
 
 constexpr REFERENCE_TIME kSecond = 10'000'000;
@@ -94,6 +96,32 @@ TEST_F(SeekBar, AClickSeeksAndADragIsNotMovedByTheTimer)
     m_bar.SetPos(10 * kSecond);
     EXPECT_EQ(m_bar.GetPos(), 10 * kSecond);
     EXPECT_THAT(scrolls, testing::ElementsAre(SeekScroll::ThumbPosition, SeekScroll::ThumbTrack));
+}
+
+TEST_F(SeekBar, ADragEndsWhenTheReleaseOrTheMouseGoesElsewhere)
+{
+    QWidget box;
+    m_bar.SetRange(0, 200 * kSecond);
+    const std::function<void()> elsewhere[] = {
+        [&] { Press(box, QEvent::MouseButtonRelease, 3, Qt::NoButton); },
+        [&] {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&m_bar, &deactivate);
+        },
+        [&] { Press(m_bar, QEvent::MouseMove, 7 + 120, Qt::NoButton); },
+    };
+    for (size_t i = 0; i < std::size(elsewhere); ++i) {
+        Press(m_bar, QEvent::MouseButtonPress, 7 + 50);
+        ASSERT_TRUE(m_bar.IsDragging());
+        elsewhere[i]();
+        EXPECT_FALSE(m_bar.IsDragging()) << i;
+        EXPECT_TRUE(Product().Camera.outputOn) << i;
+        m_bar.SetPos(10 * kSecond);
+        EXPECT_EQ(m_bar.GetPos(), 10 * kSecond) << i;
+    }
+    // Releases elsewhere no longer concern the bar once its drag is over.
+    Press(box, QEvent::MouseButtonRelease, 3, Qt::NoButton);
+    EXPECT_FALSE(m_bar.IsDragging());
 }
 
 TEST_F(SeekBar, AnEmptyRangeOrAZeroWidthChannelDoesNotMove)
