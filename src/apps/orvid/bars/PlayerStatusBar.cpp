@@ -6,9 +6,11 @@
 #include "skin/WindowDrag.h"
 #include "util/Timecode.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 namespace {
 
@@ -81,6 +83,22 @@ QString CStatusLabel::FittedText(const QString& text, int width) const
     return fitted;
 }
 
+bool CStatusLabel::Fits() const
+{
+    return QFontMetrics(font()).horizontalAdvance(FittedText(text(), width())) <= width();
+}
+
+bool CStatusLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QLabel::event(event);
+    if (Fits())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+    return true;
+}
+
 void CStatusLabel::PaintBackground(QPainter& painter)
 {
     const SkinPart& strip = Skin().FramePlayer();
@@ -114,8 +132,8 @@ bool CPlayerStatusBar::Create(QWidget& parent)
     m_typeIcon = new QLabel(this);
     m_typeIcon->hide();
     m_time = new CStatusLabel(m_skin, true, false, this);
-    // A long notice ends in "..." rather than losing both its ends.
-    m_message = new CStatusLabel(m_skin, true, true, this);
+    // A notice too long for the line shows its start, and the whole of it in its tip.
+    m_message = new CStatusLabel(m_skin, true, false, this);
     m_message->stackUnder(m_time);
     Relayout();
     show();

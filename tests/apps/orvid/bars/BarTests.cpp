@@ -236,6 +236,22 @@ TEST_F(Bars, ALongLabelIsShortenedUntilItFits)
     EXPECT_EQ(plain.FittedText(text, 80), text);
 }
 
+TEST_F(Bars, ANoticeTooLongForTheLineKeepsItsTextAndTipsIt)
+{
+    PlayerSkinRects rects;
+    QWidget parent;
+    CPlayerStatusBar bar(rects);
+    bar.Create(parent);
+    bar.resize(120, 30);
+    const QString notice = "No sound device is available. Playback continues without sound.";
+    bar.SetStatusMessage(notice);
+    CStatusLabel& label = bar.MessageLabel();
+    EXPECT_FALSE(label.Fits());
+    EXPECT_EQ(label.FittedText(label.text(), label.width()), notice) << "no ellipsis on the message line";
+    bar.SetStatusMessage("Playing");
+    EXPECT_TRUE(label.Fits());
+}
+
 class ToolBar : public Bars {
 protected:
     ToolBar()
