@@ -159,4 +159,18 @@ TEST_F(Preview, OnlyAMainPictureDisplacesTheBackground)
     EXPECT_FALSE(IsSessionKindPresent(SourceKind::Sprite));
 }
 
+TEST_F(Preview, TheIdlePictureComesBackWhenTheFilmGoes)
+{
+    context->Preview.idleImage.Set(Bars());
+    Open();
+    const SourceId film = OpenSourceInSession(MakeSourceRecord(SourceKind::Player, Bars()));
+    const SourceId inset = OpenSourceInSession(MakeSourceRecord(SourceKind::PictureInPicture, Bars()));
+    ASSERT_NE(film, 0u);
+    EXPECT_FALSE(IsPreviewBackgroundPresent());
+    DetachSessionGraphById(inset);
+    EXPECT_FALSE(IsPreviewBackgroundPresent()) << "the film still plays";
+    DetachSessionGraphById(film);
+    EXPECT_TRUE(IsPreviewBackgroundPresent());
+}
+
 } // namespace
