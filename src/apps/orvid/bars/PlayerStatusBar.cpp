@@ -211,8 +211,7 @@ void CPlayerStatusBar::Clear()
 
 void CPlayerStatusBar::Relayout()
 {
-    m_message->hide();
-    m_time->hide();
+    // Placed and repainted without hiding: a hidden label would lose the tip the mouse is waiting for.
     const int half = height() / 2;
     const QRect upper(0, 0, width(), half);
     const QRect lower(0, half, width(), height() - half);
@@ -221,8 +220,9 @@ void CPlayerStatusBar::Relayout()
     m_message->SetBackgroundRect(upper);
     m_time->SetBackgroundRect(lower);
     m_message->show();
-    if (m_timerShown)
-        m_time->show();
+    m_time->setVisible(m_timerShown);
+    m_message->update();
+    m_time->update();
     update();
 }
 

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
 
@@ -248,6 +250,24 @@ TEST_F(Bars, ANoticeTooLongForTheLineKeepsItsTextAndTipsIt)
     CStatusLabel& label = bar.MessageLabel();
     EXPECT_FALSE(label.Fits());
     EXPECT_EQ(label.FittedText(label.text(), label.width()), notice) << "no ellipsis on the message line";
+    parent.show();
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_EQ(QToolTip::text(), notice);
+    // The time ticks on meanwhile; hiding the message line for it would cancel a tip on the way.
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    label.installEventFilter(&counter);
+    bar.SetStatusTimerText("00:01/00:20");
+    bar.SetStatusTimerText("00:02/00:20");
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_TRUE(bar.TimeLabel().isVisible());
     bar.SetStatusMessage("Playing");
     EXPECT_TRUE(label.Fits());
 }
