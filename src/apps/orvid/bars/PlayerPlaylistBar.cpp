@@ -363,7 +363,8 @@ void CPlayerPlaylistBar::AskToEmpty()
 void CPlayerPlaylistBar::ExportAs()
 {
     const QStringList filters = Tr(kExportFiltersText).split(QStringLiteral(";;"));
-    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, this);
+    // Over the main window: the right bar's style sheet would otherwise override the dialog's colours.
+    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, window());
     dialog.setWindowTitle(Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
