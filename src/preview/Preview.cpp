@@ -110,16 +110,6 @@ SourceId OpenAndRun(CMultigraphSession& session, const SourceRecord& record)
     return id;
 }
 
-/// The idle picture comes back once the last main picture has gone.
-void ShowBackgroundWhenNothingPlays(CMultigraphSession& session)
-{
-    constexpr SourceKind kMainPictures[] = {SourceKind::Player, SourceKind::ScreenCapture, SourceKind::Slide,
-                                            SourceKind::SlideMask, SourceKind::Background};
-    static_assert(std::ranges::all_of(kMainPictures, IsMainPicture));
-    if (std::ranges::none_of(kMainPictures, [&](SourceKind kind) { return session.FindGraphIdByKind(kind) != 0; }))
-        PlayPreviewBackground();
-}
-
 QString SkinBackground()
 {
     const QString skin = FindDataFile(Product().SkinFile);
@@ -210,19 +200,21 @@ void PlayPreviewBackground()
 HRESULT DetachGraphFromSession(IGraphBuilder* graph)
 {
     const auto mixing = g_mixing.Get();
-    if (!mixing || !graph)
-        return S_OK;
-    const HRESULT result = mixing->session.DetachGraph(*graph);
-    ShowBackgroundWhenNothingPlays(mixing->session);
-    return result;
+    return mixing && graph ? mixing->session.DetachGraph(*graph) : S_OK;
 }
 
 void DetachSessionGraphById(SourceId id)
 {
-    if (const auto mixing = g_mixing.Get(); mixing && id) {
+    if (const auto mixing = g_mixing.Get(); mixing && id)
         mixing->session.DetachGraphById(id);
-        ShowBackgroundWhenNothingPlays(mixing->session);
-    }
+}
+
+bool IsMainPicturePresent()
+{
+    constexpr SourceKind kMainPictures[] = {SourceKind::Player, SourceKind::ScreenCapture, SourceKind::Slide,
+                                            SourceKind::SlideMask, SourceKind::Background};
+    static_assert(std::ranges::all_of(kMainPictures, IsMainPicture));
+    return std::ranges::any_of(kMainPictures, IsSessionKindPresent);
 }
 
 bool IsSessionKindPresent(SourceKind kind)

@@ -197,6 +197,9 @@ TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
     EXPECT_EQ(g_playbackMode, PlaybackMode::None);
     Pump([&] { return frame->ClosedStateMessage() == "Closed"; }, 2s);
     EXPECT_EQ(frame->ClosedStateMessage(), "Closed");
+    // The preview shows the idle picture again, not the last frame or black.
+    ASSERT_TRUE(frame->View().PlayerVideo().Renderer()) << "no preview";
+    EXPECT_TRUE(Pump([] { return IsPreviewBackgroundPresent(); }, 5s));
 }
 
 TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
