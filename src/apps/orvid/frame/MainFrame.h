@@ -577,6 +577,8 @@ private:
     CommandState FilterStreamItemState(int index) const;
     CommandState AfterPlaybackState(int index) const;
     void OnSelectAudioTrack(int index);
+    /// Switches the interface language and builds the menus again in it.
+    void OnSelectLanguage(int index);
     void OnFilterStreamSelect(int index);
     void OnAudioStep(bool next);
     void OnStreamStep(uint32_t group, bool next);

@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <thread>
 
 namespace {
 
 constexpr auto kAbortInterval = std::chrono::milliseconds(50);
+/// How long the preview stays empty after a close before the idle picture comes back.
+constexpr auto kIdlePictureDelay = std::chrono::milliseconds(300);
 /// How long an open is given to notice that it was aborted, before its thread is left to itself.
 constexpr auto kAbortLimit = std::chrono::milliseconds(5000);
 
@@ -196,4 +199,9 @@ void CMainFrame::OnPostCloseMedia()
         Product().Camera.blackened = true;
         WriteVirtualCameraFrame({});
     }
+    // The idle picture comes back when nothing follows: between two films it would only flash.
+    QTimer::singleShot(kIdlePictureDelay, this, [this] {
+        if (m_previewRenderer && m_iMediaLoadState == LoadState::Closed && !IsMainPicturePresent())
+            PlayPreviewBackground();
+    });
 }

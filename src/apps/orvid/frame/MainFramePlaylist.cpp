@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -64,6 +65,15 @@ ContentType ProbeContentType(const QString& name)
     return content;
 }
 
+/// The application's style, with no room between a dock and the central widget.
+class NoDockSeparatorStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_DockWidgetSeparatorExtent ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 } // namespace
 
 void CMainFrame::CreatePlaylistParts()
@@ -88,6 +98,10 @@ void CMainFrame::CreatePlaylistParts()
     dock->setWidget(m_rightBar);
     dock->setFixedWidth(m_rightBar->BarWidth());
     addDockWidget(Qt::RightDockWidgetArea, dock);
+    // The right bar has a fixed width, so the dock's splitter would only draw a bright line beside the video.
+    auto* separatorless = new NoDockSeparatorStyle;
+    separatorless->setParent(this);
+    setStyle(separatorless);
 
     // Without a current item nothing follows either.
     playlistAtEnd = [this] {

@@ -132,6 +132,9 @@ inline constexpr UiString kOnTopPlainText{"On Top", "总在最前", "永遠在�
 inline constexpr UiString kOnTopNeverText{"&Never", "从不(&N)", "從不(&N)"};
 inline constexpr UiString kOnTopAlwaysText{"&Always", "总是(&A)", "總是(&A)"};
 inline constexpr UiString kOnTopWhilePlayingText{"While &Playing", "播放时(&P)", "播放時(&P)"};
+inline constexpr UiString kLanguageMenuText{"&Language", "语言(&L)", "語言(&L)"};
+/// Each language's name in that language.
+inline constexpr UiString kLanguageNameText{"English", "简体中文", "繁體中文"};
 inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&O)..."};
 inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
 inline constexpr UiString kSelectDirectoryText{"Select Directory", "选择文件夹", "選擇資料夾"};

@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QUrl>
@@ -202,6 +203,9 @@ TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
     EXPECT_EQ(g_playbackMode, PlaybackMode::None);
     Pump([&] { return frame->ClosedStateMessage() == "Closed"; }, 2s);
     EXPECT_EQ(frame->ClosedStateMessage(), "Closed");
+    // The preview shows the idle picture again, not the last frame or black.
+    ASSERT_TRUE(frame->View().PlayerVideo().Renderer()) << "no preview";
+    EXPECT_TRUE(Pump([] { return IsPreviewBackgroundPresent(); }, 5s));
 }
 
 TEST_F(MainWindow, OpensTheNavigateMenuAgainOnceSomethingIsLoaded)
@@ -373,6 +377,45 @@ printf '1\n00:00:00,000 --> 00:00:06,000\nHello beside\n' > "${OUT%.mp4}.srt"
         EXPECT_FALSE(menu->isEmpty());
     }
     EXPECT_GE(menus, 2);
+}
+
+TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
+{
+    const auto titles = [&] {
+        QStringList names;
+        for (QAction* item : frame->menuBar()->actions())
+            names << item->text();
+        return names;
+    };
+    const QStringList english = titles();
+    ASSERT_TRUE(english.contains("&View"));
+    const auto languageItem = [&](int command) -> QAction* {
+        for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+            for (QAction* item : menu->actions())
+                if (CommandRouter::CommandOf(*item) == Command(command) && menu->parentWidget() &&
+                    qobject_cast<QMenu*>(menu->parentWidget()))
+                    return item;
+        return nullptr;
+    };
+    QAction* simplified = languageItem(32800);
+    ASSERT_TRUE(simplified);
+    EXPECT_EQ(simplified->text(), "简体中文");
+    simplified->trigger();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::SimplifiedChinese);
+    EXPECT_EQ(CurrentSettings().InterfaceLanguage, UiLanguage::SimplifiedChinese);
+    EXPECT_TRUE(titles().contains("查看(&V)"));
+    EXPECT_EQ(titles().size(), english.size()) << "the old menus are gone";
+    ASSERT_TRUE(languageItem(32800));
+    Q_EMIT qobject_cast<QMenu*>(languageItem(32800)->parent())->aboutToShow();
+    EXPECT_TRUE(languageItem(32800)->isChecked());
+    EXPECT_FALSE(languageItem(32801)->isChecked());
+
+    frame->Commands().Send(Command(32787));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titles(), english);
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English);
 }
 
 TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
