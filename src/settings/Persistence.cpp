@@ -149,6 +149,19 @@ struct StoredField {
 };
 
 // The values that are stored as they are, in the section "Settings".
+//
+// Not all of them are acted on here. They are still read and written, so that a settings file comes back as it was:
+// - the Direct3D and VMR/EVR renderers' own values (APSurfaceUsage, D3DFullScreen, DX9Resizer, EVRBuffers, SPCMaxRes,
+//   SPCPow2Tex, SPCSize, VMR9MixerMode, VMRMixerYUV, VMRSyncFix), the colour controls, and the RealMedia and QuickTime
+//   values (IntRealMedia, RealMediaFPS, RMVidRen, QTVidRen);
+// - what only the desktop of another system has: file associations (AssociatedWithIcon), speaker set-up
+//   (AutoSpeakerConf), messenger notices (NotifyMSN2, NotifyGTSdll), display modes (FullscreenRes,
+//   MonitorAutoRefreshRate), themed tool bars (DisableXPToolbars);
+// - discs: DVDPath, UseDVDPath, MenuLang, HideCDROMsSubMenu;
+// - what only the player's own option pages, the window-border drag or the subtitle database use: DXVAFilters,
+//   ExitFullscreenAtTheEnd, FreeWindowResizing, FullScreenCtrls, FullScreenCtrlsTimeOut, FullScreenMonitor, LogoExt,
+//   LogoFile, LogoID2, LoopNum, PreventMinimize, ReportFailedPins, Rewind, ISDb;
+// - what the player only keeps: EnableAudioSwitcher (the switcher is always in the graph), LastFullScreen.
 constexpr StoredField<bool> kBoolFields[] = {
     {"HideCaptionMenu", &AppSettings::HideCaptionMenu},
     {"KeepAspectRatio", &AppSettings::KeepAspectRatio},

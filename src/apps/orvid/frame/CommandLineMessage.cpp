@@ -1,6 +1,14 @@
 #include "apps/orvid/frame/CommandLineMessage.h"
 
+#include "engine/FilterMapper2.h"
+#include "settings/Settings.h"
+#include "util/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
+
+#include <algorithm>
 
 QStringList TakeProductLinks(QStringList& arguments)
 {
@@ -26,4 +34,28 @@ QString DecodeControllerParameter(QByteArrayView data)
         text.append(QChar(unit));
     }
     return text;
+}
+
+void AddCommandLineFilters(AppSettings& settings)
+{
+    std::vector<FilterOverride>& list = settings.FilterOverrides;
+    for (const QString& pattern : settings.CmdLineFilters) {
+        const QFileInfo resolved(ResolveProgramPath(pattern));
+        const QFileInfoList files = QDir(resolved.absolutePath()).entryInfoList({resolved.fileName()}, QDir::Files);
+        for (const QFileInfo& file : files) {
+            const QString path = file.absoluteFilePath();
+            const bool known = std::ranges::any_of(list, [&](const FilterOverride& entry) {
+                return entry.sourceType == FilterOverride::Source::File &&
+                       entry.path.compare(path, Qt::CaseInsensitive) == 0;
+            });
+            if (known)
+                continue;
+            CFilterMapper2 mapper;
+            mapper.Register(path);
+            std::vector<FilterOverride> found = mapper.Filters();
+            for (FilterOverride& filter : found)
+                filter.temporary = true;
+            list.insert(list.begin(), found.begin(), found.end());
+        }
+    }
 }

@@ -410,6 +410,8 @@ private:
     /// These give why they failed, or nothing.
     QString CreateGraphForRequest(const OpenMediaData& request, MediaSession& session);
     QString OpenFile(OpenFileData& request, MediaSession& session);
+    /// The first title that a filter of the graph reads from the media; empty when none does.
+    QString ContentTitle() const;
     void SetupWindowTitle(const QString& title);
     /// Runs the action on the UI thread, unless the session has been closed by then.
     void PostToFrame(const std::shared_ptr<MediaSession>& session, std::function<void()> action);

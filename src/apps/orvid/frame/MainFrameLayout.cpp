@@ -211,12 +211,15 @@ void CMainFrame::AddLayoutCommands()
             m_commands.Send(Command::ToggleCaptionAndMenu);
         ShowControls(23, true);
     });
+    auto fullscreenRule = [this] {
+        return CommandState((m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly) || isFullScreen())
+            .Checked(isFullScreen());
+    };
     m_commands.Add(
-        Command::Fullscreen, [this] { ToggleFullscreen(); },
-        [this] {
-            return CommandState((m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly) || isFullScreen())
-                .Checked(isFullScreen());
-        });
+        Command::Fullscreen, [this] { ToggleFullscreen(); }, fullscreenRule);
+    // The desktop's full screen never changes the display mode, so both keys give the same full screen.
+    m_commands.Add(
+        Command::FullscreenKeepingResolution, [this] { ToggleFullscreen(); }, fullscreenRule);
     m_commands.Add(
         CommandRange{Command::OnTopNever, Command::OnTopWhilePlaying},
         [this](int index) {

@@ -148,9 +148,14 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
     AppSettings& settings = CurrentSettings();
     settings.ParseCommandLine(arguments);
 
+    AddCommandLineFilters(settings);
+
     const QStringList files = settings.CmdLineFiles;
     const uint32_t flags = settings.CmdLineFlags;
-    if (!files.isEmpty() && !(flags & (CL_DVD | CL_CD))) {
+    // There is no disc source: the user hears so, and what was given still opens.
+    if (flags & (CL_DVD | CL_CD))
+        SetClosedStateMessage(Tr(kDiscsNotPlayedText));
+    if (!files.isEmpty()) {
         QStringList list = files;
         if (files.size() == 1)
             list += settings.CmdLineDubs;
@@ -175,7 +180,7 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
         }
         settings.StartPosition = 0;
         settings.CmdLineFlags &= ~uint32_t(CL_STARTVALID);
-    } else if (files.isEmpty()) {
+    } else {
         settings.CmdLineFlags = 0;
     }
     if (!(settings.CmdLineFlags & (CL_NOFOCUS | CL_MINIMIZED))) {

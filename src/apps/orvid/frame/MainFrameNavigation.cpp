@@ -10,6 +10,13 @@
 namespace {
 
 constexpr CommandRange kJumpToItems{Command(2400), Command(2499)};
+constexpr CommandRange kDiscMenuKeys{Command::DvdMenuLeft, Command::DvdMenuLeave};
+constexpr CommandRange kUnavailableCommands[] = {
+    {Command::OpenDvd, Command::OpenDvd},
+    {Command::Properties, Command::Properties},
+    {Command::DvdTitleMenu, Command::DvdChapterMenu},
+    {Command::NextDvdAngle, Command::ToggleDvdSubtitles},
+};
 /// A press of "previous" this soon after a chapter began goes to the chapter before.
 constexpr REFERENCE_TIME kPreviousChapterGrace = 30'000'000;
 
@@ -39,6 +46,14 @@ void CMainFrame::RegisterNavigationCommands()
     m_commands.Add(
         Command::NextPlaylistItem, [this] { OnNavigatePlaylistItem(true); }, itemRule);
     m_commands.Add(kJumpToItems, [this](int index) { OnJumpTo(index); });
+    // A file has no disc menu to move in: each of the menu keys starts playback.
+    m_commands.Add(
+        kDiscMenuKeys, [this](int) { OnPlay(); },
+        [this](int) { return CommandState(IsLoaded() && g_playbackMode == PlaybackMode::File); });
+    // No disc is played, and there is no file-properties sheet: their keys stay in the table, disabled.
+    for (const CommandRange range : kUnavailableCommands)
+        m_commands.Add(
+            range, [](int) {}, [](int) { return CommandState(false); });
 }
 
 int CMainFrame::PlaylistCount() const

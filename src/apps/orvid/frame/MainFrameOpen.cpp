@@ -393,6 +393,20 @@ void CMainFrame::FinishGraph(MediaSession& session)
     RemoveUnconnectedFilters(session.graph.Get());
 }
 
+QString CMainFrame::ContentTitle() const
+{
+    IGraphBuilder2* graph = Graph();
+    if (!graph)
+        return {};
+    for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
+        if (const auto content = ComQuery<IAMMediaContent>(filter.Get())) {
+            if (const std::optional<QString> title = content->Title(); title && !title->isEmpty())
+                return *title;
+        }
+    }
+    return {};
+}
+
 void CMainFrame::SetupWindowTitle(const QString& title)
 {
     QString text = "Melodra";
@@ -407,6 +421,10 @@ void CMainFrame::SetupWindowTitle(const QString& title)
                 const QString last = title.section('/', -1);
                 if (!last.isEmpty())
                     name = last;
+                if (CurrentSettings().TitleBarTextTitle) {
+                    if (const QString content = ContentTitle(); !content.isEmpty())
+                        name = content;
+                }
             } else if (g_playbackMode == PlaybackMode::Dvd) {
                 name = "DVD";
             } else if (g_playbackMode == PlaybackMode::Capture) {

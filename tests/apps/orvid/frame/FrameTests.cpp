@@ -8,6 +8,7 @@
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
@@ -19,7 +20,9 @@
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/stock/StockFilters.h"
+#include "plugins/renderer/RendererPlugin.h"
 #include "preview/Preview.h"
+#include "settings/CommandTable.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
 #include "skin/Skin.h"
@@ -354,6 +357,24 @@ ffmpeg -v error -f lavfi -i color=c=blue:s=320x240:r=25 -i lines.srt -t 5 -map 0
     EXPECT_EQ(frame->SubtitleIndex(), 0);
 }
 
+TEST_F(MainWindow, TitlesTheWindowByTheMediasOwnTitleWhenAsked)
+{
+    const QString film = Fixture("named.mp4", R"(
+ffmpeg -v error -f lavfi -i testsrc2=s=160x120:r=25 -t 2 -c:v libx264 -pix_fmt yuv420p -metadata title="Evening Song" \
+    "$OUT"
+)");
+    for (const bool fromMedia : {false, true}) {
+        CurrentSettings().TitleBarTextTitle = fromMedia;
+        frame->OpenFiles({film});
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+        EXPECT_TRUE(frame->windowTitle().startsWith(fromMedia ? "Evening Song - " : "named.mp4 - "))
+            << frame->windowTitle().toStdString();
+        frame->Commands().Send(Command::CloseMedia);
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    }
+    CurrentSettings().TitleBarTextTitle = false;
+}
+
 TEST_F(MainWindow, OffersTheSubtitlesOfAFileBesideTheFilmInEveryMenu)
 {
     const QString film = Fixture("beside.mp4", R"(
@@ -625,6 +646,28 @@ TEST_F(MainWindow, OpensTheLastFileOfASecondStartsCommandLine)
     EXPECT_TRUE(frame->windowTitle().startsWith("second round.mp4")) << frame->windowTitle().toStdString();
 }
 
+TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
+{
+    QStringList messages;
+    QObject::connect(&*frame, &CMainFrame::ClosedStateMessageChanged, [&](const QString& text) { messages << text; });
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/dvd", Film()})));
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
+}
+
+TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
+{
+    std::vector<FilterOverride>& filters = CurrentSettings().FilterOverrides;
+    filters.clear();
+    const QString pattern = QFileInfo(RendererPluginPath()).absolutePath() + "/librenderer_plug*.so";
+    for (int start = 0; start < 2; ++start)
+        ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/filter", pattern})));
+    ASSERT_EQ(filters.size(), 1u) << "a library already listed is not added again";
+    EXPECT_EQ(filters[0].clsid, kSampleRendererClsid);
+    EXPECT_TRUE(filters[0].temporary) << "never saved";
+    filters.clear();
+}
+
 TEST_F(MainWindow, FollowsAControllersCommands)
 {
     CurrentSettings().MasterWindow = ScratchPath("controller");
@@ -855,6 +898,29 @@ TEST_F(MainWindow, AnswersTheKeyboardsMediaKeys)
     QApplication::sendEvent(&*frame, &press);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
     QApplication::sendEvent(&*frame, &press);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST_F(MainWindow, GivesEveryBoundKeyAHandler)
+{
+    for (const wmcmd& entry : DefaultCommandTable())
+        EXPECT_EQ(frame->Commands().OfferedHandlers(entry.cmd), 1) << entry.GetName().toStdString();
+
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_FALSE(frame->Commands().Send(Command::OpenDvd)) << "no disc is played";
+    EXPECT_FALSE(frame->Commands().Send(Command::Properties));
+
+    // Alt+Enter is the plain full screen; a disc-menu key plays a paused file.
+    QKeyEvent altEnter(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+    QApplication::sendEvent(&*frame, &altEnter);
+    EXPECT_TRUE(Pump([&] { return frame->isFullScreen(); }));
+    QApplication::sendEvent(&*frame, &altEnter);
+    EXPECT_TRUE(Pump([&] { return !frame->isFullScreen(); }));
+    ASSERT_TRUE(frame->Commands().Send(Command::Pause));
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QApplication::sendEvent(&*frame, &altLeft);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 }
 
