@@ -156,7 +156,7 @@ struct StoredField {
 //   values (IntRealMedia, RealMediaFPS, RMVidRen, QTVidRen);
 // - what only the desktop of another system has: file associations (AssociatedWithIcon), speaker set-up
 //   (AutoSpeakerConf), messenger notices (NotifyMSN2, NotifyGTSdll), display modes (FullscreenRes,
-//   MonitorAutoRefreshRate), themed tool bars (DisableXPToolbars);
+//   MonitorAutoRefreshRate);
 // - discs: DVDPath, UseDVDPath, MenuLang, HideCDROMsSubMenu;
 // - what only the player's own option pages, the window-border drag or the subtitle database use: DXVAFilters,
 //   ExitFullscreenAtTheEnd, FreeWindowResizing, FullScreenCtrls, FullScreenCtrlsTimeOut, FullScreenMonitor, LogoExt,

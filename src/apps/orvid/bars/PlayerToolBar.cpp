@@ -14,6 +14,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QToolTip>
 
 #include <cmath>
@@ -152,6 +154,13 @@ bool CPlayerToolBar::Create(QWidget& parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(Skin().FramePlayerHeight());
     AddCommands();
+    // Unthemed tool bars: the plain desktop style draws the bar's own controls; without that style the bar stays as is.
+    if (CurrentSettings().DisableXPToolbars) {
+        if (QStyle* plain = QStyleFactory::create("Windows")) {
+            plain->setParent(this);
+            setStyle(plain);
+        }
+    }
     CreateSkinButtons();
     SetMute(CurrentSettings().Mute);
     UpdatePlayModeButton();
