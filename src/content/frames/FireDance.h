@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <random>
 
 /// Seconds from any origin, steadily rising.
 using SecondsClock = std::function<double()>;
@@ -32,7 +31,7 @@ public:
     static constexpr int kDifferenceThreshold = 30;
     static constexpr int kRingLength = 4;
 
-    CFireDance(float frameRate, SecondsClock clock, uint32_t seed);
+    CFireDance(float frameRate, SecondsClock clock, uint64_t seed);
 
     /// Copies the source into the destination unless they are one frame, looks for motion on odd frame indices, and
     /// lets every fire burn a step into the destination. The frames have one size.
@@ -58,7 +57,7 @@ private:
 
     const float m_frameRate;
     SecondsClock m_clock;
-    std::mt19937 m_random;
+    RandomGenerator m_random;
     std::optional<double> m_origin;
 
     std::array<Grid<uint8_t>, kRingLength> m_ring;
