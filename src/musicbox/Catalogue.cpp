@@ -3,6 +3,7 @@
 #include "content/DataFiles.h"
 #include "content/MarkedText.h"
 #include "content/ProductContext.h"
+#include "musicbox/ContentService.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -161,8 +162,7 @@ bool HttpDownloadToFile(const QString& url, const QString& path, bool force)
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     request.setRawHeader("Connection", "close");
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)");
+    request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
     QEventLoop loop;
     QNetworkAccessManager network;

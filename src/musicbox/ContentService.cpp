@@ -2,6 +2,7 @@
 
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "content/WorkFolders.h"
 #include "musicbox/BtEngine.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -28,11 +29,6 @@ constexpr int kPostAttempts = 3;
 constexpr int64_t kLargestLyricIndex = 10240;
 constexpr uint32_t kLargestTorrentFile = 64 << 20;
 constexpr auto kStopLatency = 100ms;
-constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
-
-/// The folders beside the program's data that the features write into.
-constexpr const char* kWorkFolders[] = {"ADS",   "LRC",   "Mask", "Slideshow", "Thumb",
-                                        "Audio", "Video", "MTV",  "Output",    "Cache"};
 
 struct CancellableRequest {
     uint32_t id = 0;
@@ -84,7 +80,7 @@ std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
     target.setQuery(QString());
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
     QEventLoop loop;
     QNetworkAccessManager network;
@@ -118,8 +114,7 @@ QString ContentServiceUrl()
 
 CBtService::CBtService(const std::atomic<bool>& closePending)
 {
-    for (const char* folder : kWorkFolders)
-        CreateDataSubfolder(folder);
+    CreateWorkFolders();
     BtEngineStartWithUrl(ContentServiceUrl().toStdString().c_str(), &closePending);
 }
 
