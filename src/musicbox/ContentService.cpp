@@ -7,15 +7,12 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Thread.h"
+#include "util/BlockingFetch.h"
 #include "util/Inflate.h"
 #include "util/Trace.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -23,12 +20,9 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kPostAttempts = 3;
 constexpr int64_t kLargestLyricIndex = 10240;
 constexpr uint32_t kLargestTorrentFile = 64 << 20;
-constexpr auto kStopLatency = 100ms;
 
 struct CancellableRequest {
     uint32_t id = 0;
@@ -82,21 +76,11 @@ std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
-    QEventLoop loop;
-    QNetworkAccessManager network;
-    network.setTransferTimeout();
-    QNetworkReply* reply = network.post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer watch;
-    watch.callOnTimeout([&] {
-        if (stop.stop_requested() || Product().Closing)
-            loop.quit();
-    });
-    watch.start(kStopLatency);
-    loop.exec();
-    if (!reply->isFinished() || reply->error())
+    std::optional<FetchedReply> reply =
+        BlockingFetch(request, body, {}, [&] { return stop.stop_requested() || Product().Closing; });
+    if (!reply)
         return std::nullopt;
-    return reply->readAll();
+    return std::move(reply->body);
 }
 
 bool IsTorrentOf(const QString& path, const InfoHash& infoHash)
