@@ -39,8 +39,6 @@ public:
 
     /// The slots, each empty or burning.
     const std::array<std::unique_ptr<CFireRoutine>, kMaxFires>& Fires() const { return m_fires; }
-    /// What the last analysis found to have moved: set where a picture differs from the one three analyses before.
-    const Grid<uint8_t>& Silhouette() const { return m_silhouette; }
 
 private:
     struct Candidate {
@@ -62,6 +60,7 @@ private:
 
     std::array<Grid<uint8_t>, kRingLength> m_ring;
     int m_last = 0;
+    /// What the last analysis found to have moved: set where a picture differs from the one three analyses before.
     Grid<uint8_t> m_silhouette;
     Grid<float> m_history;
     Grid<float> m_orientation;
