@@ -5,41 +5,20 @@
 #include "platform/base/File.h"
 #include "platform/base/Thread.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
+#include "util/BlockingFetch.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kStopLatency = 100ms;
 
 std::optional<QByteArray> Fetch(const ContentDownload& download, const std::stop_token& stop)
 {
     if (download.source.scheme() != "http" && download.source.scheme() != "https")
         return std::nullopt;
-
-    QEventLoop loop;
-    QNetworkAccessManager network;
-    network.setTransferTimeout();
-    QNetworkReply* reply = network.get(QNetworkRequest(download.source));
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
-    const auto giveUpIfPointless = [&] {
-        if (stop.stop_requested() || Product().Closing || reply->bytesAvailable() > download.expectedSize)
-            loop.quit();
-    };
-    QTimer watch;
-    watch.callOnTimeout(giveUpIfPointless);
-    watch.start(kStopLatency);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, giveUpIfPointless);
-    loop.exec();
-
-    if (!reply->isFinished() || reply->error() || reply->bytesAvailable() != download.expectedSize)
+    std::optional<FetchedReply> reply =
+        BlockingFetch(QNetworkRequest(download.source), std::nullopt, {.largest = download.expectedSize},
+                      [&] { return stop.stop_requested() || Product().Closing; });
+    if (!reply || reply->body.size() != download.expectedSize)
         return std::nullopt;
-    return reply->readAll();
+    return std::move(reply->body);
 }
 
 } // namespace

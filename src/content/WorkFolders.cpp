@@ -1,5 +1,6 @@
 #include "content/WorkFolders.h"
 
+#include "content/DataFiles.h"
 #include "platform/base/Paths.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@ constexpr qint64 kOldFileSeconds = 7 * 24 * 3600;
 void CreateWorkFolders()
 {
     for (const QString& folder : kWorkFolders)
-        QDir().mkpath(UserDataFolder() + u'/' + folder);
+        CreateDataSubfolder(folder);
 }
 
 void CleanWorkFolder(const QString& subfolder, bool oldOnly, const QString& name)

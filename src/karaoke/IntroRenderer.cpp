@@ -5,7 +5,6 @@
 #include "platform/base/Paths.h"
 #include "util/ColorSpaces.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFontMetricsF>
 
@@ -53,15 +52,13 @@ QColor ColourOf(COLORREF colour, int alpha)
     return QColor(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF), alpha);
 }
 
-CMusicBoxEffectRenderer::CMusicBoxEffectRenderer()
-    : CMusicBoxEffectRenderer(uint32_t(QDateTime::currentMSecsSinceEpoch()))
-{}
+CMusicBoxEffectRenderer::CMusicBoxEffectRenderer() : CMusicBoxEffectRenderer(uint32_t(RandomInt30())) {}
 
 CMusicBoxEffectRenderer::CMusicBoxEffectRenderer(uint32_t seed) : m_random(seed) {}
 
 int CMusicBoxEffectRenderer::Rand()
 {
-    return int(m_random() % 32768);
+    return m_random.Next();
 }
 
 int CMusicBoxEffectRenderer::CycleHue(uint64_t counter)

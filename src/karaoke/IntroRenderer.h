@@ -5,6 +5,7 @@
 #include "content/frames/Frame.h"
 #include "karaoke/SpriteCanvas.h"
 #include "platform/base/Color.h"
+#include "platform/base/Random.h"
 
 #include <QFont>
 #include <QImage>
@@ -14,7 +15,6 @@
 
 #include <array>
 #include <mutex>
-#include <random>
 #include <vector>
 
 /// What the karaoke pane's settings give to an intro.
@@ -34,7 +34,7 @@ public:
     static constexpr int kEffectCount = 9;
     static constexpr int kIntroSeconds = 10;
 
-    /// Seeded from the clock unless a seed is given.
+    /// Seeded from the program's generator unless a seed is given.
     CMusicBoxEffectRenderer();
     explicit CMusicBoxEffectRenderer(uint32_t seed);
 
@@ -152,7 +152,7 @@ private:
     void Effect8(double t);
 
     std::mutex m_lock;
-    std::mt19937 m_random;
+    RandomGenerator m_random;
     bool m_fed = false;
     QSize m_size;
     IntroSettings m_settings;

@@ -5,7 +5,6 @@
 #include "platform/base/Paths.h"
 #include "util/ColorSpaces.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -42,7 +41,7 @@ QImage BlendBufferOf(const QImage& picture, bool hasAlpha)
 } // namespace
 
 CKtvSceneOverlay::CKtvSceneOverlay(float frameRate, std::optional<uint32_t> seed)
-    : m_random(seed.value_or(uint32_t(QDateTime::currentMSecsSinceEpoch()))), m_frameRate(frameRate)
+    : m_random(seed ? *seed : uint32_t(RandomInt30())), m_frameRate(frameRate)
 {}
 
 QString CKtvSceneOverlay::ScenePicturePath(const QString& scene, const QString& file)
@@ -104,10 +103,10 @@ void CKtvSceneOverlay::Load(QSize size)
     m_stars.resize(kStarCount);
     for (int i = 0; i < kStarCount; ++i) {
         Star& star = m_stars[i];
-        star.x = int(m_random() % uint32_t(std::max(1, size.width())));
-        star.y = int(m_random() % uint32_t(std::max(1, size.height())));
-        star.colour = i < 16 ? HSVToRGB(float(m_random() % 360), 1, 1) : 0xFFFFFF;
-        star.phase = m_random() % 256;
+        star.x = m_random.Next30() % std::max(1, size.width());
+        star.y = m_random.Next30() % std::max(1, size.height());
+        star.colour = i < 16 ? HSVToRGB(float(m_random.Next() % 360), 1, 1) : 0xFFFFFF;
+        star.phase = m_random.Next() % 256;
     }
     m_phaseStep = m_frameRate > 0 ? int(255 / m_frameRate) : 0;
 }

@@ -5,13 +5,13 @@
 
 #include "content/frames/Frame.h"
 #include "platform/base/Color.h"
+#include "platform/base/Random.h"
 
 #include <QImage>
 #include <QString>
 
 #include <array>
 #include <optional>
-#include <random>
 #include <vector>
 
 /// What the spectrum meter gives each frame: 30 levels, then the song position in milliseconds.
@@ -24,7 +24,7 @@ public:
     static constexpr int kCurtainTravelMs = 2500;
     static constexpr int kFinalHoldMs = 1000;
 
-    /// `frameRate` sets how fast the stars twinkle. Seeded from the clock unless a seed is given.
+    /// `frameRate` sets how fast the stars twinkle. Seeded from the program's generator unless a seed is given.
     explicit CKtvSceneOverlay(float frameRate, std::optional<uint32_t> seed = std::nullopt);
 
     /// Draws the stage into a frame, the song being `levels[30]` milliseconds in of `durationHns`.
@@ -56,7 +56,7 @@ private:
     void Load(QSize size);
     void DrawScene(Frame frame, int positionMs, int durationMs);
 
-    std::mt19937 m_random;
+    RandomGenerator m_random;
     float m_frameRate;
     int m_mode = 1;
     bool m_inProgress = false;

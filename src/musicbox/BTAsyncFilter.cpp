@@ -2,8 +2,6 @@
 
 #include "platform/base/File.h"
 
-using namespace std::chrono_literals;
-
 void CBTMemStream::SetMemory(Bytes image)
 {
     std::lock_guard lock(Lock());
@@ -27,8 +25,8 @@ void CBTMemStream::CancelReads()
     if (--m_reader.active < 0)
         return;
     BtEngineWakeReaders();
-    while (m_reader.active >= 0)
-        std::this_thread::sleep_for(10ms);
+    for (int active = m_reader.active; active >= 0; active = m_reader.active)
+        m_reader.active.wait(active);
 }
 
 HRESULT CBTMemStream::SetPosition(int64_t position)
@@ -70,6 +68,7 @@ const uint8_t* CBTMemStream::ReadThroughEngine(int64_t position, int64_t length)
     if (const uint8_t* held = m_reader.Find(offset, length))
         return held;
     BtEngineGetRangeStatus(m_reader, offset, length, *m_song);
+    m_reader.active.notify_all();
     return m_reader.Find(offset, length);
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "musicbox/ContentService.h"
 #include "platform/base/File.h"
 #include "platform/base/Random.h"
 #include "util/Trace.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-/// The browser that the engine and the content-service client say they are.
-constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
 constexpr int64_t kLargestStateFile = 8'000'000;
 constexpr int kShutdownPasses = 30;
 
@@ -53,7 +52,7 @@ std::string DhtNodes(std::string_view routers)
 lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort)
 {
     lt::settings_pack pack = lt::high_performance_seed();
-    pack.set_str(lt::settings_pack::user_agent, kUserAgent);
+    pack.set_str(lt::settings_pack::user_agent, kServiceUserAgent);
     pack.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("MD", 0, 16, 0, 0));
     pack.set_int(lt::settings_pack::alert_mask, kAlertMask);
     pack.set_str(lt::settings_pack::listen_interfaces, options.listenAddress + ":" + std::to_string(listenPort));

@@ -59,8 +59,6 @@ public:
     std::string MagnetFilePath(const std::string& hex) const;
     std::string ResumeFilePath(const std::string& hex) const;
     std::string SavePath(const std::string& hex) const;
-    const std::string& StateFilePath() const { return m_stateFile; }
-    int ListenPort() const { return m_listenPort; }
 
     // Streaming.
     BtStatusResult GetTorrentStatus(BtTorrentStatus* status, MY_MUSIC_ITEM* song, std::string* name);

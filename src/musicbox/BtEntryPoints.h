@@ -26,7 +26,8 @@ enum class BtStatusResult {
 };
 
 /// What a reader of torrent data keeps between reads. `active` is 0 while idle, 1 during a read, and -1 once the owner
-/// has closed the reader; the owner cancels by decrementing it.
+/// has closed the reader; the owner cancels by decrementing it, and waits on `active` for the running read, which
+/// notifies it when it ends.
 struct BtRangeReader {
     Bytes pieces; ///< Pieces `first` to `end` - 1.
     int first = 0;

@@ -3,19 +3,17 @@
 #include "content/DataFiles.h"
 #include "content/MarkedText.h"
 #include "content/ProductContext.h"
+#include "musicbox/ContentService.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/UiString.h"
+#include "util/BlockingFetch.h"
 #include "util/Inflate.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 
 #include <charconv>
 
@@ -161,33 +159,18 @@ bool HttpDownloadToFile(const QString& url, const QString& path, bool force)
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     request.setRawHeader("Connection", "close");
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)");
+    request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
-    QEventLoop loop;
-    QNetworkAccessManager network;
-    network.setTransferTimeout();
-    QNetworkReply* reply = network.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer watch;
-    watch.callOnTimeout([&] {
-        if (Product().Closing)
-            loop.quit();
-    });
-    watch.start(100);
-    loop.exec();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!reply->isFinished() || reply->error() || (status != 200 && status != 206) || !length.isValid())
+    const std::optional<FetchedReply> reply =
+        BlockingFetch(request, std::nullopt, {}, [] { return Product().Closing.load(); });
+    if (!reply || (reply->status != 200 && reply->status != 206) || !reply->length)
         return false;
-    if (!force && GetFileSize64(path) == length.toLongLong())
+    if (!force && GetFileSize64(path) == *reply->length)
         return false;
-    const QByteArray body = reply->readAll();
-    if (body.size() != length.toLongLong())
+    if (reply->body.size() != *reply->length)
         return false;
     (void)CreateDirectoryTree(path);
-    return Succeeded(ReplaceFile(path, AsBytes(body)));
+    return Succeeded(ReplaceFile(path, AsBytes(reply->body)));
 }
 
 bool DownloadFileWithRetry(const QString& path, const QString& url, int attempts)

@@ -2,19 +2,17 @@
 
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "content/WorkFolders.h"
 #include "musicbox/BtEngine.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Thread.h"
+#include "util/BlockingFetch.h"
 #include "util/Inflate.h"
 #include "util/Trace.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -22,17 +20,9 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kPostAttempts = 3;
 constexpr int64_t kLargestLyricIndex = 10240;
 constexpr uint32_t kLargestTorrentFile = 64 << 20;
-constexpr auto kStopLatency = 100ms;
-constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
-
-/// The folders beside the program's data that the features write into.
-constexpr const char* kWorkFolders[] = {"ADS",   "LRC",   "Mask", "Slideshow", "Thumb",
-                                        "Audio", "Video", "MTV",  "Output",    "Cache"};
 
 struct CancellableRequest {
     uint32_t id = 0;
@@ -84,23 +74,13 @@ std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
     target.setQuery(QString());
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
-    QEventLoop loop;
-    QNetworkAccessManager network;
-    network.setTransferTimeout();
-    QNetworkReply* reply = network.post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer watch;
-    watch.callOnTimeout([&] {
-        if (stop.stop_requested() || Product().Closing)
-            loop.quit();
-    });
-    watch.start(kStopLatency);
-    loop.exec();
-    if (!reply->isFinished() || reply->error())
+    std::optional<FetchedReply> reply =
+        BlockingFetch(request, body, {}, [&] { return stop.stop_requested() || Product().Closing; });
+    if (!reply)
         return std::nullopt;
-    return reply->readAll();
+    return std::move(reply->body);
 }
 
 bool IsTorrentOf(const QString& path, const InfoHash& infoHash)
@@ -118,8 +98,7 @@ QString ContentServiceUrl()
 
 CBtService::CBtService(const std::atomic<bool>& closePending)
 {
-    for (const char* folder : kWorkFolders)
-        CreateDataSubfolder(folder);
+    CreateWorkFolders();
     BtEngineStartWithUrl(ContentServiceUrl().toStdString().c_str(), &closePending);
 }
 

@@ -9,6 +9,9 @@
 #include <list>
 #include <thread>
 
+/// What the content service, its web seeds and the catalogue servers are told the client is.
+inline constexpr const char* kServiceUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
+
 /// Told on the request's thread that the song's torrent is in the engine, with the value that the request carried.
 using SongTorrentReady = std::function<void(const SongRecord& song, uint32_t notification)>;
 

@@ -130,30 +130,30 @@ wmcmd* FindCommand(CommandTable& table, Command command)
     return found != table.end() ? &*found : nullptr;
 }
 
-/// The application command that a keyboard's media key stands for; 0 for any other key.
-static uint32_t ApplicationKeyOf(int key)
+/// The application command that a keyboard's media key stands for; None for any other key.
+static ApplicationKey ApplicationKeyOf(int key)
 {
     switch (key) {
     case Qt::Key_VolumeMute:
-        return 8;
+        return ApplicationKey::VolumeMute;
     case Qt::Key_VolumeDown:
-        return 9;
+        return ApplicationKey::VolumeDown;
     case Qt::Key_VolumeUp:
-        return 10;
+        return ApplicationKey::VolumeUp;
     case Qt::Key_MediaNext:
-        return 11;
+        return ApplicationKey::MediaNextTrack;
     case Qt::Key_MediaPrevious:
-        return 12;
+        return ApplicationKey::MediaPreviousTrack;
     case Qt::Key_MediaStop:
-        return 13;
+        return ApplicationKey::MediaStop;
     case Qt::Key_MediaTogglePlayPause:
-        return 14;
+        return ApplicationKey::MediaPlayPause;
     case Qt::Key_MediaPlay:
-        return 46;
+        return ApplicationKey::MediaPlay;
     case Qt::Key_MediaPause:
-        return 47;
+        return ApplicationKey::MediaPause;
     default:
-        return 0;
+        return ApplicationKey::None;
     }
 }
 
@@ -163,11 +163,11 @@ std::vector<Command> CommandsOfKey(const CommandTable& table, const QKeyEvent& p
     if (found != table.end())
         return {found->cmd};
     // A media key acts as every command that its application command is bound to.
-    const uint32_t application = ApplicationKeyOf(press.key());
+    const ApplicationKey application = ApplicationKeyOf(press.key());
     std::vector<Command> commands;
-    if (application != 0)
+    if (application != ApplicationKey::None)
         for (const wmcmd& binding : table)
-            if (uint32_t(binding.AppCommand) == application && binding.cmd != Command::None)
+            if (binding.AppCommand == application && binding.cmd != Command::None)
                 commands.push_back(binding.cmd);
     return commands;
 }

@@ -31,7 +31,14 @@ enum class MouseInput : uint32_t {
 enum class ApplicationKey : uint32_t {
     None = 0,
     VolumeMute = 8,
+    VolumeDown = 9,
+    VolumeUp = 10,
+    MediaNextTrack = 11,
+    MediaPreviousTrack = 12,
+    MediaStop = 13,
     MediaPlayPause = 14,
+    MediaPlay = 46,
+    MediaPause = 47,
 };
 
 /// Binds a command to its key, application key, mouse action and remote-control button.

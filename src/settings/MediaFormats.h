@@ -35,11 +35,8 @@ public:
 
     /// Never translated: the category is stored under it.
     const QString& GetLabel() const { return m_label; }
-    /// What the category needs outside the program; mostly empty.
-    const QString& GetRequirementNote() const { return m_requirementNote; }
     bool IsAudioOnly() const { return m_audioOnly; }
     PlaybackEngine GetEngine() const { return m_engine; }
-    void SetEngine(PlaybackEngine engine) { m_engine = engine; }
 
     /// Takes the extension in any case, with or without its dot.
     bool FindExt(const QString& extension) const;
@@ -58,8 +55,8 @@ private:
     QString EngineSuffix(bool wanted) const;
 
     QString m_label;
-    QString m_requirementNote;
-    QStringList m_exts; ///< In lower case, without dots, none empty.
+    QString m_requirementNote; ///< What the category needs outside the program; mostly empty. Only copied.
+    QStringList m_exts;        ///< In lower case, without dots, none empty.
     QStringList m_backupExts;
     bool m_audioOnly;
     PlaybackEngine m_engine;

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -368,3 +369,28 @@ TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
 }
 
 } // namespace
+
+TEST(Stage, StarsAndIntrosWithoutASeedFollowTheProgramsGenerator)
+{
+    struct Drawn {
+        std::vector<std::tuple<int, int, COLORREF, uint64_t>> stars;
+        int effect = 0, animation = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    const auto draw = [](uint64_t seed) {
+        RandomGenerator::Shared().Seed(seed);
+        CKtvSceneOverlay overlay(25);
+        Picture picture;
+        overlay.Draw(picture.frame, OverlayLevels{}, true, 600000000);
+        CMusicBoxEffectRenderer intro;
+        intro.Feed(QStringLiteral("Hello"), QStringLiteral("Amy"), kSize, Settings());
+        Drawn drawn{.effect = intro.Effect(), .animation = intro.LyricAnimation()};
+        for (const CKtvSceneOverlay::Star& star : overlay.Stars())
+            drawn.stars.emplace_back(star.x, star.y, star.colour, star.phase);
+        return drawn;
+    };
+    const Drawn first = draw(41);
+    EXPECT_EQ(first.stars.size(), size_t(CKtvSceneOverlay::kStarCount));
+    EXPECT_EQ(draw(41), first);
+    EXPECT_NE(draw(42).stars, first.stars);
+}

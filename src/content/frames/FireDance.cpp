@@ -79,7 +79,7 @@ double SteadySeconds()
     return double(SteadyTime()) / kUnitsPerSecond;
 }
 
-CFireDance::CFireDance(float frameRate, SecondsClock clock, uint32_t seed)
+CFireDance::CFireDance(float frameRate, SecondsClock clock, uint64_t seed)
     : m_frameRate(std::max(frameRate, 1.0f)), m_clock(std::move(clock)), m_random(seed)
 {}
 
@@ -173,7 +173,8 @@ void CFireDance::Light(const Candidate& candidate, const FireDanceSettings& sett
         if (fire)
             continue;
         fire = std::make_unique<CFireRoutine>(settings.burningColour, candidate.angle, corner.x(), corner.y(),
-                                              candidate.rect.width(), candidate.rect.height(), uint32_t(m_random()));
+                                              candidate.rect.width(), candidate.rect.height(),
+                                              uint64_t(m_random.Next30()));
         return;
     }
 }

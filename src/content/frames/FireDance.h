@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <random>
 
 /// Seconds from any origin, steadily rising.
 using SecondsClock = std::function<double()>;
@@ -32,7 +31,7 @@ public:
     static constexpr int kDifferenceThreshold = 30;
     static constexpr int kRingLength = 4;
 
-    CFireDance(float frameRate, SecondsClock clock, uint32_t seed);
+    CFireDance(float frameRate, SecondsClock clock, uint64_t seed);
 
     /// Copies the source into the destination unless they are one frame, looks for motion on odd frame indices, and
     /// lets every fire burn a step into the destination. The frames have one size.
@@ -40,8 +39,6 @@ public:
 
     /// The slots, each empty or burning.
     const std::array<std::unique_ptr<CFireRoutine>, kMaxFires>& Fires() const { return m_fires; }
-    /// What the last analysis found to have moved: set where a picture differs from the one three analyses before.
-    const Grid<uint8_t>& Silhouette() const { return m_silhouette; }
 
 private:
     struct Candidate {
@@ -58,11 +55,12 @@ private:
 
     const float m_frameRate;
     SecondsClock m_clock;
-    std::mt19937 m_random;
+    RandomGenerator m_random;
     std::optional<double> m_origin;
 
     std::array<Grid<uint8_t>, kRingLength> m_ring;
     int m_last = 0;
+    /// What the last analysis found to have moved: set where a picture differs from the one three analyses before.
     Grid<uint8_t> m_silhouette;
     Grid<float> m_history;
     Grid<float> m_orientation;

@@ -29,7 +29,7 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000;
 } // namespace
 
 CFireRoutine::CFireRoutine(int paletteStyle, double angleDegrees, int startX, int startY, int width, int height,
-                           uint32_t seed)
+                           uint64_t seed)
     : m_random(seed),
       m_width(std::max(1, width)),
       m_startX(startX),
@@ -86,9 +86,9 @@ void CFireRoutine::Seed()
     uint8_t* seedRow = &Cell(m_seedRow, 0);
     std::fill(seedRow, seedRow + m_width, uint8_t(0));
     for (int x = 0; x < m_width; ++x) {
-        if (int(m_random() % 32768) % 101 >= m_seedChance)
+        if (m_random.Next() % 101 >= m_seedChance)
             continue;
-        const int run = 1 + int(m_random() % 32768) % m_longestRun;
+        const int run = 1 + m_random.Next() % m_longestRun;
         for (int k = 0; k < run && x < m_width; ++k, ++x)
             seedRow[x] = 254;
     }

@@ -4,18 +4,18 @@
 // frame at a position that drifts every frame.
 
 #include "content/frames/Frame.h"
+#include "platform/base/Random.h"
 
 #include <QPoint>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 class CFireRoutine {
 public:
     /// `paletteStyle` 0 to 5 orders the flame colours; the fire drifts by 2 pixels a frame along `angleDegrees`.
     CFireRoutine(int paletteStyle, double angleDegrees, int startX, int startY, int width, int height,
-                 uint32_t seed = std::random_device{}());
+                 uint64_t seed = uint64_t(RandomInt30()));
     virtual ~CFireRoutine() = default;
 
     /// Advances the fire one step and adds it onto a frame of `outputHeight` rows.
@@ -43,7 +43,7 @@ private:
     void Colour();
     uint8_t& Cell(int row, int x) { return m_heat[size_t(row) * size_t(m_width) + size_t(x)]; }
 
-    std::mt19937 m_random;
+    RandomGenerator m_random;
     int m_black = 0;
     int m_width = 0;
     int m_rows = 0;

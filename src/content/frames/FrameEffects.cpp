@@ -284,8 +284,7 @@ void CPreviewFrameEffects::Apply(Frame destination, ConstFrame source, int64_t f
             break;
         case FrameEffect::FireDance:
             if (!m_fireDance)
-                m_fireDance = std::make_unique<CFireDance>(
-                    m_frameRate, m_clock, uint32_t(m_random.Next() * (RandomGenerator::kMax + 1) + m_random.Next()));
+                m_fireDance = std::make_unique<CFireDance>(m_frameRate, m_clock, uint64_t(m_random.Next30()));
             m_fireDance->Apply(destination, source, frameIndex,
                                {m_parameters.burningTime.value, m_parameters.burningColour.Clamped()});
             break;

@@ -16,6 +16,12 @@ public:
     void Seed(uint64_t seed) { m_state = seed; }
     /// 0 to `kMax`.
     int Next();
+    /// 30 bits: two draws, the first one high.
+    int Next30()
+    {
+        const int high = Next();
+        return high * (kMax + 1) + Next();
+    }
 
 private:
     std::atomic<uint64_t> m_state;
@@ -24,6 +30,5 @@ private:
 /// 30 bits from the program's generator.
 inline int RandomInt30()
 {
-    const int high = RandomGenerator::Shared().Next();
-    return high * (RandomGenerator::kMax + 1) + RandomGenerator::Shared().Next();
+    return RandomGenerator::Shared().Next30();
 }

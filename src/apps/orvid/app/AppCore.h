@@ -23,15 +23,10 @@ public:
     /// should end now.
     std::optional<int> Prepare(const QStringList& arguments);
 
-    /// The arguments as `PreProcessCommandLine` made them.
-    const QStringList& CommandLineList() const { return m_commandLine; }
-
     /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
     /// False when another instance serves the data folder.
     bool StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
     HandoverServer* Handover() const { return m_handover.get(); }
-    CWinLircClient& WinLirc() { return m_winLirc; }
-    CUIceClient& UIce() { return m_uIce; }
     /// Connects or disconnects the clients as the settings now say.
     void ApplyRemoteSettings();
 

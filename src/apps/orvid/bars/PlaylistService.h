@@ -119,7 +119,6 @@ private:
     void MakeCurrent(CPlaylist::Pos pos);
     /// Shows the items from `firstNew` on.
     void RowsAdded(CPlaylist::Pos firstNew);
-    void Rebuild();
     void Changed();
     template <class Step>
     void WalkToValid(CPlaylist::Pos start, Step step);

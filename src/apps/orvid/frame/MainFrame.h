@@ -218,7 +218,6 @@ public:
     static void RemoveDanglingFilters(IFilterGraph* graph);
     void ShowStatusMessage(const QString& text, int milliseconds);
     QString GetStatusBarText() const;
-    QString GetStatusTimeText() const { return m_statusTime; }
     /// The user moves the seek bar's thumb; while dragging, the timers leave the thumb alone.
     void OnSeekBarMoved(REFERENCE_TIME position, bool toKeyFrame);
 
@@ -302,7 +301,6 @@ public:
     void PlaceOnMonitor(int monitor);
     void RefitWindowAfterClose();
     bool IsFullscreenWindowActive() const;
-    bool IsCursorHidden() const { return m_hideCursor; }
     CChildView& View() const { return *m_wndView; }
     /// The window that the pictures are shown in.
     QWidget& VideoWindow() const;

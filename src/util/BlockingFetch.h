@@ -1,0 +1,33 @@
+#pragma once
+
+// A fetch over HTTP that blocks its caller, for threads of their own that wait for nothing else meanwhile.
+
+#include <QByteArray>
+#include <QNetworkRequest>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <optional>
+
+/// How often a running fetch asks its caller whether to give up.
+inline constexpr std::chrono::milliseconds kFetchStopLatency{100};
+
+struct FetchLimits {
+    /// The fetch fails after this long without data.
+    std::chrono::milliseconds silence{QNetworkRequest::DefaultTransferTimeoutConstant};
+    /// The fetch gives up once more bytes than this have arrived.
+    qint64 largest = std::numeric_limits<qint64>::max();
+};
+
+struct FetchedReply {
+    int status = 0;               ///< The HTTP status.
+    std::optional<qint64> length; ///< The Content-Length header, when there is one.
+    QByteArray body;
+};
+
+/// Sends `request`, a POST of `body` when there is one and a GET otherwise, and runs an event loop of its own on the
+/// calling thread until the reply ends. Empty when it fails, passes a limit, or `stop` returns true: that is asked
+/// every `kFetchStopLatency` and whenever data arrives, and may be empty.
+std::optional<FetchedReply> BlockingFetch(QNetworkRequest request, const std::optional<QByteArray>& body,
+                                          const FetchLimits& limits, const std::function<bool()>& stop = {});
