@@ -87,6 +87,21 @@ private:
     std::list<ChildProcess> m_players;
 };
 
+/// The starts, in seconds, of the stretches of 5 ms without sound, leaving out the first `skipped` seconds and the
+/// last tenth of one.
+std::vector<double> SilentStretches(const Decoded& decoded, double skipped)
+{
+    constexpr size_t kStretch = Scene::kSampleRate / 200;
+    std::vector<double> starts;
+    for (auto at = size_t(skipped * Scene::kSampleRate); at + kStretch + Scene::kSampleRate / 10 < decoded.sound.size();
+         at += kStretch) {
+        const auto begin = decoded.sound.begin() + ptrdiff_t(at);
+        if (std::all_of(begin, begin + ptrdiff_t(kStretch), [](int16_t sample) { return std::abs(sample) < 100; }))
+            starts.push_back(double(at) / Scene::kSampleRate);
+    }
+    return starts;
+}
+
 TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
 {
     TwoSinkServer server;
@@ -141,9 +156,11 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         EXPECT_EQ(decoded.errors, "");
         EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
         // Each tone is played at an eighth of full scale.
-        if (systemOnly)
+        if (systemOnly) {
             EXPECT_LT(ToneLevel(decoded, 440, 1, 2), 0.01);
-        else
+            // The system's sound is the only sound, and it played all along: no block of it is missing.
+            EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
+        } else
             EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
         EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
         EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
