@@ -2,9 +2,15 @@
 
 #include "capture/Recording.h"
 #include "platform/graph/MediaGuids.h"
+#include "platform/stock/capture/AudioCapture.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
+
+#include <string>
 
 namespace {
 
@@ -35,6 +41,66 @@ std::span<const int16_t> Samples(ByteSpan bytes)
 pa_simple* AsStream(void* stream)
 {
     return static_cast<pa_simple*>(stream);
+}
+
+/// The longest that asking the sound server for its defaults may take.
+constexpr auto kServerAnswerWait = std::chrono::seconds(2);
+
+/// Runs the loop until `done` holds or the wait is over. False when it is over.
+bool RunUntil(pa_mainloop* loop, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kServerAnswerWait;
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || pa_mainloop_prepare(loop, int(left.count())) < 0 || pa_mainloop_poll(loop) < 0 ||
+            pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+struct ServerDefaults {
+    bool answered = false;
+    std::string sink;
+    std::string source;
+};
+
+/// The names of the sound server's default output and input; empty without a server.
+std::optional<ServerDefaults> AskServerDefaults()
+{
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return std::nullopt;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Melodra");
+    std::optional<ServerDefaults> found;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto settled = [&] {
+            const pa_context_state_t state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        };
+        if (RunUntil(loop, settled) && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            ServerDefaults defaults;
+            const auto take = [](pa_context*, const pa_server_info* info, void* into) {
+                auto& answer = *static_cast<ServerDefaults*>(into);
+                answer.answered = true;
+                if (info) {
+                    answer.sink = info->default_sink_name ? info->default_sink_name : "";
+                    answer.source = info->default_source_name ? info->default_source_name : "";
+                }
+            };
+            if (pa_operation* asking = pa_context_get_server_info(context, take, &defaults)) {
+                if (RunUntil(loop, [&] { return defaults.answered; }))
+                    found = defaults;
+                pa_operation_unref(asking);
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return found;
 }
 
 } // namespace
@@ -246,6 +312,24 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     return m_loopbackQueue->Take(bytes, arrived);
 }
 
+bool CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix()
+{
+    const std::optional<ServerDefaults> defaults = AskServerDefaults();
+    return defaults && !defaults->sink.empty() && defaults->source == defaults->sink + ".monitor";
+}
+
+HRESULT CAudioGrabberIPTransformFilter::CompleteConnect(PinDirection direction, IPin& peer)
+{
+    CAutoLock lock(m_lock);
+    if (direction != PinDirection::Input || !m_loopbackOpen)
+        return S_OK;
+    // A microphone that is the system mix would hear it twice, mixed with itself: it is recorded once, alone.
+    const auto source = ComQuery<IAudioInputSource>(&peer.Filter());
+    if (source && source->ReadsServerDefault() && DefaultSourceIsSystemMix())
+        CloseLoopback();
+    return S_OK;
+}
+
 HRESULT CAudioGrabberIPTransformFilter::CheckInputType(const CMediaType& type)
 {
     CAutoLock lock(m_lock);
@@ -327,6 +411,13 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
     const ByteSpan microphone = sample.Data();
     if (microphone.empty())
         return S_OK;
+    if (!m_loopbackOpen && m_format.nChannels == 1) {
+        // A mono microphone that was to go beside the system mix goes on the left alone.
+        m_output.resize(microphone.size() * 2);
+        PairMono(Samples(microphone), {}, {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
+        DeliverAudio(m_output);
+        return S_OK;
+    }
     if (!m_loopbackOpen) {
         DeliverAudio(microphone);
         return S_OK;

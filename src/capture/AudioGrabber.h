@@ -110,6 +110,9 @@ public:
     /// Sets the caller's format to 44 100 Hz 16-bit stereo, or to the system mix's when that opens, and takes it.
     HRESULT Configure(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, RecorderSlotId slot,
                       LevelSink levels);
+    /// Whether the sound server's default source is the monitor of its default output, so that a microphone that
+    /// takes the default source hears the system mix itself. False without a server.
+    static bool DefaultSourceIsSystemMix();
     /// Starts taking the system mix, when it opened. `lost` runs on the system mix's thread when the sound server stops
     /// delivering it; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
@@ -133,6 +136,7 @@ public:
 
 private:
     HRESULT CheckInputType(const CMediaType& type) override;
+    HRESULT CompleteConnect(PinDirection direction, IPin& peer) override;
     HRESULT TransformInPlace(IMediaSample& sample) override;
 
     bool OpenLoopback(int channels);

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstring>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -164,6 +166,91 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
             EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
         EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
         EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
+    }
+}
+
+/// Records what the running capture graph delivers, in `format`, beside two seconds of pictures.
+QString RecordTwoSeconds(CProductContext& product, const WAVEFORMATEX& format, const QString& name)
+{
+    const Scene scene;
+    RecordingFormat recording = scene.Format("FLV ", ScratchPath(name));
+    recording.sampleRate = int(format.nSamplesPerSec);
+    recording.channels = format.nChannels;
+    EXPECT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+        const Bytes picture = scene.Picture(i);
+        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        std::this_thread::sleep_until(start + i * 40ms);
+    }
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    return recording.path;
+}
+
+/// One channel of a recording's sound ("FL" or "FR"), as ffmpeg decodes it.
+Decoded ChannelOf(const QString& path, const char* channel)
+{
+    const ProcessResult result = RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-af",
+                                             QString("pan=mono|c0=%1").arg(channel), "-ar",
+                                             QString::number(Scene::kSampleRate), "-f", "s16le", "-"});
+    Decoded decoded{.exitCode = result.exitCode, .errors = result.errors};
+    decoded.sound.resize(size_t(result.output.size()) / 2);
+    std::memcpy(decoded.sound.data(), result.output.constData(), decoded.sound.size() * 2);
+    return decoded;
+}
+
+/// The sample formats of the streams that record from the source, as the sound server reports them.
+QStringList RecordingFormatsOf(const QString& source)
+{
+    const auto lines = [](const QStringList& command) {
+        return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
+    };
+    QString index;
+    for (const QString& line : lines({"pactl", "list", "short", "sources"}))
+        if (line.section('\t', 1, 1) == source)
+            index = line.section('\t', 0, 0);
+    QStringList formats;
+    for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
+        if (!index.isEmpty() && line.section('\t', 1, 1) == index)
+            formats << line.section('\t', 4, 4).trimmed();
+    return formats;
+}
+
+TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    OutputOf({"pactl", "set-default-source", "out.monitor"});
+    EXPECT_TRUE(CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix());
+    server.Play("out", 1000);
+    std::this_thread::sleep_for(300ms);
+
+    // The microphone alone, as it is heard; mixed with itself, the tone would come out at nearly twice that level.
+    struct Case {
+        bool monitoring;
+        bool mono;
+        const char* what;
+    };
+    std::optional<double> heard;
+    for (const Case c : {Case{false, false, "microphone alone"},
+                         {true, false, "mixed"},
+                         {true, true, "microphone left, system mix right"}}) {
+        SCOPED_TRACE(c.what);
+        WAVEFORMATEX format;
+        InitDefaultWaveFormat(format);
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
+        EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
+        const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
+        StopRecordAudioCapture();
+        const double left = ToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
+        const double right = ToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
+        if (!heard) {
+            heard = left;
+            ASSERT_GT(left, 0.06);
+        }
+        EXPECT_NEAR(left, *heard, 0.01);
+        EXPECT_NEAR(right, c.mono ? 0 : *heard, 0.01);
     }
 }
 
