@@ -216,6 +216,33 @@ QStringList RecordingFormatsOf(const QString& source)
     return formats;
 }
 
+TEST(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    server.Play("out", 1000);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
+    const QString path = RecordTwoSeconds(product, format, "mono.flv");
+    StopRecordAudioCapture();
+
+    const Decoded left = ChannelOf(path, "FL");
+    const Decoded right = ChannelOf(path, "FR");
+    EXPECT_EQ(left.errors + right.errors, "");
+    EXPECT_GT(ToneLevel(left, 440, 0.5, 1), 0.06);
+    EXPECT_LT(ToneLevel(left, 1000, 0.5, 1), 0.01);
+    EXPECT_GT(ToneLevel(right, 1000, 0.5, 1), 0.06);
+    EXPECT_LT(ToneLevel(right, 440, 0.5, 1), 0.01);
+}
+
 TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
 {
     TwoSinkServer server;
