@@ -24,6 +24,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// The streams that record from the source, as the sound server lists them: index, source, client, driver and
+/// sample format.
+std::vector<QStringList> RecordingsFrom(const QString& source)
+{
+    const auto lines = [](const QStringList& command) {
+        return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
+    };
+    QString index;
+    for (const QString& line : lines({"pactl", "list", "short", "sources"}))
+        if (line.section('\t', 1, 1) == source)
+            index = line.section('\t', 0, 0);
+    std::vector<QStringList> recordings;
+    for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
+        if (!index.isEmpty() && line.section('\t', 1, 1) == index)
+            recordings.push_back(line.split('\t'));
+    return recordings;
+}
+
 /// A private sound server with two null sinks: "out", what the computer plays, and "mic", whose monitor is the
 /// default input.
 class TwoSinkServer {
@@ -51,19 +69,11 @@ public:
     /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
     void EndRecordingsFrom(const QString& source)
     {
-        const auto lines = [](const QStringList& command) {
-            return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
-        };
-        QString index;
-        for (const QString& line : lines({"pactl", "list", "short", "sources"}))
-            if (line.section('\t', 1, 1) == source)
-                index = line.section('\t', 0, 0);
         const QString cli = ScratchPath("pulse-cli");
         QFile::remove(cli);
         OutputOf({"pactl", "load-module", "module-cli-protocol-unix", "socket=" + cli});
-        for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
-            if (!index.isEmpty() && line.section('\t', 1, 1) == index)
-                SendCommand(cli, "kill-source-output " + line.section('\t', 0, 0).toStdString() + '\n');
+        for (const QStringList& recording : RecordingsFrom(source))
+            SendCommand(cli, "kill-source-output " + recording.value(0).toStdString() + '\n');
     }
 
 private:
@@ -199,20 +209,12 @@ Decoded ChannelOf(const QString& path, const char* channel)
     return decoded;
 }
 
-/// The sample formats of the streams that record from the source, as the sound server reports them.
+/// The sample formats of the streams that record from the source.
 QStringList RecordingFormatsOf(const QString& source)
 {
-    const auto lines = [](const QStringList& command) {
-        return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
-    };
-    QString index;
-    for (const QString& line : lines({"pactl", "list", "short", "sources"}))
-        if (line.section('\t', 1, 1) == source)
-            index = line.section('\t', 0, 0);
     QStringList formats;
-    for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
-        if (!index.isEmpty() && line.section('\t', 1, 1) == index)
-            formats << line.section('\t', 4, 4).trimmed();
+    for (const QStringList& recording : RecordingsFrom(source))
+        formats << recording.value(4).trimmed();
     return formats;
 }
 
