@@ -1,8 +1,11 @@
 #include "capture/AudioInputLines.h"
 
 #include "content/GraphWiring.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/stock/capture/AudioCapture.h"
+
+#include <portaudio.h>
 
 namespace {
 
@@ -12,6 +15,18 @@ ComPtr<IAudioInputLines> LinesOf(const QString& device)
         return {};
     const ComPtr<IBaseFilter> filter = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
     return ComQuery<IAudioInputLines>(filter.Get());
+}
+
+/// The system's default sound input (with a sound server, the server's default source); empty without one.
+QString DefaultInputDevice()
+{
+    const PortAudioSession session;
+    if (!session)
+        return {};
+    const auto lock = PortAudioSession::Lock();
+    const PaDeviceIndex index = Pa_GetDefaultInputDevice();
+    const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
+    return info ? QString::fromUtf8(info->name) : QString();
 }
 
 } // namespace
@@ -30,5 +45,10 @@ bool SelectAudioInputLine(const QString& device, const QString& line)
 
 QStringList ListAudioInputDevices()
 {
-    return ListCaptureDevices(CLSID_AudioInputDeviceCategory);
+    QStringList devices = ListCaptureDevices(CLSID_AudioInputDeviceCategory);
+    // The system's own choice comes first. The raw devices of the sound cards, which come before it, are held by the
+    // sound server and cannot be opened beside it.
+    if (const qsizetype found = devices.indexOf(DefaultInputDevice()); found > 0)
+        devices.move(found, 0);
+    return devices;
 }

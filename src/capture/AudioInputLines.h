@@ -9,5 +9,5 @@
 QStringList ListAudioInputLines(const QString& device);
 /// Enables one line of the device; false when the device or the line is unknown.
 bool SelectAudioInputLine(const QString& device, const QString& line);
-/// The names of the sound input devices, as the capture graphs find them.
+/// The names of the sound input devices, as the capture graphs find them; the system's default first.
 QStringList ListAudioInputDevices();

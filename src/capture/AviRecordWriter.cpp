@@ -55,6 +55,11 @@ CAviRecordWriter::~CAviRecordWriter()
     Finish();
 }
 
+bool CAviRecordWriter::AwaitsPicture() const
+{
+    return m_state == FrameState::BeforeFirstFrame && m_format.HasVideo() && !IRecordingWriter::Failed() && !m_finished;
+}
+
 void CAviRecordWriter::Check(bool written)
 {
     if (!written && m_muxer)

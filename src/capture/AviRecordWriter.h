@@ -23,6 +23,8 @@ public:
     void WriteAudio(ByteSpan pcm) override;
     void Finish() override;
     size_t StagedAudioBytes() const override { return m_stager.Staged(); }
+    /// The file, and so the sound's place, is made at the first picture.
+    bool AwaitsPicture() const override;
 
 private:
     enum class FrameState { Closed, BeforeFirstFrame, Open };

@@ -87,9 +87,10 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
 
     const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
     grabber->Configure(format, monitoring, systemOnly, mono, slot, std::move(meter));
-    context.grabber = grabber.Get();
+    // The context's pointer is the graph's reference: it is taken only once the graph holds the filter.
     if (Failed(graph.AddFilter(*grabber, "CapGrabber")))
         return nullptr;
+    context.grabber = grabber.Get();
 
     IPin* grabberInput = GetInPin(*grabber, 0);
     bool connected = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/RecordingFile.h"
+#include "capture/RecordingWriter.h"
 #include "platform/base/Guid.h"
 #include "platform/base/Result.h"
 #include "platform/base/Time.h"
@@ -14,7 +15,7 @@ public:
 
     /// A stream is present when its sizes or its rate and channels are not 0. Writes the header and the first metadata.
     CFlvFileWriter(const QString& path, int width, int height, int sampleRate, int channels, double frameRate,
-                   QString creator = QStringLiteral("Melodra"));
+                   QString creator = RecordingFormat().creator);
     CFlvFileWriter(const CFlvFileWriter&) = delete;
     ~CFlvFileWriter();
 

@@ -28,7 +28,7 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
     if (output == Output::FlashVideo) {
         m_file = std::make_unique<CFlvFileWriter>(format.path, video ? format.width : 0, video ? format.height : 0,
                                                   audio ? format.sampleRate : 0, audio ? format.channels : 0,
-                                                  double(m_clock.FrameRate));
+                                                  double(m_clock.FrameRate), format.creator);
         if (m_file->Failure()) {
             Fail(*m_file->Failure());
             return;

@@ -6,6 +6,7 @@
 #include "content/Pictures.h"
 #include "platform/base/Thread.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -37,9 +38,17 @@ std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& for
 }
 
 CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRate)
-    : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f)), m_writer(MakeRecordingWriter(format))
+    : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f))
 {
+    const bool existed = QFileInfo::exists(format.path);
+    m_writer = MakeRecordingWriter(format);
     m_failed = m_writer->Failed();
+    // A recording that could not start leaves no file behind: its header alone would show in the list as a recording.
+    if (m_failed) {
+        m_writer->Finish();
+        if (!existed)
+            QFile::remove(format.path);
+    }
     m_encoder = std::thread([this] { EncodeJobs(); });
 }
 
@@ -90,6 +99,12 @@ int64_t CRecordWriter::FrameCount() const
 int64_t CRecordWriter::VideoFrameIndex() const
 {
     return m_videoFrameIndex;
+}
+
+bool CRecordWriter::AwaitsPicture() const
+{
+    CAutoLock lock(m_lock);
+    return m_writer->AwaitsPicture();
 }
 
 int64_t CRecordWriter::DroppedFrames() const

@@ -72,6 +72,9 @@ public:
     /// Frames that may wait for the encoder before a producer does.
     static constexpr int kQueuedFrames = 8;
 
+    /// Whether nothing is recorded, not even the sound, until a picture comes.
+    bool AwaitsPicture() const;
+
 private:
     /// A failure not reported yet, as a call to make once the lock is released.
     using FailureReport = std::function<void()>;

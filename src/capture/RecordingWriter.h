@@ -29,6 +29,8 @@ struct RecordingFormat {
     int audioKbps = 0;
     int videoKbps = 0;
     int frameRate = 0;
+    /// The producing program, as a Flash video's metadata names it.
+    QString creator = QStringLiteral("Melodra");
 
     bool HasVideo() const { return width > 0 && height > 0 && bitDepth > 0; }
     bool HasAudio() const { return sampleRate > 0 && channels > 0; }
@@ -45,6 +47,8 @@ public:
     /// Encodes what is staged, drains the encoders and completes the file. Once.
     virtual void Finish() = 0;
     virtual size_t StagedAudioBytes() const = 0;
+    /// Whether the writer has nowhere to put what it is given until the first picture comes.
+    virtual bool AwaitsPicture() const { return false; }
 
     AvClock& Clock() { return m_clock; }
     /// Set when the writer could not start, or stopped on a failure; it then writes nothing more.

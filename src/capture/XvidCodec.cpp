@@ -4,7 +4,9 @@
 
 namespace {
 
-/// B-frames in a packed bitstream show the wrong picture after a cut in common decoders, so there are none.
+/// No B-frames. The AVI file dates a frame only by its place in the stream, and a decoder that holds a reference
+/// frame back for a B-frame gives each picture the place of the chunk after its own: every picture shows a frame
+/// late, one beside each place that the clock rule skipped two frames late, and the last one not at all.
 constexpr int kMaxBFrames = 0;
 constexpr int kBQuantRatio = 150;
 constexpr int kBQuantOffset = 100;

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-/// MPEG-4 part 2 through Xvid: single-pass at the writer's bit rate, with B-frames in a packed bitstream, as the
-/// general-purpose preset of the unrestricted profile has it.
+/// MPEG-4 part 2 through Xvid: single-pass at the writer's bit rate, with the general-purpose preset of the
+/// unrestricted profile, in a packed bitstream with closed groups of pictures. Without B-frames, which the AVI time
+/// line cannot place.
 class CXvidCodec {
 public:
     CXvidCodec(int width, int height, int frameRate, int videoKbps);

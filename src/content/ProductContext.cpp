@@ -2,6 +2,7 @@
 
 #include "content/ContentTexts.h"
 #include "content/Desktop.h"
+#include "content/WorkFolders.h"
 #include "content/camera/VirtualCamera.h"
 #include "pixmap/PixCpu.h"
 #include "platform/base/Paths.h"
@@ -38,6 +39,9 @@ CProductContext::CProductContext(QString skinFile, Profile profile)
 CProductContext::~CProductContext()
 {
     g_context = nullptr;
+    // Thumbnails and cached downloads that nobody looked at for a week go; the player makes them again when asked.
+    for (const QString& folder : kRemakeableWorkFolders)
+        CleanWorkFolder(folder, true);
 }
 
 void CProductContext::OpenVirtualCameraSection()

@@ -154,7 +154,8 @@ bool mdrToolRightbarViewListPlaylist::IsAcceptableName(const QString& name, cons
     if (path.compare(DefaultPlaylistPath(), Qt::CaseInsensitive) == 0)
         return false;
     for (const auto& bar : m_bars)
-        if (bar.get() != renamed && bar->PlaylistPath().compare(path, Qt::CaseInsensitive) == 0)
+        if (bar.get() != renamed && !m_closed.contains(bar.get()) &&
+            bar->PlaylistPath().compare(path, Qt::CaseInsensitive) == 0)
             return false;
     // A file of that name that no window shows belongs to a closed playlist; it is not overwritten either.
     return renamed && renamed->PlaylistPath().compare(path, Qt::CaseInsensitive) == 0 ? true : !QFile::exists(path);
@@ -174,6 +175,8 @@ void mdrToolRightbarViewListPlaylist::DeletePlaylistWindow(QWidget* window)
     if (IPlaylistBar* bar = BarOf(window)) {
         QFile::remove(bar->PlaylistPath());
         bar->Window().hide();
+        // The bar stays for the run, but its name is free for a new playlist.
+        m_closed.insert(bar);
     }
 }
 

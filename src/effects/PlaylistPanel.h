@@ -3,6 +3,7 @@
 #include "effects/PlaylistBarInterface.h"
 #include "platform/ui/CommandRouter.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -88,4 +89,6 @@ private:
     QString m_tabCaption;
     IPlaylistBar* m_current = nullptr;
     std::vector<std::unique_ptr<IPlaylistBar>> m_bars;
+    /// Bars whose playlist was closed: hidden, their files deleted.
+    QSet<const IPlaylistBar*> m_closed;
 };

@@ -194,8 +194,10 @@ void myToolRightClientRecordListCtrl::AddFile(const QString& path)
     if (path.isEmpty())
         return;
     AppendItem(path);
-    if (count() > 0)
+    if (count() > 0) {
+        m_inView = indexFromItem(item(count() - 1));
         scrollToItem(item(count() - 1));
+    }
     m_refresher.Refresh();
 }
 
@@ -252,8 +254,10 @@ void myToolRightClientRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
 void myToolRightClientRecordListCtrl::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
+    // The first item, unless a file was added since the list filled: the grid lays the list out again after a
+    // recording stops, and that must not take the new file out of view.
     if (count() > 0)
-        scrollToItem(item(0));
+        scrollTo(m_inView.isValid() ? QModelIndex(m_inView) : indexFromItem(item(0)));
     m_refresher.Refresh();
 }
 

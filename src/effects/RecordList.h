@@ -6,6 +6,7 @@
 #include "effects/PlaylistBarInterface.h"
 
 #include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QTimer>
 
 /// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
@@ -87,6 +88,8 @@ private:
     QSet<QString> m_listed;
     /// Counts the fills begun: a fill that finds a newer one begun while it let events run stops.
     uint64_t m_fillNumber = 0;
+    /// The item that a resize keeps in view: the newest file added, else the first.
+    QPersistentModelIndex m_inView;
 };
 
 /// The list as the grid places it over itself.

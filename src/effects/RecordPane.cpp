@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -33,6 +34,8 @@ const QString kWorkFolderName = QStringLiteral("WorkFolder");
 const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
+/// What a Flash video's metadata names as its maker.
+const QString kCreatorName = QStringLiteral("MetaDataCreator");
 
 /// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
 /// choice is the index, so an entry keeps its place.
@@ -206,14 +209,22 @@ void myToolRightClientRecord::CreateToolBar()
     m_toolBar = new QWidget(this);
     m_toolBar->setObjectName(QStringLiteral("recordToolBar"));
     m_toolBar->setProperty("controlId", 0xE800);
-    auto* layout = new QHBoxLayout(m_toolBar);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    // The buttons with captions make a group of their own, which goes onto a second row when the pane is too narrow
+    // for one.
+    m_toolBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolBar);
+    m_toolBarLayout->setContentsMargins(2, 2, 2, 2);
+    m_toolBarLayout->setSpacing(2);
+    QHBoxLayout* rows[2] = {new QHBoxLayout, new QHBoxLayout};
+    for (QHBoxLayout* row : rows) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        m_toolBarLayout->addLayout(row);
+    }
     const auto separator = [&] {
         auto* line = new QFrame(m_toolBar);
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(line);
+        rows[0]->addWidget(line);
     };
     struct Entry {
         int command;
@@ -237,10 +248,17 @@ void myToolRightClientRecord::CreateToolBar()
         button->setIcon(PanelIcon(entry.icon));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
-        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kRecordCommand || entry.command == kPauseCommand);
-        layout->addWidget(button);
+        if (entry.command == kPauseCommand) {
+            // Room for either caption, so that the bar stays as it is laid out.
+            button->setText(Tr(kContinueText));
+            const int wider = button->sizeHint().width();
+            button->setText(Tr(*entry.text));
+            button->setMinimumWidth(std::max(wider, button->sizeHint().width()));
+        }
+        rows[entry.caption ? 1 : 0]->addWidget(button);
         m_buttons[entry.command] = button;
         if (entry.command == kPlayCommand) {
             connect(button, &QToolButton::clicked, this, [this] {
@@ -259,7 +277,8 @@ void myToolRightClientRecord::CreateToolBar()
         if (entry.command == kPlayCommand || entry.command == kDeleteCommand || entry.command == kPhotoCommand)
             separator();
     }
-    layout->addStretch(1);
+    for (QHBoxLayout* row : rows)
+        row->addStretch(1);
 }
 
 myToolRightClientRecordListCtrl* myToolRightClientRecord::RecordList() const
@@ -482,6 +501,7 @@ void myToolRightClientRecord::StartRecording()
     format.audioKbps = kAudioKbps;
     format.videoKbps = (std::clamp(quality, 0, 2) + 1) * 320;
     format.frameRate = int(camera.frameRate);
+    format.creator = Settings().ReadString(kSettingsSection, kCreatorName, format.creator);
     const bool video = BoolItem(kRecordVideoId);
     if (video) {
         format.width = camera.width;
@@ -547,6 +567,7 @@ void myToolRightClientRecord::StartRecording()
     }
     m_path = path;
     m_lastSeconds = -1;
+    m_ticksWithoutPicture = 0;
     m_guard = RecordingGuard();
     m_statusTimer.start();
     m_grid->FindItem(kFileId)->SetValue(m_path);
@@ -631,6 +652,8 @@ void myToolRightClientRecord::OnSystemMixLost()
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
     SetStatus(text);
+    // Also for whoever watches the program from outside.
+    std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
     auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("recordFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -681,14 +704,25 @@ void myToolRightClientRecord::OnStatusTimer()
     RecorderSlot& slot = product.Recording.preview;
     int64_t frames = 0;
     int frameRate = 0;
+    bool awaitsPicture = false;
     {
         CAutoLock lock(slot.lock);
         const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
-        if (!recorder || recorder->Format().frameRate == 0)
+        if (!recorder)
             return;
+        awaitsPicture = slot.state.IsRecording() && recorder->AwaitsPicture();
         frames = recorder->VideoFrameIndex();
         frameRate = recorder->Format().frameRate;
     }
+    // Without a picture such a recording throws its sound away too; the user hears of it now, not at the stop. The
+    // stop shows the recorder's own report.
+    m_ticksWithoutPicture = awaitsPicture ? m_ticksWithoutPicture + 1 : 0;
+    if (m_ticksWithoutPicture * m_statusTimer.interval() >= kPictureWaitMs) {
+        StopRecording(false);
+        return;
+    }
+    if (frameRate == 0)
+        return;
     const int64_t seconds = frames / frameRate;
     if (seconds == m_lastSeconds)
         return;
@@ -734,6 +768,12 @@ void myToolRightClientRecord::paintEvent(QPaintEvent*)
 void myToolRightClientRecord::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Wide enough, the groups share one row.
+    m_toolBarLayout->setDirection(QBoxLayout::LeftToRight);
+    m_toolBarLayout->invalidate();
+    const bool oneRow = m_toolBar->sizeHint().width() <= width();
+    m_toolBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_toolBarLayout->invalidate();
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     m_grid->setGeometry(0, 0, width(), std::max(0, height() - barHeight));

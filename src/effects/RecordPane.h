@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QBoxLayout;
 class QToolButton;
 class CPropertyGrid;
 
@@ -38,6 +39,8 @@ public:
     static constexpr int kTaskId = 33339;
     static constexpr int kTaskIcon = 24752;
     static constexpr int kStatusTimerId = 24324;
+    /// How long a recording that can record nothing before its first picture waits for one.
+    static constexpr int kPictureWaitMs = 5000;
 
     enum ItemId {
         kRecordVideoId = 24824,
@@ -128,6 +131,7 @@ private:
     const RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
     QWidget* m_toolBar = nullptr;
+    QBoxLayout* m_toolBarLayout = nullptr;
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemRecordListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
@@ -140,4 +144,6 @@ private:
     bool m_audioGraphRunning = false;
     /// Counts the recorders made, so that each failure report names its own.
     uint64_t m_recordingNumber = 0;
+    /// Of the status timer, while a recording that needs a picture to begin has waited for one.
+    int m_ticksWithoutPicture = 0;
 };

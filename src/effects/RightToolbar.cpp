@@ -22,7 +22,8 @@ constexpr int kShowHideWidth = 18;
 constexpr QColor kBarColour(0x17, 0x1b, 0x22);
 constexpr QColor kEdgeColour(0x30, 0x38, 0x46);
 
-/// The bar's colours, which its children take: dark, like the picture beside it, with the selection in blue.
+/// The bar's colours, which its children take: dark, like the picture beside it, with the selection in the violet of
+/// the skin's selected rows.
 void SetDarkLook(QWidget& bar)
 {
     QPalette palette = bar.palette();
@@ -38,7 +39,7 @@ void SetDarkLook(QWidget& bar)
     set(QPalette::Text, QColor(0xe8, 0xea, 0xef), QColor(0x6b, 0x73, 0x80));
     set(QPalette::Button, QColor(0x1f, 0x25, 0x2e));
     set(QPalette::ButtonText, QColor(0xd6, 0xdb, 0xe4), QColor(0x6b, 0x73, 0x80));
-    set(QPalette::Highlight, QColor(0x2f, 0x5d, 0x9e));
+    set(QPalette::Highlight, QColor(0x5d, 0x3d, 0xa4));
     set(QPalette::HighlightedText, Qt::white);
     set(QPalette::Light, QColor(0x2a, 0x31, 0x3c));
     set(QPalette::Midlight, QColor(0x26, 0x2d, 0x38));
@@ -51,7 +52,7 @@ void SetDarkLook(QWidget& bar)
     bar.setStyleSheet(QStringLiteral(
         "QToolButton#taskItem { text-align: left; padding: 3px 6px; border: none; border-radius: 3px; color: #d6dbe4; }"
         "QToolButton#taskItem:hover { background: #262d38; }"
-        "QToolButton#taskItem:checked { background: #2f5d9e; color: white; }"
+        "QToolButton#taskItem:checked { background: #5d3da4; color: white; }"
         "QToolButton#taskGroupHeader { font-weight: bold; border: none; padding: 5px 4px; background: #1f252e;"
         " color: #e8eaef; }"
         "QToolButton#showHideButton { border: none; background: #1f252e; }"

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 /// A small picture of lines, for a list; with a plus for the entry that makes a new one.
@@ -145,8 +147,10 @@ void mdrToolRightbarViewTask::customEvent(QEvent* event)
         return;
     }
     const TASK_ITEM_PARAM& param = static_cast<TaskItemEvent*>(event)->Param();
-    // A window that went away while the entry travelled gets no entry.
-    if (param.window.isNull() && param.text.isEmpty())
+    // A window or a group that went away while the entry travelled gets no entry.
+    const auto& groups = m_taskPanel.Groups();
+    if (param.window.isNull() ||
+        std::ranges::none_of(groups, [&](const auto& group) { return group.get() == param.group; }))
         return;
     if (CTaskPanelItem* item = AddTaskItem(param.group, int(param.captionId), param.icon, param.window)) {
         item->SetCaption(param.text);

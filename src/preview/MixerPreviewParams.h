@@ -2,6 +2,7 @@
 
 #include "content/EffectSelection.h"
 
+#include <atomic>
 #include <cstdint>
 
 /// Names a source while it is attached to the mixer. Never 0, and never used again.

@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 /// The resources of the post-processing shaders, in the order of the list of 3D effects.
@@ -205,6 +207,14 @@ void DetachSessionGraphById(SourceId id)
 {
     if (const auto mixing = g_mixing.Get(); mixing && id)
         mixing->session.DetachGraphById(id);
+}
+
+bool IsMainPicturePresent()
+{
+    constexpr SourceKind kMainPictures[] = {SourceKind::Player, SourceKind::ScreenCapture, SourceKind::Slide,
+                                            SourceKind::SlideMask, SourceKind::Background};
+    static_assert(std::ranges::all_of(kMainPictures, IsMainPicture));
+    return std::ranges::any_of(kMainPictures, IsSessionKindPresent);
 }
 
 bool IsSessionKindPresent(SourceKind kind)

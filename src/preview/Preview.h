@@ -35,6 +35,8 @@ HRESULT DetachGraphFromSession(IGraphBuilder* graph);
 void DetachSessionGraphById(SourceId id);
 
 bool IsSessionKindPresent(SourceKind kind);
+/// Whether a source holds the bottom layer: a film, a capture, a slide or the background.
+bool IsMainPicturePresent();
 /// What the renderers of attached graphs hand their pictures to, so that the owner of a graph can stand in between.
 /// Null while there is no session.
 ComPtr<IVMRSurfaceAllocator9> GetSessionPresenter();

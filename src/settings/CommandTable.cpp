@@ -157,16 +157,23 @@ static uint32_t ApplicationKeyOf(int key)
     }
 }
 
-Command CommandOfKey(const CommandTable& table, const QKeyEvent& press)
+std::vector<Command> CommandsOfKey(const CommandTable& table, const QKeyEvent& press)
 {
     const auto found = std::ranges::find_if(table, [&](const wmcmd& binding) { return binding.Matches(press); });
     if (found != table.end())
-        return found->cmd;
-    // A media key acts as the command that its application command is bound to.
+        return {found->cmd};
+    // A media key acts as every command that its application command is bound to.
     const uint32_t application = ApplicationKeyOf(press.key());
-    if (application == 0)
-        return Command::None;
-    const auto bound =
-        std::ranges::find_if(table, [&](const wmcmd& binding) { return uint32_t(binding.AppCommand) == application; });
-    return bound != table.end() ? bound->cmd : Command::None;
+    std::vector<Command> commands;
+    if (application != 0)
+        for (const wmcmd& binding : table)
+            if (uint32_t(binding.AppCommand) == application && binding.cmd != Command::None)
+                commands.push_back(binding.cmd);
+    return commands;
+}
+
+Command CommandOfKey(const CommandTable& table, const QKeyEvent& press)
+{
+    const std::vector<Command> commands = CommandsOfKey(table, press);
+    return commands.empty() ? Command::None : commands.front();
 }

@@ -68,3 +68,5 @@ wmcmd* FindCommand(CommandTable& table, Command command);
 /// By the key, else, for a keyboard's media key, by the application command it stands for. `Command::None` when the
 /// key is bound to nothing.
 Command CommandOfKey(const CommandTable& table, const QKeyEvent& press);
+/// What a key press runs: the command of its key, else every command bound to the media key's application command.
+std::vector<Command> CommandsOfKey(const CommandTable& table, const QKeyEvent& press);

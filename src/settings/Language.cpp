@@ -2,6 +2,8 @@
 
 #include "settings/Settings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kLanguageLibraries[] = {
@@ -19,10 +21,13 @@ QString GetLanguageDllName(int index)
     return QString::fromLatin1(kLanguageLibraries[index - 1]);
 }
 
+bool IsBuiltInLanguage(int index)
+{
+    return std::ranges::find(kBuiltInLanguages, UiLanguage(index)) != std::end(kBuiltInLanguages);
+}
+
 void SetLanguage(AppSettings& settings, int index)
 {
     // Simplified and Traditional Chinese are built in; the other libraries are not shipped.
-    const auto wanted = UiLanguage(index);
-    const bool builtIn = wanted == UiLanguage::SimplifiedChinese || wanted == UiLanguage::TraditionalChinese;
-    settings.InterfaceLanguage = SetUiLanguage(builtIn ? wanted : UiLanguage::English);
+    settings.InterfaceLanguage = SetUiLanguage(IsBuiltInLanguage(index) ? UiLanguage(index) : UiLanguage::English);
 }

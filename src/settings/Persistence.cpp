@@ -2,6 +2,7 @@
 
 #include "platform/base/Paths.h"
 #include "settings/Language.h"
+#include "settings/PositionSaver.h"
 #include "settings/Settings.h"
 #include "util/Text.h"
 
@@ -450,24 +451,6 @@ void LoadPositions(AppSettings& s, const Profile& store)
     s.ResetPositions();
 }
 
-void WritePositions(const AppSettings& s, Profile& store)
-{
-    // The positions are history; with neither that nor remembering asked for, what is stored stays.
-    if (s.KeepHistory || s.RememberDVDPos) {
-        for (int i = 0; i < kRememberedPositions; ++i) {
-            const ByteSpan bytes(reinterpret_cast<const uint8_t*>(&s.DvdPositions[i]), sizeof(DvdPosition));
-            store.WriteString(kSettings, QString("DVD Position %1").arg(i), BytesToHexText(bytes).toLower());
-        }
-    }
-    if (s.KeepHistory || s.RememberFilePos) {
-        for (int i = 0; i < kRememberedPositions; ++i) {
-            store.WriteString(kSettings, QString("File Name %1").arg(i), s.FilePositions[i].File);
-            store.WriteString(kSettings, QString("File Position %1").arg(i),
-                              QString::number(qlonglong(s.FilePositions[i].Position)));
-        }
-    }
-}
-
 void LoadRecentList(CRecentFileAndURLList& list, const Profile& store)
 {
     list.names.clear();
@@ -491,7 +474,7 @@ void ApplyPriority(ProcessPriority priority)
     setpriority(PRIO_PROCESS, 0, priority == ProcessPriority::AboveNormal ? -5 : 0);
 }
 
-/// Reads a word of a stored command: a plain one, or one in quotes that may hold blanks.
+/// Reads a word of a stored command: a plain one, or one in quotes that may hold blanks, and quotes written twice.
 std::optional<QString> NextWord(const QString& text, qsizetype& at)
 {
     while (at < text.size() && text[at] == u' ')
@@ -500,12 +483,19 @@ std::optional<QString> NextWord(const QString& text, qsizetype& at)
         return std::nullopt;
     qsizetype end = at;
     if (text[at] == u'"') {
-        end = text.indexOf(u'"', at + 1);
-        if (end < 0)
-            return std::nullopt;
-        QString word = text.mid(at + 1, end - at - 1);
-        at = end + 1;
-        return word;
+        QString word;
+        for (end = at + 1; end < text.size(); ++end) {
+            if (text[end] != u'"') {
+                word += text[end];
+            } else if (end + 1 < text.size() && text[end + 1] == u'"') {
+                word += u'"';
+                ++end;
+            } else {
+                at = end + 1;
+                return word;
+            }
+        }
+        return std::nullopt;
     }
     while (end < text.size() && text[end] != u' ')
         ++end;
@@ -546,6 +536,7 @@ HRESULT StoreSettingsToIni()
 {
     if (IsUsingIni())
         return S_FALSE;
+    PositionSaver::Instance().Settle();
     Profile ini = Profile::InIniFile(IniPath());
     RETURN_IF_FAILED(CopyTree(KeyStore::Current(), kProgramKey, ini.Keys(), {}));
     StoreInUse() = std::move(ini);
@@ -556,6 +547,7 @@ HRESULT StoreSettingsToRegistry()
 {
     if (StoreInUse() && !IsUsingIni())
         return S_FALSE;
+    PositionSaver::Instance().Settle();
     if (StoreInUse()) {
         KeyStore& keys = KeyStore::Current();
         RETURN_IF_FAILED(CopyTree(StoreInUse()->Keys(), {}, keys, kProgramKey));
@@ -579,7 +571,7 @@ QString CommandModText(const wmcmd& command)
         .arg(int(command.cmd))
         .arg(command.fVirt, 0, 16)
         .arg(command.key, 0, 16)
-        .arg(command.RemoteName)
+        .arg(QString(command.RemoteName).replace(u'"', QStringLiteral("\"\"")))
         .arg(command.RemoteRepeat)
         .arg(int(command.MouseAction))
         .arg(int(command.AppCommand));
@@ -642,6 +634,7 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
 {
     if (!s.Initialized)
         return S_FALSE;
+    PositionSaver::Instance().Settle();
     return store.Batch([&] {
         Exchange e(store, true);
         ExchangeStoredFields(s, e);
@@ -650,7 +643,7 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
         e.Int("InterfaceLanguage", s.InterfaceLanguage);
         e.Bool("Remember DVD Pos", s.RememberDVDPos);
         e.Bool("Remember File Pos", s.RememberFilePos);
-        WritePositions(s, store);
+        WritePositions(RememberedPositions::Of(s), store);
         e.Bool("LastFullScreen", s.LastFullScreen);
         SaveFilterOverrides(s, store);
         store.DeleteSection(kPresets);
@@ -670,11 +663,6 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
             store.WriteInt({}, {}, flip == 0 ? 1 : 0);
         }
     });
-}
-
-HRESULT SaveRememberedPositions(const AppSettings& settings, Profile& store)
-{
-    return store.Batch([&] { WritePositions(settings, store); });
 }
 
 void AppSettings::UpdateData(bool save)

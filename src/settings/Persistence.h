@@ -32,8 +32,6 @@ inline const QString kForcedSettingsKey = kProgramKey + QStringLiteral("\\Settin
 /// `AppSettings::UpdateData` on a store of the caller's choice, for tests and tools.
 void LoadSettings(AppSettings& settings, Profile& store);
 HRESULT SaveSettings(AppSettings& settings, Profile& store);
-/// Writes the remembered disc and file positions alone, so that a player that is killed loses little.
-HRESULT SaveRememberedPositions(const AppSettings& settings, Profile& store);
 
 /// The stored text of a changed command, such as `889 b 20 "Play Pause" 5 1 14`.
 struct wmcmd;

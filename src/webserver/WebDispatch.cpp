@@ -10,10 +10,15 @@
 
 #include <zlib.h>
 
+#include <array>
+
 QByteArray BuiltInResource(const QString& name);
 bool IsBuiltInDownload(const QByteArray& requestPath);
 
 namespace {
+
+/// Files of the web root above this size are not served.
+constexpr qint64 kLargestServedFile = 64 * 1024 * 1024;
 
 constexpr const char* kNoCache = "Expires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
                                  "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\n"
@@ -108,23 +113,34 @@ bool AcceptsGzip(const WebRequest& request)
     return false;
 }
 
-/// The body as one gzip member at level 9; empty when zlib fails.
+/// The body as one gzip member at level 9; empty when zlib fails. Fed in pieces, since zlib counts in 32 bits.
 std::optional<QByteArray> Gzip(const QByteArray& body)
 {
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
     z_stream stream{};
     if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size())) + 32), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
-    stream.avail_in = uInt(body.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    const auto written = qsizetype(stream.total_out);
+    QByteArray out;
+    std::array<char, 64 * 1024> buffer;
+    int result = Z_OK;
+    for (qsizetype done = 0; result == Z_OK;) {
+        const qsizetype piece = std::min(kPiece, body.size() - done);
+        const int flush = done + piece == body.size() ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData() + done));
+        stream.avail_in = uInt(piece);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            result = deflate(&stream, flush);
+            out.append(buffer.data(), qsizetype(buffer.size() - stream.avail_out));
+        } while (result == Z_OK && stream.avail_out == 0);
+        done += piece - qsizetype(stream.avail_in);
+        if (result == Z_BUF_ERROR && flush == Z_NO_FLUSH)
+            result = Z_OK;
+    }
     deflateEnd(&stream);
     if (result != Z_STREAM_END)
         return std::nullopt;
-    out.resize(written);
     return out;
 }
 
@@ -193,7 +209,10 @@ bool CWebServer::LoadPageResource(const QString& resource, QByteArray& body, con
     QString local;
     QByteArray address;
     if (MapUrlToLocalPath(requestPath, local, address) && QFileInfo(local).isFile()) {
+        // A reply is held whole while it is sent, and the server thread serves everyone: a film is not a page.
         QFile file(local);
+        if (file.size() > kLargestServedFile)
+            return false;
         if (file.open(QIODevice::ReadOnly)) {
             body = file.readAll();
             return body.size() == file.size();

@@ -100,6 +100,16 @@ QByteArray FileRow(const QFileInfo& file)
            "K</nobr></td>\r\n<td class=\"filedate\">" + DateText(file) + "</td></tr>\r\n";
 }
 
+/// The reply while the window does not answer: a remote control must not take it for a player with nothing loaded.
+bool PlayerUnavailable(WebReply& reply)
+{
+    reply.header = "HTTP/1.0 503 Service Unavailable\r\nRetry-After: 1\r\n";
+    reply.contentType = "text/plain";
+    reply.body = "The player does not answer.\r\n";
+    reply.raw = true;
+    return true;
+}
+
 } // namespace
 
 bool CWebClientSocket::ServeIndex(WebReply& reply)
@@ -176,8 +186,11 @@ bool CWebClientSocket::ServeBrowser(WebReply& reply)
 
 bool CWebClientSocket::ServeControls(WebReply& reply)
 {
-    const WebPlayerState state =
-        m_server.Player().Get([this] { return m_server.PlayerObject().State(); }).value_or(WebPlayerState{});
+    const std::optional<WebPlayerState> answered =
+        m_server.Player().Get([this] { return m_server.PlayerObject().State(); });
+    if (!answered)
+        return PlayerUnavailable(reply);
+    const WebPlayerState& state = *answered;
     const QByteArray file = state.currentFile.toUtf8();
     const QByteArray folder = state.currentFile.isEmpty() || state.currentFile.contains("://")
                                   ? QByteArray()
@@ -257,8 +270,11 @@ bool CWebClientSocket::ServeCommand(WebReply& reply)
 
 bool CWebClientSocket::ServeStatus(WebReply& reply)
 {
-    const WebPlayerState state =
-        m_server.Player().Get([this] { return m_server.PlayerObject().State(); }).value_or(WebPlayerState{});
+    const std::optional<WebPlayerState> answered =
+        m_server.Player().Get([this] { return m_server.PlayerObject().State(); });
+    if (!answered)
+        return PlayerUnavailable(reply);
+    const WebPlayerState& state = *answered;
     const int64_t position = state.position / kUnitsPerMillisecond;
     const int64_t duration = state.duration / kUnitsPerMillisecond;
     reply.body = "OnStatus('" + EscapeScriptText(state.title.toUtf8()) + "', '" +

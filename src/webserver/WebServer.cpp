@@ -200,7 +200,14 @@ CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port)
         m_listener = -1;
         return;
     }
+    // Without its wake-up the thread could never be told to end.
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        close(m_listener);
+        m_listener = -1;
+        return;
+    }
     m_thread = std::thread([this] { ServerThread(); });
 }
 

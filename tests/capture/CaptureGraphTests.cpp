@@ -1,4 +1,5 @@
 #include "Scene.h"
+#include "capture/AudioInputLines.h"
 #include "capture/CaptureGraphs.h"
 #include "content/GraphWiring.h"
 #include "platform/graph/ClassIds.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 
 #include <cstring>
 
@@ -122,6 +124,10 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
 
     const QStringList devices = ListCaptureDevices(CLSID_AudioInputDeviceCategory);
     ASSERT_TRUE(devices.contains("default")) << devices.join(", ").toStdString();
+    // The panes offer the sound server's own choice first, wherever the system lists it.
+    const QStringList offered = ListAudioInputDevices();
+    EXPECT_EQ(offered.value(0).toStdString(), "default") << offered.join(", ").toStdString();
+    EXPECT_EQ(QSet(offered.begin(), offered.end()), QSet(devices.begin(), devices.end()));
     for (const QString& device : devices) {
         const ComPtr<IBaseFilter> filter = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
         const auto lines = ComQuery<IAudioInputLines>(filter);

@@ -74,6 +74,16 @@ protected:
             recorder->Sync();
     }
 
+    /// Starts an AVI recording of the picture alone.
+    void StartAviWithoutSound()
+    {
+        Show();
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+        GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
+        m_pane.OnRecordRecord();
+        ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    }
+
     template <class Item>
     Item& GridItem(int id)
     {
@@ -231,16 +241,42 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
 }
 
+TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAviWithoutSound());
+    RecorderSlot& slot = m_product.Recording.preview;
+    const QString path = m_pane.CurrentPath();
+    const int ticks = myToolRightClientRecord::kPictureWaitMs / 200;
+    // Paused, it waits for nothing.
+    m_pane.OnRecordPause();
+    for (int tick = 0; tick < 2 * ticks; ++tick)
+        m_pane.OnStatusTimer();
+    m_pane.OnRecordPause();
+    for (int tick = 1; tick < ticks; ++tick)
+        m_pane.OnStatusTimer();
+    ASSERT_TRUE(slot.state.IsRecording());
+    m_pane.OnStatusTimer();
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_TRUE(m_pane.StatusText().contains(path)) << m_pane.StatusText().toStdString();
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // One whose pictures come is left alone.
+    m_pane.OnRecordRecord();
+    const Scene scene;
+    Feed(scene, 0, 1);
+    for (int tick = 0; tick < 2 * ticks; ++tick)
+        m_pane.OnStatusTimer();
+    EXPECT_TRUE(slot.state.IsRecording());
+    m_pane.OnRecordStop();
+}
+
 TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
 {
-    Show();
-    RecorderSlot& slot = m_product.Recording.preview;
-    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
-    GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
     // An AVI recording that never got a picture fails at its stop, and its report is still queued when the next
     // recording starts.
-    m_pane.OnRecordRecord();
-    ASSERT_TRUE(slot.state.IsRecording());
+    ASSERT_NO_FATAL_FAILURE(StartAviWithoutSound());
+    RecorderSlot& slot = m_product.Recording.preview;
     const QString first = m_pane.CurrentPath();
     m_pane.OnRecordStop();
     EXPECT_TRUE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
@@ -306,6 +342,61 @@ TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
         EXPECT_EQ(list.item(row)->text(), QString("%1.flv").arg(QChar('a' + row)));
     list.AddFile(m_folder + "/c.flv");
     EXPECT_EQ(list.count(), 3);
+}
+
+TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
+{
+    Show();
+    const auto button = [&](int command) { return m_pane.ToolButton(command); };
+    for (const int width : {200, 420}) {
+        m_pane.resize(width, 700);
+        QCoreApplication::processEvents();
+        for (const int command : {myToolRightClientRecord::kRecordCommand, myToolRightClientRecord::kPauseCommand,
+                                  myToolRightClientRecord::kStopCommand}) {
+            QToolButton& shown = *button(command);
+            EXPECT_NE(shown.toolButtonStyle(), Qt::ToolButtonIconOnly);
+            // Each has room for its caption, and all lie inside the pane.
+            EXPECT_GE(shown.width(), shown.fontMetrics().horizontalAdvance(shown.text())) << width;
+            EXPECT_LE(shown.mapTo(&m_pane, QPoint(shown.width(), 0)).x(), width) << width;
+        }
+        const auto place = [&](int command) {
+            return QRect(button(command)->mapTo(&m_pane, QPoint()), button(command)->size());
+        };
+        const bool oneRow = place(myToolRightClientRecord::kRecordCommand).top() <
+                            place(myToolRightClientRecord::kPlayCommand).bottom();
+        EXPECT_EQ(oneRow, width > 300) << width;
+    }
+    // The pause button holds the caption that says it continues.
+    Show();
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    m_pane.OnRecordRecord();
+    m_pane.OnRecordPause();
+    QToolButton& pause = *button(myToolRightClientRecord::kPauseCommand);
+    EXPECT_EQ(pause.text(), "Continue");
+    EXPECT_GE(pause.width(), pause.fontMetrics().horizontalAdvance("Continue"));
+    m_pane.OnRecordStop();
+}
+
+TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
+{
+    for (int i = 0; i < 60; ++i)
+        Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 60);
+    const auto inView = [&](int row) {
+        return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
+    };
+    EXPECT_TRUE(inView(0));
+    Touch(m_folder + "/new.flv", "data");
+    list.AddFile(m_folder + "/new.flv");
+    ASSERT_TRUE(inView(60));
+    EXPECT_FALSE(inView(0));
+    for (const int height : {650, 720}) {
+        m_pane.resize(320, height);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inView(60)) << height;
+    }
 }
 
 TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)

@@ -70,6 +70,21 @@ TEST(Recorder, RefusesAFolderThatCannotBeWritten)
     }
 }
 
+TEST(Recorder, AStartThatFailsLeavesNoFile)
+{
+    const Scene scene;
+    // The picture encoders take even sizes only; the file may be made before the encoders are asked.
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
+        const QString path = ScratchPath(QString("odd size.") + extension);
+        QFile::remove(path);
+        RecordingFormat format = scene.Format(kind, path);
+        --format.width;
+        RecorderSlot slot;
+        EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(format, 25)).has_value()) << kind;
+        EXPECT_FALSE(QFile::exists(path)) << kind;
+    }
+}
+
 TEST(Recorder, StopsOnAFullDiskAndKeepsWhatWasRecorded)
 {
     const Scene scene;

@@ -138,6 +138,23 @@ TEST(RecordingKindsTable, WritesWhatEachKindNames)
     }
 }
 
+TEST(FlashVideoRecording, NamesTheMakerThatTheFormatGives)
+{
+    const Scene scene;
+    const QString path = ScratchPath("maker.flv");
+    RecordingFormat format = scene.Format("FLV ", path);
+    format.creator = "Karaoke Night";
+    {
+        CRecordWriter recorder(format, 25);
+        const Bytes picture = scene.Picture(0);
+        recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+    }
+    const QString said = QString::fromUtf8(
+        RunProcess({"ffprobe", "-v", "error", "-show_entries", "format_tags=metadatacreator", "-of", "csv=p=0", path})
+            .output);
+    EXPECT_EQ(said.trimmed(), "Karaoke Night");
+}
+
 TEST(RecordingKindsTable, RefusesWhatItCannotRecord)
 {
     const Scene scene;

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <numeric>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -85,13 +85,13 @@ struct PanePlaces {
     static constexpr QPoint kCodecList{-190, 138};
     static constexpr QPoint kFirstListEntry{-289, 436};
     static constexpr QPoint kRecordFolder{-219, 318};
-    static constexpr int kToolBarFromBottom = 18;
-    static constexpr int kPlay = -327;
-    static constexpr int kDelete = -296;
-    static constexpr int kPhoto = -265;
-    static constexpr int kRecord = -234;
-    static constexpr int kPause = -200;
-    static constexpr int kStop = -165;
+    /// The tool bar's buttons, from the right and the bottom: the ones with captions on its lower row.
+    static constexpr QPoint kPlay{-325, 60};
+    static constexpr QPoint kDelete{-295, 60};
+    static constexpr QPoint kPhoto{-264, 60};
+    static constexpr QPoint kRecord{-309, 26};
+    static constexpr QPoint kPause{-243, 26};
+    static constexpr QPoint kStop{-184, 26};
 };
 
 class Recording : public testing::Test {
@@ -120,10 +120,10 @@ protected:
 
     /// A place given from the right edge and the top of the window, in the window's own coordinates.
     QPoint Place(QPoint fromRight) const { return {player->WindowRect().width() + fromRight.x(), fromRight.y()}; }
-    QPoint ToolButton(int fromRight) const
+    QPoint ToolButton(QPoint fromRightAndBottom) const
     {
         const QRect window = player->WindowRect();
-        return {window.width() + fromRight, window.height() - PanePlaces::kToolBarFromBottom};
+        return {window.width() + fromRightAndBottom.x(), window.height() - fromRightAndBottom.y()};
     }
     void ClickAt(QPoint fromRight) const { ClickWindow(Place(fromRight)); }
     /// Gives when the click was made.
@@ -137,7 +137,7 @@ protected:
         std::this_thread::sleep_for(700ms);
         return clicked;
     }
-    std::chrono::steady_clock::time_point Press(int button) const { return ClickWindow(ToolButton(button)); }
+    std::chrono::steady_clock::time_point Press(QPoint button) const { return ClickWindow(ToolButton(button)); }
 
     /// Types a folder into the pane's "Record Folder" field.
     void ChooseRecordFolder(const QString& folder) const
@@ -174,6 +174,16 @@ protected:
         return RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(player->Id()),
                            "--name", "^Recording$"})
                    .exitCode == 0;
+    }
+
+    /// The record pane's last message, as it also says it on its standard error.
+    QString MessageText() const
+    {
+        const QStringList said = player->Said();
+        for (auto line = said.rbegin(); line != said.rend(); ++line)
+            if (line->contains("record", Qt::CaseInsensitive))
+                return *line;
+        return {};
     }
 
     /// Answers the message box with its default button.
@@ -268,23 +278,26 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
     // A flash every two seconds of the time that was recorded; the first and the last may be cut.
     ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
-    // One flash alone may fall up to a frame late, since the preview samples the film on a clock of its own; so where
-    // flash and beep stand is the mean of ten flashes running, compared with where they stood over the first quarter.
-    constexpr size_t kRun = 10;
-    const auto mean = [&](size_t first, size_t count) {
-        return std::accumulate(lags.begin() + ptrdiff_t(first), lags.begin() + ptrdiff_t(first + count), 0.0) /
-               double(count);
-    };
-    const double start = mean(0, std::max(kRun, lags.size() / 4));
+    // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
+    // on a clock of its own and any one flash may fall up to a frame late. Every flash stays within a frame and an
+    // audio block of that.
+    std::vector<double> first(lags.begin(), lags.begin() + ptrdiff_t(std::min<size_t>(5, lags.size())));
+    std::nth_element(first.begin(), first.begin() + ptrdiff_t(first.size() / 2), first.end());
+    const double start = first[first.size() / 2];
     const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
     std::string seen;
     for (const double lag : lags)
         seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
     double worst = 0;
-    for (size_t first = 0; first + kRun <= lags.size(); first += kRun / 2)
-        worst = std::max(worst, std::abs(mean(first, kRun) - start));
-    EXPECT_LE(worst, allowed) << "flash after beep, in ms: " << seen;
-    if (worst > allowed)
+    std::string moved;
+    for (size_t i = 0; i < lags.size(); ++i) {
+        worst = std::max(worst, std::abs(lags[i] - start));
+        if (std::abs(lags[i] - start) > allowed)
+            moved += std::to_string(i) + ' ';
+    }
+    EXPECT_EQ(moved, "") << "these flashes moved from " << start * 1000 << " ms by more than " << allowed * 1000
+                         << " ms; flash after beep, in ms: " << seen;
+    if (!moved.empty())
         QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
     std::fprintf(
         stderr,
@@ -368,6 +381,48 @@ TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
     EXPECT_LE(length, recorded + 4);
 }
 
+/// Waits until the process has ended (and is only waiting to be reaped).
+bool WaitForEnd(pid_t process, std::chrono::seconds timeout)
+{
+    return WaitUntil(
+        [process] {
+            QFile stat(QString("/proc/%1/stat").arg(process));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            // The state follows the name, which is in parentheses.
+            const QByteArray line = stat.readAll();
+            return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+        },
+        timeout);
+}
+
+TEST_F(Recording, EndingTheProgramBySignalFinishesAnAviRecording)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Start(FlashAndBeepClip(40));
+        ChooseCodec(1);
+        const auto started = Press(PanePlaces::kRecord);
+        std::this_thread::sleep_for(kShortRecording);
+        const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ::kill(player->Id(), signal);
+        EXPECT_TRUE(WaitForEnd(player->Id(), 20s)) << "the program did not end";
+        microphone.reset();
+        player.reset();
+        const QString file = Recorded("AVI");
+        ExpectPlaysTo(file, recorded - 2);
+        EXPECT_EQ(DecodingErrors(file), "");
+        // The file was completed: its index is written, and ffprobe finds the whole length in it.
+        QFile avi(file);
+        ASSERT_TRUE(avi.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(avi.readAll().contains("idx1")) << "the file has no index";
+        const double length = StreamsOf(file).seconds;
+        EXPECT_GE(length, recorded - 2);
+        EXPECT_LE(length, recorded + 4);
+        QFile::remove(file);
+    }
+}
+
 TEST_F(Recording, AFullDiskStopsTheRecordingWithAMessageAndWhatWasRecordedPlays)
 {
     // Room enough for the program's own margin at first; then the disk fills up under the recording.
@@ -398,6 +453,10 @@ TEST_F(Recording, AnUnwritableFolderGivesAMessageAndNoRecording)
     Press(PanePlaces::kRecord);
     EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 10s)) << "no message came";
     player->Screenshot().save("recording-unwritable.png");
+    // The message names the recording's file in that folder, and why it cannot be written.
+    const QString text = MessageText();
+    EXPECT_TRUE(text.contains("The recording cannot be written to " + disk.Path() + '/')) << text.toStdString();
+    EXPECT_TRUE(text.contains("ermission denied") || text.contains("ead-only")) << text.toStdString();
     EXPECT_TRUE(QDir(disk.Path()).isEmpty());
 }
 

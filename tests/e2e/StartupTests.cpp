@@ -93,9 +93,16 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     const QString second = Clip("第二 Song: Live.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
 
-    ChildProcess player({"Melodra", first});
+    // The first start's own command line is taken as a hand-over is: a product link is no playlist row.
+    ChildProcess player({"Melodra", "mdrlink://not-a-link", first});
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); }));
     ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == first; }));
+    const auto playlist = [] {
+        QFile file(UserDataFolder() + "/Playlist/default.orvpl");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return playlist().contains(first.toUtf8()); }));
+    EXPECT_FALSE(playlist().contains("mdrlink"));
 
     // The second start ends at once, and the first plays what it was given.
     const ProcessResult handover = RunProcess({"Melodra", "/play", second});
@@ -115,7 +122,7 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
 
     // The next start goes on from where the killed one was.
     ChildProcess again({"Melodra", second});
-    // Its first note of the position comes two seconds in: from the start, that would be before where it was left.
+    // Its first note of the position comes five seconds in: from the start, that would be before where it was left.
     ASSERT_TRUE(WaitUntil([&] { return StoredPosition(0) != left; }));
     EXPECT_GT(StoredPosition(0), left);
     EXPECT_EQ(StoredFile(0), second);

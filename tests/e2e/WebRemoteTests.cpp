@@ -122,6 +122,8 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
     EXPECT_TRUE(player->WaitForPicture([](const QImage& shown) {
         return ShareNear(shown, shown.rect(), qRgb(200, 32, 32)) > 0.2;
     })) << link.toStdString();
+    // It opened as the playlist's current item, as a second start's file does, so the remote names it.
+    EXPECT_TRUE(WaitUntil([&] { return Curl({Url("/controls.html")}).contains("red film 中 #1+2.mp4"); }));
 }
 
 TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)

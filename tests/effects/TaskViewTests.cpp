@@ -1,6 +1,7 @@
 #include "content/ProductContext.h"
 #include "effects/PanelGridItems.h"
 #include "effects/RightToolbar.h"
+#include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
@@ -160,6 +161,26 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
     EXPECT_TRUE(Item(1).IsSelected());
     EXPECT_EQ(view.PlaylistPanel().CurrentBar()->PlaylistPath(),
               mdrToolRightbarViewListPlaylist::NewItemPlaylistPath());
+
+    // The closed playlist's name is free again in the same run.
+    view.OnItemRenamed(Item(1), "Party");
+    QCoreApplication::processEvents();
+    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Play List", "Party", "New Item"));
+    EXPECT_TRUE(QFile::exists(party));
+}
+
+TEST_F(TaskViewTest, AnEntryWhoseWindowOrGroupWentAwayIsDropped)
+{
+    mdrToolRightbarViewTask& view = m_bar.TaskView();
+    auto* gone = new QWidget;
+    PostTaskItem(gone, "Gone", 0, &Group(), view, false);
+    delete gone;
+    QWidget kept;
+    CTaskPanelGroup* const stranger = reinterpret_cast<CTaskPanelGroup*>(&kept);
+    PostTaskItem(&kept, "Stranger", 0, stranger, view, false);
+    PostTaskItem(&kept, "Kept", 0, &Group(), view, false);
+    QCoreApplication::processEvents();
+    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Play List", "Party", "New Item", "Kept"));
 }
 
 TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)

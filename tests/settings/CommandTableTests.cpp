@@ -40,6 +40,23 @@ TEST(CommandTable, KeysFindTheirCommands)
     }
 }
 
+TEST(CommandTable, AMediaKeyRunsEveryCommandBoundToItsApplicationCommand)
+{
+    int argumentCount = 0;
+    const QGuiApplication application(argumentCount, nullptr);
+    CommandTable table = DefaultCommandTable();
+    for (wmcmd& binding : table)
+        if (binding.AppCommand == ApplicationKey(46))
+            binding.AppCommand = ApplicationKey::None;
+    FindCommand(table, Command::Play)->AppCommand = ApplicationKey(46);
+    FindCommand(table, Command::OnTopAlways)->AppCommand = ApplicationKey(46);
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier);
+    const std::vector<Command> commands = CommandsOfKey(table, press);
+    EXPECT_EQ(commands.size(), 2u);
+    EXPECT_NE(std::ranges::find(commands, Command::Play), commands.end());
+    EXPECT_NE(std::ranges::find(commands, Command::OnTopAlways), commands.end());
+}
+
 TEST(CommandTable, EveryChangeIsNoticedAndCanBeUndone)
 {
     const std::function<void(wmcmd&)> changes[] = {

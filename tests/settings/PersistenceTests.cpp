@@ -1,5 +1,6 @@
 #include "platform/base/Paths.h"
 #include "settings/Persistence.h"
+#include "settings/PositionSaver.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -136,6 +137,17 @@ TEST(Persistence, ReadsChangedCommandsUpToTheFirstGap)
     EXPECT_EQ(mute.RemoteRepeat, 0);
     EXPECT_EQ(mute.MouseAction, MouseInput::MiddleDown);
 
+    // A name with quotes in it reads back whole, and so does every later field.
+    for (const QString name : {"Say \"Hi\"", "\"", "a\"\"b", ""}) {
+        CommandTable other = DefaultCommandTable();
+        wmcmd command = *FindCommand(other, Command::VolumeMute);
+        command.RemoteName = name;
+        command.RemoteRepeat = 7;
+        ASSERT_TRUE(ApplyCommandModText(other, CommandModText(command)));
+        EXPECT_EQ(FindCommand(other, Command::VolumeMute)->RemoteName, name);
+        EXPECT_EQ(FindCommand(other, Command::VolumeMute)->RemoteRepeat, 7);
+    }
+
     Profile ini = Profile::InIniFile(ScratchPath("commands.ini"));
     ini.WriteString("Commands2", "CommandMod0", "909 b 4d \"With Blank\" 5");
     ini.WriteString("Commands2", "CommandMod2", "889 b 20 \"Later\" 5");
@@ -251,4 +263,48 @@ TEST(Persistence, TheStoredLanguageComesFirst)
     const AppSettings fallback = Loaded(ini);
     EXPECT_EQ(fallback.InterfaceLanguage, UiLanguage::English);
     EXPECT_TRUE(fallback.PnSPresets.value(0).startsWith("Scale to 16:9 TV"));
+}
+
+namespace {
+
+/// Waits, within a bound that only a hang reaches, for the saver's thread to have written the name.
+QString WrittenPosition(Profile& store, const QString& expected)
+{
+    QString value;
+    for (int i = 0; i < 1000 && (value = store.ReadString("Settings", "File Position 0")) != expected; ++i)
+        usleep(10'000);
+    return value;
+}
+
+} // namespace
+
+TEST(PositionSaver, WritesOnlyWhatChangedAndNeverOverAnEarlierSave)
+{
+    PositionSaver saver;
+    Profile ini = Profile::InIniFile(ScratchPath("positions.ini"));
+    AppSettings s = Changed();
+    s.FilePositions[0].Position = 10;
+    EXPECT_TRUE(saver.Post(RememberedPositions::Of(s), ini));
+    EXPECT_EQ(WrittenPosition(ini, "10"), "10");
+    EXPECT_FALSE(saver.Post(RememberedPositions::Of(s), ini));
+
+    // The settings' own save comes last whatever the saver still had queued.
+    for (int position = 11; position < 200; ++position) {
+        s.FilePositions[0].Position = position;
+        saver.Post(RememberedPositions::Of(s), ini);
+    }
+    saver.Settle();
+    ini.WriteString("Settings", "File Position 0", "999");
+    usleep(100'000);
+    EXPECT_EQ(ini.ReadString("Settings", "File Position 0"), "999");
+    EXPECT_TRUE(saver.Post(RememberedPositions::Of(s), ini));
+    EXPECT_EQ(WrittenPosition(ini, "199"), "199");
+
+    // The key store that the caller's thread sees is the one written.
+    KeyStore memory;
+    const KeyStoreRedirect redirect(memory);
+    Profile keys = Profile::InKeyStore();
+    s.FilePositions[0].Position = 7;
+    EXPECT_TRUE(saver.Post(RememberedPositions::Of(s), keys));
+    EXPECT_EQ(WrittenPosition(keys, "7"), "7");
 }

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "webserver/UiBridge.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -209,8 +212,15 @@ TEST_F(WebServer, KeepsToTheWebRoot)
     for (const QString target : {"/../root2/secret.txt", "/..%2froot2/secret.txt", "/%2e%2e/ROOT/secret.txt",
                                  "/../outside.txt", "/link.txt", "/my%00page.html"})
         EXPECT_THAT(Get(target).toStdString(), Not(HasSubstr("secret"))) << target.toStdString();
-    // A large reply leaves whole.
+    // A large reply leaves whole, compressed too (in several pieces); a film in the root is not read into memory.
     EXPECT_EQ(Curl({Url("/big.bin")}).size(), 6 * 1024 * 1024);
+    CurrentSettings().WebServerUseCompression = true;
+    PublishSettings();
+    EXPECT_EQ(Curl({"--compressed", Url("/big.bin")}), QByteArray(6 * 1024 * 1024, 7));
+    QFile film(base + "/root/film.mp4");
+    ASSERT_TRUE(film.open(QIODevice::WriteOnly) && film.resize(qint64(1) << 32));
+    film.close();
+    EXPECT_THAT(Get("/film.mp4").toStdString(), StartsWith("HTTP/1.0 404 Not Found\r\n"));
 }
 
 TEST_F(WebServer, RunsScriptsWithTheirOwnStatusAndWithoutAShell)
@@ -296,6 +306,47 @@ TEST_F(WebServer, StopsWhileAPlayerCallWaits)
     CWebServer second(player, context, port);
     EXPECT_EQ(first.Error(), "");
     EXPECT_NE(second.Error(), "");
+}
+
+TEST_F(WebServer, SaysSoWhenThePlayerDoesNotAnswer)
+{
+    Start();
+    auto request = std::async(std::launch::async, [this] {
+        return RunProcess({"curl", "--silent", "--include", "--max-time", "30", Url("/status.html")}).output;
+    });
+    // This thread serves no call for longer than the server waits.
+    std::this_thread::sleep_for(UiBridge::kLongestWait + std::chrono::seconds(1));
+    const QByteArray reply = Pump(request);
+    EXPECT_THAT(reply.toStdString(), StartsWith("HTTP/1.0 503 Service Unavailable\r\n"));
+    EXPECT_THAT(reply.toStdString(), Not(HasSubstr("OnStatus")));
+}
+
+TEST(WebServerStart, ReportsAWakeUpThatCannotBeMade)
+{
+    // In a child, with room for the listening socket and no descriptor more.
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        int argc = 1;
+        char name[] = "tests";
+        char* argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        QObject context;
+        FakePlayer player;
+        const int next = dup(0);
+        close(next);
+        const rlimit limit{rlim_t(next + 1), rlim_t(next + 1)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        bool reported = false;
+        {
+            CWebServer server(player, context, FreeLocalPort());
+            reported = !server.Error().isEmpty();
+        }
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 /// A 16 x 8 bottom-up bitmap of one colour.

@@ -16,9 +16,9 @@ constexpr int kRecordTaskRow = 131;
 constexpr int kKaraokeGroupRow = 213;
 constexpr int kKaraokeTaskRow = 241;
 // The record pane's tool strip, along the window's bottom.
-constexpr int kStripRow = 18;
-constexpr int kRecordButton = 234;
-constexpr int kStopButton = 165;
+constexpr int kStripRow = 26;
+constexpr int kRecordButton = 309;
+constexpr int kStopButton = 184;
 // The karaoke pane.
 constexpr int kPaneColumn = 324;
 constexpr int kShowLyricsRow = 203;

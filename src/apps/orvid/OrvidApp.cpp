@@ -7,6 +7,7 @@
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
@@ -132,11 +133,17 @@ bool COrvidApp::InitInstance()
     if (settings.UseGlobalMedia)
         m_frame->RegisterGlobalMediaKeys();
     connect(m_frame, &QObject::destroyed, this, [this] { m_frame = nullptr; });
+    // kill, Ctrl+C and a logout end the program as closing its window does, so that recordings are finished.
+    connect(new TerminationSignals(this), &TerminationSignals::Received, this, [this] {
+        if (m_frame)
+            m_frame->close();
+    });
     m_frame->ServeHandovers(m_core);
+    m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
 
-    // Files named at start open as those that a second start hands over do.
-    if (!settings.CmdLineFiles.isEmpty())
-        m_frame->OpenPlaylistFiles(settings.CmdLineFiles, settings.CmdLineSubtitles, settings.StartPosition);
+    // The command line is acted on as a second start's is: its product links, dubs, /add and the rest.
+    if (arguments().size() > 1)
+        m_frame->OnHandover(arguments().mid(1));
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();

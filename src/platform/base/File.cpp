@@ -103,7 +103,9 @@ Result<Bytes> ReadWholeFile(const QString& path, int64_t limit)
     const Result<size_t> count = (*file)->ReadAt(0, contents);
     if (!count)
         return count.Error();
-    contents.resize(*count);
+    // Fewer bytes than the file had when opened: it was cut meanwhile, and what was read is not the file.
+    if (*count != contents.size())
+        return Failure{STG_E_READFAULT};
     return contents;
 }
 

@@ -48,6 +48,15 @@ bool PeerIsThisUser(const QLocalSocket& socket)
            credentials.uid == getuid();
 }
 
+int64_t PeerProcess(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+               ? credentials.pid
+               : 0;
+}
+
 } // namespace
 
 QByteArray PackCommandLine(const QStringList& words)
@@ -223,7 +232,10 @@ void HandoverServer::OnData(QLocalSocket& socket)
             Refuse(socket, "a damaged message");
             return;
         }
-        if (m_controllerHandler(id, parameter))
+        m_commandSender = PeerProcess(socket);
+        const bool taken = m_controllerHandler(id, parameter);
+        m_commandSender = 0;
+        if (taken)
             Answer(socket, kTaken);
         else
             Refuse(socket, "a controller's command outside slave mode");

@@ -88,6 +88,8 @@ public:
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
     /// Takes a controller's commands, at once and busy or not; without a handler they are refused.
     void SetControllerHandler(ControllerHandler handler) { m_controllerHandler = std::move(handler); }
+    /// While the controller handler runs: the id of the process that sent the command; 0 at other times.
+    int64_t CommandSender() const { return m_commandSender; }
     /// While media loads, for example.
     void SetBusy(bool busy);
     bool IsBusy() const { return m_busy; }
@@ -107,6 +109,7 @@ private:
     QLocalServer* m_server;
     Handler m_handler;
     ControllerHandler m_controllerHandler;
+    int64_t m_commandSender = 0;
     bool m_busy = false;
     bool m_delivering = false;
     std::deque<QStringList> m_waiting;

@@ -110,8 +110,10 @@ enum class Command : uint16_t {
     DvdMenuActivate = 932,
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
+    ShowUsage = 940,
 
     About = 942,
+    PauseAndMinimize = 943,
     PostOpenMedia = 946,
     PostCloseMedia = 947,
     ShortPlayerMenu = 948,

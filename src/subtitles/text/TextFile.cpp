@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -56,7 +57,7 @@ void CutAtCharacter(QByteArray& text, qsizetype limit)
     text.truncate(size);
 }
 
-std::optional<Bytes> Download(const QUrl& url, qsizetype limit)
+std::optional<Bytes> Download(const QUrl& url, qsizetype limit, std::chrono::milliseconds wholeTime)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);
@@ -71,7 +72,13 @@ std::optional<Bytes> Download(const QUrl& url, qsizetype limit)
         if (body.size() > limit)
             loop.quit();
     });
+    // A server that trickles its reply ends it here, as if it had closed the connection.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(wholeTime);
     loop.exec();
+    body += reply->readAll();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status / 100 != 2)
@@ -185,7 +192,8 @@ bool CWebTextFile::Open(const QString& pathOrUrl)
 
     // On a thread of its own, so that the caller's events are not dispatched in the middle of this call.
     std::optional<Bytes> contents;
-    const std::unique_ptr<QThread> thread(QThread::create([&] { contents = Download(pathOrUrl, m_downloadLimit); }));
+    const std::unique_ptr<QThread> thread(
+        QThread::create([&] { contents = Download(pathOrUrl, m_downloadLimit, m_downloadTime); }));
     thread->start();
     thread->wait();
     if (!contents)

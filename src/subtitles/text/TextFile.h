@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -65,11 +66,19 @@ class CWebTextFile : public CTextFile {
 public:
     static constexpr qsizetype kUsualDownloadLimit = 1024 * 1024;
 
-    explicit CWebTextFile(qsizetype downloadLimit = kUsualDownloadLimit) : m_downloadLimit(downloadLimit) {}
+    /// A download takes at most this long; what has come by then is the text.
+    static constexpr std::chrono::milliseconds kUsualDownloadTime{10'000};
 
-    /// Waits for a download, which is kept in memory and cut at the limit. No events are handled meanwhile.
+    explicit CWebTextFile(qsizetype downloadLimit = kUsualDownloadLimit,
+                          std::chrono::milliseconds downloadTime = kUsualDownloadTime)
+        : m_downloadLimit(downloadLimit), m_downloadTime(downloadTime)
+    {}
+
+    /// Waits for a download, which is kept in memory and cut at the limit and the time. No events are handled
+    /// meanwhile.
     bool Open(const QString& pathOrUrl) override;
 
 private:
     qsizetype m_downloadLimit;
+    std::chrono::milliseconds m_downloadTime;
 };

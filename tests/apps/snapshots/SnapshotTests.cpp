@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QSpinBox>
 
 #include <gmock/gmock.h>
@@ -171,6 +172,7 @@ TEST(Snapshots, SavesPreviewPhotosAndListThumbnails)
 
 TEST(SaveDialogs, OfferTheirChoicesWithinRange)
 {
+    const CProductContext product;
     const QStringList filters = {"Subtitles (*.srt)"};
     CSaveTextFileDialog utf8(1, ".srt", "a.srt", filters, nullptr);
     auto* box = &utf8.EncodingBox();
@@ -192,6 +194,32 @@ TEST(SaveDialogs, OfferTheirChoicesWithinRange)
     EXPECT_EQ(sheet.ImageWidth(), 256);
     EXPECT_EQ(sheet.Rows(), 3);
     EXPECT_EQ(sheet.Columns(), 8);
+}
+
+TEST(SaveDialogs, NameTakesTheChosenKindsExtension)
+{
+    const CProductContext product;
+    const QString folder = QFileInfo(ScratchFile("anchor.txt", {})).absolutePath();
+    const QStringList filters = {"Melodra playlist (*.orvpl)", "Playlist (*.pls)", "WinAmp playlist (*.m3u)"};
+    const struct {
+        QString typed;
+        int filter;
+        QString taken;
+    } cases[] = {{"out2", 1, "out2.pls"}, {"out3", 0, "out3.orvpl"}, {"out4.m3u", 1, "out4.m3u"}};
+    for (const auto& c : cases) {
+        CSaveTextFileDialog dialog(1, ".orvpl", QString(), filters, nullptr);
+        dialog.setDirectory(folder);
+        dialog.selectNameFilter(filters[c.filter]);
+        dialog.selectFile(c.typed);
+        dialog.accept();
+        EXPECT_EQ(QFileInfo(dialog.selectedFiles().value(0)).fileName(), c.taken) << c.typed.toStdString();
+    }
+    CSaveThumbnailsDialog sheet(2, 2, 512, ".jpg", QString(), {"Jpeg (*.jpg)", "Png (*.png)"}, nullptr);
+    sheet.setDirectory(folder);
+    sheet.selectNameFilter("Png (*.png)");
+    sheet.selectFile("thumbs");
+    sheet.accept();
+    EXPECT_EQ(QFileInfo(sheet.selectedFiles().value(0)).fileName(), "thumbs.png");
 }
 
 TEST(ControllerNotices, EscapeListsAndCutThemWhole)

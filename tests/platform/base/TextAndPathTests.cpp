@@ -39,3 +39,22 @@ TEST(File, MemoryFilesComeBeforeTheDisk)
     EXPECT_EQ(ReadWholeFile(path + "x").Code(), STG_E_FILENOTFOUND);
     EXPECT_FALSE(OpenFileForReading(ScratchPath("")));
 }
+
+TEST(File, AFileCutWhileReadIsNotReadWhole)
+{
+    /// A file that shrinks between the size query and the read.
+    class Shrinking final : public ReadableFile {
+    public:
+        int64_t Size() const override { return 10; }
+        Result<size_t> ReadAt(int64_t, MutableByteSpan buffer) const override
+        {
+            std::fill_n(buffer.begin(), 4, uint8_t(9));
+            return size_t(4);
+        }
+    };
+    const QString path = ScratchFile("cut.duv", Bytes(10));
+    SetMemoryFileFinder([&](const QString& name) { return name == path ? std::make_shared<Shrinking>() : nullptr; });
+    EXPECT_EQ(ReadWholeFile(path).Code(), STG_E_READFAULT);
+    SetMemoryFileFinder({});
+    EXPECT_EQ(ReadWholeFile(path)->size(), 10u);
+}

@@ -159,4 +159,19 @@ TEST_F(Preview, OnlyAMainPictureDisplacesTheBackground)
     EXPECT_FALSE(IsSessionKindPresent(SourceKind::Sprite));
 }
 
+TEST_F(Preview, TheBottomLayerIsHeldByAFilmOrTheBackgroundOnly)
+{
+    context->Preview.idleImage.Set(Bars());
+    Open();
+    EXPECT_TRUE(IsMainPicturePresent()) << "the background";
+    const SourceId film = OpenSourceInSession(MakeSourceRecord(SourceKind::Player, Bars()));
+    const SourceId inset = OpenSourceInSession(MakeSourceRecord(SourceKind::PictureInPicture, Bars()));
+    ASSERT_NE(film, 0u);
+    DetachSessionGraphById(film);
+    EXPECT_FALSE(IsMainPicturePresent()) << "an inset is drawn over the bottom layer";
+    DetachSessionGraphById(inset);
+    PlayPreviewBackground();
+    EXPECT_TRUE(IsMainPicturePresent());
+}
+
 } // namespace

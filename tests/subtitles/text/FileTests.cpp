@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <future>
 
@@ -29,7 +30,44 @@ void Serve(std::stop_token stop, std::promise<QString>& address, const QByteArra
     }
 }
 
+/// Answers one request with a header and then a line every 50 ms, without end.
+void Trickle(std::stop_token stop, std::promise<QString>& address)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    address.set_value(QString("http://127.0.0.1:%1/list.orvpl").arg(server.serverPort()));
+    while (!stop.stop_requested() && !server.waitForNewConnection(10)) {
+    }
+    if (stop.stop_requested())
+        return;
+    QTcpSocket& client = *server.nextPendingConnection();
+    client.waitForReadyRead();
+    client.readAll();
+    client.write("HTTP/1.0 200 OK\r\n\r\nORVPLAYLIST\r\n");
+    while (!stop.stop_requested() && client.state() == QAbstractSocket::ConnectedState) {
+        client.write("1,type,0\r\n");
+        client.waitForBytesWritten(50);
+        QThread::msleep(50);
+    }
+}
+
 } // namespace
+
+TEST(WebTextFile, ATricklingServerIsCutAtTheTimeLimit)
+{
+    int argc = 0;
+    const QCoreApplication application(argc, nullptr);
+    std::promise<QString> address;
+    const std::jthread server(Trickle, std::ref(address));
+    const QString url = address.get_future().get();
+
+    CWebTextFile file(CWebTextFile::kUsualDownloadLimit, std::chrono::milliseconds(700));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(file.Open(url));
+    // Far below what the trickle would take to reach the size limit (about an hour); generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(file.ReadString(), "ORVPLAYLIST");
+}
 
 TEST(WebTextFile, DownloadsUpToItsLimit)
 {

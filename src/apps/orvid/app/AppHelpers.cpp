@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr qint64 kOldFileSeconds = 7 * 24 * 3600;
 constexpr int kComboListMargin = 22;
 
 /// The look-up key of a name: its scheme, or its extension with the dot.
@@ -115,25 +114,6 @@ QString WriteTempFile(const QString& name, ByteSpan data)
     }
     const bool complete = close(file) == 0 && written == data.size();
     return complete ? path : QString();
-}
-
-void CreateWorkFolders()
-{
-    for (const QString& folder : kWorkFolders)
-        QDir().mkpath(UserDataFolder() + u'/' + folder);
-}
-
-void CleanWorkFolder(const QString& subfolder, bool oldOnly, const QString& name)
-{
-    const QDir folder(UserDataFolder() + u'/' + subfolder);
-    const QStringList filters = name.isEmpty() ? QStringList() : QStringList{name};
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& entry : folder.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.size() == 0 || entry.isSymLink())
-            continue;
-        if (!oldOnly || entry.lastRead().secsTo(now) > kOldFileSeconds)
-            QFile::remove(entry.filePath());
-    }
 }
 
 Result<QString> GetRegistryDefaultValue(const QString& key)

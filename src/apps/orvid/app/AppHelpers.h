@@ -3,6 +3,7 @@
 // Small services of the application that many parts of the player call: monitors and display modes, programs and
 // browsers, temporary and work files, file icons and type names, resources and hexadecimal text.
 
+#include "content/WorkFolders.h"
 #include "platform/base/Bytes.h"
 #include "platform/base/Result.h"
 #include "settings/Settings.h"
@@ -57,14 +58,6 @@ void ExecuteAndWait(const QString& program, const QStringList& arguments, bool w
 /// Writes data into a new file of that name in the user's private temporary folder, replacing one left there. The path,
 /// or empty when it could not be written.
 QString WriteTempFile(const QString& name, ByteSpan data);
-
-/// The user's data folder, which holds the work folders.
-inline const QStringList kWorkFolders = {"ADS",   "LRC",   "Mask", "Slideshow", "Thumb",
-                                         "Audio", "Video", "MTV",  "Output",    "Cache"};
-void CreateWorkFolders();
-/// Deletes the files of a work folder that are not empty, or only the file `name`; with `oldOnly`, only those last read
-/// more than seven days ago.
-void CleanWorkFolder(const QString& subfolder, bool oldOnly, const QString& name = {});
 
 /// The default value of a key of the key store; the reason when it cannot be read.
 Result<QString> GetRegistryDefaultValue(const QString& key);

@@ -9,6 +9,9 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr qsizetype kSniffBytes = 256;
@@ -134,9 +137,11 @@ QByteArray HostField(const QUrl& url)
     return port == 80 ? host : host + ':' + QByteArray::number(port);
 }
 
+using Clock = std::chrono::steady_clock;
+
 class HttpExchange {
 public:
-    explicit HttpExchange(const ProbeLimits& limits) : m_limits(limits) {}
+    HttpExchange(const ProbeLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline) {}
 
     /// False when the request could not be made; the answer is then empty.
     bool Request(const QUrl& url)
@@ -146,14 +151,14 @@ public:
             m_socket.connectToHost(proxy->host, quint16(proxy->port ? proxy->port : 80));
         else
             m_socket.connectToHost(url.host(), quint16(url.port(80)));
-        if (!m_socket.waitForConnected(Wait()))
+        if (!m_socket.waitForConnected(Wait()) || m_socket.state() != QAbstractSocket::ConnectedState)
             return false;
         const QByteArray target = proxy ? "http://" + HostField(url) + RequestTarget(url) : RequestTarget(url);
         const QByteArray request =
             "GET " + target + " HTTP/1.0\r\nUser-Agent: Melodra\r\nHost: " + HostField(url) + "\r\nAccept: */*\r\n\r\n";
         m_socket.write(request);
         while (m_socket.bytesToWrite() > 0) {
-            if (!m_socket.waitForBytesWritten(Wait()))
+            if (Wait() == 0 || !m_socket.waitForBytesWritten(Wait()))
                 return false;
         }
         return true;
@@ -195,17 +200,24 @@ public:
     Body& TakeBody() { return m_body; }
 
 private:
-    int Wait() const { return int(m_limits.wait.count()); }
+    /// The wait for one step, in milliseconds: what is left of the probe's time when that is less. 0 once it is over.
+    int Wait() const
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now());
+        return int(std::clamp<int64_t>(std::min(left, m_limits.wait).count(), 0, INT_MAX));
+    }
 
-    /// An empty piece when the connection ends, fails or is silent for too long.
+    /// An empty piece when the connection ends, fails or is silent for too long, or the probe's time is over.
     QByteArray Receive()
     {
-        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(Wait()))
+        const int wait = Wait();
+        if (wait == 0 || (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(wait)))
             return {};
         return m_socket.read(16 * 1024);
     }
 
     const ProbeLimits& m_limits;
+    const Clock::time_point m_deadline;
     QTcpSocket m_socket;
     Body m_body;
 };
@@ -214,6 +226,13 @@ bool SameResource(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.path().compare(b.path(), Qt::CaseInsensitive) == 0;
+}
+
+/// The schemes that a remote list may name: a server must never make the player open local files or devices.
+bool IsNetworkScheme(const QString& scheme)
+{
+    static const QStringList kSchemes{"http", "https", "ftp", "mms", "mmsh", "mmst", "rtsp", "rtmp", "pnm"};
+    return kSchemes.contains(scheme.toLower());
 }
 
 void CollectFromUrl(const QUrl& source, const QString& type, const Body& body, QStringList& entries)
@@ -225,6 +244,8 @@ void CollectFromUrl(const QUrl& source, const QString& type, const Body& body, Q
         if (entry.compare("asf path", Qt::CaseInsensitive) == 0)
             continue;
         const QUrl resolved = source.resolved(QUrl(entry));
+        if (!resolved.isValid() || !IsNetworkScheme(resolved.scheme()) || resolved.host().isEmpty())
+            continue;
         if (SameResource(resolved, source)) {
             entries.clear();
             break;
@@ -261,22 +282,30 @@ void CollectFromFile(const QString& path, const QString& type, QStringList& entr
     }
 }
 
-QString ProbeUrl(const QString& name, QStringList* entries, const ProbeLimits& limits, int redirects);
+/// One probe of an address and the redirects it leads to: its bounds and what is used of them.
+struct UrlProbe {
+    const ProbeLimits& limits;
+    Clock::time_point deadline;
+    int redirects = 0;
+};
+
+QString ProbeUrl(const QString& name, QStringList* entries, UrlProbe& probe);
 
 /// Follows a Location: relative ones against the answering address, never into local files, and only so often.
-QString FollowRedirect(const QUrl& from, const QString& location, QStringList* entries, const ProbeLimits& limits,
-                       int redirects)
+QString FollowRedirect(const QUrl& from, const QString& location, QStringList* entries, UrlProbe& probe)
 {
     const QUrl target = from.resolved(QUrl(location));
     const QString scheme = target.scheme().toLower();
-    if (redirects >= limits.redirects || !target.isValid() || target.host().isEmpty() ||
+    if (probe.redirects >= probe.limits.redirects || !target.isValid() || target.host().isEmpty() ||
         (scheme != "http" && scheme != "mms" && scheme != "pnm"))
         return {};
-    return ProbeUrl(target.toString(QUrl::FullyEncoded), entries, limits, redirects + 1);
+    ++probe.redirects;
+    return ProbeUrl(target.toString(QUrl::FullyEncoded), entries, probe);
 }
 
-QString ProbeUrl(const QString& name, QStringList* entries, const ProbeLimits& limits, int redirects)
+QString ProbeUrl(const QString& name, QStringList* entries, UrlProbe& probe)
 {
+    const ProbeLimits& limits = probe.limits;
     const QUrl url(name);
     const QString scheme = url.scheme().toLower();
     if (scheme == "pnm")
@@ -287,7 +316,7 @@ QString ProbeUrl(const QString& name, QStringList* entries, const ProbeLimits& l
         return {};
 
     QString type;
-    HttpExchange exchange(limits);
+    HttpExchange exchange(limits, probe.deadline);
     if (exchange.Request(url)) {
         const QByteArray header = exchange.ReadHeader();
         for (const QByteArray& rawLine : header.split('\n')) {
@@ -300,7 +329,7 @@ QString ProbeUrl(const QString& name, QStringList* entries, const ProbeLimits& l
             if (value.isEmpty())
                 continue;
             if (field == "location")
-                return FollowRedirect(url, value, entries, limits, redirects);
+                return FollowRedirect(url, value, entries, probe);
             if (field == "content-type")
                 type = value;
         }
@@ -388,5 +417,11 @@ QString GetContentType(const QString& name, QStringList* entries, const ProbeLim
 {
     if (name.isEmpty())
         return {};
-    return name.contains(u"://") ? ProbeUrl(name, entries, limits, 0) : ProbeFile(name, entries);
+    if (!name.contains(u"://"))
+        return ProbeFile(name, entries);
+    const auto now = Clock::now();
+    const Clock::time_point ownDeadline =
+        limits.total >= Clock::time_point::max() - now ? Clock::time_point::max() : now + limits.total;
+    UrlProbe probe{limits, std::min(ownDeadline, limits.deadline)};
+    return ProbeUrl(name, entries, probe);
 }

@@ -21,6 +21,10 @@ std::optional<ProxyTarget> UserProxyFor(const QString& host);
 /// The bounds of one probe.
 struct ProbeLimits {
     std::chrono::milliseconds wait = std::chrono::seconds(8); ///< For each connection, send and receipt.
+    /// For the whole probe, redirects included: a server that trickles its answer is cut off here.
+    std::chrono::milliseconds total = std::chrono::seconds(20);
+    /// When several probes share one budget, the moment it runs out; the earlier of this and `total` counts.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     int redirects = 5;
     qsizetype headerBytes = 64 * 1024;
     qsizetype playlistBytes = 4 * 1024 * 1024;
@@ -28,6 +32,6 @@ struct ProbeLimits {
 
 /// The MIME type of a local file or a URL: from the scheme, the extension, the first bytes, or, for "http", the
 /// server's answer. Empty when nothing is known. With `entries`, the media that a playlist or redirector names are
-/// appended to it, relative ones resolved against the playlist's folder or address. Any thread may call it; it blocks
-/// while it asks a server.
+/// appended to it, relative ones resolved against the playlist's folder or address; a remote list names only network
+/// addresses, never local files. Any thread may call it; it blocks while it asks a server, within `limits`.
 QString GetContentType(const QString& name, QStringList* entries = nullptr, const ProbeLimits& limits = {});

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 namespace {
@@ -128,7 +129,9 @@ bool CRemoteCtrlClient::ExecuteCommand(const QString& button, int repeat)
 
 void CWinLircClient::OnCommand(const QString& line)
 {
-    const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+    // The daemon separates its fields by blanks or tabs.
+    static const QRegularExpression kSeparators(QStringLiteral("[ \t]+"));
+    const QStringList fields = line.split(kSeparators, Qt::SkipEmptyParts);
     if (fields.size() >= 3)
         ExecuteCommand(fields[2], HexNumber(fields[1]));
 }

@@ -107,9 +107,14 @@ public:
         const int right = hot ? std::max(8, rect.right() + 1 - m_list.RemoveButtonRect(row).left() + 4) : 8;
         const QRect text = rect.adjusted(picture.right() + 8, 2, -right, -2);
         const QFontMetrics metrics(m_list.font());
-        const int timeWidth = metrics.horizontalAdvance(time) + 6;
+        // A row with room for two lines puts the time under the name, which then has the whole width.
+        const bool twoLines = text.height() >= 2 * metrics.height() + 4;
+        const QRect nameRect = twoLines ? text.adjusted(0, 0, 0, -text.height() / 2)
+                                        : text.adjusted(0, 0, -(metrics.horizontalAdvance(time) + 6), 0);
+        const QRect timeRect = twoLines ? text.adjusted(0, text.height() / 2, 0, 0) : text;
+        const Qt::Alignment nameAlignment = Qt::AlignLeft | (twoLines ? Qt::AlignBottom : Qt::AlignVCenter);
+        const Qt::Alignment timeAlignment = twoLines ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignRight | Qt::AlignVCenter;
         if (!name.isEmpty()) {
-            const QRect nameRect = text.adjusted(0, 0, -timeWidth, 0);
             const QString shown = metrics.elidedText(name, Qt::ElideMiddle, nameRect.width());
             QColor shadowColour = m_look.shadow;
             shadowColour.setAlpha(160);
@@ -119,9 +124,9 @@ public:
             for (const bool shadow : {true, false}) {
                 painter->setPen(shadow ? shadowColour : nameColour);
                 const QPoint offset = shadow ? QPoint(1, 1) : QPoint();
-                painter->drawText(nameRect.translated(offset), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                painter->drawText(nameRect.translated(offset), nameAlignment, shown);
                 painter->setPen(shadow ? shadowColour : timeColour);
-                painter->drawText(text.translated(offset), Qt::AlignRight | Qt::AlignVCenter, time);
+                painter->drawText(timeRect.translated(offset), timeAlignment, time);
             }
         }
         painter->restore();
@@ -240,7 +245,9 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* 
     m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
     m_list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list.setStyleSheet(QStringLiteral("QTableView { background: #1c2027; border: none; outline: 0; }"));
+    // The rows draw their own selection, from the skin; the view's would show through the skin's pictures.
+    m_list.setStyleSheet(QStringLiteral(
+        "QTableView { background: #1c2027; border: none; outline: 0; selection-background-color: transparent; }"));
     m_list.setColumnHidden(PlaylistService::TimeColumn, true);
     m_list.setColumnHidden(PlaylistService::SizeColumn, true);
     m_list.installEventFilter(this);
@@ -356,7 +363,8 @@ void CPlayerPlaylistBar::AskToEmpty()
 void CPlayerPlaylistBar::ExportAs()
 {
     const QStringList filters = Tr(kExportFiltersText).split(QStringLiteral(";;"));
-    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, this);
+    // Over the main window: the right bar's style sheet would otherwise override the dialog's colours.
+    CSaveTextFileDialog dialog(1, PlaylistFormatExtension(PlaylistFormat(0)), QString(), filters, window());
     dialog.setWindowTitle(Tr(kSaveAsText).remove(u'&').remove(QStringLiteral("...")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "skin/SkinPaint.h"
 #include "skin/WindowDrag.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -65,6 +66,46 @@ void CPlayerSeekBar::OnStop()
 {
     if (!m_captured)
         SetPosInternal(0);
+}
+
+void CPlayerSeekBar::BeginCapture()
+{
+    m_captured = true;
+    // The release may land on another window of the program (a menu or a message box that opened meanwhile).
+    qApp->installEventFilter(this);
+}
+
+void CPlayerSeekBar::EndCapture()
+{
+    if (!m_captured)
+        return;
+    m_captured = false;
+    qApp->removeEventFilter(this);
+    if (Product().Ui.pauseWhenSeekMovie)
+        Product().Camera.outputOn = true;
+}
+
+bool CPlayerSeekBar::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::UngrabMouse:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        // A menu, message box or another window took the mouse: no release will come here.
+        EndCapture();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool CPlayerSeekBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        EndCapture();
+    return QWidget::eventFilter(watched, event);
 }
 
 int CPlayerSeekBar::ThumbWidth() const
@@ -167,7 +208,7 @@ void CPlayerSeekBar::mousePressEvent(QMouseEvent* event)
         BeginWindowDrag(*this, *event);
         return;
     }
-    m_captured = true;
+    BeginCapture();
     if (Product().Ui.pauseWhenSeekMovie)
         Product().Camera.outputOn = false;
     MoveThumb(event->position().toPoint().x());
@@ -182,6 +223,7 @@ void CPlayerSeekBar::mouseMoveEvent(QMouseEvent* event)
         Q_EMIT Scrolled(SeekScroll::ThumbTrack);
         return;
     }
+    EndCapture();
     if (!m_enabled || m_start >= m_stop)
         return;
     const QString text = TipTextAt(x);
@@ -198,9 +240,5 @@ void CPlayerSeekBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    if (!m_captured)
-        return;
-    m_captured = false;
-    if (Product().Ui.pauseWhenSeekMovie)
-        Product().Camera.outputOn = true;
+    EndCapture();
 }

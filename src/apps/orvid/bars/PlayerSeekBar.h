@@ -41,7 +41,8 @@ public:
     /// The stop command: back to 0, unless the user is dragging.
     void OnStop();
 
-    /// True from a press on the enabled bar until its release.
+    /// True from a press on the enabled bar until the left button is let go, or the bar loses the mouse to a
+    /// menu, a message box or another window.
     bool IsDragging() const { return m_captured; }
 
     QRect GetThumbRect() const;
@@ -57,6 +58,8 @@ Q_SIGNALS:
     void Scrolled(SeekScroll code);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,6 +71,8 @@ private:
     std::optional<REFERENCE_TIME> TimeAt(int x) const;
     void SetPosInternal(REFERENCE_TIME position);
     void UpdateCursor();
+    void BeginCapture();
+    void EndCapture();
 
     const PlayerSkinRects& m_skin;
     REFERENCE_TIME m_start = 0;

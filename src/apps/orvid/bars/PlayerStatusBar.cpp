@@ -6,9 +6,11 @@
 #include "skin/WindowDrag.h"
 #include "util/Timecode.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 namespace {
 
@@ -81,6 +83,22 @@ QString CStatusLabel::FittedText(const QString& text, int width) const
     return fitted;
 }
 
+bool CStatusLabel::Fits() const
+{
+    return QFontMetrics(font()).horizontalAdvance(FittedText(text(), width())) <= width();
+}
+
+bool CStatusLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QLabel::event(event);
+    if (Fits())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+    return true;
+}
+
 void CStatusLabel::PaintBackground(QPainter& painter)
 {
     const SkinPart& strip = Skin().FramePlayer();
@@ -114,8 +132,8 @@ bool CPlayerStatusBar::Create(QWidget& parent)
     m_typeIcon = new QLabel(this);
     m_typeIcon->hide();
     m_time = new CStatusLabel(m_skin, true, false, this);
-    // A long notice ends in "..." rather than losing both its ends.
-    m_message = new CStatusLabel(m_skin, true, true, this);
+    // A notice too long for the line shows its start, and the whole of it in its tip.
+    m_message = new CStatusLabel(m_skin, true, false, this);
     m_message->stackUnder(m_time);
     Relayout();
     show();
@@ -193,8 +211,7 @@ void CPlayerStatusBar::Clear()
 
 void CPlayerStatusBar::Relayout()
 {
-    m_message->hide();
-    m_time->hide();
+    // Placed and repainted without hiding: a hidden label would lose the tip the mouse is waiting for.
     const int half = height() / 2;
     const QRect upper(0, 0, width(), half);
     const QRect lower(0, half, width(), height() - half);
@@ -203,8 +220,9 @@ void CPlayerStatusBar::Relayout()
     m_message->SetBackgroundRect(upper);
     m_time->SetBackgroundRect(lower);
     m_message->show();
-    if (m_timerShown)
-        m_time->show();
+    m_time->setVisible(m_timerShown);
+    m_message->update();
+    m_time->update();
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "apps/orvid/dialogs/GoToDlg.h"
 
 #include "platform/ui/UiString.h"
+#include "skin/Skin.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ CGoToDlg::CGoToDlg(int64_t positionMs, double frameRate, QWidget* parent)
       m_frame(new QLineEdit)
 {
     setWindowTitle(Tr(kGoToCaptionText));
+    setPalette(Skin().DialogPalette());
     auto* form = new QFormLayout(this);
     const auto row = [&](QLineEdit* edit, void (CGoToDlg::*go)()) {
         auto* line = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ COpenFileDlg::COpenFileDlg(const std::vector<FileTypeFilter>& filters, bool allo
     : QFileDialog(parent), m_allowFolder(allowFolder)
 {
     setOption(QFileDialog::DontUseNativeDialog);
+    setPalette(Skin().DialogPalette());
     setOption(QFileDialog::ReadOnly);
     setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -129,6 +131,8 @@ COpenDlg::COpenDlg(QWidget* parent)
 {
     setWindowTitle(Tr(kOpenTitleText));
     setObjectName(QStringLiteral("openDialog"));
+    // In the skin's colours, like the window it opens over.
+    setPalette(Skin().DialogPalette());
     m_media->setObjectName(QStringLiteral("openBox"));
     m_dub->setObjectName(QStringLiteral("dubBox"));
     m_append->setObjectName(QStringLiteral("appendBox"));

@@ -1,9 +1,12 @@
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 
+#include "skin/Skin.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const QString& fileName,
@@ -12,6 +15,7 @@ CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const 
 {
     // The file dialog of the desktop has no room for further choices.
     setOption(QFileDialog::DontUseNativeDialog);
+    setPalette(Skin().DialogPalette());
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setDefaultSuffix(defaultExtension.startsWith('.') ? defaultExtension.mid(1) : defaultExtension);
@@ -19,6 +23,22 @@ CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const 
     if (!fileName.isEmpty())
         selectFile(fileName);
     setSizeGripEnabled(true);
+    connect(this, &QFileDialog::filterSelected, this, &CSaveFileDialogBase::FollowFilter);
+}
+
+void CSaveFileDialogBase::FollowFilter(const QString& filter)
+{
+    // A name typed without an extension takes the chosen kind's, so that the name says what the file holds.
+    static const QRegularExpression kFirstPattern(QStringLiteral("\\*\\.([^\\s;)*]+)"));
+    if (const QRegularExpressionMatch match = kFirstPattern.match(filter); match.hasMatch())
+        setDefaultSuffix(match.captured(1));
+}
+
+void CSaveFileDialogBase::accept()
+{
+    // The filter may have been chosen by the program rather than by the user, which sends no signal.
+    FollowFilter(selectedNameFilter());
+    QFileDialog::accept();
 }
 
 void CSaveFileDialogBase::AddRow(const QString& label, std::initializer_list<QWidget*> widgets)
@@ -59,7 +79,7 @@ CSaveTextFileDialog::CSaveTextFileDialog(int encoding, const QString& defaultExt
 void CSaveTextFileDialog::accept()
 {
     m_encoding = m_encodings->currentData().toInt();
-    QFileDialog::accept();
+    CSaveFileDialogBase::accept();
 }
 
 namespace {
@@ -95,5 +115,5 @@ void CSaveThumbnailsDialog::accept()
     m_rows = m_rowsBox->value();
     m_columns = m_columnsBox->value();
     m_width = m_widthBox->value();
-    QFileDialog::accept();
+    CSaveFileDialogBase::accept();
 }

@@ -24,9 +24,15 @@ public:
     CSaveFileDialogBase(const QString& defaultExtension, const QString& fileName, const QStringList& filters,
                         QWidget* parent);
 
+    /// The name is taken with the extension of the filter chosen last, added when the name has none.
+    void accept() override;
+
 protected:
     /// Adds a row of the given widgets under the dialog's own.
     void AddRow(const QString& label, std::initializer_list<QWidget*> widgets);
+
+private:
+    void FollowFilter(const QString& filter);
 };
 
 /// Saves text (subtitles, playlists) with a choice of encoding: 0 ANSI, 1 UTF-8, 2 UTF-16 little-endian, 3 UTF-16

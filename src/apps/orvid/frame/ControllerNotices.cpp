@@ -35,18 +35,24 @@ QString NoticeList(const QStringList& items, int current)
         return "-1";
     const QString index = "|" + QString::number(current);
     QString list;
+    int taken = 0;
     for (const QString& item : items) {
-        const QString piece = (list.isEmpty() ? QString() : QString("|")) + EscapeNoticeText(item);
+        const QString piece = (taken == 0 ? QString() : QString("|")) + EscapeNoticeText(item);
         if (list.size() + piece.size() + index.size() > kMaxNoticeLength)
             break;
         list += piece;
+        ++taken;
     }
-    return list + index;
+    // Not even the first item fits: no list rather than one empty item.
+    return taken == 0 ? QStringLiteral("-1") : list + index;
 }
 
 QByteArray PackNotice(ControllerNotice code, const QString& text)
 {
-    const QString bounded = text.left(kMaxNoticeLength);
+    QString bounded = text.left(kMaxNoticeLength);
+    // Never half a character.
+    if (bounded.size() < text.size() && !bounded.isEmpty() && bounded.back().isHighSurrogate())
+        bounded.chop(1);
     QByteArray message;
     AppendU32(message, uint32_t(code));
     AppendU32(message, uint32_t((bounded.size() + 1) * 2));
@@ -69,4 +75,21 @@ void SendControllerNotice(const QString& controllerSocket, ControllerNotice code
     socket.write(PackNotice(code, text));
     socket.waitForBytesWritten(200);
     socket.disconnectFromServer();
+}
+
+int64_t ControllerProcess(const QString& controllerSocket)
+{
+    if (controllerSocket.isEmpty())
+        return 0;
+    QLocalSocket socket;
+    socket.connectToServer(controllerSocket);
+    if (!socket.waitForConnected(200))
+        return 0;
+    // The credentials of a listening socket's peer are those of the process that listens.
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    const bool known = getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+                       credentials.uid == getuid();
+    socket.abort();
+    return known ? credentials.pid : 0;
 }

@@ -29,3 +29,5 @@ QByteArray PackNotice(ControllerNotice code, const QString& text);
 
 /// Sends a notice to the controller's socket when it belongs to this user; gives up quietly otherwise.
 void SendControllerNotice(const QString& controllerSocket, ControllerNotice code, const QString& text);
+/// The process that listens on the controller's socket, when it belongs to this user; 0 when there is none.
+int64_t ControllerProcess(const QString& controllerSocket);

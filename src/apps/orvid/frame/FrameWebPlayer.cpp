@@ -68,8 +68,8 @@ void CFrameWebPlayer::SetVolume(int level)
 
 void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)
 {
-    // A name, never a switch: it goes straight to the open and not through the command line.
-    m_frame.OpenFiles({path});
+    // As a second start's file opens, but a name, never a switch: it becomes the playlist's current item and opens.
+    m_frame.OpenPlaylistFiles({path});
     if (takeFocus) {
         m_frame.activateWindow();
         m_frame.raise();

@@ -59,22 +59,30 @@ bool CGraphThread::Post(std::function<void()> job)
     return true;
 }
 
-bool CGraphThread::Run(std::function<void()> job)
+CGraphThread::RunResult CGraphThread::Run(std::function<void()> job, std::chrono::milliseconds limit)
 {
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    bool done = false;
-    const bool posted = Post([&] {
+    // Shared with the job, which may outlive this wait.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+    };
+    const auto state = std::make_shared<Done>();
+    const bool posted = Post([state, job = std::move(job)] {
         job();
-        const std::lock_guard lock(doneMutex);
-        done = true;
-        doneWake.notify_one();
+        const std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->wake.notify_one();
     });
     if (!posted)
-        return false;
-    std::unique_lock lock(doneMutex);
-    doneWake.wait(lock, [&] { return done; });
-    return true;
+        return RunResult::NotPosted;
+    std::unique_lock lock(state->mutex);
+    const auto done = [&] { return state->done; };
+    if (limit == std::chrono::milliseconds::max())
+        state->wake.wait(lock, done);
+    else if (!state->wake.wait_for(lock, limit, done))
+        return RunResult::TimedOut;
+    return RunResult::Done;
 }
 
 bool CGraphThread::Quit(int milliseconds)
@@ -108,8 +116,13 @@ std::shared_ptr<void> CJobCount::Enter()
     });
 }
 
-void CJobCount::WaitForNone()
+bool CJobCount::WaitForNone(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_state->mutex);
-    m_state->changed.wait(lock, [this] { return m_state->running == 0; });
+    const auto none = [this] { return m_state->running == 0; };
+    if (limit == std::chrono::milliseconds::max()) {
+        m_state->changed.wait(lock, none);
+        return true;
+    }
+    return m_state->changed.wait_for(lock, limit, none);
 }

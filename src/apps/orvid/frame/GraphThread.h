@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,8 +18,10 @@ public:
 
     /// From any thread. False, and the job dropped, once the thread quits.
     bool Post(std::function<void()> job);
-    /// Runs the job there and waits for it, without a limit. False, at once, when the job could not be posted.
-    bool Run(std::function<void()> job);
+    enum class RunResult { Done, NotPosted, TimedOut };
+    /// Runs the job there and waits for it. `NotPosted`, at once, when the job could not be posted; `TimedOut` when it
+    /// has not ended within `limit`, and the job then runs on, or still starts, by itself.
+    RunResult Run(std::function<void()> job, std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     /// Quits after the jobs posted so far. False when that takes longer than `milliseconds`: the thread is then left to
     /// end on its own.
     bool Quit(int milliseconds);
@@ -37,8 +40,8 @@ class CJobCount {
 public:
     /// Held by the job from when it is posted; it counts until the job has run or was dropped unrun.
     std::shared_ptr<void> Enter();
-    /// Waits until no job holds a token.
-    void WaitForNone();
+    /// Waits until no job holds a token, for `limit` at most; false when some still do.
+    bool WaitForNone(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
 private:
     struct State {

@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 std::atomic<PlaybackMode> g_playbackMode = PlaybackMode::None;
@@ -56,6 +57,13 @@ void TakePendingPhoto(ConstFrame frame)
                 frame->RightBar()->TaskView().RecordPane().AddSnapshotToRecordings(path);
     });
 }
+
+} // namespace
+
+namespace {
+
+/// How long the window waits at its end for jobs left on abandoned graph threads.
+constexpr auto kLeftJobsLimit = std::chrono::seconds(10);
 
 } // namespace
 
@@ -96,9 +104,14 @@ CMainFrame::~CMainFrame()
     if (m_pGraphThread && !m_pGraphThread->Quit(5000))
         m_pGraphThread->Abandon();
     m_pGraphThread.reset();
-    // An open left on an abandoned thread still runs in this window when its stuck call comes back; the sources give
-    // up a stalled read on their own.
-    m_graphJobs.WaitForNone();
+    // An open or a close left on an abandoned thread still runs in this window when its stuck call comes back. One that
+    // never comes back must not keep a process without a window: the settings are saved by now, so the process ends
+    // without freeing what that job still uses.
+    if (!m_graphJobs.WaitForNone(kLeftJobsLimit)) {
+        std::fprintf(stderr, "Melodra: a media job did not end; leaving without waiting for it\n");
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    }
     delete m_pFullscreenWnd;
 }
 
@@ -132,6 +145,10 @@ void CMainFrame::CreateParts()
             statusBar()->showMessage(text);
     });
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::StatusChanged);
+    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
+        if (state == LoadState::Closed && m_iMediaLoadState == LoadState::Closed && m_deferredOpen)
+            OpenMedia(std::move(m_deferredOpen));
+    });
     connect(this, &CMainFrame::StatusChanged, this, [this] { statusBar()->showMessage(GetStatusBarText()); });
 }
 

@@ -30,6 +30,7 @@
 #include "content/frames/Frame.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
+#include "platform/graph/GraphInterfaces.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/CommandTable.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
@@ -90,14 +91,26 @@ struct MediaSession {
     ComPtr<IMediaSeeking> seeking;
     ComPtr<IVideoWindow> videoWindow;
     ComPtr<IBasicVideo> basicVideo;
+    /// The renderer that takes the source's own pictures, also when they go on to the mixer: snapshots and thumbnail
+    /// sheets are made of what it holds, not of the mix.
+    ComPtr<IBasicVideo> sourceImage;
     ComPtr<IBasicAudio> basicAudio;
     ComPtr<IVideoFrameStep> frameStep;
     ComPtr<CSourcePresenter> presenter;
     ComPtr<ISubPicAllocatorPresenter> subtitlePresenter;
     ComPtr<IDSMChapterBag> chapters;
+    /// What the open found, built on its own thread and taken by the window on the UI thread once the open is done,
+    /// so that an open left to itself never writes into the window.
+    QString file;
+    std::vector<REFERENCE_TIME> keyFrames;
+    PlaybackMode mode = PlaybackMode::None;
+    bool xRay = false;
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
     std::atomic<bool> abandoned = false;
+    /// Events that a thumbnail sheet's frame steps took off the queue while waiting for theirs; the UI thread handles
+    /// them before the queue's next ones.
+    std::deque<GraphEvent> heldEvents;
     /// The graph, for another thread to abort while it is being built; it lives as long as the session.
     std::atomic<IGraphBuilder2*> building = nullptr;
     /// The network source that a stop is opening again on the graph thread, for a close to abort.
@@ -105,6 +118,8 @@ struct MediaSession {
     ComPtr<IAMOpenProgress> reloading; ///< Under `reloadMutex`, as is the flag below.
     bool closing = false;
 };
+
+struct ContentDownload;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -151,6 +166,8 @@ public:
     void ServeHandovers(AppCore& core);
     /// Acts on a later start's command line; false while media loads or closes, when it must wait.
     bool OnHandover(const QStringList& words);
+    /// Whether the process that sent a controller's command is the controller that the command line named.
+    bool IsController(int64_t sender);
 
     // The desktop.
 
@@ -279,6 +296,8 @@ public:
 
     void PlaceVideoWindow(bool showStatus = false);
     void ApplyZoom(double factor);
+    /// The zoom factor of "Auto Fit" for the picture as shown and the screen's work area.
+    double GetAutoFitZoom() const;
     void FitWindowToSkinLayout();
     void PlaceOnMonitor(int monitor);
     void RefitWindowAfterClose();
@@ -328,6 +347,11 @@ public:
     const QString& CurrentFileName() const { return m_lastFile; }
     /// Files dropped onto the window go to the playlist as dropped on it; other links are appended to it.
     bool OnDrop(const QMimeData& data);
+
+    /// For a controller: what plays now, then its subtitle and audio tracks.
+    void SendNowPlayingToController();
+    /// For a controller: the first file of every file item of the playlist, and the current item's row.
+    void SendPlaylistToController();
 
 Q_SIGNALS:
     void LoadStateChanged(LoadState state);
@@ -381,6 +405,8 @@ private:
     bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
     /// Stops and detaches what an open built after the window went on without it.
     void ReleaseAbandonedOpen(MediaSession& session);
+    /// On the UI thread: the window takes what the open found.
+    void TakeOpenedMedia(MediaSession& session);
     /// These give why they failed, or nothing.
     QString CreateGraphForRequest(const OpenMediaData& request, MediaSession& session);
     QString OpenFile(OpenFileData& request, MediaSession& session);
@@ -396,7 +422,13 @@ private:
     void SetupChapters(MediaSession& session);
 
     // MainFrameClose.cpp
-    void DoCloseMedia();
+    /// Lets go of the session's graph and sets the window closed, unless the window went on without this close
+    /// (`leftBehind` set) meanwhile.
+    void DoCloseMedia(const std::atomic<bool>* leftBehind = nullptr);
+    /// Runs the close on the graph thread, within a limit. False when it could not be posted there.
+    bool CloseOnGraphThread();
+    /// The window's part of a close: no media, no subtitles, the closed-state message.
+    void ResetAfterClose();
     void OnPostCloseMedia();
     void ReplaceGraphThread();
     void RememberFilePosition();
@@ -455,7 +487,7 @@ private:
     // MainFrameNotices.cpp
     void ApplyNoticeSettings();
     void ConnectControllerNotices();
-    void SendNowPlayingToController();
+
     // MainFramePlaylist.cpp
     void CreatePlaylistParts();
     void AddPlaylistCommands();
@@ -545,6 +577,8 @@ private:
     CommandState FilterStreamItemState(int index) const;
     CommandState AfterPlaybackState(int index) const;
     void OnSelectAudioTrack(int index);
+    /// Switches the interface language and builds the menus again in it.
+    void OnSelectLanguage(int index);
     void OnFilterStreamSelect(int index);
     void OnAudioStep(bool next);
     void OnStreamStep(uint32_t group, bool next);
@@ -599,6 +633,10 @@ private:
     std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;
     QString m_lastFile;
+    /// The process that listens on the controller's socket, as last asked; 0 before.
+    int64_t m_controllerProcess = 0;
+    /// An open that came while a close still ran on the graph thread; it starts once the window is closed.
+    std::unique_ptr<OpenMediaData> m_deferredOpen;
     QString m_title;
     std::vector<REFERENCE_TIME> m_keyFrames;
     QStringList m_shaderLabels;
@@ -639,6 +677,12 @@ private:
     std::deque<QByteArray> m_pendingCommandLines;
     IdleInhibitor* m_idleInhibitor = nullptr;
     GlobalMediaKeys* m_mediaKeys = nullptr;
-    std::vector<std::jthread> m_downloads; ///< Of the videos that the product's links name.
+    /// The downloads of the videos that the product's links name; `done` is set as a download's thread ends.
+    struct Download {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Download> m_downloads;
+    void StartDownload(ContentDownload request);
     QString m_lastOpenFolder;
 };

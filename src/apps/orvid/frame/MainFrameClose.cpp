@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <thread>
 
 namespace {
 
 constexpr auto kAbortInterval = std::chrono::milliseconds(50);
+/// How long the preview stays empty after a close before the idle picture comes back.
+constexpr auto kIdlePictureDelay = std::chrono::milliseconds(300);
 /// How long an open is given to notice that it was aborted, before its thread is left to itself.
 constexpr auto kAbortLimit = std::chrono::milliseconds(5000);
 
@@ -26,6 +29,8 @@ constexpr uint32_t kSwitchesKeptByClose = 0x8007F;
 
 void CMainFrame::CloseMedia()
 {
+    // A close, or an open after it, ends an open that waited for the last close.
+    m_deferredOpen.reset();
     if (m_iMediaLoadState == LoadState::Closing)
         return;
     if (m_iMediaLoadState == LoadState::Loaded) {
@@ -53,11 +58,36 @@ void CMainFrame::CloseMedia()
 
     SetLoadState(LoadState::Closing);
     m_commands.Send(Command::PostCloseMedia);
-    if (!m_pGraphThread || !m_openedThroughThread || !m_pGraphThread->Run([this] { DoCloseMedia(); }))
+    if (!m_pGraphThread || !m_openedThroughThread || !CloseOnGraphThread())
         DoCloseMedia();
     m_lastFile.clear();
+    m_keyFrames.clear();
     if (m_pFullscreenWnd)
         m_pFullscreenWnd->hide();
+}
+
+bool CMainFrame::CloseOnGraphThread()
+{
+    // A stop or a release that hangs in a filter must not hang the window: after the limit the close is left to its
+    // thread, with its graph, and the window goes on closed.
+    const auto leftBehind = std::make_shared<std::atomic<bool>>(false);
+    const auto result = m_pGraphThread->Run(
+        [this, leftBehind, token = m_graphJobs.Enter()] { DoCloseMedia(leftBehind.get()); }, kAbortLimit);
+    if (result == CGraphThread::RunResult::NotPosted)
+        return false;
+    if (result == CGraphThread::RunResult::Done)
+        return true;
+    *leftBehind = true;
+    QApplication::beep();
+    m_pGraphThread->Abandon();
+    m_pGraphThread = std::make_unique<CGraphThread>();
+    m_openedThroughThread = false;
+    // A close that had not even started is dropped with its thread, and done here.
+    if (Session())
+        DoCloseMedia();
+    else
+        ResetAfterClose();
+    return true;
 }
 
 void CMainFrame::AbortReload()
@@ -98,45 +128,61 @@ void CMainFrame::ReplaceGraphThread()
     SetLoadState(LoadState::Closing);
 }
 
-void CMainFrame::DoCloseMedia()
+void CMainFrame::DoCloseMedia(const std::atomic<bool>* leftBehind)
 {
+    // Once the window has gone on without this close, its thread only lets go of the graph.
+    const auto gone = [leftBehind] { return leftBehind && leftBehind->load(); };
     std::shared_ptr<MediaSession> session;
     {
         const std::lock_guard lock(m_sessionMutex);
         session = std::exchange(m_session, nullptr);
     }
-    if (session && session->graph) {
-        SetLoadState(LoadState::Closing);
-        if (session->events)
-            session->events->SetNotifyCallback({});
-        if (!session->abandoned && session->control)
-            session->control->Stop();
-        g_playbackMode = PlaybackMode::None;
-        m_fEndOfStream = false;
-        m_fBuffering = false;
-        m_keyFrames.clear();
-        if (session->presenter) {
-            session->presenter->SetClock(nullptr);
-            session->presenter->SetSubPicProvider(nullptr);
-        }
-        if (!session->abandoned && session->sessionSource != 0)
-            DetachGraphFromSession(session->graph.Get());
-        ClearSubtitles();
-        if (!session->abandoned)
-            session.reset();
-        std::this_thread::sleep_for(kAbortInterval);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                SetClosedStateMessage(Tr(kClosedText));
-                AppSettings& settings = CurrentSettings();
-                settings.CmdLineFlags &= kSwitchesKeptByClose;
-                // An open that followed at once has chosen its own entries already.
-                if (m_iMediaLoadState == LoadState::Closed)
-                    settings.ResetPositions();
-            },
-            Qt::QueuedConnection);
+    if (!session || !session->graph) {
+        if (!gone())
+            SetLoadState(LoadState::Closed);
+        return;
     }
+    if (!gone())
+        SetLoadState(LoadState::Closing);
+    if (session->events)
+        session->events->SetNotifyCallback({});
+    if (!session->abandoned && session->control)
+        session->control->Stop();
+    if (session->presenter) {
+        session->presenter->SetClock(nullptr);
+        session->presenter->SetSubPicProvider(nullptr);
+    }
+    if (!session->abandoned && session->sessionSource != 0)
+        DetachGraphFromSession(session->graph.Get());
+    if (gone())
+        return;
+    // An abandoned open's graph goes with the thread that still builds it.
+    const bool release = !session->abandoned;
+    if (release)
+        session.reset();
+    if (gone())
+        return;
+    std::this_thread::sleep_for(kAbortInterval);
+    ResetAfterClose();
+}
+
+void CMainFrame::ResetAfterClose()
+{
+    g_playbackMode = PlaybackMode::None;
+    m_fEndOfStream = false;
+    m_fBuffering = false;
+    ClearSubtitles();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            SetClosedStateMessage(Tr(kClosedText));
+            AppSettings& settings = CurrentSettings();
+            settings.CmdLineFlags &= kSwitchesKeptByClose;
+            // An open that followed at once has chosen its own entries already.
+            if (m_iMediaLoadState == LoadState::Closed)
+                settings.ResetPositions();
+        },
+        Qt::QueuedConnection);
     SetLoadState(LoadState::Closed);
 }
 
@@ -153,4 +199,9 @@ void CMainFrame::OnPostCloseMedia()
         Product().Camera.blackened = true;
         WriteVirtualCameraFrame({});
     }
+    // The idle picture comes back when nothing follows: between two films it would only flash.
+    QTimer::singleShot(kIdlePictureDelay, this, [this] {
+        if (m_previewRenderer && m_iMediaLoadState == LoadState::Closed && !IsMainPicturePresent())
+            PlayPreviewBackground();
+    });
 }

@@ -92,8 +92,14 @@ void CMainFrame::OnGraphNotify()
         const auto session = Session();
         if (!session || !session->events)
             return;
-        // The event owns what it carries until it has been handled.
-        const std::optional<GraphEvent> event = session->events->GetEvent(std::chrono::milliseconds(0));
+        // The event owns what it carries until it has been handled. Those that a frame step held back come first.
+        std::optional<GraphEvent> event;
+        if (!session->heldEvents.empty()) {
+            event = std::move(session->heldEvents.front());
+            session->heldEvents.pop_front();
+        } else {
+            event = session->events->GetEvent(std::chrono::milliseconds(0));
+        }
         if (!event)
             return;
         switch (event->code) {

@@ -1,5 +1,6 @@
 #include "apps/orvid/app/AppCore.h"
 #include "apps/orvid/frame/CommandLineMessage.h"
+#include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackState.h"
 #include "platform/desktop/Handover.h"
@@ -10,10 +11,10 @@ void CMainFrame::ServeHandovers(AppCore& core)
     core.StartServices([this](const QStringList& words) { return OnHandover(words); },
                        [this](Command command) { m_commands.Send(command); });
     // A controlling program sends its commands on the hand-over socket, which only this user can reach; they are taken
-    // only while the player runs for a controller.
+    // only while the player runs for a controller, and only from the process that listens on the controller's socket.
     if (HandoverServer* handover = core.Handover())
-        handover->SetControllerHandler([this](uint32_t command, const QByteArray& parameter) {
-            return !CurrentSettings().MasterWindow.isEmpty() && OnSlaveCommand(command, parameter);
+        handover->SetControllerHandler([this, handover](uint32_t command, const QByteArray& parameter) {
+            return IsController(handover->CommandSender()) && OnSlaveCommand(command, parameter);
         });
     // Stopping goes back to the start: where the file was is noted first.
     connect(&m_commands, &CommandRouter::Sending, this, [this](Command command) {
@@ -37,4 +38,15 @@ bool CMainFrame::OnHandover(const QStringList& words)
         PostMainFrameLink(link);
     HandleCommandLine(rest);
     return true;
+}
+
+bool CMainFrame::IsController(int64_t sender)
+{
+    const QString& socket = CurrentSettings().MasterWindow;
+    if (socket.isEmpty() || sender <= 0)
+        return false;
+    // Asked once, and again when another process claims to be the controller, which may have started anew.
+    if (sender != m_controllerProcess)
+        m_controllerProcess = ControllerProcess(socket);
+    return sender == m_controllerProcess;
 }

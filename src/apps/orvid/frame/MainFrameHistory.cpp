@@ -1,12 +1,13 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "settings/Persistence.h"
+#include "settings/PositionSaver.h"
 #include "settings/Settings.h"
 
 #include <QTimer>
 
 namespace {
 
-constexpr int kPositionSaveMs = 2000;
+constexpr int kPositionSaveMs = 5000;
 
 } // namespace
 
@@ -29,7 +30,8 @@ void CMainFrame::StartPositionSaver()
         if (!s.RememberFilePos || (state != int(FilterState::Paused) && state != int(FilterState::Running)))
             return;
         RememberFilePosition();
-        SaveRememberedPositions(s, SettingsProfile());
+        // Off the UI thread, and only when a position moved: a paused player leaves the disk alone.
+        PositionSaver::Instance().Post(RememberedPositions::Of(s), SettingsProfile());
     });
     timer->start(kPositionSaveMs);
 }

@@ -136,8 +136,9 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
         return;
     }
     // The keys of the command table; a disabled command is dropped, as its update handler says.
-    if (const Command command = CommandOfKey(CurrentSettings().Commands, *event); command != Command::None) {
-        m_commands.Send(command);
+    if (const std::vector<Command> commands = CommandsOfKey(CurrentSettings().Commands, *event); !commands.empty()) {
+        for (const Command command : commands)
+            m_commands.Send(command);
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -152,18 +153,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
         qobject_cast<QAbstractSpinBox*>(widget))
         return QMainWindow::eventFilter(watched, event);
-    const Command command = CommandOfKey(CurrentSettings().Commands, *static_cast<QKeyEvent*>(event));
-    if (command == Command::None)
+    const std::vector<Command> commands = CommandsOfKey(CurrentSettings().Commands, *static_cast<QKeyEvent*>(event));
+    if (commands.empty())
         return QMainWindow::eventFilter(watched, event);
-    m_commands.Send(command);
+    for (const Command command : commands)
+        m_commands.Send(command);
     return true;
 }
 
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        PlaceVideoWindow(false);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // With the tray icon shown, a minimised window goes to the tray, from where the icon brings it back.
+    if (isMinimized() && m_trayIcon) {
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && m_trayIcon)
+                hide();
+        });
+        return;
+    }
+    PlaceVideoWindow(false);
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
@@ -174,6 +185,11 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::AddLayoutCommands()
 {
+    // Out of sight at once: paused, and minimised (to the tray when its icon shows).
+    m_commands.Add(Command::PauseAndMinimize, [this] {
+        m_commands.Send(Command::Pause);
+        showMinimized();
+    });
     m_commands.Add(
         Command::ToggleCaptionAndMenu, [this] { ToggleCaptionAndMenu(); },
         [] { return CommandState().Checked(!CurrentSettings().HideCaptionMenu); });

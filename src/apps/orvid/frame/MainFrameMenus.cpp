@@ -10,6 +10,7 @@
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "settings/Language.h"
 #include "settings/Settings.h"
 #include "util/GraphHelpers.h"
 
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -27,6 +29,9 @@ constexpr CommandRange kSubtitleLanguageItems{Command(2600), Command(2699)};
 constexpr CommandRange kVideoAngleItems{Command(2700), Command(2799)};
 constexpr CommandRange kAfterPlaybackItems{Command(912), Command(917)};
 constexpr CommandRange kSubtitleItems{Command(2300), Command(2399)};
+/// The interface languages, by the number that "InterfaceLanguage" stores.
+constexpr CommandRange kInterfaceLanguageCommands{Command(32787), Command(32829)};
+constexpr const char* kFrameMenuProperty = "frameMenu";
 
 /// The bits of the actions after playback, in the order of their items; the last item is "do nothing".
 constexpr uint32_t kAfterPlaybackBits[] = {CL_CLOSE, CL_STANDBY, CL_HIBERNATE, CL_SHUTDOWN, CL_LOGOFF};
@@ -144,6 +149,11 @@ void CMainFrame::RegisterMenuCommands()
     m_commands.Add(
         kAudioTrackItems, [this](int index) { OnSelectAudioTrack(index); },
         [this](int index) { return AudioTrackItemState(index); });
+    m_commands.Add(
+        kInterfaceLanguageCommands, [this](int index) { OnSelectLanguage(index); },
+        [](int index) {
+            return CommandState(IsBuiltInLanguage(index)).Checked(index == int(CurrentSettings().InterfaceLanguage));
+        });
     m_commands.Add(kAudioLanguageItems, [this](int index) { SelectStreamInGroup(index, kAudioGroup); });
     m_commands.Add(kSubtitleLanguageItems, [this](int index) { SelectStreamInGroup(index, kSubtitleGroup); });
     m_commands.Add(kVideoAngleItems, [this](int index) { SelectStreamInGroup(index, kVideoGroup); });
@@ -526,9 +536,10 @@ void CMainFrame::FillViewMenu(QMenu& menu)
         update();
         return &sub;
     };
-    AddCommandItems(
-        *withVideo(*menu.addMenu(Tr(kZoomMenuText))),
-        {{Command::Zoom50, &kZoom50Text}, {Command::Zoom100, &kZoom100Text}, {Command::Zoom200, &kZoom200Text}});
+    AddCommandItems(*withVideo(*menu.addMenu(Tr(kZoomMenuText))), {{Command::Zoom50, &kZoom50Text},
+                                                                   {Command::Zoom100, &kZoom100Text},
+                                                                   {Command::Zoom200, &kZoom200Text},
+                                                                   {Command::ZoomAutoFit, &kZoomAutoFitText}});
     AddCommandItems(*withVideo(*menu.addMenu(Tr(kVideoFrameMenuText))),
                     {{Command::VideoFrameHalf, &kHalfSizeText},
                      {Command::VideoFrameNormal, &kNormalSizeText},
@@ -586,6 +597,11 @@ void CMainFrame::FillViewMenu(QMenu& menu)
     AddCommandItems(*menu.addMenu(Tr(kOnTopMenuText)), {{Command::OnTopNever, &kOnTopNeverText},
                                                         {Command::OnTopAlways, &kOnTopAlwaysText},
                                                         {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+    // Each language by its own name.
+    QMenu* languages = menu.addMenu(Tr(kLanguageMenuText));
+    for (const UiLanguage language : kBuiltInLanguages)
+        m_commands.AddMenuItem(*languages, kInterfaceLanguageCommands.At(int(language)),
+                               Tr(kLanguageNameText, language));
     menu.addSeparator();
     AddCommandItem(menu, Command::Options, kOptionsText);
 }
@@ -658,16 +674,43 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
                    [this](QMenu& sub) { BuildStreamGroupMenu(sub, kSubtitleLanguageItems, kSubtitleGroup); });
     AddDynamicMenu(menu, kVideoAngleMenuText,
                    [this](QMenu& sub) { BuildStreamGroupMenu(sub, kVideoAngleItems, kVideoGroup); });
-    connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { menu.menuAction()->setEnabled(IsLoaded()); });
+    // Navigate is open only while something is loaded. A disabled menu never shows again by itself, so its state
+    // follows the load state rather than its own opening.
+    QAction* navigate = menu.menuAction();
+    navigate->setEnabled(IsLoaded());
+    connect(this, &CMainFrame::LoadStateChanged, navigate,
+            [navigate](LoadState state) { navigate->setEnabled(state == LoadState::Loaded); });
+}
+
+void CMainFrame::OnSelectLanguage(int index)
+{
+    SetLanguage(CurrentSettings(), index);
+    // The menus come again in the new language; the other windows take it at the next start. A menu may be open
+    // when its item is chosen, so the old ones go once control is back in the event loop.
+    for (QAction* item : menuBar()->actions())
+        if (item->property(kFrameMenuProperty).toBool()) {
+            menuBar()->removeAction(item);
+            item->menu()->deleteLater();
+        }
+    m_shortMenu->deleteLater();
+    m_longMenu->deleteLater();
+    BuildMenus();
+    if (m_trayIcon && !m_longMenu->actions().isEmpty())
+        m_trayIcon->setContextMenu(m_longMenu->actions().front()->menu());
 }
 
 void CMainFrame::BuildMenus()
 {
-    // The menu bar.
-    FillFileMenu(*menuBar()->addMenu(Tr(kFileMenuText)));
-    FillViewMenu(*menuBar()->addMenu(Tr(kViewMenuText)));
-    FillPlayMenu(*menuBar()->addMenu(Tr(kPlayMenuText)));
-    FillNavigateMenu(*menuBar()->addMenu(Tr(kNavigateMenuText)));
+    // The menu bar, after the top bar's own menus.
+    const auto barMenu = [this](const UiString& title) {
+        QMenu* menu = menuBar()->addMenu(Tr(title));
+        menu->menuAction()->setProperty(kFrameMenuProperty, true);
+        return menu;
+    };
+    FillFileMenu(*barMenu(kFileMenuText));
+    FillViewMenu(*barMenu(kViewMenuText));
+    FillPlayMenu(*barMenu(kPlayMenuText));
+    FillNavigateMenu(*barMenu(kNavigateMenuText));
 
     // The short popup: what a player needs at hand.
     m_shortMenu = new QMenu(this);

@@ -255,9 +255,7 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
         NotifyAudioTrackList();
         break;
     case kSlaveSendPlaylist:
-        if (playlistLabels)
-            Q_EMIT ControllerNoticed(ControllerNotice::Playlist,
-                                     NoticeList(playlistLabels(), playlistCurrentRow ? playlistCurrentRow() : -1));
+        SendPlaylistToController();
         break;
     default:
         break;

@@ -1,3 +1,5 @@
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/bars/PlaylistService.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/FrameWebPlayer.h"
 #include "apps/orvid/frame/MainFrame.h"
@@ -55,8 +57,10 @@ void CMainFrame::ConnectControllerNotices()
     notify(ControllerNotice::Window, QString::number(winId()));
     connect(this, &CMainFrame::LoadStateChanged, this, [this, notify](LoadState state) {
         notify(ControllerNotice::LoadState, QString::number(int(state)));
-        if (state == LoadState::Loaded)
+        if (state == LoadState::Loaded) {
             SendNowPlayingToController();
+            SendPlaylistToController();
+        }
     });
     connect(this, &CMainFrame::PlayStateNoticed, this,
             [notify](int state) { notify(ControllerNotice::PlayState, QString::number(state)); });
@@ -65,14 +69,35 @@ void CMainFrame::ConnectControllerNotices()
 
 void CMainFrame::SendNowPlayingToController()
 {
-    const QString controller = CurrentSettings().MasterWindow;
-    if (controller.isEmpty() || m_iMediaLoadState != LoadState::Loaded)
+    if (CurrentSettings().MasterWindow.isEmpty() || m_iMediaLoadState != LoadState::Loaded)
         return;
     const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
-    SendControllerNotice(controller, ControllerNotice::NowPlaying,
-                         QString("|||%1|%2").arg(EscapeNoticeText(m_lastFile)).arg(seconds));
+    // The current item's name as the playlist shows it: its label, else its first file.
+    QString file;
+    if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+        CPlaylist& playlist = bar->Service().Playlist();
+        if (const CPlaylist::Pos current = playlist.GetPos(); !playlist.IsNull(current))
+            file = current->label.isEmpty() ? current->fileNames.value(0) : current->label;
+    }
+    Q_EMIT ControllerNoticed(ControllerNotice::NowPlaying,
+                             QString("|||%1|%2").arg(EscapeNoticeText(file)).arg(seconds));
     NotifySubtitleList();
     NotifyAudioTrackList();
+}
+
+void CMainFrame::SendPlaylistToController()
+{
+    if (CurrentSettings().MasterWindow.isEmpty())
+        return;
+    QStringList files;
+    int current = -1;
+    if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+        current = bar->Service().FindCurItem();
+        for (const CPlaylistItem& item : bar->Service().Playlist())
+            if (item.type == PlaylistItemKind::File)
+                files.push_back(item.fileNames.value(0));
+    }
+    Q_EMIT ControllerNoticed(ControllerNotice::Playlist, NoticeList(files, current));
 }
 
 void CMainFrame::ShowTrayIcon(bool show)

@@ -69,8 +69,15 @@ void CMainFrame::OpenFiles(const QStringList& files, const QStringList& subtitle
 
 void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
 {
+    // The newest request wins over one that still waited.
+    m_deferredOpen.reset();
     if (m_iMediaLoadState != LoadState::Closed)
         CloseMedia();
+    // A close still running on the graph thread, as after a failed open: the open follows it, never lost.
+    if (m_iMediaLoadState == LoadState::Closing) {
+        m_deferredOpen = std::move(owned);
+        return;
+    }
     if (m_iMediaLoadState != LoadState::Closed)
         return;
 
@@ -186,11 +193,14 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     // Whichever way it came, from the playlist or not, a file that opened is a recent one, and so are its dubs.
     const QStringList files = fileRequest->files;
     if (OnUiThread()) {
+        TakeOpenedMedia(*session);
         AddRecentFiles(files);
         SetupWindowTitle(title);
         OnPostOpenMedia();
     } else {
+        // Run only while this open's session is the window's.
         PostToFrame(session, [this, title, files] {
+            TakeOpenedMedia(*Session());
             AddRecentFiles(files);
             SetupWindowTitle(title);
             m_commands.Send(Command::PostOpenMedia);
@@ -221,6 +231,14 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
             OnResumePosition(start);
     });
     return true;
+}
+
+void CMainFrame::TakeOpenedMedia(MediaSession& session)
+{
+    m_lastFile = session.file;
+    m_keyFrames = std::move(session.keyFrames);
+    g_playbackMode = session.mode;
+    Product().Preview.xRay = session.xRay;
 }
 
 void CMainFrame::ReleaseAbandonedOpen(MediaSession& session)
@@ -271,7 +289,7 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
         path = path.trimmed();
         if (path.isEmpty() && !first)
             break;
-        Product().Preview.xRay = path.contains("/x-ray/", Qt::CaseInsensitive);
+        session.xRay = path.contains("/x-ray/", Qt::CaseInsensitive);
         const HRESULT result = RenderOneFile(path, session);
         if (Failed(result)) {
             if (first)
@@ -281,7 +299,7 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
         }
         DumpGraphFilters(session.graph.Get());
         if (first) {
-            m_lastFile = path;
+            session.file = path;
             if (request.startTime > 0)
                 session.seeking->SetPositions(SeekPosition::At(request.startTime), {});
             request.title = path;
@@ -290,14 +308,13 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
     }
 
     SetupChapters(session);
-    m_keyFrames.clear();
     for (IBaseFilter* filter : session.graph->EnumFilters()) {
         if (const auto keyFrames = ComQuery<IKeyFrameInfo>(filter)) {
-            m_keyFrames = keyFrames->ListKeyFrames().ValueOr({});
+            session.keyFrames = keyFrames->ListKeyFrames().ValueOr({});
             break;
         }
     }
-    g_playbackMode = PlaybackMode::File;
+    session.mode = PlaybackMode::File;
     return {};
 }
 
@@ -307,10 +324,12 @@ void CMainFrame::SetupVideoWindow(MediaSession& session)
     if (session.presenter)
         size = session.presenter->GetVideoSize(false);
     for (IBaseFilter* filter : session.graph->EnumFilters()) {
+        const auto pins = filter->EnumPins();
+        if (pins.empty() || !pins.front()->ConnectedTo())
+            continue;
+        if (const auto image = ComQuery<IBasicVideo>(filter); image && !session.sourceImage)
+            session.sourceImage = image;
         if (const auto window = ComQuery<IVideoWindow>(filter); window && !session.videoWindow) {
-            const auto pins = filter->EnumPins();
-            if (pins.empty() || !pins.front()->ConnectedTo())
-                continue;
             session.videoWindow = window;
             session.basicVideo = ComQuery<IBasicVideo>(filter);
             if (session.basicVideo)

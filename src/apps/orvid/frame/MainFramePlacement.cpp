@@ -34,6 +34,13 @@ QRect Normalised(const QRect& rect)
 
 } // namespace
 
+double AutoFitZoom(QSize video, QSize workArea)
+{
+    if (video.isEmpty())
+        return 1.0;
+    return std::min(workArea.width() * 2.0 / 3.0 / video.width(), workArea.height() * 2.0 / 3.0 / video.height());
+}
+
 /// Where the picture lies for a picture of size `video` in an area `window`.
 QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX, double zoomY, double panX, double panY)
 {
@@ -85,7 +92,8 @@ QSize CMainFrame::GetVideoSize() const
                                         : session->basicVideo->GetVideoSize().ValueOr(QSize());
     if (size.isEmpty())
         return {0, 0};
-    if (settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
+    // The override replaces the ratio that is kept; without keeping one the picture has its own size.
+    if (settings.KeepAspectRatio && settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
         size.setWidth(MulDivRounded(size.height(), settings.AspectRatioX, settings.AspectRatioY));
     // A desktop whose pixels are not square on the monitor stretches the picture; this undoes that.
     if (const QScreen* screen = this->screen(); settings.CompMonDeskARDiff && screen) {
@@ -154,12 +162,24 @@ void CMainFrame::ApplyZoom(double factor)
 {
     if (m_iMediaLoadState != LoadState::Loaded)
         return;
-    if (factor <= 0)
-        factor = CurrentSettings().Zoom == 0 ? 0.5 : CurrentSettings().Zoom == 2 ? 2.0 : 1.0;
+    if (factor <= 0) {
+        const int zoom = CurrentSettings().Zoom;
+        factor = zoom == 0 ? 0.5 : zoom == 2 ? 2.0 : zoom == 3 ? GetAutoFitZoom() : 1.0;
+    }
     const QSize fixed = CurrentSettings().FixedWindowSize;
     if (fixed.width() <= 0 && fixed.height() <= 0 && !IsFullscreenWindowActive())
         FitWindowToSkinLayout();
     PlaceVideoWindow(false);
+}
+
+double CMainFrame::GetAutoFitZoom() const
+{
+    const QSize video = m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly ? GetVideoSize() : QSize();
+    const QScreen* screen = this->screen();
+    if (video.isEmpty() || !screen)
+        return 1.0;
+    // Two thirds of the work area, whichever side reaches it first.
+    return AutoFitZoom(video, screen->availableGeometry().size());
 }
 
 void CMainFrame::AddPlacementCommands()
@@ -172,6 +192,8 @@ void CMainFrame::AddPlacementCommands()
         Command::Zoom100, [this] { ApplyZoom(1.0); }, loaded);
     m_commands.Add(
         Command::Zoom200, [this] { ApplyZoom(2.0); }, loaded);
+    m_commands.Add(
+        Command::ZoomAutoFit, [this] { ApplyZoom(GetAutoFitZoom()); }, loaded);
     m_commands.Add(
         CommandRange{Command::VideoFrameHalf, Command::VideoFrameOutside},
         [this](int index) {

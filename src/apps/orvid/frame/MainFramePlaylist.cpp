@@ -13,9 +13,11 @@
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -36,8 +38,12 @@ constexpr int kRightBarWidth = 338;
 
 namespace {
 
+/// How long the servers asked for one action, nested lists included, may hold up the window.
+constexpr auto kProbeBudget = std::chrono::seconds(3);
+
 /// What a name added to the playlist holds, and the media that a playlist or redirector names. A server is asked only
-/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer.
+/// for a name whose extension says it is such a list, and not for long: the playlist waits for the answer on the UI
+/// thread, so all probes until the window next handles its events share one budget.
 ContentType ProbeContentType(const QString& name)
 {
     ContentType content = ContentTypeByExtension(name);
@@ -46,11 +52,27 @@ ContentType ProbeContentType(const QString& name)
     static const QStringList kListExtensions{".asx", ".pls", ".m3u", ".qtl", ".ram"};
     if (name.contains(QLatin1String("://")) && !kListExtensions.contains(LowerCaseExtension(QUrl(name).path())))
         return content;
+    static std::optional<std::chrono::steady_clock::time_point> budgetEnd;
+    if (!budgetEnd) {
+        budgetEnd = std::chrono::steady_clock::now() + kProbeBudget;
+        QTimer::singleShot(0, qApp, [] { budgetEnd.reset(); });
+    }
     ProbeLimits limits;
-    limits.wait = std::chrono::seconds(3);
+    limits.wait = kProbeBudget;
+    limits.total = kProbeBudget;
+    limits.deadline = *budgetEnd;
     content.type = GetContentType(name, &content.redirects, limits);
     return content;
 }
+
+/// The application's style, with no room between a dock and the central widget.
+class NoDockSeparatorStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_DockWidgetSeparatorExtent ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -76,6 +98,10 @@ void CMainFrame::CreatePlaylistParts()
     dock->setWidget(m_rightBar);
     dock->setFixedWidth(m_rightBar->BarWidth());
     addDockWidget(Qt::RightDockWidgetArea, dock);
+    // The right bar has a fixed width, so the dock's splitter would only draw a bright line beside the video.
+    auto* separatorless = new NoDockSeparatorStyle;
+    separatorless->setParent(this);
+    setStyle(separatorless);
 
     // Without a current item nothing follows either.
     playlistAtEnd = [this] {
@@ -162,8 +188,9 @@ void CMainFrame::OpenCurrentPlaylistItem(REFERENCE_TIME start)
     CPlayerPlaylistBar* bar = PlaylistBar();
     if (!bar)
         return;
+    // Without a current item the last one, which is the one added last, becomes current.
     if (bar->Service().FindCurItem() < 0)
-        bar->Service().SetFirst();
+        bar->Service().SetLast();
     if (std::unique_ptr<OpenMediaData> request = bar->Service().GetCurOpenMediaData(start))
         OpenMedia(std::move(request));
 }

@@ -133,6 +133,20 @@ void CMainFrame::OnLinkMessage(const QString& text)
     }
     if (link->expectedSize > int64_t(UINT32_MAX))
         return;
-    m_downloads.push_back(ContentDownloadThread({QUrl(link->source), local, uint32_t(link->expectedSize),
-                                                 [](const QString& target) { PostMainFrameOpenPath(target); }}));
+    StartDownload({QUrl(link->source), local, uint32_t(link->expectedSize),
+                   [](const QString& target) { PostMainFrameOpenPath(target); }});
+}
+
+void CMainFrame::StartDownload(ContentDownload request)
+{
+    // Finished downloads let their threads go before another starts, so that the list holds only those that run.
+    std::erase_if(m_downloads, [](const Download& download) { return download.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread watcher([request = std::move(request), done](std::stop_token stop) mutable {
+        std::jthread fetch = ContentDownloadThread(std::move(request));
+        const std::stop_callback forward(stop, [&fetch] { fetch.request_stop(); });
+        fetch.join();
+        *done = true;
+    });
+    m_downloads.push_back({std::move(watcher), std::move(done)});
 }

@@ -88,6 +88,7 @@ void CMainFrameSkin::AddMenus()
     });
     auto* menu = new QMenu(m_caption);
     m_commands.AddMenuItem(*menu, Command::About, Tr(kAboutMenuText));
+    m_commands.AddMenuItem(*menu, Command::ShowUsage, Tr(kUsageMenuText));
     menu->addSeparator();
     menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });

@@ -98,7 +98,11 @@ Result<Bytes> CMainFrame::GetCurrentImage() const
     const auto session = Session();
     if (session && session->basicVideo)
         return session->basicVideo->GetCurrentImage();
-    // The mixer's renderer shows what the graph's picture became.
+    // The source's own picture, at its own size, even when the mixer shows it.
+    if (session && session->sourceImage)
+        if (Result<Bytes> image = session->sourceImage->GetCurrentImage())
+            return image;
+    // Else what the mixer's renderer shows.
     if (const auto video = m_previewRenderer ? ComQuery<IBasicVideo>(m_previewRenderer) : nullptr)
         return video->GetCurrentImage();
     return Failure{E_NOINTERFACE};
@@ -183,9 +187,12 @@ bool CMainFrame::StepOneFrame(MediaSession& session)
     // Bounded: a renderer that never completes the step must not hang the window.
     const auto deadline = std::chrono::steady_clock::now() + kStepTime;
     while (stepped) {
-        const auto event = session.events->GetEvent(std::chrono::milliseconds(50));
+        std::optional<GraphEvent> event = session.events->GetEvent(std::chrono::milliseconds(50));
         if (event && event->code == EC_STEP_COMPLETE)
             break;
+        // Whatever else came is the window's to handle, once the sheet is done.
+        if (event)
+            session.heldEvents.push_back(std::move(*event));
         if (std::chrono::steady_clock::now() >= deadline) {
             session.frameStep->CancelStep();
             stepped = false;
@@ -204,7 +211,9 @@ QString CMainFrame::DrawThumbnails(ThumbnailSheet& sheet, const ThumbnailLayout&
         SeekTo(time);
         if (!StepOneFrame(session))
             return Tr(kCannotStepText);
-        QThread::msleep(uint32_t(kMixerDelay.count()));
+        // The source's renderer holds the stepped picture at once; the mix follows it a few frames later.
+        if (!session.sourceImage)
+            QThread::msleep(uint32_t(kMixerDelay.count()));
         const Result<Bytes> image = GetCurrentImage();
         if (!image)
             return Tr(kCannotStepText);
@@ -261,6 +270,9 @@ void CMainFrame::SaveThumbnails(const QString& path)
         SeekTo(position);
         QApplication::restoreOverrideCursor();
     }
+    if (!session->heldEvents.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { OnGraphNotify(); }, Qt::QueuedConnection);
     if (!failure.isEmpty()) {
         QMessageBox::warning(this, "Melodra", failure);
         return;

@@ -42,10 +42,10 @@ QStringList CMainFrame::SubtitleFilesBeside(const QString& path)
 
 void CMainFrame::SetupSubtitles(MediaSession& session)
 {
-    if (g_playbackMode == PlaybackMode::Capture)
+    if (session.mode == PlaybackMode::Capture)
         return;
     RemoveDanglingFilters(session.graph.Get());
-    if (g_playbackMode == PlaybackMode::File && session.subtitlePresenter && SettingsSnapshot()->AutoloadSubtitles)
+    if (session.mode == PlaybackMode::File && session.subtitlePresenter && SettingsSnapshot()->AutoloadSubtitles)
         InsertTextPassThru(session);
     PreselectLanguages(session);
     RemoveDanglingFilters(session.graph.Get());

@@ -116,7 +116,7 @@ QString CMainFrame::GetStatusBarText() const
     case LoadState::Closing:
         return Tr(kClosingText);
     case LoadState::Closed:
-        return m_playback.closedText;
+        return m_closedMessage;
     case LoadState::Loaded:
         break;
     }

@@ -31,8 +31,6 @@ struct PlaybackState {
 
     /// The timed status message; empty when none.
     QString statusMessage;
-    /// What the status label says while nothing is loaded.
-    QString closedText;
     /// While set, the status time shows on the picture too.
     bool osdTime = false;
 };

@@ -90,6 +90,7 @@ inline constexpr UiString kZoomMenuText{"&Zoom", "缩放(&Z)", "縮放(&Z)"};
 inline constexpr UiString kZoom50Text{"&50%", "&50%", "&50%"};
 inline constexpr UiString kZoom100Text{"&100%", "&100%", "&100%"};
 inline constexpr UiString kZoom200Text{"&200%", "&200%", "&200%"};
+inline constexpr UiString kZoomAutoFitText{"Auto &Fit", "自动适应(&F)", "自動調整(&F)"};
 inline constexpr UiString kVideoFrameMenuText{"&Video Frame", "视频画面(&V)", "視訊畫面(&V)"};
 inline constexpr UiString kHalfSizeText{"&Half Size", "一半大小(&H)", "一半大小(&H)"};
 inline constexpr UiString kNormalSizeText{"&Normal Size", "正常大小(&N)", "正常大小(&N)"};
@@ -131,6 +132,9 @@ inline constexpr UiString kOnTopPlainText{"On Top", "总在最前", "永遠在�
 inline constexpr UiString kOnTopNeverText{"&Never", "从不(&N)", "從不(&N)"};
 inline constexpr UiString kOnTopAlwaysText{"&Always", "总是(&A)", "總是(&A)"};
 inline constexpr UiString kOnTopWhilePlayingText{"While &Playing", "播放时(&P)", "播放時(&P)"};
+inline constexpr UiString kLanguageMenuText{"&Language", "语言(&L)", "語言(&L)"};
+/// Each language's name in that language.
+inline constexpr UiString kLanguageNameText{"English", "简体中文", "繁體中文"};
 inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&O)..."};
 inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
 inline constexpr UiString kSelectDirectoryText{"Select Directory", "选择文件夹", "選擇資料夾"};

@@ -37,36 +37,6 @@ TEST(AppHelpers, TemporaryFilesArePrivate)
     EXPECT_TRUE(WriteTempFile("../escape", {}).isEmpty());
 }
 
-TEST(AppHelpers, CleansWorkFolders)
-{
-    CreateWorkFolders();
-    for (const QString& folder : kWorkFolders)
-        EXPECT_TRUE(QFileInfo(UserDataFolder() + u'/' + folder).isDir()) << qPrintable(folder);
-    const QString thumbs = UserDataFolder() + "/Thumb/";
-    const auto make = [&](const QString& name, const char* contents, int daysAgo) {
-        QFile file(thumbs + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(contents);
-        file.close();
-        const time_t when = time(nullptr) - daysAgo * 24 * 3600;
-        const utimbuf times{when, when};
-        utime(QFile::encodeName(thumbs + name).constData(), &times);
-    };
-    make("yesterday.jpg", "x", 1);
-    make("old.jpg", "x", 8);
-    make("empty.jpg", "", 30);
-    CleanWorkFolder("Thumb", true);
-    EXPECT_TRUE(QFile::exists(thumbs + "yesterday.jpg"));
-    EXPECT_FALSE(QFile::exists(thumbs + "old.jpg"));
-    EXPECT_TRUE(QFile::exists(thumbs + "empty.jpg"));
-    make("other.jpg", "x", 0);
-    CleanWorkFolder("Thumb", false, "other.jpg");
-    EXPECT_FALSE(QFile::exists(thumbs + "other.jpg"));
-    EXPECT_TRUE(QFile::exists(thumbs + "yesterday.jpg"));
-    CleanWorkFolder("Thumb", false);
-    EXPECT_FALSE(QFile::exists(thumbs + "yesterday.jpg"));
-}
-
 TEST(AppHelpers, KeyStoreDefaultValues)
 {
     KeyStore::Current().Set("Software\\Test\\Text", {}, QString("value"));

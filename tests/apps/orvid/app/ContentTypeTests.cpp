@@ -76,6 +76,13 @@ private:
             }
             if (answer == "silent") {
                 usleep(1'500'000);
+            } else if (answer.startsWith("trickle:")) {
+                // A byte every 50 ms: each wait is short, the whole answer never ends.
+                for (qsizetype i = 8; !stop.stop_requested(); i = i + 1 < answer.size() ? i + 1 : 8) {
+                    if (send(connection, answer.constData() + i, 1, MSG_NOSIGNAL) != 1)
+                        break;
+                    usleep(50'000);
+                }
             } else {
                 for (qsizetype done = 0; done < answer.size();) {
                     const ssize_t sent = write(connection, answer.constData() + done, size_t(answer.size() - done));
@@ -222,6 +229,45 @@ TEST(ContentType, FindsTheEntriesOfRemoteLists)
     entries = QStringList{"earlier"};
     EXPECT_EQ(GetContentType(server.Url("/self.asx"), &entries), "video/x-ms-asf");
     EXPECT_TRUE(entries.isEmpty());
+}
+
+TEST(ContentType, ATricklingServerIsCutOffInTime)
+{
+    ScriptedServer server;
+    server.Script("/header.m3u", "trickle:HTTP/1.0 200 OK\r\nX-Padding: aaaaaaaaaaaaaaaa");
+    server.Script("/body.m3u", "trickle:HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\nhttp://a/1.mp3\n");
+    server.Script("/moved.m3u", "HTTP/1.0 302 Found\r\nLocation: /body.m3u\r\n\r\n");
+    for (const char* target : {"/header.m3u", "/body.m3u", "/moved.m3u"}) {
+        SCOPED_TRACE(target);
+        QStringList entries;
+        const auto start = std::chrono::steady_clock::now();
+        GetContentType(server.Url(target), &entries,
+                       {.wait = std::chrono::seconds(5), .total = std::chrono::milliseconds(600)});
+        // Far below what the trickle would take (a 64 KiB header at 20 bytes a second), whatever the machine's load.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+
+    // A budget shared with earlier probes that is spent asks no server for long.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetContentType(server.Url("/body.m3u"), nullptr, {.deadline = start}), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(ContentType, RemoteListsNameOnlyNetworkAddresses)
+{
+    ScriptedServer server;
+    server.Script("/mixed.m3u", Answer("Content-Type: audio/x-mpegurl\r\n",
+                                       "file:///etc/passwd\n/abs/song.mp3\nrtsp://b/2\nFILE:/x\nv4l2:///dev/video0\n"
+                                       "https://c/3.mp3\nrel.mp3\n"));
+    server.Script("/mixed.asx", Answer("Content-Type: video/x-ms-asf\r\n",
+                                       "<ref href=\"file:///home/a.wmv\"/><ref href=\"mms://d/4\"/>"));
+    QStringList entries;
+    GetContentType(server.Url("/mixed.m3u"), &entries);
+    EXPECT_EQ(entries,
+              (QStringList{server.Url("/abs/song.mp3"), "rtsp://b/2", "https://c/3.mp3", server.Url("/rel.mp3")}));
+    entries.clear();
+    GetContentType(server.Url("/mixed.asx"), &entries);
+    EXPECT_EQ(entries, QStringList{"mms://d/4"});
 }
 
 TEST(ContentType, FindsTheEntriesOfLocalLists)

@@ -35,6 +35,7 @@ TEST(RemoteControl, EachWholeLineIsOneButtonEvent)
 {
     const auto winLirc = Remote::Lines<CWinLircClient>;
     EXPECT_EQ(winLirc({"000000037ff07bee 00 play/PAUSE myremote\n"}), std::vector{Command::PlayPause});
+    EXPECT_EQ(winLirc({"000000037ff07bee\t00\t \tplay/PAUSE\tmyremote\n"}), std::vector{Command::PlayPause});
     // A line split across reads, and two lines in one read, with CR LF ends.
     EXPECT_EQ(winLirc({"0001 00 Volume", "_Mute rc\r\n0002 00 909 rc\r\n0003 00 Go_T"}),
               (std::vector{Command::VolumeMute, Command::VolumeMute}));

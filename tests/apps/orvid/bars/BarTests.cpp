@@ -13,9 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -94,6 +98,32 @@ TEST_F(SeekBar, AClickSeeksAndADragIsNotMovedByTheTimer)
     m_bar.SetPos(10 * kSecond);
     EXPECT_EQ(m_bar.GetPos(), 10 * kSecond);
     EXPECT_THAT(scrolls, testing::ElementsAre(SeekScroll::ThumbPosition, SeekScroll::ThumbTrack));
+}
+
+TEST_F(SeekBar, ADragEndsWhenTheReleaseOrTheMouseGoesElsewhere)
+{
+    QWidget box;
+    m_bar.SetRange(0, 200 * kSecond);
+    const std::function<void()> elsewhere[] = {
+        [&] { Press(box, QEvent::MouseButtonRelease, 3, Qt::NoButton); },
+        [&] {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&m_bar, &deactivate);
+        },
+        [&] { Press(m_bar, QEvent::MouseMove, 7 + 120, Qt::NoButton); },
+    };
+    for (size_t i = 0; i < std::size(elsewhere); ++i) {
+        Press(m_bar, QEvent::MouseButtonPress, 7 + 50);
+        ASSERT_TRUE(m_bar.IsDragging());
+        elsewhere[i]();
+        EXPECT_FALSE(m_bar.IsDragging()) << i;
+        EXPECT_TRUE(Product().Camera.outputOn) << i;
+        m_bar.SetPos(10 * kSecond);
+        EXPECT_EQ(m_bar.GetPos(), 10 * kSecond) << i;
+    }
+    // Releases elsewhere no longer concern the bar once its drag is over.
+    Press(box, QEvent::MouseButtonRelease, 3, Qt::NoButton);
+    EXPECT_FALSE(m_bar.IsDragging());
 }
 
 TEST_F(SeekBar, AnEmptyRangeOrAZeroWidthChannelDoesNotMove)
@@ -206,6 +236,40 @@ TEST_F(Bars, ALongLabelIsShortenedUntilItFits)
     EXPECT_EQ(label.FittedText("abc", 1), "abc");
     const CStatusLabel plain(rects, true, false);
     EXPECT_EQ(plain.FittedText(text, 80), text);
+}
+
+TEST_F(Bars, ANoticeTooLongForTheLineKeepsItsTextAndTipsIt)
+{
+    PlayerSkinRects rects;
+    QWidget parent;
+    CPlayerStatusBar bar(rects);
+    bar.Create(parent);
+    bar.resize(120, 30);
+    const QString notice = "No sound device is available. Playback continues without sound.";
+    bar.SetStatusMessage(notice);
+    CStatusLabel& label = bar.MessageLabel();
+    EXPECT_FALSE(label.Fits());
+    EXPECT_EQ(label.FittedText(label.text(), label.width()), notice) << "no ellipsis on the message line";
+    parent.show();
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_EQ(QToolTip::text(), notice);
+    // The time ticks on meanwhile; hiding the message line for it would cancel a tip on the way.
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    label.installEventFilter(&counter);
+    bar.SetStatusTimerText("00:01/00:20");
+    bar.SetStatusTimerText("00:02/00:20");
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_TRUE(bar.TimeLabel().isVisible());
+    bar.SetStatusMessage("Playing");
+    EXPECT_TRUE(label.Fits());
 }
 
 class ToolBar : public Bars {

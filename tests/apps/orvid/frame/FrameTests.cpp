@@ -17,6 +17,7 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/PowerActions.h"
 #include "platform/graph/BaseFilter.h"
+#include "platform/graph/FormatBlocks.h"
 #include "platform/stock/StockFilters.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
@@ -33,18 +34,24 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocalServer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
+#include <QtEndian>
 
 #include <condition_variable>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -196,6 +203,127 @@ TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
     EXPECT_EQ(g_playbackMode, PlaybackMode::None);
     Pump([&] { return frame->ClosedStateMessage() == "Closed"; }, 2s);
     EXPECT_EQ(frame->ClosedStateMessage(), "Closed");
+    // The preview shows the idle picture again, not the last frame or black.
+    ASSERT_TRUE(frame->View().PlayerVideo().Renderer()) << "no preview";
+    EXPECT_TRUE(Pump([] { return IsPreviewBackgroundPresent(); }, 5s));
+}
+
+TEST_F(MainWindow, OpensTheNavigateMenuAgainOnceSomethingIsLoaded)
+{
+    std::vector<QMenu*> menus;
+    for (QMenu* menu : frame->findChildren<QMenu*>())
+        if (menu->title() == "&Navigate")
+            menus.push_back(menu);
+    ASSERT_GE(menus.size(), 2u) << "the menu bar's and the long popup's";
+    // Opened while nothing plays, it shows greyed; that must not keep it shut.
+    for (QMenu* menu : menus) {
+        Q_EMIT menu->aboutToShow();
+        if (auto* parent = qobject_cast<QMenu*>(menu->parentWidget()))
+            Q_EMIT parent->aboutToShow();
+        EXPECT_FALSE(menu->menuAction()->isEnabled());
+    }
+    frame->OpenFiles({Film()});
+    EXPECT_TRUE(
+        Pump([&] { return std::ranges::all_of(menus, [](QMenu* menu) { return menu->menuAction()->isEnabled(); }); }));
+    frame->CloseMedia();
+    EXPECT_TRUE(
+        Pump([&] { return std::ranges::none_of(menus, [](QMenu* menu) { return menu->menuAction()->isEnabled(); }); }));
+}
+
+TEST_F(MainWindow, SnapsTheFilmsOwnPictureNotTheMix)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->GetPosition() > 5'000'000; }));
+    const auto session = frame->Session();
+    ASSERT_TRUE(session);
+    const Result<Bytes> image = frame->GetCurrentImage();
+    ASSERT_TRUE(image);
+    ASSERT_GE(image->size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, image->data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 320) << (session->sessionSource != 0 ? "through the mixer" : "own window");
+    EXPECT_EQ(std::abs(header.biHeight), 240);
+
+    // The snapshot command writes that picture.
+    const QString path = ScratchPath("snap.png");
+    QFile::remove(path);
+    ASSERT_TRUE(frame->SaveImage(path));
+    EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+}
+
+TEST_F(MainWindow, ShowsThePictureAtItsOwnShapeUnlessTheRatioIsKept)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && !frame->GetVideoSize().isEmpty(); }));
+    AppSettings& settings = CurrentSettings();
+    const bool kept = settings.KeepAspectRatio;
+    ASSERT_TRUE(frame->Commands().Send(Command(853))) << "16:9";
+    settings.KeepAspectRatio = false;
+    EXPECT_EQ(frame->GetVideoSize(), QSize(320, 240));
+    settings.KeepAspectRatio = true;
+    EXPECT_EQ(frame->GetVideoSize(), QSize(427, 240));
+    ASSERT_TRUE(frame->Commands().Send(Command(850)));
+    settings.KeepAspectRatio = kept;
+
+    // Auto Fit is a command of its own, and a Zoom setting of 3 means it.
+    EXPECT_TRUE(frame->Commands().Send(Command::ZoomAutoFit));
+    EXPECT_GT(frame->GetAutoFitZoom(), 1.0) << "a small film on a large screen";
+}
+
+TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_TRUE(frame->Commands().Send(Command::PauseAndMinimize));
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
+    frame->showNormal();
+}
+
+TEST_F(MainWindow, StartsAnOpenThatCameWhileTheLastCloseRan)
+{
+    // A failed open closes on the graph thread; an open in that time waits for it instead of being dropped.
+    frame->OpenFiles({ScratchPath("not there.mp4")});
+    while (frame->GetLoadState() == LoadState::Loading)
+        std::this_thread::sleep_for(1ms);
+    frame->OpenFiles({Film()});
+    EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(frame->CurrentFileName(), Film());
+}
+
+TEST_F(MainWindow, OpensTheLastItemWhenThePlaylistHasNoCurrentOne)
+{
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    playlist.Append({ScratchPath("a.mp4")}, false);
+    playlist.Append({ScratchPath("b.mp4")}, false);
+    playlist.Append({ScratchPath("c.mp4")}, false);
+    playlist.Playlist().SetPos(playlist.Playlist().Null());
+    ASSERT_LT(playlist.FindCurItem(), 0);
+    frame->OpenCurrentPlaylistItem();
+    EXPECT_EQ(playlist.FindCurItem(), 2);
+    frame->CloseMedia();
+}
+
+TEST_F(MainWindow, TellsAControllerThePlaylistsFilesAndTheCurrentItemsName)
+{
+    CurrentSettings().MasterWindow = ScratchPath("controller");
+    QStringList notices;
+    QObject::connect(&*frame, &CMainFrame::ControllerNoticed, [&](ControllerNotice notice, const QString& text) {
+        notices << QString::number(uint32_t(notice), 16) + ' ' + text;
+    });
+    PlaylistService& playlist = frame->PlaylistBar()->Service();
+    playlist.Append({ScratchPath("a|b.mp4")}, false);
+    playlist.AppendAndSelectLast({Film()}, false);
+    playlist.Playlist().GetPos()->label = "Round";
+    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0003003, {}));
+    EXPECT_EQ(notices.value(0), "50000006 " + EscapeNoticeText(ScratchPath("a|b.mp4")) + '|' + Film() + "|1");
+
+    notices.clear();
+    frame->OpenCurrentPlaylistItem();
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    frame->SendNowPlayingToController();
+    EXPECT_EQ(notices.value(0).section('|', 0, 3), "50000003 |||Round");
+    CurrentSettings().MasterWindow.clear();
 }
 
 TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
@@ -249,6 +377,45 @@ printf '1\n00:00:00,000 --> 00:00:06,000\nHello beside\n' > "${OUT%.mp4}.srt"
         EXPECT_FALSE(menu->isEmpty());
     }
     EXPECT_GE(menus, 2);
+}
+
+TEST_F(MainWindow, TheLanguageMenuSwitchesTheInterfaceAndBuildsTheMenusAgain)
+{
+    const auto titles = [&] {
+        QStringList names;
+        for (QAction* item : frame->menuBar()->actions())
+            names << item->text();
+        return names;
+    };
+    const QStringList english = titles();
+    ASSERT_TRUE(english.contains("&View"));
+    const auto languageItem = [&](int command) -> QAction* {
+        for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+            for (QAction* item : menu->actions())
+                if (CommandRouter::CommandOf(*item) == Command(command) && menu->parentWidget() &&
+                    qobject_cast<QMenu*>(menu->parentWidget()))
+                    return item;
+        return nullptr;
+    };
+    QAction* simplified = languageItem(32800);
+    ASSERT_TRUE(simplified);
+    EXPECT_EQ(simplified->text(), "简体中文");
+    simplified->trigger();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::SimplifiedChinese);
+    EXPECT_EQ(CurrentSettings().InterfaceLanguage, UiLanguage::SimplifiedChinese);
+    EXPECT_TRUE(titles().contains("查看(&V)"));
+    EXPECT_EQ(titles().size(), english.size()) << "the old menus are gone";
+    ASSERT_TRUE(languageItem(32800));
+    Q_EMIT qobject_cast<QMenu*>(languageItem(32800)->parent())->aboutToShow();
+    EXPECT_TRUE(languageItem(32800)->isChecked());
+    EXPECT_FALSE(languageItem(32801)->isChecked());
+
+    frame->Commands().Send(Command(32787));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titles(), english);
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English);
 }
 
 TEST_F(MainWindow, KeepsAThumbnailAndMarksThePositionOfThePlayingFilm)
@@ -349,6 +516,9 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
 
 TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
 {
+    // The settings outlive the window: later tests start their films from the beginning.
+    const bool remembered = CurrentSettings().RememberFilePos;
+    const auto restore = qScopeGuard([remembered] { CurrentSettings().RememberFilePos = remembered; });
     CurrentSettings().RememberFilePos = true;
     const QString film = Film();
     frame->OpenFiles({film});
@@ -472,6 +642,23 @@ TEST_F(MainWindow, FollowsAControllersCommands)
     EXPECT_TRUE(frame->OnCommandLineMessage(0xA0003001, {}));
     EXPECT_EQ(notices.value(0).left(9), "50000005 ");
     EXPECT_TRUE(frame->OnCommandLineMessage(0xA0009999, {})) << "any other command is taken and ignored";
+    CurrentSettings().MasterWindow.clear();
+}
+
+TEST_F(MainWindow, TakesControllerCommandsOnlyFromTheControllersProcess)
+{
+    const QString path = ScratchPath("listening controller");
+    QLocalServer::removeServer(path);
+    QLocalServer controller;
+    ASSERT_TRUE(controller.listen(path));
+    EXPECT_EQ(ControllerProcess(path), int64_t(getpid()));
+    EXPECT_EQ(ControllerProcess(ScratchPath("nobody listens")), 0);
+
+    EXPECT_FALSE(frame->IsController(getpid())) << "not in slave mode";
+    CurrentSettings().MasterWindow = path;
+    EXPECT_TRUE(frame->IsController(getpid()));
+    EXPECT_FALSE(frame->IsController(getppid())) << "another process of the same user";
+    EXPECT_FALSE(frame->IsController(0));
     CurrentSettings().MasterWindow.clear();
 }
 
@@ -853,4 +1040,16 @@ TEST(GoTo, ReadsTimesByTheirFields)
     };
     for (const auto& [text, ms] : cases)
         EXPECT_EQ(CGoToDlg::ParseTime(text), ms) << qPrintable(text);
+}
+
+TEST(ControllerNotices, NeverSendAnEmptyItemOrHalfACharacter)
+{
+    EXPECT_EQ(NoticeList({QString(kMaxNoticeLength, 'x')}, 0), "-1") << "not even the first item fits";
+    EXPECT_EQ(NoticeList({"a", QString(kMaxNoticeLength, 'x')}, 1), "a|1");
+    // A character outside the first plane straddles the limit: it goes whole or not at all.
+    const QString text = QString(kMaxNoticeLength - 1, 'x') + QString::fromUcs4(U"\U0001F600");
+    const QByteArray packed = PackNotice(ControllerNotice::NowPlaying, text);
+    const uint32_t bytes = qFromLittleEndian<uint32_t>(packed.data() + 4);
+    EXPECT_EQ(bytes, uint32_t(kMaxNoticeLength * 2));
+    EXPECT_NE(QChar(qFromLittleEndian<char16_t>(packed.data() + 8 + bytes - 4)).isHighSurrogate(), true);
 }

@@ -37,3 +37,32 @@ TEST(GraphThread, LeavesAStuckJobToItselfAndRunsNothingAfterIt)
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(*later);
 }
+
+TEST(GraphThread, GivesUpWaitingForAJobThatHangsAndCountsItUntilItEnds)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    CJobCount jobs;
+    auto thread = std::make_unique<CGraphThread>();
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = thread->Run(
+        [release, ended, token = jobs.Enter()] {
+            while (!*release)
+                std::this_thread::sleep_for(1ms);
+            *ended = true;
+        },
+        50ms);
+    EXPECT_EQ(result, CGraphThread::RunResult::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(jobs.WaitForNone(20ms)) << "the hanging job still holds its token";
+    thread->Abandon();
+    thread.reset();
+    *release = true;
+    EXPECT_TRUE(jobs.WaitForNone(5s));
+    EXPECT_TRUE(*ended);
+
+    CGraphThread next;
+    EXPECT_EQ(next.Run([] {}, 5s), CGraphThread::RunResult::Done);
+    next.Abandon();
+    EXPECT_EQ(next.Run([] {}), CGraphThread::RunResult::NotPosted);
+}

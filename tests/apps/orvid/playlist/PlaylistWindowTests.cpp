@@ -2,6 +2,7 @@
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "content/ProductContext.h"
 #include "platform/stock/StockFilters.h"
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
@@ -381,6 +382,7 @@ TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
 
 TEST_F(WindowTest, TheOpenFileDialogListsByMask)
 {
+    const CProductContext product;
     struct Case {
         const char* mask;
         const char* name;
@@ -394,6 +396,7 @@ TEST_F(WindowTest, TheOpenFileDialogListsByMask)
 
 TEST_F(WindowTest, TheOpenDialogGivesMediaAndDub)
 {
+    const CProductContext product;
     COpenDlg dialog;
     dialog.MediaBox().setEditText("/music/film.avi");
     EXPECT_TRUE(dialog.DubBox().isEnabled());
