@@ -2,18 +2,25 @@
 
 #include "capture/Recording.h"
 #include "platform/graph/MediaGuids.h"
+#include "platform/stock/capture/AudioCapture.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
+
+#include <string>
 
 namespace {
 
-constexpr int kLoopbackFrames = 512;
 /// Beyond this much, the backlog of the system's sound is dropped.
 constexpr int kLoopbackSeconds = 10;
-/// A backlog of the system's sound that stays this long is lag; less than this many pieces of it is not.
-constexpr int kLagWindowSeconds = 1;
-constexpr int kLagKeptPieces = 2;
+/// The drift is judged over this much of the microphone's sound. A spare of up to this many pieces is what the pieces
+/// themselves explain; a repeat leaves one.
+constexpr int kDriftWindowSeconds = 1;
+constexpr int kDriftKeptPieces = 1;
+constexpr int kDriftSparePieces = 1;
 constexpr char kMonitorOfDefaultOutput[] = "@DEFAULT_MONITOR@";
 
 WAVEFORMATEX DefaultFormat()
@@ -36,22 +43,138 @@ pa_simple* AsStream(void* stream)
     return static_cast<pa_simple*>(stream);
 }
 
+/// The longest that asking the sound server for its defaults may take.
+constexpr auto kServerAnswerWait = std::chrono::seconds(2);
+
+/// Runs the loop until `done` holds or the wait is over. False when it is over.
+bool RunUntil(pa_mainloop* loop, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kServerAnswerWait;
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || pa_mainloop_prepare(loop, int(left.count())) < 0 || pa_mainloop_poll(loop) < 0 ||
+            pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+struct ServerDefaults {
+    bool answered = false;
+    std::string sink;
+    std::string source;
+};
+
+/// The names of the sound server's default output and input; empty without a server.
+std::optional<ServerDefaults> AskServerDefaults()
+{
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return std::nullopt;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Melodra");
+    std::optional<ServerDefaults> found;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto settled = [&] {
+            const pa_context_state_t state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        };
+        if (RunUntil(loop, settled) && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            ServerDefaults defaults;
+            const auto take = [](pa_context*, const pa_server_info* info, void* into) {
+                auto& answer = *static_cast<ServerDefaults*>(into);
+                answer.answered = true;
+                if (info) {
+                    answer.sink = info->default_sink_name ? info->default_sink_name : "";
+                    answer.source = info->default_source_name ? info->default_source_name : "";
+                }
+            };
+            if (pa_operation* asking = pa_context_get_server_info(context, take, &defaults)) {
+                if (RunUntil(loop, [&] { return defaults.answered; }))
+                    found = defaults;
+                pa_operation_unref(asking);
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return found;
+}
+
 } // namespace
 
-LoopbackLag::LoopbackLag(size_t windowBytes, size_t keptBytes, size_t frameBytes)
-    : m_window(windowBytes), m_kept(keptBytes), m_frameBytes(std::max<size_t>(frameBytes, 1))
+LoopbackDrift::LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareBytes, size_t frameBytes)
+    : m_window(windowBytes),
+      m_kept(ptrdiff_t(keptBytes)),
+      m_spare(ptrdiff_t(spareBytes)),
+      m_frameBytes(std::max<ptrdiff_t>(ptrdiff_t(frameBytes), 1))
 {}
 
-size_t LoopbackLag::AfterTake(size_t taken, size_t buffered)
+ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare)
 {
-    m_consumed += taken;
-    m_floor = std::min(m_floor, buffered);
+    m_consumed += block;
+    m_spares.push_back(spare);
     if (m_consumed < m_window)
         return 0;
-    const size_t lag = m_floor > m_kept ? m_floor - m_kept : 0;
+    const ptrdiff_t least = *std::min_element(m_spares.begin(), m_spares.end());
+    const auto middle = m_spares.begin() + ptrdiff_t(m_spares.size() / 2);
+    std::nth_element(m_spares.begin(), middle, m_spares.end());
+    const ptrdiff_t typical = *middle;
     m_consumed = 0;
-    m_floor = SIZE_MAX;
-    return lag - lag % m_frameBytes;
+    m_spares.clear();
+    ptrdiff_t correction = 0;
+    if (least > m_kept)
+        correction = least - m_kept;
+    else if (typical < 0)
+        correction = typical - m_spare;
+    return correction - correction % m_frameBytes;
+}
+
+LoopbackQueue::LoopbackQueue(uint32_t rate, uint16_t channels)
+    : m_frameBytes(size_t(channels) * 2),
+      m_limit(size_t(rate) * m_frameBytes * kLoopbackSeconds),
+      m_drift(size_t(rate) * m_frameBytes * kDriftWindowSeconds, kPieceFrames * kDriftKeptPieces * m_frameBytes,
+              kPieceFrames * kDriftSparePieces * m_frameBytes, m_frameBytes)
+{
+    m_buffer.reserve(size_t(rate) * m_frameBytes);
+}
+
+void LoopbackQueue::Append(ByteSpan piece)
+{
+    if (m_buffer.size() + piece.size() > m_limit)
+        m_buffer.clear();
+    ::Append(m_buffer, piece);
+    m_stalled = false;
+}
+
+Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
+{
+    const size_t taken = std::min(bytes, m_buffer.size());
+    Bytes chunk(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(taken));
+    const ptrdiff_t correction = m_drift.AfterBlock(bytes, ptrdiff_t(arrived) - ptrdiff_t(bytes));
+    // Where the system's sound goes on after this chunk: further on when a backlog is dropped, back within the chunk
+    // when some is played again. The chunk's end fades into the sound just before that place, so that neither join
+    // steps.
+    size_t next = taken;
+    size_t fadeBytes = 0;
+    if (correction > 0) {
+        next = taken + std::min(size_t(correction), m_buffer.size() - taken);
+        fadeBytes = std::min({kFadeFrames * m_frameBytes, taken, next - taken});
+    } else if (correction < 0) {
+        const size_t half = taken / 2 - taken / 2 % m_frameBytes;
+        next = taken - std::min(size_t(-correction), half);
+        fadeBytes = std::min(kFadeFrames * m_frameBytes, next);
+    }
+    if (fadeBytes > 0) {
+        const Bytes before(m_buffer.begin() + ptrdiff_t(next - fadeBytes), m_buffer.begin() + ptrdiff_t(next));
+        CAudioGrabberIPTransformFilter::CrossFade(
+            {reinterpret_cast<int16_t*>(chunk.data() + taken - fadeBytes), fadeBytes / 2},
+            {reinterpret_cast<const int16_t*>(before.data()), fadeBytes / 2}, m_frameBytes / 2);
+    }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(next));
+    return chunk;
 }
 
 CAudioGrabberIPTransformFilter::CAudioGrabberIPTransformFilter()
@@ -121,7 +244,7 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     CloseLoopback();
     m_loopbackChannels = uint16_t(channels);
     const pa_sample_spec spec{PA_SAMPLE_S16LE, m_loopbackRate, uint8_t(channels)};
-    const uint32_t fragment = uint32_t(kLoopbackFrames * channels * 2);
+    const uint32_t fragment = uint32_t(LoopbackQueue::kPieceFrames * size_t(channels) * 2);
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
     int error = 0;
     m_loopback = pa_simple_new(nullptr, "Melodra", PA_STREAM_RECORD, kMonitorOfDefaultOutput, "System mix", &spec,
@@ -129,10 +252,7 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     m_loopbackOpen = m_loopback != nullptr;
     if (m_loopbackOpen) {
         m_stop = false;
-        const size_t frameBytes = size_t(channels) * 2;
-        m_loopbackBuffer.reserve(size_t(m_loopbackRate) * frameBytes);
-        m_loopbackLag.emplace(size_t(m_loopbackRate) * frameBytes * kLagWindowSeconds,
-                              size_t(kLoopbackFrames) * kLagKeptPieces * frameBytes, frameBytes);
+        m_loopbackQueue.emplace(m_loopbackRate, m_loopbackChannels);
     }
     return m_loopbackOpen;
 }
@@ -158,8 +278,7 @@ void CAudioGrabberIPTransformFilter::CloseLoopback()
 
 void CAudioGrabberIPTransformFilter::CaptureLoopback()
 {
-    Bytes piece(size_t(kLoopbackFrames) * m_loopbackChannels * 2);
-    const size_t limit = size_t(m_loopbackRate) * m_loopbackChannels * 2 * kLoopbackSeconds;
+    Bytes piece(LoopbackQueue::kPieceFrames * m_loopbackChannels * 2);
     while (m_loopbackRunning && !m_stop) {
         int error = 0;
         if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0) {
@@ -173,9 +292,7 @@ void CAudioGrabberIPTransformFilter::CaptureLoopback()
         if (State() != FilterState::Running)
             continue;
         std::unique_lock lock(m_loopbackLock);
-        if (m_loopbackBuffer.size() + piece.size() > limit)
-            m_loopbackBuffer.clear();
-        Append(m_loopbackBuffer, piece);
+        m_loopbackQueue->Append(piece);
         lock.unlock();
         m_loopbackArrived.notify_all();
     }
@@ -185,25 +302,32 @@ void CAudioGrabberIPTransformFilter::CaptureLoopback()
 Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
 {
     std::unique_lock lock(m_loopbackLock);
-    // A stalled monitor holds the microphone back only so long; then what is there is mixed.
-    m_loopbackArrived.wait_for(lock, kLoopbackWait, [&] {
-        return m_loopbackBuffer.empty() || m_loopbackBuffer.size() >= bytes || m_stop || !m_loopbackRunning;
-    });
-    const size_t taken = std::min(bytes, m_loopbackBuffer.size());
-    Bytes chunk(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(taken));
-    size_t used = taken;
-    if (m_loopbackLag)
-        used += m_loopbackLag->AfterTake(taken, m_loopbackBuffer.size() - taken);
-    // A backlog that is cut leaves a step in the sound; the chunk's end fades into what comes before the sound
-    // that follows.
-    const size_t fadeBytes = std::min({kCutFadeFrames * m_loopbackChannels * 2, taken, used - taken});
-    if (fadeBytes > 0) {
-        const auto* after = reinterpret_cast<const int16_t*>(m_loopbackBuffer.data() + used - fadeBytes);
-        CrossFade({reinterpret_cast<int16_t*>(chunk.data() + taken - fadeBytes), fadeBytes / 2}, {after, fadeBytes / 2},
-                  m_loopbackChannels);
-    }
-    m_loopbackBuffer.erase(m_loopbackBuffer.begin(), m_loopbackBuffer.begin() + ptrdiff_t(used));
-    return chunk;
+    const size_t arrived = m_loopbackQueue->Size();
+    // The system's sound of the microphone's block is on its way, a piece at a time. A stalled monitor holds the
+    // microphone back only so long; then what is there is mixed, and later blocks do not wait until it delivers again.
+    if (m_loopbackQueue->ShouldWait(bytes) && m_loopbackRunning && !m_stop &&
+        !m_loopbackArrived.wait_for(lock, kLoopbackWait,
+                                    [&] { return m_loopbackQueue->Size() >= bytes || m_stop || !m_loopbackRunning; }))
+        m_loopbackQueue->MarkStalled();
+    return m_loopbackQueue->Take(bytes, arrived);
+}
+
+bool CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix()
+{
+    const std::optional<ServerDefaults> defaults = AskServerDefaults();
+    return defaults && !defaults->sink.empty() && defaults->source == defaults->sink + ".monitor";
+}
+
+HRESULT CAudioGrabberIPTransformFilter::CompleteConnect(PinDirection direction, IPin& peer)
+{
+    CAutoLock lock(m_lock);
+    if (direction != PinDirection::Input || !m_loopbackOpen)
+        return S_OK;
+    // A microphone that is the system mix would hear it twice, mixed with itself: it is recorded once, alone.
+    const auto source = ComQuery<IAudioInputSource>(&peer.Filter());
+    if (source && source->ReadsServerDefault() && DefaultSourceIsSystemMix())
+        CloseLoopback();
+    return S_OK;
 }
 
 HRESULT CAudioGrabberIPTransformFilter::CheckInputType(const CMediaType& type)
@@ -287,6 +411,13 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
     const ByteSpan microphone = sample.Data();
     if (microphone.empty())
         return S_OK;
+    if (!m_loopbackOpen && m_format.nChannels == 1) {
+        // A mono microphone that was to go beside the system mix goes on the left alone.
+        m_output.resize(microphone.size() * 2);
+        PairMono(Samples(microphone), {}, {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
+        DeliverAudio(m_output);
+        return S_OK;
+    }
     if (!m_loopbackOpen) {
         DeliverAudio(microphone);
         return S_OK;

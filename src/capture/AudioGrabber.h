@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 /// A value that the grabber keeps for whoever sets it.
 struct IAudioGrabberIPTransformFilter : virtual IUnknown {
@@ -35,26 +36,61 @@ struct AudioLevels {
 /// Gets the levels on the streaming thread; a window posts them on.
 using LevelSink = std::function<void(AudioLevels)>;
 
-/// Keeps the system's sound in step with the microphone, whose time line the recording follows. What the system mix
-/// holds beyond the block just taken is sound that the microphone's time line has passed already; some is always
-/// there, as the two streams arrive in pieces of their own, but a backlog that stays for a whole window is lag: the
-/// microphone lost sound (its device overran while the machine was busy) that the system mix kept. That much is
-/// dropped, so that the system's sound, and the film's beat in it, does not fall behind the picture for good.
-class LoopbackLag {
+/// Keeps the system's sound in step with the microphone, whose time line the recording follows. The two come from
+/// devices of their own, whose clocks drift apart, and each arrives in pieces of its own. Each block of the microphone
+/// takes a block of the system's sound; what was waiting beyond it when the block came is its spare, and over a window
+/// of blocks that spare tells which way the clocks go:
+/// - a spare that stays above what the pieces explain is lag: the system's sound falls behind the microphone's (its
+///   clock runs fast, or the microphone lost sound that the system mix kept), so that much of it is dropped;
+/// - most blocks coming short is the opposite: the system mix's clock runs slow, and each block would wait for it and
+///   so hold the microphone back, which then falls behind its device until that overflows. A little of the system's
+///   sound is played again instead, so that its blocks come in time.
+class LoopbackDrift {
 public:
-    /// `windowBytes` of the system's sound are watched at a time; `keptBytes` of a backlog are never dropped, and
-    /// what is dropped is whole frames of `frameBytes`.
-    LoopbackLag(size_t windowBytes, size_t keptBytes, size_t frameBytes);
+    /// `windowBytes` of blocks are watched at a time; a spare up to `keptBytes` is never dropped, and a repeat brings
+    /// the typical spare up to `spareBytes`. Corrections are whole frames of `frameBytes`.
+    LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareBytes, size_t frameBytes);
 
-    /// After a block was taken, with `buffered` bytes left waiting: how many of the oldest to drop now.
-    size_t AfterTake(size_t taken, size_t buffered);
+    /// After a block of `block` bytes that came with `spare` bytes beyond it waiting (negative: it came short). How
+    /// many bytes to drop from the system's sound now (positive), or to play again (negative).
+    ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare);
 
 private:
     size_t m_window;
-    size_t m_kept;
-    size_t m_frameBytes;
+    ptrdiff_t m_kept;
+    ptrdiff_t m_spare;
+    ptrdiff_t m_frameBytes;
     size_t m_consumed = 0;
-    size_t m_floor = SIZE_MAX;
+    std::vector<ptrdiff_t> m_spares;
+};
+
+/// The system's sound waiting for the microphone's blocks. Not locked: the grabber holds its lock around each call.
+class LoopbackQueue {
+public:
+    /// Frames of the system's sound in a piece that the sound server hands over.
+    static constexpr size_t kPieceFrames = 512;
+    /// Frames over which a drop or a repeat is faded, some 6 ms.
+    static constexpr size_t kFadeFrames = 256;
+
+    LoopbackQueue(uint32_t rate, uint16_t channels);
+
+    /// A piece as it came. Beyond ten seconds, the backlog is dropped first.
+    void Append(ByteSpan piece);
+    size_t Size() const { return m_buffer.size(); }
+    /// Whether a block of the microphone should wait for the system's sound to reach `bytes`: not when it is there,
+    /// and not while the monitor is stalled (a wait ran out, and nothing has come since).
+    bool ShouldWait(size_t bytes) const { return m_buffer.size() < bytes && !m_stalled; }
+    void MarkStalled() { m_stalled = true; }
+    /// Up to `bytes` of the system's sound for a block of the microphone that came when `arrived` bytes were waiting.
+    /// Corrects the drift, fading its joins.
+    Bytes Take(size_t bytes, size_t arrived);
+
+private:
+    size_t m_frameBytes;
+    size_t m_limit;
+    Bytes m_buffer;
+    LoopbackDrift m_drift;
+    bool m_stalled = false;
 };
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix
@@ -65,8 +101,6 @@ public:
     static constexpr int kMeterBlocksPerSecond = 25;
     /// The longest that a buffer of the microphone waits for the system's sound to catch up.
     static constexpr auto kLoopbackWait = std::chrono::milliseconds(100);
-    /// Frames over which sound cut from a backlog is faded, some 6 ms.
-    static constexpr size_t kCutFadeFrames = 256;
 
     CAudioGrabberIPTransformFilter();
     ~CAudioGrabberIPTransformFilter() override;
@@ -76,6 +110,9 @@ public:
     /// Sets the caller's format to 44 100 Hz 16-bit stereo, or to the system mix's when that opens, and takes it.
     HRESULT Configure(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, RecorderSlotId slot,
                       LevelSink levels);
+    /// Whether the sound server's default source is the monitor of its default output, so that a microphone that
+    /// takes the default source hears the system mix itself. False without a server.
+    static bool DefaultSourceIsSystemMix();
     /// Starts taking the system mix, when it opened. `lost` runs on the system mix's thread when the sound server stops
     /// delivering it; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
@@ -99,6 +136,7 @@ public:
 
 private:
     HRESULT CheckInputType(const CMediaType& type) override;
+    HRESULT CompleteConnect(PinDirection direction, IPin& peer) override;
     HRESULT TransformInPlace(IMediaSample& sample) override;
 
     bool OpenLoopback(int channels);
@@ -125,8 +163,7 @@ private:
     std::function<void()> m_loopbackLost;
     CCritSec m_loopbackLock;
     std::condition_variable_any m_loopbackArrived;
-    Bytes m_loopbackBuffer;
-    std::optional<LoopbackLag> m_loopbackLag;
+    std::optional<LoopbackQueue> m_loopbackQueue;
     uint32_t m_loopbackRate = 44100;
     uint16_t m_loopbackChannels = 2;
     Bytes m_output;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstring>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +25,24 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+/// The streams that record from the source, as the sound server lists them: index, source, client, driver and
+/// sample format.
+std::vector<QStringList> RecordingsFrom(const QString& source)
+{
+    const auto lines = [](const QStringList& command) {
+        return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
+    };
+    QString index;
+    for (const QString& line : lines({"pactl", "list", "short", "sources"}))
+        if (line.section('\t', 1, 1) == source)
+            index = line.section('\t', 0, 0);
+    std::vector<QStringList> recordings;
+    for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
+        if (!index.isEmpty() && line.section('\t', 1, 1) == index)
+            recordings.push_back(line.split('\t'));
+    return recordings;
+}
 
 /// A private sound server with two null sinks: "out", what the computer plays, and "mic", whose monitor is the
 /// default input.
@@ -51,19 +71,11 @@ public:
     /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
     void EndRecordingsFrom(const QString& source)
     {
-        const auto lines = [](const QStringList& command) {
-            return QString::fromUtf8(OutputOf(command)).split('\n', Qt::SkipEmptyParts);
-        };
-        QString index;
-        for (const QString& line : lines({"pactl", "list", "short", "sources"}))
-            if (line.section('\t', 1, 1) == source)
-                index = line.section('\t', 0, 0);
         const QString cli = ScratchPath("pulse-cli");
         QFile::remove(cli);
         OutputOf({"pactl", "load-module", "module-cli-protocol-unix", "socket=" + cli});
-        for (const QString& line : lines({"pactl", "list", "short", "source-outputs"}))
-            if (!index.isEmpty() && line.section('\t', 1, 1) == index)
-                SendCommand(cli, "kill-source-output " + line.section('\t', 0, 0).toStdString() + '\n');
+        for (const QStringList& recording : RecordingsFrom(source))
+            SendCommand(cli, "kill-source-output " + recording.value(0).toStdString() + '\n');
     }
 
 private:
@@ -88,6 +100,21 @@ private:
     std::optional<ChildProcess> m_server;
     std::list<ChildProcess> m_players;
 };
+
+/// The starts, in seconds, of the stretches of 5 ms without sound, leaving out the first `skipped` seconds and the
+/// last tenth of one.
+std::vector<double> SilentStretches(const Decoded& decoded, double skipped)
+{
+    constexpr size_t kStretch = Scene::kSampleRate / 200;
+    std::vector<double> starts;
+    for (auto at = size_t(skipped * Scene::kSampleRate); at + kStretch + Scene::kSampleRate / 10 < decoded.sound.size();
+         at += kStretch) {
+        const auto begin = decoded.sound.begin() + ptrdiff_t(at);
+        if (std::all_of(begin, begin + ptrdiff_t(kStretch), [](int16_t sample) { return std::abs(sample) < 100; }))
+            starts.push_back(double(at) / Scene::kSampleRate);
+    }
+    return starts;
+}
 
 TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
 {
@@ -147,12 +174,118 @@ TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         EXPECT_EQ(decoded.errors, "");
         EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
         // Each tone is played at an eighth of full scale.
-        if (systemOnly)
+        if (systemOnly) {
             EXPECT_LT(ToneLevel(decoded, 440, 1, 2), 0.01);
-        else
+            // The system's sound is the only sound, and it played all along: no block of it is missing.
+            EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
+        } else
             EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
         EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
         EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
+    }
+}
+
+/// Records what the running capture graph delivers, in `format`, beside two seconds of pictures.
+QString RecordTwoSeconds(CProductContext& product, const WAVEFORMATEX& format, const QString& name)
+{
+    const Scene scene;
+    RecordingFormat recording = scene.Format("FLV ", ScratchPath(name));
+    recording.sampleRate = int(format.nSamplesPerSec);
+    recording.channels = format.nChannels;
+    EXPECT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+        const Bytes picture = scene.Picture(i);
+        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        std::this_thread::sleep_until(start + i * 40ms);
+    }
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    return recording.path;
+}
+
+/// One channel of a recording's sound ("FL" or "FR"), as ffmpeg decodes it.
+Decoded ChannelOf(const QString& path, const char* channel)
+{
+    const ProcessResult result = RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-af",
+                                             QString("pan=mono|c0=%1").arg(channel), "-ar",
+                                             QString::number(Scene::kSampleRate), "-f", "s16le", "-"});
+    Decoded decoded{.exitCode = result.exitCode, .errors = result.errors};
+    decoded.sound.resize(size_t(result.output.size()) / 2);
+    std::memcpy(decoded.sound.data(), result.output.constData(), decoded.sound.size() * 2);
+    return decoded;
+}
+
+/// The sample formats of the streams that record from the source.
+QStringList RecordingFormatsOf(const QString& source)
+{
+    QStringList formats;
+    for (const QStringList& recording : RecordingsFrom(source))
+        formats << recording.value(4).trimmed();
+    return formats;
+}
+
+TEST(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    server.Play("out", 1000);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
+    const QString path = RecordTwoSeconds(product, format, "mono.flv");
+    StopRecordAudioCapture();
+
+    const Decoded left = ChannelOf(path, "FL");
+    const Decoded right = ChannelOf(path, "FR");
+    EXPECT_EQ(left.errors + right.errors, "");
+    EXPECT_GT(ToneLevel(left, 440, 0.5, 1), 0.06);
+    EXPECT_LT(ToneLevel(left, 1000, 0.5, 1), 0.01);
+    EXPECT_GT(ToneLevel(right, 1000, 0.5, 1), 0.06);
+    EXPECT_LT(ToneLevel(right, 440, 0.5, 1), 0.01);
+}
+
+TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
+{
+    TwoSinkServer server;
+    CProductContext product;
+    RegisterStockFilters();
+    OutputOf({"pactl", "set-default-source", "out.monitor"});
+    EXPECT_TRUE(CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix());
+    server.Play("out", 1000);
+    std::this_thread::sleep_for(300ms);
+
+    // The microphone alone, as it is heard; mixed with itself, the tone would come out at nearly twice that level.
+    struct Case {
+        bool monitoring;
+        bool mono;
+        const char* what;
+    };
+    std::optional<double> heard;
+    for (const Case c : {Case{false, false, "microphone alone"},
+                         {true, false, "mixed"},
+                         {true, true, "microphone left, system mix right"}}) {
+        SCOPED_TRACE(c.what);
+        WAVEFORMATEX format;
+        InitDefaultWaveFormat(format);
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
+        EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
+        const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
+        StopRecordAudioCapture();
+        const double left = ToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
+        const double right = ToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
+        if (!heard) {
+            heard = left;
+            ASSERT_GT(left, 0.06);
+        }
+        EXPECT_NEAR(left, *heard, 0.01);
+        EXPECT_NEAR(right, c.mono ? 0 : *heard, 0.01);
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
+#include <random>
 
 namespace {
 
@@ -13,22 +16,157 @@ struct MixCase {
     std::vector<int16_t> mixed;
 };
 
-TEST(LoopbackLag, DropsABacklogThatStaysAndNotOneThatComesAndGoes)
+TEST(LoopbackDrift, DropsASpareThatStaysAndRepeatsWhenMostBlocksComeShort)
 {
-    // A second is 40 blocks of 100 bytes; up to 50 bytes of backlog are kept; frames have 4 bytes.
-    LoopbackLag lag(4000, 50, 4);
-    const auto second = [&](const std::function<size_t(int)>& buffered) {
-        std::vector<size_t> dropped;
-        for (int block = 0; block < 40; ++block)
-            if (const size_t drop = lag.AfterTake(100, buffered(block)))
-                dropped.push_back(drop);
-        return dropped;
+    // A window is 40 blocks of 100 bytes; a spare of up to 50 bytes is kept, a repeat leaves 20; frames have 4 bytes.
+    struct Case {
+        const char* what;
+        std::function<ptrdiff_t(int)> spare;
+        ptrdiff_t correction;
     };
-    // The two streams' own pieces: now and then nothing waits.
-    EXPECT_TRUE(second([](int block) { return size_t(block % 3 == 0 ? 0 : 300); }).empty());
-    // The microphone lost 1000 bytes' worth: that backlog stays, and goes at the end of the second.
-    EXPECT_EQ(second([](int block) { return size_t(1000 + block % 3 * 200); }), std::vector<size_t>{948});
-    EXPECT_TRUE(second([](int block) { return size_t(block % 3 * 20); }).empty());
+    const Case cases[]{
+        {"the two streams' own pieces: now and then a block waits", [](int block) { return block % 3 == 0 ? -60 : 30; },
+         0},
+        {"the microphone lost 1000 bytes' worth, which stays", [](int block) { return 1000 + block % 3 * 200; }, 948},
+        {"the system mix runs slow: most blocks wait for it", [](int block) { return block % 3 == 0 ? 10 : -90; },
+         -108},
+    };
+    for (const Case& c : cases) {
+        LoopbackDrift drift(4000, 50, 20, 4);
+        std::vector<ptrdiff_t> corrections;
+        for (int block = 0; block < 40; ++block)
+            if (const ptrdiff_t correction = drift.AfterBlock(100, c.spare(block)))
+                corrections.push_back(correction);
+        EXPECT_EQ(corrections, c.correction ? std::vector<ptrdiff_t>{c.correction} : std::vector<ptrdiff_t>{})
+            << c.what;
+    }
+}
+
+/// The microphone and the system mix, each on a clock of its own, as the grabber's streaming thread meets them: the
+/// monitor hands over pieces a little late now and then; a block of the microphone is read when its device has it, or
+/// once the thread is done with the one before, and waits for the system's sound as the grabber does.
+struct DriftRun {
+    /// Seconds that the streaming thread read the microphone after its device had the block.
+    double latestRead = 0;
+    /// Seconds that the system's sound is late at a block's start against the microphone's time line, after the
+    /// first five seconds: the least and the most.
+    double leastLate = 1e9;
+    double mostLate = -1e9;
+    /// The largest step between two frames of a steady tone in the system's sound.
+    int largestStep = 0;
+};
+
+DriftRun RunDrift(double systemRatio, double systemLatency, double seconds)
+{
+    constexpr double kRate = 44100;
+    constexpr size_t kBlockFrames = 1024;
+    constexpr double kToneStep = 2 * std::numbers::pi * 440 / kRate;
+    const double systemRate = kRate * systemRatio;
+    // The left channel counts the system's frames, the right holds a tone.
+    const auto piece = [&](int64_t first) {
+        Bytes bytes(LoopbackQueue::kPieceFrames * 4);
+        auto* samples = reinterpret_cast<int16_t*>(bytes.data());
+        for (size_t i = 0; i < LoopbackQueue::kPieceFrames; ++i) {
+            samples[2 * i] = int16_t(uint16_t(first + int64_t(i)));
+            samples[2 * i + 1] = int16_t(std::lround(8000 * std::sin(kToneStep * double(first + int64_t(i)))));
+        }
+        return bytes;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(0, 0.008);
+    LoopbackQueue queue(uint32_t(kRate), 2);
+    int64_t pieces = 0;
+    double delivered = 0;
+    const auto nextDelivery = [&] {
+        return std::max(delivered,
+                        double(pieces + 1) * LoopbackQueue::kPieceFrames / systemRate + systemLatency + jitter(random));
+    };
+    double due = nextDelivery();
+    const auto deliver = [&] {
+        queue.Append(piece(pieces * int64_t(LoopbackQueue::kPieceFrames)));
+        delivered = due;
+        ++pieces;
+        due = nextDelivery();
+    };
+
+    DriftRun run;
+    double threadFree = 0;
+    int16_t lastTone = 0;
+    bool toneStarted = false;
+    const auto blocks = int64_t(seconds * kRate / double(kBlockFrames));
+    for (int64_t block = 0; block < blocks; ++block) {
+        const double available = double(block + 1) * kBlockFrames / kRate;
+        double now = std::max(available, threadFree);
+        while (due <= now)
+            deliver();
+        const size_t bytes = kBlockFrames * 4;
+        const size_t arrived = queue.Size();
+        if (queue.ShouldWait(bytes)) {
+            const double until = now + 0.1;
+            while (queue.Size() < bytes && due <= until) {
+                now = due;
+                deliver();
+            }
+            if (queue.Size() < bytes) {
+                now = until;
+                queue.MarkStalled();
+            }
+        }
+        const Bytes chunk = queue.Take(bytes, arrived);
+        threadFree = now;
+        run.latestRead = std::max(run.latestRead, now - available);
+        const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
+        for (size_t i = 0; i < chunk.size() / 4; ++i) {
+            if (toneStarted)
+                run.largestStep = std::max(run.largestStep, std::abs(samples[2 * i + 1] - lastTone));
+            lastTone = samples[2 * i + 1];
+            toneStarted = true;
+        }
+        if (chunk.size() < bytes || available < 5)
+            continue;
+        // The frame count, unwrapped near where the clocks put it.
+        const double blockTime = double(block) * kBlockFrames / kRate;
+        const auto expected = int64_t(blockTime * systemRate);
+        const int64_t frame = expected + int16_t(uint16_t(samples[0]) - uint16_t(expected));
+        const double late = blockTime - double(frame) / systemRate;
+        run.leastLate = std::min(run.leastLate, late);
+        run.mostLate = std::max(run.mostLate, late);
+    }
+    return run;
+}
+
+TEST(LoopbackQueue, KeepsASystemMixOnAClockOfItsOwnInStepWithoutHoldingTheMicrophoneBackOrStepping)
+{
+    constexpr double kBlockSeconds = 1024.0 / 44100;
+    struct Case {
+        double ratio;
+        double latency;
+    };
+    for (const Case c : {Case{1, 0}, {1, 0.03}, {0.999, 0}, {0.995, 0.01}, {1.001, 0}, {1.005, 0.02}}) {
+        SCOPED_TRACE(testing::Message() << "system mix at " << c.ratio << " of the microphone's rate, " << c.latency
+                                        << " s later");
+        const DriftRun run = RunDrift(c.ratio, c.latency, 600);
+        // The microphone's device holds a quarter of a second: it never comes near that.
+        EXPECT_LT(run.latestRead, 0.1);
+        EXPECT_LE(run.mostLate - run.leastLate, kBlockSeconds);
+        EXPECT_LT(run.mostLate, 0.1);
+        // The tone's own steps are up to 502; a join without a fade steps up to 16 000.
+        EXPECT_LT(run.largestStep, 1100);
+    }
+}
+
+TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOut)
+{
+    LoopbackQueue queue(44100, 2);
+    EXPECT_TRUE(queue.ShouldWait(4096));
+    queue.MarkStalled();
+    EXPECT_FALSE(queue.ShouldWait(4096));
+    queue.Append(Bytes(2048, 1));
+    EXPECT_TRUE(queue.ShouldWait(4096));
+    EXPECT_FALSE(queue.ShouldWait(2048));
+    // What is missing after the wait is missing: the block gets what there is, and nothing is made up.
+    EXPECT_EQ(queue.Take(4096, 2048), Bytes(2048, 1));
+    EXPECT_EQ(queue.Size(), 0u);
 }
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)

@@ -23,6 +23,8 @@ constexpr int kBufferCount = 8;
 /// Room in the device for this much sound: a busy machine that reads late loses none of it. The reads return as soon
 /// as a piece is there, so it delays nothing.
 constexpr double kLeastInputLatencySeconds = 0.25;
+/// The devices that take what the sound server gives as its default source.
+const QString kServerDefaultDevices[]{"default", "pulse", "pipewire"};
 
 std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
 {
@@ -165,7 +167,7 @@ private:
 };
 
 CAudioCaptureFilter::CAudioCaptureFilter(QString device)
-    : CSource(kClsid), m_stream(std::make_unique<CAudioCaptureStream>(*this, std::move(device)))
+    : CSource(kClsid), m_device(device), m_stream(std::make_unique<CAudioCaptureStream>(*this, std::move(device)))
 {}
 
 CAudioCaptureFilter::~CAudioCaptureFilter() = default;
@@ -174,7 +176,16 @@ void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
 {
     if (void* found = FindInterface<IAudioInputLines>(this, iid))
         return found;
+    if (void* found = FindInterface<IAudioInputSource>(this, iid))
+        return found;
     return CSource::NonDelegatingQueryInterface(iid);
+}
+
+bool CAudioCaptureFilter::ReadsServerDefault()
+{
+    // The sound system's own devices, which a sound server takes over; the cards' devices are named by card.
+    return std::find(std::begin(kServerDefaultDevices), std::end(kServerDefaultDevices), m_device) !=
+           std::end(kServerDefaultDevices);
 }
 
 HRESULT CAudioCaptureFilter::EnableLine(const QString& line)

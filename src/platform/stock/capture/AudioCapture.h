@@ -16,9 +16,17 @@ struct IAudioInputLines : virtual IUnknown {
     virtual HRESULT EnableLine(const QString& line) = 0;
 };
 
+/// Where a capture device's sound comes from.
+struct IAudioInputSource : virtual IUnknown {
+    static constexpr IID kIid = "453AA9EB-A67F-414B-B287-ED905CAEB692"_guid;
+
+    /// Whether the device is the sound server's default source, whichever that is now, rather than a card of its own.
+    virtual bool ReadsServerDefault() = 0;
+};
+
 class CAudioCaptureStream;
 
-class CAudioCaptureFilter final : public CSource, public IAudioInputLines {
+class CAudioCaptureFilter final : public CSource, public IAudioInputLines, public IAudioInputSource {
 public:
     static constexpr CLSID kClsid = "E30629D2-27E5-11CE-875D-00608CB78066"_guid;
     /// Every device has it; the system does not tell its inputs apart.
@@ -34,7 +42,10 @@ public:
     QString EnabledLine() override { return QString::fromUtf16(kCaptureLine); }
     HRESULT EnableLine(const QString& line) override;
 
+    bool ReadsServerDefault() override;
+
 private:
+    const QString m_device;
     std::unique_ptr<CAudioCaptureStream> m_stream;
 };
 
