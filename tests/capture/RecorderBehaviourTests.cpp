@@ -59,12 +59,17 @@ TEST(AvClock, FollowsTheSound)
 constexpr double kInStep = 1 + 1024.0 / 1764;
 
 /// A minute of a recording as the program makes one: sound in blocks of 1,024 sample frames at 44,100 Hz, pictures
-/// from a preview that keeps its own time, each a few milliseconds early or late, both with their own phase.
+/// from a preview that keeps its own time, each a few milliseconds early or late, both with their own phase; perhaps
+/// paused for a while, with the sound brought up to the picture as the pane does.
 struct PacedRecording {
+    static constexpr double kPause = 3.013;
+
     double framePeriod = 0.040;
     double phase = 0;
     double frameJitter = 0;
     double soundJitter = 0;
+    /// When the pause starts, if there is one.
+    double pauseAt = 0;
 
     struct Outcome {
         int64_t offered = 0;
@@ -92,8 +97,20 @@ struct PacedRecording {
         };
         double nextSound = soundArrival(0);
         double nextFrame = (double(frames) + phase) * framePeriod;
+        const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
+        bool padded = false;
         while (std::min(nextSound, nextFrame) < kSeconds) {
+            if (paused(std::min(nextSound, nextFrame)) && !std::exchange(padded, true))
+                for (AvBalance balance = clock.Balance(0); balance.frameAdjust < 0 && balance.missingAudioFrames > 0;
+                     balance = clock.Balance(0)) {
+                    clock.AudioFrames += balance.missingAudioFrames;
+                    clock.AfterAudio(0);
+                }
             if (nextSound <= nextFrame) {
+                if (paused(nextSound)) {
+                    nextSound = soundArrival(++blocks);
+                    continue;
+                }
                 clock.AudioFrames += kBlock;
                 const int64_t before = clock.VideoFrameIndex;
                 clock.AfterAudio(0);
@@ -101,11 +118,16 @@ struct PacedRecording {
                 nextSound = soundArrival(++blocks);
                 continue;
             }
+            if (paused(nextFrame)) {
+                nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
+                continue;
+            }
             ++outcome.offered;
             const int64_t before = clock.VideoFrameIndex;
             if (clock.TakeVideoFrame()) {
                 outcome.skipped += clock.VideoFrameIndex - before;
-                const double shown = (double(frames) + phase) * framePeriod;
+                const double at = (double(frames) + phase) * framePeriod;
+                const double shown = pauseAt > 0 && nextFrame >= pauseAt ? at - kPause : at;
                 if (shown > 1) {
                     const double place = double(clock.VideoFrameIndex) - shown * 25;
                     outcome.least = std::min(outcome.least, place);
@@ -122,18 +144,19 @@ struct PacedRecording {
 
 TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
 {
-    // Both at 25 frames a second, in any phase, with the preview's pacing and the sound device's delivery: no picture
-    // is lost, and each stays within a frame and a block of the sound.
+    // Both at 25 frames a second, in any phase, with the preview's pacing and the sound device's delivery, paused or
+    // not: no picture is lost, and each stays within a frame and a block of the sound.
     for (int tenth = 0; tenth < 10; ++tenth)
-        for (const auto& [frameJitter, soundJitter] : {std::pair{0.0, 0.0}, {0.008, 0.0}, {0.012, 0.015}}) {
-            const PacedRecording recording{
-                .phase = tenth / 10.0, .frameJitter = frameJitter, .soundJitter = soundJitter};
-            const PacedRecording::Outcome outcome = recording.Run();
-            SCOPED_TRACE(testing::Message() << "phase " << recording.phase << ", jitter " << frameJitter << " s and "
-                                            << soundJitter << " s");
-            EXPECT_LE(outcome.dropped + outcome.skipped, 2);
-            EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
-        }
+        for (const auto& [frameJitter, soundJitter] : {std::pair{0.0, 0.0}, {0.008, 0.0}, {0.012, 0.015}})
+            for (const double pauseAt : {0.0, 30.0}) {
+                const PacedRecording recording{
+                    .phase = tenth / 10.0, .frameJitter = frameJitter, .soundJitter = soundJitter, .pauseAt = pauseAt};
+                const PacedRecording::Outcome outcome = recording.Run();
+                SCOPED_TRACE(testing::Message() << "phase " << recording.phase << ", jitter " << frameJitter
+                                                << " s and " << soundJitter << " s, pause at " << pauseAt << " s");
+                EXPECT_LE(outcome.dropped + outcome.skipped, 2);
+                EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+            }
 }
 
 TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
