@@ -5,12 +5,12 @@
 
 bool AvClock::TakeVideoFrame()
 {
-    if (FrameAdjust < 0) {
+    if (FrameAdjust < -kFrameTolerance) {
         ++FrameAdjust;
         ++DroppedFrames;
         return false;
     }
-    if (FrameAdjust > 0) {
+    if (FrameAdjust > kFrameTolerance) {
         ++VideoFrameIndex;
         --FrameAdjust;
     }
@@ -21,8 +21,9 @@ void AvClock::AfterAudio(size_t stagedBytes)
 {
     if (!HasAudio())
         return;
-    if (FrameAdjust > 0)
-        VideoFrameIndex += FrameAdjust;
+    // Slots that no frame took are skipped now.
+    if (FrameAdjust > kFrameTolerance)
+        VideoFrameIndex += FrameAdjust - kFrameTolerance;
     const int64_t audio = AudioFrames + int64_t(stagedBytes / BlockAlign);
     const int64_t adjust = audio * int64_t(FrameRate) / int64_t(SampleRate) - VideoFrameIndex;
     FrameAdjust =

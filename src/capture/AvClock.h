@@ -17,7 +17,15 @@ struct AvBalance {
 
 /// The counters of one recording. The sound is the master clock: video frames are stamped by their index, and the
 /// index is moved forward or frames are dropped to keep it where the sound is.
+///
+/// The two clocks are counted in whole frames and compared when sound arrives, which falls between frames: even when
+/// both run at the same pace, the difference read then takes two neighbouring values, and the preview's pacing moves
+/// a frame by some milliseconds more. So the rule lets the picture stand up to `kFrameTolerance` frames before or
+/// behind the sound, and drops or skips only what lies beyond; else it would drop a frame and skip a slot for it in
+/// turn, losing pictures with no gain in step.
 struct AvClock {
+    static constexpr int32_t kFrameTolerance = 1;
+
     int32_t FrameAdjust = 0;
     int64_t VideoFrameIndex = 0;
     /// Sample frames handed to the encoder.
@@ -32,6 +40,7 @@ struct AvClock {
 
     bool HasAudio() const { return Channels != 0 && SampleRate != 0 && BlockAlign != 0; }
     /// Applies the rule to the next video frame: false drops it; else it is to be stamped with `VideoFrameIndex`.
+    /// `FrameAdjust` keeps what the tolerance allows.
     bool TakeVideoFrame();
     /// After audio was handed on, with `stagedBytes` left waiting for a whole block.
     void AfterAudio(size_t stagedBytes);

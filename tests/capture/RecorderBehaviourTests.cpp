@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,28 +16,160 @@ namespace {
 TEST(AvClock, FollowsTheSound)
 {
     AvClock clock{.FrameRate = 25, .Channels = 2, .BlockAlign = 4, .BitsPerSample = 16, .SampleRate = 44100};
-    // Sound two frames ahead of the video: the next frames skip a slot each.
-    clock.AudioFrames = 2 * 1764;
+    // Sound three frames ahead of the video: the next frames skip a slot each until it is one frame ahead.
+    clock.AudioFrames = 3 * 1764;
     clock.AfterAudio(0);
-    EXPECT_EQ(clock.FrameAdjust, 2);
+    EXPECT_EQ(clock.FrameAdjust, 3);
     EXPECT_TRUE(clock.TakeVideoFrame());
     EXPECT_EQ(clock.VideoFrameIndex, 1);
     ++clock.VideoFrameIndex;
     EXPECT_TRUE(clock.TakeVideoFrame());
     EXPECT_EQ(clock.VideoFrameIndex, 3);
-    EXPECT_EQ(clock.FrameAdjust, 0);
+    ++clock.VideoFrameIndex;
+    EXPECT_TRUE(clock.TakeVideoFrame());
+    EXPECT_EQ(clock.VideoFrameIndex, 4);
+    EXPECT_EQ(clock.FrameAdjust, 1);
 
-    // Video ahead: frames are dropped one by one.
+    // Slots that no frame took are skipped when the next sound comes.
+    clock.AudioFrames = 8 * 1764;
+    clock.AfterAudio(0);
+    EXPECT_EQ(clock.FrameAdjust, 4);
+    clock.AfterAudio(0);
+    EXPECT_EQ(clock.VideoFrameIndex, 7);
+    EXPECT_EQ(clock.FrameAdjust, 1);
+
+    // Video ahead: frames are dropped one by one, until it is one frame ahead.
     clock.VideoFrameIndex = 10;
+    clock.AudioFrames = 2 * 1764;
     clock.AfterAudio(4 * 1764);
     EXPECT_EQ(clock.FrameAdjust, 3 - 10);
-    EXPECT_FALSE(clock.TakeVideoFrame());
-    EXPECT_EQ(clock.FrameAdjust, -6);
+    for (int dropped = 0; dropped < 6; ++dropped)
+        EXPECT_FALSE(clock.TakeVideoFrame());
+    EXPECT_TRUE(clock.TakeVideoFrame());
+    EXPECT_EQ(clock.FrameAdjust, -1);
+    EXPECT_EQ(clock.DroppedFrames, 6);
 
     const AvBalance balance = clock.Balance(1764 * 4);
     EXPECT_EQ(balance.missingAudioFrames, 44100 * 10 / 25 - 2 * 1764 - 1764);
     EXPECT_EQ(balance.frameAdjust, 3 - 10);
     EXPECT_EQ(balance.blockAlign, 4);
+}
+
+/// A frame and a block of sound, in frames.
+constexpr double kInStep = 1 + 1024.0 / 1764;
+
+/// A minute of a recording as the program makes one: sound in blocks of 1,024 sample frames at 44,100 Hz, pictures
+/// from a preview that keeps its own time, each a few milliseconds early or late, both with their own phase; perhaps
+/// paused for a while, with the sound brought up to the picture as the pane does.
+struct PacedRecording {
+    static constexpr double kPause = 3.013;
+
+    double framePeriod = 0.040;
+    double phase = 0;
+    double frameJitter = 0;
+    double soundJitter = 0;
+    /// When the pause starts, if there is one.
+    double pauseAt = 0;
+
+    struct Outcome {
+        int64_t offered = 0;
+        int64_t dropped = 0;
+        int64_t skipped = 0;
+        /// How far the slots of the kept pictures moved against the times they show, in frames: the least and the
+        /// greatest of slot minus time, after the first second.
+        double least = 1e9;
+        double greatest = -1e9;
+        double Moved() const { return greatest - least; }
+    };
+
+    Outcome Run() const
+    {
+        constexpr int kBlock = 1024;
+        constexpr double kSeconds = 60;
+        AvClock clock{.FrameRate = 25, .Channels = 2, .BlockAlign = 4, .BitsPerSample = 16, .SampleRate = 44100};
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> spread(-1, 1);
+        Outcome outcome;
+        int64_t blocks = 0;
+        int64_t frames = 0;
+        const auto soundArrival = [&](int64_t block) {
+            return double((block + 1) * kBlock) / 44100 + soundJitter * (1 + spread(random)) / 2;
+        };
+        double nextSound = soundArrival(0);
+        double nextFrame = (double(frames) + phase) * framePeriod;
+        const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
+        bool padded = false;
+        while (std::min(nextSound, nextFrame) < kSeconds) {
+            if (paused(std::min(nextSound, nextFrame)) && !std::exchange(padded, true))
+                for (AvBalance balance = clock.Balance(0); balance.frameAdjust < 0 && balance.missingAudioFrames > 0;
+                     balance = clock.Balance(0)) {
+                    clock.AudioFrames += balance.missingAudioFrames;
+                    clock.AfterAudio(0);
+                }
+            if (nextSound <= nextFrame) {
+                if (paused(nextSound)) {
+                    nextSound = soundArrival(++blocks);
+                    continue;
+                }
+                clock.AudioFrames += kBlock;
+                const int64_t before = clock.VideoFrameIndex;
+                clock.AfterAudio(0);
+                outcome.skipped += clock.VideoFrameIndex - before;
+                nextSound = soundArrival(++blocks);
+                continue;
+            }
+            if (paused(nextFrame)) {
+                nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
+                continue;
+            }
+            ++outcome.offered;
+            const int64_t before = clock.VideoFrameIndex;
+            if (clock.TakeVideoFrame()) {
+                outcome.skipped += clock.VideoFrameIndex - before;
+                const double at = (double(frames) + phase) * framePeriod;
+                const double shown = pauseAt > 0 && nextFrame >= pauseAt ? at - kPause : at;
+                if (shown > 1) {
+                    const double place = double(clock.VideoFrameIndex) - shown * 25;
+                    outcome.least = std::min(outcome.least, place);
+                    outcome.greatest = std::max(outcome.greatest, place);
+                }
+                ++clock.VideoFrameIndex;
+            }
+            nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
+        }
+        outcome.dropped = clock.DroppedFrames;
+        return outcome;
+    }
+};
+
+TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
+{
+    // Both at 25 frames a second, in any phase, with the preview's pacing and the sound device's delivery, paused or
+    // not: no picture is lost, and each stays within a frame and a block of the sound.
+    for (int tenth = 0; tenth < 10; ++tenth)
+        for (const auto& [frameJitter, soundJitter] : {std::pair{0.0, 0.0}, {0.008, 0.0}, {0.012, 0.015}})
+            for (const double pauseAt : {0.0, 30.0}) {
+                const PacedRecording recording{
+                    .phase = tenth / 10.0, .frameJitter = frameJitter, .soundJitter = soundJitter, .pauseAt = pauseAt};
+                const PacedRecording::Outcome outcome = recording.Run();
+                SCOPED_TRACE(testing::Message() << "phase " << recording.phase << ", jitter " << frameJitter
+                                                << " s and " << soundJitter << " s, pause at " << pauseAt << " s");
+                EXPECT_LE(outcome.dropped + outcome.skipped, 2);
+                EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+            }
+}
+
+TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
+{
+    // A preview running fast gives pictures to drop, one running slow leaves slots to skip; the sound keeps the time.
+    for (const double period : {0.038, 0.042}) {
+        const PacedRecording::Outcome outcome = PacedRecording{.framePeriod = period, .frameJitter = 0.008}.Run();
+        SCOPED_TRACE(period);
+        const int64_t kept = outcome.offered - outcome.dropped;
+        EXPECT_NEAR(double(kept + outcome.skipped), 1500, 2);
+        EXPECT_EQ(period < 0.04 ? outcome.skipped : outcome.dropped, 0);
+        EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+    }
 }
 
 TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)
