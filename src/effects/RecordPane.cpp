@@ -654,6 +654,15 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
     SetStatus(text);
     // Also for whoever watches the program from outside.
     std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
+    // One failure often brings another (a sound server that goes takes the system mix and the microphone): they share
+    // the box that is still open rather than stack up behind it.
+    for (auto* open : findChildren<QMessageBox*>(QStringLiteral("recordFailure"), Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            if (!open->text().split('\n').contains(text))
+                open->setText(open->text() + '\n' + text);
+            return;
+        }
+    }
     auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("recordFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
