@@ -112,6 +112,8 @@ QSize CChildView::GetIdleImageSize() const
 
 QImage CChildView::LoadPicture(const QString& path)
 {
+    if (path.isEmpty())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
