@@ -666,6 +666,8 @@ private:
 
     PlaybackState m_playback;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
+    bool m_pressMovesWindow =
+        false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
     QString m_statusTime;
     QString m_bufferingText;     ///< "Buffering...(n%)" while a source fills its buffer; else empty.
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.

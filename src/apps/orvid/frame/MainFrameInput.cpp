@@ -6,11 +6,11 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "settings/Settings.h"
+#include "skin/WindowDrag.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QWindow>
 
 namespace {
 
@@ -75,9 +75,7 @@ void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton b
             if (DispatchMouseCommand(input, point))
                 return;
         }
-        // Dragging the picture moves the window.
-        if (QWindow* handle = windowHandle())
-            handle->startSystemMove();
+        m_pressMovesWindow = true;
         return;
     }
     if (input == MouseInput::LeftDoubleClick && m_pendingDoubleClick) {
@@ -90,7 +88,12 @@ void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton b
 
 void CMainFrame::mousePressEvent(QMouseEvent* event)
 {
+    m_pressMovesWindow = false;
     OnVideoMouse(event->type(), event->position().toPoint(), event->button());
+    // Dragging the picture moves the window, once the pointer really moves with the button held: a move begun at the
+    // press would, for a click whose release came first, follow the pointer with no button down.
+    if (m_pressMovesWindow)
+        BeginWindowDrag(*this, *event);
 }
 
 void CMainFrame::mouseReleaseEvent(QMouseEvent* event)
