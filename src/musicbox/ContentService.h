@@ -3,11 +3,10 @@
 // The client of the content service: it starts and ends the torrent engine, and fetches each song's .torrent file,
 // falling back to a magnet link when the service has none.
 
+#include "musicbox/JoinedThreads.h"
 #include "musicbox/MusicItem.h"
 
 #include <functional>
-#include <list>
-#include <thread>
 
 /// Told on the request's thread that the song's torrent is in the engine, with the value that the request carried.
 using SongTorrentReady = std::function<void(const SongRecord& song, uint32_t notification)>;
@@ -37,8 +36,7 @@ public:
 private:
     void Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const std::stop_token& stop);
 
-    std::mutex m_lock;
-    std::list<std::jthread> m_requests;
+    CJoinedThreads m_requests;
 };
 
 /// The service's address, a setting that is empty by default: then nobody is asked.
