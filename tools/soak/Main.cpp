@@ -358,9 +358,12 @@ struct RunLog {
 };
 
 /// Runs commands until the time is up or one fails: the program ends, stops answering, or reports in our code.
-RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote, CommandMix& commands)
+RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote,
+                    const MainWindow& window, CommandMix& commands)
 {
     RunLog log;
+    // The clicks are aimed by the window's place: one that moves on its own is named, with the command before.
+    QRect placed = window.Rect();
     const auto started = std::chrono::steady_clock::now();
     auto nextMemoryLog = started + options.warmUp;
     while (log.failure.isEmpty() && std::chrono::steady_clock::now() - started < options.length) {
@@ -385,6 +388,11 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
                 Say("memory: %.1f MiB resident (%.1f anonymous, %.1f files, %.1f shared)",
                     double(*bytes) / kBytesPerMebibyte, part("RssAnon"), part("RssFile"), part("RssShmem"));
             }
+        }
+        if (const QRect now = window.Rect(); now.topLeft() != placed.topLeft() && !now.isEmpty()) {
+            Say("the window moved from %d,%d to %d,%d after %s", placed.x(), placed.y(), now.x(), now.y(),
+                qPrintable(name));
+            placed = now;
         }
         if (log.failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
             log.failure = "a sanitizer report after " + name;
@@ -462,5 +470,5 @@ int main(int argc, char** argv)
     window.UnfoldKaraokeTasks();
     const QStringList songs = media.filter(".mp3");
     CommandMix commands(remote, window, media, songs, options.seed, options.only);
-    return Verdict(DriveProgram(options, program, remote, commands), program);
+    return Verdict(DriveProgram(options, program, remote, window, commands), program);
 }
