@@ -104,12 +104,8 @@ CBtService::CBtService(const std::atomic<bool>& closePending)
 
 CBtService::~CBtService()
 {
-    {
-        std::lock_guard lock(m_lock);
-        for (std::jthread& request : m_requests)
-            request.request_stop();
-    }
-    m_requests.clear();
+    m_requests.RequestStop();
+    m_requests.JoinAll();
     TrimLyricIni();
     BtEngineStop();
 }
@@ -127,9 +123,7 @@ void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady
         // A damaged copy would keep the song from ever playing.
         QFile::remove(request.torrentPath);
     }
-    std::lock_guard lock(m_lock);
-    std::erase_if(m_requests, [](const std::jthread& thread) { return !thread.joinable(); });
-    m_requests.emplace_back([this, request = std::move(request), onReady = std::move(onReady)](std::stop_token stop) {
+    m_requests.Start([this, request = std::move(request), onReady = std::move(onReady)](std::stop_token stop) {
         Run(request, onReady, stop);
     });
 }

@@ -3,11 +3,10 @@
 // The client of the content service: it starts and ends the torrent engine, and fetches each song's .torrent file,
 // falling back to a magnet link when the service has none.
 
+#include "musicbox/JoinedThreads.h"
 #include "musicbox/MusicItem.h"
 
 #include <functional>
-#include <list>
-#include <thread>
 
 /// What the content service, its web seeds and the catalogue servers are told the client is.
 inline constexpr const char* kServiceUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;)";
@@ -40,8 +39,7 @@ public:
 private:
     void Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const std::stop_token& stop);
 
-    std::mutex m_lock;
-    std::list<std::jthread> m_requests;
+    CJoinedThreads m_requests;
 };
 
 /// The service's address, a setting that is empty by default: then nobody is asked.

@@ -69,6 +69,10 @@ struct Options {
     std::chrono::milliseconds hangLimit{10s};
     uint32_t seed = 0;
     QString program;
+    /// The commands to run, by the start of their names; all of them when empty.
+    QStringList only;
+    /// The X server's display number; a free one when empty.
+    std::optional<int> display;
 };
 
 Options ReadOptions(const QCoreApplication& application)
@@ -82,6 +86,9 @@ Options ReadOptions(const QCoreApplication& application)
         {"seed", "The seed of the commands; a random one by default.", "N"},
         {"hang", "Seconds without an answer that count as a hang.", "N", "10"},
         {"program", "The program to drive.", "PATH", BinaryFolder() + "/Melodra"},
+        {"only", "Runs only the commands whose names start with one of these, split by commas (\"music box\").",
+         "NAMES"},
+        {"display", "The X server's display number; a free one by default.", "N"},
     });
     parser.process(application);
     Options options;
@@ -91,6 +98,9 @@ Options ReadOptions(const QCoreApplication& application)
     options.hangLimit = std::chrono::seconds(parser.value("hang").toInt());
     options.seed = parser.isSet("seed") ? parser.value("seed").toUInt() : std::random_device()();
     options.program = parser.value("program");
+    options.only = parser.value("only").split(',', Qt::SkipEmptyParts);
+    if (parser.isSet("display"))
+        options.display = parser.value("display").toInt();
     return options;
 }
 
@@ -112,8 +122,14 @@ void WriteSettings(int port)
 /// The commands of the run, by weight. Each one is a user's action that the remote reaches.
 class CommandMix {
 public:
-    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QStringList songs, uint32_t seed)
-        : m_remote(remote), m_window(window), m_media(std::move(media)), m_songs(std::move(songs)), m_random(seed)
+    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QStringList songs, uint32_t seed,
+               QStringList only)
+        : m_remote(remote),
+          m_window(window),
+          m_media(std::move(media)),
+          m_songs(std::move(songs)),
+          m_random(seed),
+          m_only(std::move(only))
     {
         Add(12, "open", [this] { return Open(); });
         Add(25, "seek", [this] { return Seek(); });
@@ -140,6 +156,8 @@ public:
         Add(2, "music box: next song", [this] { return Click([this] { m_window.NextMusicBoxSong(true); }); });
         Add(2, "music box: previous song", [this] { return Click([this] { m_window.NextMusicBoxSong(false); }); });
         Add(2, "music box: remove vocal", [this] { return Click([this] { SetMusicBoxVocals(); }); });
+        if (m_entries.empty())
+            throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
     }
 
     /// Runs one command; gives its name, with what it chose.
@@ -167,6 +185,9 @@ private:
     };
     void Add(int weight, const QString& name, std::function<WebRemote::Answer()> run)
     {
+        if (!m_only.isEmpty() &&
+            std::ranges::none_of(m_only, [&](const QString& start) { return name.startsWith(start); }))
+            return;
         m_entries.push_back({weight, name, std::move(run)});
     }
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
@@ -225,6 +246,7 @@ private:
     /// How many songs the music box's list holds.
     int m_musicBoxSongs = 0;
     std::mt19937 m_random;
+    QStringList m_only;
     std::vector<Entry> m_entries;
     QString m_detail;
 };
@@ -249,6 +271,29 @@ void Say(const char* format, auto... values)
     std::printf("\n");
     std::fflush(stdout);
 }
+
+/// A private X server on the display given, so as to keep clear of other runs' chosen displays, or on a free one.
+class Display {
+public:
+    explicit Display(std::optional<int> number)
+    {
+        if (!number) {
+            m_free.emplace();
+            return;
+        }
+        m_chosen.emplace(QStringList{"Xvfb", ':' + QString::number(*number), "-displayfd", "1", "-nolisten", "tcp",
+                                     "-noreset", "-screen", "0", "1366x768x24"});
+        // The server prints its number once it accepts clients.
+        if (!WaitUntil([this] { return m_chosen->Output().endsWith('\n'); }))
+            throw std::runtime_error("Xvfb did not start on display " + std::to_string(*number));
+        qputenv("DISPLAY", ':' + QByteArray::number(*number));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+private:
+    std::optional<XServer> m_free;
+    std::optional<ChildProcess> m_chosen;
+};
 
 /// The window is asked to close, as its close button does.
 ProcessResult CloseProgram(ChildProcess& program)
@@ -313,9 +358,12 @@ struct RunLog {
 };
 
 /// Runs commands until the time is up or one fails: the program ends, stops answering, or reports in our code.
-RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote, CommandMix& commands)
+RunLog DriveProgram(const Options& options, const ChildProcess& program, const WebRemote& remote,
+                    const MainWindow& window, CommandMix& commands)
 {
     RunLog log;
+    // The clicks are aimed by the window's place: one that moves on its own is named, with the command before.
+    QRect placed = window.Rect();
     const auto started = std::chrono::steady_clock::now();
     auto nextMemoryLog = started + options.warmUp;
     while (log.failure.isEmpty() && std::chrono::steady_clock::now() - started < options.length) {
@@ -332,10 +380,19 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
             log.failure = "no answer in time after " + name;
         else if (std::chrono::steady_clock::now() >= nextMemoryLog) {
             nextMemoryLog += 1min;
-            if (const auto bytes = ResidentBytes(program.Id())) {
+            if (const auto bytes = StatusBytes(program.Id(), "VmRSS")) {
                 log.memory.Add(*bytes);
-                Say("memory: %.1f MiB resident", double(*bytes) / kBytesPerMebibyte);
+                const auto part = [&](const char* field) {
+                    return double(StatusBytes(program.Id(), field).value_or(0)) / kBytesPerMebibyte;
+                };
+                Say("memory: %.1f MiB resident (%.1f anonymous, %.1f files, %.1f shared)",
+                    double(*bytes) / kBytesPerMebibyte, part("RssAnon"), part("RssFile"), part("RssShmem"));
             }
+        }
+        if (const QRect now = window.Rect(); now.topLeft() != placed.topLeft() && !now.isEmpty()) {
+            Say("the window moved from %d,%d to %d,%d after %s", placed.x(), placed.y(), now.x(), now.y(),
+                qPrintable(name));
+            placed = now;
         }
         if (log.failure.isEmpty() && OurReports(QString::fromUtf8(program.Errors())) > 0)
             log.failure = "a sanitizer report after " + name;
@@ -394,7 +451,7 @@ int main(int argc, char** argv)
     const QStringList media = SoakMedia();
     const int port = FreeLocalPort();
     WriteSettings(port);
-    const XServer display;
+    const Display display(options.display);
     const NullSink sound;
     const ChildProcess windowManager({"openbox"});
     ChildProcess program({options.program, media.first()});
@@ -412,6 +469,6 @@ int main(int argc, char** argv)
     Say("window at %d,%d, %dx%d", placed.x(), placed.y(), placed.width(), placed.height());
     window.UnfoldKaraokeTasks();
     const QStringList songs = media.filter(".mp3");
-    CommandMix commands(remote, window, media, songs, options.seed);
-    return Verdict(DriveProgram(options, program, remote, commands), program);
+    CommandMix commands(remote, window, media, songs, options.seed, options.only);
+    return Verdict(DriveProgram(options, program, remote, window, commands), program);
 }

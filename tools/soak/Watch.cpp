@@ -7,15 +7,15 @@
 
 #include <csignal>
 
-std::optional<int64_t> ResidentBytes(pid_t process)
+std::optional<int64_t> StatusBytes(pid_t process, const QByteArray& field)
 {
     QFile status(QString("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
     constexpr int64_t kBytesPerKilobyte = 1024;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * kBytesPerKilobyte;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * kBytesPerKilobyte;
     }
     return std::nullopt;
 }

@@ -2,14 +2,16 @@
 
 // What the soak watches in the program under test: its memory and the reports its sanitizers write.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <sys/types.h>
 
-/// The resident set of a running process, in bytes; empty when it has ended.
-std::optional<int64_t> ResidentBytes(pid_t process);
+/// A size in bytes from a running process's status ("VmRSS" the resident set, "RssAnon" its part not backed by files,
+/// "RssFile" and "RssShmem" the rest); empty when it has ended.
+std::optional<int64_t> StatusBytes(pid_t process, const QByteArray& field);
 
 /// Whether the process has ended (or become a zombie) without being waited for.
 bool HasEnded(pid_t process);

@@ -3,6 +3,7 @@
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "musicbox/ContentService.h"
+#include "musicbox/JoinedThreads.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "musicbox/player/SongValues.h"
 
@@ -149,23 +150,15 @@ void StreamSongThread(StartTicket ticket, std::unique_ptr<MUSIC_PLAY_REQUEST> re
 }
 
 /// Threads of the song starts, which the program waits for at exit.
-struct StartThreads {
-    std::mutex lock;
-    std::vector<std::jthread> threads;
-};
-
-StartThreads& Starts()
+CJoinedThreads& Starts()
 {
-    static StartThreads starts;
+    static CJoinedThreads starts;
     return starts;
 }
 
 void RunStartThread(std::function<void()> body)
 {
-    StartThreads& starts = Starts();
-    const std::scoped_lock hold(starts.lock);
-    std::erase_if(starts.threads, [](std::jthread& thread) { return !thread.joinable(); });
-    starts.threads.emplace_back([body = std::move(body)] { body(); });
+    Starts().Start([body = std::move(body)](const std::stop_token&) { body(); });
 }
 
 QString ExtensionOf(const QString& path)
@@ -389,12 +382,7 @@ void PlaySong(const SongRecord& song)
 
 void WaitForSongStarts()
 {
-    std::vector<std::jthread> threads;
-    {
-        const std::scoped_lock hold(Starts().lock);
-        threads.swap(Starts().threads);
-    }
-    threads.clear();
+    Starts().JoinAll();
 }
 
 QString FormatProgressText(int percent, const BtTorrentStatus& status)

@@ -116,7 +116,10 @@ private:
     /// One that the window no longer holds, so that it is written without a copy.
     QImage& FreeImage(QSize size)
     {
-        const auto free = std::ranges::find_if(m_images, [](const QImage& image) { return image.isDetached(); });
+        // A null image is free too: it counts as shared, which left the second one unused and had the first made
+        // anew for every frame while the window held it.
+        const auto free =
+            std::ranges::find_if(m_images, [](const QImage& image) { return image.isNull() || image.isDetached(); });
         QImage& image = free != m_images.end() ? *free : m_images.front();
         if (free == m_images.end() || image.size() != size)
             image = QImage(size, QImage::Format_RGB32);
