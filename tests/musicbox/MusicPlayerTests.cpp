@@ -2,6 +2,7 @@
 #include "engine/FGManagerKinds.h"
 #include "musicbox/GraphUtilities.h"
 #include "musicbox/MusicPlayerEngine.h"
+#include "platform/base/Notice.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,39 @@ TEST_F(MusicPlayer, TheLyricsFollowTheLinkedEngineUntilTheSongIsReset)
     EXPECT_FALSE(song.playerPosition);
     EXPECT_FALSE(song.songLoaded);
     EXPECT_TRUE(engine->Built());
+}
+
+TEST_F(MusicPlayer, WithoutASoundDeviceTheSongKeepsTheWallClocksPace)
+{
+    // The default renderer, on a machine whose only sound card is missing: the sound is taken at the device's pace
+    // and thrown away, and the position must go no faster than the time that passes.
+    qputenv("ALSA_CONFIG_PATH",
+            ScratchFile("no-card.conf", AsBytes(std::string_view("pcm.default { type hw card 30 }"))).toLocal8Bit());
+    SetNoticeHandler([](const QString&) {});
+    CurrentSettings().AudioRendererType.clear();
+    const std::unique_ptr<CMusicPlayerEngine> engine = Open(Song());
+    ASSERT_TRUE(engine->Built());
+    LinkSongToEngine(*engine);
+    const REFERENCE_TIME started = SteadyTime();
+    MusicPlayerPlay(engine.get());
+    constexpr REFERENCE_TIME kSlack = 3 * kUnitsPerSecond / 10;
+    REFERENCE_TIME furthest = 0;
+    while (!events && SteadyTime() - started < 10 * kUnitsPerSecond) {
+        const REFERENCE_TIME position = engine->GetPosition();
+        const REFERENCE_TIME elapsed = SteadyTime() - started;
+        ASSERT_LE(position, elapsed + kSlack) << "the song ran ahead of the clock";
+        furthest = std::max(furthest, position);
+        {
+            const CAutoLock lock(product.Karaoke.lock);
+            const CKtvSongState& song = *product.Karaoke.song;
+            EXPECT_LE(song.playerPosition(SteadyTime()) * kUnitsPerSecond, double(SteadyTime() - started + kSlack))
+                << "the lyrics ran ahead of the clock";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(events) << "the song never ended";
+    EXPECT_GE(SteadyTime() - started, 27 * kUnitsPerSecond / 10) << "a song of 3 s ended early";
+    EXPECT_GT(furthest, kUnitsPerSecond) << "the position never moved";
 }
 
 TEST_F(MusicPlayer, AWindowsMediaSongFromTheStreamSourceGoesThroughTheDemultiplexer)

@@ -128,6 +128,9 @@ TEST(PlaylistFiles, KeepsEveryFieldThroughSavingAndReading)
     EXPECT_EQ(it->label, file.label);
     EXPECT_EQ(it->fileNames, file.fileNames);
     EXPECT_EQ(it->subtitleNames, file.subtitleNames);
+    // The file holds no duration: the list learns it again when the item plays.
+    EXPECT_FALSE(text.contains("duration"));
+    EXPECT_EQ(it->duration, 0);
     ++it;
     EXPECT_EQ(it->type, PlaylistItemKind::Device);
     EXPECT_EQ(it->fileNames, device.fileNames);
