@@ -16,23 +16,23 @@ namespace {
 
 // Places in the main window, as its default size lays them out: the music box tab of the right bar, the list's
 // "Add File" button, its rows, and the mini player under the category tree.
-constexpr QPoint kMusicBoxTab{852, 72};
-constexpr QPoint kAddFile{967, 609};
-constexpr QPoint kFirstRow{956, 135};
+constexpr QPoint kMusicBoxTab{846, 72};
+constexpr QPoint kAddFile{961, 609};
+constexpr QPoint kFirstRow{950, 135};
 constexpr int kRowHeight = 38;
-constexpr QPoint kPlayPause{790, 487};
-constexpr QPoint kNext{821, 487};
-constexpr QPoint kRepeat{734, 516};
-constexpr QPoint kChannel{845, 516};
-constexpr QPoint kRecord{762, 516};
-constexpr QPoint kRecordPause{793, 516};
-constexpr QPoint kRecordStop{821, 516};
+constexpr QPoint kPlayPause{784, 487};
+constexpr QPoint kNext{815, 487};
+constexpr QPoint kRepeat{729, 516};
+constexpr QPoint kChannel{839, 516};
+constexpr QPoint kRecord{751, 516};
+constexpr QPoint kRecordPause{785, 516};
+constexpr QPoint kRecordStop{817, 516};
 /// The record button that a row of the song list shows under the pointer.
-constexpr QPoint kRowRecord{1042, 137};
-constexpr int kSeekBarLeft = 724;
+constexpr QPoint kRowRecord{1036, 137};
+constexpr int kSeekBarLeft = 718;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
-constexpr QRect kMeter{724, 426, 130, 19};
+constexpr QRect kMeter{718, 426, 130, 19};
 /// The middle of where the preview draws the current lyric line, clear of the stage's curtains.
 constexpr QRect kLyricBand{180, 538, 360, 44};
 
