@@ -401,6 +401,16 @@ private:
 
     // MainFrameOpen.cpp
     bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
+    /// Builds the graph for the file step by step; why it failed, the abort text once the open is ended, or nothing.
+    QString BuildOpenGraph(OpenFileData& request, MediaSession& session, const QString& abortText);
+    /// Loads the subtitle files that came with the request and shows the first stream when subtitles are on.
+    void LoadRequestedSubtitles(const OpenMediaData& request, const MediaSession& session);
+    /// Tells the window, later on the UI thread, why the open failed; an aborted open is no failure to report.
+    void PostOpenFailure(const QString& failure, bool aborted);
+    /// Gives the opened media to the window and waits for it off the UI thread; false when a close came first.
+    bool HandOverOpenedMedia(const OpenFileData& request, const std::shared_ptr<MediaSession>& session);
+    /// Posts the pause, the play unless opened paused, and the resume position.
+    void StartOpenedPlayback(const std::shared_ptr<MediaSession>& session, REFERENCE_TIME start);
     /// Stops and detaches what an open built after the window went on without it.
     void ReleaseAbandonedOpen(MediaSession& session);
     /// On the UI thread: the window takes what the open found.

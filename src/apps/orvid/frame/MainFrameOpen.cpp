@@ -138,38 +138,7 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     }
 
     const QString abortText = Tr(kAbortedText);
-    QString failure;
-    const auto step = [&](const std::function<QString()>& action) {
-        if (failure.isEmpty() && IsOpenAborted(*session))
-            failure = abortText;
-        if (failure.isEmpty())
-            failure = action();
-        if (failure.isEmpty() && IsOpenAborted(*session))
-            failure = abortText;
-    };
-    step([&] { return CreateGraphForRequest(*request, *session); });
-    step([&] { return OpenFile(*fileRequest, *session); });
-    step([&] {
-        SetupSubtitles(*session);
-        return QString();
-    });
-    step([&] {
-        SetupVideoWindow(*session);
-        return QString();
-    });
-    step([&] {
-        if (session->subtitlePresenter && !m_fAudioOnly) {
-            for (const QString& path : request->subtitleFiles)
-                LoadSubtitle(path);
-            if (SettingsSnapshot()->EnableSubtitles && !SubtitleStreams().empty()) {
-                m_iSubtitleSel = 0;
-                SelectSubtitleStream(false);
-            }
-        }
-        FinishGraph(*session);
-        return QString();
-    });
-
+    const QString failure = BuildOpenGraph(*fileRequest, *session, abortText);
     if (session->abandoned) {
         ReleaseAbandonedOpen(*session);
         return false;
@@ -178,50 +147,106 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         // A close or a newer open that ends this one is no failure of the file.
         const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure, aborted] {
-                SetClosedStateMessage(failure);
-                if (!aborted)
-                    Q_EMIT OpenFailed(failure);
-            },
-            Qt::QueuedConnection);
+        PostOpenFailure(failure, aborted);
         return false;
     }
+    if (!HandOverOpenedMedia(*fileRequest, session))
+        return false;
+    StartOpenedPlayback(session, fileRequest->startTime);
+    return true;
+}
 
-    const QString title = request->title;
+QString CMainFrame::BuildOpenGraph(OpenFileData& request, MediaSession& session, const QString& abortText)
+{
+    QString failure;
+    const auto step = [&](const std::function<QString()>& action) {
+        if (failure.isEmpty() && IsOpenAborted(session))
+            failure = abortText;
+        if (failure.isEmpty())
+            failure = action();
+        if (failure.isEmpty() && IsOpenAborted(session))
+            failure = abortText;
+    };
+    step([&] { return CreateGraphForRequest(request, session); });
+    step([&] { return OpenFile(request, session); });
+    step([&] {
+        SetupSubtitles(session);
+        return QString();
+    });
+    step([&] {
+        SetupVideoWindow(session);
+        return QString();
+    });
+    step([&] {
+        LoadRequestedSubtitles(request, session);
+        FinishGraph(session);
+        return QString();
+    });
+    return failure;
+}
+
+void CMainFrame::LoadRequestedSubtitles(const OpenMediaData& request, const MediaSession& session)
+{
+    if (!session.subtitlePresenter || m_fAudioOnly)
+        return;
+    for (const QString& path : request.subtitleFiles)
+        LoadSubtitle(path);
+    if (SettingsSnapshot()->EnableSubtitles && !SubtitleStreams().empty()) {
+        m_iSubtitleSel = 0;
+        SelectSubtitleStream(false);
+    }
+}
+
+void CMainFrame::PostOpenFailure(const QString& failure, bool aborted)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure, aborted] {
+            SetClosedStateMessage(failure);
+            if (!aborted)
+                Q_EMIT OpenFailed(failure);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::HandOverOpenedMedia(const OpenFileData& request, const std::shared_ptr<MediaSession>& session)
+{
+    const QString title = request.title;
     // Whichever way it came, from the playlist or not, a file that opened is a recent one, and so are its dubs.
-    const QStringList files = fileRequest->files;
+    const QStringList files = request.files;
     if (OnUiThread()) {
         TakeOpenedMedia(*session);
         AddRecentFiles(files);
         SetupWindowTitle(title);
         OnPostOpenMedia();
-    } else {
-        // Run only while this open's session is the window's.
-        PostToFrame(session, [this, title, files] {
-            TakeOpenedMedia(*Session());
-            AddRecentFiles(files);
-            SetupWindowTitle(title);
-            m_commands.Send(Command::PostOpenMedia);
-        });
-        // The UI thread may be inside a close that waits for this thread, so it is told, never asked.
-        while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
-            std::this_thread::sleep_for(kPollInterval);
-        // A close that came meanwhile wins, and what was built goes, as after a failure; else its graph would run on
-        // with nobody to stop it.
-        if (session->abandoned) {
-            ReleaseAbandonedOpen(*session);
-            return false;
-        }
-        if (m_iMediaLoadState == LoadState::Loading) {
-            DoCloseMedia();
-            return false;
-        }
+        return true;
     }
+    // Run only while this open's session is the window's.
+    PostToFrame(session, [this, title, files] {
+        TakeOpenedMedia(*Session());
+        AddRecentFiles(files);
+        SetupWindowTitle(title);
+        m_commands.Send(Command::PostOpenMedia);
+    });
+    // The UI thread may be inside a close that waits for this thread, so it is told, never asked.
+    while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
+        std::this_thread::sleep_for(kPollInterval);
+    // A close that came meanwhile wins, and what was built goes, as after a failure; else its graph would run on
+    // with nobody to stop it.
+    if (session->abandoned) {
+        ReleaseAbandonedOpen(*session);
+        return false;
+    }
+    if (m_iMediaLoadState == LoadState::Loading) {
+        DoCloseMedia();
+        return false;
+    }
+    return true;
+}
 
+void CMainFrame::StartOpenedPlayback(const std::shared_ptr<MediaSession>& session, REFERENCE_TIME start)
+{
     const bool openPaused = (SettingsSnapshot()->CmdLineFlags & CL_OPEN) != 0;
-    const REFERENCE_TIME start = fileRequest->startTime;
     PostToFrame(session, [this, openPaused, start] {
         m_commands.Send(Command::Pause);
         if (!openPaused)
@@ -230,7 +255,6 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         if (start > 0)
             OnResumePosition(start);
     });
-    return true;
 }
 
 void CMainFrame::TakeOpenedMedia(MediaSession& session)
