@@ -258,23 +258,104 @@ void AppSettings::ParseDvdPos(const QString& text)
     }
 }
 
+namespace {
+
+/// Clears every field that the command line fills; the full-screen flag starts from the stored choice.
+void ResetCommandLineFields(AppSettings& settings)
+{
+    settings.CmdLineFlags = settings.LaunchFullScreen ? uint32_t(CL_FULLSCREEN) : 0;
+    settings.CmdLineFiles.clear();
+    settings.CmdLineDubs.clear();
+    settings.CmdLineSubtitles.clear();
+    settings.CmdLineFilters.clear();
+    settings.DubShift = 0;
+    settings.StartPosition = 0;
+    settings.DvdStartTitle = 0;
+    settings.DvdStartChapter = 0;
+    settings.DvdStartTimecode = {};
+    settings.FixedWindowSize = {0, 0};
+    settings.StartMonitor = 0;
+    settings.AdminOptionPage = 0;
+    settings.MasterWindow.clear();
+}
+
+/// A word that is no switch: a file to open, or, when it begins with '-', a call for help.
+void AddPlainWord(AppSettings& settings, const QString& word)
+{
+    // A Linux path begins with '/', so only an unknown word that begins with '-' asks for help.
+    if (word.size() >= 2 && word[0] == u'-')
+        settings.CmdLineFlags |= CL_HELP;
+    else
+        settings.CmdLineFiles.append(word);
+}
+
+/// Reads "w,h" into the fixed window size; the flag stays only when both are positive.
+void ApplyFixedSize(AppSettings& settings, const QString& argument)
+{
+    settings.CmdLineFlags &= ~CL_FIXEDSIZE;
+    const QStringList pieces = SplitStringW(argument, u',', 2);
+    if (pieces.size() == 2) {
+        settings.FixedWindowSize = QSize(int(LeadingInteger(pieces[0])), int(LeadingInteger(pieces[1])));
+        if (settings.FixedWindowSize.width() > 0 && settings.FixedWindowSize.height() > 0)
+            settings.CmdLineFlags |= CL_FIXEDSIZE;
+    }
+}
+
+/// Stores a switch's argument in its field. True when it named the virtual camera.
+bool ApplySwitchArgument(AppSettings& settings, Switch which, const QString& argument)
+{
+    switch (which) {
+    case Switch::Dub:
+        settings.CmdLineDubs.append(argument);
+        break;
+    case Switch::DubDelay:
+        settings.DubShift = DubShiftOf(argument);
+        settings.CmdLineDubs.append(argument);
+        break;
+    case Switch::Sub:
+        settings.CmdLineSubtitles.append(argument);
+        break;
+    case Switch::Filter:
+        settings.CmdLineFilters.append(argument);
+        break;
+    case Switch::DvdPos:
+        settings.ParseDvdPos(argument);
+        break;
+    case Switch::Start:
+        settings.StartPosition = LeadingInteger(argument) * 10'000;
+        break;
+    case Switch::StartPos:
+        settings.StartPosition = ParseTimeText(argument) * 10'000;
+        break;
+    case Switch::AdminOption:
+        settings.AdminOptionPage = int(LeadingInteger(argument));
+        break;
+    case Switch::Slave:
+        settings.MasterWindow = argument;
+        break;
+    case Switch::Device:
+        if (const QString camera = CleanVirtualCameraName(argument); !camera.isEmpty()) {
+            SetVirtualCameraName(camera);
+            return true;
+        }
+        break;
+    case Switch::FixedSize:
+        ApplyFixedSize(settings, argument);
+        break;
+    case Switch::Monitor:
+        settings.StartMonitor = int(LeadingInteger(argument));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 void AppSettings::ParseCommandLine(const QStringList& words)
 {
-    CmdLineFlags = LaunchFullScreen ? uint32_t(CL_FULLSCREEN) : 0;
-    CmdLineFiles.clear();
-    CmdLineDubs.clear();
-    CmdLineSubtitles.clear();
-    CmdLineFilters.clear();
-    DubShift = 0;
-    StartPosition = 0;
-    DvdStartTitle = 0;
-    DvdStartChapter = 0;
-    DvdStartTimecode = {};
-    FixedWindowSize = {0, 0};
-    StartMonitor = 0;
-    AdminOptionPage = 0;
-    MasterWindow.clear();
-
+    ResetCommandLineFields(*this);
     bool cameraNamed = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
@@ -283,11 +364,7 @@ void AppSettings::ParseCommandLine(const QStringList& words)
         const QString name = SwitchName(word);
         const SwitchRow* row = FindSwitch(name);
         if (!row) {
-            // A Linux path begins with '/', so only an unknown word that begins with '-' asks for help.
-            if (word.size() >= 2 && word[0] == u'-')
-                CmdLineFlags |= CL_HELP;
-            else
-                CmdLineFiles.append(word);
+            AddPlainWord(*this, word);
             continue;
         }
         if (row->takesArgument && i + 1 == words.size()) {
@@ -296,57 +373,8 @@ void AppSettings::ParseCommandLine(const QStringList& words)
         }
         const QString argument = row->takesArgument ? words[++i] : QString();
         CmdLineFlags |= row->flag;
-        switch (row->which) {
-        case Switch::Dub:
-            CmdLineDubs.append(argument);
-            break;
-        case Switch::DubDelay:
-            DubShift = DubShiftOf(argument);
-            CmdLineDubs.append(argument);
-            break;
-        case Switch::Sub:
-            CmdLineSubtitles.append(argument);
-            break;
-        case Switch::Filter:
-            CmdLineFilters.append(argument);
-            break;
-        case Switch::DvdPos:
-            ParseDvdPos(argument);
-            break;
-        case Switch::Start:
-            StartPosition = LeadingInteger(argument) * 10'000;
-            break;
-        case Switch::StartPos:
-            StartPosition = ParseTimeText(argument) * 10'000;
-            break;
-        case Switch::AdminOption:
-            AdminOptionPage = int(LeadingInteger(argument));
-            break;
-        case Switch::Slave:
-            MasterWindow = argument;
-            break;
-        case Switch::Device:
-            if (const QString camera = CleanVirtualCameraName(argument); !camera.isEmpty()) {
-                SetVirtualCameraName(camera);
-                cameraNamed = true;
-            }
-            break;
-        case Switch::FixedSize: {
-            CmdLineFlags &= ~CL_FIXEDSIZE;
-            const QStringList pieces = SplitStringW(argument, u',', 2);
-            if (pieces.size() == 2) {
-                FixedWindowSize = QSize(int(LeadingInteger(pieces[0])), int(LeadingInteger(pieces[1])));
-                if (FixedWindowSize.width() > 0 && FixedWindowSize.height() > 0)
-                    CmdLineFlags |= CL_FIXEDSIZE;
-            }
-            break;
-        }
-        case Switch::Monitor:
-            StartMonitor = int(LeadingInteger(argument));
-            break;
-        default:
-            break;
-        }
+        if (ApplySwitchArgument(*this, row->which, argument))
+            cameraNamed = true;
     }
     if (!cameraNamed) {
         if (const QString stored = StoredCameraName(); !stored.isEmpty())
