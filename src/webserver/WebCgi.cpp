@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -162,6 +163,77 @@ ScriptRun Exchange(pid_t child, int input, int output, const QByteArray& body, i
     return run;
 }
 
+/// Opens the pipe to the script's input and the one from its output. False, with nothing left open, when either fails.
+bool OpenScriptPipes(int toScript[2], int fromScript[2])
+{
+    if (pipe2(toScript, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(fromScript, O_CLOEXEC) != 0) {
+        close(toScript[0]);
+        close(toScript[1]);
+        return false;
+    }
+    return true;
+}
+
+/// Starts the interpreter on the script, in the script's folder, reading `input` and writing both its streams to
+/// `output`. The child's id, or nothing when it could not start.
+std::optional<pid_t> SpawnScript(const QFileInfo& program, const QFileInfo& info, const QString& script,
+                                 std::vector<QByteArray> environment, int input, int output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    const QByteArray folder = info.absolutePath().toLocal8Bit();
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+    const QByteArray programPath = program.absoluteFilePath().toLocal8Bit();
+    const QByteArray scriptPath = script.toLocal8Bit();
+    std::vector<char*> arguments = {const_cast<char*>(programPath.constData()),
+                                    const_cast<char*>(scriptPath.constData()), nullptr};
+    std::vector<char*> environmentPointers;
+    for (QByteArray& entry : environment)
+        environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+
+    // The server thread blocks SIGPIPE; the script starts with no signal blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, programPath.constData(), &actions, &attributes, arguments.data(),
+                                    environmentPointers.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    return child;
+}
+
+/// Splits what the script wrote at its first blank line, either kind of line end: the header goes into the reply's,
+/// the rest is the body. Output with no blank line is all body.
+void TakeScriptOutput(const QByteArray& output, WebReply& reply)
+{
+    qsizetype headerEnd = output.indexOf("\r\n\r\n");
+    qsizetype bodyStart = headerEnd + 4;
+    const qsizetype bareEnd = output.indexOf("\n\n");
+    if (bareEnd >= 0 && (headerEnd < 0 || bareEnd < headerEnd)) {
+        headerEnd = bareEnd;
+        bodyStart = bareEnd + 2;
+    }
+    if (headerEnd >= 0) {
+        MergeCgiHeader(output.left(headerEnd), reply);
+        reply.body = output.mid(bodyStart);
+    } else {
+        reply.body = output;
+    }
+}
+
 } // namespace
 
 bool CWebServer::RunCgiScript(CWebClientSocket& client, WebReply& reply)
@@ -183,74 +255,27 @@ bool CWebServer::RunCgiScript(CWebClientSocket& client, WebReply& reply)
 
     int toScript[2];
     int fromScript[2];
-    if (pipe2(toScript, O_CLOEXEC) != 0) {
+    if (!OpenScriptPipes(toScript, fromScript)) {
         Fail(reply);
         return true;
     }
-    if (pipe2(fromScript, O_CLOEXEC) != 0) {
-        close(toScript[0]);
-        close(toScript[1]);
-        Fail(reply);
-        return true;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toScript[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromScript[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fromScript[1], 2);
-    const QByteArray folder = info.absolutePath().toLocal8Bit();
-    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-
-    const QByteArray programPath = program.absoluteFilePath().toLocal8Bit();
-    const QByteArray scriptPath = script.toLocal8Bit();
-    std::vector<char*> arguments = {const_cast<char*>(programPath.constData()),
-                                    const_cast<char*>(scriptPath.constData()), nullptr};
-    std::vector<QByteArray> environment = ScriptEnvironment(request, script, address);
-    std::vector<char*> environmentPointers;
-    for (QByteArray& entry : environment)
-        environmentPointers.push_back(entry.data());
-    environmentPointers.push_back(nullptr);
-
-    // The server thread blocks SIGPIPE; the script starts with no signal blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, programPath.constData(), &actions, &attributes, arguments.data(),
-                                    environmentPointers.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::optional<pid_t> child =
+        SpawnScript(program, info, script, ScriptEnvironment(request, script, address), toScript[0], fromScript[1]);
     close(toScript[0]);
     close(fromScript[1]);
-    if (spawned != 0) {
+    if (!child) {
         close(toScript[1]);
         close(fromScript[0]);
         Fail(reply);
         return true;
     }
     fcntl(toScript[1], F_SETFL, O_NONBLOCK);
-    const ScriptRun run = Exchange(child, toScript[1], fromScript[0], request.postData, m_wake);
+    const ScriptRun run = Exchange(*child, toScript[1], fromScript[0], request.postData, m_wake);
     close(fromScript[0]);
     if (!run.finished) {
         Fail(reply);
         return true;
     }
-
-    qsizetype headerEnd = run.output.indexOf("\r\n\r\n");
-    qsizetype bodyStart = headerEnd + 4;
-    const qsizetype bareEnd = run.output.indexOf("\n\n");
-    if (bareEnd >= 0 && (headerEnd < 0 || bareEnd < headerEnd)) {
-        headerEnd = bareEnd;
-        bodyStart = bareEnd + 2;
-    }
-    if (headerEnd >= 0) {
-        MergeCgiHeader(run.output.left(headerEnd), reply);
-        reply.body = run.output.mid(bodyStart);
-    } else {
-        reply.body = run.output;
-    }
+    TakeScriptOutput(run.output, reply);
     return true;
 }
