@@ -1,5 +1,6 @@
 #include "e2e/Player.h"
 
+#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -298,4 +299,12 @@ double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int to
             near += IsNear(picture.pixel(x, y), expected, tolerance) ? 1 : 0;
     }
     return double(near) / double(int64_t(inside.width()) * inside.height());
+}
+
+void ForgetStoredState()
+{
+    if (!QDir(UserDataFolder()).removeRecursively())
+        throw std::runtime_error("Cannot empty the data folder");
+    // Made again, as the program finds it.
+    UserDataFolder();
 }

@@ -103,3 +103,7 @@ private:
 bool IsNear(QRgb colour, QRgb expected, int tolerance = 40);
 /// The share of pixels in the rectangle that are near the colour.
 double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int tolerance = 40);
+
+/// Empties this process's data folder, as a program started in a process of its own finds it. The tests of one run
+/// share the folder, so a test that reads back what the program stored starts with this.
+void ForgetStoredState();

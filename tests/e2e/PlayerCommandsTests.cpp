@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -81,25 +82,41 @@ protected:
     }
 
     /// Keys into the popup menu of the picture, or into whatever has the keyboard.
-    void TypeKeys(const QStringList& keys)
-    {
-        for (const QString& key : keys) {
-            Xdo({"key", key});
-            std::this_thread::sleep_for(250ms);
-        }
-    }
+    static void TypeKeys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "60"} + keys); }
 
-    void Popup(const QStringList& keys)
+    /// Opens the popup menu of the picture and in it the submenus of `submenus`, one key each, then types `keys`.
+    void Popup(const QStringList& submenus, const QStringList& keys)
     {
-        // A menu is a window of its own on the screen; keys typed before it shows go to the main window instead.
+        // A menu is a window of its own on the screen; keys typed before it shows go to the main window instead. So
+        // the menu and each submenu are waited for, each as a window of the player's that was not there: any change
+        // in the screen's windows is no sign of a menu.
         const QStringList before = TopLevelWindows();
+        QStringList shown = before;
+        const auto waitForMenu = [&](const QString& which) {
+            if (!WaitUntil([&] { return IsMenuAdded(shown); }, 10s))
+                throw std::runtime_error(("The menu " + which + " does not show").toStdString());
+            shown = TopLevelWindows();
+        };
         const QSize size = player->WindowRect().size();
         ClickAt({size.width() / 2, size.height() / 3}, 3);
-        if (!WaitUntil([&] { return TopLevelWindows() != before; }, 10s))
-            throw std::runtime_error("The menu does not show");
+        waitForMenu("of the picture");
+        for (const QString& key : submenus) {
+            TypeKeys({key});
+            waitForMenu(key);
+        }
         TypeKeys(keys);
         // What the keys open may stay; a menu that they choose from closes.
         WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
+    }
+
+    /// Whether the player shows a window now that is not among `shown`.
+    bool IsMenuAdded(const QStringList& shown) const
+    {
+        const ProcessResult found = RunProcess({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--pid",
+                                                QString::number(player->Id()), "--class", ""});
+        const QStringList windows = QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts);
+        return found.exitCode == 0 &&
+               std::ranges::any_of(windows, [&](const QString& window) { return !shown.contains(window); });
     }
 
     static QStringList TopLevelWindows()
@@ -191,14 +208,14 @@ TEST_F(PlayerCommands, PauseVolumeMuteAndRemoveVocal)
         << LeftLevel(440) << " of " << loud;
     // And up again to the top from the popup menu, a page of the slider a step.
     for (int i = 0; i < 10; ++i)
-        Popup({"v", "u"});
+        Popup({"v"}, {"u"});
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) > loud * 0.95; }, 10s)) << LeftLevel(440) << " of " << loud;
 
     // Stereo, left, right, and then the middle goes: the voice of a song.
     for (int i = 0; i < 3; ++i)
-        Popup({"a"});
+        Popup({}, {"a"});
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) < 0.02 && LeftLevel(1000) > 0.1; }, 10s));
-    Popup({"a"});
+    Popup({}, {"a"});
     EXPECT_TRUE(Hears(440));
 }
 
@@ -206,10 +223,10 @@ TEST_F(PlayerCommands, ChoosesTheAudioTrackFromTheMenu)
 {
     Open(TwoTrackFilm());
     ASSERT_TRUE(Hears(440));
-    Popup({"t", "Down", "Return"});
+    Popup({"t"}, {"Down", "Return"});
     EXPECT_TRUE(Hears(1500));
     EXPECT_TRUE(WaitUntil([&] { return LeftLevel(440) < 0.02; }, 10s));
-    Popup({"t", "Return"});
+    Popup({"t"}, {"Return"});
     EXPECT_TRUE(Hears(440));
 }
 
@@ -242,7 +259,7 @@ TEST_F(PlayerCommands, StepsFramesWhilePaused)
         // The menu is a window of its own: the item's key goes to it only once it shows.
         const QStringList before = TopLevelWindows();
         TypeKeys({"alt+p"});
-        ASSERT_TRUE(WaitUntil([&] { return TopLevelWindows() != before; }, 10s)) << "the Play menu does not show";
+        ASSERT_TRUE(WaitUntil([&] { return IsMenuAdded(before); }, 10s)) << "the Play menu does not show";
         TypeKeys({"r"});
         WaitUntil([&] { return TopLevelWindows() == before; }, 3s);
         blue = WaitUntil([&] { return IsNear(PictureColour(), qRgb(0, 0, 255)); }, 1s);
@@ -293,7 +310,7 @@ TEST_F(PlayerCommands, RepeatsTheFileWhenAskedTo)
     Open(film);
     // The tool bar starts by repeating the file; the mode goes round the other three and back to it.
     for (int i = 0; i < 4; ++i)
-        Popup({"e"});
+        Popup({}, {"e"});
     ASSERT_TRUE(Shows(qRgb(0, 0, 255)));
     EXPECT_TRUE(WaitUntil([&] { return IsNear(PictureColour(), qRgb(255, 0, 0)); }, 10s)) << "it starts again";
     EXPECT_TRUE(Hears(440));

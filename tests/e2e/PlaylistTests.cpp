@@ -33,9 +33,15 @@ std::string StoredPlaylist()
 constexpr QRgb kRed = qRgb(200, 30, 30);
 constexpr QRgb kBlue = qRgb(30, 60, 200);
 
+/// What the program stores is read back, so each test starts with nothing stored.
+class Playlist : public testing::Test {
+protected:
+    Playlist() { ForgetStoredState(); }
+};
+
 } // namespace
 
-TEST(Playlist, SurvivesAKillAndARestart)
+TEST_F(Playlist, SurvivesAKillAndARestart)
 {
     const QString red = Film("red.mp4", kRed);
     const QString blue = Film("blue.mp4", kBlue);
@@ -58,7 +64,7 @@ TEST(Playlist, SurvivesAKillAndARestart)
     EXPECT_EQ(StoredPlaylist(), stored);
 }
 
-TEST(Playlist, ADamagedListIsReplaced)
+TEST_F(Playlist, ADamagedListIsReplaced)
 {
     QDir().mkpath(UserDataFolder() + "/Playlist");
     QFile damaged(UserDataFolder() + "/Playlist/default.orvpl");
@@ -75,7 +81,7 @@ TEST(Playlist, ADamagedListIsReplaced)
     EXPECT_THAT(StoredPlaylist(), HasSubstr("2,filename," + red.toStdString() + "\r\n"));
 }
 
-TEST(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
+TEST_F(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
 {
     const QString red = Film("red.mp4", kRed);
     const QString broken = ScratchFile("broken.mp4", ByteSpan(reinterpret_cast<const uint8_t*>("not a film"), 10));

@@ -84,9 +84,15 @@ int AnotherUsersHandover(const QString& socketPath)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// What the program stores is read back, so each test starts with nothing stored.
+class Startup : public testing::Test {
+protected:
+    Startup() { ForgetStoredState(); }
+};
+
 } // namespace
 
-TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
+TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
 {
     WriteIni("[Settings]\nRemember File Pos=1\n");
     const QString first = Clip("First Song.MP4");
@@ -130,7 +136,7 @@ TEST(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     again.Finish();
 }
 
-TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
+TEST_F(Startup, TwoStartsAtOnceLeaveOnePlayer)
 {
     WriteIni("[Settings]\nRemember File Pos=1\n");
     const QString one = Clip("One.mp4");
@@ -156,7 +162,7 @@ TEST(Startup, TwoStartsAtOnceLeaveOnePlayer)
     player.Finish();
 }
 
-TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
+TEST_F(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
 {
     QTcpServer daemon;
     ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
@@ -199,7 +205,7 @@ TEST(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     EXPECT_GT(StoredPosition(0), 0);
 }
 
-TEST(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
+TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
 {
     const std::pair<QString, QString> cases[] = {
         {"/installrx17", "Cannot install RX17 driver"},

@@ -67,7 +67,6 @@ class TaskViewTest : public testing::Test {
 protected:
     TaskViewTest()
     {
-        QDir().mkpath(mdrToolRightbarViewListPlaylist::PlaylistFolder());
         for (const char* name : {"Default.ORVPL", "Party.orvpl", "New Item.orvpl"})
             Touch(mdrToolRightbarViewListPlaylist::PlaylistFolder() + u'/' + name);
         m_bar.resize(338, 500);
@@ -95,6 +94,16 @@ protected:
     /// The playlists' entries, after the record pane's.
     CTaskPanelItem& Item(int index) { return *Group().GetAt(index + 1); }
 
+    /// The tests share one data folder and settings file in a run; each starts with no playlist and no setting,
+    /// whatever the tests before it made, renamed or closed.
+    static bool StartAfresh()
+    {
+        QDir(mdrToolRightbarViewListPlaylist::PlaylistFolder()).removeRecursively();
+        QFile::remove(ScratchPath("bar.ini"));
+        return QDir().mkpath(mdrToolRightbarViewListPlaylist::PlaylistFolder());
+    }
+
+    bool m_fresh = StartAfresh();
     int m_argc = 0;
     QApplication m_application{m_argc, nullptr};
     Host m_host;

@@ -2,8 +2,27 @@
 
 #include <stdexcept>
 
+namespace {
+
+std::optional<QByteArray> Variable(const char* name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<QByteArray>& value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+} // namespace
+
 XServer::XServer(int width, int height)
-    : m_server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+    : m_display(Variable("DISPLAY")),
+      m_platform(Variable("QT_QPA_PLATFORM")),
+      m_server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
                 QString("%1x%2x24").arg(width).arg(height)})
 {
     // The server picks a free display and prints its number once it accepts clients.
@@ -11,6 +30,12 @@ XServer::XServer(int width, int height)
         throw std::runtime_error("Xvfb did not start");
     qputenv("DISPLAY", ':' + m_server.Output().trimmed());
     qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+XServer::~XServer()
+{
+    Restore("DISPLAY", m_display);
+    Restore("QT_QPA_PLATFORM", m_platform);
 }
 
 void XServer::SaveScreenshot(const QString& path) const

@@ -4,15 +4,24 @@
 
 #include <QRect>
 
-/// A private X server, which becomes this process's display. Make it before the application object.
+#include <optional>
+
+/// A private X server, which becomes this process's display while it lives. Make it before the application object.
 class XServer {
 public:
     explicit XServer(int width = 1366, int height = 768);
+    XServer(const XServer&) = delete;
+    /// Gives back the display that the process had before, so that what runs later is not sent to a server that is
+    /// gone.
+    ~XServer();
 
     /// Writes the whole screen to a picture file.
     void SaveScreenshot(const QString& path) const;
 
 private:
+    /// The variables as they were, empty where one was not set.
+    std::optional<QByteArray> m_display;
+    std::optional<QByteArray> m_platform;
     ChildProcess m_server;
 };
 
