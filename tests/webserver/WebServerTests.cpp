@@ -333,6 +333,11 @@ TEST(WebServerStart, ReportsAWakeUpThatCannotBeMade)
         QCoreApplication application(argc, argv);
         QObject context;
         FakePlayer player;
+        // A server made once beforehand lets the undefined-behaviour checker learn the types it checks while it still
+        // has descriptors to probe memory with.
+        {
+            CWebServer warmUp(player, context, FreeLocalPort());
+        }
         const int next = dup(0);
         close(next);
         const rlimit limit{rlim_t(next + 1), rlim_t(next + 1)};
