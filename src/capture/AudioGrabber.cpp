@@ -112,23 +112,30 @@ LoopbackDrift::LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareB
       m_frameBytes(std::max<ptrdiff_t>(ptrdiff_t(frameBytes), 1))
 {}
 
-ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare)
+ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missing)
 {
     m_consumed += block;
     m_spares.push_back(spare);
+    m_late += ptrdiff_t(missing);
+    m_missedInWindow = m_missedInWindow || missing > 0;
     if (m_consumed < m_window)
         return 0;
-    const ptrdiff_t least = *std::min_element(m_spares.begin(), m_spares.end());
+    const auto [leastAt, mostAt] = std::minmax_element(m_spares.begin(), m_spares.end());
+    const ptrdiff_t least = *leastAt;
+    const ptrdiff_t most = *mostAt;
     const auto middle = m_spares.begin() + ptrdiff_t(m_spares.size() / 2);
     std::nth_element(m_spares.begin(), middle, m_spares.end());
     const ptrdiff_t typical = *middle;
     m_consumed = 0;
     m_spares.clear();
+    const ptrdiff_t lag = least - m_kept;
     ptrdiff_t correction = 0;
-    if (least > m_kept)
-        correction = least - m_kept;
+    if (lag > m_late)
+        correction = lag - m_late;
     else if (typical < 0)
         correction = typical - m_spare;
+    if (!std::exchange(m_missedInWindow, false))
+        m_late = std::clamp<ptrdiff_t>(most, 0, m_late);
     return correction - correction % m_frameBytes;
 }
 
@@ -153,7 +160,7 @@ Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
 {
     const size_t taken = std::min(bytes, m_buffer.size());
     Bytes chunk(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(taken));
-    const ptrdiff_t correction = m_drift.AfterBlock(bytes, ptrdiff_t(arrived) - ptrdiff_t(bytes));
+    const ptrdiff_t correction = m_drift.AfterBlock(bytes, ptrdiff_t(arrived) - ptrdiff_t(bytes), bytes - taken);
     // Where the system's sound goes on after this chunk: further on when a backlog is dropped, back within the chunk
     // when some is played again. The chunk's end fades into the sound just before that place, so that neither join
     // steps.

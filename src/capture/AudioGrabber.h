@@ -51,9 +51,14 @@ public:
     /// the typical spare up to `spareBytes`. Corrections are whole frames of `frameBytes`.
     LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareBytes, size_t frameBytes);
 
-    /// After a block of `block` bytes that came with `spare` bytes beyond it waiting (negative: it came short). How
-    /// many bytes to drop from the system's sound now (positive), or to play again (negative).
-    ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare);
+    /// After a block of `block` bytes that came with `spare` bytes beyond it waiting (negative: it came short), and
+    /// whose last `missing` bytes went without the system's sound after a wait ran out. How many bytes to drop from the
+    /// system's sound now (positive), or to play again (negative).
+    ///
+    /// The sound that a block went without is still on its way, and it is played that much later rather than lost:
+    /// the spare that it makes when it comes is not lag. What of it never waits within a window with no such block has
+    /// stopped coming, and is forgotten.
+    ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare, size_t missing = 0);
 
 private:
     size_t m_window;
@@ -62,6 +67,9 @@ private:
     ptrdiff_t m_frameBytes;
     size_t m_consumed = 0;
     std::vector<ptrdiff_t> m_spares;
+    /// Bytes of the system's sound that blocks went without, and whether a block of this window did.
+    ptrdiff_t m_late = 0;
+    bool m_missedInWindow = false;
 };
 
 /// The system's sound waiting for the microphone's blocks. Not locked: the grabber holds its lock around each call.

@@ -54,9 +54,12 @@ struct DriftRun {
     double mostLate = -1e9;
     /// The largest step between two frames of a steady tone in the system's sound.
     int largestStep = 0;
+    /// Frames of the microphone's blocks after the first two seconds that had no system's sound to mix.
+    int64_t missingFrames = 0;
 };
 
-DriftRun RunDrift(double systemRatio, double systemLatency, double seconds)
+/// `burstSeconds`, when not 0: the monitor hands its pieces over only at multiples of it, all that are due at once.
+DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, double burstSeconds = 0)
 {
     constexpr double kRate = 44100;
     constexpr size_t kBlockFrames = 1024;
@@ -78,8 +81,9 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds)
     int64_t pieces = 0;
     double delivered = 0;
     const auto nextDelivery = [&] {
-        return std::max(delivered,
-                        double(pieces + 1) * LoopbackQueue::kPieceFrames / systemRate + systemLatency + jitter(random));
+        const double ready = std::max(delivered, double(pieces + 1) * LoopbackQueue::kPieceFrames / systemRate +
+                                                     systemLatency + jitter(random));
+        return burstSeconds > 0 ? std::ceil(ready / burstSeconds) * burstSeconds : ready;
     };
     double due = nextDelivery();
     const auto deliver = [&] {
@@ -122,6 +126,8 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds)
             lastTone = samples[2 * i + 1];
             toneStarted = true;
         }
+        if (available > 2)
+            run.missingFrames += int64_t(bytes - chunk.size()) / 4;
         if (chunk.size() < bytes || available < 5)
             continue;
         // The frame count, unwrapped near where the clocks put it.
@@ -151,6 +157,23 @@ TEST(LoopbackQueue, KeepsASystemMixOnAClockOfItsOwnInStepWithoutHoldingTheMicrop
         EXPECT_LE(run.mostLate - run.leastLate, kBlockSeconds);
         EXPECT_LT(run.mostLate, 0.1);
         // The tone's own steps are up to 502; a join without a fade steps up to 16 000.
+        EXPECT_LT(run.largestStep, 1100);
+    }
+}
+
+TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLosingIt)
+{
+    // Under load the monitor's thread may hand over a quarter of a second at a time: the first burst comes after a
+    // wait has run out, and what the microphone mixed without it is made up by playing the system's sound that much
+    // later, so that the later bursts find sound still waiting.
+    for (const double burst : {0.15, 0.25, 0.4}) {
+        SCOPED_TRACE(testing::Message() << "bursts every " << burst << " s");
+        const DriftRun run = RunDrift(1, 0, 60, burst);
+        EXPECT_EQ(run.missingFrames, 0);
+        EXPECT_LT(run.latestRead, 0.11);
+        EXPECT_LE(run.mostLate - run.leastLate, 1024.0 / 44100);
+        // Late by what the first burst took, beyond the wait that ran out and a block or so.
+        EXPECT_LT(run.mostLate, burst + 0.15);
         EXPECT_LT(run.largestStep, 1100);
     }
 }
