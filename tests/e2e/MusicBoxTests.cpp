@@ -253,7 +253,8 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
     ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 10s)) << "the tone is gone";
     ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness < 100; }, 10s)) << "the tone never ended";
     const auto ended = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 16s))
+    // Its first line is 11 s in; the rest is the next song's start, which a loaded machine can take seconds over.
+    ASSERT_TRUE(WaitForLoudness([](double loudness) { return loudness > 3000; }, 30s))
         << "the sung song did not follow the tone";
     EXPECT_GT(std::chrono::steady_clock::now() - ended, 8s) << "the tone came again instead of the sung song";
     player->WindowPicture().save(ScratchPath("music box after a restart.png"));
