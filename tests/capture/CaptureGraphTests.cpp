@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -116,77 +117,52 @@ std::vector<double> SilentStretches(const Decoded& decoded, double skipped)
     return starts;
 }
 
-TEST(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
-{
+/// A sound server with a player's output and a microphone, and the stock filters, for each test.
+class CaptureGraphs : public testing::Test {
+protected:
+    CaptureGraphs() { RegisterStockFilters(); }
+
     TwoSinkServer server;
     CProductContext product;
-    RegisterStockFilters();
+};
 
-    const QStringList devices = ListCaptureDevices(CLSID_AudioInputDeviceCategory);
-    ASSERT_TRUE(devices.contains("default")) << devices.join(", ").toStdString();
-    // The panes offer the sound server's own choice first, wherever the system lists it.
-    const QStringList offered = ListAudioInputDevices();
-    EXPECT_EQ(offered.value(0).toStdString(), "default") << offered.join(", ").toStdString();
-    EXPECT_EQ(QSet(offered.begin(), offered.end()), QSet(devices.begin(), devices.end()));
-    for (const QString& device : devices) {
-        const ComPtr<IBaseFilter> filter = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
-        const auto lines = ComQuery<IAudioInputLines>(filter);
-        ASSERT_TRUE(lines) << device.toStdString();
-        EXPECT_FALSE(lines->Lines().isEmpty());
-        EXPECT_TRUE(lines->Lines().contains(lines->EnabledLine()));
-    }
+/// The same, with an event loop that is there before them, for the notices that the graphs post.
+struct EventLoop {
+    int argc = 0;
+    QCoreApplication application{argc, nullptr};
+};
+class CaptureGraphsWithEvents : public EventLoop, public CaptureGraphs {};
 
-    server.Play("out", 1000);
-    server.Play("mic", 440);
-    std::this_thread::sleep_for(300ms);
-
-    // Microphone and system mix, then the system mix alone ("microphone mute"), whose clock is still the
-    // microphone's: the sound lasts as long as the recording did, whatever the monitor delivered in time.
-    for (const bool systemOnly : {false, true}) {
-        SCOPED_TRACE(systemOnly ? "system only" : "both");
-        std::atomic<int> levelBlocks = 0;
-        WAVEFORMATEX format;
-        InitDefaultWaveFormat(format);
-        ASSERT_EQ(
-            StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
-            &format);
-
-        const Scene scene;
-        RecordingFormat recording = scene.Format("FLV ", ScratchPath(systemOnly ? "system.flv" : "both.flv"));
-        recording.sampleRate = int(format.nSamplesPerSec);
-        recording.channels = format.nChannels;
-        ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)),
-                  std::nullopt);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 100; ++i) {
-            const Bytes picture = scene.Picture(i);
-            RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
-            std::this_thread::sleep_until(start + i * 40ms);
-        }
-        // The sound runs by the clock: on a loaded machine the pictures may take longer than their 4 s to hand over.
-        const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-        StopRecordAudioCapture();
-        EXPECT_FALSE(IsRecordAudioCaptureRunning());
-        EXPECT_GT(levelBlocks, 50);
-
-        const Decoded decoded = Decode(recording.path);
-        EXPECT_EQ(decoded.errors, "");
-        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
-        // Each tone is played at an eighth of full scale.
-        if (systemOnly) {
-            EXPECT_LT(ToneLevel(decoded, 440, 1, 2), 0.01);
-            // The system's sound is the only sound, and it played all along: no block of it is missing.
-            EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
-        } else
-            EXPECT_GT(ToneLevel(decoded, 440, 1, 2), 0.06);
-        EXPECT_GT(ToneLevel(decoded, 1000, 1, 2), 0.06);
-        EXPECT_LT(ToneLevel(decoded, 700, 1, 2), 0.01);
-    }
+/// The recording format that the panes start from.
+WAVEFORMATEX DefaultWaveFormat()
+{
+    WAVEFORMATEX format;
+    InitDefaultWaveFormat(format);
+    return format;
 }
 
-/// Records what the running capture graph delivers, in `format`, beside two seconds of pictures.
-QString RecordTwoSeconds(CProductContext& product, const WAVEFORMATEX& format, const QString& name)
+/// Levels of a tone played at an eighth of full scale: heard, and not there.
+constexpr double kHeard = 0.06;
+constexpr double kNotThere = 0.01;
+
+/// Expects `heard` and not `absent` between `from` and `to` seconds.
+void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double from, double to)
+{
+    EXPECT_GT(ToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
+    EXPECT_LT(ToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
+}
+
+struct Recorded {
+    QString path;
+    /// How long the pictures took to hand over: the sound runs by the clock, and on a loaded machine that is longer
+    /// than their own time.
+    double seconds = 0;
+};
+
+/// Starts a recording, in `format`, of what the running capture graph delivers beside `pictures` pictures at 25 a
+/// second, calling `beforeEach` with each picture's number first. The caller stops it.
+Recorded RecordPictures(CProductContext& product, const WAVEFORMATEX& format, const QString& name, int pictures,
+                        const std::function<void(int)>& beforeEach = {})
 {
     const Scene scene;
     RecordingFormat recording = scene.Format("FLV ", ScratchPath(name));
@@ -194,13 +170,23 @@ QString RecordTwoSeconds(CProductContext& product, const WAVEFORMATEX& format, c
     recording.channels = format.nChannels;
     EXPECT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < pictures; ++i) {
+        if (beforeEach)
+            beforeEach(i);
         const Bytes picture = scene.Picture(i);
         RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
         std::this_thread::sleep_until(start + i * 40ms);
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return {recording.path, took.count()};
+}
+
+/// Records what the running capture graph delivers, in `format`, beside two seconds of pictures.
+QString RecordTwoSeconds(CProductContext& product, const WAVEFORMATEX& format, const QString& name)
+{
+    const Recorded recorded = RecordPictures(product, format, name, 50);
     EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    return recording.path;
+    return recorded.path;
 }
 
 /// One channel of a recording's sound ("FL" or "FR"), as ffmpeg decodes it.
@@ -224,17 +210,63 @@ QStringList RecordingFormatsOf(const QString& source)
     return formats;
 }
 
-TEST(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
+TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
 {
-    TwoSinkServer server;
-    CProductContext product;
-    RegisterStockFilters();
+    const QStringList devices = ListCaptureDevices(CLSID_AudioInputDeviceCategory);
+    ASSERT_TRUE(devices.contains("default")) << devices.join(", ").toStdString();
+    // The panes offer the sound server's own choice first, wherever the system lists it.
+    const QStringList offered = ListAudioInputDevices();
+    EXPECT_EQ(offered.value(0).toStdString(), "default") << offered.join(", ").toStdString();
+    EXPECT_EQ(QSet(offered.begin(), offered.end()), QSet(devices.begin(), devices.end()));
+    for (const QString& device : devices) {
+        const ComPtr<IBaseFilter> filter = FindDeviceFilter(CLSID_AudioInputDeviceCategory, device);
+        const auto lines = ComQuery<IAudioInputLines>(filter);
+        ASSERT_TRUE(lines) << device.toStdString();
+        EXPECT_FALSE(lines->Lines().isEmpty());
+        EXPECT_TRUE(lines->Lines().contains(lines->EnabledLine()));
+    }
+
     server.Play("out", 1000);
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
-    WAVEFORMATEX format;
-    InitDefaultWaveFormat(format);
+    // Microphone and system mix, then the system mix alone ("microphone mute"), whose clock is still the
+    // microphone's: the sound lasts as long as the recording did, whatever the monitor delivered in time.
+    for (const bool systemOnly : {false, true}) {
+        SCOPED_TRACE(systemOnly ? "system only" : "both");
+        std::atomic<int> levelBlocks = 0;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(
+            StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
+            &format);
+
+        const Recorded recorded = RecordPictures(product, format, systemOnly ? "system.flv" : "both.flv", 100);
+        EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+        StopRecordAudioCapture();
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_GT(levelBlocks, 50);
+
+        const Decoded decoded = Decode(recorded.path);
+        EXPECT_EQ(decoded.errors, "");
+        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+        if (systemOnly) {
+            ExpectToneAlone(decoded, 1000, 440, 1, 2);
+            // The system's sound is the only sound, and it played all along: no block of it is missing.
+            EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
+        } else {
+            EXPECT_GT(ToneLevel(decoded, 440, 1, 2), kHeard);
+            ExpectToneAlone(decoded, 1000, 700, 1, 2);
+        }
+    }
+}
+
+TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
+{
+    server.Play("out", 1000);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
@@ -245,17 +277,12 @@ TEST(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     const Decoded left = ChannelOf(path, "FL");
     const Decoded right = ChannelOf(path, "FR");
     EXPECT_EQ(left.errors + right.errors, "");
-    EXPECT_GT(ToneLevel(left, 440, 0.5, 1), 0.06);
-    EXPECT_LT(ToneLevel(left, 1000, 0.5, 1), 0.01);
-    EXPECT_GT(ToneLevel(right, 1000, 0.5, 1), 0.06);
-    EXPECT_LT(ToneLevel(right, 440, 0.5, 1), 0.01);
+    ExpectToneAlone(left, 440, 1000, 0.5, 1);
+    ExpectToneAlone(right, 1000, 440, 0.5, 1);
 }
 
-TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
+TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
 {
-    TwoSinkServer server;
-    CProductContext product;
-    RegisterStockFilters();
     OutputOf({"pactl", "set-default-source", "out.monitor"});
     EXPECT_TRUE(CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix());
     server.Play("out", 1000);
@@ -272,8 +299,7 @@ TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, false, "mixed"},
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
-        WAVEFORMATEX format;
-        InitDefaultWaveFormat(format);
+        WAVEFORMATEX format = DefaultWaveFormat();
         ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
@@ -282,45 +308,31 @@ TEST(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
         const double right = ToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
         if (!heard) {
             heard = left;
-            ASSERT_GT(left, 0.06);
+            ASSERT_GT(left, kHeard);
         }
-        EXPECT_NEAR(left, *heard, 0.01);
-        EXPECT_NEAR(right, c.mono ? 0 : *heard, 0.01);
+        EXPECT_NEAR(left, *heard, kNotThere);
+        EXPECT_NEAR(right, c.mono ? 0 : *heard, kNotThere);
     }
 }
 
-TEST(CaptureGraphs, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicrophone)
+TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicrophone)
 {
-    int argc = 0;
-    QCoreApplication application(argc, nullptr);
-    TwoSinkServer server;
-    CProductContext product;
-    RegisterStockFilters();
     server.Play("out", 1000);
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
     bool microphoneLost = false;
     bool systemMixLost = false;
-    WAVEFORMATEX format;
-    InitDefaultWaveFormat(format);
+    WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(
         StartRecordAudioCapture(
             format, "default", true, false, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
         &format);
-    const Scene scene;
-    RecordingFormat recording = scene.Format("FLV ", ScratchPath("mixlost.flv"));
-    ASSERT_EQ(StartRecording(product.Recording.preview, std::make_unique<CRecordWriter>(recording, 25)), std::nullopt);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) {
-        if (i == 25)
+    const Recorded recorded = RecordPictures(product, format, "mixlost.flv", 100, [&](int picture) {
+        if (picture == 25)
             server.EndRecordingsFrom("out.monitor");
-        const Bytes picture = scene.Picture(i);
-        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
         QCoreApplication::processEvents();
-        std::this_thread::sleep_until(start + i * 40ms);
-    }
-    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - start;
+    });
     EXPECT_TRUE(WaitUntil([&] {
         QCoreApplication::processEvents();
         return systemMixLost;
@@ -331,20 +343,15 @@ TEST(CaptureGraphs, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicrophone)
     StopRecordAudioCapture();
 
     // The microphone's sound goes on to the end, and its clock with it.
-    const Decoded decoded = Decode(recording.path);
+    const Decoded decoded = Decode(recorded.path);
     EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.count(), 0.5);
-    EXPECT_GT(ToneLevel(decoded, 440, 3, 4), 0.06);
-    EXPECT_LT(ToneLevel(decoded, 1000, 3, 4), 0.01);
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    ExpectToneAlone(decoded, 440, 1000, 3, 4);
 }
 
-TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
+TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
-    TwoSinkServer server;
-    CProductContext product;
-    RegisterStockFilters();
-    WAVEFORMATEX format;
-    InitDefaultWaveFormat(format);
+    WAVEFORMATEX format = DefaultWaveFormat();
     EXPECT_EQ(StartRecordAudioCapture(format, "No such microphone", false, false, false), nullptr);
     StopRecordAudioCapture();
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
@@ -352,8 +359,7 @@ TEST(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
     StopScreenAudioCapture();
 
     // The screen capture's graph runs beside the record pane's, on the same device.
-    WAVEFORMATEX screenFormat;
-    InitDefaultWaveFormat(screenFormat);
+    WAVEFORMATEX screenFormat = DefaultWaveFormat();
     ASSERT_EQ(StartRecordAudioCapture(format, "default", false, false, false), &format);
     EXPECT_EQ(StartScreenAudioCapture(screenFormat, "default", false, false, false), &screenFormat);
     StopScreenAudioCapture();
