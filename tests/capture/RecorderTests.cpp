@@ -23,12 +23,25 @@ const Kind kKinds[]{
     {"WindowsMedia", "WMV3", "wmv", 4096, 0.003},
 };
 
-class RecordingKinds : public testing::TestWithParam<Kind> {};
-
 std::unique_ptr<CRecordWriter> MakeRecorder(const Scene& scene, const Kind& kind, const QString& path)
 {
     return std::make_unique<CRecordWriter>(scene.Format(kind.code, path), float(scene.frameRate));
 }
+
+class RecordingKinds : public testing::TestWithParam<Kind> {
+protected:
+    /// Starts recording the scene into the scratch file `name`, with the kind's extension, and gives its path.
+    QString StartRecordingAs(const char* name)
+    {
+        const QString path = ScratchPath(QString(name) + '.' + kind.extension);
+        EXPECT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+        return path;
+    }
+
+    const Kind& kind = GetParam();
+    const Scene scene;
+    RecorderSlot slot;
+};
 
 /// The beep nearest to each flash, less the flash's time.
 std::vector<double> Offsets(const std::vector<double>& flashes, const std::vector<double>& beeps)
@@ -45,11 +58,7 @@ std::vector<double> Offsets(const std::vector<double>& flashes, const std::vecto
 
 TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
 {
-    const Kind& kind = GetParam();
-    const Scene scene;
-    const QString path = ScratchPath(QString("paused.") + kind.extension);
-    RecorderSlot slot;
-    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const QString path = StartRecordingAs("paused");
     // MELODRA_RECORDING_MINUTES=10 makes it as long as a song or two.
     const double seconds = 60 * std::max(qEnvironmentVariableIntValue("MELODRA_RECORDING_MINUTES"), 1);
     PlayScene(slot, scene, seconds, 20.5, 25.5);
@@ -82,11 +91,7 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
 
 TEST_P(RecordingKinds, StampsPictureAndSoundOfOneMomentAlike)
 {
-    const Kind& kind = GetParam();
-    const Scene scene;
-    const QString path = ScratchPath(QString("aligned.") + kind.extension);
-    RecorderSlot slot;
-    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const QString path = StartRecordingAs("aligned");
     const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
     for (int64_t i = 0; i < 4 * scene.frameRate; ++i) {
         const Bytes picture = scene.Picture(i);
@@ -125,9 +130,6 @@ double Psnr(const QString& recording, const QString& source, const Scene& scene)
 
 TEST_P(RecordingKinds, KeepsThePicture)
 {
-    const Kind& kind = GetParam();
-    const Scene scene;
-    const QString path = ScratchPath(QString("picture.") + kind.extension);
     // A detailed, moving picture, top-down as ffmpeg writes it.
     constexpr int kFrames = 100;
     const QString source = FfmpegFixture(
@@ -140,8 +142,7 @@ TEST_P(RecordingKinds, KeepsThePicture)
     const size_t rowBytes = size_t(scene.width) * 4;
     const size_t frameBytes = rowBytes * size_t(scene.height);
     ASSERT_EQ(pictures.size(), frameBytes * kFrames);
-    RecorderSlot slot;
-    ASSERT_EQ(StartRecording(slot, MakeRecorder(scene, kind, path)), std::nullopt);
+    const QString path = StartRecordingAs("picture");
     const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
     Bytes bottomUp(frameBytes);
     for (int64_t i = 0; i < kFrames; ++i) {
