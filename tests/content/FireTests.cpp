@@ -285,7 +285,9 @@ TEST(FireDanceEffect, IsTheSixthOfThePreviewAndTakesItsParameters)
 {
     CProductContext product{QStringLiteral("skins\\default\\default.ini"), Profile::InIniFile(ScratchPath("fire.ini"))};
     int64_t index = 0;
-    CPreviewFrameEffects effects(kRate, [&] { return double(index) / kRate; });
+    // One seed, so that the fire this test looks at is the same in every run.
+    CPreviewFrameEffects effects(
+        kRate, [&] { return double(index) / kRate; }, 2026);
     FrameEffectParameters parameters;
     parameters.burningColour.value = 5;
     effects.SetParameters(parameters);
