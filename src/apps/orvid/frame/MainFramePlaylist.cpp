@@ -74,6 +74,14 @@ public:
     }
 };
 
+/// The dock's title bar: none. A widget without a layout has no size hint, and the dock would add its -1 to its
+/// content's height and ask for a negative minimum size.
+class NoDockTitle final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {0, 0}; }
+};
+
 } // namespace
 
 void CMainFrame::CreatePlaylistParts()
@@ -91,7 +99,7 @@ void CMainFrame::CreatePlaylistParts()
 
     auto* dock = new QDockWidget(this);
     dock->setObjectName(QStringLiteral("rightBarDock"));
-    dock->setTitleBarWidget(new QWidget(dock));
+    dock->setTitleBarWidget(new NoDockTitle(dock));
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_rightBar = new mdrToolRightbar(dock, makeBar, m_playlistLink.get(), product.Settings);
     m_rightBar->SetBaseWidth(product.Ui.rightBarWidth > 0 ? product.Ui.rightBarWidth : kRightBarWidth);
