@@ -102,9 +102,23 @@ void ConvertPlain(RowPair rows, int width)
     ConvertByTables<PixelBytes, PlainArithmetic>(rows, 0, width);
 }
 
+/// The low halves of the products. GCC turns a multiplication by a constant vector into a chain of shifts and adds,
+/// several times the work of the one instruction that the builtin keeps.
+__m128i MultipliedBy(__m128i samples, int16_t factor)
+{
+    return __m128i(__builtin_ia32_pmullw128(__v8hi(samples), __v8hi(_mm_set1_epi16(factor))));
+}
+
 __m128i Scaled(__m128i samples, int16_t zero, int16_t factor)
 {
-    return _mm_mullo_epi16(_mm_sub_epi16(samples, _mm_set1_epi16(zero)), _mm_set1_epi16(factor));
+    return MultipliedBy(_mm_sub_epi16(samples, _mm_set1_epi16(zero)), factor);
+}
+
+/// A chroma term with the luma's offset taken out, so that the luma needs only its factor. The sums stay those of
+/// the offset luma, and saturate only where both ways clamp alike.
+__m128i WithoutBlack(__m128i terms)
+{
+    return _mm_sub_epi16(terms, _mm_set1_epi16(kBlackLuma * VectorArithmetic::kLumaFactor));
 }
 
 /// What eight chroma samples add to sixteen pixels of a row.
@@ -114,17 +128,16 @@ public:
     {
         const __m128i u = _mm_unpacklo_epi8(_mm_loadu_si64(uRow), _mm_setzero_si128());
         const __m128i v = _mm_unpacklo_epi8(_mm_loadu_si64(vRow), _mm_setzero_si128());
-        m_blue = Doubled(Scaled(u, kNoChroma, VectorArithmetic::kBlueFactor));
-        m_green = Doubled(_mm_add_epi16(Scaled(u, kNoChroma, VectorArithmetic::kGreenUFactor),
-                                        Scaled(v, kNoChroma, VectorArithmetic::kGreenVFactor)));
-        m_red = Doubled(Scaled(v, kNoChroma, VectorArithmetic::kRedFactor));
+        m_blue = Doubled(WithoutBlack(Scaled(u, kNoChroma, VectorArithmetic::kBlueFactor)));
+        m_green = Doubled(WithoutBlack(_mm_add_epi16(Scaled(u, kNoChroma, VectorArithmetic::kGreenUFactor),
+                                                     Scaled(v, kNoChroma, VectorArithmetic::kGreenVFactor))));
+        m_red = Doubled(WithoutBlack(Scaled(v, kNoChroma, VectorArithmetic::kRedFactor)));
     }
 
     pix::Channels AddedTo(__m128i y) const
     {
-        const Sixteen luma{
-            Scaled(_mm_unpacklo_epi8(y, _mm_setzero_si128()), kBlackLuma, VectorArithmetic::kLumaFactor),
-            Scaled(_mm_unpackhi_epi8(y, _mm_setzero_si128()), kBlackLuma, VectorArithmetic::kLumaFactor)};
+        const Sixteen luma{MultipliedBy(_mm_unpacklo_epi8(y, _mm_setzero_si128()), VectorArithmetic::kLumaFactor),
+                           MultipliedBy(_mm_unpackhi_epi8(y, _mm_setzero_si128()), VectorArithmetic::kLumaFactor)};
         const __m128i green = Channel(luma, m_green);
         return {Channel(luma, m_blue), green, Channel(luma, m_red), green};
     }
@@ -164,9 +177,19 @@ template <int PixelBytes, auto Write>
     ConvertByTables<PixelBytes, VectorArithmetic>(rows, x, width);
 }
 
+[[gnu::target("avx2")]] __m256i MultipliedBy(__m256i samples, int16_t factor)
+{
+    return __m256i(__builtin_ia32_pmullw256(__v16hi(samples), __v16hi(_mm256_set1_epi16(factor))));
+}
+
 [[gnu::target("avx2")]] __m256i Scaled(__m256i samples, int16_t zero, int16_t factor)
 {
-    return _mm256_mullo_epi16(_mm256_sub_epi16(samples, _mm256_set1_epi16(zero)), _mm256_set1_epi16(factor));
+    return MultipliedBy(_mm256_sub_epi16(samples, _mm256_set1_epi16(zero)), factor);
+}
+
+[[gnu::target("avx2")]] __m256i WithoutBlack(__m256i terms)
+{
+    return _mm256_sub_epi16(terms, _mm256_set1_epi16(kBlackLuma * VectorArithmetic::kLumaFactor));
 }
 
 /// Eight samples, each twice, as 16-bit numbers.
@@ -179,7 +202,7 @@ template <int PixelBytes, auto Write>
 template <auto Write>
 [[gnu::target("avx2")]] void WriteSixteenWide(uint8_t* to, const uint8_t* y, __m256i blue, __m256i green, __m256i red)
 {
-    const __m256i luma = Scaled(_mm256_cvtepu8_epi16(pix::Load(y)), kBlackLuma, VectorArithmetic::kLumaFactor);
+    const __m256i luma = MultipliedBy(_mm256_cvtepu8_epi16(pix::Load(y)), VectorArithmetic::kLumaFactor);
     blue = _mm256_srai_epi16(_mm256_adds_epi16(luma, blue), VectorArithmetic::kFractionBits);
     green = _mm256_srai_epi16(_mm256_adds_epi16(luma, green), VectorArithmetic::kFractionBits);
     red = _mm256_srai_epi16(_mm256_adds_epi16(luma, red), VectorArithmetic::kFractionBits);
@@ -205,10 +228,10 @@ template <auto Write>
     for (; x + pix::kVectorBytes <= width; x += pix::kVectorBytes) {
         const __m256i u = LoadChromaWide(rows.u + x / 2);
         const __m256i v = LoadChromaWide(rows.v + x / 2);
-        const __m256i blue = Scaled(u, kNoChroma, VectorArithmetic::kBlueFactor);
-        const __m256i green = _mm256_add_epi16(Scaled(u, kNoChroma, VectorArithmetic::kGreenUFactor),
-                                               Scaled(v, kNoChroma, VectorArithmetic::kGreenVFactor));
-        const __m256i red = Scaled(v, kNoChroma, VectorArithmetic::kRedFactor);
+        const __m256i blue = WithoutBlack(Scaled(u, kNoChroma, VectorArithmetic::kBlueFactor));
+        const __m256i green = WithoutBlack(_mm256_add_epi16(Scaled(u, kNoChroma, VectorArithmetic::kGreenUFactor),
+                                                            Scaled(v, kNoChroma, VectorArithmetic::kGreenVFactor)));
+        const __m256i red = WithoutBlack(Scaled(v, kNoChroma, VectorArithmetic::kRedFactor));
         WriteSixteenWide<Write>(rows.to[0] + 4 * x, rows.y[0] + x, blue, green, red);
         WriteSixteenWide<Write>(rows.to[1] + 4 * x, rows.y[1] + x, blue, green, red);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Thread.h"
 #include "platform/gfx/Device.h"
+#include "platform/stock/video/BilinearScaler.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -27,16 +28,16 @@ struct Picture {
     QRect source;
 };
 
-/// Scales pictures for a window on the render device, and on the CPU where there is none. Used by one thread at a
-/// time, which waits for the device.
+/// Scales pictures for a window: 32-bit ones on the processor, others on the render device, and on the processor where
+/// there is none. Used by one thread at a time, which waits for the device.
 class FramePainter {
 public:
     Picture Paint(const VideoFrame& frame, const Placement& placement)
     {
         if (placement.Visible().isEmpty())
             return {};
-        if (placement.place.size() == frame.format.size && frame.format.subtype == MEDIASUBTYPE_RGB32)
-            return Copy(frame, placement);
+        if (frame.format.subtype == MEDIASUBTYPE_RGB32)
+            return placement.place.size() == frame.format.size ? Copy(frame, placement) : Scale(frame, placement);
         if (!m_device) {
             // What went up to a lost device is gone with it.
             m_picture.emplace();
@@ -98,6 +99,19 @@ private:
         return {image, visible.topLeft(), QRect(QPoint(), visible.size())};
     }
 
+    /// The mixer's pictures: scaled here, they need neither an upload nor a read-back, which on a software renderer
+    /// cost more than the scaling.
+    Picture Scale(const VideoFrame& frame, const Placement& placement)
+    {
+        const QRect visible = placement.Visible();
+        QImage& image = FreeImage(visible.size());
+        const ffmpeg::PictureView view = frame.View();
+        m_scaler.Scale({view.planes[0], view.pitches[0], view.size}, placement.place.size(),
+                       visible.translated(-placement.place.topLeft()),
+                       {image.bits(), image.bytesPerLine(), image.size()});
+        return {image, visible.topLeft(), QRect(QPoint(), visible.size())};
+    }
+
     Picture PaintOnCpu(const VideoFrame& frame, const Placement& placement)
     {
         // With a spare row, since the converter may write a vector's length past the last.
@@ -131,6 +145,7 @@ private:
     std::optional<gfx::Texture> m_picture;
     std::optional<gfx::Texture> m_target;
     ffmpeg::PictureConverter m_converter;
+    BilinearScaler m_scaler;
     std::array<QImage, 2> m_images;
 };
 

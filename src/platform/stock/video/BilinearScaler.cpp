@@ -1,0 +1,153 @@
+#include "platform/stock/video/BilinearScaler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace {
+
+constexpr int kWeightBits = 7;
+constexpr int kWhole = 1 << kWeightBits;
+constexpr int kHalf = kWhole / 2;
+constexpr int kPositionBits = 16;
+constexpr int64_t kPositionHalf = int64_t(1) << (kPositionBits - 1);
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr int kPixelBytes = 4;
+
+/// The arithmetic of both routines: `from` and `to` are bytes, `weight` is `to`'s share in 128ths. No term leaves
+/// 16 bits.
+int Blend(int from, int to, int weight)
+{
+    return (from * kWhole + (to - from) * weight + kHalf) >> kWeightBits;
+}
+
+__m128i Blend(__m128i from, __m128i to, __m128i weights)
+{
+    const __m128i sum =
+        _mm_add_epi16(_mm_slli_epi16(from, kWeightBits), _mm_mullo_epi16(_mm_sub_epi16(to, from), weights));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(kHalf)), kWeightBits);
+}
+
+void BlendRowsPlain(const uint8_t* upper, const uint8_t* lower, int weight, int bytes, uint8_t* to)
+{
+    for (int i = 0; i < bytes; ++i)
+        to[i] = uint8_t(Blend(upper[i], lower[i], weight));
+}
+
+void BlendRowsVector(const uint8_t* upper, const uint8_t* lower, int weight, int bytes, uint8_t* to)
+{
+    constexpr int kGroup = sizeof(__m128i);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set1_epi16(int16_t(weight));
+    const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    int i = 0;
+    for (; i + kGroup <= bytes; i += kGroup) {
+        const __m128i a = load(upper + i);
+        const __m128i b = load(lower + i);
+        const __m128i left = Blend(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights);
+        const __m128i right = Blend(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(left, right));
+    }
+    BlendRowsPlain(upper + i, lower + i, weight, bytes - i, to + i);
+}
+
+/// Each result pixel blends the pixel `first` names with the next one; `weights` has each weight four times.
+void ScaleRowPlain(const uint32_t* row, const int* first, const int16_t* weights, int count, uint32_t* to)
+{
+    for (int i = 0; i < count; ++i) {
+        uint8_t pair[2 * kPixelBytes];
+        std::memcpy(pair, row + first[i], sizeof(pair));
+        uint32_t pixel = kOpaque;
+        for (int byte = 0; byte < kPixelBytes - 1; ++byte)
+            pixel |= uint32_t(Blend(pair[byte], pair[kPixelBytes + byte], weights[kPixelBytes * i])) << (8 * byte);
+        to[i] = pixel;
+    }
+}
+
+void ScaleRowVector(const uint32_t* row, const int* first, const int16_t* weights, int count, uint32_t* to)
+{
+    constexpr int kGroup = 4;
+    const __m128i zero = _mm_setzero_si128();
+    const auto pairAt = [&](int i) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[i])), zero);
+    };
+    // Two pixels a register: the first of each pair in one, the second in the other.
+    const auto twoPixels = [&](int i) {
+        const __m128i one = pairAt(i);
+        const __m128i next = pairAt(i + 1);
+        return Blend(_mm_unpacklo_epi64(one, next), _mm_unpackhi_epi64(one, next),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + kPixelBytes * i)));
+    };
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        const __m128i pixels = _mm_packus_epi16(twoPixels(i), twoPixels(i + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(pixels, _mm_set1_epi32(int(kOpaque))));
+    }
+    ScaleRowPlain(row, first + i, weights + kPixelBytes * i, count - i, to + i);
+}
+
+} // namespace
+
+BilinearScaler::Taps BilinearScaler::TapsOf(int pictureLength, int stretchedLength, int firstShown, int shownLength)
+{
+    Taps taps;
+    taps.first.reserve(size_t(shownLength));
+    taps.weights.reserve(size_t(shownLength));
+    for (int i = firstShown; i < firstShown + shownLength; ++i) {
+        // The centre of the result's pixel, in the picture's pixels from the centre of its first one.
+        const int64_t position = std::max<int64_t>(
+            (int64_t(2 * i + 1) * pictureLength << kPositionBits) / (2 * int64_t(stretchedLength)) - kPositionHalf, 0);
+        int first = int(position >> kPositionBits);
+        int weight = int(((position & ((1 << kPositionBits) - 1)) + (1 << (kPositionBits - kWeightBits - 1))) >>
+                         (kPositionBits - kWeightBits));
+        if (weight == kWhole) {
+            ++first;
+            weight = 0;
+        }
+        if (first >= pictureLength - 1) {
+            first = pictureLength - 1;
+            weight = 0;
+        }
+        taps.first.push_back(first);
+        taps.weights.push_back(int16_t(weight));
+    }
+    return taps;
+}
+
+void BilinearScaler::Prepare(QSize picture, QSize stretched, const QRect& shown)
+{
+    if (picture == m_picture && stretched == m_stretched && shown == m_shown)
+        return;
+    m_picture = picture;
+    m_stretched = stretched;
+    m_shown = shown;
+    m_columns = TapsOf(picture.width(), stretched.width(), shown.left(), shown.width());
+    m_rows = TapsOf(picture.height(), stretched.height(), shown.top(), shown.height());
+    m_columnWeights.clear();
+    for (const int16_t weight : m_columns.weights)
+        m_columnWeights.insert(m_columnWeights.end(), kPixelBytes, weight);
+    // The last pixel once more, for the pair that starts at the last.
+    m_blended.assign(size_t(picture.width()) + 1, 0);
+}
+
+void BilinearScaler::Scale(const PixelRows& from, QSize stretched, const QRect& shown, const PixelRows& to,
+                           bool vectors)
+{
+    Prepare(from.size, stretched, shown);
+    const auto blendRows = vectors ? BlendRowsVector : BlendRowsPlain;
+    const auto scaleRow = vectors ? ScaleRowVector : ScaleRowPlain;
+    // Only the columns that the shown part samples are blended.
+    const int firstColumn = m_columns.first.front();
+    const int lastColumn = std::min(m_columns.first.back() + 1, from.size.width() - 1);
+    const int bytes = (lastColumn - firstColumn + 1) * kPixelBytes;
+    const auto rowOf = [&](int y) { return from.data + y * from.pitch + firstColumn * kPixelBytes; };
+    auto* const blended = reinterpret_cast<uint8_t*>(m_blended.data() + firstColumn);
+    for (int y = 0; y < shown.height(); ++y) {
+        const int upper = m_rows.first[size_t(y)];
+        const int lower = std::min(upper + 1, from.size.height() - 1);
+        blendRows(rowOf(upper), rowOf(lower), m_rows.weights[size_t(y)], bytes, blended);
+        m_blended[size_t(lastColumn) + 1] = m_blended[size_t(lastColumn)];
+        scaleRow(m_blended.data(), m_columns.first.data(), m_columnWeights.data(), shown.width(),
+                 reinterpret_cast<uint32_t*>(to.data + y * to.pitch));
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+/// Rows of 32-bit pixels, from the top.
+struct PixelRows {
+    uint8_t* data = nullptr;
+    ptrdiff_t pitch = 0;
+    QSize size;
+};
+
+/// Scales 32-bit pictures on the processor the way the render device filters them: each pixel of the destination
+/// samples the picture at its centre, between the four nearest pixels, and the edge pixels reach past the edges.
+/// Weights have 7 bits. The fourth byte of a result is 255. It keeps its tables for the next picture of the same
+/// geometry.
+class BilinearScaler {
+public:
+    /// Writes the part `shown` of the picture stretched to `stretched`, whose top left corner `shown` is measured
+    /// from, to `to`, which has the size of `shown`. `shown` lies within `stretched`, and neither is empty.
+    void Scale(const PixelRows& from, QSize stretched, const QRect& shown, const PixelRows& to, bool vectors = true);
+
+private:
+    /// Where each pixel of a line of the result samples the line of the picture.
+    struct Taps {
+        std::vector<int> first;
+        /// The second pixel's share, in 128ths.
+        std::vector<int16_t> weights;
+    };
+
+    static Taps TapsOf(int pictureLength, int stretchedLength, int firstShown, int shownLength);
+    void Prepare(QSize picture, QSize stretched, const QRect& shown);
+
+    QSize m_picture;
+    QSize m_stretched;
+    QRect m_shown;
+    Taps m_columns;
+    Taps m_rows;
+    /// Each column's weight four times, once for each byte of its pixel.
+    std::vector<int16_t> m_columnWeights;
+    /// A row blended between two of the picture, with its last pixel once more.
+    std::vector<uint32_t> m_blended;
+};
