@@ -336,11 +336,6 @@ QString myToolRightClientRecord::StatusText() const
     return m_grid->FindItem(kStatusId)->GetValue();
 }
 
-QString myToolRightClientRecord::FileText() const
-{
-    return m_grid->FindItem(kFileId)->GetValue();
-}
-
 void myToolRightClientRecord::SetStatus(const QString& text)
 {
     m_grid->FindItem(kStatusId)->SetValue(text);

@@ -94,7 +94,6 @@ public:
 
     QString CurrentPath() const { return m_path; }
     QString StatusText() const;
-    QString FileText() const;
     CPropertyGrid& Grid() const { return *m_grid; }
     /// Null until the grid has laid the list out.
     myToolRightClientRecordListCtrl* RecordList() const;
