@@ -373,10 +373,20 @@ void CMusicBoxEffectRenderer::Effect5(double t)
 
 namespace {
 
+constexpr int kGlowSteps = 9;
+/// A zoom at which the text is too large to draw: it has yet to come in.
+constexpr double kFarZoom = 10;
+
 /// The glow's steps at a zoom: fewer while the text is large.
 int GlowSteps(double zoom)
 {
-    return zoom > 1 ? int(9 / zoom) : 9;
+    return zoom > 1 ? int(kGlowSteps / zoom) : kGlowSteps;
+}
+
+/// The zoom of the spinning title at `t`: coming in from far off until `d`, then `k` itself.
+double SpinZoom(double t, double d, double k)
+{
+    return t < d ? (k > 0 ? 1 / k : kFarZoom) : k;
 }
 
 } // namespace
@@ -412,8 +422,8 @@ void CMusicBoxEffectRenderer::SpinWholeTitle(double t)
     PlaceInRow(path, whole);
     Rotate(path, PointBounds(path).center(), -4 * kPi * Turn(t, length, d));
     const double k = 1 - std::cos(w * kPi / 2);
-    const double zoom = t < d ? (k > 0 ? 1 / k : 10) : k;
-    if (zoom < 10) {
+    const double zoom = SpinZoom(t, d, k);
+    if (zoom < kFarZoom) {
         ScaleAbout(path, {m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2}, zoom, zoom);
         DrawGlow(path, k, GlowSteps(zoom));
     }
@@ -431,8 +441,8 @@ void CMusicBoxEffectRenderer::SpinTitleGlyphs(double t)
     const double k = 1 - std::cos(w * kPi / 2);
     TitleRow([&](int i, QPainterPath& path) { Rotate(path, m_titleGlyphs[i].bounds.center(), -4 * kPi * turn); },
              [&](int i, QPainterPath& path) {
-                 double zoom = t < d ? (k > 0 ? 1 / k : 10) : k;
-                 if (zoom >= 10)
+                 double zoom = SpinZoom(t, d, k);
+                 if (zoom >= kFarZoom)
                      return;
                  double dx = 0;
                  if (t > length - d) {
@@ -477,7 +487,7 @@ void CMusicBoxEffectRenderer::GlowSingerRow(double t)
                 a = Tent(u, 0.9);
             }
             if (a > 0)
-                DrawGlow(path, a, 9);
+                DrawGlow(path, a, kGlowSteps);
         });
 }
 
