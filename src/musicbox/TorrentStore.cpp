@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int64_t kLargestResumeFile = 8'000'000;
+/// The torrent engine's word for no limit on connections or uploads.
+constexpr int kNoLimit = -1;
 constexpr std::string_view kBase32Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 bool FileExists(const std::string& path)
@@ -221,7 +223,7 @@ void CBTEngine::AddFromMagnet(std::string_view link, std::string_view webSeeds, 
         SaveBufferToFile(AsBytes(link), MagnetFilePath(hex));
     Insert(handle);
     handle.set_max_connections(m_connectionLimit);
-    handle.set_max_uploads(-1);
+    handle.set_max_uploads(kNoLimit);
     handle.set_upload_limit(m_uploadLimit);
     handle.set_download_limit(m_downloadLimit);
 }
@@ -267,8 +269,8 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     AddWebSeedList(webSeeds, handle);
     AddTrackerList(trackers, handle);
     Insert(handle);
-    handle.set_max_connections(-1);
-    handle.set_max_uploads(-1);
+    handle.set_max_connections(kNoLimit);
+    handle.set_max_uploads(kNoLimit);
     handle.set_upload_limit(m_uploadLimit);
     handle.set_download_limit(m_downloadLimit);
 }

@@ -25,6 +25,7 @@ constexpr int kColumnGap = 4;
 /// The dot that marks a song whose file is here, at the thumbnail's lower right corner.
 constexpr int kLocalDotSize = 9;
 constexpr int kLocalDotInset = 8;
+constexpr QColor kLocalDotColour(0x22, 0xc5, 0x5e);
 /// The artist and size line: smaller than the title, and darker (in percent).
 constexpr double kSmallTextScale = 0.85;
 constexpr double kSmallestPointSize = 6.0;
@@ -74,7 +75,7 @@ void PaintThumb(QPainter& painter, const QRect& row, int icon, bool local)
     if (local) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x22, 0xc5, 0x5e));
+        painter.setBrush(kLocalDotColour);
         painter.drawEllipse(
             QRectF(box.right() - kLocalDotInset, box.bottom() - kLocalDotInset, kLocalDotSize, kLocalDotSize));
     }
