@@ -79,11 +79,13 @@ public:
     {
         // Far off the frame, or not a number: an outline zoomed past all sense.
         constexpr double kFar = 1e6;
+        // A flatter triangle has nothing inside to fill, and its texel mapping would divide by almost nothing.
+        constexpr double kSmallestArea = 1e-9;
         for (const QPointF& s : {s0, s1, s2})
             if (!(std::abs(s.x()) < kFar && std::abs(s.y()) < kFar))
                 return;
         double area = Cross(s1 - s0, s2 - s0);
-        if (!(std::abs(area) > 1e-9))
+        if (!(std::abs(area) > kSmallestArea))
             return;
         if (area < 0) {
             std::swap(s1, s2);

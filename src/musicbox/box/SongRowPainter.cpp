@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kThumbSize = 32;
+/// Where the thumbnail box starts in a skin that does not place it.
+constexpr int kDefaultThumbLeft = 4;
 /// Right of the thumbnail and of the hover buttons beside it.
 constexpr int kTextLeft = 60;
 /// An artist list has no thumbnails.
@@ -133,7 +135,7 @@ void PaintSongTexts(QPainter& painter, const QRect& row, const RowColumns& colum
 int SongRowPainter::ThumbBoxLeft()
 {
     const QRect box = Skin().MusicListLook().iconBox;
-    return box.isNull() ? 4 : box.left();
+    return box.isNull() ? kDefaultThumbLeft : box.left();
 }
 
 std::array<int, 3> SongRowPainter::ColumnWidths(int width)
