@@ -55,7 +55,6 @@ public:
     const std::vector<std::unique_ptr<IPlaylistBar>>& Bars() const { return m_bars; }
     CommandRouter& Commands() { return m_commands; }
     /// The caption of the tab that names the playlist last chosen.
-    const QString& TabCaption() const { return m_tabCaption; }
     void SetTabCaption(const QString& caption) { m_tabCaption = caption; }
     /// A menu item that sets a mode, checked when it is the mode in force.
     struct ModeItem {

@@ -15,7 +15,9 @@
 
 namespace {
 
+/// The thumbnails still missing are made a few at a time, at this pace, so that the list stays responsive.
 constexpr int kItemsPerTick = 4;
+constexpr int kRefreshIntervalMs = 30;
 
 /// A film strip, for a file without a picture of its own.
 QImage FilmPicture()
@@ -61,10 +63,9 @@ QIcon Framed(const QImage& picture)
 
 } // namespace
 
-CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list, int timerId)
-    : QObject(&list), m_list(list), m_timerId(timerId)
+CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list) : QObject(&list), m_list(list)
 {
-    m_timer.setInterval(30);
+    m_timer.setInterval(kRefreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &CListThumbnailRefresher::Tick);
 }
 
@@ -109,7 +110,7 @@ void CListThumbnailRefresher::Tick()
 }
 
 myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
-    : QListWidget(parent), m_refresher(*this, kThumbnailTimerId)
+    : QListWidget(parent), m_refresher(*this)
 {
     setObjectName(QStringLiteral("recordList"));
     setViewMode(QListView::IconMode);

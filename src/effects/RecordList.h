@@ -18,13 +18,11 @@ class CListThumbnailRefresher : public QObject {
 public:
     static constexpr QSize kThumbnailSize{72, 59};
 
-    CListThumbnailRefresher(QListWidget& list, int timerId);
+    explicit CListThumbnailRefresher(QListWidget& list);
     /// Looks again at the items without a thumbnail.
     void Refresh();
     /// Gives the item its thumbnail now.
     void RefreshItem(QListWidgetItem& item);
-    int TimerId() const { return m_timerId; }
-    bool IsPending() const { return m_timer.isActive(); }
 
     /// The thumbnail of a file; null when it has none of its own.
     static QImage ThumbnailOf(const QString& path);
@@ -33,7 +31,6 @@ private:
     void Tick();
 
     QListWidget& m_list;
-    const int m_timerId;
     QTimer m_timer;
 };
 
@@ -42,7 +39,6 @@ class myToolRightClientRecordListCtrl : public QListWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kThumbnailTimerId = 24323;
     static constexpr int kPlayCommand = 33351;
     static constexpr int kDeleteCommand = 33352;
     /// The role that holds an item's full path.
@@ -66,7 +62,6 @@ public:
     void Delete();
     int SelectedCount() const { return int(selectedItems().size()); }
     QString PathOf(const QListWidgetItem& item) const { return item.data(kPathRole).toString(); }
-    CListThumbnailRefresher& Refresher() { return m_refresher; }
 
     /// For the tests: whether a folder has been loaded in this process.
     static bool& LoadedOnce();

@@ -51,6 +51,13 @@ constexpr OutputFormat kOutputFormats[] = {
 };
 
 constexpr int kAudioKbps = 128;
+/// The video bit rate is this many kbit/s for each step of the quality choice, whose highest index is given.
+constexpr int kVideoKbpsStep = 320;
+constexpr int kHighestQuality = 2;
+/// The recorder takes the preview's pictures as 32-bit RGB.
+constexpr int kPictureBitDepth = 32;
+/// How often the status line follows the recording.
+constexpr int kStatusIntervalMs = 200;
 
 /// The system mix exists on every desktop here: its settings are always offered.
 constexpr bool kHasSystemMix = true;
@@ -121,7 +128,7 @@ private:
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("recordPane"));
-    m_statusTimer.setInterval(200);
+    m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
     // One look at the sound devices serves the list of devices and the lines of the chosen one; each look takes tens
     // of milliseconds, on the way to the main window.
@@ -329,11 +336,6 @@ QString myToolRightClientRecord::StatusText() const
     return m_grid->FindItem(kStatusId)->GetValue();
 }
 
-QString myToolRightClientRecord::FileText() const
-{
-    return m_grid->FindItem(kFileId)->GetValue();
-}
-
 void myToolRightClientRecord::SetStatus(const QString& text)
 {
     m_grid->FindItem(kStatusId)->SetValue(text);
@@ -443,7 +445,7 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
 std::pair<QString, QString> myToolRightClientRecord::OutputKind() const
 {
     const auto* codec = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kVideoCodecId));
-    const OutputFormat& format = kOutputFormats[std::clamp(codec->GetIndex(), 0, 3)];
+    const OutputFormat& format = kOutputFormats[std::clamp(codec->GetIndex(), 0, int(std::size(kOutputFormats)) - 1)];
     if (!BoolItem(kRecordVideoId) && BoolItem(kRecordAudioId))
         return {QStringLiteral("WMA3"), QStringLiteral("WMA")};
     return {QString::fromLatin1(format.kind), QString::fromLatin1(format.label).left(3)};
@@ -480,65 +482,18 @@ void myToolRightClientRecord::StartRecording()
     const QString prefix = product.Recording.namePrefix.Get();
     product.Recording.namePrefix.Set(QString());
     if (!slot.state.IsIdle()) {
-        // A second start only shows what is being recorded.
-        m_grid->FindItem(kFileId)->SetValue(m_path);
-        SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
+        ShowRunningRecording(slot.state.IsPaused());
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 sinceBoot = MillisecondsSinceBoot();
-    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
-        SetBoolItem(kRecordVideoId, true);
-    const auto [code, extension] = OutputKind();
-    const QString name = RecordingName(prefix, now, sinceBoot, extension);
-    const QString path = MakeDataFilePath(name);
-
-    const VCamConfig& camera = product.CameraConfig;
-    const int quality = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kBitrateId))->GetIndex();
-    RecordingFormat format;
-    format.kind = KindOf(code);
-    format.path = path;
-    format.audioKbps = kAudioKbps;
-    format.videoKbps = (std::clamp(quality, 0, 2) + 1) * 320;
-    format.frameRate = int(camera.frameRate);
-    format.creator = Settings().ReadString(kSettingsSection, kCreatorName, format.creator);
+    const auto [code, path] = NewRecordingPath(prefix);
+    RecordingFormat format = VideoFormatOf(code, path);
     const bool video = BoolItem(kRecordVideoId);
-    if (video) {
-        format.width = camera.width;
-        format.height = camera.height;
-        format.bitDepth = 32;
-    }
+    if (video)
+        SetPictureSize(format);
     bool soundMissing = false;
     if (BoolItem(kRecordAudioId)) {
-        const bool mix = kHasSystemMix && BoolItem(kStereoMixId);
-        const bool mute = kHasSystemMix && BoolItem(kMicMuteId);
-        const bool leftRight = kHasSystemMix && BoolItem(kMicMixLeftRightId);
-        const auto [left, right] = MeterCaptions(mix, mute, leftRight);
-        LevelSink meter;
-        if (AudioGrabberIPTransformFilterMeter* control = m_meterItem->Meter()) {
-            control->SetLabels(right, left);
-            meter = control->Sink();
-        }
-        WAVEFORMATEX wave{};
-        InitDefaultWaveFormat(wave);
-        const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-        const WAVEFORMATEX* captured = StartRecordAudioCapture(
-            wave, device, mix, mute, leftRight, std::move(meter),
-            [pane = QPointer<myToolRightClientRecord>(this), device] {
-                if (pane)
-                    pane->OnSoundDeviceLost(device);
-            },
-            [pane = QPointer<myToolRightClientRecord>(this)] {
-                if (pane)
-                    pane->OnSystemMixLost();
-            });
-        m_audioGraphRunning = true;
-        soundMissing = !captured || captured->nChannels == 0;
-        if (!soundMissing) {
-            format.sampleRate = int(captured->nSamplesPerSec);
-            format.channels = captured->nChannels;
-            format.bitsPerSample = captured->wBitsPerSample;
-        } else if (!video) {
+        soundMissing = !StartSoundCapture(format);
+        if (soundMissing && !video) {
             // Without sound an audio-only recording has nothing to record.
             StopRecordAudioCapture();
             m_audioGraphRunning = false;
@@ -546,7 +501,94 @@ void myToolRightClientRecord::StartRecording()
             return;
         }
     }
-    auto writer = std::make_unique<CRecordWriter>(format, camera.frameRate);
+    if (std::optional<QString> failure = ::StartRecording(slot, MakeWriter(format))) {
+        if (m_audioGraphRunning)
+            StopRecordAudioCapture();
+        m_audioGraphRunning = false;
+        ShowFailure(*failure);
+        return;
+    }
+    ShowRecordingStarted(path);
+    if (soundMissing)
+        ShowFailure(Tr(kNoSoundDeviceText).arg(m_grid->FindItem(kAudioDeviceId)->GetValue()));
+}
+
+void myToolRightClientRecord::ShowRunningRecording(bool paused)
+{
+    // A second start only shows what is being recorded.
+    m_grid->FindItem(kFileId)->SetValue(m_path);
+    SetStatus(Tr(paused ? kStatusPauseText : kStatusRecordText));
+}
+
+std::pair<QString, QString> myToolRightClientRecord::NewRecordingPath(const QString& prefix)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 sinceBoot = MillisecondsSinceBoot();
+    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
+        SetBoolItem(kRecordVideoId, true);
+    const auto [code, extension] = OutputKind();
+    const QString name = RecordingName(prefix, now, sinceBoot, extension);
+    return {code, MakeDataFilePath(name)};
+}
+
+RecordingFormat myToolRightClientRecord::VideoFormatOf(const QString& code, const QString& path) const
+{
+    const VCamConfig& camera = Product().CameraConfig;
+    const int quality = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kBitrateId))->GetIndex();
+    RecordingFormat format;
+    format.kind = KindOf(code);
+    format.path = path;
+    format.audioKbps = kAudioKbps;
+    format.videoKbps = (std::clamp(quality, 0, kHighestQuality) + 1) * kVideoKbpsStep;
+    format.frameRate = int(camera.frameRate);
+    format.creator = Settings().ReadString(kSettingsSection, kCreatorName, format.creator);
+    return format;
+}
+
+void myToolRightClientRecord::SetPictureSize(RecordingFormat& format)
+{
+    const VCamConfig& camera = Product().CameraConfig;
+    format.width = camera.width;
+    format.height = camera.height;
+    format.bitDepth = kPictureBitDepth;
+}
+
+bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
+{
+    const bool mix = kHasSystemMix && BoolItem(kStereoMixId);
+    const bool mute = kHasSystemMix && BoolItem(kMicMuteId);
+    const bool leftRight = kHasSystemMix && BoolItem(kMicMixLeftRightId);
+    const auto [left, right] = MeterCaptions(mix, mute, leftRight);
+    LevelSink meter;
+    if (AudioGrabberIPTransformFilterMeter* control = m_meterItem->Meter()) {
+        control->SetLabels(right, left);
+        meter = control->Sink();
+    }
+    WAVEFORMATEX wave{};
+    InitDefaultWaveFormat(wave);
+    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
+    const WAVEFORMATEX* captured = StartRecordAudioCapture(
+        wave, device, mix, mute, leftRight, std::move(meter),
+        [pane = QPointer<myToolRightClientRecord>(this), device] {
+            if (pane)
+                pane->OnSoundDeviceLost(device);
+        },
+        [pane = QPointer<myToolRightClientRecord>(this)] {
+            if (pane)
+                pane->OnSystemMixLost();
+        });
+    m_audioGraphRunning = true;
+    if (!captured || captured->nChannels == 0)
+        return false;
+    format.sampleRate = int(captured->nSamplesPerSec);
+    format.channels = captured->nChannels;
+    format.bitsPerSample = captured->wBitsPerSample;
+    return true;
+}
+
+std::unique_ptr<CRecordWriter> myToolRightClientRecord::MakeWriter(const RecordingFormat& format)
+{
+    auto writer = std::make_unique<CRecordWriter>(format, Product().CameraConfig.frameRate);
     // A report is about its own recording: one that comes late, while the next runs, must not stop that one.
     const uint64_t recording = ++m_recordingNumber;
     writer->SetFailureHandler([pane = QPointer<myToolRightClientRecord>(this), recording](const QString& text) {
@@ -558,13 +600,11 @@ void myToolRightClientRecord::StartRecording()
             },
             Qt::QueuedConnection);
     });
-    if (std::optional<QString> failure = ::StartRecording(slot, std::move(writer))) {
-        if (m_audioGraphRunning)
-            StopRecordAudioCapture();
-        m_audioGraphRunning = false;
-        ShowFailure(*failure);
-        return;
-    }
+    return writer;
+}
+
+void myToolRightClientRecord::ShowRecordingStarted(const QString& path)
+{
     m_path = path;
     m_lastSeconds = -1;
     m_ticksWithoutPicture = 0;
@@ -574,8 +614,6 @@ void myToolRightClientRecord::StartRecording()
     SetStatus(Tr(kStatusRecordText));
     UpdateCommands();
     Q_EMIT RecordStateChanged();
-    if (soundMissing)
-        ShowFailure(Tr(kNoSoundDeviceText).arg(m_grid->FindItem(kAudioDeviceId)->GetValue()));
 }
 
 void myToolRightClientRecord::TogglePause()

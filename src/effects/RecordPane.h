@@ -12,6 +12,8 @@
 class QBoxLayout;
 class QToolButton;
 class CPropertyGrid;
+class CRecordWriter;
+struct RecordingFormat;
 
 /// The grid row that shows the record pane's level meter.
 class CCustomItemAudioMeterCtrl : public CPropertyGridItem {
@@ -92,7 +94,6 @@ public:
 
     QString CurrentPath() const { return m_path; }
     QString StatusText() const;
-    QString FileText() const;
     CPropertyGrid& Grid() const { return *m_grid; }
     /// Null until the grid has laid the list out.
     myToolRightClientRecordListCtrl* RecordList() const;
@@ -126,6 +127,17 @@ private:
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);
     void OpenHelp();
+    // The steps of a start.
+    void ShowRunningRecording(bool paused);
+    /// Checks "Record Video" when nothing is to be recorded; gives the output's code and the new file's path.
+    std::pair<QString, QString> NewRecordingPath(const QString& prefix);
+    /// The kind, path, bit rates, frame rate and maker, without picture or sound.
+    RecordingFormat VideoFormatOf(const QString& code, const QString& path) const;
+    static void SetPictureSize(RecordingFormat& format);
+    /// Starts the sound inputs and their meter. Says whether they deliver sound, whose format is then set.
+    bool StartSoundCapture(RecordingFormat& format);
+    std::unique_ptr<CRecordWriter> MakeWriter(const RecordingFormat& format);
+    void ShowRecordingStarted(const QString& path);
 
     IRightbarHost* m_host;
     const RecordPaneClick m_click;

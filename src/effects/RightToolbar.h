@@ -64,7 +64,6 @@ public:
     /// The main window's closing flag, for the music box's content service; set before the music box first shows.
     void SetClosePending(const std::atomic<bool>* closePending);
     QTabBar& Header() { return *m_header; }
-    mdrToolRightbarShowhide& ShowHide() { return m_showHide; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -371,66 +371,101 @@ void CMusicBoxEffectRenderer::Effect5(double t)
         });
 }
 
+namespace {
+
+constexpr int kGlowSteps = 9;
+/// A zoom at which the text is too large to draw: it has yet to come in.
+constexpr double kFarZoom = 10;
+
+/// The glow's steps at a zoom: fewer while the text is large.
+int GlowSteps(double zoom)
+{
+    return zoom > 1 ? int(kGlowSteps / zoom) : kGlowSteps;
+}
+
+/// The zoom of the spinning title at `t`: coming in from far off until `d`, then `k` itself.
+double SpinZoom(double t, double d, double k)
+{
+    return t < d ? (k > 0 ? 1 / k : kFarZoom) : k;
+}
+
+} // namespace
+
 // A spinning zoom in glowing colours, glyph by glyph or of the whole title.
 void CMusicBoxEffectRenderer::Effect6(double t)
 {
     if (m_titleGlyphs.empty())
         return;
+    if (m_variant == 2)
+        SpinWholeTitle(t);
+    else
+        SpinTitleGlyphs(t);
     const double length = kIntroSeconds;
-    const int c = int(m_titleGlyphs.size()), m = int(m_singerGlyphs.size());
-    const auto steps = [](double zoom) { return zoom > 1 ? int(9 / zoom) : 9; };
-    if (m_variant == 2) {
-        const double d = length / 4;
-        m_at.scale = 1.2;
-        MeasureWhole(m_titleGlyphs, m_w * 3 / 4);
-        m_at.x = m_w / 8, m_at.y = m_h / 4;
-        const double w = FadeEnvelope(t, length, d);
-        const Glyph& whole = m_titleGlyphs.back();
-        if (w > 0 && !whole.Blank()) {
-            m_drawing = &whole;
-            QPainterPath path = whole.path;
-            ScalePath(path);
-            PlaceInRow(path, whole);
-            Rotate(path, PointBounds(path).center(), -4 * kPi * Turn(t, length, d));
-            const double k = 1 - std::cos(w * kPi / 2);
-            const double zoom = t < d ? (k > 0 ? 1 / k : 10) : k;
-            if (zoom < 10) {
-                ScaleAbout(path, {m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2}, zoom, zoom);
-                DrawGlow(path, k, steps(zoom));
-            }
-        }
-    } else {
-        const double d = 0.45 * length;
-        const double w = FadeEnvelope(t, length, d);
-        const double turn = Turn(t, length, d);
-        if (w > 0) {
-            const double k = 1 - std::cos(w * kPi / 2);
-            TitleRow(
-                [&](int i, QPainterPath& path) { Rotate(path, m_titleGlyphs[i].bounds.center(), -4 * kPi * turn); },
-                [&](int i, QPainterPath& path) {
-                    double zoom = t < d ? (k > 0 ? 1 / k : 10) : k;
-                    if (zoom >= 10)
-                        return;
-                    double dx = 0;
-                    if (t > length - d) {
-                        const double drift = k <= 0.5 ? std::sin(k * kPi / 2) : std::sin((1 - k) * kPi / 2);
-                        zoom = k <= 0.5 ? 2 * k : 1;
-                        if (c > 2)
-                            dx = (i - c + 2) * (drift / std::sin(kPi / 4)) * (m_w / 8) / (c - 2);
-                    }
-                    path.translate(dx, 0);
-                    const QPointF about(m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2);
-                    ScaleAbout(path, about, zoom, zoom);
-                    const QPointF origin = about + (QPointF(m_at.originX + dx, m_at.originY) - about) * zoom;
-                    DrawBackdrop(i, c, k,
-                                 QRectF(origin, QSizeF(BoxWidth(m_titleGlyphs[i]) * m_at.scale * zoom,
-                                                       m_at.tallest * m_at.scale * zoom)));
-                    DrawGlow(path, k, steps(zoom));
-                });
-        }
-    }
-    if (t <= length / 16)
+    if (t > length / 16)
+        GlowSingerRow(t);
+}
+
+void CMusicBoxEffectRenderer::SpinWholeTitle(double t)
+{
+    const double length = kIntroSeconds;
+    const double d = length / 4;
+    m_at.scale = 1.2;
+    MeasureWhole(m_titleGlyphs, m_w * 3 / 4);
+    m_at.x = m_w / 8, m_at.y = m_h / 4;
+    const double w = FadeEnvelope(t, length, d);
+    const Glyph& whole = m_titleGlyphs.back();
+    if (w <= 0 || whole.Blank())
         return;
+    m_drawing = &whole;
+    QPainterPath path = whole.path;
+    ScalePath(path);
+    PlaceInRow(path, whole);
+    Rotate(path, PointBounds(path).center(), -4 * kPi * Turn(t, length, d));
+    const double k = 1 - std::cos(w * kPi / 2);
+    const double zoom = SpinZoom(t, d, k);
+    if (zoom < kFarZoom) {
+        ScaleAbout(path, {m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2}, zoom, zoom);
+        DrawGlow(path, k, GlowSteps(zoom));
+    }
+}
+
+void CMusicBoxEffectRenderer::SpinTitleGlyphs(double t)
+{
+    const double length = kIntroSeconds;
+    const int c = int(m_titleGlyphs.size());
+    const double d = 0.45 * length;
+    const double w = FadeEnvelope(t, length, d);
+    const double turn = Turn(t, length, d);
+    if (w <= 0)
+        return;
+    const double k = 1 - std::cos(w * kPi / 2);
+    TitleRow([&](int i, QPainterPath& path) { Rotate(path, m_titleGlyphs[i].bounds.center(), -4 * kPi * turn); },
+             [&](int i, QPainterPath& path) {
+                 double zoom = SpinZoom(t, d, k);
+                 if (zoom >= kFarZoom)
+                     return;
+                 double dx = 0;
+                 if (t > length - d) {
+                     const double drift = k <= 0.5 ? std::sin(k * kPi / 2) : std::sin((1 - k) * kPi / 2);
+                     zoom = k <= 0.5 ? 2 * k : 1;
+                     if (c > 2)
+                         dx = (i - c + 2) * (drift / std::sin(kPi / 4)) * (m_w / 8) / (c - 2);
+                 }
+                 path.translate(dx, 0);
+                 const QPointF about(m_w / 2, m_h / 4 + m_at.tallest * m_at.scale / 2);
+                 ScaleAbout(path, about, zoom, zoom);
+                 const QPointF origin = about + (QPointF(m_at.originX + dx, m_at.originY) - about) * zoom;
+                 DrawBackdrop(i, c, k,
+                              QRectF(origin, QSizeF(BoxWidth(m_titleGlyphs[i]) * m_at.scale * zoom,
+                                                    m_at.tallest * m_at.scale * zoom)));
+                 DrawGlow(path, k, GlowSteps(zoom));
+             });
+}
+
+void CMusicBoxEffectRenderer::GlowSingerRow(double t)
+{
+    const double length = kIntroSeconds;
+    const int m = int(m_singerGlyphs.size());
     const double u = std::clamp((t - length / 16) / (length - length / 8), 0.0, 1.0);
     Row(
         m_singerGlyphs, m_w / 2,
@@ -452,7 +487,7 @@ void CMusicBoxEffectRenderer::Effect6(double t)
                 a = Tent(u, 0.9);
             }
             if (a > 0)
-                DrawGlow(path, a, 9);
+                DrawGlow(path, a, kGlowSteps);
         });
 }
 

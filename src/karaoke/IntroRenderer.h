@@ -148,6 +148,10 @@ private:
     void Effect4(double t);
     void Effect5(double t);
     void Effect6(double t);
+    // Its steps: the whole title, or each glyph of it, spinning in; then the singer's row gliding in.
+    void SpinWholeTitle(double t);
+    void SpinTitleGlyphs(double t);
+    void GlowSingerRow(double t);
     void Effect7(double t);
     void Effect8(double t);
 

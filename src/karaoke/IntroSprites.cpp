@@ -79,11 +79,13 @@ public:
     {
         // Far off the frame, or not a number: an outline zoomed past all sense.
         constexpr double kFar = 1e6;
+        // A flatter triangle has nothing inside to fill, and its texel mapping would divide by almost nothing.
+        constexpr double kSmallestArea = 1e-9;
         for (const QPointF& s : {s0, s1, s2})
             if (!(std::abs(s.x()) < kFar && std::abs(s.y()) < kFar))
                 return;
         double area = Cross(s1 - s0, s2 - s0);
-        if (!(std::abs(area) > 1e-9))
+        if (!(std::abs(area) > kSmallestArea))
             return;
         if (area < 0) {
             std::swap(s1, s2);
@@ -118,28 +120,9 @@ public:
         const double down[3]{e0.x(), e1.x(), e2.x()};
         for (int y = top; y <= bottom;
              ++y, rowWeights[0] += down[0], rowWeights[1] += down[1], rowWeights[2] += down[2]) {
-            // The pixels of the row that may lie inside: where each edge function, linear along the row, is not
-            // negative, a pixel wider for safety; the test below decides the ones at the ends.
-            int from = left, to = right;
             const double py = y + 0.5;
             const double* weights = rowWeights;
-            for (int k = 0; k < 3 && from <= to; ++k) {
-                if (slopes[k] == 0) {
-                    if (weights[k] < 0)
-                        from = to + 1;
-                    continue;
-                }
-                const double zero = left - weights[k] * inverse[k];
-                if (!std::isfinite(zero))
-                    continue;
-                const double at = std::clamp(zero, double(left - 1), double(right + 1));
-                if (slopes[k] > 0)
-                    from = std::max(from, int(std::floor(at)) - 1);
-                else
-                    to = std::min(to, int(std::ceil(at)) + 1);
-            }
-            from = std::max(from, left);
-            to = std::min(to, right);
+            const auto [from, to] = RowSpan(left, right, weights, slopes, inverse);
             if (from > to)
                 continue;
             const QPointF start(from + 0.5, py);
@@ -161,6 +144,31 @@ public:
                     ShadeLayers(row + x * kFramePixelBytes, u, v);
             }
         }
+    }
+
+    /// The pixels of a row, from `left` to `right`, that may lie inside: where each edge function, linear along the
+    /// row, is not negative, a pixel wider for safety; the pixel test decides the ones at the ends. Empty when the
+    /// first is past the last.
+    static std::pair<int, int> RowSpan(int left, int right, const double* weights, const double* slopes,
+                                       const double* inverse)
+    {
+        int from = left, to = right;
+        for (int k = 0; k < 3 && from <= to; ++k) {
+            if (slopes[k] == 0) {
+                if (weights[k] < 0)
+                    from = to + 1;
+                continue;
+            }
+            const double zero = left - weights[k] * inverse[k];
+            if (!std::isfinite(zero))
+                continue;
+            const double at = std::clamp(zero, double(left - 1), double(right + 1));
+            if (slopes[k] > 0)
+                from = std::max(from, int(std::floor(at)) - 1);
+            else
+                to = std::min(to, int(std::ceil(at)) + 1);
+        }
+        return {std::max(from, left), std::min(to, right)};
     }
 
 private:

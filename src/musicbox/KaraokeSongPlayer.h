@@ -30,7 +30,6 @@ public:
     double Duration() const;
 
     MusicRepeatMode Repeat() const { return m_repeat; }
-    void SetRepeat(MusicRepeatMode mode) { m_repeat = mode; }
 
 Q_SIGNALS:
     void SongOpened(const QString& path, bool hasLyrics);

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int64_t kLargestResumeFile = 8'000'000;
+/// The torrent engine's word for no limit on connections or uploads.
+constexpr int kNoLimit = -1;
 constexpr std::string_view kBase32Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 bool FileExists(const std::string& path)
@@ -63,6 +65,59 @@ void RaiseIfMissing(const lt::torrent_handle& handle, lt::piece_index_t piece)
 {
     if (!handle.have_piece(piece) && handle.piece_priority(piece) != lt::top_priority)
         handle.piece_priority(piece, lt::top_priority);
+}
+
+/// The given sources of a torrent that was known by its magnet link alone, then those its file names.
+void AddKnownSources(const lt::torrent_handle& known, const lt::torrent_info& info, std::string_view webSeeds,
+                     std::string_view trackers)
+{
+    AddWebSeedList(webSeeds, known);
+    AddTrackerList(trackers, known);
+    for (const lt::announce_entry& tracker : info.trackers())
+        AddTrackerList(tracker.url, known);
+    for (const lt::web_seed_entry& seed : info.web_seeds())
+        AddWebSeedList(seed.url, known);
+}
+
+/// The stored resume data of this torrent, when the file holds any for it.
+bool ReadResumeData(const std::string& path, const lt::torrent_info& info, lt::add_torrent_params& params)
+{
+    const Result<Bytes> resume = ReadWholeFile(QString::fromStdString(path), kLargestResumeFile);
+    if (!resume || resume->empty())
+        return false;
+    lt::error_code resumeError;
+    lt::add_torrent_params saved = lt::read_resume_data(
+        {reinterpret_cast<const char*>(resume->data()), std::ptrdiff_t(resume->size())}, resumeError);
+    if (resumeError || saved.info_hashes.v1 != info.info_hashes().v1)
+        return false;
+    params = std::move(saved);
+    return true;
+}
+
+/// A single file streams from its ends first; a torrent of several files waits until one is chosen, unless it
+/// resumed with its metadata. A finished one seeds.
+void StartAddedTorrent(const lt::torrent_handle& handle, int pieces, bool severalFiles)
+{
+    const lt::piece_index_t firstPiece{0};
+    const lt::piece_index_t lastPiece{pieces - 1};
+    if (HasMetadata(handle)) {
+        handle.unset_flags(lt::torrent_flags::sequential_download);
+        if (!severalFiles) {
+            for (lt::piece_index_t piece{1}; piece < lastPiece; ++piece) {
+                if (handle.piece_priority(piece) != lt::default_priority)
+                    handle.piece_priority(piece, lt::default_priority);
+            }
+            RaiseIfMissing(handle, firstPiece);
+            RaiseIfMissing(handle, lastPiece);
+        } else if (handle.flags() & lt::torrent_flags::paused) {
+            handle.set_flags(lt::torrent_flags::auto_managed);
+            handle.resume();
+        }
+    }
+    if (handle.status().is_finished && (handle.flags() & lt::torrent_flags::paused)) {
+        handle.set_flags(lt::torrent_flags::super_seeding | lt::torrent_flags::auto_managed);
+        handle.resume();
+    }
 }
 
 /// The extension of the last part of a path or address, with its dot.
@@ -168,7 +223,7 @@ void CBTEngine::AddFromMagnet(std::string_view link, std::string_view webSeeds, 
         SaveBufferToFile(AsBytes(link), MagnetFilePath(hex));
     Insert(handle);
     handle.set_max_connections(m_connectionLimit);
-    handle.set_max_uploads(-1);
+    handle.set_max_uploads(kNoLimit);
     handle.set_upload_limit(m_uploadLimit);
     handle.set_download_limit(m_downloadLimit);
 }
@@ -185,12 +240,7 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
 
     if (const std::optional<lt::torrent_handle> known = FindLocked(ToInfoHash(info->info_hashes().v1))) {
         if (known->is_valid() && !HasMetadata(*known) && known->set_metadata(info->info_section())) {
-            AddWebSeedList(webSeeds, *known);
-            AddTrackerList(trackers, *known);
-            for (const lt::announce_entry& tracker : info->trackers())
-                AddTrackerList(tracker.url, *known);
-            for (const lt::web_seed_entry& seed : info->web_seeds())
-                AddWebSeedList(seed.url, *known);
+            AddKnownSources(*known, *info, webSeeds, trackers);
             RemoveFile(MagnetFilePath(hex));
         }
         return;
@@ -198,17 +248,7 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     RemoveFile(MagnetFilePath(hex));
 
     lt::add_torrent_params params;
-    bool resumed = false;
-    if (const Result<Bytes> resume = ReadWholeFile(QString::fromStdString(ResumeFilePath(hex)), kLargestResumeFile);
-        resume && !resume->empty()) {
-        lt::error_code resumeError;
-        lt::add_torrent_params saved = lt::read_resume_data(
-            {reinterpret_cast<const char*>(resume->data()), std::ptrdiff_t(resume->size())}, resumeError);
-        if (!resumeError && saved.info_hashes.v1 == info->info_hashes().v1) {
-            params = std::move(saved);
-            resumed = true;
-        }
-    }
+    const bool resumed = ReadResumeData(ResumeFilePath(hex), *info, params);
     const bool severalFiles = info->num_files() > 1;
     if (!resumed && severalFiles) {
         // Nothing is fetched until a file is chosen.
@@ -225,32 +265,12 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     if (error || !handle.is_valid())
         return;
 
-    const int pieces = info->num_pieces();
-    const lt::piece_index_t firstPiece{0};
-    const lt::piece_index_t lastPiece{pieces - 1};
-    if (HasMetadata(handle)) {
-        handle.unset_flags(lt::torrent_flags::sequential_download);
-        if (!severalFiles) {
-            for (lt::piece_index_t piece{1}; piece < lastPiece; ++piece) {
-                if (handle.piece_priority(piece) != lt::default_priority)
-                    handle.piece_priority(piece, lt::default_priority);
-            }
-            RaiseIfMissing(handle, firstPiece);
-            RaiseIfMissing(handle, lastPiece);
-        } else if (handle.flags() & lt::torrent_flags::paused) {
-            handle.set_flags(lt::torrent_flags::auto_managed);
-            handle.resume();
-        }
-    }
-    if (handle.status().is_finished && (handle.flags() & lt::torrent_flags::paused)) {
-        handle.set_flags(lt::torrent_flags::super_seeding | lt::torrent_flags::auto_managed);
-        handle.resume();
-    }
+    StartAddedTorrent(handle, info->num_pieces(), severalFiles);
     AddWebSeedList(webSeeds, handle);
     AddTrackerList(trackers, handle);
     Insert(handle);
-    handle.set_max_connections(-1);
-    handle.set_max_uploads(-1);
+    handle.set_max_connections(kNoLimit);
+    handle.set_max_uploads(kNoLimit);
     handle.set_upload_limit(m_uploadLimit);
     handle.set_download_limit(m_downloadLimit);
 }

@@ -14,7 +14,6 @@ public:
     /// The band's frequency, short and with its unit.
     void SetLabels(const QString& label, const QString& unitLabel);
     const QString& Label() const { return m_label; }
-    const QString& UnitLabel() const { return m_unitLabel; }
     int Position() const { return Value(); }
     void SetPosition(int position) { SetValue(position); }
     /// The position for a point at `y`.

@@ -12,9 +12,6 @@ class AlphaSeekbar : public AlphaSlider {
 public:
     explicit AlphaSeekbar(QWidget* parent = nullptr);
 
-    /// The value for a point at `x`.
-    int ValueAt(int x) const { return ValueAlong(x); }
-
 Q_SIGNALS:
     /// The user moved the handle; `final` when the button was released.
     void ValueChanged(int value, bool final);

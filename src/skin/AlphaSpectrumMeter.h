@@ -38,7 +38,6 @@ public:
 
     /// The ring that the audio switcher writes into while the meter lives.
     std::span<float> Ring() { return m_ring; }
-    int BandCount() const { return kBands; }
     /// The width of one bar for the meter's present width.
     int BarWidth() const;
     /// The record now shown and two thirds of the meter's height, the range of a full level.

@@ -12,8 +12,6 @@ class CBitmapSlider : public QWidget {
 public:
     CBitmapSlider(int controlId, QWidget* parent = nullptr);
 
-    int ControlId() const { return m_id; }
-
     void SetBitmapChannel(const QImage& normal, const QImage& active);
     /// With `transparent`, the thumb's `maskColour` is see-through; a mask colour with its top byte set means the
     /// colour of the top-left pixel. A picture's own transparency is kept either way.
@@ -36,7 +34,6 @@ public:
     int Pos() const { return m_pos; }
     int Minimum() const { return m_min; }
     int Maximum() const { return m_max; }
-    int PageSize() const { return m_page; }
 
     /// The position for a click at `x`.
     int PositionAt(int x) const;

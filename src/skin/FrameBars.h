@@ -29,7 +29,6 @@ public:
     /// tray instead.
     void SetCloseToTray(std::function<bool()> closeToTray) { m_closeToTray = std::move(closeToTray); }
 
-    AlphaButton* MinimizeButton() const { return m_minimize; }
     AlphaButton* CloseButton() const { return m_close; }
 
     QSize sizeHint() const override;

@@ -62,7 +62,6 @@ CSkin::CSkin(QString skinName) : m_name(std::move(skinName)), m_path(SkinFileFul
     m_shapeCorner = LoadSkinBitmap(m_path, "Window.Shape", "Corner", 32);
 
     m_playlistLook = ReadListLook("Ctrl.Playlist");
-    m_thumbListLook = ReadListLook("Ctrl.ThumbList");
     m_musicListLook = ReadListLook("Ctrl.MusicList");
 }
 

@@ -78,11 +78,8 @@ public:
     QColor AccentColour() const { return m_accentColour; }
     /// The colours of a dialog that the program opens over its window, from the three above.
     QPalette DialogPalette() const;
-    /// The colour that the window's shape cuts away.
-    QColor TransparentColour() const { return m_transparentColour; }
 
     const SkinListLook& PlaylistLook() const { return m_playlistLook; }
-    const SkinListLook& ThumbListLook() const { return m_thumbListLook; }
     const SkinListLook& MusicListLook() const { return m_musicListLook; }
 
     /// Cuts the window's corners where the skin's corner picture has the transparent colour; a skin without one keeps
@@ -111,9 +108,9 @@ private:
     QColor m_textColour;
     QColor m_backgroundColour;
     QColor m_accentColour;
+    /// The colour that the window's shape cuts away.
     QColor m_transparentColour;
     SkinListLook m_playlistLook;
-    SkinListLook m_thumbListLook;
     SkinListLook m_musicListLook;
 };
 

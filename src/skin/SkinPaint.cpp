@@ -68,27 +68,6 @@ void PaintSkinBitmapStretched(QPainter& painter, const SkinPart& part, const QRe
     painter.setRenderHints(hints);
 }
 
-void PaintNineSlice(QPainter& painter, const SkinPart& part, const QRect& target)
-{
-    if (part.IsNull())
-        return;
-    const QRect zone = part.zone.isEmpty() ? QRect(0, 0, part.Width(), part.Height()) : part.zone;
-    const int xs[] = {0, zone.x(), zone.x() + zone.width(), part.Width()};
-    const int ys[] = {0, zone.y(), zone.y() + zone.height(), part.Height()};
-    const int txs[] = {target.x(), target.x() + xs[1], target.x() + target.width() - (xs[3] - xs[2]),
-                       target.x() + target.width()};
-    const int tys[] = {target.y(), target.y() + ys[1], target.y() + target.height() - (ys[3] - ys[2]),
-                       target.y() + target.height()};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const QRect source(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1));
-            const QRect to(QPoint(txs[column], tys[row]), QPoint(txs[column + 1] - 1, tys[row + 1] - 1));
-            if (!source.isEmpty() && !to.isEmpty())
-                painter.drawImage(to, part.image, source);
-        }
-    }
-}
-
 void PaintPlainSlider(QPainter& painter, const QRectF& area, double centre, int handleSize, bool bright)
 {
     painter.save();

@@ -21,9 +21,6 @@ int MapBarX(int x, const SkinPart& part, int barWidth);
 /// Maps `imageRect` as `MapBarRect` does and moves `child` there (the bar is the child's parent).
 void GetBarClientRect(QWidget& child, const QRect& imageRect, const SkinPart& part, int barWidth);
 
-/// Paints `part` over `target` in nine slices: its zone stretches both ways, its corners keep their size.
-void PaintNineSlice(QPainter& painter, const SkinPart& part, const QRect& target);
-
 /// A slider for a skin without pictures: a thin track across `area`, filled in the accent colour up to `centre`, and a
 /// round handle there when `handleSize` is above 0.
 void PaintPlainSlider(QPainter& painter, const QRectF& area, double centre, int handleSize, bool bright);

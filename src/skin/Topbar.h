@@ -17,9 +17,6 @@ public:
     /// `commands` runs the menus' commands and must outlive the bar.
     bool Create(QWidget& frame, CommandRouter& commands);
 
-    QMenuBar& MenuBar() { return *this; }
-    QMenu& OpenMenu() const { return *m_openMenu; }
-
     /// The bar's height for the desktop's width.
     int GetLayoutHeight() const;
 

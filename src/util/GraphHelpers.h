@@ -16,8 +16,6 @@ struct PinTally {
     int outputs = 0;
     int connectedInputs = 0;
     int connectedOutputs = 0;
-
-    int Total() const { return inputs + outputs; }
 };
 
 PinTally TallyPins(IBaseFilter* filter);

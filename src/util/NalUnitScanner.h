@@ -11,8 +11,6 @@ struct NalUnit {
     /// The payload with the start code or length before it.
     ByteSpan framed;
 
-    bool ForbiddenBit() const { return payload[0] >> 7; }
-    int ReferenceIndication() const { return payload[0] >> 5 & 3; }
     int Type() const { return payload[0] & 0x1F; }
 };
 

@@ -904,50 +904,64 @@ QString RectText(const QRect& r)
     return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.x() + r.width()).arg(r.y() + r.height());
 }
 
-void WriteSkinFile()
+void WritePart(QTextStream& out, const char* section, const char* image, const QRect& zone)
 {
-    QFile file(g_folder + "/default.ini");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write default.ini");
-    QTextStream out(&file);
-    out << "; The default skin. Drawn by tools/skin-painter, which writes this file too.\n\n";
+    out << '[' << section << "]\nImage=" << image << '\n';
+    if (!zone.isEmpty())
+        out << "ImagePos=" << RectText(zone) << '\n';
+    out << '\n';
+}
+
+/// A button's section: its place and its four pictures, named after `file`.
+void WriteButton(QTextStream& out, const char* section, const QString& file, const QRect& pos)
+{
+    out << '[' << section << "]\nImagePos=" << RectText(pos) << "\nImageNormal=" << file << "_normal.png\n"
+        << "ImageActive=" << file << "_active.png\nImageDown=" << file << "_down.png\nImageGray=" << file
+        << "_gray.png\n\n";
+}
+
+/// A list's section, whose rows are `height` pixels high; left open for the list's own keys.
+void WriteList(QTextStream& out, const char* section, const char* prefix, int height)
+{
+    out << '[' << section << "]\nItemNormal=" << prefix << "_normal.png\nItemHot=" << prefix
+        << "_hot.png\nItemSelected=" << prefix << "_selected.png\nItemRect=0,0,300," << height << "\nIconRect=6,4,78,"
+        << height - 4 << "\nIconRectActive=6,4,78," << height - 4 << "\nTextRect=86,4,296," << height - 4
+        << "\nShadowColor=8,8,12\nTextColor=214,218,230\nHighlightTextColor=255,255,255\n"
+           "BusyTextColor=250,204,21\nCurrentColor=244,114,182\nSelectedColor=139,92,246\nHotColor=60,58,84\n";
+}
+
+void WriteWindowSections(QTextStream& out)
+{
     out << "[Globals]\nPlayerPreviewWidth=" << kPreview.width() << "\nPlayerPreviewHeight=" << kPreview.height()
         << "\nPlayerPreviewBorderWidth=" << kPreviewBorder.width()
         << "\nPlayerPreviewBorderHeight=" << kPreviewBorder.height()
         << "\nRightToolbarWidth=200\nTextColor=230,232,240\nBackgroundColor=26,27,36\n"
            "AccentColor=139,92,246\nTransparentColor=255,0,255\nAppIcon=app_icon.png\n\n";
-    const auto part = [&](const char* section, const char* image, const QRect& zone) {
-        out << '[' << section << "]\nImage=" << image << '\n';
-        if (!zone.isEmpty())
-            out << "ImagePos=" << RectText(zone) << '\n';
-        out << '\n';
-    };
-    part("Window.FramePlayer", "player_strip.png", kStripZone);
-    part("Window.FrameClient", "client_frame.png", ClientFrameZone());
+    WritePart(out, "Window.FramePlayer", "player_strip.png", kStripZone);
+    WritePart(out, "Window.FrameClient", "client_frame.png", ClientFrameZone());
     out << "[Window.FrameCaption]\nImage=caption.png\nImagePos=" << RectText(kCaptionZone)
         << "\nIcon=caption_icon.png\nIconPos=10,6,30,26\nTextPos=38,0,300,32\n\n";
-    part("Window.FrameTopbar", "topbar.png", QRect(8, 0, 384, 30));
-    part("Window.FrameLeft", "edge_left.png", {});
-    part("Window.FrameRight", "edge_right.png", {});
-    part("Window.FrameBottom", "edge_bottom.png", QRect(8, 0, 48, 3));
+    WritePart(out, "Window.FrameTopbar", "topbar.png", QRect(8, 0, 384, 30));
+    WritePart(out, "Window.FrameLeft", "edge_left.png", {});
+    WritePart(out, "Window.FrameRight", "edge_right.png", {});
+    WritePart(out, "Window.FrameBottom", "edge_bottom.png", QRect(8, 0, 48, 3));
     out << "[Window.Shape]\nCorner=corner.png\n\n";
-    const auto button = [&](const char* section, const QString& file, const QRect& pos) {
-        out << '[' << section << "]\nImagePos=" << RectText(pos) << "\nImageNormal=" << file << "_normal.png\n"
-            << "ImageActive=" << file << "_active.png\nImageDown=" << file << "_down.png\nImageGray=" << file
-            << "_gray.png\n\n";
-    };
-    button("FrameCaption.MinButton", "minimize", kMinimize);
-    button("FrameCaption.CloseButton", "close", kClose);
-    button("FrameBottom.SlowButton", "slower", kSlow);
-    button("FrameBottom.FastButton", "faster", kFast);
-    button("FrameBottom.PreviousButton", "previous", kPrevious);
-    button("FrameBottom.NextButton", "next", kNext);
-    button("FrameBottom.PlayButton", "play", kPlay);
-    button("FrameBottom.PauseButton", "pause", kPlay);
-    button("FrameBottom.StopButton", "stop", kStop);
-    button("FrameBottom.SkinButton", "skin", kSkin);
-    button("FrameBottom.VolOnButton", "volume_on", kMute);
-    button("FrameBottom.VolOffButton", "volume_off", kMute);
+}
+
+void WritePlayerBarSections(QTextStream& out)
+{
+    WriteButton(out, "FrameCaption.MinButton", "minimize", kMinimize);
+    WriteButton(out, "FrameCaption.CloseButton", "close", kClose);
+    WriteButton(out, "FrameBottom.SlowButton", "slower", kSlow);
+    WriteButton(out, "FrameBottom.FastButton", "faster", kFast);
+    WriteButton(out, "FrameBottom.PreviousButton", "previous", kPrevious);
+    WriteButton(out, "FrameBottom.NextButton", "next", kNext);
+    WriteButton(out, "FrameBottom.PlayButton", "play", kPlay);
+    WriteButton(out, "FrameBottom.PauseButton", "pause", kPlay);
+    WriteButton(out, "FrameBottom.StopButton", "stop", kStop);
+    WriteButton(out, "FrameBottom.SkinButton", "skin", kSkin);
+    WriteButton(out, "FrameBottom.VolOnButton", "volume_on", kMute);
+    WriteButton(out, "FrameBottom.VolOffButton", "volume_off", kMute);
     out << "[FrameBottom.VideoRepeatRect]\nImagePos=" << RectText(kMode)
         << "\nImageNormal=mode_repeat_one_normal.png\nImageActive=mode_repeat_one_active.png\n"
            "OnlyOnceNormal=mode_once_normal.png\nOnlyOnceActive=mode_once_active.png\n"
@@ -967,20 +981,16 @@ void WriteSkinFile()
         << "\nslide_thumb_active_rect=" << RectText(kThumbActive) << "\nslide_left_rect=" << RectText(kSeekLeft)
         << "\nslide_right_rect=" << RectText(kSeekRight) << "\n\n";
     out << "[FrameBottom.StatusRect]\nstatus_rect=" << RectText(kStatus) << "\n\n";
+}
+
+void WriteControlSections(QTextStream& out)
+{
     out << "[Ctrl.Preview]\nflash=splash.png\nBackground=idle_background.png\n\n";
-    const auto list = [&](const char* section, const char* prefix, int height) {
-        out << '[' << section << "]\nItemNormal=" << prefix << "_normal.png\nItemHot=" << prefix
-            << "_hot.png\nItemSelected=" << prefix << "_selected.png\nItemRect=0,0,300," << height
-            << "\nIconRect=6,4,78," << height - 4 << "\nIconRectActive=6,4,78," << height - 4 << "\nTextRect=86,4,296,"
-            << height - 4
-            << "\nShadowColor=8,8,12\nTextColor=214,218,230\nHighlightTextColor=255,255,255\n"
-               "BusyTextColor=250,204,21\nCurrentColor=244,114,182\nSelectedColor=139,92,246\nHotColor=60,58,84\n";
-    };
-    list("Ctrl.Playlist", "playlist_row", 64);
+    WriteList(out, "Ctrl.Playlist", "playlist_row", 64);
     out << "Background=list_background.png\nSoundItemSelected=select.wav\nSoundItemMouseOver=hover.wav\n\n";
-    list("Ctrl.ThumbList", "playlist_row", 64);
+    WriteList(out, "Ctrl.ThumbList", "playlist_row", 64);
     out << '\n';
-    list("Ctrl.MusicList", "playlist_row", 64);
+    WriteList(out, "Ctrl.MusicList", "playlist_row", 64);
     out << '\n';
     out << "[Ctrl.MusicBox]\nFlareStar=flare_star.png\nBackground=mini_background.png\n"
            "MusicPlayerButtonPlay=mini_play.png\nMusicPlayerButtonPause=mini_pause.png\n"
@@ -995,14 +1005,26 @@ void WriteSkinFile()
            "MusicPlayerVolSeekbarHandle=mini_volume_handle.png\n"
            "MusicPlayerEQSeekbar=mini_eq.png\nMusicPlayerEQSeekbarFill=mini_eq_fill.png\n"
            "MusicPlayerEQSeekbarHandle=mini_eq_handle.png\n\n";
-    button("Ctrl.MusicButtonPlay", "music_play", QRect(0, 0, 24, 24));
-    button("Ctrl.MusicButtonSearch", "music_search", QRect(0, 0, 24, 24));
-    button("Ctrl.MusicButtonRecord", "music_record", QRect(0, 0, 24, 24));
+    WriteButton(out, "Ctrl.MusicButtonPlay", "music_play", QRect(0, 0, 24, 24));
+    WriteButton(out, "Ctrl.MusicButtonSearch", "music_search", QRect(0, 0, 24, 24));
+    WriteButton(out, "Ctrl.MusicButtonRecord", "music_record", QRect(0, 0, 24, 24));
     // The playlist's buttons stand in its 300 x 64 row picture, 4 pixels in from the right and centred.
     for (const char* section : {"Ctrl.PlaylistRemoveButtonMouseover", "Ctrl.PlaylistRemoveButtonSelected"})
-        button(section, "remove", QRect(274, 23, 26, 18));
+        WriteButton(out, section, "remove", QRect(274, 23, 26, 18));
     for (const char* section : {"Ctrl.EffectlistRemoveButtonMouseover", "Ctrl.EffectlistRemoveButtonSelected"})
-        button(section, "remove", QRect(0, 0, 26, 18));
+        WriteButton(out, section, "remove", QRect(0, 0, 26, 18));
+}
+
+void WriteSkinFile()
+{
+    QFile file(g_folder + "/default.ini");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write default.ini");
+    QTextStream out(&file);
+    out << "; The default skin. Drawn by tools/skin-painter, which writes this file too.\n\n";
+    WriteWindowSections(out);
+    WritePlayerBarSections(out);
+    WriteControlSections(out);
 }
 
 void PaintListBackground()

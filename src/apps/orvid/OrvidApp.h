@@ -35,8 +35,6 @@ public:
     static COrvidApp* Instance();
     CMainFrame* MainFrame() const { return m_frame; }
     QString Version() const { return m_version; }
-    /// The command line, the settings store, the hand-over and the remote controls.
-    AppCore& Core() { return m_core; }
 
     /// A clock in 100 ns units.
     static REFERENCE_TIME GetPerfCounter();
@@ -47,6 +45,7 @@ private:
     bool InitInstance();
     void ExitInstance();
 
+    /// The command line, the settings store, the hand-over and the remote controls.
     AppCore m_core;
     std::unique_ptr<CProductContext> m_product;
     CMainFrame* m_frame = nullptr;

@@ -18,8 +18,6 @@ public:
     void Write(ConstFrame frame, bool mirrored = false);
     void Clear();
 
-    bool HasLoopbackDevice() const { return m_loopback != nullptr; }
-
 private:
     void MarkPresent();
 

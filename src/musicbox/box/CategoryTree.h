@@ -36,7 +36,6 @@ public:
 
     /// Builds the favourite lists and the categories, the first time only.
     bool OnRefreshCategories();
-    bool CategoriesLoaded() const { return m_categoriesLoaded; }
     /// Shows the search list of the text, made and filled the first time.
     void OpenCategoryTab(const QString& text);
     void ShowSongList(CTaskPanelItem& item);
@@ -56,8 +55,6 @@ public:
 
     CTaskPanel& TaskPanel() { return *m_panel; }
     const MusicBoxGroups& Groups() const { return m_groups; }
-    CTaskPanelGroup* PlayerGroup() const { return m_playerGroup; }
-    CChildViewMusicBoxViewRight* PlayerPane() const { return m_player; }
     CChildViewMusicBoxViewCenterReportCtrl* CurrentList() const { return m_currentList; }
     static CChildViewMusicBoxViewCenterReportCtrl* ListOf(const CTaskPanelItem& item);
     CTaskPanelItem* FindEntry(const CTaskPanelGroup& group, const QString& caption) const;

@@ -49,8 +49,6 @@ public:
     ~CChildViewMusicBoxViewCenter() override;
 
     CChildViewMusicBoxViewCenterReport& ListArea() { return *m_listArea; }
-    CChildViewMusicBoxViewCenterVideo& VideoPane() { return *m_video; }
-    QTabBar& Tabs() { return *m_tabs; }
     CommandFlowBar& ToolBar() { return *m_toolBar; }
     CommandRouter& Commands() { return m_commands; }
 
@@ -58,8 +56,6 @@ public:
     CChildViewMusicBoxViewCenterReportCtrl* CurrentList() const { return m_currentList; }
     void SetCurrentList(CChildViewMusicBoxViewCenterReportCtrl* list) { m_currentList = list; }
     void SetTree(CChildViewMusicBoxViewLeft* tree) { m_tree = tree; }
-    CChildViewMusicBoxViewLeft* Tree() const { return m_tree; }
-    bool DownloadPaused() const { return m_downloadPaused; }
 
     /// Asks for audio files and adds each to the selected favourite list.
     void AddFiles();
@@ -70,8 +66,6 @@ public:
     /// The favourite lists other than the current one, as the "Add to..." menus offer them: (command, text).
     std::vector<std::pair<int, QString>> AddToEntries() const;
     void RunAddTo(int command);
-    /// Whether a top bar hides the tab strip; the default asks the main window.
-    void SetHasTopbar(std::function<bool()> hasTopbar) { m_hasTopbar = std::move(hasTopbar); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +85,7 @@ private:
     CommandRouter m_commands;
     CChildViewMusicBoxViewCenterReportCtrl* m_currentList = nullptr;
     CChildViewMusicBoxViewLeft* m_tree = nullptr;
+    /// Whether a top bar hides the tab strip: it asks the main window.
     std::function<bool()> m_hasTopbar;
     bool m_downloadPaused = false;
 };

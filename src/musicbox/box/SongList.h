@@ -71,7 +71,6 @@ public:
     void CopySelectedTo(CChildViewMusicBoxViewCenterReportCtrl& target);
     /// Loads the list's favourites once: on its first showing.
     void LoadFavourites();
-    bool FavouritesLoaded() const { return m_favouritesLoaded; }
     void SearchArtistOf(int index);
     void ShowSongTitle(int index);
     void UpdateRefreshTimer();

@@ -14,8 +14,24 @@
 namespace {
 
 constexpr int kThumbSize = 32;
+/// Where the thumbnail box starts in a skin that does not place it.
+constexpr int kDefaultThumbLeft = 4;
 /// Right of the thumbnail and of the hover buttons beside it.
 constexpr int kTextLeft = 60;
+/// An artist list has no thumbnails.
+constexpr int kArtistTextLeft = 8;
+/// The Record button at the right edge of a row.
+constexpr int kRecordButtonWidth = 22;
+constexpr int kStatusPadding = 2;
+constexpr int kColumnGap = 4;
+/// The dot that marks a song whose file is here, at the thumbnail's lower right corner.
+constexpr int kLocalDotSize = 9;
+constexpr int kLocalDotInset = 8;
+constexpr QColor kLocalDotColour(0x22, 0xc5, 0x5e);
+/// The artist and size line: smaller than the title, and darker (in percent).
+constexpr double kSmallTextScale = 0.85;
+constexpr double kSmallestPointSize = 6.0;
+constexpr int kSmallTextDarker = 115;
 
 struct IconCache {
     std::mutex lock;
@@ -52,12 +68,74 @@ void DrawShadowedText(QPainter& painter, const QRect& rect, int flags, const QSt
     painter.drawText(rect.translated(-1, -1), flags, text);
 }
 
+/// The file's icon in the thumbnail box, with a green dot when the song's file is here.
+void PaintThumb(QPainter& painter, const QRect& row, int icon, bool local)
+{
+    const QRect box(row.left() + SongRowPainter::ThumbBoxLeft(), row.top() + (row.height() - kThumbSize) / 2,
+                    kThumbSize, kThumbSize);
+    SongRowPainter::IconAt(icon).paint(&painter, box);
+    if (local) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLocalDotColour);
+        painter.drawEllipse(
+            QRectF(box.right() - kLocalDotInset, box.bottom() - kLocalDotInset, kLocalDotSize, kLocalDotSize));
+    }
+}
+
+struct RowTexts {
+    QString title, artist, size, status;
+};
+
+struct RowColumns {
+    QRect text, status;
+};
+
+/// The status leaves room for the Record button at the right edge; in a narrow list it takes from the texts.
+RowColumns LayOutColumns(const QPainter& painter, const QRect& row, const QString& status, bool artistList)
+{
+    const auto widths = SongRowPainter::ColumnWidths(row.width());
+    const int textLeft = artistList ? kArtistTextLeft : kTextLeft;
+    QFont widest = painter.font();
+    widest.setBold(true);
+    const int statusWidth =
+        std::max(widths[2] - kRecordButtonWidth, QFontMetrics(widest).horizontalAdvance(status) + kStatusPadding);
+    const QRect statusColumn(row.right() - kRecordButtonWidth - statusWidth + 1, row.top(), statusWidth, row.height());
+    const QRect textColumn(row.left() + textLeft, row.top(), statusColumn.left() - textLeft - kColumnGap, row.height());
+    return {textColumn, statusColumn};
+}
+
+/// The title over the artist and the size, so that a narrow list still shows them; the status at the right.
+void PaintSongTexts(QPainter& painter, const QRect& row, const RowColumns& columns, const RowTexts& texts,
+                    QColor shadow, QColor text, QColor statusColour)
+{
+    const QFont font = painter.font();
+    const int middle = row.top() + row.height() / 2;
+    const QRect& textColumn = columns.text;
+    const QRect upper(textColumn.left(), row.top() + 1, textColumn.width(), middle - row.top());
+    const QRect lower(textColumn.left(), middle + 1, textColumn.width(), row.bottom() - middle - 1);
+    DrawShadowedText(painter, upper, Qt::AlignBottom | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(texts.title, Qt::ElideRight, upper.width()), shadow, text);
+    QFont small = font;
+    small.setBold(false);
+    small.setPointSizeF(std::max(kSmallestPointSize, font.pointSizeF() * kSmallTextScale));
+    painter.setFont(small);
+    const QString sizeText = QStringLiteral("  ") + texts.size;
+    const int sizeWidth = painter.fontMetrics().horizontalAdvance(sizeText);
+    const QString artistText =
+        painter.fontMetrics().elidedText(texts.artist, Qt::ElideRight, std::max(0, lower.width() - sizeWidth));
+    DrawShadowedText(painter, lower, Qt::AlignTop | Qt::AlignLeft, artistText + sizeText, shadow,
+                     text.darker(kSmallTextDarker));
+    painter.setFont(font);
+    DrawShadowedText(painter, columns.status, Qt::AlignVCenter | Qt::AlignRight, texts.status, shadow, statusColour);
+}
+
 } // namespace
 
 int SongRowPainter::ThumbBoxLeft()
 {
     const QRect box = Skin().MusicListLook().iconBox;
-    return box.isNull() ? 4 : box.left();
+    return box.isNull() ? kDefaultThumbLeft : box.left();
 }
 
 std::array<int, 3> SongRowPainter::ColumnWidths(int width)
@@ -95,17 +173,9 @@ void SongRowPainter::Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainte
     const SongRecord song = list.GetSongAt(index);
     if (!song)
         return;
-    int icon = -1;
-    if (!list.IsArtistList()) {
-        icon = list.Entries().Icon(index);
-        if (icon < 0) {
-            icon = GetExtensionIcon(GetSongPathText(*song));
-            list.Entries().SetIcon(index, icon);
-        }
-    }
+    const int icon = list.IsArtistList() ? -1 : RowIcon(list, index, *song);
     const auto [title, artist] = GetSongTitleAndArtist(*song);
-    const QString size = FormatSongSizeText(*song);
-    const QString status = list.Entries().GetStatusText(index);
+    const RowTexts texts{title, artist, FormatSongSizeText(*song), list.Entries().GetStatusText(index)};
     const bool hot = index == list.HotRow();
     const bool local = song->State() == SongState::Local;
     const bool playing = index == list.PlayingRow();
@@ -113,6 +183,39 @@ void SongRowPainter::Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainte
     const SkinListLook& look = Skin().MusicListLook();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    PaintBackground(list, painter, row, look, selected, hot);
+    if (icon >= 0)
+        PaintThumb(painter, row, icon, local);
+    if (!title.isEmpty()) {
+        const QColor text = selected ? look.highlightText : playing ? look.current : look.text;
+        QFont font = painter.font();
+        font.setBold(playing);
+        const RowColumns columns = LayOutColumns(painter, row, texts.status, list.IsArtistList());
+        painter.setFont(font);
+        if (list.IsArtistList()) {
+            DrawShadowedText(painter, columns.text, Qt::AlignVCenter | Qt::AlignLeft, artist.isEmpty() ? title : artist,
+                             look.shadow, text);
+        } else {
+            const QColor statusColour = song->State() == SongState::Local ? text : look.busyText;
+            PaintSongTexts(painter, row, columns, texts, look.shadow, text, selected ? text : statusColour);
+        }
+    }
+    painter.restore();
+}
+
+int SongRowPainter::RowIcon(CChildViewMusicBoxViewCenterReportCtrl& list, int index, MY_MUSIC_ITEM& song)
+{
+    int icon = list.Entries().Icon(index);
+    if (icon < 0) {
+        icon = GetExtensionIcon(GetSongPathText(song));
+        list.Entries().SetIcon(index, icon);
+    }
+    return icon;
+}
+
+void SongRowPainter::PaintBackground(const CChildViewMusicBoxViewCenterReportCtrl& list, QPainter& painter,
+                                     const QRect& row, const SkinListLook& look, bool selected, bool hot)
+{
     if (!list.m_rowBackground.isNull())
         painter.drawImage(row, list.m_rowBackground, row);
     const QImage& picture = selected ? look.selected : hot ? look.hot : look.normal;
@@ -120,60 +223,6 @@ void SongRowPainter::Paint(CChildViewMusicBoxViewCenterReportCtrl& list, QPainte
         painter.drawImage(row, picture);
     else
         painter.fillRect(row, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
-
-    if (icon >= 0) {
-        const QRect box(row.left() + ThumbBoxLeft(), row.top() + (row.height() - kThumbSize) / 2, kThumbSize,
-                        kThumbSize);
-        IconAt(icon).paint(&painter, box);
-        if (local) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0x22, 0xc5, 0x5e));
-            painter.drawEllipse(QRectF(box.right() - 8, box.bottom() - 8, 9, 9));
-        }
-    }
-
-    if (!title.isEmpty()) {
-        const auto widths = ColumnWidths(row.width());
-        const int textLeft = list.IsArtistList() ? 8 : kTextLeft;
-        const QColor text = selected ? look.highlightText : playing ? look.current : look.text;
-        // The status leaves room for the Record button at the right edge; in a narrow list it takes from the texts.
-        QFont widest = painter.font();
-        widest.setBold(true);
-        const int statusWidth = std::max(widths[2] - 22, QFontMetrics(widest).horizontalAdvance(status) + 2);
-        const QRect statusColumn(row.right() - 22 - statusWidth + 1, row.top(), statusWidth, row.height());
-        const QRect textColumn(row.left() + textLeft, row.top(), statusColumn.left() - textLeft - 4, row.height());
-        const int middle = row.top() + row.height() / 2;
-
-        QFont font = painter.font();
-        font.setBold(playing);
-        painter.setFont(font);
-        if (list.IsArtistList()) {
-            DrawShadowedText(painter, textColumn, Qt::AlignVCenter | Qt::AlignLeft, artist.isEmpty() ? title : artist,
-                             look.shadow, text);
-        } else {
-            // The title over the artist and the size, so that a narrow list still shows them.
-            const QRect upper(textColumn.left(), row.top() + 1, textColumn.width(), middle - row.top());
-            const QRect lower(textColumn.left(), middle + 1, textColumn.width(), row.bottom() - middle - 1);
-            DrawShadowedText(painter, upper, Qt::AlignBottom | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(title, Qt::ElideRight, upper.width()), look.shadow, text);
-            QFont small = font;
-            small.setBold(false);
-            small.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.85));
-            painter.setFont(small);
-            const QString sizeText = QStringLiteral("  ") + size;
-            const int sizeWidth = painter.fontMetrics().horizontalAdvance(sizeText);
-            const QString artistText =
-                painter.fontMetrics().elidedText(artist, Qt::ElideRight, std::max(0, lower.width() - sizeWidth));
-            DrawShadowedText(painter, lower, Qt::AlignTop | Qt::AlignLeft, artistText + sizeText, look.shadow,
-                             text.darker(115));
-            painter.setFont(font);
-            const QColor statusColour = song->State() == SongState::Local ? text : look.busyText;
-            DrawShadowedText(painter, statusColumn, Qt::AlignVCenter | Qt::AlignRight, status, look.shadow,
-                             selected ? text : statusColour);
-        }
-    }
-    painter.restore();
 }
 
 QString FormatSongSizeText(const MY_MUSIC_ITEM& song)

@@ -11,6 +11,8 @@
 
 class CChildViewMusicBoxViewCenterReportCtrl;
 class QPainter;
+struct MY_MUSIC_ITEM;
+struct SkinListLook;
 
 /// Two white notes joined by a beam, filling a square of `side` pixels at the painter's origin.
 void DrawNotePair(QPainter& painter, int side);
@@ -26,4 +28,10 @@ public:
     static QIcon IconAt(int index);
     /// The widths of the title, artist and status columns for a list of this width.
     static std::array<int, 3> ColumnWidths(int width);
+
+private:
+    /// The row's icon, looked up once and kept with the row.
+    static int RowIcon(CChildViewMusicBoxViewCenterReportCtrl& list, int index, MY_MUSIC_ITEM& song);
+    static void PaintBackground(const CChildViewMusicBoxViewCenterReportCtrl& list, QPainter& painter, const QRect& row,
+                                const SkinListLook& look, bool selected, bool hot);
 };

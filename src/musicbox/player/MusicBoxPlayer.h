@@ -189,7 +189,6 @@ private:
                             bool enabled);
     AlphaSeekbar* MakeSlider(int id, const QString& key);
     void LoadSettings();
-    void ConnectEngine(CMusicPlayerEngine& engine);
     /// Starts the first local row after the playing one, going round the list in `direction` (1 or -1).
     void PlayLocalRowFromPlaying(int direction);
     bool OpenSong(const QString& path, const SongRecord& song, std::unique_ptr<CMusicPlayerEngine> prepared);
@@ -214,7 +213,6 @@ private:
     /// Starts the recording that the song list asked for with the song.
     void StartAutoRecording();
     bool MeterActive() const;
-    void DragMainWindow(QMouseEvent* event);
 
     AlphaButton* m_recordButton = nullptr;
     AlphaButton* m_recordPauseButton = nullptr;

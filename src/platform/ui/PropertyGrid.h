@@ -150,8 +150,6 @@ public:
     explicit CCustomItemFileBox(QString caption, QString value = {}, QString nameFilter = {});
 
     static constexpr int kBrowseButtonId = 100;
-    void SetBrowseCaption(const QString& caption) { m_browseCaption = caption; }
-    QToolButton* BrowseButton() const { return m_browse; }
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override;
@@ -183,7 +181,6 @@ class CCustomItemColor : public CPropertyGridItem {
 public:
     CCustomItemColor(QString caption, uint32_t colorref);
 
-    uint32_t GetColor() const { return m_colorref; }
     void SetColor(uint32_t colorref);
 
 protected:

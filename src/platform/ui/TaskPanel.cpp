@@ -59,11 +59,6 @@ void CTaskPanelItem::SetSelected(bool selected)
         m_button->setChecked(selected);
 }
 
-bool CTaskPanelItem::IsFocused() const
-{
-    return m_button && m_button->hasFocus();
-}
-
 void CTaskPanelItem::SetFocused()
 {
     if (m_button)

@@ -28,7 +28,6 @@ public:
     void SetItemWindow(QWidget* window) { m_window = window; }
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected);
-    bool IsFocused() const;
     void SetFocused();
     CTaskPanelGroup& GetParentGroup() const { return m_group; }
     QToolButton* Button() const { return m_button; }

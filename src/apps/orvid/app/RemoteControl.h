@@ -32,7 +32,6 @@ public:
     void Connect(const QString& address);
     void Disconnect();
     State GetState() const { return m_state; }
-    const QString& Address() const { return m_address; }
 
     /// Sends the command of the first record that the button names: by its display name with '_' for blanks, by its
     /// remote button name, or by its number. A held button acts at every `RemoteRepeat`th repeat. False when none acts.

@@ -105,7 +105,6 @@ public:
     static int ToolTipId(int row, int column) { return row * 1024 + column % 1024 + 1; }
 
     int HotRow() const { return m_hotRow; }
-    bool IsEdited() const { return m_edited; }
     void PlaceRemoveButtons();
     /// Where the remove buttons stand beside a row, in the viewport: the right edge is the row's right edge plus the
     /// right edge of the mouse-over button's skin rectangle less the width of the skin's playlist item frame, so that

@@ -264,7 +264,6 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* 
     connect(&m_service, &QAbstractItemModel::rowsInserted, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
     connect(&m_service, &QAbstractItemModel::modelReset, &m_thumbnails, &CPlaylistThumbnailRefresher::RefreshSoon);
     connect(&m_thumbnails, &CPlaylistThumbnailRefresher::ThumbnailMade, this, &CPlayerPlaylistBar::ThumbnailChanged);
-    m_timeColumnWidth = QFontMetrics(m_list.font()).horizontalAdvance(QStringLiteral("000:00:00")) + 5;
 }
 
 CPlayerPlaylistBar::~CPlayerPlaylistBar() = default;

@@ -104,5 +104,4 @@ private:
     bool m_shown = false;
     /// "ShowPlaylistThumbnails": whether rows show their picture.
     bool m_showPictures = true;
-    int m_timeColumnWidth = 0;
 };

@@ -16,7 +16,6 @@ public:
 
     /// "Use the same operation, do not ask again."
     bool DoNotAskAgain() const;
-    int RemainingSeconds() const { return m_remaining; }
 
 private:
     void OnTick();

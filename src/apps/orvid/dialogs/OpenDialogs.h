@@ -48,7 +48,6 @@ public:
     QComboBox& MediaBox() { return *m_media; }
     QComboBox& DubBox() { return *m_dub; }
     QPushButton& MediaBrowse() { return *m_browseMedia; }
-    QPushButton& DubBrowse() { return *m_browseDub; }
     /// Ends with OK as though browsing had chosen these names.
     void ChooseMedia(const QStringList& names);
     void accept() override;

@@ -500,6 +500,10 @@ private:
 
     // MainFramePlaylist.cpp
     void CreatePlaylistParts();
+    /// The dock that holds the right bar, whose playlist panel makes the playlist bars.
+    void CreateRightBarDock();
+    /// The functions through which the other parts reach the playlist.
+    void SetPlaylistFunctions();
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
     /// Marks the item that failed to open, and opens the next valid one.
@@ -568,6 +572,11 @@ private:
     void BuildMenus();
     void FillFileMenu(QMenu& menu);
     void FillViewMenu(QMenu& menu);
+    /// A submenu that is enabled only while a video plays.
+    QMenu& AddVideoSubmenu(QMenu& menu, const UiString& title);
+    void FillPanScanMenu(QMenu& panScan);
+    void FillAspectRatioMenu(QMenu& aspect);
+    void FillLanguageMenu(QMenu& languages);
     void FillPlayMenu(QMenu& menu);
     void FillNavigateMenu(QMenu& menu);
     void AddCommandItem(QMenu& menu, Command command, const UiString& text);

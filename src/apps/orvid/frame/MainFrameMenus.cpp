@@ -527,20 +527,11 @@ void CMainFrame::FillViewMenu(QMenu& menu)
                                                           {Command::ShowCaptionAndAllControls, &kNormalPresetText}});
     menu.addSeparator();
     AddCommandItem(menu, Command::Fullscreen, kFullscreenText);
-    // These act on the picture: nothing to act on while no video plays.
-    const auto withVideo = [this, &menu](QMenu& sub) {
-        const auto update = [this, &sub] {
-            sub.menuAction()->setEnabled(m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly);
-        };
-        connect(&menu, &QMenu::aboutToShow, &sub, update);
-        update();
-        return &sub;
-    };
-    AddCommandItems(*withVideo(*menu.addMenu(Tr(kZoomMenuText))), {{Command::Zoom50, &kZoom50Text},
-                                                                   {Command::Zoom100, &kZoom100Text},
-                                                                   {Command::Zoom200, &kZoom200Text},
-                                                                   {Command::ZoomAutoFit, &kZoomAutoFitText}});
-    AddCommandItems(*withVideo(*menu.addMenu(Tr(kVideoFrameMenuText))),
+    AddCommandItems(AddVideoSubmenu(menu, kZoomMenuText), {{Command::Zoom50, &kZoom50Text},
+                                                           {Command::Zoom100, &kZoom100Text},
+                                                           {Command::Zoom200, &kZoom200Text},
+                                                           {Command::ZoomAutoFit, &kZoomAutoFitText}});
+    AddCommandItems(AddVideoSubmenu(menu, kVideoFrameMenuText),
                     {{Command::VideoFrameHalf, &kHalfSizeText},
                      {Command::VideoFrameNormal, &kNormalSizeText},
                      {Command::VideoFrameDouble, &kDoubleSizeText},
@@ -550,60 +541,84 @@ void CMainFrame::FillViewMenu(QMenu& menu)
                      {},
                      {Command::KeepAspectRatio, &kKeepAspectRatioText},
                      {Command::CorrectMonitorDesktopAspectRatio, &kCorrectMonitorText}});
-    QMenu* panScan = withVideo(*menu.addMenu(Tr(kPanScanMenuText)));
-    AddCommandItems(*panScan, {{Command::PanScanReset, &kPanScanResetText},
-                               {},
-                               {Command::PanScanIncreaseSize, &kPanScanIncreaseSizeText},
-                               {Command::PanScanDecreaseSize, &kPanScanDecreaseSizeText},
-                               {Command::PanScanIncreaseWidth, &kPanScanIncreaseWidthText},
-                               {Command::PanScanDecreaseWidth, &kPanScanDecreaseWidthText},
-                               {Command::PanScanIncreaseHeight, &kPanScanIncreaseHeightText},
-                               {Command::PanScanDecreaseHeight, &kPanScanDecreaseHeightText},
-                               {},
-                               {Command::PanScanMoveLeft, &kPanScanMoveLeftText},
-                               {Command::PanScanMoveRight, &kPanScanMoveRightText},
-                               {Command::PanScanMoveUp, &kPanScanMoveUpText},
-                               {Command::PanScanMoveDown, &kPanScanMoveDownText},
-                               {Command::PanScanMoveUpLeft, &kPanScanMoveUpLeftText},
-                               {Command::PanScanMoveUpRight, &kPanScanMoveUpRightText},
-                               {Command::PanScanMoveDownLeft, &kPanScanMoveDownLeftText},
-                               {Command::PanScanMoveDownRight, &kPanScanMoveDownRightText},
-                               {Command::PanScanCenter, &kPanScanCenterText}});
+    FillPanScanMenu(AddVideoSubmenu(menu, kPanScanMenuText));
+    FillAspectRatioMenu(AddVideoSubmenu(menu, kAspectRatioMenuText));
+    AddCommandItems(*menu.addMenu(Tr(kOnTopMenuText)), {{Command::OnTopNever, &kOnTopNeverText},
+                                                        {Command::OnTopAlways, &kOnTopAlwaysText},
+                                                        {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+    FillLanguageMenu(*menu.addMenu(Tr(kLanguageMenuText)));
+    menu.addSeparator();
+    AddCommandItem(menu, Command::Options, kOptionsText);
+}
+
+QMenu& CMainFrame::AddVideoSubmenu(QMenu& menu, const UiString& title)
+{
+    QMenu& sub = *menu.addMenu(Tr(title));
+    // These act on the picture: nothing to act on while no video plays.
+    const auto update = [this, &sub] {
+        sub.menuAction()->setEnabled(m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly);
+    };
+    connect(&menu, &QMenu::aboutToShow, &sub, update);
+    update();
+    return sub;
+}
+
+void CMainFrame::FillPanScanMenu(QMenu& panScan)
+{
+    AddCommandItems(panScan, {{Command::PanScanReset, &kPanScanResetText},
+                              {},
+                              {Command::PanScanIncreaseSize, &kPanScanIncreaseSizeText},
+                              {Command::PanScanDecreaseSize, &kPanScanDecreaseSizeText},
+                              {Command::PanScanIncreaseWidth, &kPanScanIncreaseWidthText},
+                              {Command::PanScanDecreaseWidth, &kPanScanDecreaseWidthText},
+                              {Command::PanScanIncreaseHeight, &kPanScanIncreaseHeightText},
+                              {Command::PanScanDecreaseHeight, &kPanScanDecreaseHeightText},
+                              {},
+                              {Command::PanScanMoveLeft, &kPanScanMoveLeftText},
+                              {Command::PanScanMoveRight, &kPanScanMoveRightText},
+                              {Command::PanScanMoveUp, &kPanScanMoveUpText},
+                              {Command::PanScanMoveDown, &kPanScanMoveDownText},
+                              {Command::PanScanMoveUpLeft, &kPanScanMoveUpLeftText},
+                              {Command::PanScanMoveUpRight, &kPanScanMoveUpRightText},
+                              {Command::PanScanMoveDownLeft, &kPanScanMoveDownLeftText},
+                              {Command::PanScanMoveDownRight, &kPanScanMoveDownRightText},
+                              {Command::PanScanCenter, &kPanScanCenterText}});
     // The stored presets come first, by the text before their first comma, each time the menu opens.
-    connect(panScan, &QMenu::aboutToShow, panScan, [this, panScan] {
-        for (QAction* item : panScan->actions())
+    QMenu* menu = &panScan;
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        for (QAction* item : menu->actions())
             if (kPanScanPresetCommands.Contains(CommandRouter::CommandOf(*item)) || item->property("preset").toBool())
                 delete item;
-        QAction* first = panScan->actions().value(0);
+        QAction* first = menu->actions().value(0);
         const QStringList& presets = CurrentSettings().PnSPresets;
         const int count = std::min<int>(int(presets.size()), kPanScanPresetCommands.Size() - 1);
         if (count == 0)
             return;
         for (int i = 0; i < count; ++i) {
-            QAction* item =
-                m_commands.AddMenuItem(*panScan, kPanScanPresetCommands.At(i), presets[i].section(',', 0, 0));
-            panScan->removeAction(item);
-            panScan->insertAction(first, item);
+            QAction* item = m_commands.AddMenuItem(*menu, kPanScanPresetCommands.At(i), presets[i].section(',', 0, 0));
+            menu->removeAction(item);
+            menu->insertAction(first, item);
         }
-        panScan->insertSeparator(first)->setProperty("preset", true);
+        menu->insertSeparator(first)->setProperty("preset", true);
     });
-    QMenu* aspect = withVideo(*menu.addMenu(Tr(kAspectRatioMenuText)));
+}
+
+void CMainFrame::FillAspectRatioMenu(QMenu& aspect)
+{
     const UiString* ratioTexts[] = {&kAspectDefaultText, &kAspect4x3Text, &kAspect5x4Text,
                                     &kAspect16x9Text,    &kAspect235Text, &kAspect185Text};
     for (int i = 0; i < int(std::size(ratioTexts)); ++i)
-        AddCommandItem(*aspect, kAspectRatioCommands.At(i), *ratioTexts[i]);
-    aspect->addSeparator();
-    AddCommandItem(*aspect, Command::NextAspectRatio, kNextAspectRatioText);
-    AddCommandItems(*menu.addMenu(Tr(kOnTopMenuText)), {{Command::OnTopNever, &kOnTopNeverText},
-                                                        {Command::OnTopAlways, &kOnTopAlwaysText},
-                                                        {Command::OnTopWhilePlaying, &kOnTopWhilePlayingText}});
+        AddCommandItem(aspect, kAspectRatioCommands.At(i), *ratioTexts[i]);
+    aspect.addSeparator();
+    AddCommandItem(aspect, Command::NextAspectRatio, kNextAspectRatioText);
+}
+
+void CMainFrame::FillLanguageMenu(QMenu& languages)
+{
     // Each language by its own name.
-    QMenu* languages = menu.addMenu(Tr(kLanguageMenuText));
     for (const UiLanguage language : kBuiltInLanguages)
-        m_commands.AddMenuItem(*languages, kInterfaceLanguageCommands.At(int(language)),
+        m_commands.AddMenuItem(languages, kInterfaceLanguageCommands.At(int(language)),
                                Tr(kLanguageNameText, language));
-    menu.addSeparator();
-    AddCommandItem(menu, Command::Options, kOptionsText);
 }
 
 void CMainFrame::FillPlayMenu(QMenu& menu)

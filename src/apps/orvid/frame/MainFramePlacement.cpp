@@ -26,6 +26,32 @@ constexpr double kMinZoom = 0.2;
 constexpr double kZoomStep = 1.02;
 constexpr double kPanStep = 0.005;
 
+// One step of the pan-and-scan commands: a zoom within its bounds, a position (0 at the left or top, 1 at the other
+// side) by a distance that grows with the zoom.
+void GrowZoom(double& zoom)
+{
+    if (zoom < kMaxZoom)
+        zoom *= kZoomStep;
+}
+
+void ShrinkZoom(double& zoom)
+{
+    if (zoom > kMinZoom)
+        zoom /= kZoomStep;
+}
+
+void PanBack(double& position, double zoom)
+{
+    if (position > 0)
+        position = std::max(0.0, position - kPanStep * zoom);
+}
+
+void PanForward(double& position, double zoom)
+{
+    if (position < 1)
+        position = std::min(1.0, position + kPanStep * zoom);
+}
+
 /// An empty rectangle is the null one.
 QRect Normalised(const QRect& rect)
 {
@@ -264,22 +290,6 @@ void CMainFrame::SetAspectRatioOverride(int index)
 
 void CMainFrame::PanScan(Command command)
 {
-    const auto grow = [](double& zoom) {
-        if (zoom < kMaxZoom)
-            zoom *= kZoomStep;
-    };
-    const auto shrink = [](double& zoom) {
-        if (zoom > kMinZoom)
-            zoom /= kZoomStep;
-    };
-    const auto lower = [](double& position, double zoom) {
-        if (position > 0)
-            position = std::max(0.0, position - kPanStep * zoom);
-    };
-    const auto raise = [](double& position, double zoom) {
-        if (position < 1)
-            position = std::min(1.0, position + kPanStep * zoom);
-    };
     switch (command) {
     case Command::PanScanReset:
         m_zoomX = m_zoomY = 1;
@@ -287,52 +297,52 @@ void CMainFrame::PanScan(Command command)
         m_angleX = m_angleY = m_angleZ = 0;
         break;
     case Command::PanScanIncreaseSize:
-        grow(m_zoomX);
-        grow(m_zoomY);
+        GrowZoom(m_zoomX);
+        GrowZoom(m_zoomY);
         break;
     case Command::PanScanDecreaseSize:
-        shrink(m_zoomX);
-        shrink(m_zoomY);
+        ShrinkZoom(m_zoomX);
+        ShrinkZoom(m_zoomY);
         break;
     case Command::PanScanIncreaseWidth:
-        grow(m_zoomX);
+        GrowZoom(m_zoomX);
         break;
     case Command::PanScanDecreaseWidth:
-        shrink(m_zoomX);
+        ShrinkZoom(m_zoomX);
         break;
     case Command::PanScanIncreaseHeight:
-        grow(m_zoomY);
+        GrowZoom(m_zoomY);
         break;
     case Command::PanScanDecreaseHeight:
-        shrink(m_zoomY);
+        ShrinkZoom(m_zoomY);
         break;
     case Command::PanScanMoveLeft:
-        lower(m_posX, m_zoomX);
+        PanBack(m_posX, m_zoomX);
         break;
     case Command::PanScanMoveRight:
-        raise(m_posX, m_zoomX);
+        PanForward(m_posX, m_zoomX);
         break;
     case Command::PanScanMoveUp:
-        lower(m_posY, m_zoomY);
+        PanBack(m_posY, m_zoomY);
         break;
     case Command::PanScanMoveDown:
-        raise(m_posY, m_zoomY);
+        PanForward(m_posY, m_zoomY);
         break;
     case Command::PanScanMoveUpLeft:
-        lower(m_posX, m_zoomX);
-        lower(m_posY, m_zoomY);
+        PanBack(m_posX, m_zoomX);
+        PanBack(m_posY, m_zoomY);
         break;
     case Command::PanScanMoveUpRight:
-        raise(m_posX, m_zoomX);
-        lower(m_posY, m_zoomY);
+        PanForward(m_posX, m_zoomX);
+        PanBack(m_posY, m_zoomY);
         break;
     case Command::PanScanMoveDownLeft:
-        lower(m_posX, m_zoomX);
-        raise(m_posY, m_zoomY);
+        PanBack(m_posX, m_zoomX);
+        PanForward(m_posY, m_zoomY);
         break;
     case Command::PanScanMoveDownRight:
-        raise(m_posX, m_zoomX);
-        raise(m_posY, m_zoomY);
+        PanForward(m_posX, m_zoomX);
+        PanForward(m_posY, m_zoomY);
         break;
     case Command::PanScanCenter:
         m_posX = m_posY = 0.5;

@@ -87,8 +87,22 @@ public:
 void CMainFrame::CreatePlaylistParts()
 {
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
+    m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(Product().Settings));
+    CreateRightBarDock();
+    SetPlaylistFunctions();
+    connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
+    connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
+    AddPlaylistCommands();
+    // The panels' start-up work runs once the window shows, so that their entries follow the fixed ones.
+    QTimer::singleShot(0, this, [this] {
+        if (m_rightBar)
+            m_rightBar->TaskView().RunStartupHooks();
+    });
+}
+
+void CMainFrame::CreateRightBarDock()
+{
     CProductContext& product = Product();
-    m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(product.Settings));
     const auto makeBar = [link = m_playlistLink.get()](QWidget& parent, const QString& path) {
         auto bar = std::make_unique<CPlayerPlaylistBar>(path, Product().Settings, &parent);
         bar->SetHost(link);
@@ -110,7 +124,10 @@ void CMainFrame::CreatePlaylistParts()
     auto* separatorless = new NoDockSeparatorStyle;
     separatorless->setParent(this);
     setStyle(separatorless);
+}
 
+void CMainFrame::SetPlaylistFunctions()
+{
     // Without a current item nothing follows either.
     playlistAtEnd = [this] {
         CPlayerPlaylistBar* bar = PlaylistBar();
@@ -160,14 +177,6 @@ void CMainFrame::CreatePlaylistParts()
         if (CPlayerPlaylistBar* bar = PlaylistBar())
             bar->Service().Empty();
     };
-    connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
-    connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
-    AddPlaylistCommands();
-    // The panels' start-up work runs once the window shows, so that their entries follow the fixed ones.
-    QTimer::singleShot(0, this, [this] {
-        if (m_rightBar)
-            m_rightBar->TaskView().RunStartupHooks();
-    });
 }
 
 CPlayerPlaylistBar* CMainFrame::PlaylistBar() const

@@ -33,15 +33,6 @@ const VideoOutputFormat* FindVideoFormat(const GUID& subtype)
     return found == std::end(kVideoOutputFormats) ? nullptr : found;
 }
 
-SourcePicture SourcePicture::InBuffer(const GUID& subtype, QSize size, const uint8_t* data, int pitch)
-{
-    const int rows = std::abs(size.height());
-    ConstPlanar420 planes = PlanesOf(subtype, data, pitch, rows);
-    if (size.height() < 0)
-        planes = {planes.Y().Row(rows - 1), planes.U().Row(rows / 2 - 1), planes.V().Row(rows / 2 - 1), -pitch};
-    return {subtype, {size.width(), rows}, planes};
-}
-
 std::optional<VideoOutputLayout> VideoOutputLayout::Of(const CMediaType& type)
 {
     const VideoOutputFormat* format = FindVideoFormat(type.subtype);

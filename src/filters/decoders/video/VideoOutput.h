@@ -37,9 +37,6 @@ struct SourcePicture {
     /// In the order of I420 whatever the subtype; a packed picture uses only the first.
     ConstPlanar420 planes;
     bool interlaced = false;
-
-    /// A picture whose planes follow each other, in the subtype's order. A negative height means bottom-up.
-    static SourcePicture InBuffer(const GUID& subtype, QSize size, const uint8_t* data, int pitch);
 };
 
 /// How the pictures of an output type lie in their samples.
