@@ -51,7 +51,6 @@ CChildView::CChildView(CMainFrame& frame) : QWidget(&frame), m_frame(frame), m_m
         m_frame.PlaceVideoWindow(false);
         update();
     });
-    m_messageLabel->setAttribute(Qt::WA_NativeWindow);
     m_messageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_messageLabel->setStyleSheet("QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 4px 10px; }");
     m_messageLabel->hide();

@@ -54,7 +54,8 @@ private:
     QRect m_videoRect;
     QImage m_idleImage;
     QString m_message;
-    /// A window of its own, so that it lies over the renderer's.
+    /// Raised over the renderer's picture, which is a plain widget too. Not a native window: one that shows while the
+    /// main window is made anew stops the main window's painting.
     QLabel* m_messageLabel;
     QTimer m_messageTimer;
 };

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QWindow>
 
 QSize CMainFrame::SkinViewSize() const
 {
@@ -273,12 +274,15 @@ void CMainFrame::ApplyOnTop()
     const OnTopMode mode = CurrentSettings().OnTop;
     const bool onTop =
         mode == OnTopMode::Always || (mode == OnTopMode::WhilePlaying && PlayState() == MediaState::Running);
-    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+    Qt::WindowFlags flags = windowFlags();
+    if (onTop == flags.testFlag(Qt::WindowStaysOnTopHint))
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        show();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    // The window there is asks the window manager to raise or lower it; a widget given new flags would be hidden and
+    // made anew, and its picture with it.
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
 }
 
 void CMainFrame::ToggleD3DFullscreen()
