@@ -302,9 +302,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     std::fprintf(
         stderr,
         "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
-        "by %.0f ms at most\n",
+        "by %.0f ms at most; in ms: %s\n",
         format.name, streams.seconds, streams.frames, 100 * streams.frames * streams.frameSeconds / streams.seconds,
-        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000);
+        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000, seen.c_str());
 }
 
 constexpr Format kFormats[] = {
