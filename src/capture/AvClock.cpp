@@ -124,6 +124,10 @@ void SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t ra
     const Clock::duration start =
         at.time_since_epoch() -
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / double(rate)));
+    // Within a millisecond of the line, the piece came in time.
+    constexpr auto kInTime = std::chrono::milliseconds(1);
+    const std::optional<Clock::duration> line = Start();
+    m_holds = m_holds || (line && start >= *line - kInTime);
     if (!m_current || at - m_windowStart >= kWindow) {
         m_previous = m_current;
         m_current = start;
@@ -139,6 +143,7 @@ void SoundTimeline::Restart()
         m_resumedFrom = start;
     m_current.reset();
     m_previous.reset();
+    m_holds = false;
 }
 
 int64_t SoundTimeline::ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate)
@@ -162,7 +167,7 @@ std::optional<SoundTimeline::Clock::duration> SoundTimeline::Start() const
 std::optional<double> SoundTimeline::SecondsAt(Clock::time_point at) const
 {
     const std::optional<Clock::duration> start = Start();
-    if (!start)
+    if (!start || !m_holds)
         return std::nullopt;
     return std::chrono::duration<double>(at.time_since_epoch() - *start).count();
 }

@@ -53,7 +53,7 @@ struct AvClock {
     uint32_t SampleRate = 0;
     /// Where the next video frame came in the sound's time line, in frames; the rule uses it up.
     std::optional<double> NextFramePlace;
-    /// Pictures still to drop when they come without a place: after a pause, until the sound comes again and tells
+    /// Pictures still to drop when they come without a place: after a pause, until the sound has come again and tells
     /// where they belong. Bounded, for a microphone that delivers nothing.
     int32_t UnplacedDrops = 0;
     /// How far the slots of the last pictures lay from where they came, in frames: positive when later.
@@ -81,7 +81,7 @@ struct AvClock {
     /// `FrameAdjust` keeps what the tolerance allows.
     bool TakeVideoFrame();
     /// The sound's time line starts again, after silence was put in: what was learnt of the pictures' places is
-    /// forgotten, and up to `drops` pictures that come before the next sound are dropped.
+    /// forgotten, and up to `drops` pictures that come before the sound's line holds again are dropped.
     void AwaitPlaces(int32_t drops);
     /// After audio was handed on, with `stagedBytes` left waiting for a whole block.
     void AfterAudio(size_t stagedBytes);
@@ -106,13 +106,17 @@ public:
     /// the sample frames of silence to put in first, so that the time cut out of the line is a whole number of video
     /// frames at `frameRate`. Pictures then stand where they stood before the pause. 0 without a line before.
     int64_t ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate);
-    /// The place in the sound, in seconds, of what came at `at`; none until sound came.
+    /// The place in the sound, in seconds, of what came at `at`; none until the line holds.
     std::optional<double> SecondsAt(Clock::time_point at) const;
+    /// Whether the line holds: since it was drawn, a piece came that was no sooner than it. Sound that comes all at
+    /// once after it stalled, as it resumes, draws the line sooner with each piece, until it comes in time again.
+    bool Holds() const { return m_holds; }
 
 private:
     std::optional<Clock::duration> Start() const;
 
     std::optional<Clock::duration> m_resumedFrom;
+    bool m_holds = false;
     /// When the sound's start would have come, by the soonest piece of the current window and of the one before.
     std::optional<Clock::duration> m_current;
     std::optional<Clock::duration> m_previous;

@@ -251,7 +251,7 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         // The silence is no sound that came; the line is drawn again from what comes next.
         m_timeline.Restart();
         m_soundFrames = SoundFrames();
-        m_writer->Clock().AwaitPlaces(kUnplacedDrops);
+        m_writer->Clock().AwaitPlaces(int32_t(m_writer->Clock().FrameRate) * kUnplacedSeconds);
         break;
     }
     Publish();
@@ -277,7 +277,8 @@ void CRecordWriter::AfterSound(SoundTimeline::Clock::time_point at)
         return;
     m_soundFrames = frames;
     m_timeline.AfterSound(at, frames, clock.SampleRate);
-    clock.UnplacedDrops = 0;
+    if (m_timeline.Holds())
+        clock.UnplacedDrops = 0;
 }
 
 void CRecordWriter::WriteResumeSilence(const Job& job)

@@ -69,9 +69,10 @@ public:
     /// Frames that the clock rule dropped to keep the picture with the sound, as of the last frame encoded.
     int64_t DroppedFrames() const;
 
-    /// Pictures dropped at most after a pause while the sound has not come again: the first picture comes some tens of
-    /// milliseconds after the sound resumed, and cannot be placed until that sound is there.
-    static constexpr int kUnplacedDrops = 2;
+    /// How long after a pause pictures are dropped at most while the sound has not come again: a picture that comes
+    /// before the sound resumed cannot be placed until that sound is there, which a busy machine delivers late. Bounded
+    /// for a microphone that delivers nothing.
+    static constexpr int kUnplacedSeconds = 1;
     /// Frames that may wait for the encoder before a producer does.
     static constexpr int kQueuedFrames = 8;
 

@@ -74,7 +74,7 @@ struct PacedRecording {
     /// When the pause starts, if there is one.
     double pauseAt = 0;
     /// On a busy machine: the preview misses one picture in so many, and the sound stalls for `soundStall` seconds
-    /// every ten, then comes all at once.
+    /// every ten and as the recording resumes, then comes all at once.
     int missedPictureEvery = 0;
     double soundStall = 0;
 
@@ -105,7 +105,11 @@ struct PacedRecording {
         int64_t frames = 0;
         const auto soundArrival = [&](int64_t block) {
             const double taken = double((block + 1) * kBlock) / 44100;
-            const double stalledUntil = std::floor(taken / 10) * 10 + soundStall;
+            // Every ten seconds, and as the recording resumes.
+            const double resumed = pauseAt + kPause;
+            const double stalledUntil =
+                (pauseAt > 0 && taken >= resumed && taken < resumed + 1 ? resumed : std::floor(taken / 10) * 10) +
+                soundStall;
             return std::max(taken, taken > 1 && taken < stalledUntil ? stalledUntil : 0) +
                    soundJitter * (1 + spread(random)) / 2;
         };
@@ -131,7 +135,7 @@ struct PacedRecording {
                     clock.AudioFrames += balance.missingAudioFrames;
                     clock.AfterAudio(0);
                     timeline.Restart();
-                    clock.AwaitPlaces(CRecordWriter::kUnplacedDrops);
+                    clock.AwaitPlaces(25 * CRecordWriter::kUnplacedSeconds);
                 }
             if (nextSound <= nextFrame) {
                 if (paused(nextSound)) {
@@ -144,7 +148,8 @@ struct PacedRecording {
                 const int64_t before = clock.VideoFrameIndex;
                 clock.AfterAudio(0);
                 timeline.AfterSound(steady(nextSound), clock.AudioFrames, 44100);
-                clock.UnplacedDrops = 0;
+                if (timeline.Holds())
+                    clock.UnplacedDrops = 0;
                 outcome.skipped += clock.VideoFrameIndex - before;
                 nextSound = soundArrival(++blocks);
                 continue;
@@ -191,10 +196,10 @@ struct PacedRecording {
 
 /// The pictures that a recording may drop, or slots that it may skip, though the preview kept pace: pictures that
 /// come half a frame from two slots may move to the other once, either way, and a pause drops those that come before
-/// the sound resumes.
+/// the sound's line holds again, a few blocks of sound after it resumes.
 int64_t Settling(double pauseAt)
 {
-    return pauseAt > 0 ? 4 + CRecordWriter::kUnplacedDrops : 4;
+    return pauseAt > 0 ? 8 : 4;
 }
 
 TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
@@ -237,8 +242,10 @@ TEST(AvClock, KeepsEachPictureInStepWhenABusyMachineDeliversLate)
                              << "phase " << recording.phase << ", one picture in " << missed
                              << " missed, sound stalled for " << stall << " s, pause at " << pauseAt << " s");
                 const int64_t missedPictures = missed > 0 ? 1500 / missed : 0;
-                EXPECT_LE(outcome.dropped, Settling(pauseAt));
-                EXPECT_LE(outcome.skipped, missedPictures + Settling(pauseAt));
+                // The pictures that come while the sound has not resumed are dropped, and their slots skipped.
+                const int64_t beforeSound = pauseAt > 0 ? int64_t(std::ceil(stall * 25)) : 0;
+                EXPECT_LE(outcome.dropped, Settling(pauseAt) + beforeSound);
+                EXPECT_LE(outcome.skipped, missedPictures + Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
             }
 }
