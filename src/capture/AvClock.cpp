@@ -1,10 +1,46 @@
 #include "capture/AvClock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 bool AvClock::TakeVideoFrame()
 {
+    if (const std::optional<double> place = std::exchange(NextFramePlace, std::nullopt)) {
+        const double now = double(VideoFrameIndex) - *place;
+        if (std::abs(now) > kPlaceJump)
+            Aheads.Clear();
+        // The first picture placed, at the start, after a pause or after a jump, takes a slot within half a frame of
+        // where the pictures stood before (nearest to it at the start), so that every stretch keeps one step.
+        const bool fresh = Aheads.Empty();
+        const double centre = fresh ? Aheads.Settled() : 0;
+        const double tolerance = fresh ? 0.5 : kPlaceTolerance;
+        Aheads.Add(now);
+        const double ahead = Aheads.Middle() - centre;
+        if (ahead > tolerance) {
+            // The next picture takes this slot.
+            Aheads.Move(-1);
+            FrameAdjust = std::min(FrameAdjust + 1, 0);
+            ++DroppedFrames;
+            return false;
+        }
+        if (ahead < -tolerance) {
+            // The fewest slots that bring the picture within the tolerance.
+            const int64_t skipped = std::max<int64_t>(int64_t(std::ceil(-ahead - tolerance)), 1);
+            Aheads.Move(double(skipped));
+            FrameAdjust = int32_t(std::max<int64_t>(FrameAdjust - skipped, 0));
+            VideoFrameIndex += skipped;
+        }
+        Aheads.Settle();
+        return true;
+    }
+    // The places that come again are judged afresh.
+    Aheads.Clear();
+    if (UnplacedDrops > 0) {
+        --UnplacedDrops;
+        ++DroppedFrames;
+        return false;
+    }
     if (FrameAdjust < -kFrameTolerance) {
         ++FrameAdjust;
         ++DroppedFrames;
@@ -15,6 +51,42 @@ bool AvClock::TakeVideoFrame()
         --FrameAdjust;
     }
     return true;
+}
+
+void AvClock::RecentAheads::Add(double ahead)
+{
+    m_aheads[m_next] = ahead;
+    m_next = (m_next + 1) % m_aheads.size();
+    m_count = std::min(m_count + 1, m_aheads.size());
+}
+
+void AvClock::RecentAheads::Move(double frames)
+{
+    for (size_t i = 0; i < m_count; ++i)
+        m_aheads[(m_next + m_aheads.size() - 1 - i) % m_aheads.size()] += frames;
+}
+
+void AvClock::RecentAheads::Settle()
+{
+    constexpr double kMost = kPlaceTolerance - 0.5;
+    m_settled = std::clamp(Middle(), -kMost, kMost);
+}
+
+double AvClock::RecentAheads::Middle() const
+{
+    std::array<double, kPlaceWindow> sorted{};
+    for (size_t i = 0; i < m_count; ++i)
+        sorted[i] = m_aheads[(m_next + m_aheads.size() - 1 - i) % m_aheads.size()];
+    const auto end = sorted.begin() + ptrdiff_t(m_count);
+    const auto middle = sorted.begin() + ptrdiff_t(m_count / 2);
+    std::nth_element(sorted.begin(), middle, end);
+    return m_count > 0 ? *middle : 0;
+}
+
+void AvClock::AwaitPlaces(int32_t drops)
+{
+    Aheads.Clear();
+    UnplacedDrops = drops;
 }
 
 void AvClock::AfterAudio(size_t stagedBytes)
@@ -43,6 +115,61 @@ AvBalance AvClock::Balance(size_t stagedBytes)
                 std::clamp<int64_t>(missing, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())),
             .channels = Channels,
             .blockAlign = BlockAlign};
+}
+
+void SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t rate)
+{
+    if (rate == 0)
+        return;
+    const Clock::duration start =
+        at.time_since_epoch() -
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / double(rate)));
+    // Within a millisecond of the line, the piece came in time.
+    constexpr auto kInTime = std::chrono::milliseconds(1);
+    const std::optional<Clock::duration> line = Start();
+    m_holds = m_holds || (line && start >= *line - kInTime);
+    if (!m_current || at - m_windowStart >= kWindow) {
+        m_previous = m_current;
+        m_current = start;
+        m_windowStart = at;
+        return;
+    }
+    m_current = std::min(*m_current, start);
+}
+
+void SoundTimeline::Restart()
+{
+    if (const std::optional<Clock::duration> start = Start())
+        m_resumedFrom = start;
+    m_current.reset();
+    m_previous.reset();
+    m_holds = false;
+}
+
+int64_t SoundTimeline::ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate)
+{
+    const std::optional<Clock::duration> from = std::exchange(m_resumedFrom, std::nullopt);
+    if (!from || rate == 0 || frameRate == 0)
+        return 0;
+    const double cut = std::chrono::duration<double>(at.time_since_epoch() - *from).count() - double(frames) / rate;
+    const double frame = 1.0 / frameRate;
+    const auto silence = int64_t(std::llround((cut - std::floor(cut / frame) * frame) * rate));
+    return silence < int64_t(rate / frameRate) ? silence : 0;
+}
+
+std::optional<SoundTimeline::Clock::duration> SoundTimeline::Start() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_previous ? std::min(*m_previous, *m_current) : *m_current;
+}
+
+std::optional<double> SoundTimeline::SecondsAt(Clock::time_point at) const
+{
+    const std::optional<Clock::duration> start = Start();
+    if (!start || !m_holds)
+        return std::nullopt;
+    return std::chrono::duration<double>(at.time_since_epoch() - *start).count();
 }
 
 bool AudioStager::Stage(ByteSpan data, const EncodeBlock& encode)

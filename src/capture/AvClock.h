@@ -2,8 +2,11 @@
 
 #include "platform/base/Bytes.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 /// What the recorder answers when asked how audio and video stand.
 struct AvBalance {
@@ -23,8 +26,19 @@ struct AvBalance {
 /// a frame by some milliseconds more. So the rule lets the picture stand up to `kFrameTolerance` frames before or
 /// behind the sound, and drops or skips only what lies beyond; else it would drop a frame and skip a slot for it in
 /// turn, losing pictures with no gain in step.
+///
+/// Where the recorder knows when a picture came on the sound's own time line (`NextFramePlace`), the pictures are
+/// judged by that instead. Each picture comes some milliseconds early or late, so the rule looks at how far the next
+/// slot lies from when the last few pictures came, the middle of them: beyond `kPlaceTolerance` it drops the picture
+/// or moves the slot to its time. A picture that the preview missed then leaves its slot empty, rather than the next
+/// ones being stamped a frame early; one picture that comes late moves nothing. A jump of more than
+/// `kPlaceJump` (the preview stalled) is followed at once; the first picture placed after it or after a pause takes
+/// the slot that keeps the step the pictures had, and the first of all the slot nearest to it.
 struct AvClock {
     static constexpr int32_t kFrameTolerance = 1;
+    static constexpr double kPlaceTolerance = 0.75;
+    static constexpr double kPlaceJump = 1.5;
+    static constexpr size_t kPlaceWindow = 5;
 
     int32_t FrameAdjust = 0;
     int64_t VideoFrameIndex = 0;
@@ -37,14 +51,76 @@ struct AvClock {
     uint16_t BlockAlign = 0;
     uint16_t BitsPerSample = 0;
     uint32_t SampleRate = 0;
+    /// Where the next video frame came in the sound's time line, in frames; the rule uses it up.
+    std::optional<double> NextFramePlace;
+    /// Pictures still to drop when they come without a place: after a pause, until the sound has come again and tells
+    /// where they belong. Bounded, for a microphone that delivers nothing.
+    int32_t UnplacedDrops = 0;
+    /// How far the slots of the last pictures lay from where they came, in frames: positive when later.
+    class RecentAheads {
+    public:
+        void Add(double ahead);
+        void Move(double frames);
+        /// Forgets the pictures, but not where they stood.
+        void Clear() { m_count = 0; }
+        bool Empty() const { return m_count == 0; }
+        double Middle() const;
+        /// Keeps where the pictures stand now, as far as the first picture of a new stretch may be placed from it.
+        void Settle();
+        double Settled() const { return m_settled; }
+
+    private:
+        double m_settled = 0;
+        std::array<double, kPlaceWindow> m_aheads{};
+        size_t m_count = 0;
+        size_t m_next = 0;
+    } Aheads;
 
     bool HasAudio() const { return Channels != 0 && SampleRate != 0 && BlockAlign != 0; }
     /// Applies the rule to the next video frame: false drops it; else it is to be stamped with `VideoFrameIndex`.
     /// `FrameAdjust` keeps what the tolerance allows.
     bool TakeVideoFrame();
+    /// The sound's time line starts again, after silence was put in: what was learnt of the pictures' places is
+    /// forgotten, and up to `drops` pictures that come before the sound's line holds again are dropped.
+    void AwaitPlaces(int32_t drops);
     /// After audio was handed on, with `stagedBytes` left waiting for a whole block.
     void AfterAudio(size_t stagedBytes);
     AvBalance Balance(size_t stagedBytes);
+};
+
+/// Where the sound stands on the steady clock. Each piece of sound that is handed in tells when, at the latest, its
+/// last sample was taken; a busy machine delivers some pieces late, but the ones that come soonest keep one distance
+/// from when they were taken. So the earliest of the last seconds fix the line, and a piece that comes late moves
+/// nothing. Following only recent pieces, the line keeps up with a sound device whose clock runs apart from this one.
+class SoundTimeline {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kWindow{1};
+
+    /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`.
+    void AfterSound(Clock::time_point at, int64_t frames, uint32_t rate);
+    /// Forgets the line: silence was put in, or the recording paused, so the sound no longer ran with the clock. Where
+    /// it stood is kept for `ResumeSilence`.
+    void Restart();
+    /// Once after a restart, before sound that came at `at` and brings the recording's sound to `frames` sample frames:
+    /// the sample frames of silence to put in first, so that the time cut out of the line is a whole number of video
+    /// frames at `frameRate`. Pictures then stand where they stood before the pause. 0 without a line before.
+    int64_t ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate);
+    /// The place in the sound, in seconds, of what came at `at`; none until the line holds.
+    std::optional<double> SecondsAt(Clock::time_point at) const;
+    /// Whether the line holds: since it was drawn, a piece came that was no sooner than it. Sound that comes all at
+    /// once after it stalled, as it resumes, draws the line sooner with each piece, until it comes in time again.
+    bool Holds() const { return m_holds; }
+
+private:
+    std::optional<Clock::duration> Start() const;
+
+    std::optional<Clock::duration> m_resumedFrom;
+    bool m_holds = false;
+    /// When the sound's start would have come, by the soonest piece of the current window and of the one before.
+    std::optional<Clock::duration> m_current;
+    std::optional<Clock::duration> m_previous;
+    Clock::time_point m_windowStart;
 };
 
 /// Gathers PCM into blocks of one size for an encoder, and hands whole blocks straight from the caller's memory.

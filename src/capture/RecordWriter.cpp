@@ -155,8 +155,10 @@ void CRecordWriter::WriteBitmapFrame(const QImage& image)
 {
     if (!m_format.HasVideo() || image.isNull())
         return;
+    const auto at = SoundTimeline::Clock::now();
     const QImage frame = RecordingImage(image, QSize(m_format.width, m_format.height));
-    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .width = frame.width(), .height = frame.height()};
+    Job job{
+        .kind = Job::Kind::Frame, .data = SpareBuffer(), .at = at, .width = frame.width(), .height = frame.height()};
     job.pitch = int(frame.bytesPerLine());
     job.data.assign(frame.constBits(), frame.constBits() + frame.sizeInBytes());
     job.photoImage = image;
@@ -226,7 +228,11 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
     switch (job.kind) {
     case Job::Kind::Frame: {
         const ConstFrame frame{job.data.data(), job.width, job.height, job.pitch};
+        AvClock& clock = m_writer->Clock();
+        if (const std::optional<double> seconds = m_timeline.SecondsAt(job.at))
+            clock.NextFramePlace = *seconds * double(clock.FrameRate);
         m_writer->WriteFrame(frame);
+        clock.NextFramePlace.reset();
         if (job.photo && !m_writer->Failed()) {
             if (job.photoImage.isNull())
                 CreateBitmapFromPixels(SnapshotPath(), frame);
@@ -236,14 +242,54 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         break;
     }
     case Job::Kind::Audio:
+        WriteResumeSilence(job);
         m_writer->WriteAudio(job.data);
+        AfterSound(job.at);
         break;
     case Job::Kind::Silence:
         WriteSilence();
+        // The silence is no sound that came; the line is drawn again from what comes next.
+        m_timeline.Restart();
+        m_soundFrames = SoundFrames();
+        m_writer->Clock().AwaitPlaces(int32_t(m_writer->Clock().FrameRate) * kUnplacedSeconds);
         break;
     }
     Publish();
     return TakeFailureReport();
+}
+
+int64_t CRecordWriter::SoundFrames(size_t moreBytes) const
+{
+    const AvClock& clock = m_writer->Clock();
+    if (clock.BlockAlign == 0)
+        return 0;
+    return clock.AudioFrames + int64_t((m_writer->StagedAudioBytes() + moreBytes) / clock.BlockAlign);
+}
+
+void CRecordWriter::AfterSound(SoundTimeline::Clock::time_point at)
+{
+    AvClock& clock = m_writer->Clock();
+    if (!clock.HasAudio())
+        return;
+    // Sound that the writer discarded, waiting for a picture, is not on the line.
+    const int64_t frames = SoundFrames();
+    if (frames <= m_soundFrames)
+        return;
+    m_soundFrames = frames;
+    m_timeline.AfterSound(at, frames, clock.SampleRate);
+    if (m_timeline.Holds())
+        clock.UnplacedDrops = 0;
+}
+
+void CRecordWriter::WriteResumeSilence(const Job& job)
+{
+    const AvClock& clock = m_writer->Clock();
+    if (!clock.HasAudio())
+        return;
+    const int64_t frames = SoundFrames(job.data.size());
+    if (const int64_t silence = m_timeline.ResumeSilence(job.at, frames, clock.SampleRate, clock.FrameRate);
+        silence > 0)
+        m_writer->WriteAudio(Bytes(size_t(silence) * clock.BlockAlign, 0));
 }
 
 void CRecordWriter::WriteSilence()

@@ -69,6 +69,10 @@ public:
     /// Frames that the clock rule dropped to keep the picture with the sound, as of the last frame encoded.
     int64_t DroppedFrames() const;
 
+    /// How long after a pause pictures are dropped at most while the sound has not come again: a picture that comes
+    /// before the sound resumed cannot be placed until that sound is there, which a busy machine delivers late. Bounded
+    /// for a microphone that delivers nothing.
+    static constexpr int kUnplacedSeconds = 1;
     /// Frames that may wait for the encoder before a producer does.
     static constexpr int kQueuedFrames = 8;
 
@@ -83,6 +87,8 @@ private:
     struct Job {
         enum class Kind { Frame, Audio, Silence } kind = Kind::Audio;
         Bytes data;
+        /// When it was handed in.
+        SoundTimeline::Clock::time_point at = SoundTimeline::Clock::now();
         int width = 0;
         int height = 0;
         int pitch = 0;
@@ -96,6 +102,12 @@ private:
     void EncodeJobs();
     FailureReport Write(const Job& job);
     void WriteSilence();
+    /// The sample frames of sound written and staged, and of `moreBytes` beyond them.
+    int64_t SoundFrames(size_t moreBytes = 0) const;
+    /// After a pause, the silence that keeps the pictures where they stood against the sound.
+    void WriteResumeSilence(const Job& job);
+    /// Tells the sound's time line that sound handed in at `at` was written.
+    void AfterSound(SoundTimeline::Clock::time_point at);
     void Publish();
     FailureReport TakeFailureReport();
 
@@ -107,6 +119,9 @@ private:
     mutable CCritSec m_lock;
     std::unique_ptr<IRecordingWriter> m_writer;
     bool m_reported = false;
+    /// Where the sound stands on the steady clock, so that each picture is placed by when it came.
+    SoundTimeline m_timeline;
+    int64_t m_soundFrames = 0;
     std::function<void(const QString&)> m_failureHandler;
 
     /// Guards the queue and the spare buffers.

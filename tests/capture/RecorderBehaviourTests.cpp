@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,7 +61,9 @@ constexpr double kInStep = 1 + 1024.0 / 1764;
 
 /// A minute of a recording as the program makes one: sound in blocks of 1,024 sample frames at 44,100 Hz, pictures
 /// from a preview that keeps its own time, each a few milliseconds early or late, both with their own phase; perhaps
-/// paused for a while, with the sound brought up to the picture as the pane does.
+/// paused for a while, with the sound brought up to the picture as the pane does. The recorder places each picture
+/// by when it came on the sound's time line, which it draws from when the sound came, and resumes the sound after a
+/// pause where the pictures keep their step.
 struct PacedRecording {
     static constexpr double kPause = 3.013;
 
@@ -70,16 +73,24 @@ struct PacedRecording {
     double soundJitter = 0;
     /// When the pause starts, if there is one.
     double pauseAt = 0;
+    /// On a busy machine: the preview misses one picture in so many, and the sound stalls for `soundStall` seconds
+    /// every ten and as the recording resumes, then comes all at once.
+    int missedPictureEvery = 0;
+    double soundStall = 0;
 
     struct Outcome {
         int64_t offered = 0;
         int64_t dropped = 0;
         int64_t skipped = 0;
-        /// How far the slots of the kept pictures moved against the times they show, in frames: the least and the
-        /// greatest of slot minus time, after the first second.
+        /// How far the slots of the kept pictures moved against the sound of the times they show, in frames: the least
+        /// and the greatest of slot minus the sound's place, after the first second, leaving out the pictures that
+        /// the rule needs to see that the preview missed one.
         double least = 1e9;
         double greatest = -1e9;
         double Moved() const { return greatest - least; }
+        /// The same on average, before a pause and after it.
+        double before = 0;
+        double after = 0;
     };
 
     Outcome Run() const
@@ -93,7 +104,25 @@ struct PacedRecording {
         int64_t blocks = 0;
         int64_t frames = 0;
         const auto soundArrival = [&](int64_t block) {
-            return double((block + 1) * kBlock) / 44100 + soundJitter * (1 + spread(random)) / 2;
+            const double taken = double((block + 1) * kBlock) / 44100;
+            // Every ten seconds, and as the recording resumes.
+            const double resumed = pauseAt + kPause;
+            const double stalledUntil =
+                (pauseAt > 0 && taken >= resumed && taken < resumed + 1 ? resumed : std::floor(taken / 10) * 10) +
+                soundStall;
+            return std::max(taken, taken > 1 && taken < stalledUntil ? stalledUntil : 0) +
+                   soundJitter * (1 + spread(random)) / 2;
+        };
+        SoundTimeline timeline;
+        /// The sound blocks kept, as when they were taken and where they lie in the recording, in seconds; the
+        /// pictures kept, as their times and slots.
+        std::vector<std::pair<double, double>> kept;
+        std::vector<std::pair<double, int64_t>> stamped;
+        /// Pictures since the preview last missed one: the rule takes a few to see that.
+        size_t sinceMissed = AvClock::kPlaceWindow;
+        const auto steady = [](double seconds) {
+            return SoundTimeline::Clock::time_point(
+                std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
         };
         double nextSound = soundArrival(0);
         double nextFrame = (double(frames) + phase) * framePeriod;
@@ -105,42 +134,73 @@ struct PacedRecording {
                      balance = clock.Balance(0)) {
                     clock.AudioFrames += balance.missingAudioFrames;
                     clock.AfterAudio(0);
+                    timeline.Restart();
+                    clock.AwaitPlaces(25 * CRecordWriter::kUnplacedSeconds);
                 }
             if (nextSound <= nextFrame) {
                 if (paused(nextSound)) {
                     nextSound = soundArrival(++blocks);
                     continue;
                 }
+                clock.AudioFrames += timeline.ResumeSilence(steady(nextSound), clock.AudioFrames + kBlock, 44100, 25);
+                kept.emplace_back(double(blocks * kBlock) / 44100, double(clock.AudioFrames) / 44100);
                 clock.AudioFrames += kBlock;
                 const int64_t before = clock.VideoFrameIndex;
                 clock.AfterAudio(0);
+                timeline.AfterSound(steady(nextSound), clock.AudioFrames, 44100);
+                if (timeline.Holds())
+                    clock.UnplacedDrops = 0;
                 outcome.skipped += clock.VideoFrameIndex - before;
                 nextSound = soundArrival(++blocks);
                 continue;
             }
-            if (paused(nextFrame)) {
+            const bool missed = missedPictureEvery > 0 && frames % missedPictureEvery == missedPictureEvery / 2;
+            if (paused(nextFrame) || missed) {
+                sinceMissed = missed ? 0 : sinceMissed;
                 nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
                 continue;
             }
             ++outcome.offered;
             const int64_t before = clock.VideoFrameIndex;
+            if (const std::optional<double> seconds = timeline.SecondsAt(steady(nextFrame)))
+                clock.NextFramePlace = *seconds * 25;
             if (clock.TakeVideoFrame()) {
                 outcome.skipped += clock.VideoFrameIndex - before;
-                const double at = (double(frames) + phase) * framePeriod;
-                const double shown = pauseAt > 0 && nextFrame >= pauseAt ? at - kPause : at;
-                if (shown > 1) {
-                    const double place = double(clock.VideoFrameIndex) - shown * 25;
-                    outcome.least = std::min(outcome.least, place);
-                    outcome.greatest = std::max(outcome.greatest, place);
-                }
+                if (++sinceMissed > AvClock::kPlaceWindow / 2)
+                    stamped.emplace_back((double(frames) + phase) * framePeriod, clock.VideoFrameIndex);
                 ++clock.VideoFrameIndex;
             }
             nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
         }
         outcome.dropped = clock.DroppedFrames;
+        // Each picture belongs where the sound taken at its time lies in the recording.
+        std::vector<double> beforePause;
+        std::vector<double> afterPause;
+        for (const auto& [at, slot] : stamped) {
+            const auto block = std::upper_bound(kept.begin(), kept.end(), std::pair{at, 1e9});
+            if (at < 1 || block == kept.begin())
+                continue;
+            const double place = double(slot) - (std::prev(block)->second + at - std::prev(block)->first) * 25;
+            outcome.least = std::min(outcome.least, place);
+            outcome.greatest = std::max(outcome.greatest, place);
+            (pauseAt > 0 && at > pauseAt ? afterPause : beforePause).push_back(place);
+        }
+        const auto average = [](const std::vector<double>& places) {
+            return places.empty() ? 0 : std::accumulate(places.begin(), places.end(), 0.0) / double(places.size());
+        };
+        outcome.before = average(beforePause);
+        outcome.after = average(afterPause);
         return outcome;
     }
 };
+
+/// The pictures that a recording may drop, or slots that it may skip, though the preview kept pace: pictures that
+/// come half a frame from two slots may move to the other once, either way, and a pause drops those that come before
+/// the sound's line holds again, a few blocks of sound after it resumes.
+int64_t Settling(double pauseAt)
+{
+    return pauseAt > 0 ? 8 : 4;
+}
 
 TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
 {
@@ -154,7 +214,38 @@ TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
                 const PacedRecording::Outcome outcome = recording.Run();
                 SCOPED_TRACE(testing::Message() << "phase " << recording.phase << ", jitter " << frameJitter
                                                 << " s and " << soundJitter << " s, pause at " << pauseAt << " s");
-                EXPECT_LE(outcome.dropped + outcome.skipped, 2);
+                EXPECT_LE(outcome.dropped + outcome.skipped, Settling(pauseAt));
+                EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+                // Across the pause the pictures keep their step, when the sound after it comes in time: it tells where
+                // the sound resumed.
+                if (pauseAt > 0 && soundJitter == 0) {
+                    EXPECT_NEAR(outcome.after, outcome.before, 0.1) << "the pause moved them";
+                }
+            }
+}
+
+TEST(AvClock, KeepsEachPictureInStepWhenABusyMachineDeliversLate)
+{
+    // A picture that the preview misses leaves its slot empty, and the next is not stamped a frame early; sound that
+    // comes late and then all at once moves no picture.
+    for (int tenth = 0; tenth < 10; ++tenth)
+        for (const auto& [missed, stall] : {std::pair{125, 0.0}, {0, 0.2}, {50, 0.3}})
+            for (const double pauseAt : {0.0, 30.0}) {
+                const PacedRecording recording{.phase = tenth / 10.0,
+                                               .frameJitter = 0.008,
+                                               .soundJitter = 0.015,
+                                               .pauseAt = pauseAt,
+                                               .missedPictureEvery = missed,
+                                               .soundStall = stall};
+                const PacedRecording::Outcome outcome = recording.Run();
+                SCOPED_TRACE(testing::Message()
+                             << "phase " << recording.phase << ", one picture in " << missed
+                             << " missed, sound stalled for " << stall << " s, pause at " << pauseAt << " s");
+                const int64_t missedPictures = missed > 0 ? 1500 / missed : 0;
+                // The pictures that come while the sound has not resumed are dropped, and their slots skipped.
+                const int64_t beforeSound = pauseAt > 0 ? int64_t(std::ceil(stall * 25)) : 0;
+                EXPECT_LE(outcome.dropped, Settling(pauseAt) + beforeSound);
+                EXPECT_LE(outcome.skipped, missedPictures + Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
             }
 }

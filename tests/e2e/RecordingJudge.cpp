@@ -139,7 +139,7 @@ std::vector<double> FramePsnr(const QString& file, const std::vector<QString>& r
     return best;
 }
 
-std::vector<double> FlashTimes(const QString& file)
+std::vector<double> FlashTimes(const QString& file, int leastPictures)
 {
     const std::vector<double> times = VideoFrameTimes(file);
     const QByteArray pixels = OutputOf({"ffmpeg", "-v", "error", "-i", file, "-map", "0:v", "-vf",
@@ -147,15 +147,19 @@ std::vector<double> FlashTimes(const QString& file)
                                         "-pix_fmt", "gray", "-vsync", "0", "-f", "rawvideo", "-"});
     const qsizetype area = qsizetype(kFlashProbe.width()) * kFlashProbe.height();
     std::vector<double> flashes;
-    bool wasBright = true;
-    for (qsizetype i = 0; i < std::min<qsizetype>(pixels.size() / area, qsizetype(times.size())); ++i) {
+    // The pictures of the flash so far, counted from a dark one; none while it has not started after one.
+    std::optional<int> run;
+    const qsizetype pictures = std::min<qsizetype>(pixels.size() / area, qsizetype(times.size()));
+    for (qsizetype i = 0; i < pictures; ++i) {
         int64_t sum = 0;
         for (qsizetype j = 0; j < area; ++j)
             sum += uint8_t(pixels[i * area + j]);
-        const bool bright = sum / area > kFlashBrightness;
-        if (bright && !wasBright)
-            flashes.push_back(times[size_t(i)]);
-        wasBright = bright;
+        if (sum / area <= kFlashBrightness) {
+            run = 0;
+            continue;
+        }
+        if (run && ++*run == leastPictures)
+            flashes.push_back(times[size_t(i + 1 - leastPictures)]);
     }
     return flashes;
 }

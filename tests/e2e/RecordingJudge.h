@@ -34,8 +34,9 @@ double BandLevel(const QString& file, double hertz);
 /// source, scaled to the recorded size.
 std::vector<double> FramePsnr(const QString& file, const std::vector<QString>& references, QSize size);
 
-/// The times at which the whole picture turns bright, and at which a tone of `hertz` starts, in the file's own time.
-std::vector<double> FlashTimes(const QString& file);
+/// The times at which the whole picture turns bright for at least `leastPictures` pictures in a row, and at which a
+/// tone of `hertz` starts, in the file's own time.
+std::vector<double> FlashTimes(const QString& file, int leastPictures = 1);
 std::vector<double> BeepTimes(const QString& file, double hertz);
 
 /// For each flash, how much later than the nearest beep it comes, in seconds.

@@ -35,6 +35,9 @@ int RecordSeconds()
     return std::max(10, qEnvironmentVariableIntValue("MELODRA_RECORD_SECONDS") ?: 61);
 }
 
+/// The pictures of each flash.
+constexpr int kFlashPictures = 3;
+
 /// Colour bars at the virtual camera's size, turning white for three frames every two seconds with a beep of 120 ms,
 /// for so long.
 QString FlashAndBeepClip(int seconds)
@@ -275,9 +278,13 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     EXPECT_EQ(poor, 0) << "of " << psnr.size() << " frames; the worst at "
                        << *std::min_element(psnr.begin(), psnr.end()) << " dB";
 
-    const std::vector<double> lags = FlashAfterBeep(FlashTimes(file), BeepTimes(file, kBeepHertz));
     // A flash every two seconds of the time that was recorded; the first and the last may be cut.
-    ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
+    ASSERT_GE(double(FlashTimes(file).size()), running / 2 - 2) << "flashes are missing";
+    // A flash is timed by its first picture only where all its pictures are there: a preview that falls behind on a
+    // busy machine may show only the last of them, late, and an encoder may dim the first; the flash did not start
+    // there.
+    const std::vector<double> lags = FlashAfterBeep(FlashTimes(file, kFlashPictures), BeepTimes(file, kBeepHertz));
+    ASSERT_GE(double(lags.size()), running / 4) << "few flashes have all their pictures";
     // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
     // on a clock of its own and any one flash may fall up to a frame late. Every flash stays within a frame and an
     // audio block of that.
@@ -302,9 +309,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     std::fprintf(
         stderr,
         "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
-        "by %.0f ms at most\n",
+        "by %.0f ms at most; in ms: %s\n",
         format.name, streams.seconds, streams.frames, 100 * streams.frames * streams.frameSeconds / streams.seconds,
-        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000);
+        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000, seen.c_str());
 }
 
 constexpr Format kFormats[] = {
