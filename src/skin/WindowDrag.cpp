@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QStyleHints>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
@@ -89,8 +88,8 @@ private:
         QWidget* window = m_bar.window();
         if (window->isFullScreen() || window->isMaximized())
             return;
-        if (window->windowHandle() && window->windowHandle()->startSystemMove())
-            return;
+        // The bar moves the window itself: the window manager's move, as the toolkit asks for it, starts from the
+        // window's corner, and so put that corner under the pointer.
         (new ManualDrag(m_bar, m_pressedAt))->Follow(pointer);
     }
 

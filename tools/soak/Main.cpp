@@ -445,8 +445,10 @@ int main(int argc, char** argv)
     // libraries are not ours to mend.
     // The libraries' own copies are not checked: Qt's parallel picture scaling alone would otherwise keep the
     // sanitizer busy for minutes with races that it then suppresses, and the window would seem to hang.
-    qputenv("TSAN_OPTIONS", "halt_on_error=0 report_signal_unsafe=0 exitcode=0 ignore_noninstrumented_modules=1");
-    qputenv("LSAN_OPTIONS", "exitcode=0");
+    // Options already set come last and win, so that a run can try the sanitizers' own memory settings.
+    qputenv("TSAN_OPTIONS", "halt_on_error=0 report_signal_unsafe=0 exitcode=0 ignore_noninstrumented_modules=1 " +
+                                qgetenv("TSAN_OPTIONS"));
+    qputenv("LSAN_OPTIONS", "exitcode=0 " + qgetenv("LSAN_OPTIONS"));
 
     const QStringList media = SoakMedia();
     const int port = FreeLocalPort();

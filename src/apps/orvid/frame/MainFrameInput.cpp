@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "skin/WindowDrag.h"
 
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -32,6 +33,15 @@ MouseInput ButtonInput(Qt::MouseButton button, QEvent::Type type)
     default:
         return MouseInput::None;
     }
+}
+
+/// Whether the widget is a docking bar of the window or lies in one, as the right bar's panes and the playlist do.
+bool IsInDockingBar(const QWidget* widget, const QWidget& window)
+{
+    for (; widget && widget != &window; widget = widget->parentWidget())
+        if (qobject_cast<const QDockWidget*>(widget))
+            return true;
+    return false;
 }
 
 bool AnyBindingOf(MouseInput input)
@@ -89,6 +99,10 @@ void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton b
 void CMainFrame::mousePressEvent(QMouseEvent* event)
 {
     m_pressMovesWindow = false;
+    // A press that a docking bar's pane leaves unhandled travels on to here; it is the bar's, and dragging a pane's
+    // background must not carry the window away.
+    if (IsInDockingBar(childAt(event->position().toPoint()), *this))
+        return;
     OnVideoMouse(event->type(), event->position().toPoint(), event->button());
     // Dragging the picture moves the window, once the pointer really moves with the button held: a move begun at the
     // press would, for a click whose release came first, follow the pointer with no button down.

@@ -589,6 +589,28 @@ TEST_F(MainWindow, BringsDockingBarsBackWhereTheyWereLeft)
     EXPECT_FALSE(after[2]->isVisibleTo(&*frame));
 }
 
+TEST_F(MainWindow, StaysPutWhenADragStartsOnTheRightBar)
+{
+    // A press that the bar's pane leaves unhandled travels on up to the window, and so does the move that follows.
+    ASSERT_NE(frame->RightBar(), nullptr);
+    QWidget& pane = frame->RightBar()->TaskView();
+    ASSERT_TRUE(pane.isVisible());
+    const QPoint origin = frame->pos();
+    const QPoint pressedAt(pane.width() / 2, pane.height() - 10);
+    const QPoint pressedOnScreen = pane.mapToGlobal(pressedAt);
+    const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons held) {
+        const QPoint onScreen = pressedOnScreen + offset;
+        QMouseEvent event(type, pane.mapFromGlobal(QPointF(onScreen)), onScreen,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &event);
+    };
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, {-200, -150}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {-200, -150}, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->pos(), origin);
+}
+
 TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
 {
     const QString clip = FfmpegFixture("short.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -f lavfi -i sine=f=440 "
