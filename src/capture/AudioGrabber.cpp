@@ -134,8 +134,10 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
         correction = lag - m_late;
     else if (typical < 0)
         correction = typical - m_spare;
+    // Sound that came late after a stall waits as a backlog in every block after it; what the bursts themselves
+    // explain is only how far the spare swings. The rest came, and is forgotten, so that the backlog is lag again.
     if (!std::exchange(m_missedInWindow, false))
-        m_late = std::clamp<ptrdiff_t>(most, 0, m_late);
+        m_late = std::clamp<ptrdiff_t>(most - least + m_kept, 0, m_late);
     return correction - correction % m_frameBytes;
 }
 

@@ -56,8 +56,8 @@ public:
     /// system's sound now (positive), or to play again (negative).
     ///
     /// The sound that a block went without is still on its way, and it is played that much later rather than lost:
-    /// the spare that it makes when it comes is not lag. What of it never waits within a window with no such block has
-    /// stopped coming, and is forgotten.
+    /// the spare that it makes when it comes is not lag. In a window with no such block, what the swing of the spares
+    /// does not explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
     ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare, size_t missing = 0);
 
 private:
