@@ -259,6 +259,7 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     m_loopback = pa_simple_new(nullptr, "Melodra", PA_STREAM_RECORD, kMonitorOfDefaultOutput, "System mix", &spec,
                                nullptr, &attributes, &error);
     m_loopbackOpen = m_loopback != nullptr;
+    m_systemMixGone = false;
     if (m_loopbackOpen) {
         m_stop = false;
         m_loopbackQueue.emplace(m_loopbackRate, m_loopbackChannels);
@@ -291,7 +292,8 @@ void CAudioGrabberIPTransformFilter::CaptureLoopback()
     while (m_loopbackRunning && !m_stop) {
         int error = 0;
         if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0) {
-            // The microphone no longer waits for it.
+            // The microphone no longer waits for it, and is heard even where it was muted.
+            m_systemMixGone = true;
             m_loopbackRunning = false;
             m_loopbackArrived.notify_all();
             if (!m_stop && m_loopbackLost)
@@ -432,7 +434,7 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         return S_OK;
     }
     Bytes chunk = TakeLoopback(microphone.size());
-    if (m_systemOnly) {
+    if (m_systemOnly && !m_systemMixGone) {
         // The microphone's block sets the time even when it is not heard: what the monitor did not deliver in
         // time is silence.
         chunk.resize(microphone.size(), 0);

@@ -166,6 +166,8 @@ private:
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_loopbackOpen = false;
     std::atomic<bool> m_loopbackRunning = false;
+    /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
+    std::atomic<bool> m_systemMixGone = false;
     void* m_loopback = nullptr;
     std::thread m_loopbackThread;
     std::function<void()> m_loopbackLost;

@@ -321,32 +321,37 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
-    bool microphoneLost = false;
-    bool systemMixLost = false;
-    WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(
-        StartRecordAudioCapture(
-            format, "default", true, false, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
-        &format);
-    const Recorded recorded = RecordPictures(product, format, "mixlost.flv", 100, [&](int picture) {
-        if (picture == 25)
-            server.EndRecordingsFrom("out.monitor");
-        QCoreApplication::processEvents();
-    });
-    EXPECT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return systemMixLost;
-    }));
-    EXPECT_FALSE(microphoneLost);
-    EXPECT_TRUE(IsRecordAudioCaptureRunning());
-    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    StopRecordAudioCapture();
+    // Mixed, and with the microphone muted: either way the microphone is what is heard after the loss.
+    for (const bool systemOnly : {false, true}) {
+        SCOPED_TRACE(systemOnly ? "system only" : "both");
+        bool microphoneLost = false;
+        bool systemMixLost = false;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(StartRecordAudioCapture(
+                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
+                      [&] { systemMixLost = true; }),
+                  &format);
+        const Recorded recorded =
+            RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
+                if (picture == 25)
+                    server.EndRecordingsFrom("out.monitor");
+                QCoreApplication::processEvents();
+            });
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return systemMixLost;
+        }));
+        EXPECT_FALSE(microphoneLost);
+        EXPECT_TRUE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+        StopRecordAudioCapture();
 
-    // The microphone's sound goes on to the end, and its clock with it.
-    const Decoded decoded = Decode(recorded.path);
-    EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
-    ExpectToneAlone(decoded, 440, 1000, 3, 4);
+        // The microphone's sound goes on to the end, and its clock with it.
+        const Decoded decoded = Decode(recorded.path);
+        EXPECT_EQ(decoded.errors, "");
+        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+        ExpectToneAlone(decoded, 440, 1000, 3, 4);
+    }
 }
 
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
