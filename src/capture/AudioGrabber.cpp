@@ -155,7 +155,7 @@ void LoopbackQueue::Append(ByteSpan piece)
     if (m_buffer.size() + piece.size() > m_limit)
         m_buffer.clear();
     ::Append(m_buffer, piece);
-    m_stalled = false;
+    m_stalled = m_stalled && m_buffer.size() < m_stalledBlock;
 }
 
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
@@ -319,7 +319,7 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     if (m_loopbackQueue->ShouldWait(bytes) && m_loopbackRunning && !m_stop &&
         !m_loopbackArrived.wait_for(lock, kLoopbackWait,
                                     [&] { return m_loopbackQueue->Size() >= bytes || m_stop || !m_loopbackRunning; }))
-        m_loopbackQueue->MarkStalled();
+        m_loopbackQueue->MarkStalled(bytes);
     return m_loopbackQueue->Take(bytes, arrived);
 }
 

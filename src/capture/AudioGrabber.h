@@ -86,9 +86,15 @@ public:
     void Append(ByteSpan piece);
     size_t Size() const { return m_buffer.size(); }
     /// Whether a block of the microphone should wait for the system's sound to reach `bytes`: not when it is there,
-    /// and not while the monitor is stalled (a wait ran out, and nothing has come since).
+    /// and not while the monitor is stalled.
     bool ShouldWait(size_t bytes) const { return m_buffer.size() < bytes && !m_stalled; }
-    void MarkStalled() { m_stalled = true; }
+    /// A wait for a block of `block` bytes ran out. The monitor counts as stalled until that much is waiting: one
+    /// that trickles would else hold every block back for a whole wait.
+    void MarkStalled(size_t block)
+    {
+        m_stalled = true;
+        m_stalledBlock = block;
+    }
     /// Up to `bytes` of the system's sound for a block of the microphone that came when `arrived` bytes were waiting.
     /// Corrects the drift, fading its joins.
     Bytes Take(size_t bytes, size_t arrived);
@@ -99,6 +105,7 @@ private:
     Bytes m_buffer;
     LoopbackDrift m_drift;
     bool m_stalled = false;
+    size_t m_stalledBlock = 0;
 };
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix

@@ -124,7 +124,7 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
             }
             if (queue.Size() < bytes) {
                 now = until;
-                queue.MarkStalled();
+                queue.MarkStalled(bytes);
             }
         }
         const Bytes chunk = queue.Take(bytes, arrived);
@@ -206,14 +206,21 @@ TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOut)
 {
     LoopbackQueue queue(44100, 2);
     EXPECT_TRUE(queue.ShouldWait(4096));
-    queue.MarkStalled();
+    queue.MarkStalled(4096);
     EXPECT_FALSE(queue.ShouldWait(4096));
     queue.Append(Bytes(2048, 1));
-    EXPECT_TRUE(queue.ShouldWait(4096));
     EXPECT_FALSE(queue.ShouldWait(2048));
     // What is missing after the wait is missing: the block gets what there is, and nothing is made up.
     EXPECT_EQ(queue.Take(4096, 2048), Bytes(2048, 1));
     EXPECT_EQ(queue.Size(), 0u);
+
+    // A monitor that trickles holds no block back once a wait has run out: blocks wait again only once a whole block
+    // of the system's sound has come.
+    queue.Append(Bytes(2048, 1));
+    EXPECT_FALSE(queue.ShouldWait(4096));
+    queue.Append(Bytes(2048, 1));
+    queue.Take(4096, 4096);
+    EXPECT_TRUE(queue.ShouldWait(4096));
 }
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)
