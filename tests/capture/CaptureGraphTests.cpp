@@ -356,10 +356,25 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
 
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
+    // One that the system lists but that will not open fails only as its graph runs, with the system mix started:
+    // a start that fails leaves nothing behind, neither a graph nor a stream from the sound server.
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
+        return std::vector<FilterRegistration>{
+            {.clsid = CAudioCaptureFilter::kClsid,
+             .name = "Broken microphone",
+             .category = CLSID_AudioInputDeviceCategory,
+             .instance = "Broken microphone",
+             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }}};
+    });
     WAVEFORMATEX format = DefaultWaveFormat();
-    EXPECT_EQ(StartRecordAudioCapture(format, "No such microphone", false, false, false), nullptr);
+    for (const char* device : {"No such microphone", "Broken microphone"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(StartRecordAudioCapture(format, device, true, false, false), nullptr);
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    }
+    RegisterAudioCaptureDevices();
     StopRecordAudioCapture();
-    EXPECT_FALSE(IsRecordAudioCaptureRunning());
     // Stopping what never started does nothing.
     StopScreenAudioCapture();
 
