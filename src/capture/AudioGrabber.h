@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -128,8 +129,8 @@ public:
     /// Whether the sound server's default source is the monitor of its default output, so that a microphone that
     /// takes the default source hears the system mix itself. False without a server.
     static bool DefaultSourceIsSystemMix();
-    /// Starts taking the system mix, when it opened. `lost` runs on the system mix's thread when the sound server stops
-    /// delivering it; the microphone then goes on alone.
+    /// Starts taking the system mix, when it opened. `lost` runs on the sound library's thread when the sound server
+    /// stops delivering it; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
@@ -154,9 +155,13 @@ private:
     HRESULT CompleteConnect(PinDirection direction, IPin& peer) override;
     HRESULT TransformInPlace(IMediaSample& sample) override;
 
+    class MonitorStream;
+
     bool OpenLoopback(int channels);
     void CloseLoopback();
-    void CaptureLoopback();
+    /// On the sound library's thread: a piece of the system mix came, or the server stopped delivering it.
+    void TakeMonitorPiece(ByteSpan piece);
+    void OnMonitorEnded();
     /// Up to `bytes` of the system's sound.
     Bytes TakeLoopback(size_t bytes);
     void DeliverAudio(ByteSpan pcm);
@@ -175,8 +180,7 @@ private:
     std::atomic<bool> m_loopbackRunning = false;
     /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
     std::atomic<bool> m_systemMixGone = false;
-    void* m_loopback = nullptr;
-    std::thread m_loopbackThread;
+    std::unique_ptr<MonitorStream> m_monitor;
     std::function<void()> m_loopbackLost;
     CCritSec m_loopbackLock;
     std::condition_variable_any m_loopbackArrived;

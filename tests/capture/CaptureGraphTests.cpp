@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <csignal>
 #include <cstring>
+#include <future>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -68,6 +70,8 @@ public:
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
         m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
     }
+
+    pid_t Id() const { return m_server->Id(); }
 
     /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
     void EndRecordingsFrom(const QString& source)
@@ -352,6 +356,21 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
         ExpectToneAlone(decoded, 440, 1000, 3, 4);
     }
+}
+
+TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
+{
+    auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+    WAVEFORMATEX format = DefaultWaveFormat();
+    grabber->Configure(format, true, false, false, RecorderSlotId::Record, {});
+    ASSERT_TRUE(grabber->HasLoopback());
+    grabber->StartLoopback();
+    // The server keeps its connections but answers nothing, as a hung one does.
+    kill(server.Id(), SIGSTOP);
+    auto closing = std::async(std::launch::async, [&] { grabber = nullptr; });
+    const std::future_status closed = closing.wait_for(5s);
+    kill(server.Id(), SIGCONT);
+    EXPECT_EQ(closed, std::future_status::ready);
 }
 
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
