@@ -8,8 +8,10 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
+#include <mutex>
 #include <string>
 
 namespace {
@@ -38,12 +40,7 @@ std::span<const int16_t> Samples(ByteSpan bytes)
     return {reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / 2};
 }
 
-pa_simple* AsStream(void* stream)
-{
-    return static_cast<pa_simple*>(stream);
-}
-
-/// The longest that asking the sound server for its defaults may take.
+/// The longest that asking the sound server for its defaults, or opening its monitor, may take.
 constexpr auto kServerAnswerWait = std::chrono::seconds(2);
 
 /// Runs the loop until `done` holds or the wait is over. False when it is over.
@@ -105,6 +102,178 @@ std::optional<ServerDefaults> AskServerDefaults()
 
 } // namespace
 
+/// The monitor of the sound server's default output, read on the sound library's own thread, which only ever polls:
+/// nothing here waits for the server without a deadline, so a server that stops answering holds up no stop.
+class CAudioGrabberIPTransformFilter::MonitorStream {
+public:
+    using PieceSink = std::function<void(ByteSpan)>;
+
+    /// Calls `piece` with each piece of `pieceBytes`, and `ended` once when the server stops delivering; both on the
+    /// sound library's thread.
+    MonitorStream(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece, std::function<void()> ended)
+        : m_piece(pieceBytes), m_onPiece(std::move(piece)), m_onEnded(std::move(ended))
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Melodra");
+        if (!m_context)
+            return;
+        pa_context_set_state_callback(m_context, &MonitorStream::OnContextState, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(m_loop) < 0)
+            return;
+        m_looping = true;
+        const auto deadline = std::chrono::steady_clock::now() + kServerAnswerWait;
+        if (!AwaitSettled(deadline, [this] { return Settled(pa_context_state_t(m_contextState.load())); }) ||
+            m_contextState != PA_CONTEXT_READY)
+            return;
+        const bool connected = WithLoop([&] {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, uint8_t(channels)};
+            m_stream = pa_stream_new(m_context, "System mix", &spec, nullptr);
+            if (!m_stream)
+                return false;
+            pa_stream_set_state_callback(m_stream, &MonitorStream::OnStreamState, this);
+            pa_stream_set_read_callback(m_stream, &MonitorStream::OnReadable, this);
+            const uint32_t none = uint32_t(-1);
+            const pa_buffer_attr attributes{none, none, none, none, uint32_t(pieceBytes)};
+            return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &attributes, PA_STREAM_ADJUST_LATENCY) >=
+                   0;
+        });
+        m_open = connected &&
+                 AwaitSettled(deadline, [this] { return StreamSettled(pa_stream_state_t(m_streamState.load())); }) &&
+                 m_streamState == PA_STREAM_READY;
+    }
+
+    MonitorStream(const MonitorStream&) = delete;
+
+    ~MonitorStream()
+    {
+        if (!m_loop)
+            return;
+        WithLoop([this] {
+            if (m_stream) {
+                pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+                pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+                pa_stream_disconnect(m_stream);
+                pa_stream_unref(m_stream);
+            }
+            if (m_context) {
+                pa_context_set_state_callback(m_context, nullptr, nullptr);
+                pa_context_disconnect(m_context);
+                pa_context_unref(m_context);
+            }
+            return 0;
+        });
+        if (m_looping)
+            pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+    bool IsOpen() const { return m_open; }
+
+private:
+    static bool Settled(pa_context_state_t state) { return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state); }
+    static bool StreamSettled(pa_stream_state_t state) { return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state); }
+
+    /// Runs `call` with the sound library's thread held off.
+    template <class Call>
+    auto WithLoop(const Call& call) -> decltype(call())
+    {
+        if (m_looping)
+            pa_threaded_mainloop_lock(m_loop);
+        auto result = call();
+        if (m_looping)
+            pa_threaded_mainloop_unlock(m_loop);
+        return result;
+    }
+
+    /// Waits until `settled` holds, or the deadline passes. False then.
+    template <class Test>
+    bool AwaitSettled(std::chrono::steady_clock::time_point deadline, const Test& settled)
+    {
+        std::unique_lock lock(m_changeLock);
+        return m_changed.wait_until(lock, deadline, settled);
+    }
+
+    /// On the library's thread, which holds its own lock: so the waiter never takes that lock. A state that is not
+    /// good ends the stream.
+    void Changed(std::atomic<int>& into, int state, bool good)
+    {
+        if (!good)
+            End();
+        {
+            std::lock_guard lock(m_changeLock);
+            into = state;
+        }
+        m_changed.notify_all();
+    }
+
+    static void OnContextState(pa_context* context, void* self)
+    {
+        auto& monitor = *static_cast<MonitorStream*>(self);
+        const pa_context_state_t state = pa_context_get_state(context);
+        monitor.Changed(monitor.m_contextState, state, PA_CONTEXT_IS_GOOD(state));
+    }
+
+    static void OnStreamState(pa_stream* stream, void* self)
+    {
+        auto& monitor = *static_cast<MonitorStream*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        monitor.Changed(monitor.m_streamState, state, PA_STREAM_IS_GOOD(state));
+    }
+
+    /// Hands the sound on in whole pieces; a hole in the stream is skipped.
+    static void OnReadable(pa_stream* stream, size_t, void* self)
+    {
+        auto& monitor = *static_cast<MonitorStream*>(self);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
+            if (data)
+                monitor.Gather({static_cast<const uint8_t*>(data), bytes});
+            pa_stream_drop(stream);
+        }
+    }
+
+    void Gather(ByteSpan sound)
+    {
+        while (!sound.empty()) {
+            const size_t taken = std::min(sound.size(), m_piece.size() - m_filled);
+            std::copy_n(sound.begin(), taken, m_piece.begin() + ptrdiff_t(m_filled));
+            m_filled += taken;
+            sound = sound.subspan(taken);
+            if (m_filled == m_piece.size()) {
+                m_onPiece(m_piece);
+                m_filled = 0;
+            }
+        }
+    }
+
+    void End()
+    {
+        if (m_open && !std::exchange(m_ended, true) && m_onEnded)
+            m_onEnded();
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    bool m_looping = false;
+    /// Set once the stream is ready; read by the library's thread after that.
+    std::atomic<bool> m_open = false;
+    bool m_ended = false;
+    /// What the library last said of the connection and the stream.
+    std::atomic<int> m_contextState = PA_CONTEXT_UNCONNECTED;
+    std::atomic<int> m_streamState = PA_STREAM_UNCONNECTED;
+    Bytes m_piece;
+    size_t m_filled = 0;
+    PieceSink m_onPiece;
+    std::function<void()> m_onEnded;
+    std::mutex m_changeLock;
+    std::condition_variable m_changed;
+};
+
 LoopbackDrift::LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareBytes, size_t frameBytes)
     : m_window(windowBytes),
       m_kept(ptrdiff_t(keptBytes)),
@@ -134,8 +303,10 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
         correction = lag - m_late;
     else if (typical < 0)
         correction = typical - m_spare;
+    // Sound that came late after a stall waits as a backlog in every block after it; what the bursts themselves
+    // explain is only how far the spare swings. The rest came, and is forgotten, so that the backlog is lag again.
     if (!std::exchange(m_missedInWindow, false))
-        m_late = std::clamp<ptrdiff_t>(most, 0, m_late);
+        m_late = std::clamp<ptrdiff_t>(most - least + m_kept, 0, m_late);
     return correction - correction % m_frameBytes;
 }
 
@@ -153,7 +324,7 @@ void LoopbackQueue::Append(ByteSpan piece)
     if (m_buffer.size() + piece.size() > m_limit)
         m_buffer.clear();
     ::Append(m_buffer, piece);
-    m_stalled = false;
+    m_stalled = m_stalled && m_buffer.size() < m_stalledBlock;
 }
 
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
@@ -250,60 +421,51 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
 {
     CloseLoopback();
     m_loopbackChannels = uint16_t(channels);
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, m_loopbackRate, uint8_t(channels)};
-    const uint32_t fragment = uint32_t(LoopbackQueue::kPieceFrames * size_t(channels) * 2);
-    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
-    int error = 0;
-    m_loopback = pa_simple_new(nullptr, "Melodra", PA_STREAM_RECORD, kMonitorOfDefaultOutput, "System mix", &spec,
-                               nullptr, &attributes, &error);
-    m_loopbackOpen = m_loopback != nullptr;
-    if (m_loopbackOpen) {
-        m_stop = false;
-        m_loopbackQueue.emplace(m_loopbackRate, m_loopbackChannels);
-    }
+    m_systemMixGone = false;
+    m_stop = false;
+    m_loopbackQueue.emplace(m_loopbackRate, m_loopbackChannels);
+    m_monitor = std::make_unique<MonitorStream>(
+        m_loopbackRate, m_loopbackChannels, LoopbackQueue::kPieceFrames * size_t(channels) * 2,
+        [this](ByteSpan piece) { TakeMonitorPiece(piece); }, [this] { OnMonitorEnded(); });
+    m_loopbackOpen = m_monitor->IsOpen();
+    if (!m_loopbackOpen)
+        m_monitor.reset();
     return m_loopbackOpen;
 }
 
 void CAudioGrabberIPTransformFilter::StartLoopback(std::function<void()> lost)
 {
-    if (m_loopbackOpen && !m_loopbackThread.joinable()) {
+    if (m_loopbackOpen && !m_loopbackRunning && !m_systemMixGone) {
         m_loopbackLost = std::move(lost);
         m_loopbackRunning = true;
-        m_loopbackThread = std::thread([this] { CaptureLoopback(); });
     }
 }
 
 void CAudioGrabberIPTransformFilter::CloseLoopback()
 {
     m_loopbackRunning = false;
-    if (m_loopbackThread.joinable())
-        m_loopbackThread.join();
-    if (m_loopback)
-        pa_simple_free(AsStream(std::exchange(m_loopback, nullptr)));
+    m_monitor.reset();
     m_loopbackOpen = false;
 }
 
-void CAudioGrabberIPTransformFilter::CaptureLoopback()
+void CAudioGrabberIPTransformFilter::TakeMonitorPiece(ByteSpan piece)
 {
-    Bytes piece(LoopbackQueue::kPieceFrames * m_loopbackChannels * 2);
-    while (m_loopbackRunning && !m_stop) {
-        int error = 0;
-        if (pa_simple_read(AsStream(m_loopback), piece.data(), piece.size(), &error) < 0) {
-            // The microphone no longer waits for it.
-            m_loopbackRunning = false;
-            m_loopbackArrived.notify_all();
-            if (!m_stop && m_loopbackLost)
-                m_loopbackLost();
-            break;
-        }
-        if (State() != FilterState::Running)
-            continue;
-        std::unique_lock lock(m_loopbackLock);
-        m_loopbackQueue->Append(piece);
-        lock.unlock();
-        m_loopbackArrived.notify_all();
-    }
+    if (!m_loopbackRunning || m_stop || State() != FilterState::Running)
+        return;
+    std::unique_lock lock(m_loopbackLock);
+    m_loopbackQueue->Append(piece);
+    lock.unlock();
     m_loopbackArrived.notify_all();
+}
+
+void CAudioGrabberIPTransformFilter::OnMonitorEnded()
+{
+    // The microphone no longer waits for it, and is heard even where it was muted.
+    m_systemMixGone = true;
+    const bool wasRunning = m_loopbackRunning.exchange(false);
+    m_loopbackArrived.notify_all();
+    if (wasRunning && !m_stop && m_loopbackLost)
+        m_loopbackLost();
 }
 
 Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
@@ -315,7 +477,7 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     if (m_loopbackQueue->ShouldWait(bytes) && m_loopbackRunning && !m_stop &&
         !m_loopbackArrived.wait_for(lock, kLoopbackWait,
                                     [&] { return m_loopbackQueue->Size() >= bytes || m_stop || !m_loopbackRunning; }))
-        m_loopbackQueue->MarkStalled();
+        m_loopbackQueue->MarkStalled(bytes);
     return m_loopbackQueue->Take(bytes, arrived);
 }
 
@@ -430,7 +592,7 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         return S_OK;
     }
     Bytes chunk = TakeLoopback(microphone.size());
-    if (m_systemOnly) {
+    if (m_systemOnly && !m_systemMixGone) {
         // The microphone's block sets the time even when it is not heard: what the monitor did not deliver in
         // time is silence.
         chunk.resize(microphone.size(), 0);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -56,8 +57,8 @@ public:
     /// system's sound now (positive), or to play again (negative).
     ///
     /// The sound that a block went without is still on its way, and it is played that much later rather than lost:
-    /// the spare that it makes when it comes is not lag. What of it never waits within a window with no such block has
-    /// stopped coming, and is forgotten.
+    /// the spare that it makes when it comes is not lag. In a window with no such block, what the swing of the spares
+    /// does not explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
     ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare, size_t missing = 0);
 
 private:
@@ -86,9 +87,15 @@ public:
     void Append(ByteSpan piece);
     size_t Size() const { return m_buffer.size(); }
     /// Whether a block of the microphone should wait for the system's sound to reach `bytes`: not when it is there,
-    /// and not while the monitor is stalled (a wait ran out, and nothing has come since).
+    /// and not while the monitor is stalled.
     bool ShouldWait(size_t bytes) const { return m_buffer.size() < bytes && !m_stalled; }
-    void MarkStalled() { m_stalled = true; }
+    /// A wait for a block of `block` bytes ran out. The monitor counts as stalled until that much is waiting: one
+    /// that trickles would else hold every block back for a whole wait.
+    void MarkStalled(size_t block)
+    {
+        m_stalled = true;
+        m_stalledBlock = block;
+    }
     /// Up to `bytes` of the system's sound for a block of the microphone that came when `arrived` bytes were waiting.
     /// Corrects the drift, fading its joins.
     Bytes Take(size_t bytes, size_t arrived);
@@ -99,6 +106,7 @@ private:
     Bytes m_buffer;
     LoopbackDrift m_drift;
     bool m_stalled = false;
+    size_t m_stalledBlock = 0;
 };
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix
@@ -121,8 +129,8 @@ public:
     /// Whether the sound server's default source is the monitor of its default output, so that a microphone that
     /// takes the default source hears the system mix itself. False without a server.
     static bool DefaultSourceIsSystemMix();
-    /// Starts taking the system mix, when it opened. `lost` runs on the system mix's thread when the sound server stops
-    /// delivering it; the microphone then goes on alone.
+    /// Starts taking the system mix, when it opened. `lost` runs on the sound library's thread when the sound server
+    /// stops delivering it; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
@@ -147,9 +155,13 @@ private:
     HRESULT CompleteConnect(PinDirection direction, IPin& peer) override;
     HRESULT TransformInPlace(IMediaSample& sample) override;
 
+    class MonitorStream;
+
     bool OpenLoopback(int channels);
     void CloseLoopback();
-    void CaptureLoopback();
+    /// On the sound library's thread: a piece of the system mix came, or the server stopped delivering it.
+    void TakeMonitorPiece(ByteSpan piece);
+    void OnMonitorEnded();
     /// Up to `bytes` of the system's sound.
     Bytes TakeLoopback(size_t bytes);
     void DeliverAudio(ByteSpan pcm);
@@ -166,8 +178,9 @@ private:
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_loopbackOpen = false;
     std::atomic<bool> m_loopbackRunning = false;
-    void* m_loopback = nullptr;
-    std::thread m_loopbackThread;
+    /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
+    std::atomic<bool> m_systemMixGone = false;
+    std::unique_ptr<MonitorStream> m_monitor;
     std::function<void()> m_loopbackLost;
     CCritSec m_loopbackLock;
     std::condition_variable_any m_loopbackArrived;

@@ -8,6 +8,7 @@
 #include "util/Trace.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -74,6 +75,12 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
                            CaptureLost systemMixLost)
 {
     ReleaseCaptureContext(context);
+    // A start that fails leaves nothing running: no graph, no device watch and no stream of the system mix.
+    bool started = false;
+    const auto releaseUnlessStarted = qScopeGuard([&] {
+        if (!started)
+            ReleaseCaptureContext(context);
+    });
     if (Failed(CreateCaptureContext(context)))
         return nullptr;
     IGraphBuilder& graph = *context.pGB;
@@ -110,6 +117,7 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
     if (Failed(context.pMC->Run()) || context.pMC->GetState(std::chrono::seconds(5)).state != FilterState::Running)
         return nullptr;
     context.playing = true;
+    started = true;
     return &format;
 }
 

@@ -43,6 +43,7 @@ CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRat
     const bool existed = QFileInfo::exists(format.path);
     m_writer = MakeRecordingWriter(format);
     m_failed = m_writer->Failed();
+    m_awaitsPicture = m_writer->AwaitsPicture();
     // A recording that could not start leaves no file behind: its header alone would show in the list as a recording.
     if (m_failed) {
         m_writer->Finish();
@@ -103,8 +104,7 @@ int64_t CRecordWriter::VideoFrameIndex() const
 
 bool CRecordWriter::AwaitsPicture() const
 {
-    CAutoLock lock(m_lock);
-    return m_writer->AwaitsPicture();
+    return m_awaitsPicture;
 }
 
 int64_t CRecordWriter::DroppedFrames() const
@@ -138,11 +138,32 @@ void CRecordWriter::Queue(Job job)
     m_queueChanged.notify_all();
 }
 
+void CRecordWriter::HoldForRoom()
+{
+    std::lock_guard lock(m_queueLock);
+    ++m_roomWaiters;
+}
+
+bool CRecordWriter::AwaitRoom()
+{
+    std::unique_lock lock(m_queueLock);
+    m_queueChanged.wait(lock, [this] { return m_queuedFrames < kQueuedFrames || m_closing; });
+    --m_roomWaiters;
+    // Under the lock: once `Finish` sees no waiter, the recorder may go.
+    m_queueChanged.notify_all();
+    return !m_closing;
+}
+
 void CRecordWriter::WriteVideoFrame(ConstFrame frame)
+{
+    WriteVideoFrame(frame, SoundTimeline::Clock::now());
+}
+
+void CRecordWriter::WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time_point at)
 {
     if (!m_format.HasVideo() || frame.width <= 0 || frame.height <= 0)
         return;
-    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .width = frame.width, .height = frame.height};
+    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .at = at, .width = frame.width, .height = frame.height};
     const size_t rowBytes = size_t(frame.width) * 4;
     job.pitch = int(rowBytes);
     job.data.resize(rowBytes * size_t(frame.height));
@@ -220,6 +241,7 @@ void CRecordWriter::Publish()
     m_videoFrameIndex = m_writer->Clock().VideoFrameIndex;
     m_droppedFrames = m_writer->Clock().DroppedFrames;
     m_failed = m_writer->Failed();
+    m_awaitsPicture = m_writer->AwaitsPicture();
 }
 
 CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
@@ -317,10 +339,11 @@ std::optional<AvBalance> CRecordWriter::GetAvBalance()
 std::optional<QString> CRecordWriter::Finish()
 {
     {
-        std::lock_guard lock(m_queueLock);
+        std::unique_lock lock(m_queueLock);
         m_closing = true;
+        m_queueChanged.notify_all();
+        m_queueChanged.wait(lock, [this] { return m_roomWaiters == 0; });
     }
-    m_queueChanged.notify_all();
     if (m_encoder.joinable() && m_encoder.get_id() != std::this_thread::get_id())
         m_encoder.join();
     FailureReport report;

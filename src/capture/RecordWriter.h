@@ -43,6 +43,8 @@ public:
     /// A 32-bit bottom-up frame of the recording's size; ignored without video. Waits only while the encoder is
     /// `kQueuedFrames` frames behind.
     void WriteVideoFrame(ConstFrame frame) override;
+    /// The same, for a frame that came at `at` and may have waited since.
+    void WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time_point at);
     /// A picture of any size and format, scaled to the recording's.
     void WriteBitmapFrame(const QImage& image);
     /// Interleaved PCM of the recording's format; ignored without sound.
@@ -75,8 +77,13 @@ public:
     static constexpr int kUnplacedSeconds = 1;
     /// Frames that may wait for the encoder before a producer does.
     static constexpr int kQueuedFrames = 8;
+    /// For a producer that calls under a lock of its own, which others need: it waits for room without that lock.
+    /// `HoldForRoom` is called under the lock, while the recorder surely lives, and `AwaitRoom` after releasing it;
+    /// `Finish` waits until such a producer has left. False when the recording is closing.
+    void HoldForRoom();
+    bool AwaitRoom();
 
-    /// Whether nothing is recorded, not even the sound, until a picture comes.
+    /// Whether nothing is recorded, not even the sound, until a picture comes, as of the last job written.
     bool AwaitsPicture() const;
 
 private:
@@ -133,9 +140,11 @@ private:
     bool m_encoding = false;
     bool m_closing = false;
     int64_t m_frameCounter = 0;
+    int m_roomWaiters = 0;
 
     /// What the encoding thread last saw, for readers that must not wait for it.
     std::atomic<bool> m_failed = false;
+    std::atomic<bool> m_awaitsPicture = false;
     std::atomic<int64_t> m_videoFrameIndex = 0;
     std::atomic<int64_t> m_droppedFrames = 0;
     std::thread m_encoder;

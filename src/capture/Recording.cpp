@@ -59,10 +59,27 @@ bool IsRecording(RecorderSlot& slot)
 
 void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame)
 {
-    CAutoLock lock(slot.lock);
-    if (!slot.state.IsRecording() || !slot.writer)
+    // A frame may wait for the encoder; it waits without the slot's lock, which the sound's thread needs meanwhile,
+    // and keeps the time that it came.
+    const auto at = SoundTimeline::Clock::now();
+    CRecordWriter* recorder = nullptr;
+    {
+        CAutoLock lock(slot.lock);
+        if (!slot.state.IsRecording() || !slot.writer)
+            return;
+        recorder = RecorderIn(slot);
+        if (recorder)
+            recorder->HoldForRoom();
+    }
+    if (recorder && !recorder->AwaitRoom())
         return;
-    slot.writer->WriteVideoFrame(frame);
+    CAutoLock lock(slot.lock);
+    if (!slot.state.IsRecording() || !slot.writer || (recorder && slot.writer.get() != recorder))
+        return;
+    if (recorder)
+        recorder->WriteVideoFrame(frame, at);
+    else
+        slot.writer->WriteVideoFrame(frame);
     StopOnFailure(slot);
 }
 

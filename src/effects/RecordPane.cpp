@@ -577,7 +577,7 @@ bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
             if (pane)
                 pane->OnSystemMixLost();
         });
-    m_audioGraphRunning = true;
+    m_audioGraphRunning = captured != nullptr;
     if (!captured || captured->nChannels == 0)
         return false;
     format.sampleRate = int(captured->nSamplesPerSec);

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <csignal>
 #include <cstring>
+#include <future>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -68,6 +70,8 @@ public:
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
         m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
     }
+
+    pid_t Id() const { return m_server->Id(); }
 
     /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
     void EndRecordingsFrom(const QString& source)
@@ -321,40 +325,75 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
-    bool microphoneLost = false;
-    bool systemMixLost = false;
-    WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(
-        StartRecordAudioCapture(
-            format, "default", true, false, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
-        &format);
-    const Recorded recorded = RecordPictures(product, format, "mixlost.flv", 100, [&](int picture) {
-        if (picture == 25)
-            server.EndRecordingsFrom("out.monitor");
-        QCoreApplication::processEvents();
-    });
-    EXPECT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return systemMixLost;
-    }));
-    EXPECT_FALSE(microphoneLost);
-    EXPECT_TRUE(IsRecordAudioCaptureRunning());
-    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    StopRecordAudioCapture();
+    // Mixed, and with the microphone muted: either way the microphone is what is heard after the loss.
+    for (const bool systemOnly : {false, true}) {
+        SCOPED_TRACE(systemOnly ? "system only" : "both");
+        bool microphoneLost = false;
+        bool systemMixLost = false;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(StartRecordAudioCapture(
+                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
+                      [&] { systemMixLost = true; }),
+                  &format);
+        const Recorded recorded =
+            RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
+                if (picture == 25)
+                    server.EndRecordingsFrom("out.monitor");
+                QCoreApplication::processEvents();
+            });
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return systemMixLost;
+        }));
+        EXPECT_FALSE(microphoneLost);
+        EXPECT_TRUE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+        StopRecordAudioCapture();
 
-    // The microphone's sound goes on to the end, and its clock with it.
-    const Decoded decoded = Decode(recorded.path);
-    EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
-    ExpectToneAlone(decoded, 440, 1000, 3, 4);
+        // The microphone's sound goes on to the end, and its clock with it.
+        const Decoded decoded = Decode(recorded.path);
+        EXPECT_EQ(decoded.errors, "");
+        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+        ExpectToneAlone(decoded, 440, 1000, 3, 4);
+    }
+}
+
+TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
+{
+    auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+    WAVEFORMATEX format = DefaultWaveFormat();
+    grabber->Configure(format, true, false, false, RecorderSlotId::Record, {});
+    ASSERT_TRUE(grabber->HasLoopback());
+    grabber->StartLoopback();
+    // The server keeps its connections but answers nothing, as a hung one does.
+    kill(server.Id(), SIGSTOP);
+    auto closing = std::async(std::launch::async, [&] { grabber = nullptr; });
+    const std::future_status closed = closing.wait_for(5s);
+    kill(server.Id(), SIGCONT);
+    EXPECT_EQ(closed, std::future_status::ready);
 }
 
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
+    // One that the system lists but that will not open fails only as its graph runs, with the system mix started:
+    // a start that fails leaves nothing behind, neither a graph nor a stream from the sound server.
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
+        return std::vector<FilterRegistration>{
+            {.clsid = CAudioCaptureFilter::kClsid,
+             .name = "Broken microphone",
+             .category = CLSID_AudioInputDeviceCategory,
+             .instance = "Broken microphone",
+             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }}};
+    });
     WAVEFORMATEX format = DefaultWaveFormat();
-    EXPECT_EQ(StartRecordAudioCapture(format, "No such microphone", false, false, false), nullptr);
+    for (const char* device : {"No such microphone", "Broken microphone"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(StartRecordAudioCapture(format, device, true, false, false), nullptr);
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    }
+    RegisterAudioCaptureDevices();
     StopRecordAudioCapture();
-    EXPECT_FALSE(IsRecordAudioCaptureRunning());
     // Stopping what never started does nothing.
     StopScreenAudioCapture();
 

@@ -56,10 +56,19 @@ struct DriftRun {
     int largestStep = 0;
     /// Frames of the microphone's blocks after the first two seconds that had no system's sound to mix.
     int64_t missingFrames = 0;
+    /// How late the system's sound is at the last block that had it.
+    double lastLate = 0;
+};
+
+/// A while in which the monitor hands over nothing, and after which it hands over all that came meanwhile.
+struct MonitorStall {
+    double at = 0;
+    double seconds = 0;
 };
 
 /// `burstSeconds`, when not 0: the monitor hands its pieces over only at multiples of it, all that are due at once.
-DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, double burstSeconds = 0)
+DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, double burstSeconds = 0,
+                  MonitorStall stall = {})
 {
     constexpr double kRate = 44100;
     constexpr size_t kBlockFrames = 1024;
@@ -83,6 +92,8 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
     const auto nextDelivery = [&] {
         const double ready = std::max(delivered, double(pieces + 1) * LoopbackQueue::kPieceFrames / systemRate +
                                                      systemLatency + jitter(random));
+        if (ready >= stall.at && ready < stall.at + stall.seconds)
+            return stall.at + stall.seconds;
         return burstSeconds > 0 ? std::ceil(ready / burstSeconds) * burstSeconds : ready;
     };
     double due = nextDelivery();
@@ -113,7 +124,7 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
             }
             if (queue.Size() < bytes) {
                 now = until;
-                queue.MarkStalled();
+                queue.MarkStalled(bytes);
             }
         }
         const Bytes chunk = queue.Take(bytes, arrived);
@@ -137,6 +148,7 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
         const double late = blockTime - double(frame) / systemRate;
         run.leastLate = std::min(run.leastLate, late);
         run.mostLate = std::max(run.mostLate, late);
+        run.lastLate = late;
     }
     return run;
 }
@@ -178,18 +190,37 @@ TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLos
     }
 }
 
+TEST(LoopbackQueue, CatchesUpWithTheMicrophoneSoonAfterTheMonitorStalledOnce)
+{
+    // The sound server held the monitor's sound back for a while once: what came late meanwhile is dropped again, so
+    // that the music is not late against the voice for the rest of the recording.
+    for (const double stalled : {0.3, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s");
+        const DriftRun run = RunDrift(1, 0, 30, 0, {.at = 20, .seconds = stalled});
+        EXPECT_LT(run.lastLate, 0.06);
+        EXPECT_LT(run.largestStep, 1100);
+    }
+}
+
 TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOut)
 {
     LoopbackQueue queue(44100, 2);
     EXPECT_TRUE(queue.ShouldWait(4096));
-    queue.MarkStalled();
+    queue.MarkStalled(4096);
     EXPECT_FALSE(queue.ShouldWait(4096));
     queue.Append(Bytes(2048, 1));
-    EXPECT_TRUE(queue.ShouldWait(4096));
     EXPECT_FALSE(queue.ShouldWait(2048));
     // What is missing after the wait is missing: the block gets what there is, and nothing is made up.
     EXPECT_EQ(queue.Take(4096, 2048), Bytes(2048, 1));
     EXPECT_EQ(queue.Size(), 0u);
+
+    // A monitor that trickles holds no block back once a wait has run out: blocks wait again only once a whole block
+    // of the system's sound has come.
+    queue.Append(Bytes(2048, 1));
+    EXPECT_FALSE(queue.ShouldWait(4096));
+    queue.Append(Bytes(2048, 1));
+    queue.Take(4096, 4096);
+    EXPECT_TRUE(queue.ShouldWait(4096));
 }
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)

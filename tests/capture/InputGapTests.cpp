@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr int64_t kPiece = 1024;
@@ -53,4 +55,23 @@ TEST(InputGap, FollowsADeviceClockThatDriftsAndKnowsNothingBeforeTheFirstRead)
     read += kPiece;
     elapsed = read + 600 + 30 * InputGap::kWindowReads;
     EXPECT_LE(gap.AfterRead(elapsed, read, 0, true), 2 * InputGap::kWindowReads);
+}
+
+TEST(GapSilence, PutsTheSilenceOfALossBeforeTheBlockThatFoundIt)
+{
+    struct Case {
+        int64_t lost;
+        /// What goes on after the read, in order: frames of silence, or -1 for the block.
+        std::vector<int64_t> handedOn;
+    };
+    for (const Case& c : {Case{0, {-1}}, {700, {700, -1}}, {2500, {1024, 1024, 452, -1}}}) {
+        GapSilence silence;
+        silence.BlockRead(c.lost);
+        std::vector<int64_t> handedOn;
+        while (silence.Pending()) {
+            const int64_t frames = silence.TakeSilence(kPiece);
+            handedOn.push_back(frames > 0 ? frames : (silence.TakeBlock() ? -1 : 0));
+        }
+        EXPECT_EQ(handedOn, c.handedOn) << c.lost << " frames lost";
+    }
 }

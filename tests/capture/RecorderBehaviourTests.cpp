@@ -12,6 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+
 namespace {
 
 TEST(AvClock, FollowsTheSound)
@@ -455,6 +462,54 @@ TEST(Recorder, PadsASilentMicrophone)
         EXPECT_EQ(balance.missingAudioFrames, 0);
     }
     EXPECT_EQ(StopRecording(slot), std::nullopt);
+}
+
+TEST(Recording, AnEncoderThatIsHeldUpHoldsUpNeitherTheSoundNorTheStatus)
+{
+    // The file is a pipe that nobody reads yet: the encoder waits in the first frame's write, and the frames behind it
+    // fill the queue, so that the next one waits for room.
+    const Scene scene;
+    const QString path = ScratchPath("held up.avi");
+    QFile::remove(path);
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("DIB ", path), 25)), std::nullopt);
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+    auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
+    std::thread pictures([&] {
+        for (int i = 0; i < CRecordWriter::kQueuedFrames + 2; ++i) {
+            const Bytes picture = scene.Picture(i);
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+    });
+    for (int wait = 0; wait < 500 && recorder.FrameCount() < CRecordWriter::kQueuedFrames; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(recorder.FrameCount(), CRecordWriter::kQueuedFrames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    auto sound = std::async(std::launch::async, [&] { WriteRecordingAudio(slot, scene.Sound(0, 1764)); });
+    auto status = std::async(std::launch::async, [&] { return recorder.AwaitsPicture(); });
+    EXPECT_EQ(sound.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(status.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    // Someone reads the pipe at last, and the recording goes on to its end.
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const int pipe = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char buffer[65536];
+        pollfd readable{.fd = pipe, .events = POLLIN};
+        while (!done)
+            if (poll(&readable, 1, 20) > 0 && read(pipe, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        close(pipe);
+    });
+    pictures.join();
+    sound.wait();
+    EXPECT_EQ(recorder.FrameCount(), CRecordWriter::kQueuedFrames + 2);
+    StopRecording(slot);
+    done = true;
+    reader.join();
+    QFile::remove(path);
 }
 
 TEST(Recording, PausesOnlyWhatRecords)

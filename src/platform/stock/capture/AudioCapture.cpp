@@ -97,7 +97,7 @@ private:
             return kNoSoundDevice;
         }
         m_captured = 0;
-        m_silenceDue = 0;
+        m_silence = {};
         m_gap = {};
         if (Pa_StartStream(m_stream) != paNoError)
             return kNoSoundDevice;
@@ -115,38 +115,37 @@ private:
         m_stream = nullptr;
     }
 
-    /// Silence in place of the sound that an overflow lost, so that the sound keeps the length of the time it took.
-    void FillSilence(IMediaSample& sample, int64_t frames)
+    /// Reads a block into `m_block`. False when the device is gone.
+    bool ReadDevice()
     {
-        const MutableByteSpan data = sample.Resize(size_t(frames) * Wave().nBlockAlign);
-        std::fill(data.begin(), data.end(), uint8_t(0));
-        m_silenceDue -= frames;
-    }
-
-    /// Reads a piece. False when the device is gone.
-    bool ReadDevice(IMediaSample& sample)
-    {
-        const MutableByteSpan data = sample.Resize(size_t(kFramesPerSample) * Wave().nBlockAlign);
-        const PaError result = Pa_ReadStream(m_stream, data.data(), kFramesPerSample);
+        m_block.resize(size_t(kFramesPerSample) * Wave().nBlockAlign);
+        const PaError result = Pa_ReadStream(m_stream, m_block.data(), kFramesPerSample);
         // An overflow loses sound that was not read in time; what was read is still good.
         if (result != paNoError && result != paInputOverflowed)
             return false;
         const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         const int64_t waiting = std::max<int64_t>(Pa_GetStreamReadAvailable(m_stream), 0);
-        m_silenceDue += m_gap.AfterRead(int64_t(elapsed * Wave().nSamplesPerSec), m_captured + kFramesPerSample,
-                                        waiting, result == paInputOverflowed);
+        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * Wave().nSamplesPerSec), m_captured + kFramesPerSample,
+                                            waiting, result == paInputOverflowed));
         return true;
     }
 
     HRESULT FillBuffer(IMediaSample& sample) override
     {
         const WAVEFORMATEX& wave = Wave();
-        int64_t frames = kFramesPerSample;
-        if (m_silenceDue > 0) {
-            frames = std::min<int64_t>(m_silenceDue, kFramesPerSample);
-            FillSilence(sample, frames);
-        } else if (!ReadDevice(sample)) {
+        if (!m_silence.Pending() && !ReadDevice())
             return kNoSoundDevice;
+        // Silence in place of the sound that an overflow lost keeps the sound as long as the time it took, and goes
+        // before the block read after the loss, so that the block keeps its place.
+        int64_t frames = m_silence.TakeSilence(kFramesPerSample);
+        if (frames > 0) {
+            const MutableByteSpan data = sample.Resize(size_t(frames) * wave.nBlockAlign);
+            std::fill(data.begin(), data.end(), uint8_t(0));
+        } else {
+            m_silence.TakeBlock();
+            const MutableByteSpan data = sample.Resize(m_block.size());
+            std::copy(m_block.begin(), m_block.end(), data.begin());
+            frames = kFramesPerSample;
         }
         SampleProperties& properties = sample.Properties();
         properties.start = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
@@ -162,8 +161,9 @@ private:
     int64_t m_captured = 0;
     InputGap m_gap;
     std::chrono::steady_clock::time_point m_started;
-    /// Frames of silence still to be delivered for sound that an overflow lost.
-    int64_t m_silenceDue = 0;
+    GapSilence m_silence;
+    /// The block read last.
+    Bytes m_block;
 };
 
 CAudioCaptureFilter::CAudioCaptureFilter(QString device)

@@ -39,3 +39,30 @@ private:
     int64_t m_current = kUnknown;
     int m_reads = 0;
 };
+
+/// Puts the silence for frames that an overflow lost where they were lost: before the block whose read found the
+/// loss, which waits meanwhile.
+class GapSilence {
+public:
+    /// A block was read, and `lostFrames` had been lost before it.
+    void BlockRead(int64_t lostFrames)
+    {
+        m_due += std::max<int64_t>(lostFrames, 0);
+        m_blockWaiting = true;
+    }
+    /// Whether silence or a block is still to be handed on before the next read.
+    bool Pending() const { return m_due > 0 || m_blockWaiting; }
+    /// Frames of silence to hand on next, at most `most`; 0 when the block goes next.
+    int64_t TakeSilence(int64_t most)
+    {
+        const int64_t frames = std::min(m_due, most);
+        m_due -= frames;
+        return frames;
+    }
+    /// Hands on the block: true when it was waiting.
+    bool TakeBlock() { return std::exchange(m_blockWaiting, false); }
+
+private:
+    int64_t m_due = 0;
+    bool m_blockWaiting = false;
+};
