@@ -98,11 +98,16 @@ bool ProductOptions::Save(Profile& settings) const
     return saved && Succeeded(written);
 }
 
+bool ProductOptions::HasWorkFolder() const
+{
+    return !workFolder.isEmpty() && QDir(workFolder).exists();
+}
+
 void ApplyProductOptions(const ProductOptions& options)
 {
     CProductContext& product = Product();
     product.Effects.aspectMode = AspectMode(options.aspectMode);
-    if (!options.workFolder.isEmpty() && QDir(options.workFolder).exists())
+    if (options.HasWorkFolder())
         product.Recording.folder.Set(options.workFolder);
     product.Preview.idleImage.Set(options.idleImage);
     product.Camera.blackWhenClosed = options.blackWhenClosed;

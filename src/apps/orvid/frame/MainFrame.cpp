@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QSessionManager>
@@ -121,16 +121,11 @@ void CMainFrame::ReadFrameFlags()
     const Profile& profile = product.Settings;
     // Named by the text in the interface language, as the right bar writes it.
     m_taskBarHidden = mdrToolRightbar::IsTaskBarHiddenStored(profile);
-    m_closeToTray = profile.ReadInt("Settings", "Close To Tray", 0) != 0;
-    product.Camera.blackWhenClosed = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenClose", 1) != 0;
-    product.Camera.blackAtExit = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenExit", 1) != 0;
-    product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
-    product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
-    product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
-    product.Effects.aspectMode = AspectMode(std::clamp(profile.ReadInt("Settings", "RatioID2", 0) % 11, 0, 10));
-    const QString workFolder = profile.ReadString("Settings", "WorkFolder");
-    product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
-                                                                                    : CreateDataSubfolder("Output"));
+    const ProductOptions options = ProductOptions::Load(profile);
+    m_closeToTray = options.closeToTray;
+    ApplyProductOptions(options);
+    if (!options.HasWorkFolder())
+        product.Recording.folder.Set(CreateDataSubfolder("Output"));
 }
 
 void CMainFrame::CreateParts()
