@@ -26,7 +26,7 @@ CProductContext::CProductContext(QString skinFile, Profile profile)
     Effects.colourAdjust = MakeColorRef(level(kRedText), level(kGreenText), level(kBlueText));
     Preview.imageMoving = Settings.ReadInt(kSettingsSection, Tr(kImageMovingText), 1) != 0;
     Preview.scratchFrame.resize(CameraConfig.FrameBytes());
-    Karaoke.musicAudioLanguage = Settings.ReadInt(kSettingsSection, "MusicAudioLanguage", 0);
+    Karaoke.musicAudioLanguage = Settings.ReadInt(kSettingsSection, ProductSettings::kAudioLanguage, 0);
     Recording.folder.Set(UserDataFolder() + "/Output");
 
     Ui.font = Ui.underlinedFont = Karaoke.lyricFont = GetDefaultLogFont();

@@ -13,6 +13,17 @@ class VirtualCameraWriter;
 
 inline const QString kSettingsSection = QStringLiteral("Settings");
 
+/// Names of the settings in `kSettingsSection` that several features read or write.
+namespace ProductSettings {
+/// The audio stream chosen for songs, by its index among the film's streams.
+inline const QString kAudioLanguage = QStringLiteral("MusicAudioLanguage");
+/// The options page's values.
+inline const QString kAspectMode = QStringLiteral("RatioID2");
+inline const QString kWorkFolder = QStringLiteral("WorkFolder");
+inline const QString kIdleImage = QStringLiteral("InitImage");
+inline const QString kCloseToTray = QStringLiteral("Close To Tray");
+} // namespace ProductSettings
+
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 /// What the next frame of the preview is to be saved as.

@@ -229,7 +229,7 @@ void CMainFrame::OnSelectAudioTrack(int index)
     const int stream = (index - 1) % count;
     selector->Enable(stream, AMSTREAMSELECTENABLE_ENABLE);
     Product().Karaoke.musicAudioLanguage = stream;
-    Product().Settings.WriteInt(kSettingsSection, QStringLiteral("MusicAudioLanguage"), stream);
+    Product().Settings.WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
 }
 
 void CMainFrame::OnAudioStep(bool next)

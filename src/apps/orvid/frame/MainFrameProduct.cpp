@@ -23,8 +23,6 @@ namespace {
 constexpr int kPlayListTask = 33264;
 constexpr int kKaraokeTask = 33329;
 
-const QString kRepeatModeEntry = QStringLiteral("MovieLoop");
-
 constexpr UiString kChannelModeTexts[] = {kStereoText, kLeftChannelText, kRightChannelText, kRemoveVocalText};
 constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, kRandomPlaylistText,
                                          kRepeatPlaylistText};
@@ -95,7 +93,7 @@ void CMainFrame::SaveVideoRepeatMode()
     CPlayerToolBar& toolBar = m_skin->ToolBar();
     toolBar.m_playMode = videoRepeatMode;
     toolBar.UpdatePlayModeButton();
-    Product().Settings.WriteInt(kSettingsSection, kRepeatModeEntry, videoRepeatMode);
+    Product().Settings.WriteInt(kSettingsSection, kRepeatModeSetting, videoRepeatMode);
 }
 
 void CMainFrame::OnPlayVolumeOnOff()
