@@ -165,8 +165,8 @@ void CMainFrame::RegisterMenuCommands()
         [this](int index) {
             return CommandState(index >= 2 && !m_fAudioOnly && Session() && Session()->subtitlePresenter);
         });
-    m_commands.Add(Command(953), [this] { OnSubtitleStep(true); });
-    m_commands.Add(Command(954), [this] { OnSubtitleStep(false); });
+    m_commands.Add(Command::NextSubtitle, [this] { OnSubtitleStep(true); });
+    m_commands.Add(Command::PreviousSubtitle, [this] { OnSubtitleStep(false); });
     m_commands.Add(Command::ToggleSubtitles, [this] {
         if (IsLoaded() && SubtitleStreamTotal() > 0)
             OnSubtitleCommand(3);
@@ -181,7 +181,7 @@ void CMainFrame::RegisterMenuCommands()
     });
     RegisterPreviewCommands(m_commands, [this] { return IsLoaded(); });
     m_commands.Add(
-        Command(32778),
+        Command::OsdTime,
         [this] {
             m_playback.osdTime = !m_playback.osdTime;
             if (!m_playback.osdTime)
@@ -191,8 +191,8 @@ void CMainFrame::RegisterMenuCommands()
             return CommandState(CurrentSettings().ShowOSD && m_iMediaLoadState != LoadState::Closed)
                 .Checked(m_playback.osdTime);
         });
-    m_commands.Add(Command(951), [this] { OnAudioStep(true); });
-    m_commands.Add(Command(952), [this] { OnAudioStep(false); });
+    m_commands.Add(Command::NextAudio, [this] { OnAudioStep(true); });
+    m_commands.Add(Command::PreviousAudio, [this] { OnAudioStep(false); });
     m_commands.Add(Command::NextOgmAudio, [this] { OnStreamStep(kAudioGroup, true); });
     m_commands.Add(Command::PreviousOgmAudio, [this] { OnStreamStep(kAudioGroup, false); });
     m_commands.Add(Command::NextOgmSubtitle, [this] { OnStreamStep(kSubtitleGroup, true); });
@@ -646,7 +646,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
-    AddCommandItems(menu, {{Command(32778), &kOsdTimeText},
+    AddCommandItems(menu, {{Command::OsdTime, &kOsdTimeText},
                            {},
                            {Command::AudioChannel, &kAudioChannelMenuText},
                            {Command::VideoRepeat, &kRepeatMenuText}});
