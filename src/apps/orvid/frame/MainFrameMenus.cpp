@@ -252,7 +252,7 @@ void CMainFrame::OnAudioStep(bool next)
     const int chosen = (current + (next ? 1 : count - 1)) % count;
     selector->Enable(chosen, AMSTREAMSELECTENABLE_ENABLE);
     if (const auto info = selector->Info(chosen))
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(info->name), 3000);
+        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(info->name), kStatusNoteMs);
 }
 
 void CMainFrame::OnStreamStep(uint32_t group, bool next)
@@ -273,9 +273,9 @@ void CMainFrame::OnStreamStep(uint32_t group, bool next)
     QString language = EnglishLanguageName(chosen.locale);
     if (group == kAudioGroup) {
         const QString name = language.isEmpty() ? Tr(kUnknownStreamText) + " - " + chosen.name : language;
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(name), 3000);
+        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(name), kStatusNoteMs);
     } else {
-        ShowStatusMessage(Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), 3000);
+        ShowStatusMessage(Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), kStatusNoteMs);
     }
 }
 
@@ -328,7 +328,7 @@ void CMainFrame::SetSubtitleDelay(int milliseconds)
     if (!session || !session->subtitlePresenter)
         return;
     session->subtitlePresenter->SetSubtitleDelay(milliseconds);
-    ShowStatusMessage(Tr(kSubtitleDelayText).arg(milliseconds), 3000);
+    ShowStatusMessage(Tr(kSubtitleDelayText).arg(milliseconds), kStatusNoteMs);
 }
 
 void CMainFrame::SelectSubtitleIndex(int index)

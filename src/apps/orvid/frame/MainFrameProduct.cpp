@@ -73,13 +73,13 @@ void CMainFrame::ApplyAudioChannelMode()
 void CMainFrame::OnPlayAudioChannel()
 {
     SetAudioChannelMode((AudioChannelMode() + 1) % 4);
-    ShowStatusMessage(ChannelModeText(AudioChannelMode()), 3000);
+    ShowStatusMessage(ChannelModeText(AudioChannelMode()), kStatusNoteMs);
 }
 
 void CMainFrame::OnPlayVideoRepeat()
 {
     SetVideoRepeatMode((videoRepeatMode + 1) % 4);
-    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), 3000);
+    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), kStatusNoteMs);
 }
 
 void CMainFrame::SetVideoRepeatMode(int mode)
