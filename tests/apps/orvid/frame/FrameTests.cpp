@@ -666,6 +666,17 @@ TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
     EXPECT_EQ(filters[0].clsid, kSampleRendererClsid);
     EXPECT_TRUE(filters[0].temporary) << "never saved";
     filters.clear();
+
+    // Two names that differ only in case are two libraries, and a wild card matches by case.
+    const QString lower = ScratchFile("filters/plug.so", FileContents(RendererPluginPath()));
+    ScratchFile("filters/Plug.so", FileContents(RendererPluginPath()));
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/filter", lower})));
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId,
+                                            PackCommandLine({"/filter", QFileInfo(lower).absolutePath() + "/P*.so"})));
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(QFileInfo(filters[0].path).fileName(), "Plug.so");
+    EXPECT_EQ(QFileInfo(filters[1].path).fileName(), "plug.so");
+    filters.clear();
 }
 
 TEST_F(MainWindow, FollowsAControllersCommands)
