@@ -44,6 +44,23 @@ CProductContext::~CProductContext()
         CleanWorkFolder(folder, true);
 }
 
+void CProductContext::CallWhenIdle(std::function<void()> call)
+{
+    std::lock_guard lock(m_idleMutex);
+    m_idleCall = nullptr;
+    if (call && BusyCount == 0)
+        call();
+    else
+        m_idleCall = std::move(call);
+}
+
+void CProductContext::EndBusy()
+{
+    std::lock_guard lock(m_idleMutex);
+    if (--BusyCount == 0 && m_idleCall)
+        std::exchange(m_idleCall, nullptr)();
+}
+
 void CProductContext::OpenVirtualCameraSection()
 {
     m_virtualCamera = std::make_unique<VirtualCameraWriter>(

@@ -93,6 +93,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    Product().CallWhenIdle(nullptr);
     // The panes outlive this part of the window, and a song that stops as they go would still reach it.
     if (m_rightBar)
         m_rightBar->TaskView().KaraokePane().Player().disconnect(this);
@@ -220,21 +221,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance())
         player->OnMusicPlayerPause();
     if (product.BusyCount != 0) {
-        // Long product operations hold the close back; once they end it comes again by itself.
         event->ignore();
-        // The window watches for that itself, so that nothing outlives it.
-        if (!product.Closing.exchange(true)) {
-            // A request to the content service would hold the close for as long as the service takes to answer.
+        // A request to the content service would hold the close for as long as the service takes to answer.
+        if (!product.Closing.exchange(true))
             CancelServiceRequests(0);
-            auto* watch = new QTimer(this);
-            connect(watch, &QTimer::timeout, this, [this, watch] {
-                if (Product().BusyCount != 0)
-                    return;
-                watch->deleteLater();
-                close();
-            });
-            watch->start(50);
-        }
+        // Long product operations hold the close back; once the last one ends, it comes again.
+        product.CallWhenIdle([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
+        });
         return;
     }
     OnClose();

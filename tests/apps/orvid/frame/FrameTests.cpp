@@ -655,6 +655,28 @@ TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
     EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
 }
 
+TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
+{
+    struct CloseEvents : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Close;
+            return false;
+        }
+        int count = 0;
+    } closes;
+    frame->installEventFilter(&closes);
+    auto busy = std::make_unique<BusyScope>();
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(closes.count, 1) << "held back while busy";
+    EXPECT_TRUE(product->Closing);
+    std::thread([&] { busy.reset(); }).join();
+    EXPECT_TRUE(Pump([&] { return closes.count == 2; }, 5s));
+    QApplication::processEvents();
+    EXPECT_EQ(closes.count, 2) << "once";
+}
+
 TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
 {
     std::vector<FilterOverride>& filters = CurrentSettings().FilterOverrides;
