@@ -10,6 +10,7 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -653,6 +654,26 @@ TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
     ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/dvd", Film()})));
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
+}
+
+TEST_F(MainWindow, StartsWithTheStoredOptions)
+{
+    Profile& settings = product->Settings;
+    settings.WriteInt(kSettingsSection, "RatioID2", 13);
+    settings.WriteInt(kSettingsSection, "qqhorfix", 1);
+    settings.WriteInt(kSettingsSection, "pausewhenseekmovie", 0);
+    const QString work = ScratchPath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (const QString& folder : {work, ScratchPath("gone")}) {
+        settings.WriteString(kSettingsSection, "WorkFolder", folder);
+        frame.reset();
+        frame.emplace();
+        EXPECT_EQ(product->Effects.aspectMode, AspectMode::Ratio2x4) << "the eleven choices wrap";
+        EXPECT_TRUE(product->Camera.horizontalFix);
+        EXPECT_FALSE(product->Ui.pauseWhenSeekMovie);
+        EXPECT_EQ(product->Recording.folder.Get(), folder == work ? work : GetModuleFolderPath("Output"))
+            << "a work folder that is gone gives way to the data folder's";
+    }
 }
 
 TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
