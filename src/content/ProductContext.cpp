@@ -26,7 +26,7 @@ CProductContext::CProductContext(QString skinFile, Profile profile)
     Effects.colourAdjust = MakeColorRef(level(kRedText), level(kGreenText), level(kBlueText));
     Preview.imageMoving = Settings.ReadInt(kSettingsSection, Tr(kImageMovingText), 1) != 0;
     Preview.scratchFrame.resize(CameraConfig.FrameBytes());
-    Karaoke.musicAudioLanguage = Settings.ReadInt(kSettingsSection, "MusicAudioLanguage", 0);
+    Karaoke.musicAudioLanguage = Settings.ReadInt(kSettingsSection, ProductSettings::kAudioLanguage, 0);
     Recording.folder.Set(UserDataFolder() + "/Output");
 
     Ui.font = Ui.underlinedFont = Karaoke.lyricFont = GetDefaultLogFont();
@@ -42,6 +42,23 @@ CProductContext::~CProductContext()
     // Thumbnails and cached downloads that nobody looked at for a week go; the player makes them again when asked.
     for (const QString& folder : kRemakeableWorkFolders)
         CleanWorkFolder(folder, true);
+}
+
+void CProductContext::CallWhenIdle(std::function<void()> call)
+{
+    std::lock_guard lock(m_idleMutex);
+    m_idleCall = nullptr;
+    if (call && BusyCount == 0)
+        call();
+    else
+        m_idleCall = std::move(call);
+}
+
+void CProductContext::EndBusy()
+{
+    std::lock_guard lock(m_idleMutex);
+    if (--BusyCount == 0 && m_idleCall)
+        std::exchange(m_idleCall, nullptr)();
 }
 
 void CProductContext::OpenVirtualCameraSection()

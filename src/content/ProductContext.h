@@ -9,9 +9,23 @@
 
 #include <QFont>
 
+#include <functional>
+#include <mutex>
+
 class VirtualCameraWriter;
 
 inline const QString kSettingsSection = QStringLiteral("Settings");
+
+/// Names of the settings in `kSettingsSection` that several features read or write.
+namespace ProductSettings {
+/// The audio stream chosen for songs, by its index among the film's streams.
+inline const QString kAudioLanguage = QStringLiteral("MusicAudioLanguage");
+/// The options page's values.
+inline const QString kAspectMode = QStringLiteral("RatioID2");
+inline const QString kWorkFolder = QStringLiteral("WorkFolder");
+inline const QString kIdleImage = QStringLiteral("InitImage");
+inline const QString kCloseToTray = QStringLiteral("Close To Tray");
+} // namespace ProductSettings
 
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
@@ -53,6 +67,10 @@ public:
 
     /// See `BusyScope`. The main window does not close while this is above 0.
     std::atomic<int> BusyCount = 0;
+    /// Runs `call` once `BusyCount` is 0: at once when it is, else on the thread that ends the last `BusyScope`, once.
+    /// Replaces a call that still waits; an empty one only forgets it. The call runs under a lock of its own, so it
+    /// should only post, and once this returns a forgotten call no longer runs.
+    void CallWhenIdle(std::function<void()> call);
     /// Tells the workers to stop at their next check.
     std::atomic<bool> Closing = false;
 
@@ -140,9 +158,16 @@ public:
     VirtualCameraWriter& VirtualCamera() const { return *m_virtualCamera; }
 
 private:
+    friend class BusyScope;
+
     void OpenVirtualCameraSection();
+    void EndBusy();
 
     std::unique_ptr<VirtualCameraWriter> m_virtualCamera;
+    /// Guards `m_idleCall`. The count drops to 0 under it, so that no end falls between a look at the count and the
+    /// wait; only posting happens under it.
+    std::mutex m_idleMutex;
+    std::function<void()> m_idleCall;
 };
 
 /// The context, which must exist.
@@ -153,7 +178,7 @@ class BusyScope {
 public:
     BusyScope() { ++Product().BusyCount; }
     BusyScope(const BusyScope&) = delete;
-    ~BusyScope() { --Product().BusyCount; }
+    ~BusyScope() { Product().EndBusy(); }
 };
 
 /// A record with the camera's size and rate and the user's choice of effects.

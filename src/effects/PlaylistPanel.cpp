@@ -296,7 +296,7 @@ void mdrToolRightbarViewListPlaylist::SelectAudioStream(int index)
     CProductContext& product = Product();
     if (index != product.Karaoke.musicAudioLanguage) {
         product.Karaoke.musicAudioLanguage = index;
-        product.Settings.WriteInt(kSettingsSection, "MusicAudioLanguage", index);
+        product.Settings.WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, index);
     }
 }
 

@@ -29,7 +29,6 @@ namespace {
 
 const QString kFourCcName = QStringLiteral("RecFourCC");
 const QString kQualityName = QStringLiteral("RecQuality");
-const QString kWorkFolderName = QStringLiteral("WorkFolder");
 /// The site that holds the help pages; a setting, so that a mirror can serve them.
 const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
@@ -430,7 +429,7 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
         if (folder.isEmpty() || !QDir(folder).exists())
             break;
         Product().Recording.folder.Set(folder);
-        Settings().WriteString(kSettingsSection, kWorkFolderName, folder);
+        Settings().WriteString(kSettingsSection, ProductSettings::kWorkFolder, folder);
         // The list follows the folder at once.
         if (myToolRightClientRecordListCtrl* list = RecordList())
             list->Reload();

@@ -101,7 +101,7 @@ bool COrvidApp::InitInstance()
             qApp,
             [text] {
                 if (CMainFrame* frame = COrvidApp::Instance()->MainFrame())
-                    frame->ShowStatusMessage(text, 10000);
+                    frame->ShowStatusMessage(text, CMainFrame::kStatusNoticeMs);
             },
             Qt::QueuedConnection);
     });

@@ -303,7 +303,7 @@ void CChildViewMusicBoxViewRightPlayer::LoadSettings()
         m_bandValues[size_t(band)] = std::clamp(stored, -15, 15);
         bar->SetPosition(BandPosition(m_bandValues[size_t(band)]));
     }
-    Product().Karaoke.musicAudioLanguage = Settings().ReadInt(kSettingsSection, MusicBoxSettings::kAudioLanguage, 0);
+    Product().Karaoke.musicAudioLanguage = Settings().ReadInt(kSettingsSection, ProductSettings::kAudioLanguage, 0);
 }
 
 bool CChildViewMusicBoxViewRightPlayer::IsCommandEnabled(CommandId command) const
@@ -848,7 +848,7 @@ void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
             SaveSongAudioChoice(*m_engineSong, {.track = stream});
         if (stream >= 0 && stream != Product().Karaoke.musicAudioLanguage) {
             Product().Karaoke.musicAudioLanguage = stream;
-            Settings().WriteInt(kSettingsSection, MusicBoxSettings::kAudioLanguage, stream);
+            Settings().WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
         }
     }
 }

@@ -54,7 +54,6 @@ inline const QString kLoop = QStringLiteral("MusicBixLoop");
 inline const QString kVolume = QStringLiteral("MusicBixVol");
 inline const QString kMute = QStringLiteral("MusicBixMute");
 inline const QString kBandFormat = QStringLiteral("EQdb%1");
-inline const QString kAudioLanguage = QStringLiteral("MusicAudioLanguage");
 } // namespace MusicBoxSettings
 
 /// What the mini player's three recorder buttons do: the record pane's record, pause and stop. The application sets

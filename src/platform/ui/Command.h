@@ -119,6 +119,10 @@ enum class Command : uint16_t {
     ShortPlayerMenu = 948,
     LongPlayerMenu = 949,
     FiltersMenu = 950,
+    NextAudio = 951,
+    PreviousAudio = 952,
+    NextSubtitle = 953,
+    PreviousSubtitle = 954,
     ToggleSubtitles = 955,
     NextOgmAudio = 956,
     PreviousOgmAudio = 957,
@@ -143,6 +147,7 @@ enum class Command : uint16_t {
 
     DecreaseSubtitleDelay = 24000,
     IncreaseSubtitleDelay = 24001,
+    OsdTime = 32778,
     ToggleD3DFullscreen = 32779,
 
     OpenDirectory = 33208,

@@ -42,7 +42,8 @@ inline constexpr UiString kExportFiltersText{
 inline constexpr UiString kExportFailedText{"The playlist could not be written to %1.", "无法将播放列表写入 %1。",
                                             "無法將播放清單寫入 %1。"};
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kShowThumbnailsSetting = QStringLiteral("ShowPlaylistThumbnails");
+const QString kRememberItemsSetting = QStringLiteral("RememberPlaylistItems");
 
 constexpr QSize kThumbnailSize = kListThumbnailSize;
 constexpr char16_t kStartSign = u'\u2227';
@@ -238,7 +239,7 @@ CPlayerPlaylistBar::CPlayerPlaylistBar(QString path, Profile settings, QWidget* 
     m_list.setProperty("controlId", kListId);
     m_list.setModel(&m_service);
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_showPictures = m_service.Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
+    m_showPictures = m_service.Settings().ReadInt(kSettingsSection, kShowThumbnailsSetting, 1) != 0;
     auto* rows = new PlaylistRowDelegate(m_list, m_service, m_showPictures, m_look);
     m_forgetThumbnail = [rows](const QString& file) { rows->ForgetThumbnail(file); };
     m_list.setItemDelegate(rows);
@@ -480,7 +481,7 @@ void CPlayerPlaylistBar::resizeEvent(QResizeEvent* event)
 bool CPlayerPlaylistBar::ThumbnailRequestAllowed() const
 {
     return m_host && m_host->IsMediaLoaded() && m_host->IsLoadedWithVideo() &&
-           const_cast<PlaylistService&>(m_service).Settings().ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0;
+           m_service.Settings().ReadInt(kSettingsSection, kShowThumbnailsSetting, 1) != 0;
 }
 
 void CPlayerPlaylistBar::RequestThumbnail()
@@ -515,11 +516,11 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* remember = menu.addAction(Tr(kRememberText));
     remember->setCheckable(true);
-    remember->setChecked(settings.ReadInt(kSettings, "RememberPlaylistItems", 1) != 0);
+    remember->setChecked(settings.ReadInt(kSettingsSection, kRememberItemsSetting, 1) != 0);
     menu.addSeparator();
     QAction* thumbnails = menu.addAction(Tr(kShowThumbnailsText));
     thumbnails->setCheckable(true);
-    thumbnails->setChecked(settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) != 0);
+    thumbnails->setChecked(settings.ReadInt(kSettingsSection, kShowThumbnailsSetting, 1) != 0);
     QAction* update = menu.addAction(Tr(kUpdateThumbnailText));
     update->setEnabled(ThumbnailRequestAllowed());
 
@@ -543,11 +544,11 @@ void CPlayerPlaylistBar::contextMenuEvent(QContextMenuEvent* event)
     } else if (chosen == saveAs) {
         ExportAs();
     } else if (chosen == remember) {
-        settings.WriteInt(kSettings, "RememberPlaylistItems",
-                          settings.ReadInt(kSettings, "RememberPlaylistItems", 1) != 0 ? 0 : 1);
+        settings.WriteInt(kSettingsSection, kRememberItemsSetting,
+                          settings.ReadInt(kSettingsSection, kRememberItemsSetting, 1) != 0 ? 0 : 1);
     } else if (chosen == thumbnails) {
-        m_showPictures = settings.ReadInt(kSettings, "ShowPlaylistThumbnails", 1) == 0;
-        settings.WriteInt(kSettings, "ShowPlaylistThumbnails", m_showPictures ? 1 : 0);
+        m_showPictures = settings.ReadInt(kSettingsSection, kShowThumbnailsSetting, 1) == 0;
+        settings.WriteInt(kSettingsSection, kShowThumbnailsSetting, m_showPictures ? 1 : 0);
         if (m_showPictures)
             m_thumbnails.Refresh();
         m_list.viewport()->update();

@@ -114,7 +114,7 @@ SkinPart LayoutStrip()
 
 CPlayerToolBar::CPlayerToolBar(CommandRouter& commands) : m_commands(commands)
 {
-    m_playMode = Product().Settings.ReadInt(kSettingsSection, "MovieLoop", 1);
+    m_playMode = Product().Settings.ReadInt(kSettingsSection, kRepeatModeSetting, 1);
     LoadSkinMetrics();
 }
 

@@ -15,6 +15,9 @@ class CommandRouter;
 class CPlayerSeekBar;
 class CPlayerStatusBar;
 
+/// The setting, in the section "Settings", that holds the play mode button's choice.
+inline const QString kRepeatModeSetting = QStringLiteral("MovieLoop");
+
 inline constexpr UiString kDecreaseSpeedText{"Decrease speed", "减速", "減速"};
 inline constexpr UiString kIncreaseSpeedText{"Increase speed", "加速", "加速"};
 inline constexpr UiString kSkipBackText{"Skip back", "上一个", "上一個"};

@@ -42,6 +42,7 @@ public:
 
     CPlaylist& Playlist() { return m_playlist; }
     Profile& Settings() { return m_settings; }
+    const Profile& Settings() const { return m_settings; }
     void SetPlayer(IPlaylistPlayer* player) { m_player = player; }
     void SetContentTypeReader(ContentTypeReader reader) { m_contentType = std::move(reader); }
 

@@ -35,6 +35,8 @@ public:
     CChildViewPlayerVideo& PlayerVideo() const;
     /// Puts the player bar into the preview's bottom strip.
     void EmbedPlayerBar(QWidget& bar);
+    /// How long a message that a command or the time display raises stays over the video.
+    static constexpr int kMessageMs = 5000;
     /// Shown over the video for that long, unless the frame is minimised.
     void ShowMessage(const QString& text, int milliseconds);
     QString Message() const { return m_message; }

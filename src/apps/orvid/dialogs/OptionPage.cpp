@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
-
 inline constexpr UiString kOutputText{"Output", "输出", "輸出"};
 inline constexpr UiString kOutputWidthText{"Width: ", "宽度：", "寬度："};
 inline constexpr UiString kOutputHeightText{"Height: ", "高度：", "高度："};
@@ -50,12 +48,12 @@ enum ItemId {
 };
 
 struct Flag {
-    const char* name;
+    QString name;
     bool ProductOptions::*field;
     bool fallback;
 };
 const Flag kFlags[] = {
-    {"Close To Tray", &ProductOptions::closeToTray, false},
+    {ProductSettings::kCloseToTray, &ProductOptions::closeToTray, false},
     {"FillDriverWithBlackPixelWhenClose", &ProductOptions::blackWhenClosed, true},
     {"FillDriverWithBlackPixelWhenExit", &ProductOptions::blackAtExit, true},
     {"pausewhenseekmovie", &ProductOptions::pauseWhenSeekMovie, true},
@@ -74,11 +72,11 @@ ProductOptions ProductOptions::Load(const Profile& settings)
 {
     ProductOptions options;
     options.output = VCamConfig::Load();
-    options.aspectMode = std::clamp(settings.ReadInt(kSettings, "RatioID2", 0) % 11, 0, 10);
-    options.workFolder = settings.ReadString(kSettings, "WorkFolder");
-    options.idleImage = settings.ReadString(kSettings, "InitImage");
+    options.aspectMode = std::clamp(settings.ReadInt(kSettingsSection, ProductSettings::kAspectMode, 0) % 11, 0, 10);
+    options.workFolder = settings.ReadString(kSettingsSection, ProductSettings::kWorkFolder);
+    options.idleImage = settings.ReadString(kSettingsSection, ProductSettings::kIdleImage);
     for (const Flag& flag : kFlags)
-        options.*flag.field = settings.ReadInt(kSettings, flag.name, flag.fallback ? 1 : 0) != 0;
+        options.*flag.field = settings.ReadInt(kSettingsSection, flag.name, flag.fallback ? 1 : 0) != 0;
     return options;
 }
 
@@ -89,20 +87,25 @@ bool ProductOptions::Save(Profile& settings) const
     std::memcpy(bytes.data(), &limited, sizeof(limited));
     bool saved = Succeeded(KeyStore::Current().Set(CameraSettingsKey(), "Configs", bytes));
     const HRESULT written = settings.Batch([&] {
-        settings.WriteInt(kSettings, "RatioID2", aspectMode);
-        settings.WriteString(kSettings, "WorkFolder", workFolder);
-        settings.WriteString(kSettings, "InitImage", idleImage);
+        settings.WriteInt(kSettingsSection, ProductSettings::kAspectMode, aspectMode);
+        settings.WriteString(kSettingsSection, ProductSettings::kWorkFolder, workFolder);
+        settings.WriteString(kSettingsSection, ProductSettings::kIdleImage, idleImage);
         for (const Flag& flag : kFlags)
-            settings.WriteInt(kSettings, flag.name, this->*flag.field ? 1 : 0);
+            settings.WriteInt(kSettingsSection, flag.name, this->*flag.field ? 1 : 0);
     });
     return saved && Succeeded(written);
+}
+
+bool ProductOptions::HasWorkFolder() const
+{
+    return !workFolder.isEmpty() && QDir(workFolder).exists();
 }
 
 void ApplyProductOptions(const ProductOptions& options)
 {
     CProductContext& product = Product();
     product.Effects.aspectMode = AspectMode(options.aspectMode);
-    if (!options.workFolder.isEmpty() && QDir(options.workFolder).exists())
+    if (options.HasWorkFolder())
         product.Recording.folder.Set(options.workFolder);
     product.Preview.idleImage.Set(options.idleImage);
     product.Camera.blackWhenClosed = options.blackWhenClosed;

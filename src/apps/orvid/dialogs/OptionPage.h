@@ -21,6 +21,8 @@ struct ProductOptions {
     static ProductOptions Load(const Profile& settings);
     /// Writes every value; false when one could not be written.
     bool Save(Profile& settings) const;
+    /// Whether the work folder is set and exists; a recording goes elsewhere otherwise.
+    bool HasWorkFolder() const;
 };
 
 /// The product's page of the options: the size and rate of the mixed picture, its shape, the work folder, the idle
@@ -52,5 +54,5 @@ private:
     bool m_modified = false;
 };
 
-/// Puts the stored values into the running product.
+/// Puts the stored values into the running product. The recording folder stays as it was unless `HasWorkFolder`.
 void ApplyProductOptions(const ProductOptions& options);

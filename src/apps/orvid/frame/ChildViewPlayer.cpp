@@ -272,7 +272,7 @@ CChildViewPlayer::CChildViewPlayer(PreviewHost host, QWidget* parent) : QWidget(
     m_picture->show();
     SetBannerText(Tr(kPreviewBannerText).arg(0).arg(Tr(kPreviewSloganText)));
     // Where a click on the banner leads is the user's choice; without one the banner is only text.
-    SetBannerLink(Product().Settings.ReadString("Settings", "PreviewBannerLink"));
+    SetBannerLink(Product().Settings.ReadString(kSettingsSection, "PreviewBannerLink"));
 }
 
 CChildViewPlayer::~CChildViewPlayer()

@@ -39,14 +39,15 @@ QString DecodeControllerParameter(QByteArrayView data)
 void AddCommandLineFilters(AppSettings& settings)
 {
     std::vector<FilterOverride>& list = settings.FilterOverrides;
+    // Paths are native, so both the wild cards and the look for a listed library go by exact case.
     for (const QString& pattern : settings.CmdLineFilters) {
         const QFileInfo resolved(ResolveProgramPath(pattern));
-        const QFileInfoList files = QDir(resolved.absolutePath()).entryInfoList({resolved.fileName()}, QDir::Files);
+        const QFileInfoList files =
+            QDir(resolved.absolutePath()).entryInfoList({resolved.fileName()}, QDir::Files | QDir::CaseSensitive);
         for (const QFileInfo& file : files) {
             const QString path = file.absoluteFilePath();
             const bool known = std::ranges::any_of(list, [&](const FilterOverride& entry) {
-                return entry.sourceType == FilterOverride::Source::File &&
-                       entry.path.compare(path, Qt::CaseInsensitive) == 0;
+                return entry.sourceType == FilterOverride::Source::File && entry.path == path;
             });
             if (known)
                 continue;

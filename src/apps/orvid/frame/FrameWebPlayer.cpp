@@ -63,7 +63,7 @@ void CFrameWebPlayer::SetVolume(int level)
     // As if the user had moved the slider: the window applies the tool bar's volume.
     const int position = std::clamp(level, 1, 100);
     m_frame.SkinParts().ToolBar().SetVolume(position);
-    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(position), 3000);
+    m_frame.ShowStatusMessage(Tr(kVolumeStatusText).arg(position), CMainFrame::kStatusNoteMs);
 }
 
 void CFrameWebPlayer::OpenFile(const QString& path, bool takeFocus)

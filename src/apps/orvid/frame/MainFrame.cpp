@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QSessionManager>
@@ -93,6 +93,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    Product().CallWhenIdle(nullptr);
     // The panes outlive this part of the window, and a song that stops as they go would still reach it.
     if (m_rightBar)
         m_rightBar->TaskView().KaraokePane().Player().disconnect(this);
@@ -121,16 +122,11 @@ void CMainFrame::ReadFrameFlags()
     const Profile& profile = product.Settings;
     // Named by the text in the interface language, as the right bar writes it.
     m_taskBarHidden = mdrToolRightbar::IsTaskBarHiddenStored(profile);
-    m_closeToTray = profile.ReadInt("Settings", "Close To Tray", 0) != 0;
-    product.Camera.blackWhenClosed = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenClose", 1) != 0;
-    product.Camera.blackAtExit = profile.ReadInt("Settings", "FillDriverWithBlackPixelWhenExit", 1) != 0;
-    product.Ui.pauseWhenSeekMovie = profile.ReadInt("Settings", "pausewhenseekmovie", 1) != 0;
-    product.Camera.horizontalFix = profile.ReadInt("Settings", "qqhorfix", 0) != 0;
-    product.Preview.idleImage.Set(profile.ReadString("Settings", "InitImage"));
-    product.Effects.aspectMode = AspectMode(std::clamp(profile.ReadInt("Settings", "RatioID2", 0) % 11, 0, 10));
-    const QString workFolder = profile.ReadString("Settings", "WorkFolder");
-    product.Recording.folder.Set(!workFolder.isEmpty() && QDir(workFolder).exists() ? workFolder
-                                                                                    : CreateDataSubfolder("Output"));
+    const ProductOptions options = ProductOptions::Load(profile);
+    m_closeToTray = options.closeToTray;
+    ApplyProductOptions(options);
+    if (!options.HasWorkFolder())
+        product.Recording.folder.Set(CreateDataSubfolder("Output"));
 }
 
 void CMainFrame::CreateParts()
@@ -225,21 +221,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance())
         player->OnMusicPlayerPause();
     if (product.BusyCount != 0) {
-        // Long product operations hold the close back; once they end it comes again by itself.
         event->ignore();
-        // The window watches for that itself, so that nothing outlives it.
-        if (!product.Closing.exchange(true)) {
-            // A request to the content service would hold the close for as long as the service takes to answer.
+        // A request to the content service would hold the close for as long as the service takes to answer.
+        if (!product.Closing.exchange(true))
             CancelServiceRequests(0);
-            auto* watch = new QTimer(this);
-            connect(watch, &QTimer::timeout, this, [this, watch] {
-                if (Product().BusyCount != 0)
-                    return;
-                watch->deleteLater();
-                close();
-            });
-            watch->start(50);
-        }
+        // Long product operations hold the close back; once the last one ends, it comes again.
+        product.CallWhenIdle([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
+        });
         return;
     }
     OnClose();

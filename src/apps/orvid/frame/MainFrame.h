@@ -216,6 +216,9 @@ public:
     void SetVolumeSlider(int position);
     /// Removes the filters, other than sources, that have outputs and none of them connected.
     static void RemoveDanglingFilters(IFilterGraph* graph);
+    /// How long a status message stays: a short note on what a command did, and a notice of a lack or a failure.
+    static constexpr int kStatusNoteMs = 3000;
+    static constexpr int kStatusNoticeMs = 10000;
     void ShowStatusMessage(const QString& text, int milliseconds);
     QString GetStatusBarText() const;
     /// The user moves the seek bar's thumb; while dragging, the timers leave the thumb alone.

@@ -291,7 +291,7 @@ void CMainFrame::ToggleD3DFullscreen()
     settings.D3DFullScreen = !settings.D3DFullScreen;
     const QString text = Tr(settings.D3DFullScreen ? kD3DFullscreenOnText : kD3DFullscreenOffText);
     if (m_iMediaLoadState != LoadState::Closed)
-        m_wndView->ShowMessage(text, 5000);
+        m_wndView->ShowMessage(text, CChildView::kMessageMs);
     else
         SetClosedStateMessage(text);
 }

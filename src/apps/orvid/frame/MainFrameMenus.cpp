@@ -165,8 +165,8 @@ void CMainFrame::RegisterMenuCommands()
         [this](int index) {
             return CommandState(index >= 2 && !m_fAudioOnly && Session() && Session()->subtitlePresenter);
         });
-    m_commands.Add(Command(953), [this] { OnSubtitleStep(true); });
-    m_commands.Add(Command(954), [this] { OnSubtitleStep(false); });
+    m_commands.Add(Command::NextSubtitle, [this] { OnSubtitleStep(true); });
+    m_commands.Add(Command::PreviousSubtitle, [this] { OnSubtitleStep(false); });
     m_commands.Add(Command::ToggleSubtitles, [this] {
         if (IsLoaded() && SubtitleStreamTotal() > 0)
             OnSubtitleCommand(3);
@@ -181,7 +181,7 @@ void CMainFrame::RegisterMenuCommands()
     });
     RegisterPreviewCommands(m_commands, [this] { return IsLoaded(); });
     m_commands.Add(
-        Command(32778),
+        Command::OsdTime,
         [this] {
             m_playback.osdTime = !m_playback.osdTime;
             if (!m_playback.osdTime)
@@ -191,8 +191,8 @@ void CMainFrame::RegisterMenuCommands()
             return CommandState(CurrentSettings().ShowOSD && m_iMediaLoadState != LoadState::Closed)
                 .Checked(m_playback.osdTime);
         });
-    m_commands.Add(Command(951), [this] { OnAudioStep(true); });
-    m_commands.Add(Command(952), [this] { OnAudioStep(false); });
+    m_commands.Add(Command::NextAudio, [this] { OnAudioStep(true); });
+    m_commands.Add(Command::PreviousAudio, [this] { OnAudioStep(false); });
     m_commands.Add(Command::NextOgmAudio, [this] { OnStreamStep(kAudioGroup, true); });
     m_commands.Add(Command::PreviousOgmAudio, [this] { OnStreamStep(kAudioGroup, false); });
     m_commands.Add(Command::NextOgmSubtitle, [this] { OnStreamStep(kSubtitleGroup, true); });
@@ -229,7 +229,7 @@ void CMainFrame::OnSelectAudioTrack(int index)
     const int stream = (index - 1) % count;
     selector->Enable(stream, AMSTREAMSELECTENABLE_ENABLE);
     Product().Karaoke.musicAudioLanguage = stream;
-    Product().Settings.WriteInt(kSettingsSection, QStringLiteral("MusicAudioLanguage"), stream);
+    Product().Settings.WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
 }
 
 void CMainFrame::OnAudioStep(bool next)
@@ -252,7 +252,7 @@ void CMainFrame::OnAudioStep(bool next)
     const int chosen = (current + (next ? 1 : count - 1)) % count;
     selector->Enable(chosen, AMSTREAMSELECTENABLE_ENABLE);
     if (const auto info = selector->Info(chosen))
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(info->name), 3000);
+        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(info->name), kStatusNoteMs);
 }
 
 void CMainFrame::OnStreamStep(uint32_t group, bool next)
@@ -273,9 +273,9 @@ void CMainFrame::OnStreamStep(uint32_t group, bool next)
     QString language = EnglishLanguageName(chosen.locale);
     if (group == kAudioGroup) {
         const QString name = language.isEmpty() ? Tr(kUnknownStreamText) + " - " + chosen.name : language;
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(name), 3000);
+        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(name), kStatusNoteMs);
     } else {
-        ShowStatusMessage(Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), 3000);
+        ShowStatusMessage(Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), kStatusNoteMs);
     }
 }
 
@@ -328,7 +328,7 @@ void CMainFrame::SetSubtitleDelay(int milliseconds)
     if (!session || !session->subtitlePresenter)
         return;
     session->subtitlePresenter->SetSubtitleDelay(milliseconds);
-    ShowStatusMessage(Tr(kSubtitleDelayText).arg(milliseconds), 3000);
+    ShowStatusMessage(Tr(kSubtitleDelayText).arg(milliseconds), kStatusNoteMs);
 }
 
 void CMainFrame::SelectSubtitleIndex(int index)
@@ -646,7 +646,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
-    AddCommandItems(menu, {{Command(32778), &kOsdTimeText},
+    AddCommandItems(menu, {{Command::OsdTime, &kOsdTimeText},
                            {},
                            {Command::AudioChannel, &kAudioChannelMenuText},
                            {Command::VideoRepeat, &kRepeatMenuText}});

@@ -99,7 +99,7 @@ void CMainFrame::OnNavigateSkip(bool next)
         if (index >= 0 && index < count)
             if (const auto chapter = chapters->GetChapter(index)) {
                 SeekTo(chapter->start);
-                ShowStatusMessage(Tr(kChapterText) + chapter->name, 3000);
+                ShowStatusMessage(Tr(kChapterText) + chapter->name, kStatusNoteMs);
                 return;
             }
     }
@@ -163,7 +163,7 @@ void CMainFrame::OnJumpTo(int index)
     if (index < chapterCount) {
         if (const auto chapter = chapters->GetChapter(index)) {
             SeekTo(chapter->start);
-            ShowStatusMessage(Tr(kChapterText) + chapter->name, 3000);
+            ShowStatusMessage(Tr(kChapterText) + chapter->name, kStatusNoteMs);
         }
         return;
     }

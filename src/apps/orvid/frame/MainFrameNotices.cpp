@@ -27,7 +27,7 @@ CWebServer* CMainFrame::StartWebServer(int port)
     PublishSettings();
     m_pWebServer = std::make_unique<CWebServer>(*m_webPlayer, *m_webPlayer, port);
     if (!m_pWebServer->Error().isEmpty()) {
-        ShowStatusMessage(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error()), 10000);
+        ShowStatusMessage(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error()), kStatusNoticeMs);
         std::fprintf(stderr, "Melodra: %s\n",
                      qUtf8Printable(Tr(kWebServerFailedText).arg(port).arg(m_pWebServer->Error())));
     }

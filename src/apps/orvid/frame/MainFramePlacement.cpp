@@ -181,7 +181,7 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
     if (showStatus && normalVideo.height() > 0)
         ShowStatusMessage(QString::asprintf("Pos %.2f %.2f, Zoom %.2f %.2f, AR %.2f", m_posX, m_posY, m_zoomX, m_zoomY,
                                             double(normalVideo.width()) / normalVideo.height()),
-                          3000);
+                          kStatusNoteMs);
 }
 
 void CMainFrame::ApplyZoom(double factor)
@@ -284,7 +284,7 @@ void CMainFrame::SetAspectRatioOverride(int index)
     ShowStatusMessage(settings.AspectRatioX && settings.AspectRatioY
                           ? Tr(kAspectRatioStatusText).arg(settings.AspectRatioX).arg(settings.AspectRatioY)
                           : Tr(kAspectRatioDefaultStatusText),
-                      3000);
+                      kStatusNoteMs);
     PlaceVideoWindow(false);
 }
 
@@ -391,5 +391,5 @@ void CMainFrame::Rotate(Command command)
     session->presenter->SetVideoAngle(
         {float(m_angleX * 3.1415927 / 180), float(m_angleY * 3.1415927 / 180), float(m_angleZ * 3.1415927 / 180)},
         true);
-    ShowStatusMessage(QString::asprintf("x: %d, y: %d, z: %d", m_angleX, m_angleY, m_angleZ), 3000);
+    ShowStatusMessage(QString::asprintf("x: %d, y: %d, z: %d", m_angleX, m_angleY, m_angleZ), kStatusNoteMs);
 }

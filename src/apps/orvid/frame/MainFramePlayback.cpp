@@ -368,7 +368,7 @@ void CMainFrame::OnPlayChangeRate(Command command)
     if (!seeking || Failed(seeking->SetRate(rate)))
         return;
     m_playback.rateLevel = level;
-    ShowStatusMessage(RateDisplayText(level, rate), 3000);
+    ShowStatusMessage(RateDisplayText(level, rate), kStatusNoteMs);
 }
 
 void CMainFrame::OnPlayResetRate()
@@ -505,7 +505,7 @@ void CMainFrame::SetAudioDelay(REFERENCE_TIME delay)
     if (!switcher)
         return;
     switcher->SetTimeShift(delay);
-    ShowStatusMessage(Tr(kAudioDelayText).arg(delay / kUnitsPerMillisecond), 3000);
+    ShowStatusMessage(Tr(kAudioDelayText).arg(delay / kUnitsPerMillisecond), kStatusNoteMs);
 }
 
 // Volume.
@@ -514,7 +514,7 @@ void CMainFrame::OnVolumeCommand()
 {
     ApplyToolBarVolume();
     const CPlayerToolBar& toolBar = m_skin->ToolBar();
-    ShowStatusMessage(VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()), 3000);
+    ShowStatusMessage(VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()), kStatusNoteMs);
 }
 
 void CMainFrame::SetVolumeSlider(int position)

@@ -29,7 +29,8 @@ inline constexpr UiString kOutputSizeAtNextStartText{
     "The new output size and rate take effect when Melodra starts again.",
     "新的输出尺寸和帧率将在 Melodra 下次启动时生效。", "新的輸出尺寸和影格率將在 Melodra 下次啟動時生效。"};
 
-const QString kSettings = QStringLiteral("Settings");
+/// A note that asks for a restart stays a little longer than one on what a command did.
+constexpr int kRestartNoteMs = 6000;
 
 /// The width of the right bar with its task list shown.
 constexpr int kRightBarWidth = 338;
@@ -296,7 +297,7 @@ void CMainFrame::AddPlaylistCommands()
             }
             // The camera, the recorder and the effects are made for one size, when the program starts.
             if (!(options.output.Limited() == Product().CameraConfig))
-                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), 6000);
+                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), kRestartNoteMs);
         };
         layout->addWidget(page);
         auto* buttons =

@@ -23,8 +23,6 @@ namespace {
 constexpr int kPlayListTask = 33264;
 constexpr int kKaraokeTask = 33329;
 
-const QString kRepeatModeEntry = QStringLiteral("MovieLoop");
-
 constexpr UiString kChannelModeTexts[] = {kStereoText, kLeftChannelText, kRightChannelText, kRemoveVocalText};
 constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, kRandomPlaylistText,
                                          kRepeatPlaylistText};
@@ -75,13 +73,13 @@ void CMainFrame::ApplyAudioChannelMode()
 void CMainFrame::OnPlayAudioChannel()
 {
     SetAudioChannelMode((AudioChannelMode() + 1) % 4);
-    ShowStatusMessage(ChannelModeText(AudioChannelMode()), 3000);
+    ShowStatusMessage(ChannelModeText(AudioChannelMode()), kStatusNoteMs);
 }
 
 void CMainFrame::OnPlayVideoRepeat()
 {
     SetVideoRepeatMode((videoRepeatMode + 1) % 4);
-    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), 3000);
+    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), kStatusNoteMs);
 }
 
 void CMainFrame::SetVideoRepeatMode(int mode)
@@ -95,7 +93,7 @@ void CMainFrame::SaveVideoRepeatMode()
     CPlayerToolBar& toolBar = m_skin->ToolBar();
     toolBar.m_playMode = videoRepeatMode;
     toolBar.UpdatePlayModeButton();
-    Product().Settings.WriteInt(kSettingsSection, kRepeatModeEntry, videoRepeatMode);
+    Product().Settings.WriteInt(kSettingsSection, kRepeatModeSetting, videoRepeatMode);
 }
 
 void CMainFrame::OnPlayVolumeOnOff()

@@ -132,7 +132,7 @@ bool CMainFrame::SaveImage(const QString& path)
 void CMainFrame::ShowSavedStatus(const QString& path)
 {
     const QString shown = statusBar()->fontMetrics().elidedText(path, Qt::ElideMiddle, statusBar()->width() * 3 / 4);
-    ShowStatusMessage(Tr(kSavedStatusText).arg(shown), 3000);
+    ShowStatusMessage(Tr(kSavedStatusText).arg(shown), kStatusNoteMs);
 }
 
 void CMainFrame::OnFileSaveImage()
@@ -304,7 +304,7 @@ void CMainFrame::OnSourceCaptured(const SourceCapture& capture)
         return;
     case CaptureReason::UpdateThumbnail:
         if (!SaveThumbnailToCache(frame, capture.file)) {
-            ShowStatusMessage(Tr(kThumbnailNotSavedText), 3000);
+            ShowStatusMessage(Tr(kThumbnailNotSavedText), kStatusNoteMs);
             return;
         }
         break;

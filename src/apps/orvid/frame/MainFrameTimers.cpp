@@ -14,6 +14,10 @@
 
 namespace {
 
+/// How often the seek bar follows the position, and the status line the time and the buffering.
+constexpr int kPositionIntervalMs = 50;
+constexpr int kStatusIntervalMs = 500;
+
 QString StatusTimeText(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     auto clock = [](REFERENCE_TIME time) {
@@ -30,8 +34,8 @@ QString StatusTimeText(REFERENCE_TIME position, REFERENCE_TIME stop)
 
 void CMainFrame::SetUpTimers()
 {
-    m_positionTimer.setInterval(50);
-    m_statusTimer.setInterval(500);
+    m_positionTimer.setInterval(kPositionIntervalMs);
+    m_statusTimer.setInterval(kStatusIntervalMs);
     m_statusMessageTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, &CMainFrame::OnPositionTimer);
     connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
@@ -54,7 +58,7 @@ void CMainFrame::OnStatusTimer()
     if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
         if (m_playback.osdTime)
-            m_wndView->ShowMessage(m_statusTime, 5000);
+            m_wndView->ShowMessage(m_statusTime, CChildView::kMessageMs);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -677,6 +678,48 @@ TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
     EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
 }
 
+TEST_F(MainWindow, StartsWithTheStoredOptions)
+{
+    Profile& settings = product->Settings;
+    settings.WriteInt(kSettingsSection, "RatioID2", 13);
+    settings.WriteInt(kSettingsSection, "qqhorfix", 1);
+    settings.WriteInt(kSettingsSection, "pausewhenseekmovie", 0);
+    const QString work = ScratchPath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (const QString& folder : {work, ScratchPath("gone")}) {
+        settings.WriteString(kSettingsSection, "WorkFolder", folder);
+        frame.reset();
+        frame.emplace();
+        EXPECT_EQ(product->Effects.aspectMode, AspectMode::Ratio2x4) << "the eleven choices wrap";
+        EXPECT_TRUE(product->Camera.horizontalFix);
+        EXPECT_FALSE(product->Ui.pauseWhenSeekMovie);
+        EXPECT_EQ(product->Recording.folder.Get(), folder == work ? work : GetModuleFolderPath("Output"))
+            << "a work folder that is gone gives way to the data folder's";
+    }
+}
+
+TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
+{
+    struct CloseEvents : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Close;
+            return false;
+        }
+        int count = 0;
+    } closes;
+    frame->installEventFilter(&closes);
+    auto busy = std::make_unique<BusyScope>();
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(closes.count, 1) << "held back while busy";
+    EXPECT_TRUE(product->Closing);
+    std::thread([&] { busy.reset(); }).join();
+    EXPECT_TRUE(Pump([&] { return closes.count == 2; }, 5s));
+    QApplication::processEvents();
+    EXPECT_EQ(closes.count, 2) << "once";
+}
+
 TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
 {
     std::vector<FilterOverride>& filters = CurrentSettings().FilterOverrides;
@@ -687,6 +730,17 @@ TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
     ASSERT_EQ(filters.size(), 1u) << "a library already listed is not added again";
     EXPECT_EQ(filters[0].clsid, kSampleRendererClsid);
     EXPECT_TRUE(filters[0].temporary) << "never saved";
+    filters.clear();
+
+    // Two names that differ only in case are two libraries, and a wild card matches by case.
+    const QString lower = ScratchFile("filters/plug.so", FileContents(RendererPluginPath()));
+    ScratchFile("filters/Plug.so", FileContents(RendererPluginPath()));
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/filter", lower})));
+    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId,
+                                            PackCommandLine({"/filter", QFileInfo(lower).absolutePath() + "/P*.so"})));
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(QFileInfo(filters[0].path).fileName(), "Plug.so");
+    EXPECT_EQ(QFileInfo(filters[1].path).fileName(), "plug.so");
     filters.clear();
 }
 
