@@ -188,9 +188,14 @@ void CRecordWriter::WriteBitmapFrame(const QImage& image)
 
 void CRecordWriter::WriteAudio(ByteSpan pcm)
 {
+    WriteAudio(pcm, SoundTimeline::Clock::now());
+}
+
+void CRecordWriter::WriteAudio(ByteSpan pcm, SoundTimeline::Clock::time_point at)
+{
     if (!m_format.HasAudio() || pcm.empty())
         return;
-    Job job{.kind = Job::Kind::Audio, .data = SpareBuffer()};
+    Job job{.kind = Job::Kind::Audio, .data = SpareBuffer(), .at = at};
     job.data.assign(pcm.begin(), pcm.end());
     Queue(std::move(job));
 }

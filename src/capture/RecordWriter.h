@@ -49,6 +49,8 @@ public:
     void WriteBitmapFrame(const QImage& image);
     /// Interleaved PCM of the recording's format; ignored without sound.
     void WriteAudio(ByteSpan pcm) override;
+    /// The same, for sound that came at `at`.
+    void WriteAudio(ByteSpan pcm, SoundTimeline::Clock::time_point at);
     bool HasFailed() const override;
 
     /// Nothing without sound. Also sets the writer's frame adjustment to what it answers. Waits for what is queued.

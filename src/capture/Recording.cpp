@@ -34,8 +34,12 @@ std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecor
 void TogglePauseRecording(RecorderSlot& slot)
 {
     CAutoLock lock(slot.lock);
-    if (!slot.state.IsIdle() && slot.writer && !slot.writer->HasFailed())
+    if (!slot.state.IsIdle() && slot.writer && !slot.writer->HasFailed()) {
+        // The silence also tells the recorder that the sound stops running with the clock.
+        if (CRecordWriter* recorder = RecorderIn(slot); recorder && slot.state.IsRecording())
+            recorder->PadSilence();
         slot.state.Toggle();
+    }
 }
 
 std::optional<QString> StopRecording(RecorderSlot& slot)
@@ -59,9 +63,13 @@ bool IsRecording(RecorderSlot& slot)
 
 void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame)
 {
+    WriteRecordingFrame(slot, frame, SoundTimeline::Clock::now());
+}
+
+void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame, SoundTimeline::Clock::time_point at)
+{
     // A frame may wait for the encoder; it waits without the slot's lock, which the sound's thread needs meanwhile,
     // and keeps the time that it came.
-    const auto at = SoundTimeline::Clock::now();
     CRecordWriter* recorder = nullptr;
     {
         CAutoLock lock(slot.lock);
@@ -85,10 +93,18 @@ void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame)
 
 void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm)
 {
+    WriteRecordingAudio(slot, pcm, SoundTimeline::Clock::now());
+}
+
+void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm, SoundTimeline::Clock::time_point at)
+{
     CAutoLock lock(slot.lock);
     if (!slot.state.IsRecording() || !slot.writer)
         return;
-    slot.writer->WriteAudio(pcm);
+    if (CRecordWriter* recorder = RecorderIn(slot))
+        recorder->WriteAudio(pcm, at);
+    else
+        slot.writer->WriteAudio(pcm);
     StopOnFailure(slot);
 }
 

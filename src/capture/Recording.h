@@ -12,7 +12,8 @@ using RecorderSlot = CProductContext::RecorderSlot;
 /// Puts a started recorder into an idle slot and starts recording. Gives the recorder's failure instead, and keeps
 /// the slot idle, when it could not start.
 std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecordWriter> writer);
-/// Pauses or resumes; nothing while idle.
+/// Pauses or resumes; nothing while idle. A pause first brings the sound up to the picture with silence, under the same
+/// hold of the slot, so that no sound slips in between and both resume together.
 void TogglePauseRecording(RecorderSlot& slot);
 /// Finishes the file and makes the slot idle. The failure that ended or spoiled the recording, if any.
 std::optional<QString> StopRecording(RecorderSlot& slot);
@@ -22,6 +23,9 @@ bool IsRecording(RecorderSlot& slot);
 /// failure handler and stops it.
 void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame);
 void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm);
+/// The same, for what came at `at`: the recorder places pictures by when they came against when the sound came.
+void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame, SoundTimeline::Clock::time_point at);
+void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm, SoundTimeline::Clock::time_point at);
 
 /// Brings the sound up to the video with silence, for a microphone that delivers nothing while it is quiet.
 void PadRecordingSilence(RecorderSlot& slot);

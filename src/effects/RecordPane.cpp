@@ -620,9 +620,6 @@ void myToolRightClientRecord::TogglePause()
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle())
         return;
-    // The sound is brought up to the picture before the gap, so that both resume together.
-    if (slot.state.IsRecording())
-        PadRecordingSilence(slot);
     TogglePauseRecording(slot);
     SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
     m_lastSeconds = -1;

@@ -91,6 +91,9 @@ void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pa
     int64_t soundWritten = 0;
     int64_t pieceEnd = int64_t(piece(random)) * Scene::kSampleRate / 1000;
     bool paused = false;
+    // The recorder is told when each call came on the scene's own clock, which runs faster than the wall's.
+    const SoundTimeline::Clock::time_point start = SoundTimeline::Clock::now();
+    const auto at = [&](int64_t ms) { return start + std::chrono::milliseconds(ms); };
     for (int64_t ms = 0; ms <= endMs; ++ms) {
         const bool pause = ms >= int64_t(pauseFrom * 1000) && ms < int64_t(pauseTo * 1000);
         if (pause != paused) {
@@ -99,12 +102,12 @@ void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pa
         }
         while (ms >= frameDue) {
             const Bytes picture = scene.Picture(nextFrame);
-            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(ms));
             ++nextFrame;
             frameDue = nextFrame * framePeriodMs + lateness(random);
         }
         if (pieceEnd * 1000 <= ms * Scene::kSampleRate) {
-            WriteRecordingAudio(slot, scene.Sound(soundWritten, pieceEnd - soundWritten));
+            WriteRecordingAudio(slot, scene.Sound(soundWritten, pieceEnd - soundWritten), at(ms));
             soundWritten = pieceEnd;
             pieceEnd += int64_t(piece(random)) * Scene::kSampleRate / 1000;
         }
