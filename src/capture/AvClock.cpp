@@ -129,6 +129,12 @@ void SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t ra
     const Clock::duration start =
         at.time_since_epoch() -
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / double(rate)));
+    // After a gap the sound that came before tells nothing of where this one lies.
+    if (const std::optional<Clock::time_point> last = std::exchange(m_lastAt, at); last && at - *last > kWindow) {
+        m_current.reset();
+        m_previous.reset();
+        m_holds = false;
+    }
     // Within a millisecond of the line, the piece came in time.
     constexpr auto kInTime = std::chrono::milliseconds(1);
     const std::optional<Clock::duration> line = Start();

@@ -105,7 +105,8 @@ public:
     /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`.
     void AfterSound(Clock::time_point at, int64_t frames, uint32_t rate);
     /// Forgets the line: silence was put in, or the recording paused, so the sound no longer ran with the clock. Where
-    /// it stood is kept for `ResumeSilence`.
+    /// it stood is kept for `ResumeSilence`. A piece that comes more than `kWindow` after the one before starts a
+    /// fresh line by itself, with nothing kept.
     void Restart();
     /// Once after a restart, before sound that came at `at` and brings the recording's sound to `frames` sample frames:
     /// the sample frames of silence to put in first, so that the time cut out of the line is a whole number of video
@@ -126,6 +127,7 @@ private:
     std::optional<Clock::duration> m_current;
     std::optional<Clock::duration> m_previous;
     Clock::time_point m_windowStart;
+    std::optional<Clock::time_point> m_lastAt;
 };
 
 /// Gathers PCM into blocks of one size for an encoder, and hands whole blocks straight from the caller's memory.

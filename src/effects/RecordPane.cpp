@@ -620,10 +620,14 @@ void myToolRightClientRecord::TogglePause()
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle())
         return;
-    // The sound is brought up to the picture before the gap, so that both resume together.
-    if (slot.state.IsRecording())
-        PadRecordingSilence(slot);
-    TogglePauseRecording(slot);
+    {
+        // The sound is brought up to the picture before the gap, so that both resume together; in one hold of the
+        // slot, so that no sound comes between the two and is taken for the first after the resume.
+        CAutoLock lock(slot.lock);
+        if (auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get()); recorder && slot.state.IsRecording())
+            recorder->PadSilence(true);
+        TogglePauseRecording(slot);
+    }
     SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
     m_lastSeconds = -1;
     UpdateCommands();

@@ -307,6 +307,34 @@ TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
     }
 }
 
+TEST(SoundTimeline, StartsAFreshLineAfterAGap)
+{
+    const auto steady = [](double seconds) {
+        return SoundTimeline::Clock::time_point(
+            std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
+    };
+    // Blocks of 1,024 sample frames, each handed in as it was taken; a piece that comes just after the line was
+    // forgotten, and the next three seconds later, as around a pause.
+    SoundTimeline timeline;
+    int64_t frames = 0;
+    const auto hand = [&](double at) {
+        frames += 1024;
+        timeline.AfterSound(steady(at), frames, 44100);
+    };
+    for (int block = 1; block <= 80; ++block)
+        hand(block * 1024.0 / 44100);
+    ASSERT_TRUE(timeline.Holds());
+    timeline.Restart();
+    hand(81 * 1024.0 / 44100);
+    const double resumed = 3 + 81 * 1024.0 / 44100;
+    for (int block = 1; block <= 3; ++block)
+        hand(resumed + block * 1024.0 / 44100);
+    // The sound after the gap lies where it was handed in, not three seconds before it.
+    const std::optional<double> seconds = timeline.SecondsAt(steady(resumed + 3 * 1024.0 / 44100));
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_NEAR(*seconds, double(frames) / 44100, 0.001);
+}
+
 TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)
 {
     AudioStager stager(8);
@@ -547,6 +575,34 @@ TEST(Recording, AnEncoderThatIsHeldUpHoldsUpNeitherTheSoundNorTheStatus)
     done = true;
     reader.join();
     QFile::remove(path);
+}
+
+TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
+{
+    // The sound ahead of the pictures, as a microphone that keeps delivering leaves it: padding puts nothing in, and
+    // the pictures after it are kept as before.
+    const Scene scene;
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", ScratchPath("nopad.flv")), 25)),
+              std::nullopt);
+    const auto play = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            WriteRecordingAudio(slot, scene.Sound(int64_t(i + 2) * 1764, 1764));
+            const Bytes picture = scene.Picture(i);
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+    };
+    WriteRecordingAudio(slot, scene.Sound(0, 2 * 1764));
+    play(0, 30);
+    PadRecordingSilence(slot);
+    play(30, 60);
+    {
+        CAutoLock lock(slot.lock);
+        auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
+        recorder.Sync();
+        EXPECT_EQ(recorder.DroppedFrames(), 0);
+    }
+    EXPECT_EQ(StopRecording(slot), std::nullopt);
 }
 
 TEST(Recording, PausesOnlyWhatRecords)
