@@ -8,14 +8,17 @@ bool AvClock::TakeVideoFrame()
 {
     if (const std::optional<double> place = std::exchange(NextFramePlace, std::nullopt)) {
         const double now = double(VideoFrameIndex) - *place;
-        if (std::abs(now) > kPlaceJump)
-            Aheads.Clear();
         // The first picture placed, at the start, after a pause or after a jump, takes a slot within half a frame of
         // where the pictures stood before (nearest to it at the start), so that every stretch keeps one step.
-        const bool fresh = Aheads.Empty();
+        bool fresh = Aheads.Empty();
+        Aheads.Add(now);
+        if (!fresh && std::abs(Aheads.Middle(kPlaceJumpWindow)) > kPlaceJump) {
+            Aheads.Clear();
+            Aheads.Add(now);
+            fresh = true;
+        }
         const double centre = fresh ? Aheads.Settled() : 0;
         const double tolerance = fresh ? 0.5 : kPlaceTolerance;
-        Aheads.Add(now);
         const double ahead = Aheads.Middle() - centre;
         if (ahead > tolerance) {
             // The next picture takes this slot.
@@ -72,15 +75,16 @@ void AvClock::RecentAheads::Settle()
     m_settled = std::clamp(Middle(), -kMost, kMost);
 }
 
-double AvClock::RecentAheads::Middle() const
+double AvClock::RecentAheads::Middle(size_t count) const
 {
+    count = std::min(count, m_count);
     std::array<double, kPlaceWindow> sorted{};
-    for (size_t i = 0; i < m_count; ++i)
+    for (size_t i = 0; i < count; ++i)
         sorted[i] = m_aheads[(m_next + m_aheads.size() - 1 - i) % m_aheads.size()];
-    const auto end = sorted.begin() + ptrdiff_t(m_count);
-    const auto middle = sorted.begin() + ptrdiff_t(m_count / 2);
+    const auto end = sorted.begin() + ptrdiff_t(count);
+    const auto middle = sorted.begin() + ptrdiff_t(count / 2);
     std::nth_element(sorted.begin(), middle, end);
-    return m_count > 0 ? *middle : 0;
+    return count > 0 ? *middle : 0;
 }
 
 void AvClock::AwaitPlaces(int32_t drops)
@@ -93,8 +97,9 @@ void AvClock::AfterAudio(size_t stagedBytes)
 {
     if (!HasAudio())
         return;
-    // Slots that no frame took are skipped now.
-    if (FrameAdjust > kFrameTolerance)
+    // Slots that no frame took are skipped now, unless the pictures are placed: a picture that comes late holds the
+    // sound ahead for a moment, and a slot that the preview missed is left empty by the place rule.
+    if (FrameAdjust > kFrameTolerance && Aheads.Empty())
         VideoFrameIndex += FrameAdjust - kFrameTolerance;
     const int64_t audio = AudioFrames + int64_t(stagedBytes / BlockAlign);
     const int64_t adjust = audio * int64_t(FrameRate) / int64_t(SampleRate) - VideoFrameIndex;
@@ -124,6 +129,12 @@ void SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t ra
     const Clock::duration start =
         at.time_since_epoch() -
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / double(rate)));
+    // After a gap the sound that came before tells nothing of where this one lies.
+    if (const std::optional<Clock::time_point> last = std::exchange(m_lastAt, at); last && at - *last > kWindow) {
+        m_current.reset();
+        m_previous.reset();
+        m_holds = false;
+    }
     // Within a millisecond of the line, the piece came in time.
     constexpr auto kInTime = std::chrono::milliseconds(1);
     const std::optional<Clock::duration> line = Start();

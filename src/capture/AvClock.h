@@ -29,16 +29,20 @@ struct AvBalance {
 ///
 /// Where the recorder knows when a picture came on the sound's own time line (`NextFramePlace`), the pictures are
 /// judged by that instead. Each picture comes some milliseconds early or late, so the rule looks at how far the next
-/// slot lies from when the last few pictures came, the middle of them: beyond `kPlaceTolerance` it drops the picture
-/// or moves the slot to its time. A picture that the preview missed then leaves its slot empty, rather than the next
-/// ones being stamped a frame early; one picture that comes late moves nothing. A jump of more than
-/// `kPlaceJump` (the preview stalled) is followed at once; the first picture placed after it or after a pause takes
-/// the slot that keeps the step the pictures had, and the first of all the slot nearest to it.
+/// slot lies from when the recent pictures came, the middle of the last `kPlaceWindow`: beyond `kPlaceTolerance` it
+/// drops the picture or moves the slot to its time. The window is long enough that pictures coming halfway between
+/// two slots, a little early and a little late in turn, do not move it from one to the other. A picture that the
+/// preview missed then leaves its slot empty, rather than the next ones being stamped a frame early; one picture that
+/// comes late, or a few that come late and then at once, move nothing. When the middle of the last
+/// `kPlaceJumpWindow` lies more than `kPlaceJump` from its slot, the preview stalled and lost pictures: that is
+/// followed at once. The first picture placed after it or after a pause takes the slot that keeps the step the
+/// pictures had, and the first of all the slot nearest to it.
 struct AvClock {
     static constexpr int32_t kFrameTolerance = 1;
     static constexpr double kPlaceTolerance = 0.75;
     static constexpr double kPlaceJump = 1.5;
-    static constexpr size_t kPlaceWindow = 5;
+    static constexpr size_t kPlaceWindow = 15;
+    static constexpr size_t kPlaceJumpWindow = 5;
 
     int32_t FrameAdjust = 0;
     int64_t VideoFrameIndex = 0;
@@ -64,7 +68,8 @@ struct AvClock {
         /// Forgets the pictures, but not where they stood.
         void Clear() { m_count = 0; }
         bool Empty() const { return m_count == 0; }
-        double Middle() const;
+        /// The middle of the last `count` pictures, or of all when there are fewer.
+        double Middle(size_t count = kPlaceWindow) const;
         /// Keeps where the pictures stand now, as far as the first picture of a new stretch may be placed from it.
         void Settle();
         double Settled() const { return m_settled; }
@@ -100,7 +105,8 @@ public:
     /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`.
     void AfterSound(Clock::time_point at, int64_t frames, uint32_t rate);
     /// Forgets the line: silence was put in, or the recording paused, so the sound no longer ran with the clock. Where
-    /// it stood is kept for `ResumeSilence`.
+    /// it stood is kept for `ResumeSilence`. A piece that comes more than `kWindow` after the one before starts a
+    /// fresh line by itself, with nothing kept.
     void Restart();
     /// Once after a restart, before sound that came at `at` and brings the recording's sound to `frames` sample frames:
     /// the sample frames of silence to put in first, so that the time cut out of the line is a whole number of video
@@ -121,6 +127,7 @@ private:
     std::optional<Clock::duration> m_current;
     std::optional<Clock::duration> m_previous;
     Clock::time_point m_windowStart;
+    std::optional<Clock::time_point> m_lastAt;
 };
 
 /// Gathers PCM into blocks of one size for an encoder, and hands whole blocks straight from the caller's memory.

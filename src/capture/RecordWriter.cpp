@@ -200,10 +200,10 @@ void CRecordWriter::WriteAudio(ByteSpan pcm, SoundTimeline::Clock::time_point at
     Queue(std::move(job));
 }
 
-void CRecordWriter::PadSilence()
+void CRecordWriter::PadSilence(bool pausing)
 {
     if (m_format.HasAudio())
-        Queue({.kind = Job::Kind::Silence});
+        Queue({.kind = Job::Kind::Silence, .pausing = pausing});
 }
 
 void CRecordWriter::Sync()
@@ -274,11 +274,13 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         AfterSound(job.at);
         break;
     case Job::Kind::Silence:
-        WriteSilence();
-        // The silence is no sound that came; the line is drawn again from what comes next.
-        m_timeline.Restart();
-        m_soundFrames = SoundFrames();
-        m_writer->Clock().AwaitPlaces(int32_t(m_writer->Clock().FrameRate) * kUnplacedSeconds);
+        // The silence is no sound that came, and a pause stops the sound: the line is drawn again from what comes
+        // next. Where neither happened the sound still runs with the clock.
+        if (WriteSilence() || job.pausing) {
+            m_timeline.Restart();
+            m_soundFrames = SoundFrames();
+            m_writer->Clock().AwaitPlaces(int32_t(m_writer->Clock().FrameRate) * kUnplacedSeconds);
+        }
         break;
     }
     Publish();
@@ -319,17 +321,20 @@ void CRecordWriter::WriteResumeSilence(const Job& job)
         m_writer->WriteAudio(Bytes(size_t(silence) * clock.BlockAlign, 0));
 }
 
-void CRecordWriter::WriteSilence()
+bool CRecordWriter::WriteSilence()
 {
     if (!m_writer->Clock().HasAudio())
-        return;
+        return false;
+    bool wrote = false;
     Bytes silence;
     for (AvBalance balance = m_writer->Clock().Balance(m_writer->StagedAudioBytes());
          balance.frameAdjust < 0 && balance.missingAudioFrames > 0 && !m_writer->Failed();
          balance = m_writer->Clock().Balance(m_writer->StagedAudioBytes())) {
         silence.assign(size_t(balance.missingAudioFrames) * size_t(balance.blockAlign), 0);
         m_writer->WriteAudio(silence);
+        wrote = true;
     }
+    return wrote;
 }
 
 std::optional<AvBalance> CRecordWriter::GetAvBalance()

@@ -55,8 +55,10 @@ public:
 
     /// Nothing without sound. Also sets the writer's frame adjustment to what it answers. Waits for what is queued.
     std::optional<AvBalance> GetAvBalance();
-    /// Queues silence that brings the sound up to the video, for a microphone that delivers nothing while quiet.
-    void PadSilence();
+    /// Queues silence that brings the sound up to the video, for a microphone that delivers nothing while quiet. Where
+    /// silence goes in, or the recording is `pausing` (no sound comes until it resumes), the sound's time line is drawn
+    /// again from what comes next; else nothing changes, and pictures keep coming as they did.
+    void PadSilence(bool pausing = false);
     /// Waits until everything handed in so far is written.
     void Sync();
     /// Finishes the file now, as destroying would; later writes do nothing. The failure, if any.
@@ -102,6 +104,8 @@ private:
         int height = 0;
         int pitch = 0;
         bool photo = false;
+        /// Of silence: the recording pauses after it.
+        bool pausing = false;
         /// The picture that the photo is made of, when it came as an image; else the frame.
         QImage photoImage;
     };
@@ -110,7 +114,8 @@ private:
     Bytes SpareBuffer();
     void EncodeJobs();
     FailureReport Write(const Job& job);
-    void WriteSilence();
+    /// Whether any went in.
+    bool WriteSilence();
     /// The sample frames of sound written and staged, and of `moreBytes` beyond them.
     int64_t SoundFrames(size_t moreBytes = 0) const;
     /// After a pause, the silence that keeps the pictures where they stood against the sound.

@@ -37,7 +37,7 @@ void TogglePauseRecording(RecorderSlot& slot)
     if (!slot.state.IsIdle() && slot.writer && !slot.writer->HasFailed()) {
         // The silence also tells the recorder that the sound stops running with the clock.
         if (CRecordWriter* recorder = RecorderIn(slot); recorder && slot.state.IsRecording())
-            recorder->PadSilence();
+            recorder->PadSilence(true);
         slot.state.Toggle();
     }
 }

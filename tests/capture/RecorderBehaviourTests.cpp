@@ -84,6 +84,11 @@ struct PacedRecording {
     /// every ten and as the recording resumes, then comes all at once.
     int missedPictureEvery = 0;
     double soundStall = 0;
+    /// One picture in so many comes `lateBy` seconds late, and those behind it as soon as they can.
+    int latePictureEvery = 0;
+    double lateBy = 0;
+    /// In seconds.
+    double length = 60;
 
     struct Outcome {
         int64_t offered = 0;
@@ -103,7 +108,6 @@ struct PacedRecording {
     Outcome Run() const
     {
         constexpr int kBlock = 1024;
-        constexpr double kSeconds = 60;
         AvClock clock{.FrameRate = 25, .Channels = 2, .BlockAlign = 4, .BitsPerSample = 16, .SampleRate = 44100};
         std::mt19937 random(7);
         std::uniform_real_distribution<double> spread(-1, 1);
@@ -132,10 +136,15 @@ struct PacedRecording {
                 std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
         };
         double nextSound = soundArrival(0);
-        double nextFrame = (double(frames) + phase) * framePeriod;
+        double nextFrame = phase * framePeriod;
+        const auto frameArrival = [&] {
+            const bool late = latePictureEvery > 0 && frames % latePictureEvery == latePictureEvery / 2;
+            return std::max(nextFrame, (double(frames) + phase) * framePeriod + frameJitter * spread(random) +
+                                           (late ? lateBy : 0));
+        };
         const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
         bool padded = false;
-        while (std::min(nextSound, nextFrame) < kSeconds) {
+        while (std::min(nextSound, nextFrame) < length) {
             if (paused(std::min(nextSound, nextFrame)) && !std::exchange(padded, true))
                 for (AvBalance balance = clock.Balance(0); balance.frameAdjust < 0 && balance.missingAudioFrames > 0;
                      balance = clock.Balance(0)) {
@@ -164,7 +173,8 @@ struct PacedRecording {
             const bool missed = missedPictureEvery > 0 && frames % missedPictureEvery == missedPictureEvery / 2;
             if (paused(nextFrame) || missed) {
                 sinceMissed = missed ? 0 : sinceMissed;
-                nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
+                ++frames;
+                nextFrame = frameArrival();
                 continue;
             }
             ++outcome.offered;
@@ -177,7 +187,8 @@ struct PacedRecording {
                     stamped.emplace_back((double(frames) + phase) * framePeriod, clock.VideoFrameIndex);
                 ++clock.VideoFrameIndex;
             }
-            nextFrame = (double(++frames) + phase) * framePeriod + frameJitter * spread(random);
+            ++frames;
+            nextFrame = frameArrival();
         }
         outcome.dropped = clock.DroppedFrames;
         // Each picture belongs where the sound taken at its time lies in the recording.
@@ -234,27 +245,53 @@ TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
 TEST(AvClock, KeepsEachPictureInStepWhenABusyMachineDeliversLate)
 {
     // A picture that the preview misses leaves its slot empty, and the next is not stamped a frame early; sound that
-    // comes late and then all at once moves no picture.
+    // comes late and then all at once moves no picture, nor does a picture that comes late, with those behind it.
+    struct Busy {
+        int missed = 0;
+        double stall = 0;
+        int late = 0;
+        double lateBy = 0;
+    };
     for (int tenth = 0; tenth < 10; ++tenth)
-        for (const auto& [missed, stall] : {std::pair{125, 0.0}, {0, 0.2}, {50, 0.3}})
+        for (const Busy& busy : {Busy{.missed = 125}, Busy{.stall = 0.2}, Busy{.missed = 50, .stall = 0.3},
+                                 Busy{.late = 50, .lateBy = 0.070}, Busy{.late = 200, .lateBy = 0.120}})
             for (const double pauseAt : {0.0, 30.0}) {
+                // The first picture after a resume is placed by itself alone: one that comes late then costs a slot
+                // or two, and the pictures after it as many.
+                if (busy.late > 0 && pauseAt > 0)
+                    continue;
                 const PacedRecording recording{.phase = tenth / 10.0,
                                                .frameJitter = 0.008,
                                                .soundJitter = 0.015,
                                                .pauseAt = pauseAt,
-                                               .missedPictureEvery = missed,
-                                               .soundStall = stall};
+                                               .missedPictureEvery = busy.missed,
+                                               .soundStall = busy.stall,
+                                               .latePictureEvery = busy.late,
+                                               .lateBy = busy.lateBy};
                 const PacedRecording::Outcome outcome = recording.Run();
                 SCOPED_TRACE(testing::Message()
-                             << "phase " << recording.phase << ", one picture in " << missed
-                             << " missed, sound stalled for " << stall << " s, pause at " << pauseAt << " s");
-                const int64_t missedPictures = missed > 0 ? 1500 / missed : 0;
+                             << "phase " << recording.phase << ", one picture in " << busy.missed
+                             << " missed, sound stalled for " << busy.stall << " s, one picture in " << busy.late
+                             << " late by " << busy.lateBy << " s, pause at " << pauseAt << " s");
+                const int64_t missedPictures = busy.missed > 0 ? 1500 / busy.missed : 0;
                 // The pictures that come while the sound has not resumed are dropped, and their slots skipped.
-                const int64_t beforeSound = pauseAt > 0 ? int64_t(std::ceil(stall * 25)) : 0;
+                const int64_t beforeSound = pauseAt > 0 ? int64_t(std::ceil(busy.stall * 25)) : 0;
                 EXPECT_LE(outcome.dropped, Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.skipped, missedPictures + Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
             }
+}
+
+TEST(AvClock, KeepsEveryPictureForTenMinutesHalfwayBetweenSlots)
+{
+    // Pictures that come halfway between two slots, a little early and a little late in turn, stay in theirs.
+    for (const double jitter : {0.012, 0.015}) {
+        const PacedRecording::Outcome outcome =
+            PacedRecording{.phase = 0.5, .frameJitter = jitter, .soundJitter = 0.015, .length = 600}.Run();
+        SCOPED_TRACE(jitter);
+        EXPECT_LE(outcome.dropped + outcome.skipped, Settling(0));
+        EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+    }
 }
 
 TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
@@ -268,6 +305,34 @@ TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
         EXPECT_EQ(period < 0.04 ? outcome.skipped : outcome.dropped, 0);
         EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
     }
+}
+
+TEST(SoundTimeline, StartsAFreshLineAfterAGap)
+{
+    const auto steady = [](double seconds) {
+        return SoundTimeline::Clock::time_point(
+            std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
+    };
+    // Blocks of 1,024 sample frames, each handed in as it was taken; a piece that comes just after the line was
+    // forgotten, and the next three seconds later, as around a pause.
+    SoundTimeline timeline;
+    int64_t frames = 0;
+    const auto hand = [&](double at) {
+        frames += 1024;
+        timeline.AfterSound(steady(at), frames, 44100);
+    };
+    for (int block = 1; block <= 80; ++block)
+        hand(block * 1024.0 / 44100);
+    ASSERT_TRUE(timeline.Holds());
+    timeline.Restart();
+    hand(81 * 1024.0 / 44100);
+    const double resumed = 3 + 81 * 1024.0 / 44100;
+    for (int block = 1; block <= 3; ++block)
+        hand(resumed + block * 1024.0 / 44100);
+    // The sound after the gap lies where it was handed in, not three seconds before it.
+    const std::optional<double> seconds = timeline.SecondsAt(steady(resumed + 3 * 1024.0 / 44100));
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_NEAR(*seconds, double(frames) / 44100, 0.001);
 }
 
 TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)
@@ -510,6 +575,34 @@ TEST(Recording, AnEncoderThatIsHeldUpHoldsUpNeitherTheSoundNorTheStatus)
     done = true;
     reader.join();
     QFile::remove(path);
+}
+
+TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
+{
+    // The sound ahead of the pictures, as a microphone that keeps delivering leaves it: padding puts nothing in, and
+    // the pictures after it are kept as before.
+    const Scene scene;
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", ScratchPath("nopad.flv")), 25)),
+              std::nullopt);
+    const auto play = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            WriteRecordingAudio(slot, scene.Sound(int64_t(i + 2) * 1764, 1764));
+            const Bytes picture = scene.Picture(i);
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+    };
+    WriteRecordingAudio(slot, scene.Sound(0, 2 * 1764));
+    play(0, 30);
+    PadRecordingSilence(slot);
+    play(30, 60);
+    {
+        CAutoLock lock(slot.lock);
+        auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
+        recorder.Sync();
+        EXPECT_EQ(recorder.DroppedFrames(), 0);
+    }
+    EXPECT_EQ(StopRecording(slot), std::nullopt);
 }
 
 TEST(Recording, PausesOnlyWhatRecords)

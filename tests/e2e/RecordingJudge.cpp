@@ -139,29 +139,46 @@ std::vector<double> FramePsnr(const QString& file, const std::vector<QString>& r
     return best;
 }
 
-std::vector<double> FlashTimes(const QString& file, int leastPictures)
+std::vector<Flash> Flashes(const QString& file, int pictures, double frameSeconds)
 {
     const std::vector<double> times = VideoFrameTimes(file);
     const QByteArray pixels = OutputOf({"ffmpeg", "-v", "error", "-i", file, "-map", "0:v", "-vf",
                                         QString("scale=%1:%2").arg(kFlashProbe.width()).arg(kFlashProbe.height()),
                                         "-pix_fmt", "gray", "-vsync", "0", "-f", "rawvideo", "-"});
     const qsizetype area = qsizetype(kFlashProbe.width()) * kFlashProbe.height();
-    std::vector<double> flashes;
-    // The pictures of the flash so far, counted from a dark one; none while it has not started after one.
-    std::optional<int> run;
-    const qsizetype pictures = std::min<qsizetype>(pixels.size() / area, qsizetype(times.size()));
-    for (qsizetype i = 0; i < pictures; ++i) {
+    std::vector<Flash> flashes;
+    // Whether the flash so far started after a dark picture: one that the file starts with is left out.
+    bool afterDark = false;
+    bool bright = false;
+    const qsizetype decoded = std::min<qsizetype>(pixels.size() / area, qsizetype(times.size()));
+    for (qsizetype i = 0; i < decoded; ++i) {
         int64_t sum = 0;
         for (qsizetype j = 0; j < area; ++j)
             sum += uint8_t(pixels[i * area + j]);
+        const double at = times[size_t(i)];
         if (sum / area <= kFlashBrightness) {
-            run = 0;
+            afterDark = true;
+            bright = false;
             continue;
         }
-        if (run && ++*run == leastPictures)
-            flashes.push_back(times[size_t(i + 1 - leastPictures)]);
+        if (!std::exchange(bright, true)) {
+            if (afterDark)
+                flashes.push_back({.first = at, .soonest = at});
+            continue;
+        }
+        // A later picture of the flash: where pictures before it are missing, it may have started sooner.
+        if (afterDark)
+            flashes.back().soonest = std::min(flashes.back().first, at - (pictures - 1) * frameSeconds);
     }
     return flashes;
+}
+
+std::vector<double> FlashTimes(const QString& file)
+{
+    std::vector<double> times;
+    for (const Flash& flash : Flashes(file, 1, 0))
+        times.push_back(flash.first);
+    return times;
 }
 
 std::vector<double> BeepTimes(const QString& file, double hertz)
@@ -188,16 +205,16 @@ std::vector<double> BeepTimes(const QString& file, double hertz)
     return beeps;
 }
 
-std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std::vector<double>& beeps)
+std::vector<Flash> FlashAfterBeep(const std::vector<Flash>& flashes, const std::vector<double>& beeps)
 {
-    std::vector<double> lags;
+    std::vector<Flash> lags;
     if (beeps.empty())
         return lags;
-    for (const double flash : flashes) {
-        const double beep = *std::min_element(beeps.begin(), beeps.end(), [flash](double a, double b) {
-            return std::abs(a - flash) < std::abs(b - flash);
+    for (const Flash& flash : flashes) {
+        const double beep = *std::min_element(beeps.begin(), beeps.end(), [&flash](double a, double b) {
+            return std::abs(a - flash.first) < std::abs(b - flash.first);
         });
-        lags.push_back(flash - beep);
+        lags.push_back({.first = flash.first - beep, .soonest = flash.soonest - beep});
     }
     return lags;
 }

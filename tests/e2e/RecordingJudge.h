@@ -34,13 +34,21 @@ double BandLevel(const QString& file, double hertz);
 /// source, scaled to the recorded size.
 std::vector<double> FramePsnr(const QString& file, const std::vector<QString>& references, QSize size);
 
-/// The times at which the whole picture turns bright for at least `leastPictures` pictures in a row, and at which a
-/// tone of `hertz` starts, in the file's own time.
-std::vector<double> FlashTimes(const QString& file, int leastPictures = 1);
+/// A flash of the whole picture, as the recorded pictures show it: the time of its first bright picture, and the
+/// soonest it can have started, given that it lasts `pictures` frames and when its last bright picture lies. The two
+/// are one where all its pictures are there; where some are missing, it started somewhere between them.
+struct Flash {
+    double first = 0;
+    double soonest = 0;
+};
+std::vector<Flash> Flashes(const QString& file, int pictures, double frameSeconds);
+/// The times at which the whole picture turns bright, and at which a tone of `hertz` starts, in the file's own time.
+std::vector<double> FlashTimes(const QString& file);
 std::vector<double> BeepTimes(const QString& file, double hertz);
 
-/// For each flash, how much later than the nearest beep it comes, in seconds.
-std::vector<double> FlashAfterBeep(const std::vector<double>& flashes, const std::vector<double>& beeps);
+/// For each flash, how much later than the beep nearest to its first picture it comes, in seconds: at its first
+/// picture, and at the soonest it can have started.
+std::vector<Flash> FlashAfterBeep(const std::vector<Flash>& flashes, const std::vector<double>& beeps);
 
 /// The pictures that decode, as ffprobe counts them.
 int64_t DecodedFrameCount(const QString& file);

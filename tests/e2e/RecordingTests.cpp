@@ -278,28 +278,38 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     EXPECT_EQ(poor, 0) << "of " << psnr.size() << " frames; the worst at "
                        << *std::min_element(psnr.begin(), psnr.end()) << " dB";
 
-    // A flash every two seconds of the time that was recorded; the first and the last may be cut.
-    ASSERT_GE(double(FlashTimes(file).size()), running / 2 - 2) << "flashes are missing";
-    // A flash is timed by its first picture only where all its pictures are there: a preview that falls behind on a
-    // busy machine may show only the last of them, late, and an encoder may dim the first; the flash did not start
-    // there.
-    const std::vector<double> lags = FlashAfterBeep(FlashTimes(file, kFlashPictures), BeepTimes(file, kBeepHertz));
-    ASSERT_GE(double(lags.size()), running / 4) << "few flashes have all their pictures";
+    // A flash every two seconds of the time that was recorded; the first and the last may be cut. Each is timed by
+    // its first bright picture. Where the preview missed some of its pictures, or an encoder dimmed the first, it
+    // started somewhere from the soonest its last picture allows to its first, and is judged by that span.
+    const std::vector<Flash> lags =
+        FlashAfterBeep(Flashes(file, kFlashPictures, streams.frameSeconds), BeepTimes(file, kBeepHertz));
+    ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
     // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
     // on a clock of its own and any one flash may fall up to a frame late. Every flash stays within a frame and an
     // audio block of that.
-    std::vector<double> first(lags.begin(), lags.begin() + ptrdiff_t(std::min<size_t>(5, lags.size())));
+    std::vector<double> first;
+    for (size_t i = 0; i < std::min<size_t>(5, lags.size()); ++i)
+        first.push_back(lags[i].first);
     std::nth_element(first.begin(), first.begin() + ptrdiff_t(first.size() / 2), first.end());
     const double start = first[first.size() / 2];
     const double allowed = streams.frameSeconds + streams.audioBlockSeconds;
     std::string seen;
-    for (const double lag : lags)
-        seen += std::to_string(int(std::lround(lag * 1000))) + ' ';
+    int partial = 0;
+    for (const Flash& lag : lags) {
+        seen += std::to_string(int(std::lround(lag.first * 1000)));
+        if (lag.first - lag.soonest > 0.001) {
+            seen += '/' + std::to_string(int(std::lround(lag.soonest * 1000)));
+            ++partial;
+        }
+        seen += ' ';
+    }
     double worst = 0;
     std::string moved;
     for (size_t i = 0; i < lags.size(); ++i) {
-        worst = std::max(worst, std::abs(lags[i] - start));
-        if (std::abs(lags[i] - start) > allowed)
+        // How far the nearest time that the flash can have started lies from where flash and beep stood.
+        const double off = std::max({lags[i].soonest - start, start - lags[i].first, 0.0});
+        worst = std::max(worst, off);
+        if (off > allowed)
             moved += std::to_string(i) + ' ';
     }
     EXPECT_EQ(moved, "") << "these flashes moved from " << start * 1000 << " ms by more than " << allowed * 1000
@@ -309,9 +319,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     std::fprintf(
         stderr,
         "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
-        "by %.0f ms at most; in ms: %s\n",
+        "by %.0f ms at most beyond it; %zu flashes, %d with pictures missing (first/soonest); in ms: %s\n",
         format.name, streams.seconds, streams.frames, 100 * streams.frames * streams.frameSeconds / streams.seconds,
-        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000, seen.c_str());
+        *std::min_element(psnr.begin(), psnr.end()), start * 1000, worst * 1000, lags.size(), partial, seen.c_str());
 }
 
 constexpr Format kFormats[] = {
