@@ -373,6 +373,37 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
     EXPECT_EQ(closed, std::future_status::ready);
 }
 
+TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordingsSound)
+{
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+    // The microphone alone, and with the system mix.
+    for (const bool monitoring : {false, true}) {
+        SCOPED_TRACE(monitoring ? "mixed" : "microphone alone");
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), &format);
+        std::this_thread::sleep_for(500ms);
+        kill(server.Id(), SIGSTOP);
+        // Should the stop hang, the server answers again after a while, so that the run goes on.
+        std::promise<void> stopped;
+        auto resumed = std::async(std::launch::async, [&, done = stopped.get_future()] {
+            done.wait_for(15s);
+            kill(server.Id(), SIGCONT);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        StopRecordAudioCapture();
+        const auto took = std::chrono::steady_clock::now() - started;
+        stopped.set_value();
+        resumed.wait();
+        EXPECT_LT(took, 5s);
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+
+        // Once the server answers again, the device opens again.
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), &format);
+        StopRecordAudioCapture();
+    }
+}
+
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
     // One that the system lists but that will not open fails only as its graph runs, with the system mix started:

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -23,6 +26,10 @@ constexpr int kBufferCount = 8;
 /// Room in the device for this much sound: a busy machine that reads late loses none of it. The reads return as soon
 /// as a piece is there, so it delays nothing.
 constexpr double kLeastInputLatencySeconds = 0.25;
+/// The longest wait between looks at the device while a block fills: the stop is answered within it.
+constexpr auto kLongestLook = std::chrono::milliseconds(10);
+/// How long a stop waits for the device to close before it leaves the closing to finish on its own.
+constexpr auto kLongestClose = std::chrono::seconds(1);
 /// The devices that take what the sound server gives as its default source.
 const QString kServerDefaultDevices[]{"default", "pulse", "pipewire"};
 
@@ -34,6 +41,28 @@ std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
             return i;
     }
     return std::nullopt;
+}
+
+/// Stops and closes a stream beside the caller, who waits for it at most `longest`. A sound server that stops
+/// answering holds up only the thread that closes, which is left to finish when the server answers again. False when
+/// the wait ran out.
+bool CloseStreamWithin(PaStream* stream, std::chrono::milliseconds longest)
+{
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
+    // The closing thread holds a session of its own, so that the library stays up while it is at work.
+    std::thread([stream, closed = std::move(closed), session = std::make_shared<PortAudioSession>()]() mutable {
+        // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
+        // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
+        // streams.
+        Pa_StopStream(stream);
+        {
+            const auto lock = PortAudioSession::Lock();
+            Pa_CloseStream(stream);
+        }
+        closed.set_value();
+    }).detach();
+    return done.wait_for(longest) == std::future_status::ready;
 }
 
 CMediaType PcmType(int rate, int channels)
@@ -52,7 +81,8 @@ CMediaType PcmType(int rate, int channels)
 
 } // namespace
 
-/// Reads the device in blocking pieces on the stream's thread.
+/// Reads the device in pieces on the stream's thread. It reads only what the device holds already and waits for the
+/// rest in short waits, so that a stop is answered at once, also while the sound server gives nothing.
 class CAudioCaptureStream final : public CSourceStream {
 public:
     CAudioCaptureStream(CSource& filter, QString device) : CSourceStream(filter, "Capture"), m_device(std::move(device))
@@ -109,32 +139,57 @@ private:
     {
         if (!m_stream)
             return;
-        const auto lock = PortAudioSession::Lock();
-        Pa_StopStream(m_stream);
-        Pa_CloseStream(m_stream);
-        m_stream = nullptr;
+        CloseStreamWithin(std::exchange(m_stream, nullptr), kLongestClose);
     }
 
-    /// Reads a block into `m_block`. False when the device is gone.
-    bool ReadDevice()
+    enum class Read {
+        Block,    ///< A block is in `m_block`.
+        Stopping, ///< A command came first.
+        Gone,     ///< The device is gone.
+    };
+
+    /// Waits until the device holds a whole block, then reads it into `m_block`.
+    Read ReadDevice()
     {
+        const int rate = int(Wave().nSamplesPerSec);
+        bool overflowed = false;
+        for (;;) {
+            const long available = Pa_GetStreamReadAvailable(m_stream);
+            // An overflow that the look found is reported by it, and the read after it may not say so again.
+            overflowed = overflowed || available == paInputOverflowed;
+            if (available < 0 && available != paInputOverflowed)
+                return Read::Gone;
+            if (available >= kFramesPerSample)
+                break;
+            const long missing = kFramesPerSample - std::max(available, 0L);
+            const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
+            if (RequestEvent().Wait(
+                    std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
+                return Read::Stopping;
+        }
         m_block.resize(size_t(kFramesPerSample) * Wave().nBlockAlign);
         const PaError result = Pa_ReadStream(m_stream, m_block.data(), kFramesPerSample);
         // An overflow loses sound that was not read in time; what was read is still good.
         if (result != paNoError && result != paInputOverflowed)
-            return false;
+            return Read::Gone;
         const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         const int64_t waiting = std::max<int64_t>(Pa_GetStreamReadAvailable(m_stream), 0);
-        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * Wave().nSamplesPerSec), m_captured + kFramesPerSample,
-                                            waiting, result == paInputOverflowed));
-        return true;
+        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * rate), m_captured + kFramesPerSample, waiting,
+                                            overflowed || result == paInputOverflowed));
+        return Read::Block;
     }
 
     HRESULT FillBuffer(IMediaSample& sample) override
     {
         const WAVEFORMATEX& wave = Wave();
-        if (!m_silence.Pending() && !ReadDevice())
-            return kNoSoundDevice;
+        if (!m_silence.Pending()) {
+            const Read read = ReadDevice();
+            if (read == Read::Gone)
+                return kNoSoundDevice;
+            // The stream's loop sees the command and hands nothing on.
+            if (read == Read::Stopping)
+                return S_FALSE;
+        }
         // Silence in place of the sound that an overflow lost keeps the sound as long as the time it took, and goes
         // before the block read after the loss, so that the block keeps its place.
         int64_t frames = m_silence.TakeSilence(kFramesPerSample);
