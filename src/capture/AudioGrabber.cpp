@@ -143,6 +143,10 @@ public:
         m_open = connected &&
                  AwaitSettled(deadline, [this] { return StreamSettled(pa_stream_state_t(m_streamState.load())); }) &&
                  m_streamState == PA_STREAM_READY;
+        // A stream that failed after it was ready, but before it was called open here, was not ended then.
+        if (m_open && (!PA_STREAM_IS_GOOD(pa_stream_state_t(m_streamState.load())) ||
+                       !PA_CONTEXT_IS_GOOD(pa_context_state_t(m_contextState.load()))))
+            End();
     }
 
     MonitorStream(const MonitorStream&) = delete;
@@ -197,16 +201,17 @@ private:
     }
 
     /// On the library's thread, which holds its own lock: so the waiter never takes that lock. A state that is not
-    /// good ends the stream.
+    /// good ends the stream. The state is stored first, so that either this or the constructor's last look ends a
+    /// stream that fails as it is being opened.
     void Changed(std::atomic<int>& into, int state, bool good)
     {
-        if (!good)
-            End();
         {
             std::lock_guard lock(m_changeLock);
             into = state;
         }
         m_changed.notify_all();
+        if (!good)
+            End();
     }
 
     static void OnContextState(pa_context* context, void* self)
@@ -252,7 +257,7 @@ private:
 
     void End()
     {
-        if (m_open && !std::exchange(m_ended, true) && m_onEnded)
+        if (m_open && !m_ended.exchange(true) && m_onEnded)
             m_onEnded();
     }
 
@@ -262,7 +267,7 @@ private:
     bool m_looping = false;
     /// Set once the stream is ready; read by the library's thread after that.
     std::atomic<bool> m_open = false;
-    bool m_ended = false;
+    std::atomic<bool> m_ended = false;
     /// What the library last said of the connection and the stream.
     std::atomic<int> m_contextState = PA_CONTEXT_UNCONNECTED;
     std::atomic<int> m_streamState = PA_STREAM_UNCONNECTED;
@@ -435,10 +440,13 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
 
 void CAudioGrabberIPTransformFilter::StartLoopback(std::function<void()> lost)
 {
-    if (m_loopbackOpen && !m_loopbackRunning && !m_systemMixGone) {
-        m_loopbackLost = std::move(lost);
-        m_loopbackRunning = true;
-    }
+    if (!m_loopbackOpen || m_loopbackRunning)
+        return;
+    m_loopbackLost = std::move(lost);
+    m_loopbackRunning = true;
+    // A system mix that ended before it ran is reported here: either this or the end's own report sees the other.
+    if (m_systemMixGone && m_loopbackRunning.exchange(false) && !m_stop && m_loopbackLost)
+        m_loopbackLost();
 }
 
 void CAudioGrabberIPTransformFilter::CloseLoopback()

@@ -130,7 +130,7 @@ public:
     /// takes the default source hears the system mix itself. False without a server.
     static bool DefaultSourceIsSystemMix();
     /// Starts taking the system mix, when it opened. `lost` runs on the sound library's thread when the sound server
-    /// stops delivering it; the microphone then goes on alone.
+    /// stops delivering it, or here when it stopped before; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -371,6 +372,20 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
     const std::future_status closed = closing.wait_for(5s);
     kill(server.Id(), SIGCONT);
     EXPECT_EQ(closed, std::future_status::ready);
+}
+
+TEST_F(CaptureGraphs, ReportsASystemMixThatEndedBeforeItRan)
+{
+    auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+    WAVEFORMATEX format = DefaultWaveFormat();
+    grabber->Configure(format, true, false, false, RecorderSlotId::Record, {});
+    ASSERT_TRUE(grabber->HasLoopback());
+    server.EndRecordingsFrom("out.monitor");
+    ASSERT_TRUE(WaitUntil([] { return RecordingsFrom("out.monitor").empty(); }));
+    std::this_thread::sleep_for(200ms);
+    std::atomic<bool> lost = false;
+    grabber->StartLoopback([&] { lost = true; });
+    EXPECT_TRUE(WaitUntil([&] { return lost.load(); }));
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordingsSound)
