@@ -228,26 +228,33 @@ private:
         monitor.Changed(monitor.m_streamState, state, PA_STREAM_IS_GOOD(state));
     }
 
-    /// Hands the sound on in whole pieces; a hole in the stream is skipped.
+    /// Hands the sound on in whole pieces. A hole in the stream is silence of its length, so that the sound after it
+    /// keeps its place against the microphone.
     static void OnReadable(pa_stream* stream, size_t, void* self)
     {
         auto& monitor = *static_cast<MonitorStream*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
         while (pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
-            if (data)
-                monitor.Gather({static_cast<const uint8_t*>(data), bytes});
+            monitor.Gather(static_cast<const uint8_t*>(data), bytes);
             pa_stream_drop(stream);
         }
     }
 
-    void Gather(ByteSpan sound)
+    /// Gathers `bytes` of sound, or of silence where `data` is null.
+    void Gather(const uint8_t* data, size_t bytes)
     {
-        while (!sound.empty()) {
-            const size_t taken = std::min(sound.size(), m_piece.size() - m_filled);
-            std::copy_n(sound.begin(), taken, m_piece.begin() + ptrdiff_t(m_filled));
+        while (bytes > 0) {
+            const size_t taken = std::min(bytes, m_piece.size() - m_filled);
+            const auto into = m_piece.begin() + ptrdiff_t(m_filled);
+            if (data) {
+                std::copy_n(data, taken, into);
+                data += taken;
+            } else {
+                std::fill_n(into, taken, uint8_t(0));
+            }
             m_filled += taken;
-            sound = sound.subspan(taken);
+            bytes -= taken;
             if (m_filled == m_piece.size()) {
                 m_onPiece(m_piece);
                 m_filled = 0;
