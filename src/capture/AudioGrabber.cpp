@@ -580,17 +580,19 @@ std::vector<AudioLevels> CAudioGrabberIPTransformFilter::MeasureLevels(ByteSpan 
     return levels;
 }
 
-void CAudioGrabberIPTransformFilter::DeliverAudio(ByteSpan pcm)
+void CAudioGrabberIPTransformFilter::DeliverAudio(ByteSpan pcm, std::chrono::steady_clock::time_point arrived)
 {
     if (m_levels)
         for (const AudioLevels& block : MeasureLevels(pcm, m_format.nSamplesPerSec))
             m_levels(block);
     RecorderSlot& slot = m_slot == RecorderSlotId::Record ? Product().Recording.preview : Product().Recording.screen;
-    WriteRecordingAudio(slot, pcm);
+    WriteRecordingAudio(slot, pcm, arrived);
 }
 
 HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
 {
+    // The sound's time is when the microphone delivered it, not when the system mix let it go on.
+    const auto arrived = std::chrono::steady_clock::now();
     CAutoLock lock(m_lock);
     const ByteSpan microphone = sample.Data();
     if (microphone.empty())
@@ -599,11 +601,11 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         // A mono microphone that was to go beside the system mix goes on the left alone.
         m_output.resize(microphone.size() * 2);
         PairMono(Samples(microphone), {}, {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
-        DeliverAudio(m_output);
+        DeliverAudio(m_output, arrived);
         return S_OK;
     }
     if (!m_loopbackOpen) {
-        DeliverAudio(microphone);
+        DeliverAudio(microphone, arrived);
         return S_OK;
     }
     Bytes chunk = TakeLoopback(microphone.size());
@@ -611,7 +613,7 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         // The microphone's block sets the time even when it is not heard: what the monitor did not deliver in
         // time is silence.
         chunk.resize(microphone.size(), 0);
-        DeliverAudio(chunk);
+        DeliverAudio(chunk, arrived);
         return S_OK;
     }
     if (m_loopbackChannels == 1) {
@@ -623,6 +625,6 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
         MixStereo(Samples(microphone), Samples(chunk),
                   {reinterpret_cast<int16_t*>(m_output.data()), m_output.size() / 2});
     }
-    DeliverAudio(m_output);
+    DeliverAudio(m_output, arrived);
     return S_OK;
 }

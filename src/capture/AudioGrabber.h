@@ -5,6 +5,7 @@
 #include "platform/graph/TransformFilter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -164,7 +165,8 @@ private:
     void OnMonitorEnded();
     /// Up to `bytes` of the system's sound.
     Bytes TakeLoopback(size_t bytes);
-    void DeliverAudio(ByteSpan pcm);
+    /// `arrived` is when the microphone's block reached the grabber.
+    void DeliverAudio(ByteSpan pcm, std::chrono::steady_clock::time_point arrived);
 
     mutable CCritSec m_lock;
     WAVEFORMATEX m_format;

@@ -49,7 +49,7 @@ public:
     void WriteBitmapFrame(const QImage& image);
     /// Interleaved PCM of the recording's format; ignored without sound.
     void WriteAudio(ByteSpan pcm) override;
-    /// The same, for sound that came at `at`.
+    /// The same, for sound that came at `at` and may have waited since.
     void WriteAudio(ByteSpan pcm, SoundTimeline::Clock::time_point at);
     bool HasFailed() const override;
 
