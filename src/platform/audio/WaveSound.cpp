@@ -242,8 +242,12 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
     constexpr auto kPoll = std::chrono::milliseconds(2);
+    // A slow machine opens a device within a second or so; a sound server that takes longer has stopped answering.
+    constexpr auto kLongestOpening = std::chrono::seconds(3);
     Play(sound);
-    // Whoever waits for the sound waits for the device too; only the playing is bounded.
+    // Whoever waits for the sound waits for the device too, unless its server does not answer.
+    if (m_opening.valid() && m_opening.wait_for(kLongestOpening) != std::future_status::ready)
+        return;
     TakeOpenedDevice(true);
     const auto deadline = std::chrono::steady_clock::now() + longest;
     while (IsPlaying() && std::chrono::steady_clock::now() < deadline)

@@ -39,7 +39,7 @@ public:
 
     void Play(const WaveSound& sound);
     /// Plays the sound and returns once it has been heard: after the device has opened, and at most `longest` after
-    /// that when the device is slower.
+    /// that when the device is slower. A device that does not open within seconds is not waited for.
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest);
     bool IsPlaying() const;
     /// Closes the device when the last sound has ended; true when it is closed.

@@ -46,12 +46,13 @@ std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
 /// Stops and closes a stream beside the caller, who waits for it at most `longest`. A sound server that stops
 /// answering holds up only the thread that closes, which is left to finish when the server answers again. False when
 /// the wait ran out.
-bool CloseStreamWithin(PaStream* stream, std::chrono::milliseconds longest)
+bool CloseStreamWithin(PaStream* stream, std::shared_ptr<PortAudioSession> session, std::chrono::milliseconds longest)
 {
     std::promise<void> closed;
     std::future<void> done = closed.get_future();
-    // The closing thread holds a session of its own, so that the library stays up while it is at work.
-    std::thread([stream, closed = std::move(closed), session = std::make_shared<PortAudioSession>()]() mutable {
+    // The closing thread holds the stream's session, so that the library stays up while it is at work, and so that
+    // the caller, who may wait for the thread no longer, does not wait for the library's lock to end the session.
+    std::thread([stream, closed = std::move(closed), session = std::move(session)]() mutable {
         // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
         // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
         // streams.
@@ -112,7 +113,7 @@ private:
 
     HRESULT OnThreadCreate() override
     {
-        if (!m_session)
+        if (!*m_session)
             return kNoSoundDevice;
         const auto lock = PortAudioSession::Lock();
         const std::optional<PaDeviceIndex> device = FindInputDevice(m_device);
@@ -139,7 +140,7 @@ private:
     {
         if (!m_stream)
             return;
-        CloseStreamWithin(std::exchange(m_stream, nullptr), kLongestClose);
+        CloseStreamWithin(std::exchange(m_stream, nullptr), m_session, kLongestClose);
     }
 
     enum class Read {
@@ -211,7 +212,8 @@ private:
     }
 
     const QString m_device;
-    PortAudioSession m_session;
+    /// Shared with the thread that closes the device.
+    std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
     PaStream* m_stream = nullptr;
     int64_t m_captured = 0;
     InputGap m_gap;
