@@ -93,10 +93,17 @@ TEST_P(RecordingKinds, StampsPictureAndSoundOfOneMomentAlike)
 {
     const QString path = StartRecordingAs("aligned");
     const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+    // Each picture and its sound come on the scene's own clock: a busy machine's pauses between the calls are no part
+    // of it.
+    const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
     for (int64_t i = 0; i < 4 * scene.frameRate; ++i) {
         const Bytes picture = scene.Picture(i);
-        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
-        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
+        const auto at = [&](int64_t frame) {
+            return began + std::chrono::milliseconds(frame * 1000 / scene.frameRate);
+        };
+        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(i));
+        // Sound comes once its last sample is taken, at the end of the picture's time.
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame), at(i + 1));
     }
     ASSERT_EQ(StopRecording(slot), std::nullopt);
 
