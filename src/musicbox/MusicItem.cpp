@@ -68,6 +68,16 @@ void MY_MUSIC_ITEM::SetState(SongState state)
     }
 }
 
+bool MY_MUSIC_ITEM::ReplaceState(SongState expected, SongState state)
+{
+    uint32_t value = sizeAndState;
+    while (SongState(value >> 29) == expected) {
+        if (sizeAndState.compare_exchange_weak(value, (value & kSizeMask) | uint32_t(state) << 29))
+            return true;
+    }
+    return false;
+}
+
 SongRecord MY_MUSIC_ITEM::Make(std::string_view title, std::string_view artist, std::string_view path,
                                uint16_t flagBits)
 {

@@ -69,6 +69,8 @@ struct MY_MUSIC_ITEM {
     uint32_t SizeOrIndex() const { return sizeAndState & kSizeMask; }
     SongState State() const { return SongState(sizeAndState >> 29); }
     void SetState(SongState state);
+    /// Sets the state only while it is still `expected`; false when another thread changed it meanwhile.
+    bool ReplaceState(SongState expected, SongState state);
 };
 
 using SongRecord = std::shared_ptr<MY_MUSIC_ITEM>;

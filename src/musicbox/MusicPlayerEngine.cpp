@@ -345,6 +345,8 @@ bool MusicPlayerHandleGraphEvents(CMusicPlayerEngine* engine, MusicRepeatMode re
         engine->Notify(MusicPlayerNotice::RandomSong);
         break;
     case MusicRepeatMode::Once:
+        // Paused before the rewind: a running graph would play the song's start again until the window's pause.
+        MusicPlayerPause(engine);
         engine->QueueSeek(0, SeekReason::ThumbReleased);
         engine->Notify(MusicPlayerNotice::Pause);
         break;

@@ -83,6 +83,11 @@ TEST_F(MusicPlayer, ASongPlaysToItsEndAndOncePausesBackAtItsStart)
     MusicPlayerHandleGraphEvents(engine.get(), MusicRepeatMode::Once);
     EXPECT_THAT(Notices(), testing::ElementsAre(MusicPlayerNotice::Pause));
     EXPECT_TRUE(WaitUntil([&] { return engine->GetPosition() == 0; }));
+    // It stays there, paused, without waiting for the window to act on the notice.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(engine->GetPosition(), 0);
+    EXPECT_EQ(engine->Control()->GetState(std::chrono::milliseconds(0)).state, FilterState::Paused);
+    EXPECT_EQ(product.Karaoke.song->playState, SongPlayState::Paused);
 }
 
 TEST_F(MusicPlayer, SeeksFollowTheirReasonAndNothingIsQueuedAfterTheStop)

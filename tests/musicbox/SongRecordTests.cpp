@@ -91,6 +91,19 @@ TEST_F(SongRecord_, IsLocalOnlyForAnAbsolutePathToAFileWithBytes)
         EXPECT_EQ(IsLocalSongFile(*MY_MUSIC_ITEM::Make("", "", path.toStdString())), local) << path.toStdString();
 }
 
+TEST_F(SongRecord_, AStateFoundMeanwhileIsNotReplaced)
+{
+    const SongRecord song = MY_MUSIC_ITEM::Make("", "", "/song.mp3");
+    song->sizeAndState = 12345;
+    EXPECT_FALSE(song->ReplaceState(SongState::Waiting, SongState::Online));
+    song->SetState(SongState::Local);
+    EXPECT_FALSE(song->ReplaceState(SongState::New, SongState::Online));
+    EXPECT_EQ(song->State(), SongState::Local);
+    EXPECT_TRUE(song->ReplaceState(SongState::Local, SongState::Online));
+    EXPECT_EQ(song->State(), SongState::Online);
+    EXPECT_EQ(song->SizeOrIndex(), 12345u);
+}
+
 TEST_F(SongRecord_, DamagedListsGiveTheRecordsBeforeTheDamage)
 {
     Bytes list;

@@ -443,10 +443,10 @@ void CheckTorrents(ISongRows& list, int first, int last)
             continue;
         UnscrambleMusicItemStrings(*song);
         const QString path = SongCachePath(song->infoHash, SongCacheKind::Torrent, false);
-        if (QFileInfo(path).size() <= 0 || !BtEngineAddTorrentWithSeeds(song, song->infoHash, path)) {
-            song->SetState(SongState::Online);
+        // The list's own check may have found the song's file meanwhile, on its thread: that state stays.
+        if ((QFileInfo(path).size() <= 0 || !BtEngineAddTorrentWithSeeds(song, song->infoHash, path)) &&
+            song->ReplaceState(state, SongState::Online))
             list.SetRowStatusText(row, list.RowStatusText(row));
-        }
     }
 }
 

@@ -96,8 +96,12 @@ TEST_F(MiniPlayer, ALocalSongPlaysWithItsTimeAndTheSpectrumMovesAndAReplayKeepsI
     EXPECT_TRUE(player.seekBar()->isEnabled());
     EXPECT_FALSE(player.startInProgress);
     EXPECT_EQ(product.Karaoke.song->playState, SongPlayState::Playing);
-    EXPECT_TRUE(Pump([&] { return player.title()->Title().startsWith("00:02 / 00:06"); }, 10s))
-        << player.title()->Title().toStdString();
+    // The title is redrawn twice a second from the last position read, so a busy machine can skip a second of it.
+    const auto shownSeconds = [&] {
+        const QString title = player.title()->Title();
+        return title.endsWith(" / 00:06") ? title.left(2).toInt() * 60 + title.mid(3, 2).toInt() : -1;
+    };
+    EXPECT_TRUE(Pump([&] { return shownSeconds() >= 2; }, 10s)) << player.title()->Title().toStdString();
     const auto moving = [&] {
         const auto& bars = player.meter()->Bars();
         return std::any_of(bars.begin(), bars.end(), [](float bar) { return bar > 0.05f; });
