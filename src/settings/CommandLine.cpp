@@ -1,5 +1,6 @@
 #include "settings/CommandLine.h"
 
+#include "platform/base/LeadingInteger.h"
 #include "platform/base/Profile.h"
 #include "settings/Settings.h"
 #include "util/Text.h"
@@ -132,16 +133,10 @@ const SwitchRow* FindSwitch(const QString& name)
     return nullptr;
 }
 
-/// The leading decimal digits, with an optional sign; 0 when there are none.
+/// The leading decimal digits of an argument, with an optional sign; 0 when there are none.
 int64_t LeadingInteger(const QString& text)
 {
-    qsizetype end = 0;
-    const QString trimmed = text.trimmed();
-    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
-        ++end;
-    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 128)
-        ++end;
-    return trimmed.left(end).toLongLong();
+    return ::LeadingInteger(QStringView(text).trimmed());
 }
 
 /// The signed number after "DELAY" and one character, such as "-120" of "song DELAY -120ms.mp3".

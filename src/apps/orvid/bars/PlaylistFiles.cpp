@@ -1,5 +1,6 @@
 #include "apps/orvid/bars/PlaylistFiles.h"
 
+#include "platform/base/LeadingInteger.h"
 #include "platform/base/Paths.h"
 #include "util/Text.h"
 
@@ -27,16 +28,7 @@ std::optional<Key> KeyOf(const QString& name)
 /// An optional sign and the digits that follow it; anything else reads as 0.
 int LeadingInt(const QString& text)
 {
-    qsizetype end = 0;
-    if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
-        ++end;
-    while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
-        ++end;
-    bool ok = false;
-    const qlonglong value = text.left(end).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return int(std::clamp<qlonglong>(value, INT32_MIN, INT32_MAX));
+    return int(std::clamp<int64_t>(LeadingInteger(text), INT32_MIN, INT32_MAX));
 }
 
 void ApplyLine(CPlaylistItem& item, Key key, const QString& value, const QString& folder)
