@@ -579,20 +579,23 @@ TEST(Recording, AnEncoderThatIsHeldUpHoldsUpNeitherTheSoundNorTheStatus)
 
 TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
 {
-    // The sound ahead of the pictures, as a microphone that keeps delivering leaves it: padding puts nothing in, and
-    // the pictures after it are kept as before.
+    // The sound a frame ahead of the pictures, as a microphone that keeps delivering leaves it: padding puts nothing
+    // in, and the pictures after it are kept as before. Both come on the scene's own clock, each piece of sound at its
+    // end, so that a slow run's pauses between the calls are no gap in either.
     const Scene scene;
     RecorderSlot slot;
     ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", ScratchPath("nopad.flv")), 25)),
               std::nullopt);
+    const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+    const auto at = [&](int64_t frame) { return began + std::chrono::milliseconds(frame * 40); };
     const auto play = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
-            WriteRecordingAudio(slot, scene.Sound(int64_t(i + 2) * 1764, 1764));
+            WriteRecordingAudio(slot, scene.Sound(int64_t(i + 2) * 1764, 1764), at(i + 3));
             const Bytes picture = scene.Picture(i);
-            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(i + 2));
         }
     };
-    WriteRecordingAudio(slot, scene.Sound(0, 2 * 1764));
+    WriteRecordingAudio(slot, scene.Sound(0, 2 * 1764), at(2));
     play(0, 30);
     PadRecordingSilence(slot);
     play(30, 60);
