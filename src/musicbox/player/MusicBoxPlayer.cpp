@@ -448,6 +448,7 @@ void CChildViewMusicBoxViewRightPlayer::OnNotice(MusicPlayerNotice notice)
         break;
     case MusicPlayerNotice::Pause:
         OnAfterEnd(false);
+        ShowRewound();
         break;
     case MusicPlayerNotice::NextSong:
         PlayNextSong();
@@ -709,6 +710,16 @@ QString CChildViewMusicBoxViewRightPlayer::GetTimeText(bool refreshDuration)
 void CChildViewMusicBoxViewRightPlayer::ShowTimeLine(bool refreshDuration)
 {
     m_title->SetTitle(GetTimeText(refreshDuration), true);
+}
+
+void CChildViewMusicBoxViewRightPlayer::ShowRewound()
+{
+    // The engine reaches the start a moment later, and the timer shows nothing while the song is paused.
+    const CAutoLock hold(lock);
+    if (m_seekBar)
+        m_seekBar->SetValue(0);
+    m_lastShownPosition = 0;
+    m_title->SetTitle(FormatPlayTime(0, m_duration), true);
 }
 
 void CChildViewMusicBoxViewRightPlayer::timerEvent(QTimerEvent* event)

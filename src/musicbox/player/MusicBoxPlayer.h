@@ -194,6 +194,8 @@ private:
     void BeginSong(MUSIC_PLAY_REQUEST& request);
     QString GetTimeText(bool refreshDuration);
     void ShowTimeLine(bool refreshDuration);
+    /// The time line of a song that has ended and gone back to its start, paused.
+    void ShowRewound();
     void StartTimer();
     void KillTimer();
     void OnSeek(int value, bool final);

@@ -74,8 +74,11 @@ protected:
 
     int m_argumentCount = 0;
     QApplication m_application{m_argumentCount, nullptr};
-    CProductContext product{QStringLiteral("skins\\default\\default.ini"),
-                            Profile::InIniFile(ScratchPath("mini-player.ini"))};
+    // A profile of each test's own, so that the modes one test chooses are not another's defaults.
+    CProductContext product{
+        QStringLiteral("skins\\default\\default.ini"),
+        Profile::InIniFile(ScratchPath(
+            QString("mini-player-%1.ini").arg(testing::UnitTest::GetInstance()->current_test_info()->name())))};
     FakeSongList list;
 };
 
@@ -129,6 +132,35 @@ TEST_F(MiniPlayer, ALocalSongPlaysWithItsTimeAndTheSpectrumMovesAndAReplayKeepsI
     EXPECT_EQ(player.channelMode(), ChannelMode::Stereo);
     PlayRow(player, 0);
     EXPECT_EQ(player.channelMode(), ChannelMode::RemoveVocal);
+}
+
+TEST_F(MiniPlayer, ASongPlayedOnceEndsPausedAndShowsItsStart)
+{
+    list.playSongs = true;
+    list.Add(LocalSong("once", 3));
+    CChildViewMusicBoxViewRight view;
+    view.resize(300, 360);
+    view.show();
+    CChildViewMusicBoxViewRightPlayer& player = view.Player();
+    player.ApplyMenuCommand(33371);
+    ASSERT_EQ(player.repeatMode(), MusicRepeatMode::Once);
+    PlayRow(player, 0);
+    ASSERT_TRUE(Pump([&] { return player.seekBar()->Value() >= 1; }, 10s)) << player.title()->Title().toStdString();
+
+    ASSERT_TRUE(Pump([&] { return player.playButton()->isVisible(); }, 15s)) << "the end pauses the song";
+    EXPECT_EQ(product.Karaoke.song->playState, SongPlayState::Paused);
+    const auto atStart = [&] { return player.title()->Title() == "00:00 / 00:03" && player.seekBar()->Value() == 0; };
+    EXPECT_TRUE(atStart()) << player.title()->Title().toStdString() << ", seek bar at " << player.seekBar()->Value();
+    EXPECT_FALSE(Pump([&] { return !atStart(); }, 1500ms)) << "and it stays at the start";
+
+    player.OnMusicPlayerPlay();
+    EXPECT_TRUE(Pump(
+        [&] {
+            const QString title = player.title()->Title();
+            return title == "00:01 / 00:03" || title == "00:02 / 00:03";
+        },
+        10s))
+        << "it plays from the start again: " << player.title()->Title().toStdString();
 }
 
 TEST_F(MiniPlayer, NextAndPreviousTakeTheLocalRowsRoundTheList)
