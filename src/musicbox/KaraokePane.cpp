@@ -52,7 +52,6 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     auto* transport = new QHBoxLayout;
     transport->addWidget(m_playPause);
     transport->addWidget(m_stop);
-    transport->addWidget(m_time, 1);
     connect(m_playPause, &QPushButton::clicked, &m_player, &CKaraokeSongPlayer::TogglePause);
     connect(m_stop, &QPushButton::clicked, this, [this] {
         m_player.Close();
@@ -85,6 +84,8 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_song);
     layout->addWidget(open);
     layout->addWidget(m_position);
+    // A row of its own: beside the buttons, the pane's width cuts off the song's length.
+    layout->addWidget(m_time);
     layout->addLayout(transport);
     layout->addLayout(form);
     layout->addStretch();
