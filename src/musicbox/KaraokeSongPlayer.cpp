@@ -23,7 +23,7 @@ bool CKaraokeSongPlayer::Open(const QString& path)
             [self] {
                 QMetaObject::invokeMethod(self, [self] {
                     if (self)
-                        MusicPlayerHandleGraphEvents(self->m_engine.get(), self->m_repeat);
+                        MusicPlayerHandleGraphEvents(self->m_engine.get(), kRepeat);
                 });
             },
         .notice =
@@ -114,18 +114,8 @@ double CKaraokeSongPlayer::Duration() const
 
 void CKaraokeSongPlayer::OnNotice(MusicPlayerNotice notice)
 {
-    switch (notice) {
-    case MusicPlayerNotice::Play:
-        Play();
-        break;
-    case MusicPlayerNotice::Pause:
+    // The end of a song played once pauses it; the other notices belong to the modes that go on, and to the seek
+    // bar's scrolling, which this player has not.
+    if (notice == MusicPlayerNotice::Pause)
         Pause();
-        break;
-    case MusicPlayerNotice::NextSong:
-    case MusicPlayerNotice::RandomSong:
-        Q_EMIT NextSongWanted(notice == MusicPlayerNotice::RandomSong);
-        break;
-    case MusicPlayerNotice::SeekEnded:
-        break;
-    }
 }

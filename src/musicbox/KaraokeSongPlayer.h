@@ -29,17 +29,15 @@ public:
     double Position() const;
     double Duration() const;
 
-    MusicRepeatMode Repeat() const { return m_repeat; }
-
 Q_SIGNALS:
     void SongOpened(const QString& path, bool hasLyrics);
     void StateChanged();
-    /// At the end of the song, in the modes that go on to another.
-    void NextSongWanted(bool random);
 
 private:
     void OnNotice(MusicPlayerNotice notice);
 
+    /// A song of the pane plays once and ends paused at its start.
+    static constexpr MusicRepeatMode kRepeat = MusicRepeatMode::Once;
+
     std::unique_ptr<CMusicPlayerEngine> m_engine;
-    MusicRepeatMode m_repeat = MusicRepeatMode::Once;
 };

@@ -85,8 +85,7 @@ CChildViewMusicBoxViewCenter::CChildViewMusicBoxViewCenter(QWidget* parent)
       m_video(new CChildViewMusicBoxViewCenterVideo(this)),
       m_toolBar(new CommandFlowBar(this)),
       m_tabs(new QTabBar(this)),
-      m_commands(this),
-      m_hasTopbar([] { return GetTopbarHeight() > 0; })
+      m_commands(this)
 {
     setObjectName(QStringLiteral("musicBoxCentre"));
     m_listArea->setGeometry(0, 0, 160, 120);
@@ -188,7 +187,8 @@ void CChildViewMusicBoxViewCenter::BuildToolBar()
 void CChildViewMusicBoxViewCenter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int tabHeight = m_hasTopbar && m_hasTopbar() ? 0 : m_tabs->sizeHint().height();
+    // The top bar takes the tabs' place.
+    const int tabHeight = GetTopbarHeight() > 0 ? 0 : m_tabs->sizeHint().height();
     m_tabs->setGeometry(0, 0, width(), tabHeight);
     m_tabs->setVisible(tabHeight > 0);
     const int barHeight = m_toolBar->HeightForWidth(width());

@@ -85,8 +85,6 @@ private:
     CommandRouter m_commands;
     CChildViewMusicBoxViewCenterReportCtrl* m_currentList = nullptr;
     CChildViewMusicBoxViewLeft* m_tree = nullptr;
-    /// Whether a top bar hides the tab strip: it asks the main window.
-    std::function<bool()> m_hasTopbar;
     bool m_downloadPaused = false;
 };
 

@@ -119,7 +119,6 @@ public:
     /// The strip along the bottom that holds the player bar.
     QRect PlayerStrip() const;
     QString BannerText() const { return m_bannerText; }
-    bool IsBannerHovered() const { return m_hover; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -131,9 +131,6 @@ public:
     CommandRouter& Commands() { return m_commands; }
     /// The caption, top bar, edges and the player's tool bar.
     CMainFrameSkin& SkinParts() const { return *m_skin; }
-    /// Whether the close button sends the window to the tray; the caption bar reads it and the options change it.
-    bool CloseToTray() const { return m_closeToTray; }
-    void SetCloseToTray(bool toTray) { m_closeToTray = toTray; }
     /// The task panel's setting "Show/Hide Task bar": set, the task list is hidden and the right tool bar narrower.
     bool IsTaskBarHidden() const { return m_taskBarHidden; }
 
