@@ -61,18 +61,23 @@ QString TitleFromTorrentPath(std::string_view path)
 
 } // namespace
 
+uint32_t MY_MUSIC_ITEM::WithState(uint32_t packed, SongState state)
+{
+    return (packed & kSizeMask) | uint32_t(state) << kStateShift;
+}
+
 void MY_MUSIC_ITEM::SetState(SongState state)
 {
     uint32_t value = sizeAndState;
-    while (!sizeAndState.compare_exchange_weak(value, (value & kSizeMask) | uint32_t(state) << 29)) {
+    while (!sizeAndState.compare_exchange_weak(value, WithState(value, state))) {
     }
 }
 
 bool MY_MUSIC_ITEM::ReplaceState(SongState expected, SongState state)
 {
     uint32_t value = sizeAndState;
-    while (SongState(value >> 29) == expected) {
-        if (sizeAndState.compare_exchange_weak(value, (value & kSizeMask) | uint32_t(state) << 29))
+    while (SongState(value >> kStateShift) == expected) {
+        if (sizeAndState.compare_exchange_weak(value, WithState(value, state)))
             return true;
     }
     return false;

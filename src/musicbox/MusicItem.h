@@ -19,6 +19,9 @@ enum class SongState : uint32_t {
     Requested = 3,
     Waiting = 4,
     Downloading = 5,
+    // Never written here, but a record made elsewhere may carry them; the torrent check treats them as new.
+    Unused6 = 6,
+    Unused7 = 7,
 };
 
 /// Bits of `MY_MUSIC_ITEM::flags`.
@@ -39,7 +42,9 @@ using InfoHash = std::array<uint8_t, 20>;
 struct MY_MUSIC_ITEM {
     static constexpr size_t kHeaderBytes = 44;
     static constexpr size_t kLargestText = 1023;
-    static constexpr uint32_t kSizeMask = 0x1FFFFFFF;
+    /// The state's place in `sizeAndState`, above the size.
+    static constexpr int kStateShift = 29;
+    static constexpr uint32_t kSizeMask = (uint32_t(1) << kStateShift) - 1;
 
     /// Bits 0-9 are the length of `text`; the engine sets `kSeedsAdded` from any thread.
     std::atomic<uint16_t> flags = 0;
@@ -67,10 +72,14 @@ struct MY_MUSIC_ITEM {
     bool TestAndSetFlag(uint16_t bit) { return (flags.fetch_or(bit) & bit) == 0; }
 
     uint32_t SizeOrIndex() const { return sizeAndState & kSizeMask; }
-    SongState State() const { return SongState(sizeAndState >> 29); }
+    SongState State() const { return SongState(sizeAndState >> kStateShift); }
     void SetState(SongState state);
     /// Sets the state only while it is still `expected`; false when another thread changed it meanwhile.
     bool ReplaceState(SongState expected, SongState state);
+
+private:
+    /// A value of `sizeAndState` with its state bits replaced.
+    static uint32_t WithState(uint32_t packed, SongState state);
 };
 
 using SongRecord = std::shared_ptr<MY_MUSIC_ITEM>;

@@ -437,7 +437,8 @@ void CheckTorrents(ISongRows& list, int first, int last)
         if (!song)
             continue;
         const SongState state = song->State();
-        if (state != SongState::New && state != SongState::Waiting && int(state) != 6 && int(state) != 7)
+        if (state != SongState::New && state != SongState::Waiting && state != SongState::Unused6 &&
+            state != SongState::Unused7)
             continue;
         if (BtEngineHasTorrent(song->infoHash))
             continue;

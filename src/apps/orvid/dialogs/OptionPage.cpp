@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -60,10 +61,20 @@ const Flag kFlags[] = {
     {"qqhorfix", &ProductOptions::horizontalFix, false},
 };
 
+/// The ratios that follow "*Default*" and "By Movie" among the "Video Rate" choices, in the order of `AspectMode`.
+constexpr std::array kAspectRatios{"2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
+constexpr int kAspectChoiceCount = 2 + int(kAspectRatios.size());
+static_assert(kAspectChoiceCount == int(AspectMode::Ratio16x8) + 1);
+
+/// In pixels: room for the captions of the items that hold a value.
+constexpr int kCaptionWidth = 190;
+
 QStringList AspectChoices()
 {
-    return {
-        Tr(kDefaultRatioText), Tr(kByMovieText), "2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
+    QStringList choices{Tr(kDefaultRatioText), Tr(kByMovieText)};
+    for (const char* ratio : kAspectRatios)
+        choices << ratio;
+    return choices;
 }
 
 } // namespace
@@ -72,7 +83,9 @@ ProductOptions ProductOptions::Load(const Profile& settings)
 {
     ProductOptions options;
     options.output = VCamConfig::Load();
-    options.aspectMode = std::clamp(settings.ReadInt(kSettingsSection, ProductSettings::kAspectMode, 0) % 11, 0, 10);
+    options.aspectMode =
+        std::clamp(settings.ReadInt(kSettingsSection, ProductSettings::kAspectMode, 0) % kAspectChoiceCount, 0,
+                   kAspectChoiceCount - 1);
     options.workFolder = settings.ReadString(kSettingsSection, ProductSettings::kWorkFolder);
     options.idleImage = settings.ReadString(kSettingsSection, ProductSettings::kIdleImage);
     for (const Flag& flag : kFlags)
@@ -121,7 +134,7 @@ QuelvoPPOption::QuelvoPPOption(Profile settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
-    m_grid.SetCaptionWidth(190);
+    m_grid.SetCaptionWidth(kCaptionWidth);
     Build();
     connect(&m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) {
         Read(item);
