@@ -133,10 +133,10 @@ const SwitchRow* FindSwitch(const QString& name)
     return nullptr;
 }
 
-/// The leading decimal digits of an argument, with an optional sign; 0 when there are none.
-int64_t LeadingInteger(const QString& text)
+/// The leading decimal digits of an argument, with an optional sign, after any white space; 0 when there are none.
+int64_t LeadingArgumentInteger(const QString& text)
 {
-    return ::LeadingInteger(QStringView(text).trimmed());
+    return LeadingInteger(QStringView(text).trimmed());
 }
 
 /// The signed number after "DELAY" and one character, such as "-120" of "song DELAY -120ms.mp3".
@@ -146,7 +146,7 @@ REFERENCE_TIME DubShiftOf(const QString& name)
     const qsizetype start = delay + 6;
     if (delay < 0 || start >= name.size())
         return 0;
-    return LeadingInteger(name.mid(start)) * 10'000;
+    return LeadingArgumentInteger(name.mid(start)) * 10'000;
 }
 
 QString StoredCameraName()
@@ -230,7 +230,7 @@ void AppSettings::ParseDvdPos(const QString& text)
 {
     const QStringList pieces = text.split(u'#', Qt::SkipEmptyParts);
     if (pieces.size() > 0)
-        DvdStartTitle = uint32_t(LeadingInteger(pieces[0]));
+        DvdStartTitle = uint32_t(LeadingArgumentInteger(pieces[0]));
     if (pieces.size() < 2)
         return;
     const QString& second = pieces[1];
@@ -247,9 +247,9 @@ void AppSettings::ParseDvdPos(const QString& text)
             *bytes[i] = uint8_t(value);
         }
         if (dot >= 0 && fields.size() == 3)
-            DvdStartTimecode.frames = uint8_t(LeadingInteger(second.mid(dot + 1)));
+            DvdStartTimecode.frames = uint8_t(LeadingArgumentInteger(second.mid(dot + 1)));
     } else {
-        DvdStartChapter = uint32_t(LeadingInteger(second));
+        DvdStartChapter = uint32_t(LeadingArgumentInteger(second));
     }
 }
 
@@ -290,7 +290,8 @@ void ApplyFixedSize(AppSettings& settings, const QString& argument)
     settings.CmdLineFlags &= ~CL_FIXEDSIZE;
     const QStringList pieces = SplitStringW(argument, u',', 2);
     if (pieces.size() == 2) {
-        settings.FixedWindowSize = QSize(int(LeadingInteger(pieces[0])), int(LeadingInteger(pieces[1])));
+        settings.FixedWindowSize =
+            QSize(int(LeadingArgumentInteger(pieces[0])), int(LeadingArgumentInteger(pieces[1])));
         if (settings.FixedWindowSize.width() > 0 && settings.FixedWindowSize.height() > 0)
             settings.CmdLineFlags |= CL_FIXEDSIZE;
     }
@@ -317,13 +318,13 @@ bool ApplySwitchArgument(AppSettings& settings, Switch which, const QString& arg
         settings.ParseDvdPos(argument);
         break;
     case Switch::Start:
-        settings.StartPosition = LeadingInteger(argument) * 10'000;
+        settings.StartPosition = LeadingArgumentInteger(argument) * 10'000;
         break;
     case Switch::StartPos:
         settings.StartPosition = ParseTimeText(argument) * 10'000;
         break;
     case Switch::AdminOption:
-        settings.AdminOptionPage = int(LeadingInteger(argument));
+        settings.AdminOptionPage = int(LeadingArgumentInteger(argument));
         break;
     case Switch::Slave:
         settings.MasterWindow = argument;
@@ -338,7 +339,7 @@ bool ApplySwitchArgument(AppSettings& settings, Switch which, const QString& arg
         ApplyFixedSize(settings, argument);
         break;
     case Switch::Monitor:
-        settings.StartMonitor = int(LeadingInteger(argument));
+        settings.StartMonitor = int(LeadingArgumentInteger(argument));
         break;
     default:
         break;
