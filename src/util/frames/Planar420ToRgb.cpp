@@ -102,11 +102,16 @@ void ConvertPlain(RowPair rows, int width)
     ConvertByTables<PixelBytes, PlainArithmetic>(rows, 0, width);
 }
 
-/// The low halves of the products. GCC turns a multiplication by a constant vector into a chain of shifts and adds,
-/// several times the work of the one instruction that the builtin keeps.
+/// The low halves of the products. GCC turns the intrinsic's multiplication by a constant vector into a chain of
+/// shifts and adds, several times the work of the one instruction that its builtin keeps; Clang has no such builtin,
+/// and keeps the instruction for the intrinsic.
 __m128i MultipliedBy(__m128i samples, int16_t factor)
 {
+#if defined(__GNUC__) && !defined(__clang__)
     return __m128i(__builtin_ia32_pmullw128(__v8hi(samples), __v8hi(_mm_set1_epi16(factor))));
+#else
+    return _mm_mullo_epi16(samples, _mm_set1_epi16(factor));
+#endif
 }
 
 __m128i Scaled(__m128i samples, int16_t zero, int16_t factor)
@@ -177,9 +182,14 @@ template <int PixelBytes, auto Write>
     ConvertByTables<PixelBytes, VectorArithmetic>(rows, x, width);
 }
 
+/// As the narrower one, with GCC's builtin for the same reason.
 [[gnu::target("avx2")]] __m256i MultipliedBy(__m256i samples, int16_t factor)
 {
+#if defined(__GNUC__) && !defined(__clang__)
     return __m256i(__builtin_ia32_pmullw256(__v16hi(samples), __v16hi(_mm256_set1_epi16(factor))));
+#else
+    return _mm256_mullo_epi16(samples, _mm256_set1_epi16(factor));
+#endif
 }
 
 [[gnu::target("avx2")]] __m256i Scaled(__m256i samples, int16_t zero, int16_t factor)
