@@ -136,12 +136,15 @@ bool SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t ra
     if (fresh) {
         m_current.reset();
         m_previous.reset();
+        m_later.reset();
         m_holds = false;
     }
     // Within a millisecond of the line, the piece came in time.
     constexpr auto kInTime = std::chrono::milliseconds(1);
     const std::optional<Clock::duration> line = Start();
     m_holds = m_holds || (line && start >= *line - kInTime);
+    if (FollowLater(at, start, line))
+        return fresh;
     if (!m_current || at - m_windowStart >= kWindow) {
         m_previous = m_current;
         m_current = start;
@@ -152,12 +155,33 @@ bool SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t ra
     return fresh;
 }
 
+bool SoundTimeline::FollowLater(Clock::time_point at, Clock::duration start, std::optional<Clock::duration> line)
+{
+    if (!line || start <= *line + kLater) {
+        m_later.reset();
+        return false;
+    }
+    if (!m_later) {
+        m_later = Later{.since = at, .soonest = start};
+        return false;
+    }
+    m_later->soonest = std::min(m_later->soonest, start);
+    if (at - m_later->since < kFollowLater)
+        return false;
+    m_previous.reset();
+    m_current = m_later->soonest;
+    m_windowStart = m_later->since;
+    m_later.reset();
+    return true;
+}
+
 void SoundTimeline::Restart()
 {
     if (const std::optional<Clock::duration> start = Start())
         m_resumedFrom = start;
     m_current.reset();
     m_previous.reset();
+    m_later.reset();
     m_holds = false;
 }
 

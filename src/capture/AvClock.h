@@ -97,10 +97,14 @@ private:
 /// last sample was taken; a busy machine delivers some pieces late, but the ones that come soonest keep one distance
 /// from when they were taken. So the earliest of the last seconds fix the line, and a piece that comes late moves
 /// nothing. Following only recent pieces, the line keeps up with a sound device whose clock runs apart from this one.
+/// Sound that stands sooner than the line moves it at once; sound that stands later, as after a loss that nothing
+/// filled, moves it once every piece for `kFollowLater` stood more than `kLater` later.
 class SoundTimeline {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kWindow{1};
+    static constexpr std::chrono::milliseconds kFollowLater{500};
+    static constexpr std::chrono::milliseconds kLater{5};
 
     /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`. True when it
     /// started a fresh line, after a gap: where the pictures stood against the line before tells nothing then.
@@ -121,6 +125,8 @@ public:
 
 private:
     std::optional<Clock::duration> Start() const;
+    /// Draws the line from the pieces that stood later than `line` for long enough; true when it did.
+    bool FollowLater(Clock::time_point at, Clock::duration start, std::optional<Clock::duration> line);
 
     std::optional<Clock::duration> m_resumedFrom;
     bool m_holds = false;
@@ -129,6 +135,12 @@ private:
     std::optional<Clock::duration> m_previous;
     Clock::time_point m_windowStart;
     std::optional<Clock::time_point> m_lastAt;
+    /// Since when every piece stood later than the line, and the soonest of them.
+    struct Later {
+        Clock::time_point since;
+        Clock::duration soonest{};
+    };
+    std::optional<Later> m_later;
 };
 
 /// Gathers PCM into blocks of one size for an encoder, and hands whole blocks straight from the caller's memory.

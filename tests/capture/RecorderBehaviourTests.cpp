@@ -63,6 +63,13 @@ TEST(AvClock, FollowsTheSound)
     EXPECT_EQ(balance.blockAlign, 4);
 }
 
+/// `seconds` on the steady clock.
+SoundTimeline::Clock::time_point Steady(double seconds)
+{
+    return SoundTimeline::Clock::time_point(
+        std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
 /// A frame and a block of sound, in frames.
 constexpr double kInStep = 1 + 1024.0 / 1764;
 
@@ -133,10 +140,6 @@ struct PacedRecording {
         /// pictures kept, as their ticks and slots.
         std::vector<std::pair<double, double>> kept;
         std::vector<std::pair<double, int64_t>> stamped;
-        const auto steady = [](double seconds) {
-            return SoundTimeline::Clock::time_point(
-                std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
-        };
         const auto tick = [&](int64_t frame) { return (double(frame) + phase) * framePeriod; };
         const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
         double nextSound = soundArrival(0);
@@ -162,12 +165,12 @@ struct PacedRecording {
                     nextSound = soundArrival(++blocks);
                     continue;
                 }
-                clock.AudioFrames += timeline.ResumeSilence(steady(nextSound), clock.AudioFrames + kBlock, 44100, 25);
+                clock.AudioFrames += timeline.ResumeSilence(Steady(nextSound), clock.AudioFrames + kBlock, 44100, 25);
                 kept.emplace_back(double(blocks * kBlock) / 44100, double(clock.AudioFrames) / 44100);
                 clock.AudioFrames += kBlock;
                 const int64_t before = clock.VideoFrameIndex;
                 clock.AfterAudio(0);
-                if (timeline.AfterSound(steady(nextSound), clock.AudioFrames, 44100))
+                if (timeline.AfterSound(Steady(nextSound), clock.AudioFrames, 44100))
                     clock.Aheads.Clear();
                 if (timeline.Holds())
                     clock.UnplacedDrops = 0;
@@ -184,7 +187,7 @@ struct PacedRecording {
             }
             ++outcome.offered;
             const int64_t before = clock.VideoFrameIndex;
-            if (const std::optional<double> seconds = timeline.SecondsAt(steady(tick(frames))))
+            if (const std::optional<double> seconds = timeline.SecondsAt(Steady(tick(frames))))
                 clock.NextFramePlace = *seconds * 25;
             if (clock.TakeVideoFrame()) {
                 outcome.skipped += clock.VideoFrameIndex - before;
@@ -323,17 +326,13 @@ TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
 
 TEST(SoundTimeline, StartsAFreshLineAfterAGap)
 {
-    const auto steady = [](double seconds) {
-        return SoundTimeline::Clock::time_point(
-            std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
-    };
     // Blocks of 1,024 sample frames, each handed in as it was taken; a piece that comes just after the line was
     // forgotten, and the next three seconds later, as around a pause.
     SoundTimeline timeline;
     int64_t frames = 0;
     const auto hand = [&](double at) {
         frames += 1024;
-        timeline.AfterSound(steady(at), frames, 44100);
+        timeline.AfterSound(Steady(at), frames, 44100);
     };
     for (int block = 1; block <= 80; ++block)
         hand(block * 1024.0 / 44100);
@@ -344,9 +343,37 @@ TEST(SoundTimeline, StartsAFreshLineAfterAGap)
     for (int block = 1; block <= 3; ++block)
         hand(resumed + block * 1024.0 / 44100);
     // The sound after the gap lies where it was handed in, not three seconds before it.
-    const std::optional<double> seconds = timeline.SecondsAt(steady(resumed + 3 * 1024.0 / 44100));
+    const std::optional<double> seconds = timeline.SecondsAt(Steady(resumed + 3 * 1024.0 / 44100));
     ASSERT_TRUE(seconds.has_value());
     EXPECT_NEAR(*seconds, double(frames) / 44100, 0.001);
+}
+
+TEST(SoundTimeline, FollowsSoundThatStandsLaterOnlyOnceItStaysThere)
+{
+    // Blocks of 1,024 sample frames handed in as they were taken; then, after a loss that nothing filled, each comes
+    // 30 ms later than its count of sound says, for a while or for good.
+    constexpr double kBlock = 1024.0 / 44100;
+    for (const double lasting : {0.3, 0.7}) {
+        SoundTimeline timeline;
+        int64_t frames = 0;
+        double at = 0;
+        const auto hand = [&](double late) {
+            frames += 1024;
+            at = double(frames) / 44100 + late;
+            timeline.AfterSound(Steady(at), frames, 44100);
+        };
+        for (int block = 0; block < 130; ++block)
+            hand(0);
+        const double lost = at;
+        while (at < lost + lasting)
+            hand(0.030);
+        const std::optional<double> seconds = timeline.SecondsAt(Steady(at));
+        ASSERT_TRUE(seconds.has_value());
+        SCOPED_TRACE(lasting);
+        // A while later moves nothing; for good, the line follows within its window.
+        const double moved = lasting > 0.5 ? 0 : 0.030;
+        EXPECT_NEAR(*seconds, double(frames) / 44100 + moved, kBlock / 4);
+    }
 }
 
 TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)
