@@ -30,15 +30,15 @@ struct AvBalance {
 /// Where the recorder knows where a picture belongs on the sound's own time line (`NextFramePlace`), the pictures are
 /// judged by that instead. The preview gives each picture the tick of its timer that it was drawn for, so the places
 /// of the pictures that it keeps pace with keep one step, whenever they are handed in; a picture that the preview
-/// missed is a gap of a whole frame between two places. Each picture takes the slot that keeps it where the recent
-/// ones, the middle of the last `kPlaceWindow`, stood against theirs: a missed picture leaves its slot empty, and a
-/// picture for a time that a kept one already shows is dropped. Only when that middle itself lies more than
-/// `kPlaceTolerance` from the slots, as the sound's clock and the preview's run apart, are all moved by a slot. The
-/// window is long enough that the pictures of a preview whose phase lies halfway between two slots do not move from
-/// one to the other. A pause keeps it, since the sound resumes where the pictures keep their step; a picture taken
-/// without a place, or a fresh line after a gap in the sound, clears it, and the first picture then takes the slot
-/// nearest to it. A picture handed in without a tick is placed by when it came, and one that came more than
-/// `kOwnSlot` late or early moves to the slot nearest to that.
+/// missed is a gap of a whole frame between two places, and only the line itself wavers, by some milliseconds. Each
+/// picture takes the slot that keeps it where the recent ones, the middle of the last `kPlaceWindow`, stood against
+/// theirs: a missed picture leaves its slot empty, and a picture for a time that a kept one already shows is dropped.
+/// Only when that middle itself lies more than `kPlaceTolerance` from the slots, as the sound's clock and the preview's
+/// run apart, are all moved by a slot. The window is long enough that the pictures of a preview whose phase lies
+/// halfway between two slots do not move from one to the other. A pause keeps it, since the sound resumes where the
+/// pictures keep their step; a picture taken without a place, or a fresh line after a gap in the sound, clears it, and
+/// the first picture then takes the slot nearest to it. A picture handed in without a tick is placed by when it came,
+/// and one that came more than `kOwnSlot` late or early moves to the slot nearest to that.
 struct AvClock {
     static constexpr int32_t kFrameTolerance = 1;
     static constexpr double kOwnSlot = 0.5;
@@ -56,12 +56,13 @@ struct AvClock {
     uint16_t BlockAlign = 0;
     uint16_t BitsPerSample = 0;
     uint32_t SampleRate = 0;
-    /// Where the next video frame came in the sound's time line, in frames; the rule uses it up.
+    /// Where the next video frame belongs in the sound's time line, by the moment that it shows, in frames; the rule
+    /// uses it up.
     std::optional<double> NextFramePlace;
     /// Pictures still to drop when they come without a place: after a pause, until the sound has come again and tells
     /// where they belong. Bounded, for a microphone that delivers nothing.
     int32_t UnplacedDrops = 0;
-    /// How far the slots of the last pictures lay from where they came, in frames: positive when later.
+    /// How far the slots of the last pictures kept lay from their places, in frames: positive when later.
     class RecentAheads {
     public:
         void Add(double ahead);
