@@ -39,8 +39,9 @@ struct ClockCount {
     int64_t gaps = 0;
 };
 
-/// As the program records: the preview hands on a frame every 40 ms, and the sound thread each piece of sound as the
-/// device completes it, both in real time and through the recording's own entry points.
+/// As the program records: the preview hands on a frame every 40 ms with the tick that it was drawn for, and the sound
+/// thread each piece of sound as the device completes it, both in real time and through the recording's own entry
+/// points.
 ClockCount Record(const Bytes& pictures, const Bytes& sound, const QString& path)
 {
     const RecordingFormat format{.kind = RecordKind("FLV "),
@@ -76,7 +77,8 @@ ClockCount Record(const Bytes& pictures, const Bytes& sound, const QString& path
     for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(at(i, kRate));
         const uint8_t* picture = pictures.data() + size_t(i % kPictures) * kFrameBytes;
-        RecordPreviewFrame(ConstFrame::Packed(picture, {kWidth, kHeight}));
+        RecordPreviewFrame(ConstFrame::Packed(picture, {kWidth, kHeight}),
+                           std::chrono::duration_cast<RefDuration>(at(i, kRate).time_since_epoch()).count());
     }
     soundThread.join();
     recorder.Sync();

@@ -6,44 +6,15 @@
 
 bool AvClock::TakeVideoFrame()
 {
-    if (const std::optional<double> place = std::exchange(NextFramePlace, std::nullopt)) {
-        const double now = double(VideoFrameIndex) - *place;
-        // The first picture placed, at the start, after a pause or after a jump, takes a slot within half a frame of
-        // where the pictures stood before (nearest to it at the start), so that every stretch keeps one step.
-        bool fresh = Aheads.Empty();
-        Aheads.Add(now);
-        if (!fresh && std::abs(Aheads.Middle(kPlaceJumpWindow)) > kPlaceJump) {
-            Aheads.Clear();
-            Aheads.Add(now);
-            fresh = true;
-        }
-        const double centre = fresh ? Aheads.Settled() : 0;
-        const double tolerance = fresh ? 0.5 : kPlaceTolerance;
-        const double ahead = Aheads.Middle() - centre;
-        if (ahead > tolerance) {
-            // The next picture takes this slot.
-            Aheads.Move(-1);
-            FrameAdjust = std::min(FrameAdjust + 1, 0);
-            ++DroppedFrames;
-            return false;
-        }
-        if (ahead < -tolerance) {
-            // The fewest slots that bring the picture within the tolerance.
-            const int64_t skipped = std::max<int64_t>(int64_t(std::ceil(-ahead - tolerance)), 1);
-            Aheads.Move(double(skipped));
-            FrameAdjust = int32_t(std::max<int64_t>(FrameAdjust - skipped, 0));
-            VideoFrameIndex += skipped;
-        }
-        Aheads.Settle();
-        return true;
-    }
-    // The places that come again are judged afresh.
-    Aheads.Clear();
+    if (const std::optional<double> place = std::exchange(NextFramePlace, std::nullopt))
+        return TakePlacedFrame(double(VideoFrameIndex) - *place);
     if (UnplacedDrops > 0) {
         --UnplacedDrops;
         ++DroppedFrames;
         return false;
     }
+    // A picture taken without its place breaks the step that the recent ones kept.
+    Aheads.Clear();
     if (FrameAdjust < -kFrameTolerance) {
         ++FrameAdjust;
         ++DroppedFrames;
@@ -52,6 +23,42 @@ bool AvClock::TakeVideoFrame()
     if (FrameAdjust > kFrameTolerance) {
         ++VideoFrameIndex;
         --FrameAdjust;
+    }
+    return true;
+}
+
+bool AvClock::TakePlacedFrame(double ahead)
+{
+    // The slot that keeps this picture where the recent ones stood against theirs, or the nearest at the start.
+    const double stood = Aheads.Middle();
+    if (ahead - stood > kOwnSlot) {
+        // A picture for a time that a kept one already shows, or the sound's line stepped back: the next takes this
+        // slot.
+        FrameAdjust = std::min(FrameAdjust + 1, 0);
+        ++DroppedFrames;
+        return false;
+    }
+    if (ahead - stood < -kOwnSlot) {
+        // The preview missed pictures: their slots stay empty.
+        const auto skipped = int64_t(std::lround(stood - ahead));
+        VideoFrameIndex += skipped;
+        FrameAdjust = int32_t(std::max<int64_t>(FrameAdjust - skipped, 0));
+        ahead += double(skipped);
+    }
+    Aheads.Add(ahead);
+    // The sound's clock and the preview's run apart: once the recent pictures as a whole stand too far from their
+    // slots, all move by one.
+    const double middle = Aheads.Middle();
+    if (middle > kPlaceTolerance) {
+        Aheads.Move(-1);
+        FrameAdjust = std::min(FrameAdjust + 1, 0);
+        ++DroppedFrames;
+        return false;
+    }
+    if (middle < -kPlaceTolerance) {
+        Aheads.Move(1);
+        FrameAdjust = std::max(FrameAdjust - 1, 0);
+        ++VideoFrameIndex;
     }
     return true;
 }
@@ -69,15 +76,9 @@ void AvClock::RecentAheads::Move(double frames)
         m_aheads[(m_next + m_aheads.size() - 1 - i) % m_aheads.size()] += frames;
 }
 
-void AvClock::RecentAheads::Settle()
+double AvClock::RecentAheads::Middle() const
 {
-    constexpr double kMost = kPlaceTolerance - 0.5;
-    m_settled = std::clamp(Middle(), -kMost, kMost);
-}
-
-double AvClock::RecentAheads::Middle(size_t count) const
-{
-    count = std::min(count, m_count);
+    const size_t count = m_count;
     std::array<double, kPlaceWindow> sorted{};
     for (size_t i = 0; i < count; ++i)
         sorted[i] = m_aheads[(m_next + m_aheads.size() - 1 - i) % m_aheads.size()];
@@ -89,7 +90,6 @@ double AvClock::RecentAheads::Middle(size_t count) const
 
 void AvClock::AwaitPlaces(int32_t drops)
 {
-    Aheads.Clear();
     UnplacedDrops = drops;
 }
 
@@ -122,30 +122,57 @@ AvBalance AvClock::Balance(size_t stagedBytes)
             .blockAlign = BlockAlign};
 }
 
-void SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t rate)
+bool SoundTimeline::AfterSound(Clock::time_point at, int64_t frames, uint32_t rate)
 {
     if (rate == 0)
-        return;
+        return false;
     const Clock::duration start =
         at.time_since_epoch() -
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / double(rate)));
     // After a gap the sound that came before tells nothing of where this one lies.
-    if (const std::optional<Clock::time_point> last = std::exchange(m_lastAt, at); last && at - *last > kWindow) {
+    const std::optional<Clock::time_point> last = std::exchange(m_lastAt, at);
+    // Unless the line was given up already, for a pause.
+    const bool fresh = last && at - *last > kWindow && m_current;
+    if (fresh) {
         m_current.reset();
         m_previous.reset();
+        m_later.reset();
         m_holds = false;
     }
     // Within a millisecond of the line, the piece came in time.
     constexpr auto kInTime = std::chrono::milliseconds(1);
     const std::optional<Clock::duration> line = Start();
     m_holds = m_holds || (line && start >= *line - kInTime);
+    if (FollowLater(at, start, line))
+        return fresh;
     if (!m_current || at - m_windowStart >= kWindow) {
         m_previous = m_current;
         m_current = start;
         m_windowStart = at;
-        return;
+        return fresh;
     }
     m_current = std::min(*m_current, start);
+    return fresh;
+}
+
+bool SoundTimeline::FollowLater(Clock::time_point at, Clock::duration start, std::optional<Clock::duration> line)
+{
+    if (!line || start <= *line + kLater) {
+        m_later.reset();
+        return false;
+    }
+    if (!m_later) {
+        m_later = Later{.since = at, .soonest = start};
+        return false;
+    }
+    m_later->soonest = std::min(m_later->soonest, start);
+    if (at - m_later->since < kFollowLater)
+        return false;
+    m_previous.reset();
+    m_current = m_later->soonest;
+    m_windowStart = m_later->since;
+    m_later.reset();
+    return true;
 }
 
 void SoundTimeline::Restart()
@@ -154,6 +181,7 @@ void SoundTimeline::Restart()
         m_resumedFrom = start;
     m_current.reset();
     m_previous.reset();
+    m_later.reset();
     m_holds = false;
 }
 

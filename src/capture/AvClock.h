@@ -27,22 +27,23 @@ struct AvBalance {
 /// behind the sound, and drops or skips only what lies beyond; else it would drop a frame and skip a slot for it in
 /// turn, losing pictures with no gain in step.
 ///
-/// Where the recorder knows when a picture came on the sound's own time line (`NextFramePlace`), the pictures are
-/// judged by that instead. Each picture comes some milliseconds early or late, so the rule looks at how far the next
-/// slot lies from when the recent pictures came, the middle of the last `kPlaceWindow`: beyond `kPlaceTolerance` it
-/// drops the picture or moves the slot to its time. The window is long enough that pictures coming halfway between
-/// two slots, a little early and a little late in turn, do not move it from one to the other. A picture that the
-/// preview missed then leaves its slot empty, rather than the next ones being stamped a frame early; one picture that
-/// comes late, or a few that come late and then at once, move nothing. When the middle of the last
-/// `kPlaceJumpWindow` lies more than `kPlaceJump` from its slot, the preview stalled and lost pictures: that is
-/// followed at once. The first picture placed after it or after a pause takes the slot that keeps the step the
-/// pictures had, and the first of all the slot nearest to it.
+/// Where the recorder knows where a picture belongs on the sound's own time line (`NextFramePlace`), the pictures are
+/// judged by that instead. The preview gives each picture the tick of its timer that it was drawn for, so the places
+/// of the pictures that it keeps pace with keep one step, whenever they are handed in; a picture that the preview
+/// missed is a gap of a whole frame between two places, and only the line itself wavers, by some milliseconds. Each
+/// picture takes the slot that keeps it where the recent ones, the middle of the last `kPlaceWindow`, stood against
+/// theirs: a missed picture leaves its slot empty, and a picture for a time that a kept one already shows is dropped.
+/// Only when that middle itself lies more than `kPlaceTolerance` from the slots, as the sound's clock and the preview's
+/// run apart, are all moved by a slot. The window is long enough that the pictures of a preview whose phase lies
+/// halfway between two slots do not move from one to the other. A pause keeps it, since the sound resumes where the
+/// pictures keep their step; a picture taken without a place, or a fresh line after a gap in the sound, clears it, and
+/// the first picture then takes the slot nearest to it. A picture handed in without a tick is placed by when it came,
+/// and one that came more than `kOwnSlot` late or early moves to the slot nearest to that.
 struct AvClock {
     static constexpr int32_t kFrameTolerance = 1;
+    static constexpr double kOwnSlot = 0.5;
     static constexpr double kPlaceTolerance = 0.75;
-    static constexpr double kPlaceJump = 1.5;
     static constexpr size_t kPlaceWindow = 15;
-    static constexpr size_t kPlaceJumpWindow = 5;
 
     int32_t FrameAdjust = 0;
     int64_t VideoFrameIndex = 0;
@@ -55,27 +56,23 @@ struct AvClock {
     uint16_t BlockAlign = 0;
     uint16_t BitsPerSample = 0;
     uint32_t SampleRate = 0;
-    /// Where the next video frame came in the sound's time line, in frames; the rule uses it up.
+    /// Where the next video frame belongs in the sound's time line, by the moment that it shows, in frames; the rule
+    /// uses it up.
     std::optional<double> NextFramePlace;
     /// Pictures still to drop when they come without a place: after a pause, until the sound has come again and tells
     /// where they belong. Bounded, for a microphone that delivers nothing.
     int32_t UnplacedDrops = 0;
-    /// How far the slots of the last pictures lay from where they came, in frames: positive when later.
+    /// How far the slots of the last pictures kept lay from their places, in frames: positive when later.
     class RecentAheads {
     public:
         void Add(double ahead);
         void Move(double frames);
-        /// Forgets the pictures, but not where they stood.
         void Clear() { m_count = 0; }
         bool Empty() const { return m_count == 0; }
-        /// The middle of the last `count` pictures, or of all when there are fewer.
-        double Middle(size_t count = kPlaceWindow) const;
-        /// Keeps where the pictures stand now, as far as the first picture of a new stretch may be placed from it.
-        void Settle();
-        double Settled() const { return m_settled; }
+        /// The middle of the last `kPlaceWindow` pictures, or of all when there are fewer; 0 without any.
+        double Middle() const;
 
     private:
-        double m_settled = 0;
         std::array<double, kPlaceWindow> m_aheads{};
         size_t m_count = 0;
         size_t m_next = 0;
@@ -85,25 +82,34 @@ struct AvClock {
     /// Applies the rule to the next video frame: false drops it; else it is to be stamped with `VideoFrameIndex`.
     /// `FrameAdjust` keeps what the tolerance allows.
     bool TakeVideoFrame();
-    /// The sound's time line starts again, after silence was put in: what was learnt of the pictures' places is
-    /// forgotten, and up to `drops` pictures that come before the sound's line holds again are dropped.
+    /// The sound's time line starts again, after silence was put in or a pause: up to `drops` pictures that come
+    /// before it holds again are dropped. Where the pictures stood against their slots is kept.
     void AwaitPlaces(int32_t drops);
     /// After audio was handed on, with `stagedBytes` left waiting for a whole block.
     void AfterAudio(size_t stagedBytes);
     AvBalance Balance(size_t stagedBytes);
+
+private:
+    /// The rule for a picture whose slot lies `ahead` frames after its place.
+    bool TakePlacedFrame(double ahead);
 };
 
 /// Where the sound stands on the steady clock. Each piece of sound that is handed in tells when, at the latest, its
 /// last sample was taken; a busy machine delivers some pieces late, but the ones that come soonest keep one distance
 /// from when they were taken. So the earliest of the last seconds fix the line, and a piece that comes late moves
 /// nothing. Following only recent pieces, the line keeps up with a sound device whose clock runs apart from this one.
+/// Sound that stands sooner than the line moves it at once; sound that stands later, as after a loss that nothing
+/// filled, moves it once every piece for `kFollowLater` stood more than `kLater` later.
 class SoundTimeline {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kWindow{1};
+    static constexpr std::chrono::milliseconds kFollowLater{500};
+    static constexpr std::chrono::milliseconds kLater{5};
 
-    /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`.
-    void AfterSound(Clock::time_point at, int64_t frames, uint32_t rate);
+    /// After sound handed in at `at` brought the recording's sound to `frames` sample frames at `rate`. True when it
+    /// started a fresh line, after a gap: where the pictures stood against the line before tells nothing then.
+    bool AfterSound(Clock::time_point at, int64_t frames, uint32_t rate);
     /// Forgets the line: silence was put in, or the recording paused, so the sound no longer ran with the clock. Where
     /// it stood is kept for `ResumeSilence`. A piece that comes more than `kWindow` after the one before starts a
     /// fresh line by itself, with nothing kept.
@@ -120,6 +126,8 @@ public:
 
 private:
     std::optional<Clock::duration> Start() const;
+    /// Draws the line from the pieces that stood later than `line` for long enough; true when it did.
+    bool FollowLater(Clock::time_point at, Clock::duration start, std::optional<Clock::duration> line);
 
     std::optional<Clock::duration> m_resumedFrom;
     bool m_holds = false;
@@ -128,6 +136,12 @@ private:
     std::optional<Clock::duration> m_previous;
     Clock::time_point m_windowStart;
     std::optional<Clock::time_point> m_lastAt;
+    /// Since when every piece stood later than the line, and the soonest of them.
+    struct Later {
+        Clock::time_point since;
+        Clock::duration soonest{};
+    };
+    std::optional<Later> m_later;
 };
 
 /// Gathers PCM into blocks of one size for an encoder, and hands whole blocks straight from the caller's memory.

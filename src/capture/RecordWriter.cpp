@@ -305,7 +305,8 @@ void CRecordWriter::AfterSound(SoundTimeline::Clock::time_point at)
     if (frames <= m_soundFrames)
         return;
     m_soundFrames = frames;
-    m_timeline.AfterSound(at, frames, clock.SampleRate);
+    if (m_timeline.AfterSound(at, frames, clock.SampleRate))
+        clock.Aheads.Clear();
     if (m_timeline.Holds())
         clock.UnplacedDrops = 0;
 }

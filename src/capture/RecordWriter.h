@@ -43,7 +43,8 @@ public:
     /// A 32-bit bottom-up frame of the recording's size; ignored without video. Waits only while the encoder is
     /// `kQueuedFrames` frames behind.
     void WriteVideoFrame(ConstFrame frame) override;
-    /// The same, for a frame that came at `at` and may have waited since.
+    /// The same, for the picture of the moment `at`, as the preview's tick that it was drawn for: it is placed by that,
+    /// however late it came.
     void WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time_point at);
     /// A picture of any size and format, scaled to the recording's.
     void WriteBitmapFrame(const QImage& image);

@@ -116,6 +116,13 @@ void PadRecordingSilence(RecorderSlot& slot)
         recorder->PadSilence();
 }
 
+void RecordPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt)
+{
+    const SoundTimeline::Clock::time_point at{
+        std::chrono::duration_cast<SoundTimeline::Clock::duration>(RefDuration(drawnAt))};
+    WriteRecordingFrame(Product().Recording.preview, frame, at);
+}
+
 void RecordPreviewFrame(ConstFrame frame)
 {
     WriteRecordingFrame(Product().Recording.preview, frame);

@@ -23,12 +23,15 @@ bool IsRecording(RecorderSlot& slot);
 /// failure handler and stops it.
 void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame);
 void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm);
-/// The same, for what came at `at`: the recorder places pictures by when they came against when the sound came.
+/// The same, for a picture of the moment `at` and for sound that came at `at`: the recorder places each picture by
+/// its moment against when the sound came. Without a time, the picture's moment is when it came.
 void WriteRecordingFrame(RecorderSlot& slot, ConstFrame frame, SoundTimeline::Clock::time_point at);
 void WriteRecordingAudio(RecorderSlot& slot, ByteSpan pcm, SoundTimeline::Clock::time_point at);
 
 /// Brings the sound up to the video with silence, for a microphone that delivers nothing while it is quiet.
 void PadRecordingSilence(RecorderSlot& slot);
 
-/// What the preview's graph calls with each finished frame: it goes into the record pane's recording.
+/// What the preview's graph calls with each finished frame: it goes into the record pane's recording, placed by the
+/// steady time of the tick that it was drawn for. Without one, by when it came.
+void RecordPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt);
 void RecordPreviewFrame(ConstFrame frame);

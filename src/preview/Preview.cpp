@@ -36,7 +36,7 @@ struct Mixing {
 /// The preview source, rendered.
 class PreviewGraph final : PreviewSourceHost {
 public:
-    explicit PreviewGraph(std::function<void(ConstFrame)> processFrame) : m_processFrame(std::move(processFrame)) {}
+    explicit PreviewGraph(PreviewFrameHandler processFrame) : m_processFrame(std::move(processFrame)) {}
 
     ~PreviewGraph()
     {
@@ -51,13 +51,13 @@ private:
     void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
     void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) override { DrawKaraokeOverlays(Product(), frame, shownAt); }
 
-    void ProcessPreviewFrame(ConstFrame frame) override
+    void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
     {
         if (m_processFrame)
-            m_processFrame(frame);
+            m_processFrame(frame, drawnAt);
     }
 
-    const std::function<void(ConstFrame)> m_processFrame;
+    const PreviewFrameHandler m_processFrame;
     const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);
     const ComPtr<IGraphBuilder> m_graph = MakeCom<CFilterGraph>();
 };
@@ -135,7 +135,7 @@ HRESULT OpenMultigraphSession()
     return S_OK;
 }
 
-HRESULT BuildPreviewGraph(IBaseFilter& renderer, std::function<void(ConstFrame)> processFrame)
+HRESULT BuildPreviewGraph(IBaseFilter& renderer, PreviewFrameHandler processFrame)
 {
     if (g_previewGraph.Get())
         return VFW_E_WRONG_STATE;

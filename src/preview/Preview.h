@@ -13,9 +13,11 @@
 /// Makes the session, in the camera's size and rate, and starts the background in it. After a failure the session is
 /// there but takes no source.
 HRESULT OpenMultigraphSession();
+/// Sees each mixed frame, with the steady time of the tick that it was drawn for.
+using PreviewFrameHandler = std::function<void(ConstFrame frame, REFERENCE_TIME drawnAt)>;
 /// Builds and runs the graph that sends the mixed frames to the virtual camera, to `processFrame` and to the renderer.
 /// `processFrame` may be empty; it runs on the streaming thread.
-HRESULT BuildPreviewGraph(IBaseFilter& renderer, std::function<void(ConstFrame)> processFrame);
+HRESULT BuildPreviewGraph(IBaseFilter& renderer, PreviewFrameHandler processFrame);
 /// Ends that graph and the session, and clears the virtual camera's picture.
 void CloseMultigraphSession();
 

@@ -63,30 +63,42 @@ TEST(AvClock, FollowsTheSound)
     EXPECT_EQ(balance.blockAlign, 4);
 }
 
+/// `seconds` on the steady clock.
+SoundTimeline::Clock::time_point Steady(double seconds)
+{
+    return SoundTimeline::Clock::time_point(
+        std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
 /// A frame and a block of sound, in frames.
 constexpr double kInStep = 1 + 1024.0 / 1764;
 
-/// A minute of a recording as the program makes one: sound in blocks of 1,024 sample frames at 44,100 Hz, pictures
-/// from a preview that keeps its own time, each a few milliseconds early or late, both with their own phase; perhaps
-/// paused for a while, with the sound brought up to the picture as the pane does. The recorder places each picture
-/// by when it came on the sound's time line, which it draws from when the sound came, and resumes the sound after a
-/// pause where the pictures keep their step.
+/// A minute of a recording as the program makes one: sound in blocks of 1,024 sample frames at 44,100 Hz, handed in
+/// some milliseconds after they were taken; pictures from a preview that draws each for a tick of its own timer and
+/// hands it in some milliseconds later with that tick, both with their own phase; perhaps paused for a while, with the
+/// sound brought up to the picture as the pane does. The recorder places each picture by its tick on the sound's time
+/// line, which it draws from when the sound came, and resumes the sound after a pause where the pictures keep their
+/// step.
 struct PacedRecording {
     static constexpr double kPause = 3.013;
 
     double framePeriod = 0.040;
     double phase = 0;
+    /// The most that a picture is handed in after its tick, and that a block of sound comes late, in seconds.
     double frameJitter = 0;
     double soundJitter = 0;
     /// When the pause starts, if there is one.
     double pauseAt = 0;
-    /// On a busy machine: the preview misses one picture in so many, and the sound stalls for `soundStall` seconds
-    /// every ten and as the recording resumes, then comes all at once.
+    /// On a busy machine: the preview misses `missedPictures` pictures in a row, once in so many, and the sound stalls
+    /// for `soundStall` seconds every ten and as the recording resumes, then comes all at once.
     int missedPictureEvery = 0;
+    int missedPictures = 1;
     double soundStall = 0;
-    /// One picture in so many comes `lateBy` seconds late, and those behind it as soon as they can.
+    /// One picture in so many is handed in `lateBy` seconds late, and those behind it as soon as they can.
     int latePictureEvery = 0;
     double lateBy = 0;
+    /// How late the first picture after the pause is handed in.
+    double lateAfterPause = 0;
     /// In seconds.
     double length = 60;
 
@@ -95,8 +107,7 @@ struct PacedRecording {
         int64_t dropped = 0;
         int64_t skipped = 0;
         /// How far the slots of the kept pictures moved against the sound of the times they show, in frames: the least
-        /// and the greatest of slot minus the sound's place, after the first second, leaving out the pictures that
-        /// the rule needs to see that the preview missed one.
+        /// and the greatest of slot minus the sound's place, after the first second.
         double least = 1e9;
         double greatest = -1e9;
         double Moved() const { return greatest - least; }
@@ -126,23 +137,19 @@ struct PacedRecording {
         };
         SoundTimeline timeline;
         /// The sound blocks kept, as when they were taken and where they lie in the recording, in seconds; the
-        /// pictures kept, as their times and slots.
+        /// pictures kept, as their ticks and slots.
         std::vector<std::pair<double, double>> kept;
         std::vector<std::pair<double, int64_t>> stamped;
-        /// Pictures since the preview last missed one: the rule takes a few to see that.
-        size_t sinceMissed = AvClock::kPlaceWindow;
-        const auto steady = [](double seconds) {
-            return SoundTimeline::Clock::time_point(
-                std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
-        };
+        const auto tick = [&](int64_t frame) { return (double(frame) + phase) * framePeriod; };
+        const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
         double nextSound = soundArrival(0);
-        double nextFrame = phase * framePeriod;
+        double nextFrame = tick(0);
         const auto frameArrival = [&] {
             const bool late = latePictureEvery > 0 && frames % latePictureEvery == latePictureEvery / 2;
-            return std::max(nextFrame, (double(frames) + phase) * framePeriod + frameJitter * spread(random) +
-                                           (late ? lateBy : 0));
+            const bool firstAfterPause = paused(tick(frames - 1)) && !paused(tick(frames));
+            return std::max(nextFrame, tick(frames) + frameJitter * (1 + spread(random)) / 2 + (late ? lateBy : 0) +
+                                           (firstAfterPause ? lateAfterPause : 0));
         };
-        const auto paused = [&](double time) { return pauseAt > 0 && time >= pauseAt && time < pauseAt + kPause; };
         bool padded = false;
         while (std::min(nextSound, nextFrame) < length) {
             if (paused(std::min(nextSound, nextFrame)) && !std::exchange(padded, true))
@@ -158,33 +165,33 @@ struct PacedRecording {
                     nextSound = soundArrival(++blocks);
                     continue;
                 }
-                clock.AudioFrames += timeline.ResumeSilence(steady(nextSound), clock.AudioFrames + kBlock, 44100, 25);
+                clock.AudioFrames += timeline.ResumeSilence(Steady(nextSound), clock.AudioFrames + kBlock, 44100, 25);
                 kept.emplace_back(double(blocks * kBlock) / 44100, double(clock.AudioFrames) / 44100);
                 clock.AudioFrames += kBlock;
                 const int64_t before = clock.VideoFrameIndex;
                 clock.AfterAudio(0);
-                timeline.AfterSound(steady(nextSound), clock.AudioFrames, 44100);
+                if (timeline.AfterSound(Steady(nextSound), clock.AudioFrames, 44100))
+                    clock.Aheads.Clear();
                 if (timeline.Holds())
                     clock.UnplacedDrops = 0;
                 outcome.skipped += clock.VideoFrameIndex - before;
                 nextSound = soundArrival(++blocks);
                 continue;
             }
-            const bool missed = missedPictureEvery > 0 && frames % missedPictureEvery == missedPictureEvery / 2;
-            if (paused(nextFrame) || missed) {
-                sinceMissed = missed ? 0 : sinceMissed;
+            const bool missed = missedPictureEvery > 0 && frames % missedPictureEvery >= missedPictureEvery / 2 &&
+                                frames % missedPictureEvery < missedPictureEvery / 2 + missedPictures;
+            if (paused(tick(frames)) || missed) {
                 ++frames;
                 nextFrame = frameArrival();
                 continue;
             }
             ++outcome.offered;
             const int64_t before = clock.VideoFrameIndex;
-            if (const std::optional<double> seconds = timeline.SecondsAt(steady(nextFrame)))
+            if (const std::optional<double> seconds = timeline.SecondsAt(Steady(tick(frames))))
                 clock.NextFramePlace = *seconds * 25;
             if (clock.TakeVideoFrame()) {
                 outcome.skipped += clock.VideoFrameIndex - before;
-                if (++sinceMissed > AvClock::kPlaceWindow / 2)
-                    stamped.emplace_back((double(frames) + phase) * framePeriod, clock.VideoFrameIndex);
+                stamped.emplace_back(tick(frames), clock.VideoFrameIndex);
                 ++clock.VideoFrameIndex;
             }
             ++frames;
@@ -244,47 +251,57 @@ TEST(AvClock, KeepsEveryPictureOfAPreviewInStepWithTheSound)
 
 TEST(AvClock, KeepsEachPictureInStepWhenABusyMachineDeliversLate)
 {
-    // A picture that the preview misses leaves its slot empty, and the next is not stamped a frame early; sound that
-    // comes late and then all at once moves no picture, nor does a picture that comes late, with those behind it.
+    // Pictures that the preview misses leave their slots empty, and the next are not stamped early; sound that comes
+    // late and then all at once moves no picture, nor does a picture handed in late, with those behind it, nor the
+    // first one after a pause.
     struct Busy {
-        int missed = 0;
+        int missedEvery = 0;
+        int missed = 1;
         double stall = 0;
         int late = 0;
         double lateBy = 0;
+        double lateAfterPause = 0;
     };
     for (int tenth = 0; tenth < 10; ++tenth)
-        for (const Busy& busy : {Busy{.missed = 125}, Busy{.stall = 0.2}, Busy{.missed = 50, .stall = 0.3},
-                                 Busy{.late = 50, .lateBy = 0.070}, Busy{.late = 200, .lateBy = 0.120}})
+        for (const Busy& busy :
+             {Busy{.missedEvery = 125}, Busy{.missedEvery = 125, .missed = 2}, Busy{.missedEvery = 125, .missed = 3},
+              Busy{.stall = 0.2}, Busy{.missedEvery = 50, .stall = 0.3}, Busy{.late = 50, .lateBy = 0.070},
+              Busy{.late = 200, .lateBy = 0.120}, Busy{.lateAfterPause = 0.024}, Busy{.lateAfterPause = 0.080}})
             for (const double pauseAt : {0.0, 30.0}) {
-                // The first picture after a resume is placed by itself alone: one that comes late then costs a slot
-                // or two, and the pictures after it as many.
-                if (busy.late > 0 && pauseAt > 0)
-                    continue;
                 const PacedRecording recording{.phase = tenth / 10.0,
                                                .frameJitter = 0.008,
                                                .soundJitter = 0.015,
                                                .pauseAt = pauseAt,
-                                               .missedPictureEvery = busy.missed,
+                                               .missedPictureEvery = busy.missedEvery,
+                                               .missedPictures = busy.missed,
                                                .soundStall = busy.stall,
                                                .latePictureEvery = busy.late,
-                                               .lateBy = busy.lateBy};
+                                               .lateBy = busy.lateBy,
+                                               .lateAfterPause = busy.lateAfterPause};
                 const PacedRecording::Outcome outcome = recording.Run();
                 SCOPED_TRACE(testing::Message()
-                             << "phase " << recording.phase << ", one picture in " << busy.missed
-                             << " missed, sound stalled for " << busy.stall << " s, one picture in " << busy.late
-                             << " late by " << busy.lateBy << " s, pause at " << pauseAt << " s");
-                const int64_t missedPictures = busy.missed > 0 ? 1500 / busy.missed : 0;
+                             << "phase " << recording.phase << ", " << busy.missed << " pictures in "
+                             << busy.missedEvery << " missed, sound stalled for " << busy.stall << " s, one picture in "
+                             << busy.late << " late by " << busy.lateBy << " s, the first after the pause late by "
+                             << busy.lateAfterPause << " s, pause at " << pauseAt << " s");
+                const int64_t missedPictures = busy.missedEvery > 0 ? 1500 / busy.missedEvery * busy.missed : 0;
                 // The pictures that come while the sound has not resumed are dropped, and their slots skipped.
                 const int64_t beforeSound = pauseAt > 0 ? int64_t(std::ceil(busy.stall * 25)) : 0;
                 EXPECT_LE(outcome.dropped, Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.skipped, missedPictures + Settling(pauseAt) + beforeSound);
                 EXPECT_LE(outcome.Moved(), kInStep) << outcome.least << " to " << outcome.greatest;
+                // With the sound in time every picture keeps its own slot, before the pause and after it: within the
+                // sound's own lateness of where the first stood.
+                if (busy.stall == 0) {
+                    EXPECT_LE(outcome.Moved(), 0.5) << outcome.least << " to " << outcome.greatest;
+                }
             }
 }
 
 TEST(AvClock, KeepsEveryPictureForTenMinutesHalfwayBetweenSlots)
 {
-    // Pictures that come halfway between two slots, a little early and a little late in turn, stay in theirs.
+    // Pictures that come halfway between two slots, handed in a little early and a little late in turn, stay in
+    // theirs.
     for (const double jitter : {0.012, 0.015}) {
         const PacedRecording::Outcome outcome =
             PacedRecording{.phase = 0.5, .frameJitter = jitter, .soundJitter = 0.015, .length = 600}.Run();
@@ -309,17 +326,13 @@ TEST(AvClock, DropsOrSkipsWhatAPreviewOfAnotherPaceGainsOrLoses)
 
 TEST(SoundTimeline, StartsAFreshLineAfterAGap)
 {
-    const auto steady = [](double seconds) {
-        return SoundTimeline::Clock::time_point(
-            std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds)));
-    };
     // Blocks of 1,024 sample frames, each handed in as it was taken; a piece that comes just after the line was
     // forgotten, and the next three seconds later, as around a pause.
     SoundTimeline timeline;
     int64_t frames = 0;
     const auto hand = [&](double at) {
         frames += 1024;
-        timeline.AfterSound(steady(at), frames, 44100);
+        timeline.AfterSound(Steady(at), frames, 44100);
     };
     for (int block = 1; block <= 80; ++block)
         hand(block * 1024.0 / 44100);
@@ -330,9 +343,37 @@ TEST(SoundTimeline, StartsAFreshLineAfterAGap)
     for (int block = 1; block <= 3; ++block)
         hand(resumed + block * 1024.0 / 44100);
     // The sound after the gap lies where it was handed in, not three seconds before it.
-    const std::optional<double> seconds = timeline.SecondsAt(steady(resumed + 3 * 1024.0 / 44100));
+    const std::optional<double> seconds = timeline.SecondsAt(Steady(resumed + 3 * 1024.0 / 44100));
     ASSERT_TRUE(seconds.has_value());
     EXPECT_NEAR(*seconds, double(frames) / 44100, 0.001);
+}
+
+TEST(SoundTimeline, FollowsSoundThatStandsLaterOnlyOnceItStaysThere)
+{
+    // Blocks of 1,024 sample frames handed in as they were taken; then, after a loss that nothing filled, each comes
+    // 30 ms later than its count of sound says, for a while or for good.
+    constexpr double kBlock = 1024.0 / 44100;
+    for (const double lasting : {0.3, 0.7}) {
+        SoundTimeline timeline;
+        int64_t frames = 0;
+        double at = 0;
+        const auto hand = [&](double late) {
+            frames += 1024;
+            at = double(frames) / 44100 + late;
+            timeline.AfterSound(Steady(at), frames, 44100);
+        };
+        for (int block = 0; block < 130; ++block)
+            hand(0);
+        const double lost = at;
+        while (at < lost + lasting)
+            hand(0.030);
+        const std::optional<double> seconds = timeline.SecondsAt(Steady(at));
+        ASSERT_TRUE(seconds.has_value());
+        SCOPED_TRACE(lasting);
+        // A while later moves nothing; for good, the line follows within its window.
+        const double moved = lasting > 0.5 ? 0 : 0.030;
+        EXPECT_NEAR(*seconds, double(frames) / 44100 + moved, kBlock / 4);
+    }
 }
 
 TEST(AudioStager, EncodesWholeBlocksAndKeepsTheRest)

@@ -102,7 +102,9 @@ void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pa
         }
         while (ms >= frameDue) {
             const Bytes picture = scene.Picture(nextFrame);
-            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(ms));
+            // Each picture with the tick that it was drawn for, as the preview hands them on.
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}),
+                                at(nextFrame * framePeriodMs));
             ++nextFrame;
             frameDue = nextFrame * framePeriodMs + lateness(random);
         }

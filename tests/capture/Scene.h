@@ -29,8 +29,9 @@ struct Scene {
     RecordingFormat Format(const char* kind, const QString& path, int videoKbps = 960) const;
 };
 
-/// Plays the scene into a recording for `seconds`, in the order that real producers would: frames a little late, and
-/// sound in uneven pieces once captured. It is paused between `pauseFrom` and `pauseTo` seconds.
+/// Plays the scene into a recording for `seconds`, in the order that real producers would: frames a little late, each
+/// with the tick that it was drawn for, and sound in uneven pieces once captured. It is paused between `pauseFrom` and
+/// `pauseTo` seconds.
 void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pauseFrom = -1, double pauseTo = -1,
                uint32_t seed = 1);
 

@@ -263,6 +263,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     EXPECT_NEAR(double(timeline.slots) * streams.frameSeconds, sound, streams.frameSeconds + 0.1);
     std::fprintf(stderr, "%s: %lld pictures in %lld frame times, %.2f s of sound\n", format.name,
                  (long long)timeline.pictures, (long long)timeline.slots, sound);
+    // The preview keeps the recording's pace: a frame time stays empty only where it missed its tick, or as the sound
+    // resumes after the pause.
+    EXPECT_LE(timeline.slots - timeline.pictures, timeline.slots / 100 + 4);
 
     const double quiet = BandLevel(file, kQuietHertz);
     for (const double hertz : {kMicrophoneHertz, kBeepHertz}) {

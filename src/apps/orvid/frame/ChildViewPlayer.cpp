@@ -192,7 +192,7 @@ CChildViewPlayerVideo::~CChildViewPlayerVideo()
     ClosePreview();
 }
 
-bool CChildViewPlayerVideo::StartPreview(std::function<void(ConstFrame)> processFrame)
+bool CChildViewPlayerVideo::StartPreview(PreviewFrameHandler processFrame)
 {
     if (m_renderer)
         return true;

@@ -5,6 +5,7 @@
 
 #include "content/frames/Frame.h"
 #include "platform/base/Com.h"
+#include "platform/base/Time.h"
 #include "platform/ui/UiString.h"
 
 #include <QColor>
@@ -76,9 +77,10 @@ public:
     ~CChildViewPlayerVideo() override;
 
     /// Makes the process's one mixing session and the preview graph that draws from it into this pane, so that running
-    /// or pausing this graph runs or pauses the virtual camera. `processFrame` sees every mixed frame, on the streaming
-    /// thread. False when there is no session (no OpenGL) or no graph; the renderers then draw their own pictures here.
-    bool StartPreview(std::function<void(ConstFrame)> processFrame);
+    /// or pausing this graph runs or pauses the virtual camera. `processFrame` sees every mixed frame, with the steady
+    /// time of the tick that it was drawn for, on the streaming thread. False when there is no session (no OpenGL) or
+    /// no graph; the renderers then draw their own pictures here.
+    bool StartPreview(std::function<void(ConstFrame frame, REFERENCE_TIME drawnAt)> processFrame);
     /// Ends the graph and the session; the virtual camera gets an empty picture.
     void ClosePreview();
     /// The preview graph's renderer, or null.

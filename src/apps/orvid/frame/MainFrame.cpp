@@ -170,8 +170,8 @@ void CMainFrame::StartPreview()
 {
     // The mixer takes every picture, and shows the idle picture while nothing plays; the window shows what it mixes.
     // Without OpenGL the graphs show their own pictures, and the view the idle one.
-    const auto process = [this](ConstFrame frame) {
-        RecordPreviewFrame(frame);
+    const auto process = [this](ConstFrame frame, REFERENCE_TIME drawnAt) {
+        RecordPreviewFrame(frame, drawnAt);
         TakePendingPhoto(frame);
         if (processPreviewFrame)
             processPreviewFrame(frame);

@@ -13,8 +13,9 @@ struct PreviewSourceHost {
     /// Draws the current song's overlays on the mixed picture: its stage, its intro and its lyric line, as they stand
     /// at the steady time `shownAt`.
     virtual void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) = 0;
-    /// Gets the finished frame, for the recorder and a pending photo.
-    virtual void ProcessPreviewFrame(ConstFrame frame) = 0;
+    /// Gets the finished frame, for the recorder and a pending photo, with the steady time of the tick that it was
+    /// drawn for.
+    virtual void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) = 0;
 
 protected:
     ~PreviewSourceHost() = default;
