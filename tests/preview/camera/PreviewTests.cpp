@@ -95,7 +95,8 @@ protected:
     void Open()
     {
         ASSERT_EQ(OpenMultigraphSession(), S_OK);
-        ASSERT_EQ(BuildPreviewGraph(*MakeCom<CDiscardingRenderer>(), [this](ConstFrame) { ++frames; }), S_OK);
+        ASSERT_EQ(BuildPreviewGraph(*MakeCom<CDiscardingRenderer>(), [this](ConstFrame, REFERENCE_TIME) { ++frames; }),
+                  S_OK);
     }
 
     std::optional<CProductContext> context;

@@ -107,7 +107,7 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
     struct Host final : PreviewSourceHost {
         void MixFrame(Frame frame) override { ++frame.pixels[0]; }
         void DrawOverlays(Frame frame, REFERENCE_TIME) override { frame.pixels[0] *= 3; }
-        void ProcessPreviewFrame(ConstFrame frame) override { processed.push_back(frame.pixels[0]); }
+        void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME) override { processed.push_back(frame.pixels[0]); }
 
         Bytes processed;
     };
@@ -131,7 +131,7 @@ TEST_F(ProductSources, ThePreviewDrawsItsOverlaysForTheTickAtWhichTheFrameGoesOu
     struct Host final : PreviewSourceHost {
         void MixFrame(Frame) override {}
         void DrawOverlays(Frame, REFERENCE_TIME shownAt) override { times.push_back({SteadyTime(), shownAt}); }
-        void ProcessPreviewFrame(ConstFrame) override {}
+        void ProcessPreviewFrame(ConstFrame, REFERENCE_TIME) override {}
 
         std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times; ///< When each was drawn, and for when.
     } host;
