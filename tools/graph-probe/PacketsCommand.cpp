@@ -38,7 +38,7 @@ QString KindOf(const CMediaType& type)
 void ListPackets(const Request& request)
 {
     std::list<PacketLog> logs;
-    Probe probe(request.file);
+    Probe probe(request.file, Probe::Streams::Undecoded);
     for (IPin* output : probe.SplitterOutputs()) {
         const QString kind = KindOf(output->EnumMediaTypes().front());
         const auto number = int(std::ranges::count(logs, kind, &PacketLog::kind));
