@@ -7,6 +7,7 @@ Bytes PacketBuffers::Take(size_t size)
     // Every room in the class of the next power of two up is large enough.
     const size_t first = size <= 1 ? 0 : std::bit_width(size - 1);
     std::lock_guard lock(m_mutex);
+    m_taken = true;
     for (size_t each = first; each < kClassCount; ++each) {
         if (std::vector<Bytes>& spares = m_spares[each]; !spares.empty()) {
             Bytes buffer = std::move(spares.back());
@@ -37,7 +38,7 @@ void PacketBuffers::GiveBack(Bytes buffer)
         return;
     buffer.clear();
     std::lock_guard lock(m_mutex);
-    if (m_keptBytes + room > kMostKeptBytes)
+    if (!m_taken || m_keptBytes + room > kMostKeptBytes)
         return;
     m_keptBytes += room;
     m_spares[std::min<size_t>(std::bit_width(room) - 1, kClassCount - 1)].push_back(std::move(buffer));

@@ -14,7 +14,7 @@ public:
     Bytes Take(size_t size);
     /// A copy of `bytes` in a buffer from `Take`.
     Bytes Copy(ByteSpan bytes);
-    /// Keeps the buffer's room unless as much is kept already.
+    /// Keeps the buffer's room unless as much is kept already, or the splitter has never taken one.
     void GiveBack(Bytes buffer);
 
 private:
@@ -27,4 +27,6 @@ private:
     std::mutex m_mutex;
     std::array<std::vector<Bytes>, kClassCount> m_spares; ///< Empty, with room.
     size_t m_keptBytes = 0;
+    /// A format that reads into buffers of its own would only fill the spares.
+    bool m_taken = false;
 };

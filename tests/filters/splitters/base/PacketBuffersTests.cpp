@@ -34,19 +34,28 @@ TEST(PacketBuffers, AGivenBackBufferServesTheNextPacketsThatItHasRoomFor)
     }
 }
 
-TEST(PacketBuffers, KeepsALimitedAmountAndReservesNothingForADamagedSize)
+TEST(PacketBuffers, KeepsALimitedAmountOnlyForASplitterThatTakesThem)
 {
     constexpr size_t kRoom = 600'000;
     PacketBuffers buffers;
-    for (int i = 0; i < 100; ++i) {
-        Bytes buffer;
-        buffer.reserve(kRoom);
-        buffers.GiveBack(std::move(buffer));
-    }
-    std::vector<Bytes> taken;
-    for (int i = 0; i < 100; ++i)
-        taken.push_back(buffers.Take(500'000));
-    const auto kept = std::ranges::count(taken, kRoom, &Bytes::capacity);
+    const auto giveBack = [&] {
+        for (int i = 0; i < 100; ++i) {
+            Bytes buffer;
+            buffer.reserve(kRoom);
+            buffers.GiveBack(std::move(buffer));
+        }
+    };
+    const auto countKept = [&] {
+        std::vector<Bytes> taken;
+        for (int i = 0; i < 100; ++i)
+            taken.push_back(buffers.Take(500'000));
+        return std::ranges::count(taken, kRoom, &Bytes::capacity);
+    };
+    // Before anything is taken they come from a format that reads into buffers of its own.
+    giveBack();
+    EXPECT_EQ(countKept(), 0);
+    giveBack();
+    const auto kept = countKept();
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 100);
     EXPECT_EQ(buffers.Take(size_t(1) << 32).capacity(), 0u);
