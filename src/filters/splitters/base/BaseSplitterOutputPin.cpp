@@ -15,7 +15,7 @@ constexpr size_t kMostQueuedBytes = 500 << 20;
 constexpr auto kGatheringTime = std::chrono::milliseconds(1);
 constexpr CLSID kScriptRendererClsid = "48025243-2D39-11CE-875D-00608CB78066"_guid;
 
-bool ContinuesLast(const Packet& packet, SlotQueue<std::optional<Packet>>& queue)
+bool ContinuesLast(const Packet& packet, const SlotQueue<std::optional<Packet>>& queue)
 {
     return packet.appendable && !packet.discontinuity && !packet.mediaType && !packet.HasTime() && !queue.empty() &&
            queue.back() && queue.back()->HasTime();

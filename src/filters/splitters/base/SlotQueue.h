@@ -13,6 +13,7 @@ public:
     size_t size() const { return m_count; }
     T& front() { return m_slots[m_head]; }
     T& back() { return m_slots[SlotOf(m_count - 1)]; }
+    const T& back() const { return m_slots[SlotOf(m_count - 1)]; }
 
     void push_back(T value)
     {
