@@ -13,13 +13,18 @@ struct PacketLog {
     int number = 0; ///< Among the pins of its kind.
     std::optional<OutputFile> dump;
     std::string lines;
+    std::string prefix; ///< What each of its lines begins with, made once: a film has tens of thousands.
 
     HRESULT Add(IMediaSample& sample)
     {
+        if (prefix.empty())
+            prefix = kind.toStdString() + ' ' + std::to_string(number) + ' ';
         const SampleProperties& properties = sample.Properties();
-        const std::string start = properties.start ? std::to_string(*properties.start) : "-";
-        lines += kind.toStdString() + ' ' + std::to_string(number) + ' ' + start + ' ' +
-                 std::to_string(sample.Data().size()) + (properties.syncPoint ? " 1\n" : " 0\n");
+        lines += prefix;
+        lines += properties.start ? std::to_string(*properties.start) : "-";
+        lines += ' ';
+        lines += std::to_string(sample.Data().size());
+        lines += properties.syncPoint ? " 1\n" : " 0\n";
         return dump ? dump->Write(sample.Data()) : S_OK;
     }
 };
@@ -38,7 +43,7 @@ QString KindOf(const CMediaType& type)
 void ListPackets(const Request& request)
 {
     std::list<PacketLog> logs;
-    Probe probe(request.file);
+    Probe probe(request.file, Probe::Streams::Undecoded);
     for (IPin* output : probe.SplitterOutputs()) {
         const QString kind = KindOf(output->EnumMediaTypes().front());
         const auto number = int(std::ranges::count(logs, kind, &PacketLog::kind));

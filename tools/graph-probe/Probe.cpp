@@ -13,13 +13,16 @@ ComPtr<IGraphBuilder2> MakeGraph()
     return MakeCom<CFGManagerPlayer>();
 }
 
-/// Lets every stream be rendered: pictures without a window, and as a last resort those that have no decoder.
-void RegisterStandInRenderers()
+/// Lets every stream be rendered: pictures without a window, and those that have no decoder, as a last resort unless
+/// the streams are to stay undecoded.
+void RegisterStandInRenderers(Probe::Streams streams)
 {
+    // Above every decoder's.
+    constexpr uint32_t kBeforeDecoders = MERIT_PREFERRED + 0x100000;
     FilterRegistration sink{
         .clsid = CProbeSink::kClsid, .name = "Probe Sink", .hasOutput = false, .factory = MakeObject<CProbeSink>};
     sink.instance = "undecoded";
-    sink.merit = MERIT_DO_NOT_USE + 1;
+    sink.merit = streams == Probe::Streams::Undecoded ? kBeforeDecoders : MERIT_DO_NOT_USE + 1;
     sink.inputTypes = {{MEDIATYPE_Video}, {MEDIATYPE_Audio}, {MEDIATYPE_Subtitle}, {MEDIATYPE_Text}};
     SystemFilterMapper().RegisterFilter(sink);
 
@@ -59,9 +62,9 @@ HRESULT OutputFile::WriteAt(int64_t position, ByteSpan bytes)
     return m_file.seek(position) ? Write(bytes) : STG_E_WRITEFAULT;
 }
 
-Probe::Probe(const QString& file) : m_graph(MakeGraph())
+Probe::Probe(const QString& file, Streams streams) : m_graph(MakeGraph())
 {
-    RegisterStandInRenderers();
+    RegisterStandInRenderers(streams);
     Check(RenderMedia(*m_graph, file), "cannot render " + file);
 }
 

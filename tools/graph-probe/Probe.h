@@ -31,7 +31,12 @@ private:
 /// A graph that has rendered a file, and whose renderers a command then replaces with sinks of its own.
 class Probe {
 public:
-    explicit Probe(const QString& file);
+    enum class Streams {
+        Decoded,   ///< Each stream goes through its decoder where there is one.
+        Undecoded, ///< The splitter's outputs end in sinks at once: no decoder is opened for nothing.
+    };
+
+    explicit Probe(const QString& file, Streams streams = Streams::Decoded);
     ~Probe();
 
     /// The connected filters, from the source down each of its streams in turn.

@@ -1,6 +1,7 @@
 #include "filters/containers/matroska/MatroskaOutputPin.h"
 
 #include "filters/containers/matroska/TrackTypes.h"
+#include "filters/splitters/base/PacketBuffers.h"
 
 using namespace matroska;
 
@@ -26,7 +27,7 @@ void CMatroskaSplitterOutputPin::AddBlock(const Block& block, REFERENCE_TIME sta
 
     m_held = {start, block.isKeyFrame};
     for (const ByteSpan frame : block.frames) {
-        Bytes& data = m_held->frames.emplace_back(ToBytes(frame));
+        Bytes& data = m_held->frames.emplace_back(Buffers().Copy(frame));
         if (!m_track.Expand(data, EncodingScope::Frames))
             data.clear();
     }

@@ -163,21 +163,27 @@ HRESULT CBaseSplitterFile::ByteRead(MutableByteSpan buffer)
     return result;
 }
 
-Result<Bytes> CBaseSplitterFile::ReadBytes(uint64_t count)
+Result<Bytes> CBaseSplitterFile::ReadBytes(uint64_t count, Bytes buffer)
 {
     AlignToByte();
-    if (const ByteSpan buffered = Buffered(); count <= buffered.size()) {
-        m_position += int64_t(count);
-        return ToBytes(buffered.first(count));
+    if (count > Buffered().size()) {
+        if (count > std::min(uint64_t(GetRemaining()), kLargestRead)) {
+            m_overrun = true;
+            return Failure{E_FAIL};
+        }
+        // What a window can hold is read into one and copied once; more goes past the windows, into a cleared buffer.
+        if (count > kMostReadAhead || Fill(count) != S_OK || Buffered().size() < count) {
+            buffer.clear();
+            buffer.resize(count);
+            if (const HRESULT result = ByteRead(buffer); result != S_OK)
+                return Failure{Failed(result) ? result : E_FAIL};
+            return buffer;
+        }
     }
-    if (count > std::min(uint64_t(GetRemaining()), kLargestRead)) {
-        m_overrun = true;
-        return Failure{E_FAIL};
-    }
-    Bytes bytes(count);
-    if (const HRESULT result = ByteRead(bytes); result != S_OK)
-        return Failure{Failed(result) ? result : E_FAIL};
-    return bytes;
+    const ByteSpan bytes = Buffered().first(count);
+    buffer.assign(bytes.begin(), bytes.end());
+    m_position += int64_t(count);
+    return buffer;
 }
 
 uint64_t CBaseSplitterFile::PeekBits(int count)

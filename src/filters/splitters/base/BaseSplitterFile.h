@@ -44,8 +44,9 @@ public:
     [[nodiscard]] ByteSpan Peek(size_t count);
     /// Reads from the next byte boundary. S_FALSE when the data ends first; the position is then after what was read.
     [[nodiscard]] HRESULT ByteRead(MutableByteSpan buffer);
-    /// Nothing is allocated for a count that passes the end of the file.
-    Result<Bytes> ReadBytes(uint64_t count);
+    /// Nothing is allocated for a count that passes the end of the file. The bytes go into `buffer`, whose room is
+    /// reused.
+    Result<Bytes> ReadBytes(uint64_t count, Bytes buffer = {});
 
     /// Up to 64 bits, the most significant first. Where the data ends it gives 0 and sets `Overrun`.
     [[nodiscard]] uint64_t ReadBits(int count);

@@ -337,7 +337,7 @@ HRESULT CBaseSplitterFilter::DeliverPacket(Packet packet)
 
 // Flow control
 
-bool CBaseSplitterFilter::IsQueueStarving()
+bool CBaseSplitterFilter::IsQueueStarving(size_t fullPercent)
 {
     size_t packets = 0;
     size_t bytes = 0;
@@ -354,12 +354,15 @@ bool CBaseSplitterFilter::IsQueueStarving()
     }
     if (packets > kFullPackets * 2 / 3 || bytes > kFullBytes * 2 / 3)
         SetDeliveryPriority(DeliveryPriority::Normal);
-    return packets < kFullPackets && bytes < kFullBytes;
+    return packets * 100 < kFullPackets * fullPercent && bytes * 100 < kFullBytes * fullPercent;
 }
 
 void CBaseSplitterFilter::OnPacketTaken()
 {
-    if (IsQueueStarving())
+    // The demux thread waits at full queues. Woken for every packet taken from them, it would spend more on waking and
+    // sleeping than on the packet, so it sleeps on until they have fallen this far, or a pin runs short.
+    constexpr size_t kRefillPercent = 50;
+    if (IsQueueStarving(kRefillPercent))
         m_roomAppeared.notify_one();
 }
 

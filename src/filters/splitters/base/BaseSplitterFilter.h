@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filters/splitters/base/BaseSplitterOutputPin.h"
+#include "filters/splitters/base/PacketBuffers.h"
 #include "platform/base/Thread.h"
 #include "util/DSMChapterBag.h"
 #include "util/DSMResourceBag.h"
@@ -97,6 +98,8 @@ protected:
     HRESULT DeliverPacket(Packet packet);
     /// Whether packets of the track are taken in this pass, so that a format need not read the others.
     bool IsTrackActive(uint32_t track) const;
+    /// Where a format takes the buffers for its packets' data; the pins give them back as they deliver.
+    PacketBuffers& Buffers() { return m_buffers; }
 
     /// A second pin for one track takes the track over.
     CBaseSplitterOutputPin& AddOutputPin(uint32_t track, std::unique_ptr<CBaseSplitterOutputPin> pin);
@@ -129,11 +132,13 @@ private:
     void RunPass(bool demuxable);
 
     // Under the flow mutex.
-    bool IsQueueStarving();
+    /// Whether a pin runs short, or the queues together hold less than `fullPercent` of what fills them.
+    bool IsQueueStarving(size_t fullPercent = 100);
     void OnPacketTaken();
     void SetDeliveryPriority(DeliveryPriority priority);
 
     std::unique_ptr<InputPin> m_input;
+    PacketBuffers m_buffers;
     ComPtr<IAsyncReader> m_reader;
     QString m_fileName;
     CFontInstaller m_fonts;

@@ -15,7 +15,7 @@ constexpr size_t kMostQueuedBytes = 500 << 20;
 constexpr auto kGatheringTime = std::chrono::milliseconds(1);
 constexpr CLSID kScriptRendererClsid = "48025243-2D39-11CE-875D-00608CB78066"_guid;
 
-bool ContinuesLast(const Packet& packet, const std::deque<std::optional<Packet>>& queue)
+bool ContinuesLast(const Packet& packet, const SlotQueue<std::optional<Packet>>& queue)
 {
     return packet.appendable && !packet.discontinuity && !packet.mediaType && !packet.HasTime() && !queue.empty() &&
            queue.back() && queue.back()->HasTime();
@@ -71,6 +71,11 @@ AllocatorProperties CBaseSplitterOutputPin::DecideBufferSize()
     const CMediaType& type = CurrentMediaType();
     const bool isVorbis = type.subtype == MEDIASUBTYPE_Vorbis && type.formattype == FORMAT_VorbisFormat;
     return {std::max(m_bufferCount, isVorbis ? 2 : 1), std::clamp<size_t>(type.lSampleSize, 1, kLargestHint)};
+}
+
+PacketBuffers& CBaseSplitterOutputPin::Buffers()
+{
+    return m_splitter.Buffers();
 }
 
 bool CBaseSplitterOutputPin::IsSparseStream() const
@@ -132,11 +137,16 @@ HRESULT CBaseSplitterOutputPin::EnqueuePacket(std::unique_lock<std::mutex>& flow
         m_unsentType.reset();
     }
     m_queuedBytes += entry ? entry->data.size() : 0;
-    if (entry && ContinuesLast(*entry, m_queue))
+    // Only a queue that was empty can have its thread waiting for it.
+    const bool wasEmpty = m_queue.empty();
+    if (entry && ContinuesLast(*entry, m_queue)) {
         Append(m_queue.back()->data, entry->data);
-    else
+        Buffers().GiveBack(std::move(entry->data));
+    } else {
         m_queue.push_back(std::move(entry));
-    m_queueChanged.notify_all();
+    }
+    if (wasEmpty)
+        m_queueChanged.notify_all();
     return S_OK;
 }
 
@@ -155,8 +165,7 @@ void CBaseSplitterOutputPin::DeliveryThread()
         m_queueChanged.wait(lock, [this] { return !m_threadWanted || !m_queue.empty(); });
         if (!m_threadWanted)
             return;
-        Entry entry = std::move(m_queue.front());
-        m_queue.pop_front();
+        Entry entry = m_queue.pop_front();
         m_queuedBytes -= entry ? entry->data.size() : 0;
         m_splitter.OnPacketTaken();
         m_delivering = true;
@@ -199,6 +208,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
     if (!sample)
         return sample.Code();
     (*sample)->SetData(packet.data);
+    Buffers().GiveBack(std::move(packet.data));
     SampleProperties& properties = (*sample)->Properties();
     properties.syncPoint = packet.syncPoint;
     properties.discontinuity = packet.discontinuity || m_typeChanged;
@@ -220,10 +230,10 @@ HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()
         m_deliveryResult = S_FALSE;
         // A change of type that is thrown away with its packet must still happen.
         const bool remapped = m_unsentType.has_value();
-        for (Entry& entry : m_queue) {
+        m_queue.ForEach([&](Entry& entry) {
             if (entry && entry->mediaType && !remapped)
                 m_unsentType = std::move(entry->mediaType);
-        }
+        });
         ClearQueue();
     }
     return IsConnected() ? CBaseOutputPin::DeliverBeginFlush() : S_OK;

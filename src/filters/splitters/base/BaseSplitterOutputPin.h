@@ -2,14 +2,15 @@
 
 #include "filters/splitters/base/BitRateMeter.h"
 #include "filters/splitters/base/Packet.h"
+#include "filters/splitters/base/SlotQueue.h"
 #include "filters/splitters/base/SplitterInterfaces.h"
 #include "platform/graph/BasePin.h"
 #include "util/DSMPropertyBag.h"
 
-#include <deque>
 #include <thread>
 
 class CBaseSplitterFilter;
+class PacketBuffers;
 
 /// A splitter's output. The demux thread queues packets; a thread of the pin's own takes them downstream.
 ///
@@ -45,6 +46,8 @@ protected:
     virtual bool IsSparseStream() const;
 
     AllocatorProperties DecideBufferSize() override;
+    /// The splitter's buffers for packet data.
+    PacketBuffers& Buffers();
     /// For a pin that learns its types after it has been made.
     void ReplaceMediaTypes(std::vector<CMediaType> types);
     /// Where in the media the times of this pass count from.
@@ -86,7 +89,7 @@ private:
     // Guarded by the filter's flow mutex.
     std::vector<CMediaType> m_types;
     std::optional<CMediaType> m_unsentType; ///< For the next packet that is queued.
-    std::deque<Entry> m_queue;
+    SlotQueue<Entry> m_queue;
     size_t m_queuedBytes = 0;
     HRESULT m_deliveryResult = S_OK;
     bool m_sparse = false;

@@ -84,7 +84,7 @@ HRESULT CMP4SplitterFilter::DeliverNext(TrackPosition& position)
         return DeliverJoinedSound(position, kJoinedSoundSize);
 
     position.MoveTo(position.index + 1);
-    Result<Bytes> data = m_file->ReadSample(sample);
+    Result<Bytes> data = m_file->ReadSample(sample, Buffers().Take(sample.size));
     if (!data)
         return S_FALSE;
     if (track.kind == TrackKind::Text)

@@ -21,10 +21,10 @@ HRESULT CMP4SplitterFile::Init()
     }
 }
 
-Result<Bytes> CMP4SplitterFile::ReadSample(const Sample& sample)
+Result<Bytes> CMP4SplitterFile::ReadSample(const Sample& sample, Bytes buffer)
 {
     Seek(sample.offset);
     if (GetPos() != sample.offset)
         return Failure{E_FAIL};
-    return ReadBytes(sample.size);
+    return ReadBytes(sample.size, std::move(buffer));
 }

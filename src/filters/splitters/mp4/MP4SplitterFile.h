@@ -11,7 +11,8 @@ public:
     HRESULT Init();
     const mp4::Movie& GetMovie() const { return m_movie; }
 
-    Result<Bytes> ReadSample(const mp4::Sample& sample);
+    /// Reads into `buffer`, whose room is reused.
+    Result<Bytes> ReadSample(const mp4::Sample& sample, Bytes buffer = {});
 
 private:
     mp4::Movie m_movie;

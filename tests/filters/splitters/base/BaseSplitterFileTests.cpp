@@ -76,8 +76,9 @@ TEST(BaseSplitterFile, AnyMixOfReadsAndSeeksGivesTheFilesBytes)
     std::ranges::generate(contents, std::ref(random));
     CBaseSplitterFile file = FileOf(contents);
     ASSERT_EQ(file.Attach(SourceNeed::WholeFile), S_OK);
+    Bytes reused; // Still holds an earlier read.
 
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (random() % 4 == 0)
             file.Seek(int64_t(random() % 600'000) - 50'000);
         const ByteSpan rest = ByteSpan(contents).subspan(size_t(file.GetPos()));
@@ -85,6 +86,15 @@ TEST(BaseSplitterFile, AnyMixOfReadsAndSeeksGivesTheFilesBytes)
         const Bytes expected = ToBytes(rest.first(std::min(count, rest.size())));
         if (random() % 2) {
             ASSERT_EQ(ToBytes(file.Peek(count)), expected);
+        }
+        if (random() % 3 == 0) {
+            Result<Bytes> read = file.ReadBytes(count, std::move(reused));
+            ASSERT_EQ(bool(read), count <= rest.size());
+            if (read) {
+                ASSERT_EQ(*read, expected);
+                reused = *std::move(read);
+            }
+            continue;
         }
         Bytes read(count);
         ASSERT_EQ(file.ByteRead(read), count <= rest.size() ? S_OK : S_FALSE);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/base/Bytes.h"
+
+#include <array>
+#include <mutex>
+
+/// The payload buffers of packets that have been delivered, kept for the packets to come: a splitter that runs
+/// steadily then reuses memory that is already mapped and warm, instead of allocating and freeing a buffer for every
+/// packet on two threads. For any thread; its lock is taken last, and held for nothing else.
+class PacketBuffers {
+public:
+    /// An empty buffer with room for `size` bytes: one of those given back when one is large enough.
+    Bytes Take(size_t size);
+    /// A copy of `bytes` in a buffer from `Take`.
+    Bytes Copy(ByteSpan bytes);
+    /// Keeps the buffer's room unless as much is kept already, or the splitter has never taken one.
+    void GiveBack(Bytes buffer);
+
+private:
+    /// About what the queues of a splitter hold between two wakings of its demux thread.
+    static constexpr size_t kMostKeptBytes = 16 << 20;
+    /// Spares are sorted by the power of two below their room: class `n` holds rooms from 2^n, up to 2^20 and more.
+    static constexpr size_t kClassCount = 21;
+    static constexpr size_t kLargestReserved = size_t(1) << (kClassCount - 1);
+
+    std::mutex m_mutex;
+    std::array<std::vector<Bytes>, kClassCount> m_spares; ///< Empty, with room.
+    size_t m_keptBytes = 0;
+    /// A format that reads into buffers of its own would only fill the spares.
+    bool m_taken = false;
+};
