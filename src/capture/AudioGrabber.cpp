@@ -24,6 +24,8 @@ constexpr int kDriftWindowSeconds = 1;
 constexpr int kDriftKeptPieces = 1;
 constexpr int kDriftSparePieces = 1;
 constexpr char kMonitorOfDefaultOutput[] = "@DEFAULT_MONITOR@";
+/// Misses of the system's sound that start within this long of each other are bursts of a monitor.
+constexpr int kBurstWindowSeconds = 2;
 
 WAVEFORMATEX DefaultFormat()
 {
@@ -293,13 +295,17 @@ LoopbackDrift::LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareB
       m_frameBytes(std::max<ptrdiff_t>(ptrdiff_t(frameBytes), 1))
 {}
 
-ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missing)
+ptrdiff_t LoopbackDrift::AfterBlock(size_t block, std::optional<ptrdiff_t> spare, size_t missing)
 {
     m_consumed += block;
-    m_spares.push_back(spare);
+    if (spare)
+        m_spares.push_back(*spare);
     m_late += ptrdiff_t(missing);
     m_missedInWindow = m_missedInWindow || missing > 0;
     if (m_consumed < m_window)
+        return 0;
+    m_consumed = 0;
+    if (m_spares.empty())
         return 0;
     const auto [leastAt, mostAt] = std::minmax_element(m_spares.begin(), m_spares.end());
     const ptrdiff_t least = *leastAt;
@@ -307,7 +313,6 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
     const auto middle = m_spares.begin() + ptrdiff_t(m_spares.size() / 2);
     std::nth_element(m_spares.begin(), middle, m_spares.end());
     const ptrdiff_t typical = *middle;
-    m_consumed = 0;
     m_spares.clear();
     const ptrdiff_t lag = least - m_kept;
     ptrdiff_t correction = 0;
@@ -325,6 +330,8 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
 LoopbackQueue::LoopbackQueue(uint32_t rate, uint16_t channels)
     : m_frameBytes(size_t(channels) * 2),
       m_limit(size_t(rate) * m_frameBytes * kLoopbackSeconds),
+      m_burstWindow(size_t(rate) * m_frameBytes * kBurstWindowSeconds),
+      m_keptSpare(kPieceFrames * kDriftKeptPieces * m_frameBytes),
       m_drift(size_t(rate) * m_frameBytes * kDriftWindowSeconds, kPieceFrames * kDriftKeptPieces * m_frameBytes,
               kPieceFrames * kDriftSparePieces * m_frameBytes, m_frameBytes)
 {
@@ -333,24 +340,78 @@ LoopbackQueue::LoopbackQueue(uint32_t rate, uint16_t channels)
 
 void LoopbackQueue::Append(ByteSpan piece)
 {
-    if (m_buffer.size() + piece.size() > m_limit)
+    if (Size() + piece.size() > m_limit) {
         m_buffer.clear();
+        m_read = 0;
+    }
     ::Append(m_buffer, piece);
-    m_stalled = m_stalled && m_buffer.size() < m_stalledBlock;
+    m_stalled = m_stalled && Size() < m_stalledBlock;
+}
+
+void LoopbackQueue::Consume(size_t bytes)
+{
+    m_read += bytes;
+    // What was taken goes once it is as much as what waits, so that each byte moves about once.
+    if (m_read >= Size()) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_read));
+        m_read = 0;
+    }
+}
+
+bool LoopbackQueue::MissRecurs() const
+{
+    return m_lastMissEnd && m_taken - *m_lastMissEnd < m_burstWindow;
 }
 
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
 {
-    const size_t taken = std::min(bytes, m_buffer.size());
-    Bytes chunk(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(taken));
-    const ptrdiff_t correction = m_drift.AfterBlock(bytes, ptrdiff_t(arrived) - ptrdiff_t(bytes), bytes - taken);
+    // What came late is dropped before the first block that has its sound again, which fades in; the spare that the
+    // pieces explain stays beyond it. What has not come by then never comes, or comes late all along, and is let go.
+    if (m_fadeIn && m_debt > 0 && Size() >= bytes) {
+        Consume(std::min(m_debt, Size() - std::min(Size(), bytes + m_keptSpare)));
+        m_debt = 0;
+    }
+    const auto waiting = m_buffer.begin() + ptrdiff_t(m_read);
+    const size_t taken = std::min(bytes, Size());
+    Bytes chunk(waiting, waiting + ptrdiff_t(taken));
+    const size_t missing = bytes - taken;
+    if (missing > 0 && !m_missing)
+        m_bursts = MissRecurs();
+    else if (missing == 0 && m_missing)
+        m_lastMissEnd = m_taken;
+    m_missing = missing > 0;
+    m_taken += bytes;
+    const bool owes = m_missing && !m_bursts;
+    if (owes)
+        m_debt += missing;
+    const ptrdiff_t correction = m_drift.AfterBlock(
+        bytes, owes ? std::nullopt : std::optional(ptrdiff_t(arrived) - ptrdiff_t(bytes)), owes ? 0 : missing);
+    const auto samples = [&](size_t first, size_t count) {
+        return std::span(reinterpret_cast<int16_t*>(chunk.data() + first), count / 2);
+    };
+    const size_t channels = m_frameBytes / 2;
+    // Sound that begins or ends in the middle of a block, beside silence, comes and goes in a fade.
+    if (std::exchange(m_fadeIn, false) && taken > 0) {
+        const size_t fadeBytes = std::min(kFadeFrames * m_frameBytes, taken);
+        const Bytes head(chunk.begin(), chunk.begin() + ptrdiff_t(fadeBytes));
+        std::fill_n(chunk.begin(), fadeBytes, uint8_t(0));
+        CAudioGrabberIPTransformFilter::CrossFade(samples(0, fadeBytes), Samples(head), channels);
+    }
+    if (m_missing) {
+        const size_t fadeBytes = std::min(kFadeFrames * m_frameBytes, taken);
+        const Bytes silence(fadeBytes, 0);
+        CAudioGrabberIPTransformFilter::CrossFade(samples(taken - fadeBytes, fadeBytes), Samples(silence), channels);
+        m_fadeIn = true;
+        Consume(taken);
+        return chunk;
+    }
     // Where the system's sound goes on after this chunk: further on when a backlog is dropped, back within the chunk
     // when some is played again. The chunk's end fades into the sound just before that place, so that neither join
     // steps.
     size_t next = taken;
     size_t fadeBytes = 0;
     if (correction > 0) {
-        next = taken + std::min(size_t(correction), m_buffer.size() - taken);
+        next = taken + std::min(size_t(correction), Size() - taken);
         fadeBytes = std::min({kFadeFrames * m_frameBytes, taken, next - taken});
     } else if (correction < 0) {
         const size_t half = taken / 2 - taken / 2 % m_frameBytes;
@@ -358,12 +419,10 @@ Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
         fadeBytes = std::min(kFadeFrames * m_frameBytes, next);
     }
     if (fadeBytes > 0) {
-        const Bytes before(m_buffer.begin() + ptrdiff_t(next - fadeBytes), m_buffer.begin() + ptrdiff_t(next));
-        CAudioGrabberIPTransformFilter::CrossFade(
-            {reinterpret_cast<int16_t*>(chunk.data() + taken - fadeBytes), fadeBytes / 2},
-            {reinterpret_cast<const int16_t*>(before.data()), fadeBytes / 2}, m_frameBytes / 2);
+        const Bytes before(waiting + ptrdiff_t(next - fadeBytes), waiting + ptrdiff_t(next));
+        CAudioGrabberIPTransformFilter::CrossFade(samples(taken - fadeBytes, fadeBytes), Samples(before), channels);
     }
-    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(next));
+    Consume(next);
     return chunk;
 }
 

@@ -53,14 +53,14 @@ public:
     /// the typical spare up to `spareBytes`. Corrections are whole frames of `frameBytes`.
     LoopbackDrift(size_t windowBytes, size_t keptBytes, size_t spareBytes, size_t frameBytes);
 
-    /// After a block of `block` bytes that came with `spare` bytes beyond it waiting (negative: it came short), and
-    /// whose last `missing` bytes went without the system's sound after a wait ran out. How many bytes to drop from the
-    /// system's sound now (positive), or to play again (negative).
+    /// After a block of `block` bytes that came with `spare` bytes beyond it waiting (negative: it came short; none: a
+    /// stall left it short, which tells nothing of the clocks), and whose last `missing` bytes went without the
+    /// system's sound, which is to be played that much later. How many bytes to drop from the system's sound now
+    /// (positive), or to play again (negative).
     ///
-    /// The sound that a block went without is still on its way, and it is played that much later rather than lost:
-    /// the spare that it makes when it comes is not lag. In a window with no such block, what the swing of the spares
-    /// does not explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
-    ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare, size_t missing = 0);
+    /// The late sound makes a spare when it comes that is not lag. In a window with no such block, what the swing of
+    /// the spares does not explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
+    ptrdiff_t AfterBlock(size_t block, std::optional<ptrdiff_t> spare, size_t missing = 0);
 
 private:
     size_t m_window;
@@ -75,21 +75,28 @@ private:
 };
 
 /// The system's sound waiting for the microphone's blocks. Not locked: the grabber holds its lock around each call.
+///
+/// What a block went without after a wait ran out is a debt: the system's sound keeps its place against the
+/// microphone, so that much of what came late is dropped before the first block that has its sound again, and the
+/// short block's end and the sound after the drop are faded. What has not come by then was sound that never came, or
+/// a monitor that is that much later from then on, and is let go.
+/// Only when misses recur within seconds, as with a monitor that delivers in bursts, is the sound played late instead
+/// and kept as a backlog, so that the bursts that follow find sound waiting.
 class LoopbackQueue {
 public:
     /// Frames of the system's sound in a piece that the sound server hands over.
     static constexpr size_t kPieceFrames = 512;
-    /// Frames over which a drop or a repeat is faded, some 6 ms.
+    /// Frames over which a drop, a repeat or a gap is faded, some 6 ms.
     static constexpr size_t kFadeFrames = 256;
 
     LoopbackQueue(uint32_t rate, uint16_t channels);
 
     /// A piece as it came. Beyond ten seconds, the backlog is dropped first.
     void Append(ByteSpan piece);
-    size_t Size() const { return m_buffer.size(); }
+    size_t Size() const { return m_buffer.size() - m_read; }
     /// Whether a block of the microphone should wait for the system's sound to reach `bytes`: not when it is there,
     /// and not while the monitor is stalled.
-    bool ShouldWait(size_t bytes) const { return m_buffer.size() < bytes && !m_stalled; }
+    bool ShouldWait(size_t bytes) const { return Size() < bytes && !m_stalled; }
     /// A wait for a block of `block` bytes ran out. The monitor counts as stalled until that much is waiting: one
     /// that trickles would else hold every block back for a whole wait.
     void MarkStalled(size_t block)
@@ -102,12 +109,32 @@ public:
     Bytes Take(size_t bytes, size_t arrived);
 
 private:
+    /// Whether a block that came short now starts misses that recur.
+    bool MissRecurs() const;
+    void Consume(size_t bytes);
+
     size_t m_frameBytes;
     size_t m_limit;
+    /// Misses that start within this much of the microphone's sound after the last one ended are bursts.
+    size_t m_burstWindow;
+    /// A spare that the pieces themselves explain.
+    size_t m_keptSpare;
+    /// The sound from `m_read` on is waiting; what comes before it was taken.
     Bytes m_buffer;
+    size_t m_read = 0;
     LoopbackDrift m_drift;
     bool m_stalled = false;
     size_t m_stalledBlock = 0;
+    /// Bytes of the system's sound that came late, to drop before the next block that has its sound.
+    size_t m_debt = 0;
+    /// The last block ended in silence, so the next begins with a fade.
+    bool m_fadeIn = false;
+    /// Bytes of the microphone taken so far, and where the last miss ended; whether the last block came short, and
+    /// whether its miss is one of recurring bursts.
+    size_t m_taken = 0;
+    std::optional<size_t> m_lastMissEnd;
+    bool m_missing = false;
+    bool m_bursts = false;
 };
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix

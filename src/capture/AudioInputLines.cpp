@@ -23,7 +23,6 @@ QString DefaultInputDevice()
     const PortAudioSession session;
     if (!session)
         return {};
-    const auto lock = PortAudioSession::Lock();
     const PaDeviceIndex index = Pa_GetDefaultInputDevice();
     const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
     return info ? QString::fromUtf8(info->name) : QString();

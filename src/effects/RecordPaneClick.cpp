@@ -14,6 +14,10 @@ constexpr double kLevel = 0.3;
 constexpr double kDecay = 400;
 /// A device that takes longer than this to play it is not waited for.
 constexpr auto kLongestWait = std::chrono::milliseconds(400);
+/// How long the device stays open after a click.
+constexpr int kKeepOpenMs = 5000;
+/// How soon a device that was not quiet yet is asked again.
+constexpr int kRetryCloseMs = 500;
 
 } // namespace
 
@@ -25,11 +29,15 @@ RecordPaneClick::RecordPaneClick() : m_tick{kSampleRate, 1, {}}
         const double t = double(i) / kSampleRate;
         m_tick.samples.push_back(float(kLevel * std::exp(-kDecay * t) * std::sin(2 * std::numbers::pi * kHertz * t)));
     }
+    m_closing.setSingleShot(true);
+    QObject::connect(&m_closing, &QTimer::timeout, &m_closing, [this] {
+        if (!m_player.CloseWhenQuiet())
+            m_closing.start(kRetryCloseMs);
+    });
 }
 
 void RecordPaneClick::Play() const
 {
     m_player.PlayToEnd(m_tick, kLongestWait);
-    // The device is not kept open between clicks.
-    m_player.CloseWhenQuiet();
+    m_closing.start(kKeepOpenMs);
 }

@@ -2,8 +2,12 @@
 
 #include "platform/audio/WaveSound.h"
 
-/// The short click that the record pane's commands make. It plays through the default sound output, and `Play`
-/// returns once it has been heard, so that what the command does next comes after it. UI thread.
+#include <QTimer>
+
+/// The short click that the record pane's commands make. It plays through the default sound output. Once the device is
+/// open, `Play` returns when the click has been heard, so that what the command does next comes after it; while the
+/// device opens, it returns at once and the click follows. The device stays open for a few seconds after a click, so
+/// that the commands that follow one another soon find it open. UI thread.
 class RecordPaneClick {
 public:
     /// Makes the sound, once.
@@ -14,4 +18,5 @@ public:
 private:
     WaveSound m_tick;
     mutable WaveSoundPlayer m_player;
+    mutable QTimer m_closing;
 };

@@ -419,6 +419,30 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordings
     }
 }
 
+TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
+{
+    // The microphone alone, and with the system mix.
+    for (const bool monitoring : {false, true}) {
+        SCOPED_TRACE(monitoring ? "mixed" : "microphone alone");
+        WAVEFORMATEX format = DefaultWaveFormat();
+        {
+            const ProcessFreeze freeze(server.Id());
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), nullptr);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
+            EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        }
+        // What waited for the server finishes once it answers, and the device opens again.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const bool started = StartRecordAudioCapture(format, "default", monitoring, false, false) != nullptr;
+                StopRecordAudioCapture();
+                return started;
+            },
+            10s));
+    }
+}
+
 TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
     // One that the system lists but that will not open fails only as its graph runs, with the system mix started:

@@ -52,7 +52,8 @@ struct DriftRun {
     /// first five seconds: the least and the most.
     double leastLate = 1e9;
     double mostLate = -1e9;
-    /// The largest step between two frames of a steady tone in the system's sound.
+    /// The largest step between two frames of a steady tone in the system's sound, silent where it is missing, after
+    /// the first two seconds.
     int largestStep = 0;
     /// Frames of the microphone's blocks after the first two seconds that had no system's sound to mix.
     int64_t missingFrames = 0;
@@ -131,20 +132,23 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
         threadFree = now;
         run.latestRead = std::max(run.latestRead, now - available);
         const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
-        for (size_t i = 0; i < chunk.size() / 4; ++i) {
-            if (toneStarted)
-                run.largestStep = std::max(run.largestStep, std::abs(samples[2 * i + 1] - lastTone));
-            lastTone = samples[2 * i + 1];
-            toneStarted = true;
+        // Where the system's sound is missing the microphone plays alone: the tone is silent there.
+        for (size_t i = 0; i < bytes / 4; ++i) {
+            const int16_t tone = i < chunk.size() / 4 ? samples[2 * i + 1] : int16_t(0);
+            if (toneStarted && available > 2)
+                run.largestStep = std::max(run.largestStep, std::abs(tone - lastTone));
+            lastTone = tone;
+            toneStarted = toneStarted || i < chunk.size() / 4;
         }
         if (available > 2)
             run.missingFrames += int64_t(bytes - chunk.size()) / 4;
         if (chunk.size() < bytes || available < 5)
             continue;
-        // The frame count, unwrapped near where the clocks put it.
+        // The frame count, unwrapped near where the clocks put it, read past the fade that may begin the block.
+        constexpr size_t kRead = LoopbackQueue::kFadeFrames;
         const double blockTime = double(block) * kBlockFrames / kRate;
         const auto expected = int64_t(blockTime * systemRate);
-        const int64_t frame = expected + int16_t(uint16_t(samples[0]) - uint16_t(expected));
+        const int64_t frame = expected + int16_t(uint16_t(samples[2 * kRead]) - uint16_t(expected + int64_t(kRead)));
         const double late = blockTime - double(frame) / systemRate;
         run.leastLate = std::min(run.leastLate, late);
         run.mostLate = std::max(run.mostLate, late);
@@ -175,52 +179,78 @@ TEST(LoopbackQueue, KeepsASystemMixOnAClockOfItsOwnInStepWithoutHoldingTheMicrop
 
 TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLosingIt)
 {
-    // Under load the monitor's thread may hand over a quarter of a second at a time: the first burst comes after a
-    // wait has run out, and what the microphone mixed without it is made up by playing the system's sound that much
-    // later, so that the later bursts find sound still waiting.
+    // Under load the monitor's thread may hand over a quarter of a second at a time: after the first burst, what the
+    // microphone mixed without it is made up by playing the system's sound that much later, so that the later bursts
+    // find sound still waiting.
     for (const double burst : {0.15, 0.25, 0.4}) {
         SCOPED_TRACE(testing::Message() << "bursts every " << burst << " s");
         const DriftRun run = RunDrift(1, 0, 60, burst);
         EXPECT_EQ(run.missingFrames, 0);
         EXPECT_LT(run.latestRead, 0.11);
         EXPECT_LE(run.mostLate - run.leastLate, 1024.0 / 44100);
-        // Late by what the first burst took, beyond the wait that ran out and a block or so.
+        // Late by what the bursts took, beyond the wait that ran out and a block or so.
         EXPECT_LT(run.mostLate, burst + 0.15);
         EXPECT_LT(run.largestStep, 1100);
     }
 }
 
-TEST(LoopbackQueue, CatchesUpWithTheMicrophoneSoonAfterTheMonitorStalledOnce)
+TEST(LoopbackQueue, KeepsTheMusicInItsPlaceAfterTheMonitorStalledOnce)
 {
-    // The sound server held the monitor's sound back for a while once: what came late meanwhile is dropped again, so
-    // that the music is not late against the voice for the rest of the recording.
-    for (const double stalled : {0.3, 1.0}) {
-        SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s");
-        const DriftRun run = RunDrift(1, 0, 30, 0, {.at = 20, .seconds = stalled});
-        EXPECT_LT(run.lastLate, 0.06);
+    // The sound server held the monitor's sound back once, for longer than a block waits for it: the blocks meanwhile
+    // go without it, and what comes late is dropped, so that the music, and a beep in it, stays where it was against
+    // the voice and the pictures.
+    constexpr double kBlockSeconds = 1024.0 / 44100;
+    struct Case {
+        double stalled;
+        /// How late the monitor is all along; beyond the wait, the first blocks go without it too.
+        double latency;
+    };
+    for (const Case c : {Case{0.12, 0.01}, {0.2, 0.01}, {0.3, 0.01}, {1.0, 0.01}, {0.2, 0.15}}) {
+        const double stalled = c.stalled;
+        SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s, " << c.latency << " s late");
+        const DriftRun run = RunDrift(1, c.latency, 30, 0, {.at = 20, .seconds = stalled});
+        // At every block that has the system's sound, before the stall and after it.
+        EXPECT_LE(run.mostLate - run.leastLate, kBlockSeconds);
+        EXPECT_LT(run.latestRead, 0.11);
+        // Silence where the sound went missing, no more than the stall and the wait for it.
+        EXPECT_LE(double(run.missingFrames) / 44100, stalled + 2 * kBlockSeconds);
         EXPECT_LT(run.largestStep, 1100);
     }
 }
 
-TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOut)
+TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOutAndDropsWhatCameLate)
 {
+    const auto filled = [](size_t bytes, uint8_t value) { return Bytes(bytes, value); };
     LoopbackQueue queue(44100, 2);
     EXPECT_TRUE(queue.ShouldWait(4096));
     queue.MarkStalled(4096);
     EXPECT_FALSE(queue.ShouldWait(4096));
-    queue.Append(Bytes(2048, 1));
+    queue.Append(filled(2048, 1));
     EXPECT_FALSE(queue.ShouldWait(2048));
-    // What is missing after the wait is missing: the block gets what there is, and nothing is made up.
-    EXPECT_EQ(queue.Take(4096, 2048), Bytes(2048, 1));
+    // What is missing after the wait is missing: the block gets what there is, its end faded out.
+    const Bytes first = queue.Take(4096, 2048);
+    ASSERT_EQ(first.size(), 2048u);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_LT(std::abs(reinterpret_cast<const int16_t*>(first.data())[first.size() / 2 - 1]), 10);
     EXPECT_EQ(queue.Size(), 0u);
 
     // A monitor that trickles holds no block back once a wait has run out: blocks wait again only once a whole block
     // of the system's sound has come.
-    queue.Append(Bytes(2048, 1));
+    queue.Append(filled(1024, 2));
     EXPECT_FALSE(queue.ShouldWait(4096));
-    queue.Append(Bytes(2048, 1));
-    queue.Take(4096, 4096);
-    EXPECT_TRUE(queue.ShouldWait(4096));
+    queue.Append(filled(1024, 2));
+    queue.Append(filled(2048, 3));
+    EXPECT_TRUE(queue.ShouldWait(8192));
+    // The 2048 bytes that the first block went without came late: they are dropped, and what follows fades in.
+    queue.Append(filled(2048, 3));
+    queue.Append(filled(2048, 4));
+    const Bytes next = queue.Take(4096, 8192);
+    ASSERT_EQ(next.size(), 4096u);
+    EXPECT_LT(reinterpret_cast<const int16_t*>(next.data())[0], 10);
+    EXPECT_EQ(next[2048], 3);
+    EXPECT_EQ(next.back(), 3);
+    // A piece's worth beyond the block is what the pieces explain, and stays.
+    EXPECT_EQ(queue.Size(), 2048u);
 }
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)

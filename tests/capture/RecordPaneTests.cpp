@@ -2,6 +2,8 @@
 #include "capture/CaptureGraphs.h"
 #include "effects/RecordPane.h"
 #include "effects/RecordPaneClick.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "platform/ui/PropertyGrid.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
@@ -15,6 +17,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
 #include <thread>
 
 namespace {
@@ -102,16 +105,72 @@ protected:
     myToolRightClientRecord m_pane{nullptr, &m_host};
 };
 
-TEST(RecordPaneClick, IsHeardBeforePlayReturns)
+/// The loudest sample heard on the sink after the first `from` samples.
+int LoudestSince(const NullSink& sink, size_t from)
 {
-    const NullSink sink;
-    const size_t before = sink.Heard().size();
-    RecordPaneClick().Play();
     const std::vector<int16_t> heard = sink.Heard();
     int loudest = 0;
-    for (size_t i = before; i < heard.size(); ++i)
+    for (size_t i = from; i < heard.size(); ++i)
         loudest = std::max(loudest, std::abs(int(heard[i])));
-    EXPECT_GT(loudest, 3000);
+    return loudest;
+}
+
+TEST(RecordPaneClick, IsHeardOnceTheDeviceHasOpenedAndThenBeforePlayReturns)
+{
+    int argc = 0;
+    const QCoreApplication application(argc, nullptr);
+    const NullSink sink;
+    const RecordPaneClick click;
+    // The first click opens the device beside the caller, and is heard once it has.
+    size_t before = sink.Heard().size();
+    click.Play();
+    EXPECT_TRUE(WaitUntil([&] { return LoudestSince(sink, before) > 3000; }, std::chrono::seconds(5)));
+    // The device stays open for the next.
+    before = sink.Heard().size();
+    click.Play();
+    EXPECT_GT(LoudestSince(sink, before), 3000);
+}
+
+template <class Action>
+std::chrono::duration<double> TimeOf(Action&& action)
+{
+    const auto started = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::steady_clock::now() - started;
+}
+
+TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheClosingPane)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    RegisterStockFilters();
+    // The click's device opening while the server hangs, and open before it does.
+    for (const bool clickHeard : {false, true}) {
+        SCOPED_TRACE(clickHeard ? "a click was heard first" : "the server hung first");
+        auto pane = std::make_unique<myToolRightClientRecord>(nullptr, &m_host);
+        pane->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(
+            dynamic_cast<CPropertyGridItemBool&>(*pane->Grid().FindItem(myToolRightClientRecord::kRecordAudioId))
+                .GetBool());
+        if (clickHeard) {
+            const size_t before = sink.Heard().size();
+            // Pausing while idle only clicks.
+            pane->OnRecordPause();
+            ASSERT_TRUE(WaitUntil([&] { return LoudestSince(sink, before) > 3000; }, 5s));
+        }
+        {
+            const ProcessFreeze freeze(sink.ServerId());
+            // The picture is recorded without the sound, and the missing device is reported.
+            EXPECT_LT(TimeOf([&] { pane->OnRecordRecord(); }), 7s);
+            EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
+            EXPECT_EQ(pane->findChildren<QMessageBox*>("recordFailure").size(), 1);
+            EXPECT_LT(TimeOf([&] { pane->OnRecordStop(); }), 3s);
+            EXPECT_LT(TimeOf([&] { pane.reset(); }), 5s);
+        }
+        // What waited for the server finishes once it answers again.
+        EXPECT_TRUE(WaitUntil([] { return !AudioInputDeviceNames().isEmpty(); }, 10s));
+    }
 }
 
 TEST(RecordPaneNames, NameAndMeterCaptions)

@@ -15,6 +15,7 @@ public:
 
     /// Everything heard so far, silence included, as interleaved frames.
     std::vector<int16_t> Heard() const;
+    pid_t ServerId() const { return m_server->Id(); }
     /// Ends the sound server, as when it fails: every program that plays or records through it loses its devices.
     void StopServer() { m_server.reset(); }
 

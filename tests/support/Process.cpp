@@ -143,3 +143,18 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     return true;
 }
+
+ProcessFreeze::ProcessFreeze(pid_t process, std::chrono::seconds longest) : m_process(process)
+{
+    kill(m_process, SIGSTOP);
+    m_watchdog = std::thread([this, longest, done = m_done.get_future()] {
+        done.wait_for(longest);
+        kill(m_process, SIGCONT);
+    });
+}
+
+ProcessFreeze::~ProcessFreeze()
+{
+    m_done.set_value();
+    m_watchdog.join();
+}

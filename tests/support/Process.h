@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <sys/types.h>
+#include <thread>
 
 struct ProcessResult {
     int exitCode = -1; ///< 128 plus the signal's number when it was killed.
@@ -45,3 +47,17 @@ QByteArray OutputOf(const QStringList& command);
 
 /// Asks until the answer is true; false when the time has run out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+/// Holds a process still, as a hung one is: a sound server keeps its connections and answers nothing. It goes on again
+/// when this ends, or after `longest`, should what the test waits for hang meanwhile.
+class ProcessFreeze {
+public:
+    explicit ProcessFreeze(pid_t process, std::chrono::seconds longest = std::chrono::seconds(20));
+    ProcessFreeze(const ProcessFreeze&) = delete;
+    ~ProcessFreeze();
+
+private:
+    pid_t m_process;
+    std::promise<void> m_done;
+    std::thread m_watchdog;
+};

@@ -5,6 +5,8 @@
 
 #include <portaudio.h>
 
+#include <mutex>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -18,6 +20,8 @@ constexpr int kHighestRate = 192000;
 /// Long enough to ride out a busy machine, and short enough for a pause or a new volume to seem immediate.
 constexpr double kWishedLatencySeconds = 0.08;
 constexpr auto kStandInPeriod = 10ms;
+/// How long the owner waits for the device to close before it leaves the closing to finish on its own.
+constexpr auto kLongestClose = 500ms;
 
 int ChannelsFor(int wished)
 {
@@ -37,24 +41,57 @@ void ReorderForAlsa(std::span<float> samples, int channels)
 
 } // namespace
 
+struct AudioOutput::Feed {
+    /// Held while the source is called; the device's thread never waits for it.
+    std::mutex mutex;
+    Source source;
+    bool closing = false;
+    int channels = kStereo;
+    double latencySeconds = 0;
+    CAMEvent deviceGone;
+    CAMEvent closed{CAMEvent::Reset::Manual};
+
+    /// On the device's thread. False once the owner is closing.
+    bool Fill(std::span<float> samples, double delaySeconds)
+    {
+        const std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock() || closing || !source) {
+            std::fill(samples.begin(), samples.end(), 0.0f);
+            return lock.owns_lock() ? !closing : true;
+        }
+        constexpr double kLongestCredibleDelay = 2;
+        if (!(delaySeconds >= 0 && delaySeconds < kLongestCredibleDelay))
+            delaySeconds = latencySeconds;
+        source(samples, REFERENCE_TIME(delaySeconds * kUnitsPerSecond));
+        if (channels > kStereo)
+            ReorderForAlsa(samples, channels);
+        return true;
+    }
+};
+
 AudioOutput::AudioOutput(int wishedRate, int wishedChannels)
-    : m_sampleRate(std::clamp(wishedRate, kLowestRate, kHighestRate)), m_channels(kStereo)
+    : m_feed(std::make_shared<Feed>()),
+      m_sampleRate(std::clamp(wishedRate, kLowestRate, kHighestRate)),
+      m_channels(kStereo)
 {
     for (const int channels : {ChannelsFor(wishedChannels), kStereo}) {
-        if (m_session && (Open(m_sampleRate, channels) || Open(kUsualRate, channels)))
+        if (*m_session && (Open(m_sampleRate, channels) || Open(kUsualRate, channels)))
             return;
     }
 }
 
 AudioOutput::~AudioOutput()
 {
-    m_closing.Set();
-    if (m_stream) {
-        const auto lock = PortAudioSession::Lock();
-        Pa_StopStream(m_stream);
-        Pa_CloseStream(m_stream);
+    {
+        const std::lock_guard lock(m_feed->mutex);
+        m_feed->closing = true;
     }
-    m_deviceGone.Set();
+    m_feed->closed.Set();
+    // The device's thread may still look at the feed until the stream has closed.
+    using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
+    if (m_stream)
+        CloseStreamWithin(m_stream, std::make_shared<Kept>(m_feed, m_session), kLongestClose);
+    m_feed->deviceGone.Set();
     if (m_standIn.joinable())
         m_standIn.join();
 }
@@ -63,9 +100,10 @@ bool AudioOutput::Open(int sampleRate, int channels)
 {
     const auto fill = [](const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                          PaStreamCallbackFlags, void* user) {
-        auto& self = *static_cast<AudioOutput*>(user);
-        self.Fill({static_cast<float*>(out), frames * self.m_channels}, time->outputBufferDacTime - time->currentTime);
-        return int(self.m_closing.IsSet() ? paAbort : paContinue);
+        auto& feed = *static_cast<Feed*>(user);
+        const bool going = feed.Fill({static_cast<float*>(out), frames * size_t(feed.channels)},
+                                     time->outputBufferDacTime - time->currentTime);
+        return int(going ? paContinue : paAbort);
     };
 
     const auto lock = PortAudioSession::Lock();
@@ -73,40 +111,35 @@ bool AudioOutput::Open(int sampleRate, int channels)
     if (parameters.device == paNoDevice ||
         Pa_IsFormatSupported(nullptr, &parameters, sampleRate) != paFormatIsSupported ||
         Pa_OpenStream(&m_stream, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified, paDitherOff, fill,
-                      this) != paNoError) {
+                      m_feed.get()) != paNoError) {
         m_stream = nullptr;
         return false;
     }
-    Pa_SetStreamFinishedCallback(m_stream, [](void* user) { static_cast<AudioOutput*>(user)->m_deviceGone.Set(); });
+    Pa_SetStreamFinishedCallback(m_stream, [](void* user) { static_cast<Feed*>(user)->deviceGone.Set(); });
     m_sampleRate = sampleRate;
     m_channels = channels;
-    m_latencySeconds = Pa_GetStreamInfo(m_stream)->outputLatency;
+    m_feed->channels = channels;
+    m_feed->latencySeconds = Pa_GetStreamInfo(m_stream)->outputLatency;
     return true;
 }
 
 void AudioOutput::Start(Source source)
 {
-    m_source = std::move(source);
-    if (const auto lock = PortAudioSession::Lock(); !m_stream || Pa_StartStream(m_stream) != paNoError)
-        m_deviceGone.Set();
+    {
+        const std::lock_guard lock(m_feed->mutex);
+        m_feed->source = std::move(source);
+    }
+    // Starting touches this stream alone.
+    if (!m_stream || Pa_StartStream(m_stream) != paNoError)
+        m_feed->deviceGone.Set();
     m_standIn = std::thread([this] { PaceWithoutDevice(); });
-}
-
-void AudioOutput::Fill(std::span<float> samples, double delaySeconds)
-{
-    constexpr double kLongestCredibleDelay = 2;
-    if (!(delaySeconds >= 0 && delaySeconds < kLongestCredibleDelay))
-        delaySeconds = m_latencySeconds;
-    m_source(samples, REFERENCE_TIME(delaySeconds * kUnitsPerSecond));
-    if (m_channels > kStereo)
-        ReorderForAlsa(samples, m_channels);
 }
 
 void AudioOutput::PaceWithoutDevice()
 {
     SetThreadName("silent output");
-    m_deviceGone.Wait();
-    if (m_closing.IsSet())
+    m_feed->deviceGone.Wait();
+    if (m_feed->closed.IsSet())
         return;
     NoticeOnce("No sound device is available. Playback continues without sound.");
 
@@ -117,7 +150,7 @@ void AudioOutput::PaceWithoutDevice()
         const REFERENCE_TIME elapsed = SteadyTime() - origin;
         const int64_t framesDue = MulDiv(elapsed + RefDuration(kStandInPeriod).count(), m_sampleRate, kUnitsPerSecond);
         samples.resize(size_t(std::min<int64_t>(framesDue - framesTaken, m_sampleRate) * m_channels));
-        m_source(samples, MulDiv(framesTaken, kUnitsPerSecond, m_sampleRate) - elapsed);
+        m_feed->source(samples, MulDiv(framesTaken, kUnitsPerSecond, m_sampleRate) - elapsed);
         framesTaken = framesDue;
-    } while (!m_closing.Wait(kStandInPeriod));
+    } while (!m_feed->closed.Wait(kStandInPeriod));
 }

@@ -5,11 +5,13 @@
 #include "platform/base/Time.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <thread>
 
 /// The default sound device, playing interleaved floats. Without a device, or once it has gone, the sound is asked for
-/// at the same pace and thrown away, and the user is told once.
+/// at the same pace and thrown away, and the user is told once. Opening it waits for the sound server; closing it does
+/// so only a little while, after which the device closes on its own once the server answers again.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.
@@ -17,6 +19,7 @@ public:
 
     /// Opens as near to the wishes as the device allows: with 2, 6 or 8 channels, in the order of a wave format.
     AudioOutput(int wishedRate, int wishedChannels);
+    /// The source is not called after this.
     ~AudioOutput();
 
     int SampleRate() const { return m_sampleRate; }
@@ -26,17 +29,16 @@ public:
     void Start(Source source);
 
 private:
+    /// What the device's thread uses; it may outlive this object while a closing waits for the server.
+    struct Feed;
+
     bool Open(int sampleRate, int channels);
-    void Fill(std::span<float> samples, double delaySeconds);
     void PaceWithoutDevice();
 
-    PortAudioSession m_session;
+    std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
+    std::shared_ptr<Feed> m_feed;
     void* m_stream = nullptr;
     int m_sampleRate;
     int m_channels;
-    double m_latencySeconds = 0;
-    Source m_source;
-    CAMEvent m_deviceGone;
-    CAMEvent m_closing{CAMEvent::Reset::Manual};
     std::thread m_standIn;
 };

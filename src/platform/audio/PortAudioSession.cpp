@@ -3,6 +3,11 @@
 #include <dlfcn.h>
 #include <portaudio.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <thread>
+
 namespace {
 
 /// Which back ends there are depends on how PortAudio was built, so their setters are looked up by name.
@@ -24,25 +29,94 @@ void SilenceBackEnds()
         SetHandler(setter, IgnoreText);
 }
 
+/// Starts that were given up and have not finished yet. While there is one the server does not answer, and a new
+/// session does not wait for it again.
+std::atomic<int> g_startsHeldUp = 0;
+
+std::mutex& LibraryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+/// A start of the library beside the caller, who may give it up.
+struct Start {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool started = false;
+    bool givenUp = false;
+};
+
 } // namespace
 
 PortAudioSession::PortAudioSession()
 {
     static std::once_flag once;
     std::call_once(once, SilenceBackEnds);
-    const auto lock = Lock();
-    m_started = Pa_Initialize() == paNoError;
+    if (g_startsHeldUp > 0)
+        return;
+    // The first start looks at every device, and so waits for the sound server.
+    auto start = std::make_shared<Start>();
+    std::thread([start] {
+        const auto lock = Lock();
+        const bool started = Pa_Initialize() == paNoError;
+        const std::lock_guard state(start->mutex);
+        start->finished = true;
+        start->started = started;
+        start->done.notify_all();
+        // Whoever gave it up holds no session, so this one ends again.
+        if (start->givenUp) {
+            if (started)
+                Pa_Terminate();
+            --g_startsHeldUp;
+        }
+    }).detach();
+    std::unique_lock state(start->mutex);
+    if (start->done.wait_for(state, kLongestStart, [&] { return start->finished; })) {
+        m_started = start->started;
+        return;
+    }
+    start->givenUp = true;
+    ++g_startsHeldUp;
 }
 
 PortAudioSession::~PortAudioSession()
 {
-    const auto lock = Lock();
-    if (m_started)
+    if (!m_started)
+        return;
+    // Ending the library waits for nothing, but the lock may be held by a thread that waits for the server. Ended
+    // here, a session that follows sees the devices as they are then.
+    if (std::unique_lock lock(LibraryMutex(), std::try_to_lock); lock.owns_lock()) {
         Pa_Terminate();
+        return;
+    }
+    std::thread([] {
+        const auto lock = Lock();
+        Pa_Terminate();
+    }).detach();
 }
 
 std::unique_lock<std::mutex> PortAudioSession::Lock()
 {
-    static std::mutex mutex;
-    return std::unique_lock(mutex);
+    return std::unique_lock(LibraryMutex());
+}
+
+bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chrono::milliseconds longest)
+{
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
+    std::thread([stream, closed = std::move(closed), keep = std::move(keep)]() mutable {
+        // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
+        // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
+        // streams.
+        Pa_StopStream(stream);
+        {
+            const auto lock = PortAudioSession::Lock();
+            Pa_CloseStream(stream);
+        }
+        closed.set_value();
+        keep.reset();
+    }).detach();
+    return done.wait_for(longest) == std::future_status::ready;
 }

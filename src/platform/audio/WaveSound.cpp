@@ -130,15 +130,42 @@ struct WaveSoundPlayer::Playing {
     std::atomic<REFERENCE_TIME> heardBy = 0;
 };
 
+/// A device opening beside the player, who may leave before it has.
+struct WaveSoundPlayer::Opening {
+    std::mutex mutex;
+    bool finished = false;
+    bool givenUp = false;
+    std::unique_ptr<AudioOutput> output;
+};
+
+namespace {
+
+/// Lets the device go beside the caller. Ready once it has.
+std::shared_future<void> CloseBeside(std::unique_ptr<AudioOutput> output)
+{
+    std::promise<void> closed;
+    std::shared_future<void> done = closed.get_future().share();
+    std::thread([output = std::move(output), closed = std::move(closed)]() mutable {
+        output.reset();
+        closed.set_value();
+    }).detach();
+    return done;
+}
+
+} // namespace
+
 WaveSoundPlayer::WaveSoundPlayer() : m_playing(std::make_shared<Playing>()) {}
 
 WaveSoundPlayer::~WaveSoundPlayer()
 {
+    if (m_opening) {
+        const std::lock_guard lock(m_opening->mutex);
+        m_opening->givenUp = true;
+        m_output = std::move(m_opening->output);
+    }
     // The device's thread ends with the output.
-    TakeOpenedDevice(true);
-    m_output.reset();
-    if (m_closing.valid())
-        m_closing.wait();
+    if (m_output)
+        CloseBeside(std::move(m_output));
 }
 
 namespace {
@@ -187,14 +214,15 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
         }
         m_playing->waiting = sound;
     }
-    if (!m_output && !m_opening.valid())
+    if (!m_output && !m_opening)
         OpenDevice(sound.sampleRate, sound.channels);
 }
 
 void WaveSoundPlayer::OpenDevice(int rate, int channels)
 {
     // Opening a sound device can take a good part of a second: it happens beside the caller, after any closing.
-    m_opening = std::async(std::launch::async, [playing = m_playing, closing = std::move(m_closing), rate, channels] {
+    m_opening = std::make_shared<Opening>();
+    std::thread([opening = m_opening, playing = m_playing, closing = std::move(m_closing), rate, channels] {
         if (closing.valid())
             closing.wait();
         auto output = std::make_unique<AudioOutput>(rate, channels);
@@ -214,27 +242,45 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
                 playing->busy = false;
             }
         });
-        const std::lock_guard lock(playing->mutex);
-        playing->rate = output->SampleRate();
-        playing->channels = output->Channels();
-        if (playing->waiting) {
-            playing->samples = Convert(*playing->waiting, playing->rate, playing->channels);
-            playing->position = 0;
-            playing->busy = !playing->samples.empty();
-            playing->waiting.reset();
+        {
+            const std::lock_guard lock(playing->mutex);
+            playing->rate = output->SampleRate();
+            playing->channels = output->Channels();
+            if (playing->waiting) {
+                playing->samples = Convert(*playing->waiting, playing->rate, playing->channels);
+                playing->position = 0;
+                playing->busy = !playing->samples.empty();
+                playing->waiting.reset();
+            }
         }
-        return output;
-    });
+        std::unique_lock lock(opening->mutex);
+        opening->finished = true;
+        if (!opening->givenUp) {
+            opening->output = std::move(output);
+            return;
+        }
+        lock.unlock();
+        output.reset();
+    }).detach();
 }
 
-bool WaveSoundPlayer::TakeOpenedDevice(bool wait)
+bool WaveSoundPlayer::TakeOpenedDevice()
 {
-    if (!m_opening.valid())
+    if (!m_opening)
         return true;
-    if (!wait && m_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    // The opening outlives its lock.
+    const std::shared_ptr<Opening> opening = m_opening;
+    const std::lock_guard lock(opening->mutex);
+    if (!opening->finished)
         return false;
-    m_output = m_opening.get();
+    m_output = std::move(opening->output);
+    m_opening.reset();
     return true;
+}
+
+bool WaveSoundPlayer::IsOpen()
+{
+    return TakeOpenedDevice() && m_output;
 }
 
 void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest)
@@ -242,13 +288,11 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
     constexpr auto kPoll = std::chrono::milliseconds(2);
-    // A slow machine opens a device within a second or so; a sound server that takes longer has stopped answering.
-    constexpr auto kLongestOpening = std::chrono::seconds(3);
+    const bool open = IsOpen();
     Play(sound);
-    // Whoever waits for the sound waits for the device too, unless its server does not answer.
-    if (m_opening.valid() && m_opening.wait_for(kLongestOpening) != std::future_status::ready)
+    // A device that is still opening may wait for a server that does not answer: the sound plays once it has opened.
+    if (!open)
         return;
-    TakeOpenedDevice(true);
     const auto deadline = std::chrono::steady_clock::now() + longest;
     while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPoll);
@@ -266,7 +310,7 @@ bool WaveSoundPlayer::IsPlaying() const
 
 bool WaveSoundPlayer::CloseWhenQuiet()
 {
-    if (IsPlaying() || !TakeOpenedDevice(false))
+    if (IsPlaying() || !TakeOpenedDevice())
         return false;
     if (!m_output)
         return true;
@@ -278,6 +322,6 @@ bool WaveSoundPlayer::CloseWhenQuiet()
         m_playing->position = 0;
     }
     // Closing takes as long as opening, so it too happens beside the caller.
-    m_closing = std::async(std::launch::async, [output = std::move(m_output)]() mutable { output.reset(); }).share();
+    m_closing = CloseBeside(std::move(m_output));
     return true;
 }

@@ -30,30 +30,35 @@ std::optional<WaveSound> ParseWaveFile(ByteSpan file);
 class AudioOutput;
 
 /// Plays one sound at a time: a new sound cuts the one that is playing. The device opens with the first sound, and
-/// `CloseWhenQuiet` lets it go again once nothing plays; both happen on a thread of their own, so that the caller
-/// never waits for the device. Without a device the sounds are silent. One thread calls.
+/// `CloseWhenQuiet` lets it go again once nothing plays; both happen on a thread of their own, which nothing here waits
+/// for, so that neither the caller nor the destructor waits for a sound server that stopped answering. A sound played
+/// while the device opens is heard once it has. Without a device the sounds are silent. One thread calls.
 class WaveSoundPlayer {
 public:
     WaveSoundPlayer();
     ~WaveSoundPlayer();
 
     void Play(const WaveSound& sound);
-    /// Plays the sound and returns once it has been heard: after the device has opened, and at most `longest` after
-    /// that when the device is slower. A device that does not open within seconds is not waited for.
+    /// Plays the sound and, when the device is open, returns once it has been heard, or `longest` after the device
+    /// took it. While the device opens the sound waits for it, and this returns at once.
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest);
     bool IsPlaying() const;
+    /// Whether the device is open and plays what it is given at once.
+    bool IsOpen();
     /// Closes the device when the last sound has ended; true when it is closed.
     bool CloseWhenQuiet();
 
 private:
     struct Playing;
+    struct Opening;
 
     void OpenDevice(int rate, int channels);
-    /// Takes the device that has been opened beside the caller, waiting for it when asked; false while it is opening.
-    bool TakeOpenedDevice(bool wait);
+    /// Takes the device that has been opened beside the caller; false while it is opening.
+    bool TakeOpenedDevice();
 
     std::shared_ptr<Playing> m_playing;
-    std::future<std::unique_ptr<AudioOutput>> m_opening;
+    std::shared_ptr<Opening> m_opening;
     std::unique_ptr<AudioOutput> m_output;
+    /// Ready once the device that was closed last has closed.
     std::shared_future<void> m_closing;
 };

@@ -1,7 +1,12 @@
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/audio/WaveSound.h"
+#include "support/NullSink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -128,4 +133,64 @@ TEST(WaveSound, PlaysWithoutADeviceAndLetsItGo)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_TRUE(player.CloseWhenQuiet());
+}
+
+TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    // A tenth of a second of a square wave at half scale.
+    QByteArray loud;
+    for (int i = 0; i < 800; ++i)
+        loud.append(i % 8 < 4 ? QByteArray("\x00\x40", 2) : QByteArray("\x00\xC0", 2));
+    const auto sound = ParseWaveFile(AsBytes(WaveFile(1, 1, 8000, 16, loud)));
+    ASSERT_TRUE(sound);
+    const auto heardLoudSince = [&](size_t from) {
+        const std::vector<int16_t> heard = sink.Heard();
+        return std::any_of(heard.begin() + ptrdiff_t(std::min(from, heard.size())), heard.end(),
+                           [](int16_t sample) { return std::abs(sample) > 8000; });
+    };
+    const auto timeOf = [](auto&& action) {
+        const auto started = std::chrono::steady_clock::now();
+        action();
+        return std::chrono::steady_clock::now() - started;
+    };
+    // What waited for the server finishes once it answers again.
+    const auto recovered = [] { return WaitUntil([] { return bool(PortAudioSession()); }, 10s); };
+    // A player whose device opens while the server hangs, and one whose device is open when it does.
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "open" : "opening");
+        auto player = std::make_unique<WaveSoundPlayer>();
+        if (opened) {
+            const size_t before = sink.Heard().size();
+            player->Play(*sound);
+            ASSERT_TRUE(WaitUntil([&] { return heardLoudSince(before); }, 5s));
+        }
+        {
+            const ProcessFreeze freeze(sink.ServerId());
+            if (!opened) {
+                EXPECT_LT(timeOf([&] { player->PlayToEnd(*sound, 400ms); }), 100ms);
+            }
+            EXPECT_LT(timeOf([&] { player.reset(); }), 100ms);
+        }
+        ASSERT_TRUE(recovered());
+    }
+
+    // A device that is closed while the server hangs no longer asks its source for sound.
+    std::atomic<int> asked = 0;
+    auto output = std::make_unique<AudioOutput>(48000, 2);
+    const size_t before = sink.Heard().size();
+    output->Start([&](std::span<float> samples, REFERENCE_TIME) {
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i / 16 % 2 ? 0.5f : -0.5f;
+        ++asked;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return heardLoudSince(before); }, 5s));
+    {
+        const ProcessFreeze freeze(sink.ServerId());
+        EXPECT_LT(timeOf([&] { output.reset(); }), 1s);
+    }
+    const int afterClose = asked;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(asked, afterClose);
 }

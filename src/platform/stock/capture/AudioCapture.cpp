@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -43,27 +44,41 @@ std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
     return std::nullopt;
 }
 
-/// Stops and closes a stream beside the caller, who waits for it at most `longest`. A sound server that stops
-/// answering holds up only the thread that closes, which is left to finish when the server answers again. False when
-/// the wait ran out.
-bool CloseStreamWithin(PaStream* stream, std::shared_ptr<PortAudioSession> session, std::chrono::milliseconds longest)
+/// How long the streaming thread waits for the device to open; a server that takes longer has stopped answering.
+constexpr auto kLongestOpen = std::chrono::seconds(2);
+
+/// The device opened beside the streaming thread, which may give it up.
+struct Opening {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool givenUp = false;
+    PaStream* stream = nullptr;
+};
+
+/// Opens and starts the device named `device`; null when it cannot.
+PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave)
 {
-    std::promise<void> closed;
-    std::future<void> done = closed.get_future();
-    // The closing thread holds the stream's session, so that the library stays up while it is at work, and so that
-    // the caller, who may wait for the thread no longer, does not wait for the library's lock to end the session.
-    std::thread([stream, closed = std::move(closed), session = std::move(session)]() mutable {
-        // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
-        // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
-        // streams.
-        Pa_StopStream(stream);
-        {
-            const auto lock = PortAudioSession::Lock();
-            Pa_CloseStream(stream);
-        }
-        closed.set_value();
-    }).detach();
-    return done.wait_for(longest) == std::future_status::ready;
+    PaStream* stream = nullptr;
+    {
+        const auto lock = PortAudioSession::Lock();
+        const std::optional<PaDeviceIndex> index = FindInputDevice(device);
+        if (!index)
+            return nullptr;
+        const PaStreamParameters input{
+            *index, wave.nChannels, paInt16,
+            std::max(Pa_GetDeviceInfo(*index)->defaultHighInputLatency, kLeastInputLatencySeconds), nullptr};
+        if (Pa_OpenStream(&stream, &input, nullptr, wave.nSamplesPerSec, kFramesPerSample, paClipOff, nullptr,
+                          nullptr) != paNoError)
+            return nullptr;
+    }
+    // Starting touches this stream alone.
+    if (Pa_StartStream(stream) != paNoError) {
+        const auto lock = PortAudioSession::Lock();
+        Pa_CloseStream(stream);
+        return nullptr;
+    }
+    return stream;
 }
 
 CMediaType PcmType(int rate, int channels)
@@ -115,25 +130,40 @@ private:
     {
         if (!*m_session)
             return kNoSoundDevice;
-        const auto lock = PortAudioSession::Lock();
-        const std::optional<PaDeviceIndex> device = FindInputDevice(m_device);
-        if (!device)
+        m_stream = OpenWithin(kLongestOpen);
+        if (!m_stream)
             return kNoSoundDevice;
-        const PaStreamParameters input{
-            *device, Wave().nChannels, paInt16,
-            std::max(Pa_GetDeviceInfo(*device)->defaultHighInputLatency, kLeastInputLatencySeconds), nullptr};
-        if (Pa_OpenStream(&m_stream, &input, nullptr, Wave().nSamplesPerSec, kFramesPerSample, paClipOff, nullptr,
-                          nullptr) != paNoError) {
-            m_stream = nullptr;
-            return kNoSoundDevice;
-        }
         m_captured = 0;
         m_silence = {};
         m_gap = {};
-        if (Pa_StartStream(m_stream) != paNoError)
-            return kNoSoundDevice;
         m_started = std::chrono::steady_clock::now();
         return S_OK;
+    }
+
+    /// Opens the device beside this thread, which waits for it at most `longest`. A device that opens after that is
+    /// closed again by the thread that opened it.
+    PaStream* OpenWithin(std::chrono::milliseconds longest)
+    {
+        auto opening = std::make_shared<Opening>();
+        std::thread([opening, session = m_session, device = m_device, wave = Wave()] {
+            PaStream* stream = OpenInput(device, wave);
+            std::unique_lock state(opening->mutex);
+            opening->finished = true;
+            if (!opening->givenUp) {
+                opening->stream = stream;
+                opening->done.notify_all();
+                return;
+            }
+            state.unlock();
+            if (stream)
+                CloseStreamWithin(stream, session, std::chrono::milliseconds(0));
+        }).detach();
+        std::unique_lock state(opening->mutex);
+        if (!opening->done.wait_for(state, longest, [&] { return opening->finished; })) {
+            opening->givenUp = true;
+            return nullptr;
+        }
+        return opening->stream;
     }
 
     void OnThreadDestroy() override
@@ -257,7 +287,6 @@ QStringList AudioInputDeviceNames()
     QStringList names;
     if (!session)
         return names;
-    const auto lock = PortAudioSession::Lock();
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
         if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxInputChannels > 0)
             names << QString::fromUtf8(info->name);
