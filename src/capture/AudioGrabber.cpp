@@ -298,7 +298,10 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
 {
     m_consumed += block;
     m_spares.push_back(spare);
-    m_late += ptrdiff_t(missing);
+    // A stall goes on while block after block goes without.
+    m_stalled = missing > 0 && (m_stalled || m_inTime >= m_window);
+    m_inTime = missing > 0 ? 0 : std::min(m_inTime + block, m_window);
+    (m_stalled ? m_owed : m_late) += ptrdiff_t(missing);
     m_missedInWindow = m_missedInWindow || missing > 0;
     if (m_consumed < m_window)
         return 0;
@@ -316,11 +319,29 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, ptrdiff_t spare, size_t missin
         correction = lag - m_late;
     else if (typical < 0)
         correction = typical - m_spare;
-    // Sound that came late after a stall waits as a backlog in every block after it; what the bursts themselves
-    // explain is only how far the spare swings. The rest came, and is forgotten, so that the backlog is lag again.
-    if (!std::exchange(m_missedInWindow, false))
+    // What is left of a stall's late sound, up to what waited beyond every block, is passed over too.
+    if (const ptrdiff_t owed = std::min(m_owed, least); owed > 0 && owed > correction)
+        correction = owed;
+    m_owed -= std::clamp<ptrdiff_t>(correction, 0, m_owed);
+    // Sound that came late after bursts waits as a backlog in every block after it; what the bursts themselves
+    // explain is only how far the spare swings. The rest came, and is forgotten, so that the backlog is lag again. A
+    // stall's sound that has not come by now never comes.
+    if (!std::exchange(m_missedInWindow, false)) {
         m_late = std::clamp<ptrdiff_t>(most - least + m_kept, 0, m_late);
+        m_owed = 0;
+    }
     return correction - correction % m_frameBytes;
+}
+
+size_t LoopbackDrift::PassOver(size_t waiting, size_t block)
+{
+    const ptrdiff_t beyond = ptrdiff_t(waiting) - ptrdiff_t(block) - m_kept;
+    ptrdiff_t passed = std::min(m_owed, beyond);
+    passed -= passed % m_frameBytes;
+    if (passed <= 0)
+        return 0;
+    m_owed -= passed;
+    return size_t(passed);
 }
 
 LoopbackQueue::LoopbackQueue(uint32_t rate, uint16_t channels)
@@ -342,8 +363,21 @@ void LoopbackQueue::Append(ByteSpan piece)
 
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
 {
+    // The late sound of a stall goes first; the block takes the sound of its own time, faded in from what the late
+    // sound would have gone on with.
+    const size_t passed = m_drift.PassOver(m_buffer.size(), bytes);
+    const Bytes late(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(std::min(passed, kFadeFrames * m_frameBytes)));
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(passed));
+    arrived -= std::min(arrived, passed);
     const size_t taken = std::min(bytes, m_buffer.size());
     Bytes chunk(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(taken));
+    if (const size_t fadeBytes = std::min(late.size(), taken); fadeBytes > 0) {
+        Bytes fade(late.begin(), late.begin() + ptrdiff_t(fadeBytes));
+        CAudioGrabberIPTransformFilter::CrossFade({reinterpret_cast<int16_t*>(fade.data()), fadeBytes / 2},
+                                                  {reinterpret_cast<const int16_t*>(chunk.data()), fadeBytes / 2},
+                                                  m_frameBytes / 2);
+        std::copy(fade.begin(), fade.end(), chunk.begin());
+    }
     const ptrdiff_t correction = m_drift.AfterBlock(bytes, ptrdiff_t(arrived) - ptrdiff_t(bytes), bytes - taken);
     // Where the system's sound goes on after this chunk: further on when a backlog is dropped, back within the chunk
     // when some is played again. The chunk's end fades into the sound just before that place, so that neither join

@@ -57,10 +57,17 @@ public:
     /// whose last `missing` bytes went without the system's sound after a wait ran out. How many bytes to drop from the
     /// system's sound now (positive), or to play again (negative).
     ///
-    /// The sound that a block went without is still on its way, and it is played that much later rather than lost:
-    /// the spare that it makes when it comes is not lag. In a window with no such block, what the swing of the spares
-    /// does not explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
+    /// The sound that a block went without is still on its way. Where the monitor had delivered in time for a whole
+    /// window before, it stalled once: what it delivers late belongs to blocks already mixed, and is passed over as it
+    /// comes (`PassOver`), so that the music stays with the voice. Where blocks went without within a window of each
+    /// other, the monitor delivers in bursts: the sound is played that much later rather than lost, and the spare that
+    /// it makes when it comes is not lag. In a window with no such block, what the swing of the spares does not
+    /// explain has come, or stopped coming, and is forgotten: a backlog that then stays is lag.
     ptrdiff_t AfterBlock(size_t block, ptrdiff_t spare, size_t missing = 0);
+    /// Before a block of `block` bytes is taken, with `waiting` bytes of the system's sound there: how many of the
+    /// first are the late sound of a stall, to pass over. Only what waits beyond the block and beyond what the pieces
+    /// explain counts, so that sound lost in the stall, which never comes, costs none of what follows.
+    size_t PassOver(size_t waiting, size_t block);
 
 private:
     size_t m_window;
@@ -72,6 +79,12 @@ private:
     /// Bytes of the system's sound that blocks went without, and whether a block of this window did.
     ptrdiff_t m_late = 0;
     bool m_missedInWindow = false;
+    /// Bytes of blocks since the last that went without, up to a window; and whether the blocks going without now
+    /// came after that many.
+    size_t m_inTime = 0;
+    bool m_stalled = false;
+    /// Bytes that blocks went without in a stall, still to be passed over when they come.
+    ptrdiff_t m_owed = 0;
 };
 
 /// The system's sound waiting for the microphone's blocks. Not locked: the grabber holds its lock around each call.

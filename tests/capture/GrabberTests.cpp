@@ -48,8 +48,8 @@ TEST(LoopbackDrift, DropsASpareThatStaysAndRepeatsWhenMostBlocksComeShort)
 struct DriftRun {
     /// Seconds that the streaming thread read the microphone after its device had the block.
     double latestRead = 0;
-    /// Seconds that the system's sound is late at a block's start against the microphone's time line, after the
-    /// first five seconds: the least and the most.
+    /// Seconds that the system's sound is late in a block against the microphone's time line, after the first five
+    /// seconds: the least and the most.
     double leastLate = 1e9;
     double mostLate = -1e9;
     /// The largest step between two frames of a steady tone in the system's sound.
@@ -141,10 +141,12 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
             run.missingFrames += int64_t(bytes - chunk.size()) / 4;
         if (chunk.size() < bytes || available < 5)
             continue;
-        // The frame count, unwrapped near where the clocks put it.
-        const double blockTime = double(block) * kBlockFrames / kRate;
+        // The frame count, unwrapped near where the clocks put it, past where a join at the block's start is faded.
+        const double blockTime =
+            double(block + LoopbackQueue::kFadeFrames / double(kBlockFrames)) * kBlockFrames / kRate;
         const auto expected = int64_t(blockTime * systemRate);
-        const int64_t frame = expected + int16_t(uint16_t(samples[0]) - uint16_t(expected));
+        const int64_t frame =
+            expected + int16_t(uint16_t(samples[2 * LoopbackQueue::kFadeFrames]) - uint16_t(expected));
         const double late = blockTime - double(frame) / systemRate;
         run.leastLate = std::min(run.leastLate, late);
         run.mostLate = std::max(run.mostLate, late);
@@ -190,13 +192,15 @@ TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLos
     }
 }
 
-TEST(LoopbackQueue, CatchesUpWithTheMicrophoneSoonAfterTheMonitorStalledOnce)
+TEST(LoopbackQueue, CatchesUpWithTheMicrophoneAtOnceAfterTheMonitorStalledOnce)
 {
-    // The sound server held the monitor's sound back for a while once: what came late meanwhile is dropped again, so
-    // that the music is not late against the voice for the rest of the recording.
-    for (const double stalled : {0.3, 1.0}) {
+    // The sound server held the monitor's sound back for a while once, after it had delivered in time: the blocks
+    // mixed meanwhile went without it, and what then comes late is passed over, so that the music is not late against
+    // the voice even for a moment, nor for the rest of the recording.
+    for (const double stalled : {0.15, 0.3, 1.0}) {
         SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s");
         const DriftRun run = RunDrift(1, 0, 30, 0, {.at = 20, .seconds = stalled});
+        EXPECT_LE(run.mostLate - run.leastLate, 1024.0 / 44100);
         EXPECT_LT(run.lastLate, 0.06);
         EXPECT_LT(run.largestStep, 1100);
     }
