@@ -289,6 +289,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 
     const QString file = Recorded(format.extension);
     ASSERT_FALSE(file.isEmpty()) << "nothing was recorded";
+    if (!kept.isEmpty())
+        QFile::copy(file, kept + '.' + format.extension);
     const RecordedStreams streams = StreamsOf(file);
     EXPECT_EQ(streams.videoCodec, format.video);
     EXPECT_EQ(streams.audioCodec, format.audio);
@@ -364,10 +366,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
                          << " ms; flash after beep, in ms: " << seen;
     if (!moved.empty())
         QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
-    if (!kept.isEmpty()) {
-        QFile::copy(file, kept + '.' + format.extension);
+    if (!kept.isEmpty())
         WriteFlashTable(kept + ".flashes", flashes, beeps, start);
-    }
     std::fprintf(
         stderr,
         "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
