@@ -1,4 +1,5 @@
 #include "capture/AudioGrabber.h"
+#include "capture/RecordTrace.h"
 
 #include "capture/Recording.h"
 #include "platform/graph/MediaGuids.h"
@@ -526,6 +527,7 @@ void CAudioGrabberIPTransformFilter::TakeMonitorPiece(ByteSpan piece)
 {
     if (!m_loopbackRunning || m_stop || State() != FilterState::Running)
         return;
+    RecordTrace("monitor %zu", piece.size());
     std::unique_lock lock(m_loopbackLock);
     m_loopbackQueue->Append(piece);
     lock.unlock();
@@ -548,11 +550,21 @@ Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
     const size_t arrived = m_loopbackQueue->Size();
     // The system's sound of the microphone's block is on its way, a piece at a time. A stalled monitor holds the
     // microphone back only so long; then what is there is mixed, and later blocks do not wait until it delivers again.
+    const auto asked = std::chrono::steady_clock::now();
+    bool stalled = false;
     if (m_loopbackQueue->ShouldWait(bytes) && m_loopbackRunning && !m_stop &&
         !m_loopbackArrived.wait_for(lock, kLoopbackWait,
-                                    [&] { return m_loopbackQueue->Size() >= bytes || m_stop || !m_loopbackRunning; }))
+                                    [&] { return m_loopbackQueue->Size() >= bytes || m_stop || !m_loopbackRunning; })) {
         m_loopbackQueue->MarkStalled(bytes);
-    return m_loopbackQueue->Take(bytes, arrived);
+        stalled = true;
+    }
+    const size_t waiting = m_loopbackQueue->Size();
+    Bytes chunk = m_loopbackQueue->Take(bytes, arrived);
+    if (RecordTraceOn())
+        RecordTrace("mix bytes %zu arrived %zu waiting %zu taken %zu left %zu waited %lld stalled %d", bytes, arrived,
+                    waiting, chunk.size(), m_loopbackQueue->Size(),
+                    TraceMicros(std::chrono::steady_clock::now()) - TraceMicros(asked), int(stalled));
+    return chunk;
 }
 
 bool CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix()
@@ -656,6 +668,7 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
     const ByteSpan microphone = sample.Data();
     if (microphone.empty())
         return S_OK;
+    RecordTrace("microphone %zu at %lld", microphone.size(), TraceMicros(arrived));
     if (!m_loopbackOpen && m_format.nChannels == 1) {
         // A mono microphone that was to go beside the system mix goes on the left alone.
         m_output.resize(microphone.size() * 2);

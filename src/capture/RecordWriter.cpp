@@ -2,6 +2,7 @@
 
 #include "capture/AviRecordWriter.h"
 #include "capture/FlvStreamWriter.h"
+#include "capture/RecordTrace.h"
 #include "capture/WmRecordWriter.h"
 #include "content/Pictures.h"
 #include "platform/base/Thread.h"
@@ -258,7 +259,13 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         AvClock& clock = m_writer->Clock();
         if (const std::optional<double> seconds = m_timeline.SecondsAt(job.at))
             clock.NextFramePlace = *seconds * double(clock.FrameRate);
+        const int64_t index = clock.VideoFrameIndex;
+        const int64_t dropped = clock.DroppedFrames;
+        const double place = clock.NextFramePlace.value_or(-1);
         m_writer->WriteFrame(frame);
+        if (RecordTraceOn())
+            RecordTrace("frame at %lld place %.3f index %lld next %lld dropped %lld", TraceMicros(job.at), place,
+                        (long long)index, (long long)clock.VideoFrameIndex, (long long)(clock.DroppedFrames - dropped));
         clock.NextFramePlace.reset();
         if (job.photo && !m_writer->Failed()) {
             if (job.photoImage.isNull())
@@ -272,16 +279,27 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         WriteResumeSilence(job);
         m_writer->WriteAudio(job.data);
         AfterSound(job.at);
+        if (RecordTraceOn()) {
+            const AvClock& clock = m_writer->Clock();
+            const std::optional<double> line = m_timeline.SecondsAt(job.at);
+            RecordTrace("sound at %lld bytes %zu frames %lld late %.3f", TraceMicros(job.at), job.data.size(),
+                        (long long)SoundFrames(),
+                        line && clock.SampleRate ? *line - double(SoundFrames()) / clock.SampleRate : -1);
+        }
         break;
-    case Job::Kind::Silence:
+    case Job::Kind::Silence: {
         // The silence is no sound that came, and a pause stops the sound: the line is drawn again from what comes
         // next. Where neither happened the sound still runs with the clock.
-        if (WriteSilence() || job.pausing) {
+        const bool wrote = WriteSilence();
+        RecordTrace("silence pausing %d wrote %d frames %lld index %lld", int(job.pausing), int(wrote),
+                    (long long)SoundFrames(), (long long)m_writer->Clock().VideoFrameIndex);
+        if (wrote || job.pausing) {
             m_timeline.Restart();
             m_soundFrames = SoundFrames();
             m_writer->Clock().AwaitPlaces(int32_t(m_writer->Clock().FrameRate) * kUnplacedSeconds);
         }
         break;
+    }
     }
     Publish();
     return TakeFailureReport();
@@ -318,8 +336,10 @@ void CRecordWriter::WriteResumeSilence(const Job& job)
         return;
     const int64_t frames = SoundFrames(job.data.size());
     if (const int64_t silence = m_timeline.ResumeSilence(job.at, frames, clock.SampleRate, clock.FrameRate);
-        silence > 0)
+        silence > 0) {
+        RecordTrace("resume silence %lld", (long long)silence);
         m_writer->WriteAudio(Bytes(size_t(silence) * clock.BlockAlign, 0));
+    }
 }
 
 bool CRecordWriter::WriteSilence()

@@ -1,12 +1,15 @@
 // Recording the performance from the real program, through the record pane as a user drives it: the film that plays,
 // heard through the system mix, and a second tone from a microphone. Outside tools judge the files.
 //
-// MELODRA_RECORD_SECONDS lengthens the recordings (a minute by default), e.g. to 600.
+// MELODRA_RECORD_SECONDS lengthens the recordings (a minute by default), e.g. to 600. MELODRA_KEEP_RECORDINGS names a
+// folder that keeps each recording in the formats, with the program's trace of how it placed pictures and sound and a
+// table of its flashes and beeps.
 
 #include "e2e/Player.h"
 #include "e2e/RecordingJudge.h"
 #include "support/Fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,14 +220,58 @@ void PrintTo(const Format& format, std::ostream* out)
     *out << format.name;
 }
 
-class RecordingEachFormat : public Recording, public testing::WithParamInterface<Format> {};
+class RecordingEachFormat : public Recording, public testing::WithParamInterface<Format> {
+protected:
+    /// Where this run's recording is kept, without the extension; empty when none is kept.
+    QString KeptPath() const
+    {
+        const QString folder = qEnvironmentVariable("MELODRA_KEEP_RECORDINGS");
+        if (folder.isEmpty())
+            return {};
+        QDir().mkpath(folder);
+        return QString("%1/%2-%3-%4")
+            .arg(folder, GetParam().name, QDateTime::currentDateTime().toString("MMdd-hhmmss"))
+            .arg(getpid());
+    }
+};
+
+/// Each flash beside its nearest beep, in seconds, and how far it moved from where flash and beep stood.
+void WriteFlashTable(const QString& path, const std::vector<Flash>& flashes, const std::vector<double>& beeps,
+                     double start)
+{
+    QFile table(path);
+    if (!table.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    table.write(
+        QString("# start %1 ms; flash first, soonest, beep, lag (ms), moved (ms)\n").arg(start * 1000).toUtf8());
+    const std::vector<Flash> lags = FlashAfterBeep(flashes, beeps);
+    for (size_t i = 0; i < lags.size(); ++i) {
+        const double off = std::max({lags[i].soonest - start, start - lags[i].first, 0.0});
+        table.write(QString("%1 %2 %3 %4 %5 %6\n")
+                        .arg(i)
+                        .arg(flashes[i].first, 0, 'f', 3)
+                        .arg(flashes[i].soonest, 0, 'f', 3)
+                        .arg(flashes[i].first - lags[i].first, 0, 'f', 4)
+                        .arg(lags[i].first * 1000, 0, 'f', 1)
+                        .arg(off * 1000, 0, 'f', 1)
+                        .toUtf8());
+    }
+    table.write("# beeps:");
+    for (const double beep : beeps)
+        table.write(' ' + QByteArray::number(beep, 'f', 4));
+    table.write("\n");
+}
 
 TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 {
     const Format format = GetParam();
     const int seconds = RecordSeconds();
     const QString clip = FlashAndBeepClip(seconds + 40);
+    const QString kept = KeptPath();
+    if (!kept.isEmpty())
+        qputenv("MELODRA_RECORD_TRACE", (kept + ".trace").toUtf8());
     Start(clip);
+    qunsetenv("MELODRA_RECORD_TRACE");
     ChooseCodec(format.index);
     player->Screenshot().save(QString("recording-%1-settings.png").arg(format.name));
 
@@ -242,6 +289,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 
     const QString file = Recorded(format.extension);
     ASSERT_FALSE(file.isEmpty()) << "nothing was recorded";
+    if (!kept.isEmpty())
+        QFile::copy(file, kept + '.' + format.extension);
     const RecordedStreams streams = StreamsOf(file);
     EXPECT_EQ(streams.videoCodec, format.video);
     EXPECT_EQ(streams.audioCodec, format.audio);
@@ -284,8 +333,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     // A flash every two seconds of the time that was recorded; the first and the last may be cut. Each is timed by
     // its first bright picture. Where the preview missed some of its pictures, or an encoder dimmed the first, it
     // started somewhere from the soonest its last picture allows to its first, and is judged by that span.
-    const std::vector<Flash> lags =
-        FlashAfterBeep(Flashes(file, kFlashPictures, streams.frameSeconds), BeepTimes(file, kBeepHertz));
+    const std::vector<Flash> flashes = Flashes(file, kFlashPictures, streams.frameSeconds);
+    const std::vector<double> beeps = BeepTimes(file, kBeepHertz);
+    const std::vector<Flash> lags = FlashAfterBeep(flashes, beeps);
     ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
     // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
     // on a clock of its own and any one flash may fall up to a frame late. Every flash stays within a frame and an
@@ -319,6 +369,8 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
                          << " ms; flash after beep, in ms: " << seen;
     if (!moved.empty())
         QFile::copy(file, QString("recording-%1.%2").arg(format.name, format.extension));
+    if (!kept.isEmpty())
+        WriteFlashTable(kept + ".flashes", flashes, beeps, start);
     std::fprintf(
         stderr,
         "%s: %.0f s, %d frames (%.1f %% of the frame times), worst %.1f dB; flash after beep starts at %.0f ms, moves "
