@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -48,7 +49,48 @@ struct Start {
     bool givenUp = false;
 };
 
+/// The threads of `RunBeside` still at work. Never destroyed, as they may outlive the program's end.
+struct Beside {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Beside& BesideThreads()
+{
+    static Beside* const threads = new Beside;
+    return *threads;
+}
+
+void AwaitBesideThreads()
+{
+    Beside& threads = BesideThreads();
+    std::unique_lock lock(threads.mutex);
+    threads.ended.wait_for(lock, kLongestWaitAtExit, [&] { return threads.running == 0; });
+}
+
 } // namespace
+
+namespace detail {
+
+void BesideBegun()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(AwaitBesideThreads); });
+    Beside& threads = BesideThreads();
+    const std::lock_guard lock(threads.mutex);
+    ++threads.running;
+}
+
+void BesideEnded()
+{
+    Beside& threads = BesideThreads();
+    const std::lock_guard lock(threads.mutex);
+    if (--threads.running == 0)
+        threads.ended.notify_all();
+}
+
+} // namespace detail
 
 PortAudioSession::PortAudioSession()
 {
@@ -58,7 +100,7 @@ PortAudioSession::PortAudioSession()
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
-    std::thread([start] {
+    RunBeside([start] {
         const auto lock = Lock();
         const bool started = Pa_Initialize() == paNoError;
         const std::lock_guard state(start->mutex);
@@ -71,7 +113,7 @@ PortAudioSession::PortAudioSession()
                 Pa_Terminate();
             --g_startsHeldUp;
         }
-    }).detach();
+    });
     std::unique_lock state(start->mutex);
     if (start->done.wait_for(state, kLongestStart, [&] { return start->finished; })) {
         m_started = start->started;
@@ -91,10 +133,10 @@ PortAudioSession::~PortAudioSession()
         Pa_Terminate();
         return;
     }
-    std::thread([] {
+    RunBeside([] {
         const auto lock = Lock();
         Pa_Terminate();
-    }).detach();
+    });
 }
 
 std::unique_lock<std::mutex> PortAudioSession::Lock()
@@ -106,7 +148,7 @@ bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chro
 {
     std::promise<void> closed;
     std::future<void> done = closed.get_future();
-    std::thread([stream, closed = std::move(closed), keep = std::move(keep)]() mutable {
+    RunBeside([stream, closed = std::move(closed), keep = std::move(keep)]() mutable {
         // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
         // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
         // streams.
@@ -117,6 +159,6 @@ bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chro
         }
         closed.set_value();
         keep.reset();
-    }).detach();
+    });
     return done.wait_for(longest) == std::future_status::ready;
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 /// Holds PortAudio started, and the lock under which the library changes: its start and end and its list of open
 /// streams. Its back ends are kept from writing to standard error.
@@ -32,3 +34,29 @@ private:
 /// answering holds up only the thread that closes, which is left to finish when the server answers again; it holds
 /// `keep` (whatever the stream's callbacks use, and a session) until then. False when the wait ran out.
 bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chrono::milliseconds longest);
+
+/// The program's end waits this long at most for the threads of `RunBeside` that are still at work.
+inline constexpr auto kLongestWaitAtExit = std::chrono::milliseconds(1500);
+
+namespace detail {
+void BesideBegun();
+void BesideEnded();
+} // namespace detail
+
+/// Runs `work` on a thread that nobody joins, for a call of the sound libraries that may wait for the server. The
+/// program's end waits a little for such threads (`kLongestWaitAtExit`): one still starting the library or opening a
+/// device would else load the back ends' plug-ins while the exit unloads what they use. One that the server holds up
+/// longer is left behind, waiting.
+template <class Work>
+void RunBeside(Work&& work)
+{
+    detail::BesideBegun();
+    std::thread([work = std::forward<Work>(work)]() mutable {
+        {
+            // What the work holds goes with it, before the thread counts as ended.
+            auto job = std::move(work);
+            job();
+        }
+        detail::BesideEnded();
+    }).detach();
+}

@@ -1,6 +1,7 @@
 #include "platform/audio/WaveSound.h"
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/base/ByteReader.h"
 
 #include <algorithm>
@@ -145,10 +146,10 @@ std::shared_future<void> CloseBeside(std::unique_ptr<AudioOutput> output)
 {
     std::promise<void> closed;
     std::shared_future<void> done = closed.get_future().share();
-    std::thread([output = std::move(output), closed = std::move(closed)]() mutable {
+    RunBeside([output = std::move(output), closed = std::move(closed)]() mutable {
         output.reset();
         closed.set_value();
-    }).detach();
+    });
     return done;
 }
 
@@ -222,7 +223,7 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
 {
     // Opening a sound device can take a good part of a second: it happens beside the caller, after any closing.
     m_opening = std::make_shared<Opening>();
-    std::thread([opening = m_opening, playing = m_playing, closing = std::move(m_closing), rate, channels] {
+    RunBeside([opening = m_opening, playing = m_playing, closing = std::move(m_closing), rate, channels] {
         if (closing.valid())
             closing.wait();
         auto output = std::make_unique<AudioOutput>(rate, channels);
@@ -261,7 +262,7 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
         }
         lock.unlock();
         output.reset();
-    }).detach();
+    });
 }
 
 bool WaveSoundPlayer::TakeOpenedDevice()

@@ -145,7 +145,7 @@ private:
     PaStream* OpenWithin(std::chrono::milliseconds longest)
     {
         auto opening = std::make_shared<Opening>();
-        std::thread([opening, session = m_session, device = m_device, wave = Wave()] {
+        RunBeside([opening, session = m_session, device = m_device, wave = Wave()] {
             PaStream* stream = OpenInput(device, wave);
             std::unique_lock state(opening->mutex);
             opening->finished = true;
@@ -157,7 +157,7 @@ private:
             state.unlock();
             if (stream)
                 CloseStreamWithin(stream, session, std::chrono::milliseconds(0));
-        }).detach();
+        });
         std::unique_lock state(opening->mutex);
         if (!opening->done.wait_for(state, longest, [&] { return opening->finished; })) {
             opening->givenUp = true;
