@@ -9,6 +9,10 @@ constexpr size_t kShortPackets = 10;
 constexpr size_t kShortBytes = 100 * 1024;
 constexpr size_t kFullPackets = 10000;
 constexpr size_t kFullBytes = 5 << 20;
+/// The spare packet buffers keep at most the rooms of what full queues hold: a packet mostly has a room of a power of
+/// two from its own size class (`PacketBuffers::Take`), less than twice its data. Beyond that, the spares would be
+/// what queues that ran over gave back, kept idle once they have emptied.
+constexpr size_t kMostSpareBytes = 2 * kFullBytes;
 
 } // namespace
 
@@ -44,7 +48,8 @@ private:
 CBaseSplitterFilter::CBaseSplitterFilter(const CLSID& clsid, SplitterRole role)
     : CBaseFilter(clsid),
       CAMThread("demux"),
-      m_input(role == SplitterRole::Splitter ? std::make_unique<InputPin>(*this) : nullptr)
+      m_input(role == SplitterRole::Splitter ? std::make_unique<InputPin>(*this) : nullptr),
+      m_buffers(kMostSpareBytes)
 {}
 
 CBaseSplitterFilter::~CBaseSplitterFilter() = default;

@@ -4,13 +4,19 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 /// The payload buffers of packets that have been delivered, kept for the packets to come: a splitter that runs
 /// steadily then reuses memory that is already mapped and warm, instead of allocating and freeing a buffer for every
 /// packet on two threads. For any thread; its lock is taken last, and held for nothing else.
 class PacketBuffers {
 public:
-    /// An empty buffer with room for `size` bytes: one of those given back when one is large enough.
+    /// Keeps spares with rooms of up to `mostKeptBytes` in all.
+    explicit PacketBuffers(size_t mostKeptBytes) : m_mostKeptBytes(mostKeptBytes) {}
+
+    /// An empty buffer with room for `size` bytes, and for less than four times the power of two at or above it: one
+    /// of those given back when one of the two size classes that fit has it. A small packet therefore never holds
+    /// the room of a large one, so that the memory of queued packets stays in proportion to their data.
     Bytes Take(size_t size);
     /// A copy of `bytes` in a buffer from `Take`.
     Bytes Copy(ByteSpan bytes);
@@ -18,12 +24,15 @@ public:
     void GiveBack(Bytes buffer);
 
 private:
-    /// About what the queues of a splitter hold between two wakings of its demux thread.
-    static constexpr size_t kMostKeptBytes = 16 << 20;
     /// Spares are sorted by the power of two below their room: class `n` holds rooms from 2^n, up to 2^20 and more.
     static constexpr size_t kClassCount = 21;
     static constexpr size_t kLargestReserved = size_t(1) << (kClassCount - 1);
+    /// A packet takes a spare from its own class, whose rooms all fit it, or from the next one up.
+    static constexpr size_t kClassesServing = 2;
 
+    std::optional<Bytes> TakeSpare(size_t firstClass);
+
+    const size_t m_mostKeptBytes;
     std::mutex m_mutex;
     std::array<std::vector<Bytes>, kClassCount> m_spares; ///< Empty, with room.
     size_t m_keptBytes = 0;

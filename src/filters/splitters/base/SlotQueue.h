@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-/// A first-in, first-out queue that keeps its slots when it empties, so that one in steady use allocates nothing.
+/// A first-in, first-out queue that keeps its slots when it empties, so that one in steady use allocates nothing. It
+/// never gives them back: it keeps the largest room it has needed until it is destroyed.
 /// Not for more than one thread at a time.
 template <class T>
 class SlotQueue {

@@ -2,34 +2,40 @@
 
 #include <gtest/gtest.h>
 
-TEST(PacketBuffers, AGivenBackBufferServesTheNextPacketsThatItHasRoomFor)
+#include <bit>
+
+TEST(PacketBuffers, AGivenBackBufferServesOnlyPacketsOfItsSizeClassOrTheOneBelow)
 {
-    PacketBuffers buffers;
+    PacketBuffers buffers(16 << 20);
     Bytes large = buffers.Copy(Bytes(20'000, 7));
     ASSERT_EQ(large, Bytes(20'000, 7));
-    const uint8_t* largeMemory = large.data();
     Bytes small = buffers.Take(100);
     small.push_back(1);
-    const uint8_t* smallMemory = small.data();
+    // As a packet above the largest reserved room has it: exactly its size, in the open-ended last class.
+    Bytes huge;
+    huge.reserve(3'000'000);
+    const std::vector<const uint8_t*> givenBack = {large.data(), small.data(), huge.data()};
     buffers.GiveBack(std::move(large));
     buffers.GiveBack(std::move(small));
+    buffers.GiveBack(std::move(huge));
 
     struct Case {
         size_t size;
         const uint8_t* memory; ///< Null for a new buffer.
     };
-    // The smallest buffer that has room is chosen, so that large ones stay for large packets.
+    // The 32 KB room serves 8 KB to 32 KB, the 128-byte one 33 to 128 bytes, the 3 MB one 513 KB to 1 MB. A small
+    // packet that took a large room would hold memory that the queues' limits never see.
     for (const Case& each :
-         {Case{32'769, nullptr}, Case{16'385, largeMemory}, Case{64, smallMemory}, Case{1'000, largeMemory}}) {
+         {Case{32'769, nullptr}, Case{16'385, givenBack[0]}, Case{8'193, givenBack[0]}, Case{1'000, nullptr},
+          Case{64, givenBack[1]}, Case{32, nullptr}, Case{300'000, nullptr}, Case{600'000, givenBack[2]}}) {
         Bytes taken = buffers.Take(each.size);
         EXPECT_TRUE(taken.empty());
         EXPECT_GE(taken.capacity(), each.size);
-        if (each.memory) {
+        EXPECT_LT(taken.capacity(), 4 * std::bit_ceil(each.size)) << each.size;
+        if (each.memory)
             EXPECT_EQ(taken.data(), each.memory) << each.size;
-        } else {
-            EXPECT_NE(taken.data(), largeMemory);
-            EXPECT_NE(taken.data(), smallMemory);
-        }
+        else
+            EXPECT_EQ(std::ranges::count(givenBack, taken.data()), 0) << each.size;
         buffers.GiveBack(std::move(taken));
     }
 }
@@ -37,7 +43,7 @@ TEST(PacketBuffers, AGivenBackBufferServesTheNextPacketsThatItHasRoomFor)
 TEST(PacketBuffers, KeepsALimitedAmountOnlyForASplitterThatTakesThem)
 {
     constexpr size_t kRoom = 600'000;
-    PacketBuffers buffers;
+    PacketBuffers buffers(kRoom * 10);
     const auto giveBack = [&] {
         for (int i = 0; i < 100; ++i) {
             Bytes buffer;
@@ -55,8 +61,6 @@ TEST(PacketBuffers, KeepsALimitedAmountOnlyForASplitterThatTakesThem)
     giveBack();
     EXPECT_EQ(countKept(), 0);
     giveBack();
-    const auto kept = countKept();
-    EXPECT_GT(kept, 0);
-    EXPECT_LT(kept, 100);
+    EXPECT_EQ(countKept(), 10);
     EXPECT_EQ(buffers.Take(size_t(1) << 32).capacity(), 0u);
 }
