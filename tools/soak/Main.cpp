@@ -385,8 +385,9 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
                 const auto part = [&](const char* field) {
                     return double(StatusBytes(program.Id(), field).value_or(0)) / kBytesPerMebibyte;
                 };
-                Say("memory: %.1f MiB resident (%.1f anonymous, %.1f files, %.1f shared)",
-                    double(*bytes) / kBytesPerMebibyte, part("RssAnon"), part("RssFile"), part("RssShmem"));
+                const double mainHeap = double(ResidentBytesOf(program.Id(), "[heap]").value_or(0)) / kBytesPerMebibyte;
+                Say("memory: %.1f MiB resident (%.1f anonymous, %.1f files, %.1f shared; %.1f main heap)",
+                    double(*bytes) / kBytesPerMebibyte, part("RssAnon"), part("RssFile"), part("RssShmem"), mainHeap);
             }
         }
         if (const QRect now = window.Rect(); now.topLeft() != placed.topLeft() && !now.isEmpty()) {

@@ -20,6 +20,25 @@ std::optional<int64_t> StatusBytes(pid_t process, const QByteArray& field)
     return std::nullopt;
 }
 
+std::optional<int64_t> ResidentBytesOf(pid_t process, const QByteArray& mapping)
+{
+    QFile maps(QString("/proc/%1/smaps").arg(process));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    constexpr int64_t kBytesPerKilobyte = 1024;
+    int64_t bytes = 0;
+    bool inMapping = false;
+    // A mapping's first line ends with its name, if it has one; its sizes follow, one a line, each with a colon.
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (!fields.front().endsWith(':'))
+            inMapping = fields.size() > 5 && fields[5] == mapping;
+        else if (inMapping && fields.front() == "Rss:")
+            bytes += fields.value(1).toLongLong() * kBytesPerKilobyte;
+    }
+    return bytes;
+}
+
 bool HasEnded(pid_t process)
 {
     QFile stat(QString("/proc/%1/stat").arg(process));

@@ -13,6 +13,10 @@
 /// "RssFile" and "RssShmem" the rest); empty when it has ended.
 std::optional<int64_t> StatusBytes(pid_t process, const QByteArray& field);
 
+/// The resident bytes of a running process's mappings of one name ("[heap]", the C library's main heap, which the
+/// main thread allocates from); empty when it has ended.
+std::optional<int64_t> ResidentBytesOf(pid_t process, const QByteArray& mapping);
+
 /// Whether the process has ended (or become a zombie) without being waited for.
 bool HasEnded(pid_t process);
 
