@@ -204,4 +204,20 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
     const int afterClose = asked;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(asked, afterClose);
+    ASSERT_TRUE(recovered());
+
+    // A device that opens while the server hangs is waited for only a while: the sound goes to the silent stand-in,
+    // which asks for it at the device's pace.
+    {
+        const PortAudioSession held;
+        ASSERT_TRUE(held);
+        const ProcessFreeze freeze(sink.ServerId());
+        std::unique_ptr<AudioOutput> opening;
+        EXPECT_LT(timeOf([&] { opening = std::make_unique<AudioOutput>(48000, 2); }), 1500ms);
+        std::atomic<int> paced = 0;
+        opening->Start([&](std::span<float>, REFERENCE_TIME) { ++paced; });
+        EXPECT_TRUE(WaitUntil([&] { return paced > 5; }, 1s));
+        EXPECT_LT(timeOf([&] { opening.reset(); }), 500ms);
+    }
+    EXPECT_TRUE(recovered());
 }
