@@ -392,16 +392,25 @@ Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
     };
     const size_t channels = m_frameBytes / 2;
     // Sound that begins or ends in the middle of a block, beside silence, comes and goes in a fade.
-    if (std::exchange(m_fadeIn, false) && taken > 0) {
+    const bool fadeIn = std::exchange(m_fadeIn, false);
+    if (fadeIn && taken > 0) {
         const size_t fadeBytes = std::min(kFadeFrames * m_frameBytes, taken);
         const Bytes head(chunk.begin(), chunk.begin() + ptrdiff_t(fadeBytes));
         std::fill_n(chunk.begin(), fadeBytes, uint8_t(0));
         CAudioGrabberIPTransformFilter::CrossFade(samples(0, fadeBytes), Samples(head), channels);
     }
     if (m_missing) {
-        const size_t fadeBytes = std::min(kFadeFrames * m_frameBytes, taken);
+        if (taken == 0 && !fadeIn) {
+            // The sound stopped where the last block ended: it dies away from its last frame.
+            chunk.resize(std::min(m_lastSound.size(), bytes - bytes % m_frameBytes));
+            for (size_t frame = 0; frame + m_frameBytes <= chunk.size(); frame += m_frameBytes)
+                std::copy_n(m_lastSound.end() - ptrdiff_t(frame + m_frameBytes), m_frameBytes,
+                            chunk.begin() + ptrdiff_t(frame));
+        }
+        const size_t fadeBytes = std::min(kFadeFrames * m_frameBytes, chunk.size());
         const Bytes silence(fadeBytes, 0);
-        CAudioGrabberIPTransformFilter::CrossFade(samples(taken - fadeBytes, fadeBytes), Samples(silence), channels);
+        CAudioGrabberIPTransformFilter::CrossFade(samples(chunk.size() - fadeBytes, fadeBytes), Samples(silence),
+                                                  channels);
         m_fadeIn = true;
         Consume(taken);
         return chunk;
@@ -424,6 +433,8 @@ Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
         CAudioGrabberIPTransformFilter::CrossFade(samples(taken - fadeBytes, fadeBytes), Samples(before), channels);
     }
     Consume(next);
+    const size_t lastBytes = std::min(kFadeFrames * m_frameBytes, chunk.size());
+    m_lastSound.assign(chunk.end() - ptrdiff_t(lastBytes), chunk.end());
     return chunk;
 }
 

@@ -129,6 +129,9 @@ private:
     size_t m_debt = 0;
     /// The last block ended in silence, so the next begins with a fade.
     bool m_fadeIn = false;
+    /// The last frames of the last block, which ended in sound: a block that comes wholly empty after it begins with
+    /// them played backwards and faded out, so that the sound dies away from where it stopped.
+    Bytes m_lastSound;
     /// Bytes of the microphone taken so far, and where the last miss ended; whether the last block came short, and
     /// whether its miss is one of recurring bursts.
     size_t m_taken = 0;

@@ -124,7 +124,8 @@ private:
 
 } // namespace
 
-myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host) : QWidget(parent), m_host(host)
+myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
+    : QWidget(parent), m_host(host), m_click([] { return !Product().Recording.preview.state.IsIdle(); })
 {
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);

@@ -14,14 +14,16 @@ constexpr double kLevel = 0.3;
 constexpr double kDecay = 400;
 /// A device that takes longer than this to play it is not waited for.
 constexpr auto kLongestWait = std::chrono::milliseconds(400);
-/// How long the device stays open after a click.
+/// A device that takes longer than this to open drops the click: one heard later would land in what the command began.
+constexpr auto kLongestOpening = std::chrono::milliseconds(500);
+/// How long the device stays open after a click, or after the pane has ended its recording.
 constexpr int kKeepOpenMs = 5000;
 /// How soon a device that was not quiet yet is asked again.
 constexpr int kRetryCloseMs = 500;
 
 } // namespace
 
-RecordPaneClick::RecordPaneClick() : m_tick{kSampleRate, 1, {}}
+RecordPaneClick::RecordPaneClick(std::function<bool()> keepOpen) : m_tick{kSampleRate, 1, {}}
 {
     const auto count = size_t(kSeconds * kSampleRate);
     m_tick.samples.reserve(count);
@@ -30,14 +32,16 @@ RecordPaneClick::RecordPaneClick() : m_tick{kSampleRate, 1, {}}
         m_tick.samples.push_back(float(kLevel * std::exp(-kDecay * t) * std::sin(2 * std::numbers::pi * kHertz * t)));
     }
     m_closing.setSingleShot(true);
-    QObject::connect(&m_closing, &QTimer::timeout, &m_closing, [this] {
-        if (!m_player.CloseWhenQuiet())
+    QObject::connect(&m_closing, &QTimer::timeout, &m_closing, [this, keepOpen = std::move(keepOpen)] {
+        if (keepOpen && keepOpen())
+            m_closing.start(kKeepOpenMs);
+        else if (!m_player.CloseWhenQuiet())
             m_closing.start(kRetryCloseMs);
     });
 }
 
 void RecordPaneClick::Play() const
 {
-    m_player.PlayToEnd(m_tick, kLongestWait);
+    m_player.PlayToEnd(m_tick, kLongestWait, kLongestOpening);
     m_closing.start(kKeepOpenMs);
 }

@@ -4,16 +4,20 @@
 
 #include <QTimer>
 
-/// The short click that the record pane's commands make. It plays through the default sound output. Once the device is
-/// open, `Play` returns when the click has been heard, so that what the command does next comes after it; while the
-/// device opens, it returns at once and the click follows. The device stays open for a few seconds after a click, so
-/// that the commands that follow one another soon find it open. UI thread.
+#include <functional>
+
+/// The short click that the record pane's commands make. It plays through the default sound output, and `Play` returns
+/// when the click has been heard, so that what the command does next comes after it. A device that is not open within
+/// half a second drops the click rather than play it late. The device stays open for a few seconds after a click, so
+/// that the commands that follow one another soon find it open, and for as long as `keepOpen` says so: a recording
+/// that is running or paused must not hear the click of the next command. UI thread.
 class RecordPaneClick {
 public:
     /// Makes the sound, once.
-    RecordPaneClick();
+    explicit RecordPaneClick(std::function<bool()> keepOpen = {});
 
     void Play() const;
+    bool IsOpen() const { return m_player.IsOpen(); }
 
 private:
     WaveSound m_tick;

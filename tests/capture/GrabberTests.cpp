@@ -61,10 +61,12 @@ struct DriftRun {
     double lastLate = 0;
 };
 
-/// A while in which the monitor hands over nothing, and after which it hands over all that came meanwhile.
+/// A while in which the monitor hands over nothing, and after which it hands over all that came meanwhile; again
+/// `every` seconds when that is not 0.
 struct MonitorStall {
     double at = 0;
     double seconds = 0;
+    double every = 0;
 };
 
 /// `burstSeconds`, when not 0: the monitor hands its pieces over only at multiples of it, all that are due at once.
@@ -93,8 +95,12 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
     const auto nextDelivery = [&] {
         const double ready = std::max(delivered, double(pieces + 1) * LoopbackQueue::kPieceFrames / systemRate +
                                                      systemLatency + jitter(random));
-        if (ready >= stall.at && ready < stall.at + stall.seconds)
-            return stall.at + stall.seconds;
+        for (double at = stall.at; at <= ready; at += stall.every) {
+            if (ready < at + stall.seconds)
+                return at + stall.seconds;
+            if (stall.every <= 0)
+                break;
+        }
         return burstSeconds > 0 ? std::ceil(ready / burstSeconds) * burstSeconds : ready;
     };
     double due = nextDelivery();
@@ -194,26 +200,43 @@ TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLos
     }
 }
 
-TEST(LoopbackQueue, KeepsTheMusicInItsPlaceAfterTheMonitorStalledOnce)
+TEST(LoopbackQueue, KeepsTheMusicInItsPlaceAndFadesItWhenTheMonitorStalls)
 {
-    // The sound server held the monitor's sound back once, for longer than a block waits for it: the blocks meanwhile
-    // go without it, and what comes late is dropped, so that the music, and a beep in it, stays where it was against
-    // the voice and the pictures.
+    // The sound server held the monitor's sound back, for longer than a block waits for it: the blocks meanwhile go
+    // without it, and what comes late is dropped, so that the music, and a beep in it, stays where it was against the
+    // voice and the pictures. The music fades out where it stopped, also when that was where a block ended, and fades
+    // in again.
     constexpr double kBlockSeconds = 1024.0 / 44100;
+    constexpr double kSeconds = 30;
     struct Case {
         double stalled;
         /// How late the monitor is all along; beyond the wait, the first blocks go without it too.
         double latency;
+        /// Stalls that recur, from ten seconds on; else one, at twenty.
+        double every = 0;
     };
-    for (const Case c : {Case{0.12, 0.01}, {0.2, 0.01}, {0.3, 0.01}, {1.0, 0.01}, {0.2, 0.15}}) {
+    // Stalls that recur every few seconds begin on a block's edge now and then.
+    for (const Case c : {Case{0.12, 0.01},
+                         {0.2, 0.01},
+                         {0.3, 0.01},
+                         {1.0, 0.01},
+                         {0.2, 0.15},
+                         {0.12, 0.01, 3},
+                         {0.15, 0.01, 2.5},
+                         {0.15, 0.01, 5},
+                         {0.3, 0.01, 2.5},
+                         {0.3, 0.01, 10}}) {
         const double stalled = c.stalled;
-        SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s, " << c.latency << " s late");
-        const DriftRun run = RunDrift(1, c.latency, 30, 0, {.at = 20, .seconds = stalled});
-        // At every block that has the system's sound, before the stall and after it.
+        SCOPED_TRACE(testing::Message() << "stalled " << stalled << " s, " << c.latency << " s late, every "
+                                        << c.every);
+        const MonitorStall stall{.at = c.every > 0 ? 10.0 : 20.0, .seconds = stalled, .every = c.every};
+        const DriftRun run = RunDrift(1, c.latency, kSeconds, 0, stall);
+        const double stalls = c.every > 0 ? std::ceil((kSeconds - stall.at) / c.every) : 1;
+        // At every block that has the system's sound, before the stalls, between them and after them.
         EXPECT_LE(run.mostLate - run.leastLate, kBlockSeconds);
         EXPECT_LT(run.latestRead, 0.11);
-        // Silence where the sound went missing, no more than the stall and the wait for it.
-        EXPECT_LE(double(run.missingFrames) / 44100, stalled + 2 * kBlockSeconds);
+        // Silence where the sound went missing, no more than the stalls and the waits for them.
+        EXPECT_LE(double(run.missingFrames) / 44100, stalls * (stalled + 2 * kBlockSeconds));
         EXPECT_LT(run.largestStep, 1100);
     }
 }
@@ -251,6 +274,16 @@ TEST(LoopbackQueue, WaitsForAnEmptyMonitorUntilAWaitRunsOutAndDropsWhatCameLate)
     EXPECT_EQ(next.back(), 3);
     // A piece's worth beyond the block is what the pieces explain, and stays.
     EXPECT_EQ(queue.Size(), 2048u);
+
+    // Sound that stops where a block ends dies away from its last frame, once.
+    ASSERT_EQ(queue.Take(2048, 2048).size(), 2048u);
+    queue.MarkStalled(4096);
+    const Bytes echo = queue.Take(4096, 0);
+    ASSERT_EQ(echo.size(), LoopbackQueue::kFadeFrames * 4);
+    const auto* faded = reinterpret_cast<const int16_t*>(echo.data());
+    EXPECT_GT(faded[0], 0x0303 - 10);
+    EXPECT_LT(std::abs(faded[echo.size() / 2 - 1]), 10);
+    EXPECT_TRUE(queue.Take(4096, 0).empty());
 }
 
 TEST(AudioGrabber, MixesTheSystemIntoTheMicrophone)

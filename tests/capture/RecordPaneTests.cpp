@@ -115,20 +115,34 @@ int LoudestSince(const NullSink& sink, size_t from)
     return loudest;
 }
 
-TEST(RecordPaneClick, IsHeardOnceTheDeviceHasOpenedAndThenBeforePlayReturns)
+TEST(RecordPaneClick, IsHeardBeforePlayReturnsAndKeepsItsDeviceOpenWhileAsked)
 {
+    using namespace std::chrono_literals;
     int argc = 0;
     const QCoreApplication application(argc, nullptr);
     const NullSink sink;
-    const RecordPaneClick click;
-    // The first click opens the device beside the caller, and is heard once it has.
+    bool keepOpen = true;
+    const RecordPaneClick click([&] { return keepOpen; });
+    // The first click waits for the device to open.
     size_t before = sink.Heard().size();
     click.Play();
-    EXPECT_TRUE(WaitUntil([&] { return LoudestSince(sink, before) > 3000; }, std::chrono::seconds(5)));
-    // The device stays open for the next.
+    EXPECT_GT(LoudestSince(sink, before), 3000);
     before = sink.Heard().size();
     click.Play();
     EXPECT_GT(LoudestSince(sink, before), 3000);
+    const auto runEventsFor = [](std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    // Beyond the few seconds that a device stays open after a click.
+    runEventsFor(6s);
+    EXPECT_TRUE(click.IsOpen());
+    keepOpen = false;
+    runEventsFor(6s);
+    EXPECT_FALSE(click.IsOpen());
 }
 
 template <class Action>
@@ -137,6 +151,35 @@ std::chrono::duration<double> TimeOf(Action&& action)
     const auto started = std::chrono::steady_clock::now();
     action();
     return std::chrono::steady_clock::now() - started;
+}
+
+TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheRecording)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    auto pane = std::make_unique<myToolRightClientRecord>(nullptr, &m_host);
+    pane->show();
+    QCoreApplication::processEvents();
+    dynamic_cast<CPropertyGridItemBool&>(*pane->Grid().FindItem(myToolRightClientRecord::kRecordAudioId))
+        .SetBool(false);
+    const auto heardDuring = [&](auto&& command) {
+        const size_t before = sink.Heard().size();
+        command();
+        return LoudestSince(sink, before) > 3000;
+    };
+    // The first click waits for its device to open, and the recording starts after it.
+    EXPECT_TRUE(heardDuring([&] { pane->OnRecordRecord(); }));
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    EXPECT_TRUE(heardDuring([&] { pane->OnRecordPause(); }));
+    // A pause longer than the device's keep-open after a click: the device stays open while a recording is paused.
+    const auto resumeAt = std::chrono::steady_clock::now() + 6s;
+    while (std::chrono::steady_clock::now() < resumeAt) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(heardDuring([&] { pane->OnRecordPause(); }));
+    EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
+    pane->StopRecording(false);
 }
 
 TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheClosingPane)

@@ -5,6 +5,7 @@
 
 #include <portaudio.h>
 
+#include <condition_variable>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -22,6 +23,8 @@ constexpr double kWishedLatencySeconds = 0.08;
 constexpr auto kStandInPeriod = 10ms;
 /// How long the owner waits for the device to close before it leaves the closing to finish on its own.
 constexpr auto kLongestClose = 500ms;
+/// How long the owner waits for the device to open; a live server opens it in a few tenths of a second.
+constexpr auto kLongestOpen = 1000ms;
 
 int ChannelsFor(int wished)
 {
@@ -69,15 +72,70 @@ struct AudioOutput::Feed {
     }
 };
 
+/// A device opening beside its owner, who may stop waiting for it.
+struct AudioOutput::Opening {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool givenUp = false;
+    void* stream = nullptr;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
 AudioOutput::AudioOutput(int wishedRate, int wishedChannels)
     : m_feed(std::make_shared<Feed>()),
       m_sampleRate(std::clamp(wishedRate, kLowestRate, kHighestRate)),
       m_channels(kStereo)
 {
-    for (const int channels : {ChannelsFor(wishedChannels), kStereo}) {
-        if (*m_session && (Open(m_sampleRate, channels) || Open(kUsualRate, channels)))
-            return;
+    if (!*m_session)
+        return;
+    // Opening waits for the sound server. One that does not answer holds up only the thread that opens, and this
+    // output plays to its silent stand-in; the device, when it opens at last, is closed again unstarted.
+    auto opening = std::make_shared<Opening>();
+    RunBeside(
+        [opening, feed = m_feed, session = m_session, rate = m_sampleRate, channels = ChannelsFor(wishedChannels)] {
+            void* stream = nullptr;
+            int openRate = 0;
+            int openChannels = 0;
+            for (const int tried : {channels, kStereo}) {
+                for (const int triedRate : {rate, kUsualRate}) {
+                    if ((stream = Open(*feed, triedRate, tried))) {
+                        openRate = triedRate;
+                        openChannels = tried;
+                        break;
+                    }
+                }
+                if (stream)
+                    break;
+            }
+            std::unique_lock lock(opening->mutex);
+            opening->finished = true;
+            if (!opening->givenUp) {
+                opening->stream = stream;
+                opening->sampleRate = openRate;
+                opening->channels = openChannels;
+                opening->done.notify_all();
+                return;
+            }
+            lock.unlock();
+            if (stream) {
+                using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
+                CloseStreamWithin(stream, std::make_shared<Kept>(feed, session), 0ms);
+            }
+        });
+    std::unique_lock lock(opening->mutex);
+    if (!opening->done.wait_for(lock, kLongestOpen, [&] { return opening->finished; })) {
+        opening->givenUp = true;
+        return;
     }
+    if (!opening->stream)
+        return;
+    m_stream = opening->stream;
+    m_sampleRate = opening->sampleRate;
+    m_channels = opening->channels;
+    m_feed->channels = m_channels;
+    m_feed->latencySeconds = Pa_GetStreamInfo(m_stream)->outputLatency;
 }
 
 AudioOutput::~AudioOutput()
@@ -96,7 +154,7 @@ AudioOutput::~AudioOutput()
         m_standIn.join();
 }
 
-bool AudioOutput::Open(int sampleRate, int channels)
+void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
 {
     const auto fill = [](const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                          PaStreamCallbackFlags, void* user) {
@@ -108,19 +166,14 @@ bool AudioOutput::Open(int sampleRate, int channels)
 
     const auto lock = PortAudioSession::Lock();
     const PaStreamParameters parameters{Pa_GetDefaultOutputDevice(), channels, paFloat32, kWishedLatencySeconds};
+    void* stream = nullptr;
     if (parameters.device == paNoDevice ||
         Pa_IsFormatSupported(nullptr, &parameters, sampleRate) != paFormatIsSupported ||
-        Pa_OpenStream(&m_stream, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified, paDitherOff, fill,
-                      m_feed.get()) != paNoError) {
-        m_stream = nullptr;
-        return false;
-    }
-    Pa_SetStreamFinishedCallback(m_stream, [](void* user) { static_cast<Feed*>(user)->deviceGone.Set(); });
-    m_sampleRate = sampleRate;
-    m_channels = channels;
-    m_feed->channels = channels;
-    m_feed->latencySeconds = Pa_GetStreamInfo(m_stream)->outputLatency;
-    return true;
+        Pa_OpenStream(&stream, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified, paDitherOff, fill,
+                      &feed) != paNoError)
+        return nullptr;
+    Pa_SetStreamFinishedCallback(stream, [](void* user) { static_cast<Feed*>(user)->deviceGone.Set(); });
+    return stream;
 }
 
 void AudioOutput::Start(Source source)

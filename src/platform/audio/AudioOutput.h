@@ -10,8 +10,9 @@
 #include <thread>
 
 /// The default sound device, playing interleaved floats. Without a device, or once it has gone, the sound is asked for
-/// at the same pace and thrown away, and the user is told once. Opening it waits for the sound server; closing it does
-/// so only a little while, after which the device closes on its own once the server answers again.
+/// at the same pace and thrown away, and the user is told once. Opening and closing it wait for the sound server only a
+/// little while: a device that has not opened by then plays nothing, and one that is closing closes on its own once the
+/// server answers again.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.
@@ -31,8 +32,10 @@ public:
 private:
     /// What the device's thread uses; it may outlive this object while a closing waits for the server.
     struct Feed;
+    struct Opening;
 
-    bool Open(int sampleRate, int channels);
+    /// On a thread that nobody waits for without a bound. Null when the device cannot play the format.
+    static void* Open(Feed& feed, int sampleRate, int channels);
     void PaceWithoutDevice();
 
     std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();

@@ -164,6 +164,13 @@ WaveSoundPlayer::~WaveSoundPlayer()
         m_opening->givenUp = true;
         m_output = std::move(m_opening->output);
     }
+    {
+        // A device that opens later plays nothing that was asked of this player.
+        const std::lock_guard lock(m_playing->mutex);
+        m_playing->waiting.reset();
+        m_playing->samples.clear();
+        m_playing->position = 0;
+    }
     // The device's thread ends with the output.
     if (m_output)
         CloseBeside(std::move(m_output));
@@ -227,6 +234,16 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
         if (closing.valid())
             closing.wait();
         auto output = std::make_unique<AudioOutput>(rate, channels);
+        {
+            // A player that left while the device opened wants nothing from it: it closes without a sound.
+            std::unique_lock lock(opening->mutex);
+            if (opening->givenUp) {
+                opening->finished = true;
+                lock.unlock();
+                output.reset();
+                return;
+            }
+        }
         output->Start([playing, channels = output->Channels(), rate = output->SampleRate()](std::span<float> out,
                                                                                             REFERENCE_TIME delay) {
             std::fill(out.begin(), out.end(), 0.0f);
@@ -284,21 +301,40 @@ bool WaveSoundPlayer::IsOpen()
     return TakeOpenedDevice() && m_output;
 }
 
-void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest)
+void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest,
+                                std::chrono::milliseconds opening)
 {
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
     constexpr auto kPoll = std::chrono::milliseconds(2);
-    const bool open = IsOpen();
     Play(sound);
-    // A device that is still opening may wait for a server that does not answer: the sound plays once it has opened.
-    if (!open)
-        return;
+    if (!IsOpen()) {
+        // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
+        // sound it played then would come long after the moment it was meant for.
+        const auto openBy = std::chrono::steady_clock::now() + opening;
+        while (!IsOpen() && std::chrono::steady_clock::now() < openBy)
+            std::this_thread::sleep_for(kPoll);
+        if (!IsOpen()) {
+            const std::lock_guard lock(m_playing->mutex);
+            if (m_playing->waiting) {
+                m_playing->waiting.reset();
+                m_playing->busy = false;
+                return;
+            }
+        }
+    }
     const auto deadline = std::chrono::steady_clock::now() + longest;
     while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPoll);
-    if (IsPlaying())
+    if (IsPlaying()) {
+        // A device that has not begun it by now may be waiting for a server that does not answer: dropped too.
+        const std::lock_guard lock(m_playing->mutex);
+        if (m_playing->position == 0) {
+            m_playing->samples.clear();
+            m_playing->busy = false;
+        }
         return;
+    }
     const auto heard =
         std::chrono::steady_clock::time_point(RefDuration(m_playing->heardBy.load())) + kSoundServerMargin;
     std::this_thread::sleep_until(std::min(heard, deadline));

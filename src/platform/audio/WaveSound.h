@@ -32,16 +32,18 @@ class AudioOutput;
 /// Plays one sound at a time: a new sound cuts the one that is playing. The device opens with the first sound, and
 /// `CloseWhenQuiet` lets it go again once nothing plays; both happen on a thread of their own, which nothing here waits
 /// for, so that neither the caller nor the destructor waits for a sound server that stopped answering. A sound played
-/// while the device opens is heard once it has. Without a device the sounds are silent. One thread calls.
+/// while the device opens is heard once it has, unless the player has gone by then: a device that opens after that
+/// closes unstarted. Without a device the sounds are silent. One thread calls.
 class WaveSoundPlayer {
 public:
     WaveSoundPlayer();
     ~WaveSoundPlayer();
 
     void Play(const WaveSound& sound);
-    /// Plays the sound and, when the device is open, returns once it has been heard, or `longest` after the device
-    /// took it. While the device opens the sound waits for it, and this returns at once.
-    void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest);
+    /// Plays the sound and returns once it has been heard, or `longest` after the device took it. A device that is
+    /// opening is waited for up to `opening`. A sound that has not begun by then, or that the device has not begun
+    /// within `longest`, is dropped and never heard.
+    void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
     bool IsPlaying() const;
     /// Whether the device is open and plays what it is given at once.
     bool IsOpen();

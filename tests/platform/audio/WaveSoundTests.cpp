@@ -166,14 +166,25 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
             player->Play(*sound);
             ASSERT_TRUE(WaitUntil([&] { return heardLoudSince(before); }, 5s));
         }
+        // Sounds asked for while the server hangs are not heard when it answers: one whose device did not open in
+        // time is dropped, and one whose player went closes its device unheard.
+        std::optional<WaveSoundPlayer> dropping;
         {
             const ProcessFreeze freeze(sink.ServerId());
             if (!opened) {
-                EXPECT_LT(timeOf([&] { player->PlayToEnd(*sound, 400ms); }), 100ms);
+                dropping.emplace();
+                EXPECT_LT(timeOf([&] { dropping->PlayToEnd(*sound, 400ms, 300ms); }), 600ms);
+                player->Play(*sound);
             }
             EXPECT_LT(timeOf([&] { player.reset(); }), 100ms);
         }
+        const size_t answered = sink.Heard().size();
         ASSERT_TRUE(recovered());
+        if (!opened) {
+            EXPECT_TRUE(WaitUntil([&] { return dropping->IsOpen(); }, 5s));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_FALSE(heardLoudSince(answered));
+        }
     }
 
     // A device that is closed while the server hangs no longer asks its source for sound.
@@ -193,4 +204,20 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
     const int afterClose = asked;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(asked, afterClose);
+    ASSERT_TRUE(recovered());
+
+    // A device that opens while the server hangs is waited for only a while: the sound goes to the silent stand-in,
+    // which asks for it at the device's pace.
+    {
+        const PortAudioSession held;
+        ASSERT_TRUE(held);
+        const ProcessFreeze freeze(sink.ServerId());
+        std::unique_ptr<AudioOutput> opening;
+        EXPECT_LT(timeOf([&] { opening = std::make_unique<AudioOutput>(48000, 2); }), 1500ms);
+        std::atomic<int> paced = 0;
+        opening->Start([&](std::span<float>, REFERENCE_TIME) { ++paced; });
+        EXPECT_TRUE(WaitUntil([&] { return paced > 5; }, 1s));
+        EXPECT_LT(timeOf([&] { opening.reset(); }), 500ms);
+    }
+    EXPECT_TRUE(recovered());
 }
