@@ -3,16 +3,18 @@
 void CMMTimer::Start(RefDuration period)
 {
     m_period = period.count();
-    m_nextTick = SteadyTime() + m_period;
+    m_tick = SteadyTime();
 }
 
 void CMMTimer::WaitForTick(CAMEvent& interrupt)
 {
-    const REFERENCE_TIME late = SteadyTime() - m_nextTick;
-    if (late >= 0)
-        m_nextTick += (late / m_period + 1) * m_period;
-    else if (!interrupt.Wait(RefDuration(-late)))
-        m_nextTick += m_period;
+    const REFERENCE_TIME next = m_tick + m_period;
+    const REFERENCE_TIME early = next - SteadyTime();
+    if (early > 0 && interrupt.Wait(RefDuration(early)))
+        return;
+    // A thread that woke, or came, a period or more after the tick takes the newest tick that has passed, so that
+    // what it draws is dated on the grid of ticks and not by the moment it woke.
+    m_tick = next + std::max<REFERENCE_TIME>(SteadyTime() - next, 0) / m_period * m_period;
 }
 
 std::chrono::milliseconds FramePeriod(float frameRate)

@@ -11,12 +11,15 @@ public:
     void Start(RefDuration period);
     /// Ends early when `interrupt` is set.
     void WaitForTick(CAMEvent& interrupt);
-    /// The steady time at which the next wait ends, unless it is interrupted; now when a tick is already due.
-    REFERENCE_TIME NextTick() const { return std::max(m_nextTick, SteadyTime()); }
+    /// The steady time of the last tick that had come when the last wait ended: the one it waited for, the newest of
+    /// those that it found passed, or the one before an interrupted wait. Always one of the ticks, however late the
+    /// thread woke; before the first wait, the start.
+    REFERENCE_TIME Tick() const { return m_tick; }
+    REFERENCE_TIME Period() const { return m_period; }
 
 private:
     REFERENCE_TIME m_period = 1;
-    REFERENCE_TIME m_nextTick = 0;
+    REFERENCE_TIME m_tick = 0;
 };
 
 /// The whole milliseconds of a frame, from 1 to 1000 whatever the rate.

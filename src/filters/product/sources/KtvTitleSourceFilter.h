@@ -19,7 +19,7 @@ public:
     {}
 
 private:
-    void DrawFrame(Frame frame, REFERENCE_TIME sentAt) override;
+    void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
 
     const LyricLayerDrawer m_draw;
 };

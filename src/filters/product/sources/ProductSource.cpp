@@ -104,7 +104,7 @@ HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
     // The tick comes first, so that a frame leaves as soon as it is drawn, with the newest pictures in it.
     m_timer.WaitForTick(RequestEvent());
     const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
-    DrawFrame(frame, m_timer.NextTick());
+    DrawFrame(frame, m_timer.Tick());
     RETURN_IF_FAILED(CopyFrameRows(sample, frame));
     return S_OK;
 }

@@ -52,9 +52,12 @@ public:
     HRESULT SetSource(SourceRecord record);
 
 protected:
-    /// On the streaming thread. The frame holds what was drawn last; at first it is black. It goes out at the steady
-    /// time `sentAt`, the next tick, so what moves with time is drawn as it stands then.
-    virtual void DrawFrame(Frame frame, REFERENCE_TIME sentAt) = 0;
+    /// On the streaming thread. The frame holds what was drawn last; at first it is black. It is drawn for the tick at
+    /// the steady time `tick`, which has just come (however late the thread woke, it is one of the ticks), and goes
+    /// out as soon as it is drawn.
+    virtual void DrawFrame(Frame frame, REFERENCE_TIME tick) = 0;
+    /// The time between two ticks, in 100 ns units.
+    REFERENCE_TIME TickPeriod() const { return m_timer.Period(); }
     /// Starts the timer at the record's frame rate, each time the stream starts.
     HRESULT OnThreadCreate() override;
 

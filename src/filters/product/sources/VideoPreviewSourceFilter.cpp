@@ -9,13 +9,14 @@ HRESULT CVideoPreviewSourceFilterPin::OnThreadCreate()
     return CTimerPacedSourcePin::OnThreadCreate();
 }
 
-void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME sentAt)
+void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME tick)
 {
+    // The overlays are drawn for the tick that the recorder places the picture by, so that in a recording the lyric
+    // line and the stage keep step with the sound as the picture does; the window shows the frame as it goes out,
+    // right after that tick.
     m_host.MixFrame(frame);
-    m_host.DrawOverlays(frame, sentAt);
+    m_host.DrawOverlays(frame, tick);
     Product().FrameEffects.Apply(frame, frame, m_frameIndex++);
     WriteVirtualCameraFrame(frame);
-    // The tick before the one it goes out at: the recorder places the picture by it, so that its being handed on a
-    // little late or early moves nothing, and a tick that the preview missed is a known gap.
-    m_host.ProcessPreviewFrame(frame, sentAt - RefDuration(FramePeriod(Record().fFrameRate)).count());
+    m_host.ProcessPreviewFrame(frame, tick);
 }

@@ -27,7 +27,7 @@ public:
     {}
 
 private:
-    void DrawFrame(Frame frame, REFERENCE_TIME sentAt) override;
+    void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
     /// The frame effects' animations start again with the stream.
     HRESULT OnThreadCreate() override;
 

@@ -9,6 +9,11 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <pthread.h>
+
+#include <csignal>
+#include <ctime>
+
 namespace {
 
 constexpr QRgb kRed = 0xFFFF0000;
@@ -126,28 +131,75 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
     }
 }
 
-TEST_F(ProductSources, ThePreviewDrawsItsOverlaysForTheTickAtWhichTheFrameGoesOut)
+/// Holds a thread for two and a half periods of 10 frames a second, wherever it is, as a busy machine can.
+class HoldThread {
+public:
+    HoldThread()
+    {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const timespec hold{0, 250'000'000};
+            nanosleep(&hold, nullptr);
+        };
+        sigaction(kSignal, &action, &m_before);
+    }
+    ~HoldThread() { sigaction(kSignal, &m_before, nullptr); }
+    void Hold(pthread_t thread) { pthread_kill(thread, kSignal); }
+
+private:
+    static constexpr int kSignal = SIGUSR2;
+    struct sigaction m_before {};
+};
+
+TEST_F(ProductSources, ThePreviewDrawsAndHandsOnEachFrameForATickOfItsTimerHoweverLateItsThreadWakes)
 {
     struct Host final : PreviewSourceHost {
-        void MixFrame(Frame) override {}
-        void DrawOverlays(Frame, REFERENCE_TIME shownAt) override { times.push_back({SteadyTime(), shownAt}); }
-        void ProcessPreviewFrame(ConstFrame, REFERENCE_TIME) override {}
+        void MixFrame(Frame) override { drawnAt.push_back(SteadyTime()); }
+        void DrawOverlays(Frame, REFERENCE_TIME at) override { overlaysFor.push_back(at); }
+        void ProcessPreviewFrame(ConstFrame, REFERENCE_TIME at) override
+        {
+            thread = pthread_self();
+            ticks.push_back(at);
+            ++handed;
+        }
 
-        std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times; ///< When each was drawn, and for when.
+        std::vector<REFERENCE_TIME> drawnAt, overlaysFor, ticks;
+        std::atomic<pthread_t> thread{};
+        std::atomic<int> handed = 0;
     } host;
     const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
     const SourceRecord record = MakeSourceRecord(SourceKind::Player);
     record->fFrameRate = 10;
     record->nHeight = 2;
     ASSERT_EQ(preview->SetSource(record), S_OK);
-    Capture(*preview, 3);
-    ASSERT_GE(host.times.size(), 3U);
+
+    // Between two frames the streaming thread waits for its tick; held there, it wakes a few ticks late.
+    HoldThread holder;
+    std::thread hold([&] {
+        if (WaitUntil([&] { return host.handed >= 2; })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            holder.Hold(host.thread);
+        }
+    });
+    constexpr size_t kFrames = 6;
+    Capture(*preview, kFrames);
+    hold.join();
+
     const REFERENCE_TIME period = kUnitsPerSecond / 10;
-    // A frame is drawn and then held until the tick; only a tick that has already passed finds it drawn late.
-    for (const auto& [drawnAt, shownAt] : host.times)
-        EXPECT_LE(shownAt - drawnAt, period);
-    EXPECT_TRUE(std::ranges::any_of(host.times, [](const auto& times) { return times.second > times.first; }))
-        << "the overlays are drawn for the moment of drawing, a tick before the frame is seen";
+    ASSERT_GE(host.ticks.size(), kFrames);
+    EXPECT_EQ(host.overlaysFor, host.ticks) << "the overlays are drawn for the tick that the picture is placed by";
+    // Those after the first few may have been drawn as the stream stopped, for the tick before the stop.
+    bool skipped = false;
+    for (size_t i = 0; i < kFrames; ++i) {
+        EXPECT_LE(host.ticks[i], host.drawnAt[i]) << i << ": the tick has come";
+        if (i > 0) {
+            const REFERENCE_TIME step = host.ticks[i] - host.ticks[i - 1];
+            EXPECT_EQ(step % period, 0) << i << ": " << step;
+            EXPECT_GE(step, period) << i;
+            skipped |= step > period;
+        }
+    }
+    EXPECT_TRUE(skipped) << "the held thread missed ticks";
 }
 
 TEST_F(ProductSources, ATypeOnASampleThatTheFrameDoesNotFitIsDroppedAndTheConnectedOneKept)
