@@ -15,7 +15,8 @@ constexpr double kDecay = 400;
 /// A device that takes longer than this to play it is not waited for.
 constexpr auto kLongestWait = std::chrono::milliseconds(400);
 /// A device that takes longer than this to open drops the click: one heard later would land in what the command began.
-constexpr auto kLongestOpening = std::chrono::milliseconds(500);
+/// The first open of the sound library looks at every device, which takes a good part of a second on a busy machine.
+constexpr auto kLongestOpening = std::chrono::seconds(3);
 /// How long the device stays open after a click, or after the pane has ended its recording.
 constexpr int kKeepOpenMs = 5000;
 /// How soon a device that was not quiet yet is asked again.

@@ -8,7 +8,7 @@
 
 /// The short click that the record pane's commands make. It plays through the default sound output, and `Play` returns
 /// when the click has been heard, so that what the command does next comes after it. A device that is not open within
-/// half a second drops the click rather than play it late. The device stays open for a few seconds after a click, so
+/// a few seconds drops the click rather than play it late. The device stays open for a few seconds after a click, so
 /// that the commands that follow one another soon find it open, and for as long as `keepOpen` says so: a recording
 /// that is running or paused must not hear the click of the next command. UI thread.
 class RecordPaneClick {
