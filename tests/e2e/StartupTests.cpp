@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -219,4 +221,20 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
         EXPECT_EQ(result.exitCode, 1) << qPrintable(word);
         EXPECT_TRUE(QString::fromUtf8(result.errors).contains(said)) << result.errors.constData();
     }
+}
+
+TEST_F(Startup, TheUsageTextIsGivenOnAConsoleWithoutADisplay)
+{
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::optional<QByteArray>> kept;
+    for (const char* name : names) {
+        kept.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    const ProcessResult result = RunProcess({"Melodra", "/help"});
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i])
+            qputenv(names[i], *kept[i]);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(result.output.startsWith("Usage: Melodra")) << result.output.constData();
 }

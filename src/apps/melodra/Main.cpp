@@ -1,4 +1,5 @@
 #include "apps/orvid/OrvidApp.h"
+#include "settings/CommandLine.h"
 
 #include <malloc.h>
 
@@ -6,6 +7,20 @@ namespace {
 
 /// Blocks from this size on are mapped of their own and go back to the system when freed.
 constexpr int kMappedBlockBytes = 256 * 1024;
+
+/// The usage text needs no display, but the window system ends the process at once when it finds none: a start that
+/// asks only for the text, on a console with no display, runs on the window system that draws into memory.
+void LetTheUsageTextGoWithoutADisplay(int argc, char** argv)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (qEnvironmentVariableIsSet(name))
+            return;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (AsksForUsage(arguments))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 } // namespace
 
@@ -16,6 +31,7 @@ int main(int argc, char** argv)
     // whichever thread freed them: with each film opened and closed the resident memory climbed by megabytes and never
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    LetTheUsageTextGoWithoutADisplay(argc, argv);
     COrvidApp app(argc, argv);
     return app.Run();
 }
