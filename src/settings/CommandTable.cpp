@@ -163,12 +163,20 @@ std::vector<Command> CommandsOfKey(const CommandTable& table, const QKeyEvent& p
     if (found != table.end())
         return {found->cmd};
     // A media key acts as every command that its application command is bound to.
+    const auto boundTo = [&](ApplicationKey application) {
+        std::vector<Command> commands;
+        if (application != ApplicationKey::None)
+            for (const wmcmd& binding : table)
+                if (binding.AppCommand == application && binding.cmd != Command::None)
+                    commands.push_back(binding.cmd);
+        return commands;
+    };
     const ApplicationKey application = ApplicationKeyOf(press.key());
-    std::vector<Command> commands;
-    if (application != ApplicationKey::None)
-        for (const wmcmd& binding : table)
-            if (binding.AppCommand == application && binding.cmd != Command::None)
-                commands.push_back(binding.cmd);
+    std::vector<Command> commands = boundTo(application);
+    // The X keyboard's play/pause key arrives as a play key, and some keyboards have a pause key of their own: while
+    // nothing is bound to them they are play/pause, as the global media keys are.
+    if (commands.empty() && (application == ApplicationKey::MediaPlay || application == ApplicationKey::MediaPause))
+        commands = boundTo(ApplicationKey::MediaPlayPause);
     return commands;
 }
 

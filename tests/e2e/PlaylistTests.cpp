@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -89,4 +90,33 @@ TEST_F(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
     player.WaitForWindow();
     EXPECT_TRUE(player.WaitUntilSaid("Cannot render the file"));
     EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+}
+
+TEST_F(Playlist, NamesGivenFromTheWorkingFolderAreStoredWhole)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString film = folder.filePath("film.mp4");
+    const QString subtitle = folder.filePath("other.srt");
+    const QString dub = folder.filePath("dub DELAY 500ms.mp3");
+    ASSERT_TRUE(QFile::copy(Film("red.mp4", kRed), film));
+    ASSERT_TRUE(QFile::copy(FfmpegFixture("dub.mp3", "-f lavfi -i sine=f=440:d=3 -c:a libmp3lame"), dub));
+    QFile text(subtitle);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("1\r\n00:00:00,500 --> 00:00:05,000\r\nOther subtitle\r\n");
+    text.close();
+
+    // The program is started from the folder, with the names as a user types them there.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    {
+        PlayerProcess player({"film.mp4", "/sub", "other.srt", "/dubdelay", "dub DELAY 500ms.mp3"});
+        QDir::setCurrent(before);
+        player.WaitForWindow();
+        EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
+        EXPECT_EQ(player.Close().exitCode, 0);
+    }
+    const std::string stored = StoredPlaylist();
+    EXPECT_THAT(stored, HasSubstr("1,filename," + film.toStdString() + "\r\n1,filename," + dub.toStdString() +
+                                  "\r\n1,subtitle," + subtitle.toStdString() + "\r\n"));
 }

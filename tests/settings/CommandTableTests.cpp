@@ -33,6 +33,11 @@ TEST(CommandTable, KeysFindTheirCommands)
         {Qt::Key_P, Qt::NoModifier, "p", Command::Pause},
         {Qt::Key_P, Qt::ShiftModifier, "P", Command::None},
         {Qt::Key_unknown, Qt::NoModifier, {}, Command::None},
+        // Media keys go by their application command; play and pause, while unbound, by play/pause's.
+        {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, {}, Command::PlayPause},
+        {Qt::Key_MediaPlay, Qt::NoModifier, {}, Command::PlayPause},
+        {Qt::Key_MediaPause, Qt::NoModifier, {}, Command::PlayPause},
+        {Qt::Key_VolumeMute, Qt::NoModifier, {}, Command::VolumeMute},
     };
     for (const auto& expected : cases) {
         const QKeyEvent press(QEvent::KeyPress, expected.key, expected.modifiers, expected.text);

@@ -141,9 +141,10 @@ bool COrvidApp::InitInstance()
     m_frame->ServeHandovers(m_core);
     m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
 
-    // The command line is acted on as a second start's is: its product links, dubs, /add and the rest.
-    if (arguments().size() > 1)
-        m_frame->OnHandover(arguments().mid(1));
+    // The command line is acted on as a second start's is: its product links, dubs, /add and the rest. Its names are
+    // the absolute ones, so that the playlist keeps them whatever the folder of a later start.
+    if (!m_core.CommandLine().isEmpty())
+        m_frame->OnHandover(m_core.CommandLine());
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();

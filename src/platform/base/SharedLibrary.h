@@ -7,7 +7,8 @@
 /// A loadable library. Its code stays mapped once loaded, so that no object made by it can outlive its methods.
 class SharedLibrary {
 public:
-    /// `path` names a file; the system's library folders are not searched.
+    /// `path` names a file; the system's library folders are not searched. A file is loaded once for the whole
+    /// program: a later load of it gives the same library.
     static Result<SharedLibrary> Load(const QString& path);
 
     /// The path of the library that holds `address`, such as that of one of its static variables.

@@ -22,6 +22,8 @@ public:
     /// settings. Hands the command line over to a running instance when there is one. An exit code when the process
     /// should end now.
     std::optional<int> Prepare(const QStringList& arguments);
+    /// The arguments as Prepare read them: the names of existing files made absolute.
+    const QStringList& CommandLine() const { return m_commandLine; }
 
     /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
     /// False when another instance serves the data folder.

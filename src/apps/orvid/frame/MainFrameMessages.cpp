@@ -152,9 +152,12 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
 
     const QStringList files = settings.CmdLineFiles;
     const uint32_t flags = settings.CmdLineFlags;
-    // There is no disc source: the user hears so, and what was given still opens.
-    if (flags & (CL_DVD | CL_CD))
+    // There is no disc source: the user hears so in the status line, while closed or over what was given, which
+    // still opens.
+    if (flags & (CL_DVD | CL_CD)) {
         SetClosedStateMessage(Tr(kDiscsNotPlayedText));
+        ShowStatusMessage(Tr(kDiscsNotPlayedText), kStatusNoticeMs);
+    }
     if (!files.isEmpty()) {
         QStringList list = files;
         if (files.size() == 1)

@@ -9,9 +9,9 @@ constexpr size_t kShortPackets = 10;
 constexpr size_t kShortBytes = 100 * 1024;
 constexpr size_t kFullPackets = 10000;
 constexpr size_t kFullBytes = 5 << 20;
-/// The spare packet buffers keep at most the rooms of what full queues hold: a packet mostly has a room of a power of
-/// two from its own size class (`PacketBuffers::Take`), less than twice its data. Beyond that, the spares would be
-/// what queues that ran over gave back, kept idle once they have emptied.
+/// The spare packet buffers keep at most the rooms of what full queues hold: a packet has a room from its own size
+/// class or the next (`PacketBuffers::Take`), mostly less than twice its data and at most eight times. Beyond that, the
+/// spares would be what queues that ran over gave back, kept idle once they have emptied.
 constexpr size_t kMostSpareBytes = 2 * kFullBytes;
 
 } // namespace

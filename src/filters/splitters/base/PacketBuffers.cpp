@@ -49,7 +49,8 @@ Bytes PacketBuffers::Copy(ByteSpan bytes)
 void PacketBuffers::GiveBack(Bytes buffer)
 {
     const size_t room = buffer.capacity();
-    if (room == 0)
+    // No packet takes a room as large as four times the largest one reserved.
+    if (room == 0 || room >= kLargestReserved << kClassesServing)
         return;
     buffer.clear();
     std::lock_guard lock(m_mutex);

@@ -16,11 +16,13 @@ public:
 
     /// An empty buffer with room for `size` bytes, and for less than four times the power of two at or above it: one
     /// of those given back when one of the two size classes that fit has it. A small packet therefore never holds
-    /// the room of a large one, so that the memory of queued packets stays in proportion to their data.
+    /// the room of a large one, so that the memory of queued packets stays in proportion to their data. Above 1 MiB
+    /// no room is reserved, and the caller's copy makes what it needs.
     Bytes Take(size_t size);
     /// A copy of `bytes` in a buffer from `Take`.
     Bytes Copy(ByteSpan bytes);
-    /// Keeps the buffer's room unless as much is kept already, or the splitter has never taken one.
+    /// Keeps the buffer's room unless as much is kept already, no packet could take it, or the splitter has never taken
+    /// one.
     void GiveBack(Bytes buffer);
 
 private:

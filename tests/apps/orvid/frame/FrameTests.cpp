@@ -676,6 +676,8 @@ TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
     ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/dvd", Film()})));
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
+    // The film plays, and the status line says it over the film for a while.
+    EXPECT_EQ(frame->GetStatusBarText().toStdString(), Tr(kDiscsNotPlayedText).toStdString());
 }
 
 TEST_F(MainWindow, StartsWithTheStoredOptions)

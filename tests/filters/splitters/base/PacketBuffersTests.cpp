@@ -63,4 +63,10 @@ TEST(PacketBuffers, KeepsALimitedAmountOnlyForASplitterThatTakesThem)
     giveBack();
     EXPECT_EQ(countKept(), 10);
     EXPECT_EQ(buffers.Take(size_t(1) << 32).capacity(), 0u);
+    // A room that no packet can take would only use up the limit.
+    Bytes large;
+    large.reserve(5'000'000);
+    buffers.GiveBack(std::move(large));
+    giveBack();
+    EXPECT_EQ(countKept(), 10);
 }
