@@ -193,7 +193,10 @@ int64_t SoundTimeline::ResumeSilence(Clock::time_point at, int64_t frames, uint3
     const double cut = std::chrono::duration<double>(at.time_since_epoch() - *from).count() - double(frames) / rate;
     const double frame = 1.0 / frameRate;
     const auto silence = int64_t(std::llround((cut - std::floor(cut / frame) * frame) * rate));
-    return silence < int64_t(rate / frameRate) ? silence : 0;
+    const auto perFrame = int64_t(std::llround(frame * rate));
+    if (silence >= perFrame)
+        return 0;
+    return silence * 2 > perFrame ? silence - perFrame : silence;
 }
 
 std::optional<SoundTimeline::Clock::duration> SoundTimeline::Start() const

@@ -116,7 +116,10 @@ public:
     void Restart();
     /// Once after a restart, before sound that came at `at` and brings the recording's sound to `frames` sample frames:
     /// the sample frames of silence to put in first, so that the time cut out of the line is a whole number of video
-    /// frames at `frameRate`. Pictures then stand where they stood before the pause. 0 without a line before.
+    /// frames at `frameRate`. Pictures then stand where they stood before the pause. Where that would take more than
+    /// half a frame, a frame more is cut instead: the answer is negative, the sample frames to leave out of the sound's
+    /// head, so that the pictures after the resume lie at most half a frame from the sound's start. 0 without a line
+    /// before.
     int64_t ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate);
     /// The place in the sound, in seconds, of what came at `at`; none until the line holds.
     std::optional<double> SecondsAt(Clock::time_point at) const;

@@ -207,6 +207,12 @@ void CRecordWriter::PadSilence(bool pausing)
         Queue({.kind = Job::Kind::Silence, .pausing = pausing});
 }
 
+void CRecordWriter::Resume(SoundTimeline::Clock::time_point at)
+{
+    if (m_format.HasAudio())
+        Queue({.kind = Job::Kind::Resume, .at = at});
+}
+
 void CRecordWriter::Sync()
 {
     std::unique_lock lock(m_queueLock);
@@ -254,40 +260,49 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
 {
     CAutoLock lock(m_lock);
     switch (job.kind) {
-    case Job::Kind::Frame: {
-        const ConstFrame frame{job.data.data(), job.width, job.height, job.pitch};
-        AvClock& clock = m_writer->Clock();
-        if (const std::optional<double> seconds = m_timeline.SecondsAt(job.at))
-            clock.NextFramePlace = *seconds * double(clock.FrameRate);
-        const int64_t index = clock.VideoFrameIndex;
-        const int64_t dropped = clock.DroppedFrames;
-        const double place = clock.NextFramePlace.value_or(-1);
-        m_writer->WriteFrame(frame);
-        if (RecordTraceOn())
-            RecordTrace("frame at %lld place %.3f index %lld next %lld dropped %lld", TraceMicros(job.at), place,
-                        (long long)index, (long long)clock.VideoFrameIndex, (long long)(clock.DroppedFrames - dropped));
-        clock.NextFramePlace.reset();
-        if (job.photo && !m_writer->Failed()) {
-            if (job.photoImage.isNull())
-                CreateBitmapFromPixels(SnapshotPath(), frame);
-            else
-                SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
+    case Job::Kind::Frame:
+        if (m_lastResume && job.at < *m_lastResume) {
+            RecordTrace("paused picture at %lld", TraceMicros(job.at));
+            break;
         }
+        // After a pause a picture that comes before the sound's line holds again waits for it, rather than being
+        // dropped: the line tells where it belongs.
+        if (m_format.HasAudio() && m_writer->Clock().UnplacedDrops > 0 && !m_timeline.SecondsAt(job.at)) {
+            RecordTrace("held at %lld", TraceMicros(job.at));
+            m_heldFrames.push_back(job);
+            if (m_heldFrames.size() > kHeldFrames) {
+                WriteFrame(m_heldFrames.front());
+                m_heldFrames.erase(m_heldFrames.begin());
+            }
+            break;
+        }
+        WriteHeldFrames();
+        WriteFrame(job);
         break;
-    }
-    case Job::Kind::Audio:
-        WriteResumeSilence(job);
-        m_writer->WriteAudio(job.data);
+    case Job::Kind::Audio: {
+        const ByteSpan sound = KeepResumePhase(TakenSinceResume(job.data, job.at), job.at);
+        if (sound.empty())
+            break;
+        m_writer->WriteAudio(sound);
         AfterSound(job.at);
         if (RecordTraceOn()) {
             const AvClock& clock = m_writer->Clock();
             const std::optional<double> line = m_timeline.SecondsAt(job.at);
-            RecordTrace("sound at %lld bytes %zu frames %lld late %.3f", TraceMicros(job.at), job.data.size(),
+            RecordTrace("sound at %lld bytes %zu frames %lld late %.3f", TraceMicros(job.at), sound.size(),
                         (long long)SoundFrames(),
                         line && clock.SampleRate ? *line - double(SoundFrames()) / clock.SampleRate : -1);
         }
+        if (m_writer->Clock().UnplacedDrops == 0)
+            WriteHeldFrames();
+        break;
+    }
+    case Job::Kind::Resume:
+        m_resumedAt = m_lastResume = job.at;
+        m_resumeCut = 0;
+        RecordTrace("resume at %lld", TraceMicros(job.at));
         break;
     case Job::Kind::Silence: {
+        WriteHeldFrames();
         // The silence is no sound that came, and a pause stops the sound: the line is drawn again from what comes
         // next. Where neither happened the sound still runs with the clock.
         const bool wrote = WriteSilence();
@@ -303,6 +318,50 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
     }
     Publish();
     return TakeFailureReport();
+}
+
+void CRecordWriter::WriteFrame(const Job& job)
+{
+    const ConstFrame frame{job.data.data(), job.width, job.height, job.pitch};
+    AvClock& clock = m_writer->Clock();
+    if (const std::optional<double> seconds = m_timeline.SecondsAt(job.at))
+        clock.NextFramePlace = *seconds * double(clock.FrameRate);
+    const int64_t index = clock.VideoFrameIndex;
+    const int64_t dropped = clock.DroppedFrames;
+    const double place = clock.NextFramePlace.value_or(-1);
+    m_writer->WriteFrame(frame);
+    if (RecordTraceOn())
+        RecordTrace("frame at %lld place %.3f index %lld next %lld dropped %lld", TraceMicros(job.at), place,
+                    (long long)index, (long long)clock.VideoFrameIndex, (long long)(clock.DroppedFrames - dropped));
+    clock.NextFramePlace.reset();
+    if (job.photo && !m_writer->Failed()) {
+        if (job.photoImage.isNull())
+            CreateBitmapFromPixels(SnapshotPath(), frame);
+        else
+            SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
+    }
+}
+
+void CRecordWriter::WriteHeldFrames()
+{
+    for (const Job& held : std::exchange(m_heldFrames, {}))
+        WriteFrame(held);
+}
+
+ByteSpan CRecordWriter::TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at)
+{
+    const AvClock& clock = m_writer->Clock();
+    if (!m_resumedAt || !clock.HasAudio())
+        return pcm;
+    // The piece's last sample was taken when it came, at the latest, and the others one by one before it.
+    const size_t frames = pcm.size() / clock.BlockAlign;
+    const double taken = std::chrono::duration<double>(at - *m_resumedAt).count() * clock.SampleRate;
+    const auto since = size_t(std::clamp<double>(std::round(taken), 0, double(frames)));
+    RecordTrace("resumed sound at %lld frames %zu since resume %zu", TraceMicros(at), frames, since);
+    if (since == 0)
+        return {};
+    m_resumedAt.reset();
+    return pcm.last(since * clock.BlockAlign);
 }
 
 int64_t CRecordWriter::SoundFrames(size_t moreBytes) const
@@ -329,17 +388,22 @@ void CRecordWriter::AfterSound(SoundTimeline::Clock::time_point at)
         clock.UnplacedDrops = 0;
 }
 
-void CRecordWriter::WriteResumeSilence(const Job& job)
+ByteSpan CRecordWriter::KeepResumePhase(ByteSpan sound, SoundTimeline::Clock::time_point at)
 {
     const AvClock& clock = m_writer->Clock();
-    if (!clock.HasAudio())
-        return;
-    const int64_t frames = SoundFrames(job.data.size());
-    if (const int64_t silence = m_timeline.ResumeSilence(job.at, frames, clock.SampleRate, clock.FrameRate);
-        silence > 0) {
+    if (!clock.HasAudio() || sound.empty())
+        return sound;
+    const int64_t frames = SoundFrames(sound.size());
+    if (const int64_t silence = m_timeline.ResumeSilence(at, frames, clock.SampleRate, clock.FrameRate); silence > 0) {
         RecordTrace("resume silence %lld", (long long)silence);
         m_writer->WriteAudio(Bytes(size_t(silence) * clock.BlockAlign, 0));
+    } else if (silence < 0) {
+        RecordTrace("resume cut %lld", (long long)-silence);
+        m_resumeCut = -silence;
     }
+    const auto cut = std::min<int64_t>(m_resumeCut, int64_t(sound.size() / clock.BlockAlign));
+    m_resumeCut -= cut;
+    return sound.subspan(size_t(cut) * clock.BlockAlign);
 }
 
 bool CRecordWriter::WriteSilence()
@@ -381,6 +445,7 @@ std::optional<QString> CRecordWriter::Finish()
     std::optional<QString> failure;
     {
         CAutoLock lock(m_lock);
+        WriteHeldFrames();
         m_writer->Finish();
         Publish();
         report = TakeFailureReport();

@@ -60,6 +60,9 @@ public:
     /// silence goes in, or the recording is `pausing` (no sound comes until it resumes), the sound's time line is drawn
     /// again from what comes next; else nothing changes, and pictures keep coming as they did.
     void PadSilence(bool pausing = false);
+    /// The paused recording goes on from `at`: sound taken before then, which the device still delivers, is not
+    /// recorded, so that the sound and the pictures both begin again at that moment.
+    void Resume(SoundTimeline::Clock::time_point at = SoundTimeline::Clock::now());
     /// Waits until everything handed in so far is written.
     void Sync();
     /// Finishes the file now, as destroying would; later writes do nothing. The failure, if any.
@@ -80,6 +83,9 @@ public:
     /// before the sound resumed cannot be placed until that sound is there, which a busy machine delivers late. Bounded
     /// for a microphone that delivers nothing.
     static constexpr int kUnplacedSeconds = 1;
+    /// Pictures after a pause that wait for the sound to tell where they belong, rather than being dropped; older
+    /// ones beyond these are dropped.
+    static constexpr size_t kHeldFrames = 2;
     /// Frames that may wait for the encoder before a producer does.
     static constexpr int kQueuedFrames = 8;
     /// For a producer that calls under a lock of its own, which others need: it waits for room without that lock.
@@ -97,7 +103,7 @@ private:
 
     /// One call of a producer, with its own copy of what it handed in.
     struct Job {
-        enum class Kind { Frame, Audio, Silence } kind = Kind::Audio;
+        enum class Kind { Frame, Audio, Silence, Resume } kind = Kind::Audio;
         Bytes data;
         /// When it was handed in.
         SoundTimeline::Clock::time_point at = SoundTimeline::Clock::now();
@@ -115,12 +121,18 @@ private:
     Bytes SpareBuffer();
     void EncodeJobs();
     FailureReport Write(const Job& job);
+    void WriteFrame(const Job& job);
+    /// The pictures held for the sound's line, in the order they came: placed, when the line holds now.
+    void WriteHeldFrames();
+    /// What of `pcm`, which came at `at`, was taken since the resume; all of it when the recording has not resumed.
+    ByteSpan TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at);
     /// Whether any went in.
     bool WriteSilence();
     /// The sample frames of sound written and staged, and of `moreBytes` beyond them.
     int64_t SoundFrames(size_t moreBytes = 0) const;
-    /// After a pause, the silence that keeps the pictures where they stood against the sound.
-    void WriteResumeSilence(const Job& job);
+    /// After a pause, the silence that keeps the pictures where they stood against the sound, or the sound left out of
+    /// its head for it: what is left of `sound`, which came at `at`.
+    ByteSpan KeepResumePhase(ByteSpan sound, SoundTimeline::Clock::time_point at);
     /// Tells the sound's time line that sound handed in at `at` was written.
     void AfterSound(SoundTimeline::Clock::time_point at);
     void Publish();
@@ -137,6 +149,13 @@ private:
     /// Where the sound stands on the steady clock, so that each picture is placed by when it came.
     SoundTimeline m_timeline;
     int64_t m_soundFrames = 0;
+    /// When the recording resumed, until the first sound taken after it came.
+    std::optional<SoundTimeline::Clock::time_point> m_resumedAt;
+    /// When it last resumed: a picture of an earlier moment, handed in after it, shows the pause.
+    std::optional<SoundTimeline::Clock::time_point> m_lastResume;
+    /// Sample frames still to leave out of the sound after a resume, for the pictures' phase.
+    int64_t m_resumeCut = 0;
+    std::vector<Job> m_heldFrames;
     std::function<void(const QString&)> m_failureHandler;
 
     /// Guards the queue and the spare buffers.

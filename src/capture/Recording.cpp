@@ -31,13 +31,15 @@ std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecor
     return std::nullopt;
 }
 
-void TogglePauseRecording(RecorderSlot& slot)
+void TogglePauseRecording(RecorderSlot& slot, SoundTimeline::Clock::time_point at)
 {
     CAutoLock lock(slot.lock);
     if (!slot.state.IsIdle() && slot.writer && !slot.writer->HasFailed()) {
         // The silence also tells the recorder that the sound stops running with the clock.
         if (CRecordWriter* recorder = RecorderIn(slot); recorder && slot.state.IsRecording())
             recorder->PadSilence(true);
+        else if (recorder)
+            recorder->Resume(at);
         slot.state.Toggle();
     }
 }

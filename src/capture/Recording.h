@@ -12,9 +12,10 @@ using RecorderSlot = CProductContext::RecorderSlot;
 /// Puts a started recorder into an idle slot and starts recording. Gives the recorder's failure instead, and keeps
 /// the slot idle, when it could not start.
 std::optional<QString> StartRecording(RecorderSlot& slot, std::unique_ptr<CRecordWriter> writer);
-/// Pauses or resumes; nothing while idle. A pause first brings the sound up to the picture with silence, under the same
-/// hold of the slot, so that no sound slips in between and both resume together.
-void TogglePauseRecording(RecorderSlot& slot);
+/// Pauses or resumes, at `at`; nothing while idle. A pause first brings the sound up to the picture with silence, under
+/// the same hold of the slot, so that no sound slips in between; a resume leaves out the sound taken before it, so
+/// that both begin again together.
+void TogglePauseRecording(RecorderSlot& slot, SoundTimeline::Clock::time_point at = SoundTimeline::Clock::now());
 /// Finishes the file and makes the slot idle. The failure that ended or spoiled the recording, if any.
 std::optional<QString> StopRecording(RecorderSlot& slot);
 bool IsRecording(RecorderSlot& slot);

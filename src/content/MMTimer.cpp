@@ -6,15 +6,16 @@ void CMMTimer::Start(RefDuration period)
     m_tick = SteadyTime();
 }
 
-void CMMTimer::WaitForTick(CAMEvent& interrupt)
+bool CMMTimer::WaitForTick(CAMEvent& interrupt)
 {
     const REFERENCE_TIME next = m_tick + m_period;
     const REFERENCE_TIME early = next - SteadyTime();
     if (early > 0 && interrupt.Wait(RefDuration(early)))
-        return;
+        return false;
     // A thread that woke, or came, a period or more after the tick takes the newest tick that has passed, so that
     // what it draws is dated on the grid of ticks and not by the moment it woke.
     m_tick = next + std::max<REFERENCE_TIME>(SteadyTime() - next, 0) / m_period * m_period;
+    return true;
 }
 
 std::chrono::milliseconds FramePeriod(float frameRate)

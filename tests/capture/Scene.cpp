@@ -97,7 +97,7 @@ void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pa
     for (int64_t ms = 0; ms <= endMs; ++ms) {
         const bool pause = ms >= int64_t(pauseFrom * 1000) && ms < int64_t(pauseTo * 1000);
         if (pause != paused) {
-            TogglePauseRecording(slot);
+            TogglePauseRecording(slot, at(ms));
             paused = pause;
         }
         while (ms >= frameDue) {

@@ -242,8 +242,12 @@ VideoTimeline VideoTimelineOf(const QString& file, double frameSeconds)
     times.erase(std::unique(times.begin(), times.end()), times.end());
     if (times.empty() || frameSeconds <= 0)
         return {};
-    return {.pictures = int64_t(times.size()),
-            .slots = std::llround((times.back() - times.front()) / frameSeconds) + 1};
+    VideoTimeline timeline{.pictures = int64_t(times.size()),
+                           .slots = std::llround((times.back() - times.front()) / frameSeconds) + 1};
+    for (size_t i = 1; i < times.size(); ++i)
+        if (const int64_t empty = std::llround((times[i] - times[i - 1]) / frameSeconds) - 1; empty > 0)
+            timeline.gaps.emplace_back(times[i - 1], empty);
+    return timeline;
 }
 
 double SoundSeconds(const QString& file)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct RecordedStreams {
@@ -58,6 +59,8 @@ int64_t DecodedFrameCount(const QString& file);
 struct VideoTimeline {
     int64_t pictures = 0;
     int64_t slots = 0;
+    /// Where frame times hold no picture: the time of the picture before them, and how many there are.
+    std::vector<std::pair<double, int64_t>> gaps;
 };
 VideoTimeline VideoTimelineOf(const QString& file, double frameSeconds);
 /// How long the sound lasts, from its first packet to the end of its last, in seconds.

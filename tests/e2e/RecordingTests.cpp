@@ -315,6 +315,15 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     // The preview keeps the recording's pace: a frame time stays empty only where it missed its tick, or as the sound
     // resumes after the pause.
     EXPECT_LE(timeline.slots - timeline.pictures, timeline.slots / 100 + 4);
+    // Picture and sound begin again at one moment: the resume leaves at most one frame time empty, where the pause's
+    // length is no whole number of frames. The nearest gap to where the file resumes is its own, if it left one.
+    const double resumedAt = std::chrono::duration<double>(paused - recorded).count();
+    const auto nearest = std::ranges::min_element(
+        timeline.gaps, {}, [&](const std::pair<double, int64_t>& gap) { return std::abs(gap.first - resumedAt); });
+    if (nearest != timeline.gaps.end() && std::abs(nearest->first - resumedAt) < 1.5) {
+        EXPECT_LE(nearest->second, 1) << "empty frame times at " << nearest->first << " s, resumed at about "
+                                      << resumedAt << " s";
+    }
 
     const double quiet = BandLevel(file, kQuietHertz);
     for (const double hertz : {kMicrophoneHertz, kBeepHertz}) {

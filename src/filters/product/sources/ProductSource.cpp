@@ -102,7 +102,9 @@ HRESULT CTimerPacedSourcePin::OnThreadCreate()
 HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
 {
     // The tick comes first, so that a frame leaves as soon as it is drawn, with the newest pictures in it.
-    m_timer.WaitForTick(RequestEvent());
+    // A wait that the stream's stop or pause ended has no tick to draw for: nothing goes out then.
+    if (!m_timer.WaitForTick(RequestEvent()))
+        return S_OK;
     const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
     DrawFrame(frame, m_timer.Tick());
     RETURN_IF_FAILED(CopyFrameRows(sample, frame));

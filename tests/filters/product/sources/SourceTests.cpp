@@ -188,9 +188,9 @@ TEST_F(ProductSources, ThePreviewDrawsAndHandsOnEachFrameForATickOfItsTimerHowev
     const REFERENCE_TIME period = kUnitsPerSecond / 10;
     ASSERT_GE(host.ticks.size(), kFrames);
     EXPECT_EQ(host.overlaysFor, host.ticks) << "the overlays are drawn for the tick that the picture is placed by";
-    // Those after the first few may have been drawn as the stream stopped, for the tick before the stop.
+    // Also those drawn as the stream stopped: a wait that the stop ended draws nothing, so no tick is drawn twice.
     bool skipped = false;
-    for (size_t i = 0; i < kFrames; ++i) {
+    for (size_t i = 0; i < host.ticks.size(); ++i) {
         EXPECT_LE(host.ticks[i], host.drawnAt[i]) << i << ": the tick has come";
         if (i > 0) {
             const REFERENCE_TIME step = host.ticks[i] - host.ticks[i - 1];
