@@ -1,6 +1,10 @@
 #include "apps/orvid/OrvidApp.h"
+#include "platform/audio/PortAudioSession.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,6 +20,17 @@ int main(int argc, char** argv)
     // whichever thread freed them: with each film opened and closed the resident memory climbed by megabytes and never
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    COrvidApp app(argc, argv);
-    return app.Run();
+    int code = 0;
+    {
+        COrvidApp app(argc, argv);
+        code = app.Run();
+    }
+    // Recordings and settings are finished as the window closes. A call of the sound libraries that a stuck sound
+    // server still holds must not see the libraries' finalizers unload what it runs: the program then ends without
+    // them. Nothing that the static destructors would do is needed by the user.
+    if (!AwaitBesideThreads(kLongestWaitAtExit)) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }
