@@ -435,6 +435,15 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
     ExpectPlaysTo(Recorded("FLV"), recorded - 2);
 }
 
+/// A Flash recording that the program finished as it closed plays to its end, without an error.
+void ExpectFinishedFlash(const QString& file, double recorded)
+{
+    ExpectPlaysTo(file, recorded - 2);
+    EXPECT_EQ(DecodingErrors(file), "");
+    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+}
+
 TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
 {
     Start(FlashAndBeepClip(40));
@@ -444,10 +453,7 @@ TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
     EXPECT_EQ(player->Close().exitCode, 0);
     player.reset();
     const QString file = Recorded("FLV");
-    ExpectPlaysTo(file, recorded - 2);
-    EXPECT_EQ(DecodingErrors(file), "");
-    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
-    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    ExpectFinishedFlash(file, recorded);
     // Closing takes a moment, during which the recording goes on.
     const double length = StreamsOf(file).seconds;
     EXPECT_GE(length, recorded - 1);
@@ -468,11 +474,7 @@ TEST_F(Recording, ClosingTheProgramWhileTheSoundServerIsStuckEndsWithinSecondsAn
         EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
     }
     player.reset();
-    const QString file = Recorded("FLV");
-    ExpectPlaysTo(file, recorded - 2);
-    EXPECT_EQ(DecodingErrors(file), "");
-    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
-    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    ExpectFinishedFlash(Recorded("FLV"), recorded);
 }
 
 /// Waits until the process has ended (and is only waiting to be reaped).
