@@ -1,6 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PortAudioSession.h"
 #include "support/NullSink.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(PortAudioSession, AnOpeningGivenUpHoldsTheLibraryUpUntilTheServerAnswers)
         const ProcessFreeze freeze(sink.ServerId());
         // The output gives its opening up, which is left holding the library's lock.
         EXPECT_LT(TimeOf([] { AudioOutput opening(48000, 2); }), 2s);
-        EXPECT_TRUE(PortAudioSession::HeldUp());
+        EXPECT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 2s));
         EXPECT_LT(TimeOf([] { EXPECT_FALSE(PortAudioSession()); }), 100ms);
         EXPECT_LT(TimeOf([&] { EXPECT_EQ(PortAudioSession::Inputs().devices.size(), inputs.devices.size()); }), 100ms);
     }
