@@ -5,8 +5,6 @@
 #include "platform/graph/ClassIds.h"
 #include "platform/stock/capture/AudioCapture.h"
 
-#include <portaudio.h>
-
 namespace {
 
 ComPtr<IAudioInputLines> LinesOf(const QString& device)
@@ -20,12 +18,7 @@ ComPtr<IAudioInputLines> LinesOf(const QString& device)
 /// The system's default sound input (with a sound server, the server's default source); empty without one.
 QString DefaultInputDevice()
 {
-    const PortAudioSession session;
-    if (!session)
-        return {};
-    const PaDeviceIndex index = Pa_GetDefaultInputDevice();
-    const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
-    return info ? QString::fromUtf8(info->name) : QString();
+    return QString::fromStdString(PortAudioSession::Inputs().defaultInput);
 }
 
 } // namespace

@@ -130,8 +130,9 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
-    // One look at the sound devices serves the list of devices and the lines of the chosen one; each look takes tens
-    // of milliseconds, on the way to the main window.
+    // The lists read the devices that the sound library found when it started. Started here while nothing else holds
+    // it, it looks at them afresh, so that a device plugged in since is listed; a library held up by a server that has
+    // stopped answering is not waited for.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();

@@ -22,7 +22,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/audio/PortAudioSession.h"
 #include <functional>
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -125,7 +127,12 @@ std::vector<double> SilentStretches(const Decoded& decoded, double skipped)
 /// A sound server with a player's output and a microphone, and the stock filters, for each test.
 class CaptureGraphs : public testing::Test {
 protected:
-    CaptureGraphs() { RegisterStockFilters(); }
+    CaptureGraphs()
+    {
+        RegisterStockFilters();
+        // The lists give the devices that the library found when it last started anew, as the record pane starts it.
+        const PortAudioSession devices;
+    }
 
     TwoSinkServer server;
     CProductContext product;

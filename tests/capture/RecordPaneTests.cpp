@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+#include "platform/audio/PortAudioSession.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -204,15 +206,18 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
         }
         {
             const ProcessFreeze freeze(sink.ServerId());
-            // The picture is recorded without the sound, and the missing device is reported.
-            EXPECT_LT(TimeOf([&] { pane->OnRecordRecord(); }), 7s);
+            // The picture is recorded without the sound, and the missing device is reported. The first call that the
+            // server holds up is waited for (2 s), and so is the server's answer about its defaults (2 s); what comes
+            // after the call was given up fails at once.
+            EXPECT_LT(TimeOf([&] { pane->OnRecordRecord(); }), 5s);
             EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
             EXPECT_EQ(pane->findChildren<QMessageBox*>("recordFailure").size(), 1);
-            EXPECT_LT(TimeOf([&] { pane->OnRecordStop(); }), 3s);
+            EXPECT_LT(TimeOf([&] { pane->OnRecordStop(); }), 2s);
             EXPECT_LT(TimeOf([&] { pane.reset(); }), 5s);
         }
         // What waited for the server finishes once it answers again.
-        EXPECT_TRUE(WaitUntil([] { return !AudioInputDeviceNames().isEmpty(); }, 10s));
+        EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp() && PortAudioSession(); }, 10s));
+        EXPECT_FALSE(AudioInputDeviceNames().isEmpty());
     }
 }
 

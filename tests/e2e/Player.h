@@ -36,6 +36,7 @@ public:
 
     /// Ends the program's sound server.
     void StopSoundServer() { m_sound.StopServer(); }
+    pid_t SoundServerId() const { return m_sound.ServerId(); }
 
     /// What the program has said of its state: "Ready", "Closed", or why an open failed.
     QStringList Said() const;

@@ -8,6 +8,7 @@
 #include "e2e/Player.h"
 #include "e2e/RecordingJudge.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -443,6 +444,15 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
     ExpectPlaysTo(Recorded("FLV"), recorded - 2);
 }
 
+/// A Flash recording that the program finished as it closed plays to its end, without an error.
+void ExpectFinishedFlash(const QString& file, double recorded)
+{
+    ExpectPlaysTo(file, recorded - 2);
+    EXPECT_EQ(DecodingErrors(file), "");
+    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+}
+
 TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
 {
     Start(FlashAndBeepClip(40));
@@ -452,14 +462,28 @@ TEST_F(Recording, ClosingTheProgramWhileRecordingFinishesTheFile)
     EXPECT_EQ(player->Close().exitCode, 0);
     player.reset();
     const QString file = Recorded("FLV");
-    ExpectPlaysTo(file, recorded - 2);
-    EXPECT_EQ(DecodingErrors(file), "");
-    const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
-    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    ExpectFinishedFlash(file, recorded);
     // Closing takes a moment, during which the recording goes on.
     const double length = StreamsOf(file).seconds;
     EXPECT_GE(length, recorded - 1);
     EXPECT_LE(length, recorded + 4);
+}
+
+TEST_F(Recording, ClosingTheProgramWhileTheSoundServerIsStuckEndsWithinSecondsAndTheFilePlays)
+{
+    Start(FlashAndBeepClip(40));
+    const auto started = Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(kShortRecording);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    {
+        const ProcessFreeze freeze(player->SoundServerId());
+        // The microphone's close is waited for a second, the sound calls still held up a second and a half more.
+        const auto closing = std::chrono::steady_clock::now();
+        EXPECT_EQ(player->Close().exitCode, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
+    }
+    player.reset();
+    ExpectFinishedFlash(Recorded("FLV"), recorded);
 }
 
 /// Waits until the process has ended (and is only waiting to be reaped).

@@ -1,7 +1,11 @@
 #include "apps/orvid/OrvidApp.h"
+#include "platform/audio/PortAudioSession.h"
 #include "settings/CommandLine.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +36,17 @@ int main(int argc, char** argv)
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
     LetTheUsageTextGoWithoutADisplay(argc, argv);
-    COrvidApp app(argc, argv);
-    return app.Run();
+    int code = 0;
+    {
+        COrvidApp app(argc, argv);
+        code = app.Run();
+    }
+    // Recordings and settings are finished as the window closes. A call of the sound libraries that a stuck sound
+    // server still holds must not see the libraries' finalizers unload what it runs: the program then ends without
+    // them. Nothing that the static destructors would do is needed by the user.
+    if (!AwaitBesideThreads(kLongestWaitAtExit)) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

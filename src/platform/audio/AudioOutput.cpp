@@ -93,7 +93,7 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels)
     // Opening waits for the sound server. One that does not answer holds up only the thread that opens, and this
     // output plays to its silent stand-in; the device, when it opens at last, is closed again unstarted.
     auto opening = std::make_shared<Opening>();
-    RunBeside(
+    const std::shared_ptr<BesideCall> call = RunBeside(
         [opening, feed = m_feed, session = m_session, rate = m_sampleRate, channels = ChannelsFor(wishedChannels)] {
             void* stream = nullptr;
             int openRate = 0;
@@ -127,6 +127,7 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels)
     std::unique_lock lock(opening->mutex);
     if (!opening->done.wait_for(lock, kLongestOpen, [&] { return opening->finished; })) {
         opening->givenUp = true;
+        call->GiveUp();
         return;
     }
     if (!opening->stream)

@@ -30,14 +30,75 @@ void SilenceBackEnds()
         SetHandler(setter, IgnoreText);
 }
 
-/// Starts that were given up and have not finished yet. While there is one the server does not answer, and a new
-/// session does not wait for it again.
-std::atomic<int> g_startsHeldUp = 0;
-
 std::mutex& LibraryMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+/// The call of `RunBeside` that this thread runs, if any.
+thread_local BesideCall* t_call = nullptr;
+
+/// Who holds the library's lock, when a call of `RunBeside` does. Never destroyed, as such calls may outlive the
+/// program's end.
+struct Holder {
+    std::mutex mutex;
+    const BesideCall* call = nullptr;
+};
+
+Holder& LockHolder()
+{
+    static Holder* const holder = new Holder;
+    return *holder;
+}
+
+/// Sessions started, under the library's lock: the library reads its devices when this goes from 0 to 1.
+int g_sessions = 0;
+
+/// The copy of the library's inputs. No call of the library is made under its mutex, so a reader never waits for
+/// the server.
+struct InputsCopy {
+    std::mutex mutex;
+    SoundInputs inputs;
+};
+
+InputsCopy& CopiedInputs()
+{
+    static InputsCopy* const copy = new InputsCopy;
+    return *copy;
+}
+
+/// Under the library's lock, with the library started: reading its table waits for nothing.
+SoundInputs ReadInputs()
+{
+    SoundInputs found;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxInputChannels > 0)
+            found.devices.push_back({info->name, info->maxInputChannels});
+    if (const PaDeviceIndex index = Pa_GetDefaultInputDevice(); index != paNoDevice)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(index))
+            found.defaultInput = info->name;
+    return found;
+}
+
+/// Under the library's lock: starts a session of the library, and copies its inputs when it starts anew.
+bool StartLibrary()
+{
+    const bool started = Pa_Initialize() == paNoError;
+    if (started && g_sessions++ > 0)
+        return true;
+    SoundInputs inputs = started ? ReadInputs() : SoundInputs();
+    InputsCopy& copy = CopiedInputs();
+    const std::lock_guard lock(copy.mutex);
+    copy.inputs = std::move(inputs);
+    return started;
+}
+
+/// Under the library's lock.
+void EndLibrary()
+{
+    --g_sessions;
+    Pa_Terminate();
 }
 
 /// A start of the library beside the caller, who may give it up.
@@ -62,24 +123,45 @@ Beside& BesideThreads()
     return *threads;
 }
 
-void AwaitBesideThreads()
+void AwaitBesideThreadsAtExit()
 {
-    Beside& threads = BesideThreads();
-    std::unique_lock lock(threads.mutex);
-    threads.ended.wait_for(lock, kLongestWaitAtExit, [&] { return threads.running == 0; });
+    AwaitBesideThreads(kLongestWaitAtExit);
 }
 
 } // namespace
+
+bool AwaitBesideThreads(std::chrono::milliseconds longest)
+{
+    Beside& threads = BesideThreads();
+    std::unique_lock lock(threads.mutex);
+    return threads.ended.wait_for(lock, longest, [&] { return threads.running == 0; });
+}
+
+void BesideCall::GiveUp()
+{
+    m_givenUp = true;
+}
+
+bool BesideCall::GivenUp() const
+{
+    return m_givenUp;
+}
 
 namespace detail {
 
 void BesideBegun()
 {
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit(AwaitBesideThreads); });
+    // A program that does not wait for them itself waits at its `exit`.
+    std::call_once(once, [] { std::atexit(AwaitBesideThreadsAtExit); });
     Beside& threads = BesideThreads();
     const std::lock_guard lock(threads.mutex);
     ++threads.running;
+}
+
+void BesideRunning(BesideCall* call)
+{
+    t_call = call;
 }
 
 void BesideEnded()
@@ -96,23 +178,20 @@ PortAudioSession::PortAudioSession()
 {
     static std::once_flag once;
     std::call_once(once, SilenceBackEnds);
-    if (g_startsHeldUp > 0)
+    if (HeldUp())
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
-    RunBeside([start] {
+    const std::shared_ptr<BesideCall> call = RunBeside([start] {
         const auto lock = Lock();
-        const bool started = Pa_Initialize() == paNoError;
+        const bool started = StartLibrary();
         const std::lock_guard state(start->mutex);
         start->finished = true;
         start->started = started;
         start->done.notify_all();
         // Whoever gave it up holds no session, so this one ends again.
-        if (start->givenUp) {
-            if (started)
-                Pa_Terminate();
-            --g_startsHeldUp;
-        }
+        if (start->givenUp && started)
+            EndLibrary();
     });
     std::unique_lock state(start->mutex);
     if (start->done.wait_for(state, kLongestStart, [&] { return start->finished; })) {
@@ -120,7 +199,7 @@ PortAudioSession::PortAudioSession()
         return;
     }
     start->givenUp = true;
-    ++g_startsHeldUp;
+    call->GiveUp();
 }
 
 PortAudioSession::~PortAudioSession()
@@ -130,35 +209,66 @@ PortAudioSession::~PortAudioSession()
     // Ending the library waits for nothing, but the lock may be held by a thread that waits for the server. Ended
     // here, a session that follows sees the devices as they are then.
     if (std::unique_lock lock(LibraryMutex(), std::try_to_lock); lock.owns_lock()) {
-        Pa_Terminate();
+        EndLibrary();
         return;
     }
     RunBeside([] {
         const auto lock = Lock();
-        Pa_Terminate();
+        EndLibrary();
     });
 }
 
-std::unique_lock<std::mutex> PortAudioSession::Lock()
+PortAudioSession::Held::Held() : m_lock(LibraryMutex())
 {
-    return std::unique_lock(LibraryMutex());
+    if (!t_call)
+        return;
+    Holder& holder = LockHolder();
+    const std::lock_guard lock(holder.mutex);
+    holder.call = t_call;
+}
+
+PortAudioSession::Held::~Held()
+{
+    if (!t_call)
+        return;
+    Holder& holder = LockHolder();
+    const std::lock_guard lock(holder.mutex);
+    holder.call = nullptr;
+}
+
+bool PortAudioSession::HeldUp()
+{
+    Holder& holder = LockHolder();
+    const std::lock_guard lock(holder.mutex);
+    return holder.call && holder.call->GivenUp();
+}
+
+SoundInputs PortAudioSession::Inputs()
+{
+    InputsCopy& copy = CopiedInputs();
+    const std::lock_guard lock(copy.mutex);
+    return copy.inputs;
 }
 
 bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chrono::milliseconds longest)
 {
     std::promise<void> closed;
     std::future<void> done = closed.get_future();
-    RunBeside([stream, closed = std::move(closed), keep = std::move(keep)]() mutable {
-        // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
-        // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
-        // streams.
-        Pa_StopStream(stream);
-        {
-            const auto lock = PortAudioSession::Lock();
-            Pa_CloseStream(stream);
-        }
-        closed.set_value();
-        keep.reset();
-    });
-    return done.wait_for(longest) == std::future_status::ready;
+    const std::shared_ptr<BesideCall> call =
+        RunBeside([stream, closed = std::move(closed), keep = std::move(keep)]() mutable {
+            // Stopping waits for the server and touches this stream alone, so it goes without the library's lock, which
+            // would otherwise hold up every other stream and session meanwhile. Closing changes the library's list of
+            // streams.
+            Pa_StopStream(stream);
+            {
+                const auto lock = PortAudioSession::Lock();
+                Pa_CloseStream(stream);
+            }
+            closed.set_value();
+            keep.reset();
+        });
+    if (done.wait_for(longest) == std::future_status::ready)
+        return true;
+    call->GiveUp();
+    return false;
 }

@@ -1,22 +1,50 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
-/// Holds PortAudio started, and the lock under which the library changes: its start and end and its list of open
-/// streams. Its back ends are kept from writing to standard error.
+/// A device that takes sound in, as the library found it when it started.
+struct SoundInputDevice {
+    std::string name; ///< UTF-8
+    int channels = 0;
+};
+
+/// The library's sound inputs, copied when it starts.
+struct SoundInputs {
+    std::vector<SoundInputDevice> devices;
+    /// The system's default input; empty without one.
+    std::string defaultInput;
+};
+
+class BesideCall;
+
+/// Holds PortAudio started, and the lock under which the library changes: its start and end, its list of open streams
+/// and its table of devices. Its back ends are kept from writing to standard error.
 ///
 /// Nearly every call of the library may wait for the sound server, and one that has stopped answering holds it up
 /// until it answers again. The lock is taken only on threads that nobody waits for without a bound: the start and
-/// the end of a session, and `CloseStreamWithin`, run beside the caller. While a session is started, the library's
-/// list of devices stays as it is, so a holder reads it without the lock.
+/// the end of a session, the opening of devices and `CloseStreamWithin` run beside the caller.
 class PortAudioSession {
 public:
     /// A start that the server holds up longer than this is given up: the session is not started.
     static constexpr auto kLongestStart = std::chrono::seconds(2);
+
+    /// The library's lock; on a thread of `RunBeside` that was given up, holding it holds the library up.
+    class [[nodiscard]] Held {
+    public:
+        Held();
+        Held(const Held&) = delete;
+        ~Held();
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+    };
 
     PortAudioSession();
     PortAudioSession(const PortAudioSession&) = delete;
@@ -24,7 +52,16 @@ public:
 
     explicit operator bool() const { return m_started; }
     /// Only on a thread that nobody waits for without a bound.
-    [[nodiscard]] static std::unique_lock<std::mutex> Lock();
+    static Held Lock() { return {}; }
+
+    /// True while a call of the library that its caller gave up still holds the library's lock: the server has
+    /// stopped answering, and a session started now is not started, at once.
+    [[nodiscard]] static bool HeldUp();
+
+    /// The inputs as the library found them when it last started anew (no session being held before). The library
+    /// reads the devices only then: one plugged in later is listed once every session has ended and one starts again.
+    /// Empty before the first start, and after one that failed.
+    [[nodiscard]] static SoundInputs Inputs();
 
 private:
     bool m_started = false;
@@ -38,20 +75,37 @@ bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chro
 /// The program's end waits this long at most for the threads of `RunBeside` that are still at work.
 inline constexpr auto kLongestWaitAtExit = std::chrono::milliseconds(1500);
 
+/// Waits at most `longest` for the threads of `RunBeside` to end; false when one is still at work.
+bool AwaitBesideThreads(std::chrono::milliseconds longest);
+
+/// A call made by `RunBeside`, which its caller may give up.
+class BesideCall {
+public:
+    /// The caller waits no longer. Until the call ends, its holding the library's lock holds the library up.
+    void GiveUp();
+    [[nodiscard]] bool GivenUp() const;
+
+private:
+    std::atomic<bool> m_givenUp = false;
+};
+
 namespace detail {
 void BesideBegun();
+void BesideRunning(BesideCall* call);
 void BesideEnded();
 } // namespace detail
 
 /// Runs `work` on a thread that nobody joins, for a call of the sound libraries that may wait for the server. The
-/// program's end waits a little for such threads (`kLongestWaitAtExit`): one still starting the library or opening a
-/// device would else load the back ends' plug-ins while the exit unloads what they use. One that the server holds up
-/// longer is left behind, waiting.
+/// caller that stops waiting for it says so by `BesideCall::GiveUp`. The program's end waits a little for such threads
+/// (`AwaitBesideThreads`, also at `exit`): one still starting the library or opening a device would else load the back
+/// ends' plug-ins while the exit unloads what they use.
 template <class Work>
-void RunBeside(Work&& work)
+std::shared_ptr<BesideCall> RunBeside(Work&& work)
 {
+    auto call = std::make_shared<BesideCall>();
     detail::BesideBegun();
-    std::thread([work = std::forward<Work>(work)]() mutable {
+    std::thread([call, work = std::forward<Work>(work)]() mutable {
+        detail::BesideRunning(call.get());
         {
             // What the work holds goes with it, before the thread counts as ended.
             auto job = std::move(work);
@@ -59,4 +113,5 @@ void RunBeside(Work&& work)
         }
         detail::BesideEnded();
     }).detach();
+    return call;
 }

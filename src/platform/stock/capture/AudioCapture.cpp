@@ -145,22 +145,24 @@ private:
     PaStream* OpenWithin(std::chrono::milliseconds longest)
     {
         auto opening = std::make_shared<Opening>();
-        RunBeside([opening, session = m_session, device = m_device, wave = Wave()] {
-            PaStream* stream = OpenInput(device, wave);
-            std::unique_lock state(opening->mutex);
-            opening->finished = true;
-            if (!opening->givenUp) {
-                opening->stream = stream;
-                opening->done.notify_all();
-                return;
-            }
-            state.unlock();
-            if (stream)
-                CloseStreamWithin(stream, session, std::chrono::milliseconds(0));
-        });
+        const std::shared_ptr<BesideCall> call =
+            RunBeside([opening, session = m_session, device = m_device, wave = Wave()] {
+                PaStream* stream = OpenInput(device, wave);
+                std::unique_lock state(opening->mutex);
+                opening->finished = true;
+                if (!opening->givenUp) {
+                    opening->stream = stream;
+                    opening->done.notify_all();
+                    return;
+                }
+                state.unlock();
+                if (stream)
+                    CloseStreamWithin(stream, session, std::chrono::milliseconds(0));
+            });
         std::unique_lock state(opening->mutex);
         if (!opening->done.wait_for(state, longest, [&] { return opening->finished; })) {
             opening->givenUp = true;
+            call->GiveUp();
             return nullptr;
         }
         return opening->stream;
@@ -282,14 +284,10 @@ HRESULT CAudioCaptureFilter::EnableLine(const QString& line)
 
 QStringList AudioInputDeviceNames()
 {
-    // A session of its own sees the devices as they are now.
-    const PortAudioSession session;
+    // The copy made when the library started waits for no server; opening looks the device up afresh.
     QStringList names;
-    if (!session)
-        return names;
-    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
-        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxInputChannels > 0)
-            names << QString::fromUtf8(info->name);
+    for (const SoundInputDevice& device : PortAudioSession::Inputs().devices)
+        names << QString::fromStdString(device.name);
     return names;
 }
 
