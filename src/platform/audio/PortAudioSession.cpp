@@ -139,6 +139,11 @@ PortAudioSession::~PortAudioSession()
     });
 }
 
+bool PortAudioSession::HeldUp()
+{
+    return g_startsHeldUp > 0;
+}
+
 std::unique_lock<std::mutex> PortAudioSession::Lock()
 {
     return std::unique_lock(LibraryMutex());

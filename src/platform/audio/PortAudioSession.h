@@ -23,6 +23,9 @@ public:
     ~PortAudioSession();
 
     explicit operator bool() const { return m_started; }
+    /// True while a call of the library that was given up still waits for the sound server: then the library does not
+    /// answer, and whatever needs it had best not wait.
+    [[nodiscard]] static bool HeldUp();
     /// Only on a thread that nobody waits for without a bound.
     [[nodiscard]] static std::unique_lock<std::mutex> Lock();
 
