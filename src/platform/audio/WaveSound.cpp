@@ -333,10 +333,8 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
         // sound it played then would come long after the moment it was meant for. While the sound library is known
         // to be held up, it is not waited for at all.
-        if (PortAudioSession::HeldUp() && dropWaiting())
-            return;
         const auto openBy = std::chrono::steady_clock::now() + opening;
-        while (!TakeOpenedDevice() && std::chrono::steady_clock::now() < openBy)
+        while (!TakeOpenedDevice() && !PortAudioSession::HeldUp() && std::chrono::steady_clock::now() < openBy)
             std::this_thread::sleep_for(kPoll);
         if (!IsOpen() && dropWaiting())
             return;
