@@ -125,7 +125,9 @@ private:
 } // namespace
 
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
-    : QWidget(parent), m_host(host), m_click([] { return !Product().Recording.preview.state.IsIdle(); })
+    : QWidget(parent),
+      m_host(host),
+      m_click([this] { return isVisible() || !Product().Recording.preview.state.IsIdle(); })
 {
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
@@ -796,6 +798,8 @@ void myToolRightClientRecord::OnStatusTimer()
 void myToolRightClientRecord::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The first command then finds the click's device open and waits for nothing but the click.
+    m_click.OpenAhead();
     m_grid->FindItem(kFolderId)->SetValue(Product().Recording.folder.Get());
     if (myToolRightClientRecordListCtrl* list = RecordList()) {
         list->LoadFolder();

@@ -46,3 +46,9 @@ void RecordPaneClick::Play() const
     m_player.PlayToEnd(m_tick, kLongestWait, kLongestOpening);
     m_closing.start(kKeepOpenMs);
 }
+
+void RecordPaneClick::OpenAhead() const
+{
+    m_player.OpenAhead(m_tick);
+    m_closing.start(kKeepOpenMs);
+}

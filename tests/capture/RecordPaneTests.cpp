@@ -145,6 +145,9 @@ TEST(RecordPaneClick, IsHeardBeforePlayReturnsAndKeepsItsDeviceOpenWhileAsked)
     keepOpen = false;
     runEventsFor(6s);
     EXPECT_FALSE(click.IsOpen());
+    // Opened ahead of the next click, which then waits for nothing but itself.
+    click.OpenAhead();
+    EXPECT_TRUE(WaitUntil([&] { return click.IsOpen(); }, 5s));
 }
 
 template <class Action>

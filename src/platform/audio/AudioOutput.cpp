@@ -5,6 +5,7 @@
 
 #include <portaudio.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -52,6 +53,8 @@ struct AudioOutput::Feed {
     int channels = kStereo;
     double latencySeconds = 0;
     CAMEvent deviceGone;
+    /// Set with `deviceGone` when the device stops while the owner still wants it.
+    std::atomic<bool> lost = false;
     CAMEvent closed{CAMEvent::Reset::Manual};
 
     /// On the device's thread. False once the owner is closing.
@@ -83,10 +86,11 @@ struct AudioOutput::Opening {
     int channels = 0;
 };
 
-AudioOutput::AudioOutput(int wishedRate, int wishedChannels)
+AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing)
     : m_feed(std::make_shared<Feed>()),
       m_sampleRate(std::clamp(wishedRate, kLowestRate, kHighestRate)),
-      m_channels(kStereo)
+      m_channels(kStereo),
+      m_missing(missing)
 {
     if (!*m_session)
         return;
@@ -173,7 +177,11 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
         Pa_OpenStream(&stream, nullptr, &parameters, sampleRate, paFramesPerBufferUnspecified, paDitherOff, fill,
                       &feed) != paNoError)
         return nullptr;
-    Pa_SetStreamFinishedCallback(stream, [](void* user) { static_cast<Feed*>(user)->deviceGone.Set(); });
+    Pa_SetStreamFinishedCallback(stream, [](void* user) {
+        auto& feed = *static_cast<Feed*>(user);
+        feed.lost = !feed.closed.IsSet();
+        feed.deviceGone.Set();
+    });
     return stream;
 }
 
@@ -184,9 +192,16 @@ void AudioOutput::Start(Source source)
         m_feed->source = std::move(source);
     }
     // Starting touches this stream alone.
-    if (!m_stream || Pa_StartStream(m_stream) != paNoError)
+    if (!m_stream || Pa_StartStream(m_stream) != paNoError) {
+        m_feed->lost = true;
         m_feed->deviceGone.Set();
+    }
     m_standIn = std::thread([this] { PaceWithoutDevice(); });
+}
+
+bool AudioOutput::HasDevice() const
+{
+    return m_stream && !m_feed->lost;
 }
 
 void AudioOutput::PaceWithoutDevice()
@@ -195,7 +210,8 @@ void AudioOutput::PaceWithoutDevice()
     m_feed->deviceGone.Wait();
     if (m_feed->closed.IsSet())
         return;
-    NoticeOnce("No sound device is available. Playback continues without sound.");
+    if (m_missing == MissingDevice::Told)
+        NoticeOnce("No sound device is available. Playback continues without sound.");
 
     std::vector<float> samples;
     const REFERENCE_TIME origin = SteadyTime();

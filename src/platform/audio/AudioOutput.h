@@ -10,21 +10,27 @@
 #include <thread>
 
 /// The default sound device, playing interleaved floats. Without a device, or once it has gone, the sound is asked for
-/// at the same pace and thrown away, and the user is told once. Opening and closing it wait for the sound server only a
-/// little while: a device that has not opened by then plays nothing, and one that is closing closes on its own once the
-/// server answers again.
+/// at the same pace and thrown away, and the user is told once, if the owner wishes. Opening and closing it wait for
+/// the sound server only a little while: a device that has not opened by then plays nothing, and one that is closing
+/// closes on its own once the server answers again.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.
     using Source = std::function<void(std::span<float> samples, REFERENCE_TIME delay)>;
 
+    /// Whether the user is told that the sound goes to the silent stand-in. Only the player's sound is worth telling:
+    /// each notice is given once a process, and a short sound that was not heard would use up that of the player.
+    enum class MissingDevice { Told, Quiet };
+
     /// Opens as near to the wishes as the device allows: with 2, 6 or 8 channels, in the order of a wave format.
-    AudioOutput(int wishedRate, int wishedChannels);
+    AudioOutput(int wishedRate, int wishedChannels, MissingDevice missing = MissingDevice::Told);
     /// The source is not called after this.
     ~AudioOutput();
 
     int SampleRate() const { return m_sampleRate; }
     int Channels() const { return m_channels; }
+    /// False once the sound goes to the silent stand-in: the device did not open in time, did not start, or has gone.
+    bool HasDevice() const;
 
     /// Once. The source is called until this object is destroyed.
     void Start(Source source);
@@ -43,5 +49,6 @@ private:
     void* m_stream = nullptr;
     int m_sampleRate;
     int m_channels;
+    MissingDevice m_missing;
     std::thread m_standIn;
 };

@@ -159,17 +159,18 @@ WaveSoundPlayer::WaveSoundPlayer() : m_playing(std::make_shared<Playing>()) {}
 
 WaveSoundPlayer::~WaveSoundPlayer()
 {
-    if (m_opening) {
-        const std::lock_guard lock(m_opening->mutex);
-        m_opening->givenUp = true;
-        m_output = std::move(m_opening->output);
-    }
     {
-        // A device that opens later plays nothing that was asked of this player.
+        // A device that opens later plays nothing that was asked of this player. Cleared before the opening learns that
+        // the player has gone, so that no sound is left for a device that has opened meanwhile to begin.
         const std::lock_guard lock(m_playing->mutex);
         m_playing->waiting.reset();
         m_playing->samples.clear();
         m_playing->position = 0;
+    }
+    if (m_opening) {
+        const std::lock_guard lock(m_opening->mutex);
+        m_opening->givenUp = true;
+        m_output = std::move(m_opening->output);
     }
     // The device's thread ends with the output.
     if (m_output)
@@ -211,6 +212,9 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
 {
     if (sound.samples.empty() || sound.channels < 1)
         return;
+    // A device that plays only to its silent stand-in is none: the next one to open may be heard.
+    if (TakeOpenedDevice() && m_output && !m_output->HasDevice())
+        CloseDevice();
     {
         const std::lock_guard lock(m_playing->mutex);
         m_playing->busy = true;
@@ -226,6 +230,12 @@ void WaveSoundPlayer::Play(const WaveSound& sound)
         OpenDevice(sound.sampleRate, sound.channels);
 }
 
+void WaveSoundPlayer::OpenAhead(const WaveSound& sound)
+{
+    if (sound.channels >= 1 && TakeOpenedDevice() && !m_output)
+        OpenDevice(sound.sampleRate, sound.channels);
+}
+
 void WaveSoundPlayer::OpenDevice(int rate, int channels)
 {
     // Opening a sound device can take a good part of a second: it happens beside the caller, after any closing.
@@ -233,35 +243,45 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
     RunBeside([opening = m_opening, playing = m_playing, closing = std::move(m_closing), rate, channels] {
         if (closing.valid())
             closing.wait();
-        auto output = std::make_unique<AudioOutput>(rate, channels);
-        {
-            // A player that left while the device opened wants nothing from it: it closes without a sound.
-            std::unique_lock lock(opening->mutex);
-            if (opening->givenUp) {
-                opening->finished = true;
-                lock.unlock();
-                output.reset();
-                return;
-            }
+        auto output = std::make_unique<AudioOutput>(rate, channels, AudioOutput::MissingDevice::Quiet);
+        const auto wanted = [&] {
+            const std::lock_guard lock(opening->mutex);
+            return !opening->givenUp;
+        };
+        if (output->HasDevice() && wanted()) {
+            output->Start([playing, channels = output->Channels(), rate = output->SampleRate()](std::span<float> out,
+                                                                                                REFERENCE_TIME delay) {
+                std::fill(out.begin(), out.end(), 0.0f);
+                // The device's thread never waits: while the sound is being replaced this period stays silent.
+                const std::unique_lock lock(playing->mutex, std::try_to_lock);
+                if (!lock.owns_lock() || playing->position >= playing->samples.size())
+                    return;
+                const size_t count = std::min(out.size(), playing->samples.size() - playing->position);
+                std::copy_n(playing->samples.begin() + std::ptrdiff_t(playing->position), count, out.begin());
+                playing->position += count;
+                if (playing->position >= playing->samples.size()) {
+                    playing->heardBy =
+                        SteadyTime() + delay + REFERENCE_TIME(count / size_t(channels)) * kUnitsPerSecond / rate;
+                    playing->busy = false;
+                }
+            });
         }
-        output->Start([playing, channels = output->Channels(), rate = output->SampleRate()](std::span<float> out,
-                                                                                            REFERENCE_TIME delay) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            // The device's thread never waits: while the sound is being replaced this period stays silent.
-            const std::unique_lock lock(playing->mutex, std::try_to_lock);
-            if (!lock.owns_lock() || playing->position >= playing->samples.size())
-                return;
-            const size_t count = std::min(out.size(), playing->samples.size() - playing->position);
-            std::copy_n(playing->samples.begin() + std::ptrdiff_t(playing->position), count, out.begin());
-            playing->position += count;
-            if (playing->position >= playing->samples.size()) {
-                playing->heardBy =
-                    SteadyTime() + delay + REFERENCE_TIME(count / size_t(channels)) * kUnitsPerSecond / rate;
+        std::unique_lock lock(opening->mutex);
+        opening->finished = true;
+        // A player that left while the device opened wants nothing from it: it closes without a sound. Without a
+        // device the sound that waited is silent, and the next sound opens afresh.
+        if (opening->givenUp || !output->HasDevice()) {
+            if (!opening->givenUp) {
+                const std::lock_guard sound(playing->mutex);
+                playing->waiting.reset();
                 playing->busy = false;
             }
-        });
+            lock.unlock();
+            output.reset();
+            return;
+        }
         {
-            const std::lock_guard lock(playing->mutex);
+            const std::lock_guard sound(playing->mutex);
             playing->rate = output->SampleRate();
             playing->channels = output->Channels();
             if (playing->waiting) {
@@ -271,14 +291,7 @@ void WaveSoundPlayer::OpenDevice(int rate, int channels)
                 playing->waiting.reset();
             }
         }
-        std::unique_lock lock(opening->mutex);
-        opening->finished = true;
-        if (!opening->givenUp) {
-            opening->output = std::move(output);
-            return;
-        }
-        lock.unlock();
-        output.reset();
+        opening->output = std::move(output);
     });
 }
 
@@ -298,7 +311,7 @@ bool WaveSoundPlayer::TakeOpenedDevice()
 
 bool WaveSoundPlayer::IsOpen()
 {
-    return TakeOpenedDevice() && m_output;
+    return TakeOpenedDevice() && m_output && m_output->HasDevice();
 }
 
 void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest,
@@ -307,21 +320,24 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
     constexpr auto kPoll = std::chrono::milliseconds(2);
+    const auto dropWaiting = [&] {
+        const std::lock_guard lock(m_playing->mutex);
+        if (!m_playing->waiting)
+            return false;
+        m_playing->waiting.reset();
+        m_playing->busy = false;
+        return true;
+    };
     Play(sound);
     if (!IsOpen()) {
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
-        // sound it played then would come long after the moment it was meant for.
+        // sound it played then would come long after the moment it was meant for. While the sound library is known
+        // to be held up, it is not waited for at all.
         const auto openBy = std::chrono::steady_clock::now() + opening;
-        while (!IsOpen() && std::chrono::steady_clock::now() < openBy)
+        while (!TakeOpenedDevice() && !PortAudioSession::HeldUp() && std::chrono::steady_clock::now() < openBy)
             std::this_thread::sleep_for(kPoll);
-        if (!IsOpen()) {
-            const std::lock_guard lock(m_playing->mutex);
-            if (m_playing->waiting) {
-                m_playing->waiting.reset();
-                m_playing->busy = false;
-                return;
-            }
-        }
+        if (!IsOpen() && dropWaiting())
+            return;
     }
     const auto deadline = std::chrono::steady_clock::now() + longest;
     while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
@@ -349,16 +365,21 @@ bool WaveSoundPlayer::CloseWhenQuiet()
 {
     if (IsPlaying() || !TakeOpenedDevice())
         return false;
-    if (!m_output)
-        return true;
+    if (m_output)
+        CloseDevice();
+    return true;
+}
+
+void WaveSoundPlayer::CloseDevice()
+{
     {
         const std::lock_guard lock(m_playing->mutex);
         m_playing->rate = 0;
         m_playing->channels = 0;
         m_playing->samples.clear();
         m_playing->position = 0;
+        m_playing->busy = false;
     }
     // Closing takes as long as opening, so it too happens beside the caller.
     m_closing = CloseBeside(std::move(m_output));
-    return true;
 }

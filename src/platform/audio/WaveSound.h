@@ -33,19 +33,23 @@ class AudioOutput;
 /// `CloseWhenQuiet` lets it go again once nothing plays; both happen on a thread of their own, which nothing here waits
 /// for, so that neither the caller nor the destructor waits for a sound server that stopped answering. A sound played
 /// while the device opens is heard once it has, unless the player has gone by then: a device that opens after that
-/// closes unstarted. Without a device the sounds are silent. One thread calls.
+/// closes unstarted. Without a device the sounds are silent, and each asks for a device afresh. One thread calls.
 class WaveSoundPlayer {
 public:
     WaveSoundPlayer();
     ~WaveSoundPlayer();
 
     void Play(const WaveSound& sound);
+    /// Opens the device for sounds like this one beside the caller, unless it is open or opening, so that the first of
+    /// them need not wait for it.
+    void OpenAhead(const WaveSound& sound);
     /// Plays the sound and returns once it has been heard, or `longest` after the device took it. A device that is
     /// opening is waited for up to `opening`. A sound that has not begun by then, or that the device has not begun
-    /// within `longest`, is dropped and never heard.
+    /// within `longest`, is dropped and never heard. While the sound library is held up a device that is not open is
+    /// not waited for.
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
     bool IsPlaying() const;
-    /// Whether the device is open and plays what it is given at once.
+    /// Whether the device is open and plays what it is given at once; not while it plays to its silent stand-in.
     bool IsOpen();
     /// Closes the device when the last sound has ended; true when it is closed.
     bool CloseWhenQuiet();
@@ -57,6 +61,8 @@ private:
     void OpenDevice(int rate, int channels);
     /// Takes the device that has been opened beside the caller; false while it is opening.
     bool TakeOpenedDevice();
+    /// Lets the device go, whatever it was playing.
+    void CloseDevice();
 
     std::shared_ptr<Playing> m_playing;
     std::shared_ptr<Opening> m_opening;

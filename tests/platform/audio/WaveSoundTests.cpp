@@ -1,6 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PortAudioSession.h"
 #include "platform/audio/WaveSound.h"
+#include "platform/base/Notice.h"
 #include "support/NullSink.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,36 @@ QByteArray ByteList(std::initializer_list<int> values)
     for (const int value : values)
         bytes.append(char(value));
     return bytes;
+}
+
+/// A tenth of a second of a square wave at half scale.
+WaveSound LoudSound()
+{
+    QByteArray loud;
+    for (int i = 0; i < 800; ++i)
+        loud.append(i % 8 < 4 ? QByteArray("\x00\x40", 2) : QByteArray("\x00\xC0", 2));
+    return ParseWaveFile(AsBytes(WaveFile(1, 1, 8000, 16, loud))).value();
+}
+
+bool HeardLoudSince(const NullSink& sink, size_t from)
+{
+    const std::vector<int16_t> heard = sink.Heard();
+    return std::any_of(heard.begin() + ptrdiff_t(std::min(from, heard.size())), heard.end(),
+                       [](int16_t sample) { return std::abs(sample) > 8000; });
+}
+
+template <class Action>
+std::chrono::steady_clock::duration TimeOf(Action&& action)
+{
+    const auto started = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::steady_clock::now() - started;
+}
+
+/// What waited for the server finishes once it answers again.
+bool Recovered()
+{
+    return WaitUntil([] { return bool(PortAudioSession()); }, std::chrono::seconds(10));
 }
 
 } // namespace
@@ -139,32 +170,15 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
 {
     using namespace std::chrono_literals;
     const NullSink sink;
-    // A tenth of a second of a square wave at half scale.
-    QByteArray loud;
-    for (int i = 0; i < 800; ++i)
-        loud.append(i % 8 < 4 ? QByteArray("\x00\x40", 2) : QByteArray("\x00\xC0", 2));
-    const auto sound = ParseWaveFile(AsBytes(WaveFile(1, 1, 8000, 16, loud)));
-    ASSERT_TRUE(sound);
-    const auto heardLoudSince = [&](size_t from) {
-        const std::vector<int16_t> heard = sink.Heard();
-        return std::any_of(heard.begin() + ptrdiff_t(std::min(from, heard.size())), heard.end(),
-                           [](int16_t sample) { return std::abs(sample) > 8000; });
-    };
-    const auto timeOf = [](auto&& action) {
-        const auto started = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::steady_clock::now() - started;
-    };
-    // What waited for the server finishes once it answers again.
-    const auto recovered = [] { return WaitUntil([] { return bool(PortAudioSession()); }, 10s); };
+    const WaveSound sound = LoudSound();
     // A player whose device opens while the server hangs, and one whose device is open when it does.
     for (const bool opened : {false, true}) {
         SCOPED_TRACE(opened ? "open" : "opening");
         auto player = std::make_unique<WaveSoundPlayer>();
         if (opened) {
             const size_t before = sink.Heard().size();
-            player->Play(*sound);
-            ASSERT_TRUE(WaitUntil([&] { return heardLoudSince(before); }, 5s));
+            player->Play(sound);
+            ASSERT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
         }
         // Sounds asked for while the server hangs are not heard when it answers: one whose device did not open in
         // time is dropped, and one whose player went closes its device unheard.
@@ -173,17 +187,17 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
             const ProcessFreeze freeze(sink.ServerId());
             if (!opened) {
                 dropping.emplace();
-                EXPECT_LT(timeOf([&] { dropping->PlayToEnd(*sound, 400ms, 300ms); }), 600ms);
-                player->Play(*sound);
+                EXPECT_LT(TimeOf([&] { dropping->PlayToEnd(sound, 400ms, 300ms); }), 600ms);
+                player->Play(sound);
             }
-            EXPECT_LT(timeOf([&] { player.reset(); }), 100ms);
+            EXPECT_LT(TimeOf([&] { player.reset(); }), 100ms);
         }
         const size_t answered = sink.Heard().size();
-        ASSERT_TRUE(recovered());
+        ASSERT_TRUE(Recovered());
         if (!opened) {
-            EXPECT_TRUE(WaitUntil([&] { return dropping->IsOpen(); }, 5s));
-            std::this_thread::sleep_for(300ms);
-            EXPECT_FALSE(heardLoudSince(answered));
+            // Its device opens once the server answers, or is given up; either is over by now.
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_FALSE(HeardLoudSince(sink, answered));
         }
     }
 
@@ -196,15 +210,15 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
             samples[i] = i / 16 % 2 ? 0.5f : -0.5f;
         ++asked;
     });
-    ASSERT_TRUE(WaitUntil([&] { return heardLoudSince(before); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
     {
         const ProcessFreeze freeze(sink.ServerId());
-        EXPECT_LT(timeOf([&] { output.reset(); }), 1s);
+        EXPECT_LT(TimeOf([&] { output.reset(); }), 1s);
     }
     const int afterClose = asked;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(asked, afterClose);
-    ASSERT_TRUE(recovered());
+    ASSERT_TRUE(Recovered());
 
     // A device that opens while the server hangs is waited for only a while: the sound goes to the silent stand-in,
     // which asks for it at the device's pace.
@@ -213,11 +227,57 @@ TEST(WaveSound, ASoundServerThatStopsAnsweringHoldsUpNoEndOfAPlayerOrADevice)
         ASSERT_TRUE(held);
         const ProcessFreeze freeze(sink.ServerId());
         std::unique_ptr<AudioOutput> opening;
-        EXPECT_LT(timeOf([&] { opening = std::make_unique<AudioOutput>(48000, 2); }), 1500ms);
+        EXPECT_LT(TimeOf([&] { opening = std::make_unique<AudioOutput>(48000, 2); }), 1500ms);
         std::atomic<int> paced = 0;
         opening->Start([&](std::span<float>, REFERENCE_TIME) { ++paced; });
         EXPECT_TRUE(WaitUntil([&] { return paced > 5; }, 1s));
-        EXPECT_LT(timeOf([&] { opening.reset(); }), 500ms);
+        EXPECT_LT(TimeOf([&] { opening.reset(); }), 500ms);
     }
-    EXPECT_TRUE(recovered());
+    EXPECT_TRUE(Recovered());
+}
+
+TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
+{
+    using namespace std::chrono_literals;
+    static std::atomic<int> notices = 0;
+    SetNoticeHandler([](const QString&) { ++notices; });
+    const NullSink sink;
+    const WaveSound sound = LoudSound();
+    WaveSoundPlayer player;
+    {
+        // A start of the library that the server holds up: a sound whose device is closed is dropped at once.
+        const ProcessFreeze freeze(sink.ServerId());
+        const PortAudioSession stuck;
+        ASSERT_FALSE(stuck);
+        EXPECT_TRUE(PortAudioSession::HeldUp());
+        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 100ms);
+        EXPECT_FALSE(player.IsOpen());
+    }
+    ASSERT_TRUE(Recovered());
+    EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 5s));
+    {
+        // A started library whose devices do not open in time: the sound goes to the silent stand-in.
+        const PortAudioSession held;
+        ASSERT_TRUE(held);
+        const ProcessFreeze freeze(sink.ServerId());
+        for (const auto missing : {AudioOutput::MissingDevice::Quiet, AudioOutput::MissingDevice::Told}) {
+            AudioOutput output(48000, 2, missing);
+            EXPECT_FALSE(output.HasDevice());
+            std::atomic<int> paced = 0;
+            output.Start([&](std::span<float>, REFERENCE_TIME) { ++paced; });
+            EXPECT_TRUE(WaitUntil([&] { return paced > 5; }, 1s));
+            EXPECT_EQ(notices, missing == AudioOutput::MissingDevice::Told ? 1 : 0);
+        }
+        // The player says nothing and keeps no stand-in as its device.
+        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 2s);
+        EXPECT_FALSE(player.IsOpen());
+    }
+    ASSERT_TRUE(Recovered());
+    // The next sound opens a device of its own and is heard.
+    const size_t before = sink.Heard().size();
+    player.PlayToEnd(sound, 400ms, 3s);
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
+    EXPECT_EQ(notices, 1);
+    SetNoticeHandler({});
 }
