@@ -161,8 +161,10 @@ HRESULT CVCamStream::OnThreadCreate()
 
 HRESULT CVCamStream::FillBuffer(IMediaSample& sample)
 {
-    // Waiting first lets the picture leave as soon as it is copied.
-    m_timer.WaitForTick(RequestEvent());
+    // Waiting first lets the picture leave as soon as it is copied. A wait that the stream's stop or pause ended sends
+    // nothing, so that the stream's time does not move on for a picture that never leaves.
+    if (!m_timer.WaitForTick(RequestEvent()))
+        return S_OK;
 
     const BITMAPINFOHEADER& bitmap = ConnectedFormat().bmiHeader;
     uint8_t* pixels = sample.Resize(bitmap.biSizeImage).data();

@@ -10,7 +10,7 @@ public:
     /// The first tick comes one period from now. The period is positive.
     void Start(RefDuration period);
     /// Ends early when `interrupt` is set: false then, as no tick came.
-    bool WaitForTick(CAMEvent& interrupt);
+    [[nodiscard]] bool WaitForTick(CAMEvent& interrupt);
     /// The steady time of the last tick that had come when the last wait ended: the one it waited for, the newest of
     /// those that it found passed, or the one before an interrupted wait. Always one of the ticks, however late the
     /// thread woke; before the first wait, the start.
