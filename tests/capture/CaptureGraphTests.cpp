@@ -420,9 +420,15 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordings
         EXPECT_LT(took, 5s);
         EXPECT_FALSE(IsRecordAudioCaptureRunning());
 
-        // Once the server answers again, the device opens again.
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), &format);
-        StopRecordAudioCapture();
+        // Once the server answers again, what was given up finishes and the device opens again; until then a start
+        // fails at once.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const bool started = StartRecordAudioCapture(format, "default", monitoring, false, false) != nullptr;
+                StopRecordAudioCapture();
+                return started;
+            },
+            10s));
     }
 }
 
