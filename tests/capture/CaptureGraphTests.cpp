@@ -164,6 +164,18 @@ void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double
     EXPECT_LT(ToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
 
+/// Whether a start of the microphone alone, or with the system mix, succeeds within seconds, each try stopped again.
+bool StartsAgain(WAVEFORMATEX& format, bool monitoring)
+{
+    return WaitUntil(
+        [&] {
+            const bool started = StartRecordAudioCapture(format, "default", monitoring, false, false) != nullptr;
+            StopRecordAudioCapture();
+            return started;
+        },
+        10s);
+}
+
 struct Recorded {
     QString path;
     /// How long the pictures took to hand over: the sound runs by the clock, and on a loaded machine that is longer
@@ -422,13 +434,7 @@ TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheRecordings
 
         // Once the server answers again, what was given up finishes and the device opens again; until then a start
         // fails at once.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const bool started = StartRecordAudioCapture(format, "default", monitoring, false, false) != nullptr;
-                StopRecordAudioCapture();
-                return started;
-            },
-            10s));
+        EXPECT_TRUE(StartsAgain(format, monitoring));
     }
 }
 
@@ -446,13 +452,7 @@ TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
             EXPECT_FALSE(IsRecordAudioCaptureRunning());
         }
         // What waited for the server finishes once it answers, and the device opens again.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const bool started = StartRecordAudioCapture(format, "default", monitoring, false, false) != nullptr;
-                StopRecordAudioCapture();
-                return started;
-            },
-            10s));
+        EXPECT_TRUE(StartsAgain(format, monitoring));
     }
 }
 
