@@ -173,10 +173,14 @@ std::vector<Command> CommandsOfKey(const CommandTable& table, const QKeyEvent& p
     };
     const ApplicationKey application = ApplicationKeyOf(press.key());
     std::vector<Command> commands = boundTo(application);
-    // The X keyboard's play/pause key arrives as a play key, and some keyboards have a pause key of their own: while
-    // nothing is bound to them they are play/pause, as the global media keys are.
-    if (commands.empty() && (application == ApplicationKey::MediaPlay || application == ApplicationKey::MediaPause))
-        commands = boundTo(ApplicationKey::MediaPlayPause);
+    if (!commands.empty())
+        return commands;
+    // The X keyboard's play/pause key arrives as a play key: while nothing is bound to it, it is play/pause, as the
+    // global media keys have it. A pause key of a keyboard's own, unbound, pauses.
+    if (application == ApplicationKey::MediaPlay)
+        return boundTo(ApplicationKey::MediaPlayPause);
+    if (application == ApplicationKey::MediaPause)
+        return {Command::Pause};
     return commands;
 }
 

@@ -33,10 +33,10 @@ TEST(CommandTable, KeysFindTheirCommands)
         {Qt::Key_P, Qt::NoModifier, "p", Command::Pause},
         {Qt::Key_P, Qt::ShiftModifier, "P", Command::None},
         {Qt::Key_unknown, Qt::NoModifier, {}, Command::None},
-        // Media keys go by their application command; play and pause, while unbound, by play/pause's.
+        // Media keys go by their application command; while unbound, play by play/pause's, and pause pauses.
         {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, {}, Command::PlayPause},
         {Qt::Key_MediaPlay, Qt::NoModifier, {}, Command::PlayPause},
-        {Qt::Key_MediaPause, Qt::NoModifier, {}, Command::PlayPause},
+        {Qt::Key_MediaPause, Qt::NoModifier, {}, Command::Pause},
         {Qt::Key_VolumeMute, Qt::NoModifier, {}, Command::VolumeMute},
     };
     for (const auto& expected : cases) {
