@@ -182,13 +182,6 @@ bool IsCommandLineSwitch(const QString& word)
     return FindSwitch(SwitchName(word)) != nullptr;
 }
 
-bool AsksForUsage(const QStringList& arguments)
-{
-    AppSettings settings;
-    settings.ParseCommandLine(PreProcessCommandLine(arguments));
-    return settings.CmdLineFlags & CL_HELP;
-}
-
 QStringList PreProcessCommandLine(const QStringList& arguments)
 {
     QStringList list;

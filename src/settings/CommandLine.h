@@ -28,9 +28,6 @@ QStringList PreProcessCommandLine(const QStringList& arguments);
 /// Whether `word` is a known switch, such as "/play" or "-PLAY". A Linux path such as "/home/a/song.mp3" is not.
 bool IsCommandLineSwitch(const QString& word);
 
-/// Whether the process's arguments, program name excluded, ask for the usage text.
-bool AsksForUsage(const QStringList& arguments);
-
 /// Milliseconds of a text such as "1:30", "01:30:15.5" or "45": seconds, minutes and hours from the right, each field
 /// by its value. 0 for text that is not such a time.
 int64_t ParseTimeText(const QString& text);

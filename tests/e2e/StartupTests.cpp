@@ -7,6 +7,7 @@
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/Process.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -223,18 +222,27 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
     }
 }
 
-TEST_F(Startup, TheUsageTextIsGivenOnAConsoleWithoutADisplay)
+TEST_F(Startup, StartsThatShowNoWindowEndAsTheyShouldOnAConsoleWithoutADisplay)
 {
-    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    std::vector<std::optional<QByteArray>> kept;
-    for (const char* name : names) {
-        kept.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        qunsetenv(name);
+    // The window system's own option that names a display still takes one.
+    const XServer server;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const struct {
+        QStringList words;
+        int exitCode;
+        QByteArray said;
+    } cases[] = {
+        {{"/help"}, 0, "Usage: Melodra"},
+        {{"/regvid"}, 1, "/regvid"},
+        {{"/setup"}, 1, "/setup"},
+        {{"/installrx17"}, 1, "Cannot install RX17 driver"},
+        {{"-display", display, "/regvid"}, 1, "/regvid"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = RunProcess(QStringList{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                                            "QT_QPA_PLATFORM", BinaryFolder() + "/Melodra"} +
+                                                c.words);
+        EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.words.join(' ')) << result.errors.constData();
+        EXPECT_TRUE((result.output + result.errors).contains(c.said)) << result.output.constData();
     }
-    const ProcessResult result = RunProcess({"Melodra", "/help"});
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (kept[i])
-            qputenv(names[i], *kept[i]);
-    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
-    EXPECT_TRUE(result.output.startsWith("Usage: Melodra")) << result.output.constData();
 }

@@ -1,6 +1,6 @@
 #include "apps/orvid/OrvidApp.h"
+#include "apps/orvid/app/AppCore.h"
 #include "platform/audio/PortAudioSession.h"
-#include "settings/CommandLine.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -12,17 +12,22 @@ namespace {
 /// Blocks from this size on are mapped of their own and go back to the system when freed.
 constexpr int kMappedBlockBytes = 256 * 1024;
 
-/// The usage text needs no display, but the window system ends the process at once when it finds none: a start that
-/// asks only for the text, on a console with no display, runs on the window system that draws into memory.
-void LetTheUsageTextGoWithoutADisplay(int argc, char** argv)
+/// A start that ends before it shows a window, such as one for the usage text, needs no display, but the window system
+/// ends the process at once when it finds none: on a console with no display, such a start runs on the window system
+/// that draws into memory. The window system's own options that name a display or itself are left to it.
+void LetAWindowlessStartGoWithoutADisplay(int argc, char** argv)
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (qEnvironmentVariableIsSet(name))
             return;
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (AsksForUsage(arguments))
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == "-display" || argument == "-platform")
+            return;
+        arguments.append(argument);
+    }
+    if (EndsBeforeAWindow(arguments))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -35,7 +40,7 @@ int main(int argc, char** argv)
     // whichever thread freed them: with each film opened and closed the resident memory climbed by megabytes and never
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    LetTheUsageTextGoWithoutADisplay(argc, argv);
+    LetAWindowlessStartGoWithoutADisplay(argc, argv);
     int code = 0;
     {
         COrvidApp app(argc, argv);

@@ -102,6 +102,12 @@ std::optional<int> EarlyExit(AppSettings& s)
     return std::nullopt;
 }
 
+/// The switches that EarlyExit acts on before the run-now prompt, which shows a window of its own.
+constexpr uint32_t kEndsBeforeThePrompt = CL_INIT | CL_REMOVE | CL_SETUP;
+/// Those that it and ExitAfterLoading act on after it.
+constexpr uint32_t kEndsAfterThePrompt =
+    CL_INSTALLRX17 | CL_UNINSTALLRX17 | CL_HELP | CL_REGVID | CL_REGAUD | CL_UNREGALL | CL_ADMINOPTION;
+
 /// The one-shot switches that are read with the settings loaded.
 std::optional<int> ExitAfterLoading(const AppSettings& s)
 {
@@ -140,6 +146,18 @@ QString AlignedColumns(const QString& text)
 AppCore::AppCore() = default;
 
 AppCore::~AppCore() = default;
+
+bool EndsBeforeAWindow(const QStringList& arguments)
+{
+    AppSettings s;
+    s.ParseCommandLine(PreProcessCommandLine(arguments));
+    const uint32_t flags = s.CmdLineFlags;
+    if (flags & kEndsBeforeThePrompt)
+        return true;
+    if (flags & CL_RUNNOW)
+        return false;
+    return (flags & kEndsAfterThePrompt) || ((flags & CL_CLOSE) && s.CmdLineFiles.isEmpty());
+}
 
 void ShowUsage()
 {

@@ -45,3 +45,7 @@ private:
 
 /// The usage message, in a message box and on standard output.
 void ShowUsage();
+
+/// Whether a start with these arguments, program name excluded, ends before it shows a window: a one-shot switch, which
+/// says what it did on standard output or standard error, or the usage text.
+bool EndsBeforeAWindow(const QStringList& arguments);
