@@ -42,4 +42,6 @@ void SetNoticeHandler(std::function<void(const QString&)> handler)
     Notices& notices = TheNotices();
     std::lock_guard lock(notices.mutex);
     notices.handler = std::move(handler);
+    // A new handler has been told nothing yet.
+    notices.said.clear();
 }

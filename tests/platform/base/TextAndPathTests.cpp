@@ -1,5 +1,6 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
+#include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -57,4 +58,19 @@ TEST(File, AFileCutWhileReadIsNotReadWhole)
     EXPECT_EQ(ReadWholeFile(path).Code(), STG_E_READFAULT);
     SetMemoryFileFinder({});
     EXPECT_EQ(ReadWholeFile(path)->size(), 10u);
+}
+
+TEST(Notice, EachTextIsSaidOnceToEachHandler)
+{
+    QStringList heard;
+    SetNoticeHandler([&](const QString& text) { heard.append(text); });
+    for (const char* text : {"No camera.", "No camera.", "No sound.", "No camera."})
+        NoticeOnce(text);
+    EXPECT_EQ(heard, QStringList({"No camera.", "No sound."}));
+    QStringList heardLater;
+    SetNoticeHandler([&](const QString& text) { heardLater.append(text); });
+    NoticeOnce("No camera.");
+    NoticeOnce("No camera.");
+    EXPECT_EQ(heardLater, QStringList({"No camera."}));
+    SetNoticeHandler({});
 }
