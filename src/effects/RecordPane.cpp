@@ -132,9 +132,10 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
-    // The lists read the devices that the sound library found when it started. Started here while nothing else holds
-    // it, it looks at them afresh, so that a device plugged in since is listed; a library held up by a server that has
-    // stopped answering is not waited for.
+    // The lists read the devices that the sound library found when it last started anew. Started here, before a film's
+    // output or the pane's click holds it, it looks at the devices as they are now; one plugged in later is listed only
+    // once nothing holds the library and it starts again. A library held up by a server that has stopped answering is
+    // not waited for.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();
