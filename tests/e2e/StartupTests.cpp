@@ -222,7 +222,7 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
     }
 }
 
-TEST_F(Startup, StartsThatShowNoWindowEndAsTheyShouldOnAConsoleWithoutADisplay)
+TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithoutAWindow)
 {
     // The window system's own option that names a display still takes one.
     const XServer server;
@@ -237,6 +237,10 @@ TEST_F(Startup, StartsThatShowNoWindowEndAsTheyShouldOnAConsoleWithoutADisplay)
         {{"/setup"}, 1, "/setup"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         {{"-display", display, "/regvid"}, 1, "/regvid"},
+        {{"--display", display, "/regvid"}, 1, "/regvid"},
+        // A start that would show its window says that it needs a display, also with an option of the window system.
+        {{Clip("clip.mp4")}, 1, "needs a display"},
+        {{"-reverse", Clip("clip.mp4")}, 1, "needs a display"},
     };
     for (const auto& c : cases) {
         const ProcessResult result = RunProcess(QStringList{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",

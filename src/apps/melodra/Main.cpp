@@ -6,29 +6,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
 /// Blocks from this size on are mapped of their own and go back to the system when freed.
 constexpr int kMappedBlockBytes = 256 * 1024;
 
-/// A start that ends before it shows a window, such as one for the usage text, needs no display, but the window system
-/// ends the process at once when it finds none: on a console with no display, such a start runs on the window system
-/// that draws into memory. The window system's own options that name a display or itself are left to it.
-void LetAWindowlessStartGoWithoutADisplay(int argc, char** argv)
+/// Without a display the window system ends the process at once, though a start may end before a window: with a
+/// one-shot switch, the usage text, or a hand-over to the running player. Such a process draws into memory, and says
+/// that it needs a display where it would show one. The window system's own options that name a display or itself
+/// are left to it.
+bool DrawsIntoMemoryWithoutADisplay(int argc, char** argv)
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (qEnvironmentVariableIsSet(name))
-            return;
-    QStringList arguments;
+            return false;
     for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument == "-display" || argument == "-platform")
-            return;
-        arguments.append(argument);
+        const std::string_view argument = argv[i];
+        for (const std::string_view option : {"-display", "--display", "-platform", "--platform"})
+            if (argument == option)
+                return false;
     }
-    if (EndsBeforeAWindow(arguments))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
 }
 
 } // namespace
@@ -40,10 +41,12 @@ int main(int argc, char** argv)
     // whichever thread freed them: with each film opened and closed the resident memory climbed by megabytes and never
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    LetAWindowlessStartGoWithoutADisplay(argc, argv);
+    const bool withoutDisplay = DrawsIntoMemoryWithoutADisplay(argc, argv);
     int code = 0;
     {
         COrvidApp app(argc, argv);
+        if (withoutDisplay)
+            MarkWithoutDisplay();
         code = app.Run();
     }
     // Recordings and settings are finished as the window closes. A call of the sound libraries that a stuck sound

@@ -82,6 +82,8 @@ int COrvidApp::Run()
 {
     if (const std::optional<int> code = m_core.Prepare(arguments().mid(1)))
         return *code;
+    if (SaysItNeedsADisplay())
+        return 1;
     if (!InitInstance())
         return 0;
     const int code = exec();

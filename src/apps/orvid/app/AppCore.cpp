@@ -37,6 +37,14 @@ constexpr UiString kNoRx17Text{"Cannot %1 RX17 driver: this system has no such d
                                "无法%1 RX17 驱动程序：此系统没有可%1的这种驱动程序。",
                                "無法%1 RX17 驅動程式：此系統沒有可%1的這種驅動程式。"};
 
+constexpr UiString kNeedsDisplayText{
+    "Melodra needs a display to show its window: DISPLAY and WAYLAND_DISPLAY are not set.",
+    "Melodra 需要显示器来显示窗口：DISPLAY 和 WAYLAND_DISPLAY 均未设置。",
+    "Melodra 需要顯示器來顯示視窗：DISPLAY 和 WAYLAND_DISPLAY 均未設定。"};
+
+/// Set when the process draws into memory, having no display.
+bool g_withoutDisplay = false;
+
 void Say(const QString& text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -85,8 +93,12 @@ std::optional<int> EarlyExit(AppSettings& s)
         Say(Tr(kNoTaskText).arg("/setup"));
         return 1;
     }
-    if ((flags & CL_RUNNOW) && !AskRunNow())
-        return 0;
+    if (flags & CL_RUNNOW) {
+        if (SaysItNeedsADisplay())
+            return 1;
+        if (!AskRunNow())
+            return 0;
+    }
     if (flags & (CL_INSTALLRX17 | CL_UNINSTALLRX17)) {
         Say(Tr(kNoRx17Text).arg(flags & CL_INSTALLRX17 ? "install" : "uninstall"));
         return 1;
@@ -101,12 +113,6 @@ std::optional<int> EarlyExit(AppSettings& s)
         return 0;
     return std::nullopt;
 }
-
-/// The switches that EarlyExit acts on before the run-now prompt, which shows a window of its own.
-constexpr uint32_t kEndsBeforeThePrompt = CL_INIT | CL_REMOVE | CL_SETUP;
-/// Those that it and ExitAfterLoading act on after it.
-constexpr uint32_t kEndsAfterThePrompt =
-    CL_INSTALLRX17 | CL_UNINSTALLRX17 | CL_HELP | CL_REGVID | CL_REGAUD | CL_UNREGALL | CL_ADMINOPTION;
 
 /// The one-shot switches that are read with the settings loaded.
 std::optional<int> ExitAfterLoading(const AppSettings& s)
@@ -147,16 +153,17 @@ AppCore::AppCore() = default;
 
 AppCore::~AppCore() = default;
 
-bool EndsBeforeAWindow(const QStringList& arguments)
+void MarkWithoutDisplay()
 {
-    AppSettings s;
-    s.ParseCommandLine(PreProcessCommandLine(arguments));
-    const uint32_t flags = s.CmdLineFlags;
-    if (flags & kEndsBeforeThePrompt)
-        return true;
-    if (flags & CL_RUNNOW)
+    g_withoutDisplay = true;
+}
+
+bool SaysItNeedsADisplay()
+{
+    if (!g_withoutDisplay)
         return false;
-    return (flags & kEndsAfterThePrompt) || ((flags & CL_CLOSE) && s.CmdLineFiles.isEmpty());
+    Say(Tr(kNeedsDisplayText));
+    return true;
 }
 
 void ShowUsage()
@@ -164,7 +171,7 @@ void ShowUsage()
     const QString text = Tr(kUsageText);
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    if (g_withoutDisplay)
         return;
     QMessageBox box(QMessageBox::Information, "Melodra", "<pre>" + AlignedColumns(text).toHtmlEscaped() + "</pre>",
                     QMessageBox::Ok);

@@ -46,6 +46,8 @@ private:
 /// The usage message, in a message box and on standard output.
 void ShowUsage();
 
-/// Whether a start with these arguments, program name excluded, ends before it shows a window: a one-shot switch, which
-/// says what it did on standard output or standard error, or the usage text.
-bool EndsBeforeAWindow(const QStringList& arguments);
+/// Marks a process that has no display and draws into memory: it can end before a window, with a one-shot switch, the
+/// usage text or a hand-over to the running player, but it shows no window and asks nothing.
+void MarkWithoutDisplay();
+/// In such a process, says that a display is needed, and is true: what would come next cannot be shown.
+bool SaysItNeedsADisplay();
