@@ -44,7 +44,12 @@ thread_local BesideCall* t_call = nullptr;
 struct Holder {
     std::mutex mutex;
     const BesideCall* call = nullptr;
+    std::chrono::steady_clock::time_point since;
 };
+
+/// A call given up that has held the lock this long is waiting for the server. One that holds it for less follows a
+/// server that has just answered again, and ends its stream or the library at once.
+constexpr auto kHeldUpAfter = std::chrono::milliseconds(200);
 
 Holder& LockHolder()
 {
@@ -225,6 +230,7 @@ PortAudioSession::Held::Held() : m_lock(LibraryMutex())
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = t_call;
+    holder.since = std::chrono::steady_clock::now();
 }
 
 PortAudioSession::Held::~Held()
@@ -240,7 +246,7 @@ bool PortAudioSession::HeldUp()
 {
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
-    return holder.call && holder.call->GivenUp();
+    return holder.call && holder.call->GivenUp() && std::chrono::steady_clock::now() - holder.since >= kHeldUpAfter;
 }
 
 SoundInputs PortAudioSession::Inputs()

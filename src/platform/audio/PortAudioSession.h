@@ -54,8 +54,8 @@ public:
     /// Only on a thread that nobody waits for without a bound.
     static Held Lock() { return {}; }
 
-    /// True while a call of the library that its caller gave up still holds the library's lock: the server has
-    /// stopped answering, and a session started now is not started, at once.
+    /// True while a call of the library that its caller gave up has held the library's lock for a while: the server
+    /// has stopped answering, and a session started now is not started, at once.
     [[nodiscard]] static bool HeldUp();
 
     /// The inputs as the library found them when it last started anew (no session being held before). The library

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace {
@@ -50,4 +51,34 @@ TEST(PortAudioSession, AnOpeningGivenUpHoldsTheLibraryUpUntilTheServerAnswers)
     }
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 10s));
     EXPECT_TRUE(WaitUntil([] { return bool(PortAudioSession()); }, 10s));
+}
+
+TEST(PortAudioSession, AGivenUpCallHoldsTheLibraryUpOnlyOnceItHasHeldTheLockAWhile)
+{
+    using namespace std::chrono_literals;
+    // A call given up before it takes the lock, as a close that nobody waits for is: taken, the lock is let go again
+    // at once on a server that answers, and meanwhile a session must not fail.
+    std::promise<void> given;
+    std::promise<std::chrono::steady_clock::time_point> locked;
+    std::promise<void> release;
+    const std::shared_ptr<BesideCall> call =
+        RunBeside([given = given.get_future().share(), &locked, release = release.get_future().share()] {
+            given.wait();
+            const auto lock = PortAudioSession::Lock();
+            locked.set_value(std::chrono::steady_clock::now());
+            release.wait();
+        });
+    call->GiveUp();
+    given.set_value();
+    const auto lockedAt = locked.get_future().get();
+    const bool heldUp = PortAudioSession::HeldUp();
+    // A machine that let this thread sleep past the while can say nothing of the first moments.
+    if (std::chrono::steady_clock::now() - lockedAt < 150ms) {
+        EXPECT_FALSE(heldUp);
+    }
+    // One that holds it on is waiting for the server.
+    EXPECT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 1s));
+    release.set_value();
+    EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 1s));
+    EXPECT_TRUE(AwaitBesideThreads(1000ms));
 }
