@@ -132,10 +132,10 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
-    // The lists read the devices that the sound library found when it last started anew. Started here, before a film's
-    // output or the pane's click holds it, it looks at the devices as they are now; one plugged in later is listed only
-    // once nothing holds the library and it starts again. A library held up by a server that has stopped answering is
-    // not waited for.
+    // The lists read the devices that the sound library found when it last started anew. Started here, as the window is
+    // built and before a film's output or the pane's click holds it, it looks at the devices as they are at the
+    // program's start, which the pane lists for the rest of the run. A library held up by a server that has stopped
+    // answering is not waited for.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();

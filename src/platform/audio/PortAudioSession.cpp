@@ -275,9 +275,8 @@ bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chro
         });
     if (done.wait_for(longest) == std::future_status::ready)
         return true;
-    // A close that nobody waited for is not known to be held up: it is left to finish as a device that opened after
-    // its owner stopped waiting is, once the server has answered. Only a wait that ran out says the server does not.
-    if (longest.count() > 0)
-        call->GiveUp();
+    // One that nobody waits for, after a server that has just answered again, holds the library up only if it goes on
+    // holding its lock.
+    call->GiveUp();
     return false;
 }

@@ -10,5 +10,5 @@
 void NoticeOnce(const QString& text);
 
 /// Replaces the default, which writes to standard error, or the last handler. The handler runs on the thread that gave
-/// the notice.
+/// the notice; one already under way on another thread may still reach the handler replaced.
 void SetNoticeHandler(std::function<void(const QString&)> handler);
