@@ -238,6 +238,10 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         {{"-display", display, "/regvid"}, 1, "/regvid"},
         {{"--display", display, "/regvid"}, 1, "/regvid"},
+        // A display that is not there shows that the option went to the window system.
+        {{"-display", ":4242", "/regvid"}, 134, "could not connect to display"},
+        {{"--display", ":4242", "/regvid"}, 134, "could not connect to display"},
+        {{"/runnow"}, 1, "needs a display"},
         // A start that would show its window says that it needs a display, also with an option of the window system.
         {{Clip("clip.mp4")}, 1, "needs a display"},
         {{"-reverse", Clip("clip.mp4")}, 1, "needs a display"},

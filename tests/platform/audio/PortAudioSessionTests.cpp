@@ -64,8 +64,9 @@ TEST(PortAudioSession, AGivenUpCallHoldsTheLibraryUpOnlyOnceItHasHeldTheLockAWhi
     const std::shared_ptr<BesideCall> call =
         RunBeside([given = given.get_future().share(), &locked, release = release.get_future().share()] {
             given.wait();
+            const auto taking = std::chrono::steady_clock::now();
             const auto lock = PortAudioSession::Lock();
-            locked.set_value(std::chrono::steady_clock::now());
+            locked.set_value(taking);
             release.wait();
         });
     call->GiveUp();
