@@ -197,10 +197,14 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
 
     // A start without words, with /new, with several instances allowed (unless it adds to the playlist), or where no
     // private socket can be had, is an instance of its own.
-    m_instance = std::make_unique<SingleInstance>(UserDataFolder());
     const uint32_t flags = settings.CmdLineFlags;
     const bool handOver =
         (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
+    // Without a display, only a hand-over goes on: a start of its own would take the instance's lock, and a player
+    // started meanwhile would hand its files to it.
+    if (!handOver && SaysItNeedsADisplay())
+        return 1;
+    m_instance = std::make_unique<SingleInstance>(UserDataFolder());
     if (m_instance->IsFirst() || m_instance->SocketPath().isEmpty() || !handOver)
         return std::nullopt;
     // The first instance may hold its lock for a moment before it serves its socket.
