@@ -618,6 +618,24 @@ TEST(Recording, AnEncoderThatIsHeldUpHoldsUpNeitherTheSoundNorTheStatus)
     QFile::remove(path);
 }
 
+/// How far a recorder's pictures have come: the slots of the time line filled or passed, and the pictures dropped.
+struct PictureCounts {
+    int64_t slots = 0;
+    int64_t dropped = 0;
+
+    PictureCounts operator-(const PictureCounts& earlier) const
+    {
+        return {slots - earlier.slots, dropped - earlier.dropped};
+    }
+};
+
+/// Once the encoder thread has caught up.
+PictureCounts CountsOf(CRecordWriter& recorder)
+{
+    recorder.Sync();
+    return {recorder.VideoFrameIndex(), recorder.DroppedFrames()};
+}
+
 TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
 {
     // The sound a frame ahead of the pictures, as a microphone that keeps delivering leaves it: padding puts nothing
@@ -643,8 +661,7 @@ TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
     {
         CAutoLock lock(slot.lock);
         auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
-        recorder.Sync();
-        EXPECT_EQ(recorder.DroppedFrames(), 0);
+        EXPECT_EQ(CountsOf(recorder).dropped, 0);
     }
     EXPECT_EQ(StopRecording(slot), std::nullopt);
 }
@@ -675,8 +692,7 @@ TEST(Recording, ResumesPictureAndSoundAtOneMoment)
             int64_t frame = 0;
             int64_t block = 0;
             bool resumed = false;
-            int64_t indexAtPause = 0;
-            int64_t droppedAtPause = 0;
+            PictureCounts atPause;
             int64_t picturesAfterResume = 0;
             for (;;) {
                 const double tick = phaseMs / 1000.0 + double(frame) / scene.frameRate;
@@ -687,9 +703,7 @@ TEST(Recording, ResumesPictureAndSoundAtOneMoment)
                     break;
                 if (slot.state.IsRecording() && !resumed && next >= kPauseAt) {
                     TogglePauseRecording(slot, at(kPauseAt));
-                    recorder.Sync();
-                    indexAtPause = recorder.VideoFrameIndex();
-                    droppedAtPause = recorder.DroppedFrames();
+                    atPause = CountsOf(recorder);
                 }
                 if (!slot.state.IsRecording() && next >= resumeAt) {
                     TogglePauseRecording(slot, at(resumeAt));
@@ -707,10 +721,9 @@ TEST(Recording, ResumesPictureAndSoundAtOneMoment)
                     ++block;
                 }
             }
-            recorder.Sync();
-            const int64_t dropped = recorder.DroppedFrames() - droppedAtPause;
-            EXPECT_EQ(dropped, 0);
-            EXPECT_LE(recorder.VideoFrameIndex() - indexAtPause - (picturesAfterResume - dropped), 1) << "empty slots";
+            const PictureCounts since = CountsOf(recorder) - atPause;
+            EXPECT_EQ(since.dropped, 0);
+            EXPECT_LE(since.slots - (picturesAfterResume - since.dropped), 1) << "empty slots";
             EXPECT_EQ(StopRecording(slot), std::nullopt);
         }
 }
