@@ -315,6 +315,11 @@ void myToolRightClientRecord::UpdateCommands()
     ToolButton(kPauseCommand)->setChecked(state.IsPaused());
     ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kContinueText : kPauseText));
     ToolButton(kStopCommand)->setEnabled(!state.IsIdle());
+    ToolButton(kPhotoCommand)->setEnabled(true);
+    if (m_click.IsPlaying()) {
+        for (const int command : {kRecordCommand, kPauseCommand, kStopCommand, kPhotoCommand})
+            ToolButton(command)->setEnabled(false);
+    }
 }
 
 bool myToolRightClientRecord::BoolItem(int id) const
@@ -634,6 +639,9 @@ void myToolRightClientRecord::TogglePause()
 
 bool myToolRightClientRecord::StopRecording(bool addToList)
 {
+    // What was pressed before the stop belongs to the recording that it ends; nor may anything start after the main
+    // window's close.
+    m_click.Drop();
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle() && !slot.writer) {
         if (m_audioGraphRunning)
@@ -708,28 +716,44 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
     box->open();
 }
 
+void myToolRightClientRecord::AfterClick(void (myToolRightClientRecord::*command)())
+{
+    if (m_click.IsPlaying())
+        return;
+    m_click.Play([this, command] {
+        (this->*command)();
+        UpdateCommands();
+    });
+    UpdateCommands();
+}
+
 void myToolRightClientRecord::OnRecordRecord()
 {
-    m_click.Play();
-    StartRecording();
+    AfterClick(&myToolRightClientRecord::StartRecording);
 }
 
 void myToolRightClientRecord::OnRecordPause()
 {
-    m_click.Play();
-    TogglePause();
+    AfterClick(&myToolRightClientRecord::TogglePause);
 }
 
 void myToolRightClientRecord::OnRecordStop()
 {
+    if (m_click.IsPlaying())
+        return;
     StopRecording(true);
-    m_click.Play();
     ToolButton(kPauseCommand)->setText(Tr(kPauseText));
+    // The recording has ended already; the commands wait for the click only so that the next one does not cut it.
+    AfterClick(&myToolRightClientRecord::UpdateCommands);
 }
 
 void myToolRightClientRecord::OnRecordPhoto()
 {
-    m_click.Play();
+    AfterClick(&myToolRightClientRecord::TakePhoto);
+}
+
+void myToolRightClientRecord::TakePhoto()
+{
     Product().Preview.request = PreviewRequest::Photo;
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {

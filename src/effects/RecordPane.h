@@ -71,12 +71,17 @@ public:
     explicit myToolRightClientRecord(QWidget* parent, IRightbarHost* host = nullptr);
     ~myToolRightClientRecord() override;
 
+    /// The commands click first. Record, Pause and Photo go on once their click has been heard, without holding up the
+    /// window meanwhile; until then the tool bar's commands are disabled and a command that comes from elsewhere is
+    /// ignored.
     void OnRecordRecord();
     void OnRecordPause();
     void OnRecordStop();
     void OnRecordPhoto();
+    /// Whether a command waits for its click.
+    bool AwaitsClick() const { return m_click.IsPlaying(); }
     /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
-    /// closes. Says whether it showed a failure of the recorder.
+    /// closes. A command still waiting for its click is dropped. Says whether it showed a failure of the recorder.
     bool StopRecording(bool addToList);
     void StartRecording();
     void TogglePause();
@@ -138,9 +143,12 @@ private:
     bool StartSoundCapture(RecordingFormat& format);
     std::unique_ptr<CRecordWriter> MakeWriter(const RecordingFormat& format);
     void ShowRecordingStarted(const QString& path);
+    /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
+    void AfterClick(void (myToolRightClientRecord::*command)());
+    void TakePhoto();
 
     IRightbarHost* m_host;
-    const RecordPaneClick m_click;
+    RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
     QWidget* m_toolBar = nullptr;
     QBoxLayout* m_toolBarLayout = nullptr;
