@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QScrollArea;
 class QToolButton;
 class CPropertyGrid;
 class CRecordWriter;
@@ -113,12 +114,16 @@ Q_SIGNALS:
     void RecordStateChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateGrid();
+    /// Lays the grid's rows out so that each caption and control shows whole in the pane's width.
+    void FitGrid();
+    void SizeGrid();
     void CreateToolBar();
     void RefreshAudioSources();
     void OnGridNotify(CPropertyGridItem& item);
@@ -150,6 +155,7 @@ private:
     IRightbarHost* m_host;
     RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
+    QScrollArea* m_gridArea = nullptr;
     QWidget* m_toolBar = nullptr;
     QBoxLayout* m_toolBarLayout = nullptr;
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;

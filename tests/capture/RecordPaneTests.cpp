@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -626,3 +627,52 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
 }
 
 } // namespace
+
+TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
+{
+    Show();
+    m_pane.Grid().Categories().front()->Expand();
+    const QString longStatus = "The recording cannot be written to " + m_folder + "/a folder with a long name/x.FLV";
+    m_pane.Grid().FindItem(myToolRightClientRecord::kStatusId)->SetValue(longStatus);
+    for (const QSize size : {QSize(200, 640), QSize(320, 700), QSize(200, 200)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        m_pane.resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        CPropertyGrid& grid = m_pane.Grid();
+        auto* area = grid.parentWidget();
+        ASSERT_NE(area, nullptr);
+        // Rows are never squeezed below what they need; a pane too low for them scrolls.
+        EXPECT_GE(grid.height(), grid.minimumSizeHint().height());
+        std::vector<QRect> captions;
+        for (QWidget* shown : grid.findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(&grid))
+                continue;
+            const QRect place(shown->mapTo(&grid, QPoint()), shown->size());
+            EXPECT_LE(place.right(), area->width() - 1) << shown->metaObject()->className();
+            EXPECT_GE(place.left(), 0);
+            auto* label = qobject_cast<QLabel*>(shown);
+            if (!label || !label->toolTip().isEmpty())
+                continue;
+            // A caption: each of its lines fits.
+            const QStringList lines = label->text().split('\n');
+            for (const QString& line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+            EXPECT_GE(label->height(), int(lines.size()) * label->fontMetrics().height())
+                << label->text().toStdString();
+            captions.push_back(place);
+        }
+        EXPECT_GE(captions.size(), 11u);
+        for (size_t i = 0; i < captions.size(); ++i)
+            for (size_t j = i + 1; j < captions.size(); ++j)
+                EXPECT_FALSE(captions[i].intersects(captions[j]));
+        // The status is cut to its box, and whole in its tool tip.
+        QWidget* status = nullptr;
+        for (auto* label : grid.findChildren<QLabel*>())
+            if (label->toolTip() == longStatus)
+                status = label;
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(qobject_cast<QLabel*>(status)->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(m_pane.StatusText(), longStatus);
+    }
+}
