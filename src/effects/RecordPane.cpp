@@ -219,6 +219,9 @@ private:
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
     : QWidget(parent),
       m_host(host),
+      // While the pane shows, too: a command then follows its press by the click alone, not by a device's opening as
+      // well, which on the sound library's first start looks at every device. The price is a session of the library
+      // held meanwhile, so that its list of inputs is not read anew until the pane hides.
       m_click([this] { return isVisible() || !Product().Recording.preview.state.IsIdle(); })
 {
     setObjectName(QStringLiteral("recordPane"));
@@ -888,6 +891,14 @@ void myToolRightClientRecord::AfterClick(void (myToolRightClientRecord::*command
 void myToolRightClientRecord::OnRecordRecord()
 {
     AfterClick(&myToolRightClientRecord::StartRecording);
+}
+
+void myToolRightClientRecord::RecordBeforeSong()
+{
+    if (m_click.IsPlaying())
+        return;
+    m_click.PlayAndWait();
+    StartRecording();
 }
 
 void myToolRightClientRecord::OnRecordPause()

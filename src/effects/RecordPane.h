@@ -76,6 +76,9 @@ public:
     /// window meanwhile; until then the tool bar's commands are disabled and a command that comes from elsewhere is
     /// ignored.
     void OnRecordRecord();
+    /// Record for the music box, which starts its song at once: the click is waited for, so that the recording has
+    /// begun, and has taken the song's name, when the call returns.
+    void RecordBeforeSong();
     void OnRecordPause();
     void OnRecordStop();
     void OnRecordPhoto();

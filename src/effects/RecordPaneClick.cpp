@@ -62,6 +62,13 @@ void RecordPaneClick::Play(std::function<void()> then)
     Watch();
 }
 
+void RecordPaneClick::PlayAndWait()
+{
+    Drop();
+    m_player.PlayToEnd(m_tick, kLongestWait, kLongestOpening);
+    m_closing.start(kKeepOpenMs);
+}
+
 void RecordPaneClick::Drop()
 {
     m_watching.stop();

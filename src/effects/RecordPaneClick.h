@@ -21,6 +21,9 @@ public:
     /// Plays the click and returns at once; `then` follows once the click has been heard or dropped. A click played
     /// before that one has ended cuts it, and what would have followed it does not.
     void Play(std::function<void()> then = {});
+    /// Plays the click and returns once it has been heard or dropped, for a caller that must have done its command
+    /// before it returns.
+    void PlayAndWait();
     /// Whether a click is playing, with what follows it still to come.
     bool IsPlaying() const { return m_watching.isActive() || m_following.isActive(); }
     /// Lets what follows the click that plays go without it.

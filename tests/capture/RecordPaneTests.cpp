@@ -348,8 +348,9 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
 
     // Without a sound device the recording has only the picture.
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    // The music box starts its song as soon as the recording has begun under the song's name.
     m_product.Recording.namePrefix.Set("Song");
-    Press(&myToolRightClientRecord::OnRecordRecord);
+    m_pane.RecordBeforeSong();
     ASSERT_TRUE(slot.state.IsRecording()) << m_pane.StatusText().toStdString();
     EXPECT_EQ(m_pane.StatusText(), "==>Record");
     EXPECT_TRUE(m_product.Recording.namePrefix.Get().isEmpty());

@@ -643,7 +643,7 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
     ASSERT_FALSE(recording.isEmpty());
 
     // Both entries show their pictures: the bars' yellow.
-    const QRect list(player->WindowRect().width() - 340, 270, 200, 400);
+    const QRect list(player->WindowRect().width() - 340, 270, 200, 270);
     const bool thumbnails = player->WaitForPicture(
         [&](const QImage& window) { return ShareNear(window, list, qRgb(191, 191, 0), 24) > 0.01; });
     player->Screenshot().save("recording-list.png");
