@@ -630,8 +630,13 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
     }
     // The picture is where the preview shows the film: in its picture pane below the banner and above the strip,
     // with bars beside it, since the pane is wider than the camera's picture.
-    const QImage screen = player->WindowPicture();
     const QRect picture(37, 90, 640, 524);
+    // The film flashes white for a moment each second: the screen is taken between flashes, as the photo was.
+    QImage screen = player->WindowPicture();
+    for (int attempt = 0; attempt < 5 && ShareNear(screen, picture, qRgb(255, 255, 255)) > 0.5; ++attempt) {
+        std::this_thread::sleep_for(150ms);
+        screen = player->WindowPicture();
+    }
     const QImage shown =
         screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);
