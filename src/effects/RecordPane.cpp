@@ -11,14 +11,21 @@
 #include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 
@@ -91,6 +98,91 @@ qint64 MillisecondsSinceBoot()
 }
 
 /// A check item with a small button after the box.
+/// Shows as much of a text as its width holds, with an ellipsis where it is cut and the whole text in its tool tip, so
+/// that a long text asks for no more width than the row has.
+class ElidedText : public QLabel {
+public:
+    ElidedText(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), m_mode(mode)
+    {
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        setIndent(2);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    void SetWhole(const QString& text)
+    {
+        m_whole = text;
+        setToolTip(text);
+        Elide();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {2 * frameWidth() + 2 * indent() + fontMetrics().horizontalAdvance(QStringLiteral("...")),
+                fontMetrics().height() + 2 * frameWidth() + 4};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        setText(fontMetrics().elidedText(m_whole, m_mode, std::max(0, contentsRect().width() - 2 * indent())));
+    }
+
+    Qt::TextElideMode m_mode;
+    QString m_whole;
+};
+
+/// A row that only shows a text, such as the recording's path or its status.
+class ShownTextItem : public CPropertyGridItem {
+public:
+    ShownTextItem(QString caption, Qt::TextElideMode mode) : CPropertyGridItem(std::move(caption)), m_mode(mode) {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override
+    {
+        m_text = new ElidedText(parent, m_mode);
+        return m_text;
+    }
+    void ShowValue() override
+    {
+        if (m_text)
+            m_text->SetWhole(GetValue());
+    }
+
+private:
+    Qt::TextElideMode m_mode;
+    QPointer<ElidedText> m_text;
+};
+
+/// The caption broken into lines no wider than `width`, at spaces where it can be and inside a word where that alone
+/// is too wide.
+QString CaptionLines(const QString& caption, const QFont& font, int width)
+{
+    // A bracket that opens inside a word ("Audio(Microphone") may begin a line.
+    QString breakable = caption;
+    breakable.replace(u'(', QStringLiteral("(\u200B"));
+    QTextLayout layout(breakable, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << breakable.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join('\n');
+}
+
 class CheckWithButton : public CPropertyGridItemBool {
 public:
     CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed)
@@ -127,6 +219,9 @@ private:
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
     : QWidget(parent),
       m_host(host),
+      // While the pane shows, too: a command then follows its press by the click alone, not by a device's opening as
+      // well, which on the sound library's first start looks at every device. The price is a session of the library
+      // held meanwhile, so that its list of inputs is not read anew until the pane hides.
       m_click([this] { return isVisible() || !Product().Recording.preview.state.IsIdle(); })
 {
     setObjectName(QStringLiteral("recordPane"));
@@ -200,11 +295,9 @@ void myToolRightClientRecord::CreateGrid()
     output
         ->AddChildItem(std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get()))
         ->SetID(kFolderId);
-    output->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kRecordFileText)))->SetID(kFileId);
-    output->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kRecordStatusText)))->SetID(kStatusId);
-    for (const auto& item : output->Items())
-        if (item->GetID() == kFileId || item->GetID() == kStatusId)
-            item->SetReadOnly(true);
+    // The path shows its end, where the recording's name is.
+    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(kFileId);
+    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(kStatusId);
     output->Expand();
 
     CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
@@ -213,6 +306,74 @@ void myToolRightClientRecord::CreateGrid()
 
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &myToolRightClientRecord::OnGridNotify);
     m_grid->SetCaptionWidth(std::max(80, width() * 40 / 100));
+    // A pane lower than its rows scrolls them rather than squeeze them over one another.
+    m_gridArea = new QScrollArea(this);
+    m_gridArea->setFrameShape(QFrame::NoFrame);
+    m_gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridArea->setWidget(m_grid);
+    m_gridArea->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    m_grid->installEventFilter(this);
+    FitGrid();
+}
+
+bool myToolRightClientRecord::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid makes its rows anew whenever a category opens or closes, or an item shows or hides.
+    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
+        FitGrid();
+        SizeGrid();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void myToolRightClientRecord::SizeGrid()
+{
+    // The rows take the pane's width, and its height unless they need more; then they scroll.
+    const QSize area = m_gridArea->maximumViewportSize();
+    const int least = m_grid->minimumSizeHint().height();
+    const bool scrolls = least > area.height();
+    const int width = area.width() - (scrolls ? m_gridArea->verticalScrollBar()->sizeHint().width() : 0);
+    m_grid->resize(std::max(0, width), std::max(least, area.height()));
+}
+
+void myToolRightClientRecord::FitGrid()
+{
+    const int captionWidth = m_grid->CaptionWidth();
+    for (QWidget* body : m_grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QLabel* label : body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (dynamic_cast<ElidedText*>(label))
+                continue;
+            // Each caption shows whole, on as many lines as it needs.
+            const QVariant laidOut = label->property("laidOut");
+            if (!laidOut.isValid() || laidOut.toString() != label->text())
+                label->setProperty("caption", label->text());
+            const QString lines = CaptionLines(label->property("caption").toString(), label->font(), captionWidth);
+            if (label->text() != lines)
+                label->setText(lines);
+            label->setProperty("laidOut", lines);
+        }
+    }
+    for (QComboBox* list : m_grid->findChildren<QComboBox*>()) {
+        if (list->property("fitted").toBool())
+            continue;
+        list->setProperty("fitted", true);
+        // A choice wider than the row is cut in the box, and shows whole in its list and its tool tip.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(4);
+        // The box keeps the least width that it worked out before; a width of its own rules over that.
+        list->setMinimumWidth(list->sizeHint().width());
+        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
+        list->setToolTip(list->currentText());
+        connect(list, &QComboBox::currentTextChanged, list, &QWidget::setToolTip);
+    }
+    for (QLineEdit* edit : m_grid->findChildren<QLineEdit*>()) {
+        if (edit->property("fitted").toBool())
+            continue;
+        edit->setProperty("fitted", true);
+        edit->setToolTip(edit->text());
+        connect(edit, &QLineEdit::textChanged, edit, &QWidget::setToolTip);
+    }
 }
 
 void myToolRightClientRecord::CreateToolBar()
@@ -315,6 +476,11 @@ void myToolRightClientRecord::UpdateCommands()
     ToolButton(kPauseCommand)->setChecked(state.IsPaused());
     ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kContinueText : kPauseText));
     ToolButton(kStopCommand)->setEnabled(!state.IsIdle());
+    ToolButton(kPhotoCommand)->setEnabled(true);
+    if (m_click.IsPlaying()) {
+        for (const int command : {kRecordCommand, kPauseCommand, kStopCommand, kPhotoCommand})
+            ToolButton(command)->setEnabled(false);
+    }
 }
 
 bool myToolRightClientRecord::BoolItem(int id) const
@@ -634,6 +800,9 @@ void myToolRightClientRecord::TogglePause()
 
 bool myToolRightClientRecord::StopRecording(bool addToList)
 {
+    // What was pressed before the stop belongs to the recording that it ends; nor may anything start after the main
+    // window's close.
+    m_click.Drop();
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle() && !slot.writer) {
         if (m_audioGraphRunning)
@@ -708,28 +877,52 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
     box->open();
 }
 
+void myToolRightClientRecord::AfterClick(void (myToolRightClientRecord::*command)())
+{
+    if (m_click.IsPlaying())
+        return;
+    m_click.Play([this, command] {
+        (this->*command)();
+        UpdateCommands();
+    });
+    UpdateCommands();
+}
+
 void myToolRightClientRecord::OnRecordRecord()
 {
-    m_click.Play();
+    AfterClick(&myToolRightClientRecord::StartRecording);
+}
+
+void myToolRightClientRecord::RecordBeforeSong()
+{
+    if (m_click.IsPlaying())
+        return;
+    m_click.PlayAndWait();
     StartRecording();
 }
 
 void myToolRightClientRecord::OnRecordPause()
 {
-    m_click.Play();
-    TogglePause();
+    AfterClick(&myToolRightClientRecord::TogglePause);
 }
 
 void myToolRightClientRecord::OnRecordStop()
 {
+    if (m_click.IsPlaying())
+        return;
     StopRecording(true);
-    m_click.Play();
     ToolButton(kPauseCommand)->setText(Tr(kPauseText));
+    // The recording has ended already; the commands wait for the click only so that the next one does not cut it.
+    AfterClick(&myToolRightClientRecord::UpdateCommands);
 }
 
 void myToolRightClientRecord::OnRecordPhoto()
 {
-    m_click.Play();
+    AfterClick(&myToolRightClientRecord::TakePhoto);
+}
+
+void myToolRightClientRecord::TakePhoto()
+{
     Product().Preview.request = PreviewRequest::Photo;
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {
@@ -826,6 +1019,8 @@ void myToolRightClientRecord::resizeEvent(QResizeEvent* event)
     m_toolBarLayout->invalidate();
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
-    m_grid->setGeometry(0, 0, width(), std::max(0, height() - barHeight));
-    m_grid->SetCaptionWidth(std::max(60, width() * 40 / 100));
+    m_gridArea->setGeometry(0, 0, width(), std::max(0, height() - barHeight));
+    if (const int captionWidth = std::max(60, width() * 40 / 100); captionWidth != m_grid->CaptionWidth())
+        m_grid->SetCaptionWidth(captionWidth);
+    SizeGrid();
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QScrollArea;
 class QToolButton;
 class CPropertyGrid;
 class CRecordWriter;
@@ -71,12 +72,20 @@ public:
     explicit myToolRightClientRecord(QWidget* parent, IRightbarHost* host = nullptr);
     ~myToolRightClientRecord() override;
 
+    /// The commands click first. Record, Pause and Photo go on once their click has been heard, without holding up the
+    /// window meanwhile; until then the tool bar's commands are disabled and a command that comes from elsewhere is
+    /// ignored.
     void OnRecordRecord();
+    /// Record for the music box, which starts its song at once: the click is waited for, so that the recording has
+    /// begun, and has taken the song's name, when the call returns.
+    void RecordBeforeSong();
     void OnRecordPause();
     void OnRecordStop();
     void OnRecordPhoto();
+    /// Whether a command waits for its click.
+    bool AwaitsClick() const { return m_click.IsPlaying(); }
     /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
-    /// closes. Says whether it showed a failure of the recorder.
+    /// closes. A command still waiting for its click is dropped. Says whether it showed a failure of the recorder.
     bool StopRecording(bool addToList);
     void StartRecording();
     void TogglePause();
@@ -108,12 +117,16 @@ Q_SIGNALS:
     void RecordStateChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateGrid();
+    /// Lays the grid's rows out so that each caption and control shows whole in the pane's width.
+    void FitGrid();
+    void SizeGrid();
     void CreateToolBar();
     void RefreshAudioSources();
     void OnGridNotify(CPropertyGridItem& item);
@@ -138,10 +151,14 @@ private:
     bool StartSoundCapture(RecordingFormat& format);
     std::unique_ptr<CRecordWriter> MakeWriter(const RecordingFormat& format);
     void ShowRecordingStarted(const QString& path);
+    /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
+    void AfterClick(void (myToolRightClientRecord::*command)());
+    void TakePhoto();
 
     IRightbarHost* m_host;
-    const RecordPaneClick m_click;
+    RecordPaneClick m_click;
     CPropertyGrid* m_grid = nullptr;
+    QScrollArea* m_gridArea = nullptr;
     QWidget* m_toolBar = nullptr;
     QBoxLayout* m_toolBarLayout = nullptr;
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;

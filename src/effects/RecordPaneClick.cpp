@@ -1,7 +1,9 @@
 #include "effects/RecordPaneClick.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr auto kLongestOpening = std::chrono::seconds(3);
 constexpr int kKeepOpenMs = 5000;
 /// How soon a device that was not quiet yet is asked again.
 constexpr int kRetryCloseMs = 500;
+/// How often a click that plays is looked at.
+constexpr int kWatchMs = 2;
 
 } // namespace
 
@@ -39,15 +43,64 @@ RecordPaneClick::RecordPaneClick(std::function<bool()> keepOpen) : m_tick{kSampl
         else if (!m_player.CloseWhenQuiet())
             m_closing.start(kRetryCloseMs);
     });
+    // Often enough that what follows the click comes within a few milliseconds of its end.
+    m_watching.setInterval(kWatchMs);
+    m_watching.setSingleShot(true);
+    m_watching.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_watching, &QTimer::timeout, &m_watching, [this] { Watch(); });
+    m_following.setSingleShot(true);
+    m_following.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_following, &QTimer::timeout, &m_following, [this] { Follow(); });
 }
 
-void RecordPaneClick::Play() const
+void RecordPaneClick::Play(std::function<void()> then)
 {
+    Drop();
+    m_then = std::move(then);
+    m_player.StartToEnd(m_tick, kLongestWait, kLongestOpening);
+    m_closing.start(kKeepOpenMs);
+    Watch();
+}
+
+void RecordPaneClick::PlayAndWait()
+{
+    Drop();
     m_player.PlayToEnd(m_tick, kLongestWait, kLongestOpening);
     m_closing.start(kKeepOpenMs);
 }
 
-void RecordPaneClick::OpenAhead() const
+void RecordPaneClick::Drop()
+{
+    m_watching.stop();
+    m_following.stop();
+    m_then = nullptr;
+}
+
+void RecordPaneClick::Watch()
+{
+    const std::optional<std::chrono::steady_clock::time_point> heard = m_player.EndOfSound();
+    if (!heard) {
+        m_watching.start();
+        return;
+    }
+    m_watching.stop();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*heard - std::chrono::steady_clock::now());
+    if (left.count() > 0)
+        m_following.start(left);
+    else
+        Follow();
+}
+
+void RecordPaneClick::Follow()
+{
+    m_following.stop();
+    // What follows may well play the next click.
+    const std::function<void()> then = std::exchange(m_then, nullptr);
+    if (then)
+        then();
+}
+
+void RecordPaneClick::OpenAhead()
 {
     m_player.OpenAhead(m_tick);
     m_closing.start(kKeepOpenMs);

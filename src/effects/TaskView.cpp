@@ -101,7 +101,7 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
     m_recordPane.hide();
-    SetMusicBoxRecorder({.record = [this] { m_recordPane.OnRecordRecord(); },
+    SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
                          .pause = [this] { m_recordPane.OnRecordPause(); },
                          .stop = [this] { m_recordPane.OnRecordStop(); }});
     connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -49,8 +51,22 @@ void Touch(const QString& path, const QByteArray& contents)
     file.write(contents);
 }
 
+/// Gives the pane's command and waits, running events, until it has gone on after its click.
+void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::*command)())
+{
+    (pane.*command)();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !pane.AwaitsClick();
+        },
+        std::chrono::seconds(5)));
+}
+
 class RecordPaneTest : public testing::Test {
 protected:
+    void Press(void (myToolRightClientRecord::*command)()) { PressAndWait(m_pane, command); }
+
     RecordPaneTest()
     {
         QDir().mkpath(m_folder);
@@ -85,7 +101,7 @@ protected:
         Show();
         GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
         GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kVideoCodecId).SetIndex(1);
-        m_pane.OnRecordRecord();
+        Press(&myToolRightClientRecord::OnRecordRecord);
         ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
     }
 
@@ -117,33 +133,52 @@ int LoudestSince(const NullSink& sink, size_t from)
     return loudest;
 }
 
-TEST(RecordPaneClick, IsHeardBeforePlayReturnsAndKeepsItsDeviceOpenWhileAsked)
+TEST(RecordPaneClick, WhatFollowsComesOnceItIsHeardAndTheDeviceStaysOpenWhileAsked)
 {
     using namespace std::chrono_literals;
     int argc = 0;
     const QCoreApplication application(argc, nullptr);
     const NullSink sink;
     bool keepOpen = true;
-    const RecordPaneClick click([&] { return keepOpen; });
-    // The first click waits for the device to open.
-    size_t before = sink.Heard().size();
-    click.Play();
-    EXPECT_GT(LoudestSince(sink, before), 3000);
-    before = sink.Heard().size();
-    click.Play();
-    EXPECT_GT(LoudestSince(sink, before), 3000);
-    const auto runEventsFor = [](std::chrono::milliseconds time) {
-        const auto until = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(20ms);
-        }
+    RecordPaneClick click([&] { return keepOpen; });
+    const auto runEventsUntil = [](const std::function<bool()>& condition, std::chrono::milliseconds time) {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            time);
     };
+    // The first click waits for the device to open; the caller waits for neither.
+    for (int round = 0; round < 2; ++round) {
+        const size_t before = sink.Heard().size();
+        int followed = 0;
+        bool heardFirst = false;
+        click.Play([&] {
+            ++followed;
+            heardFirst = LoudestSince(sink, before) > 3000;
+        });
+        EXPECT_EQ(followed, 0);
+        EXPECT_TRUE(click.IsPlaying());
+        ASSERT_TRUE(runEventsUntil([&] { return !click.IsPlaying(); }, 5s));
+        EXPECT_EQ(followed, 1);
+        EXPECT_TRUE(heardFirst) << round;
+    }
+    // A click that cuts another, or one dropped, lets what would have followed the first go.
+    int followed = 0;
+    click.Play([&] { followed += 10; });
+    click.Play([&] { followed += 1; });
+    ASSERT_TRUE(runEventsUntil([&] { return !click.IsPlaying(); }, 5s));
+    click.Play([&] { followed += 100; });
+    click.Drop();
+    EXPECT_FALSE(click.IsPlaying());
+    runEventsUntil([] { return false; }, 500ms);
+    EXPECT_EQ(followed, 1);
     // Beyond the few seconds that a device stays open after a click.
-    runEventsFor(6s);
+    runEventsUntil([] { return false; }, 6s);
     EXPECT_TRUE(click.IsOpen());
     keepOpen = false;
-    runEventsFor(6s);
+    runEventsUntil([] { return false; }, 6s);
     EXPECT_FALSE(click.IsOpen());
     // Opened ahead of the next click, which then waits for nothing but itself.
     click.OpenAhead();
@@ -167,24 +202,64 @@ TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheReco
     QCoreApplication::processEvents();
     dynamic_cast<CPropertyGridItemBool&>(*pane->Grid().FindItem(myToolRightClientRecord::kRecordAudioId))
         .SetBool(false);
-    const auto heardDuring = [&](auto&& command) {
+    // Whether the click had been heard when the command changed the recording's state.
+    const auto heardBefore = [&](void (myToolRightClientRecord::*command)()) {
         const size_t before = sink.Heard().size();
-        command();
-        return LoudestSince(sink, before) > 3000;
+        std::optional<bool> heard;
+        const auto changed = QObject::connect(pane.get(), &myToolRightClientRecord::RecordStateChanged,
+                                              [&] { heard = LoudestSince(sink, before) > 3000; });
+        (pane.get()->*command)();
+        // The press returns before its command, and no other command slips in meanwhile.
+        EXPECT_FALSE(heard.has_value());
+        EXPECT_TRUE(pane->AwaitsClick());
+        for (const int other : {myToolRightClientRecord::kRecordCommand, myToolRightClientRecord::kPauseCommand,
+                                myToolRightClientRecord::kStopCommand, myToolRightClientRecord::kPhotoCommand})
+            EXPECT_FALSE(pane->ToolButton(other)->isEnabled()) << other;
+        const RecordingState& state = m_product.Recording.preview.state;
+        const auto now = [&] { return std::pair(state.IsIdle(), state.IsPaused()); };
+        const auto was = now();
+        pane->OnRecordPause();
+        pane->OnRecordStop();
+        EXPECT_EQ(now(), was);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !pane->AwaitsClick();
+            },
+            5s));
+        QObject::disconnect(changed);
+        return heard.value_or(false);
     };
     // The first click waits for its device to open, and the recording starts after it.
-    EXPECT_TRUE(heardDuring([&] { pane->OnRecordRecord(); }));
+    EXPECT_TRUE(heardBefore(&myToolRightClientRecord::OnRecordRecord));
     ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
-    EXPECT_TRUE(heardDuring([&] { pane->OnRecordPause(); }));
+    EXPECT_TRUE(pane->ToolButton(myToolRightClientRecord::kPauseCommand)->isEnabled());
+    EXPECT_TRUE(heardBefore(&myToolRightClientRecord::OnRecordPause));
+    EXPECT_TRUE(m_product.Recording.preview.state.IsPaused());
     // A pause longer than the device's keep-open after a click: the device stays open while a recording is paused.
     const auto resumeAt = std::chrono::steady_clock::now() + 6s;
     while (std::chrono::steady_clock::now() < resumeAt) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_TRUE(heardDuring([&] { pane->OnRecordPause(); }));
+    EXPECT_TRUE(heardBefore(&myToolRightClientRecord::OnRecordPause));
     EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
     pane->StopRecording(false);
+
+    // A stop, as the main window's close makes, drops a command that waits for its click; so does the pane's end.
+    pane->OnRecordRecord();
+    ASSERT_TRUE(pane->AwaitsClick());
+    pane->StopRecording(true);
+    EXPECT_FALSE(pane->AwaitsClick());
+    pane->OnRecordRecord();
+    pane.reset();
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+    EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
 }
 
 TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheClosingPane)
@@ -204,7 +279,7 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
         if (clickHeard) {
             const size_t before = sink.Heard().size();
             // Pausing while idle only clicks.
-            pane->OnRecordPause();
+            PressAndWait(*pane, &myToolRightClientRecord::OnRecordPause);
             ASSERT_TRUE(WaitUntil([&] { return LoudestSince(sink, before) > 3000; }, 5s));
         }
         {
@@ -212,10 +287,10 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
             // The picture is recorded without the sound, and the missing device is reported. The first call that the
             // server holds up is waited for (2 s), and so is the server's answer about its defaults (2 s); what comes
             // after the call was given up fails at once.
-            EXPECT_LT(TimeOf([&] { pane->OnRecordRecord(); }), 5s);
+            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordRecord); }), 5s);
             EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
             EXPECT_EQ(pane->findChildren<QMessageBox*>("recordFailure").size(), 1);
-            EXPECT_LT(TimeOf([&] { pane->OnRecordStop(); }), 2s);
+            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordStop); }), 2s);
             EXPECT_LT(TimeOf([&] { pane.reset(); }), 5s);
         }
         // What waited for the server finishes once it answers again.
@@ -265,16 +340,17 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     Show();
     RecorderSlot& slot = m_product.Recording.preview;
     // Stop and pause while idle do nothing.
-    m_pane.OnRecordStop();
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordStop);
+    Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsIdle());
     EXPECT_TRUE(m_pane.StatusText().isEmpty());
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
 
     // Without a sound device the recording has only the picture.
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    // The music box starts its song as soon as the recording has begun under the song's name.
     m_product.Recording.namePrefix.Set("Song");
-    m_pane.OnRecordRecord();
+    m_pane.RecordBeforeSong();
     ASSERT_TRUE(slot.state.IsRecording()) << m_pane.StatusText().toStdString();
     EXPECT_EQ(m_pane.StatusText(), "==>Record");
     EXPECT_TRUE(m_product.Recording.namePrefix.Get().isEmpty());
@@ -284,26 +360,26 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
 
     // A second start changes nothing.
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     EXPECT_EQ(m_pane.CurrentPath(), path);
 
     const Scene scene;
     Feed(scene, 0, 50);
     m_pane.OnStatusTimer();
     EXPECT_TRUE(m_pane.StatusText().startsWith("00:00:02 352x288 ")) << m_pane.StatusText().toStdString();
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsPaused());
     EXPECT_EQ(m_pane.StatusText(), "==>Pause");
     EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Continue");
     m_pane.OnStatusTimer();
     EXPECT_EQ(m_pane.StatusText(), "00:00:02 352x288x25.0");
     Feed(scene, 50, 25); // dropped while paused
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsRecording());
     EXPECT_EQ(m_pane.StatusText(), "==>Record");
     Feed(scene, 75, 25);
 
-    m_pane.OnRecordStop();
+    Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_TRUE(slot.state.IsIdle());
     EXPECT_EQ(m_pane.StatusText(), "==>Stop");
     EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Pause");
@@ -317,7 +393,7 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     EXPECT_EQ(decoded.brightness.size(), 75u);
 
     // The next recording has no prefix.
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     EXPECT_FALSE(QFileInfo(m_pane.CurrentPath()).fileName().startsWith("Song"));
     m_pane.StopRecording(false);
 }
@@ -328,7 +404,7 @@ TEST_F(RecordPaneTest, AnAudioOnlyRecordingWithoutADeviceStaysIdle)
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId).SetBool(false);
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(true);
     m_pane.Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue("No such microphone");
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
     EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
@@ -342,7 +418,7 @@ TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
     // A folder below a plain file can be made by no one.
     Touch(m_folder + "/plain", "data");
     m_product.Recording.folder.Set(m_folder + "/plain/sub");
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
     EXPECT_FALSE(m_pane.StatusText().isEmpty());
     EXPECT_NE(m_pane.StatusText(), "==>Record");
@@ -358,10 +434,10 @@ TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
     const QString path = m_pane.CurrentPath();
     const int ticks = myToolRightClientRecord::kPictureWaitMs / 200;
     // Paused, it waits for nothing.
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordPause);
     for (int tick = 0; tick < 2 * ticks; ++tick)
         m_pane.OnStatusTimer();
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordPause);
     for (int tick = 1; tick < ticks; ++tick)
         m_pane.OnStatusTimer();
     ASSERT_TRUE(slot.state.IsRecording());
@@ -372,13 +448,13 @@ TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
     EXPECT_FALSE(QFile::exists(path));
 
     // One whose pictures come is left alone.
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     const Scene scene;
     Feed(scene, 0, 1);
     for (int tick = 0; tick < 2 * ticks; ++tick)
         m_pane.OnStatusTimer();
     EXPECT_TRUE(slot.state.IsRecording());
-    m_pane.OnRecordStop();
+    Press(&myToolRightClientRecord::OnRecordStop);
 }
 
 TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
@@ -388,11 +464,11 @@ TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
     ASSERT_NO_FATAL_FAILURE(StartAviWithoutSound());
     RecorderSlot& slot = m_product.Recording.preview;
     const QString first = m_pane.CurrentPath();
-    m_pane.OnRecordStop();
+    Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_TRUE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
     EXPECT_FALSE(QFile::exists(first));
 
-    m_pane.OnRecordRecord();
+    Press(&myToolRightClientRecord::OnRecordRecord);
     ASSERT_TRUE(slot.state.IsRecording());
     const Scene scene;
     Feed(scene, 0, 10);
@@ -402,7 +478,7 @@ TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
     EXPECT_FALSE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
     Feed(scene, 10, 15);
-    m_pane.OnRecordStop();
+    Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_EQ(Decode(m_pane.CurrentPath()).errors, "");
 }
 
@@ -480,12 +556,12 @@ TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
     // The pause button holds the caption that says it continues.
     Show();
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
-    m_pane.OnRecordRecord();
-    m_pane.OnRecordPause();
+    Press(&myToolRightClientRecord::OnRecordRecord);
+    Press(&myToolRightClientRecord::OnRecordPause);
     QToolButton& pause = *button(myToolRightClientRecord::kPauseCommand);
     EXPECT_EQ(pause.text(), "Continue");
     EXPECT_GE(pause.width(), pause.fontMetrics().horizontalAdvance("Continue"));
-    m_pane.OnRecordStop();
+    Press(&myToolRightClientRecord::OnRecordStop);
 }
 
 TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
@@ -552,3 +628,52 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
 }
 
 } // namespace
+
+TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
+{
+    Show();
+    m_pane.Grid().Categories().front()->Expand();
+    const QString longStatus = "The recording cannot be written to " + m_folder + "/a folder with a long name/x.FLV";
+    m_pane.Grid().FindItem(myToolRightClientRecord::kStatusId)->SetValue(longStatus);
+    for (const QSize size : {QSize(200, 640), QSize(320, 700), QSize(200, 200)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        m_pane.resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        CPropertyGrid& grid = m_pane.Grid();
+        auto* area = grid.parentWidget();
+        ASSERT_NE(area, nullptr);
+        // Rows are never squeezed below what they need; a pane too low for them scrolls.
+        EXPECT_GE(grid.height(), grid.minimumSizeHint().height());
+        std::vector<QRect> captions;
+        for (QWidget* shown : grid.findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(&grid))
+                continue;
+            const QRect place(shown->mapTo(&grid, QPoint()), shown->size());
+            EXPECT_LE(place.right(), area->width() - 1) << shown->metaObject()->className();
+            EXPECT_GE(place.left(), 0);
+            auto* label = qobject_cast<QLabel*>(shown);
+            if (!label || !label->toolTip().isEmpty())
+                continue;
+            // A caption: each of its lines fits.
+            const QStringList lines = label->text().split('\n');
+            for (const QString& line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+            EXPECT_GE(label->height(), int(lines.size()) * label->fontMetrics().height())
+                << label->text().toStdString();
+            captions.push_back(place);
+        }
+        EXPECT_GE(captions.size(), 11u);
+        for (size_t i = 0; i < captions.size(); ++i)
+            for (size_t j = i + 1; j < captions.size(); ++j)
+                EXPECT_FALSE(captions[i].intersects(captions[j]));
+        // The status is cut to its box, and whole in its tool tip.
+        QWidget* status = nullptr;
+        for (auto* label : grid.findChildren<QLabel*>())
+            if (label->toolTip() == longStatus)
+                status = label;
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(qobject_cast<QLabel*>(status)->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(m_pane.StatusText(), longStatus);
+    }
+}

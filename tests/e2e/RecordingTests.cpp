@@ -90,8 +90,9 @@ struct PanePlaces {
     static constexpr QPoint kVideoRecordTask{-72, 130};
     static constexpr QPoint kSettingsCategory{-262, 99};
     static constexpr QPoint kCodecList{-190, 138};
-    static constexpr QPoint kFirstListEntry{-289, 436};
-    static constexpr QPoint kRecordFolder{-219, 318};
+    /// With the settings closed.
+    static constexpr QPoint kFirstListEntry{-289, 305};
+    static constexpr QPoint kRecordFolder{-219, 486};
     /// The tool bar's buttons, from the right and the bottom: the ones with captions on its lower row.
     static constexpr QPoint kPlay{-325, 60};
     static constexpr QPoint kDelete{-295, 60};
@@ -616,6 +617,8 @@ double ShareDifferent(const QImage& picture, const QImage& other, int tolerance 
 TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
 {
     Start(FlashAndBeepClip(60));
+    // The list has the pane's height below the settings once they are closed.
+    ClickAt(PanePlaces::kSettingsCategory);
     QString photo;
     QImage photographed;
     for (int attempt = 0; attempt < 3 && (photographed.isNull() ||
@@ -627,8 +630,13 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
     }
     // The picture is where the preview shows the film: in its picture pane below the banner and above the strip,
     // with bars beside it, since the pane is wider than the camera's picture.
-    const QImage screen = player->WindowPicture();
     const QRect picture(37, 90, 640, 524);
+    // The film flashes white for a moment each second: the screen is taken between flashes, as the photo was.
+    QImage screen = player->WindowPicture();
+    for (int attempt = 0; attempt < 5 && ShareNear(screen, picture, qRgb(255, 255, 255)) > 0.5; ++attempt) {
+        std::this_thread::sleep_for(150ms);
+        screen = player->WindowPicture();
+    }
     const QImage shown =
         screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);
@@ -640,7 +648,7 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
     ASSERT_FALSE(recording.isEmpty());
 
     // Both entries show their pictures: the bars' yellow.
-    const QRect list(player->WindowRect().width() - 340, 400, 200, 270);
+    const QRect list(player->WindowRect().width() - 340, 270, 200, 270);
     const bool thumbnails = player->WaitForPicture(
         [&](const QImage& window) { return ShareNear(window, list, qRgb(191, 191, 0), 24) > 0.01; });
     player->Screenshot().save("recording-list.png");

@@ -317,31 +317,50 @@ bool WaveSoundPlayer::IsOpen()
 void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest,
                                 std::chrono::milliseconds opening)
 {
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    StartToEnd(sound, longest, opening);
+    std::optional<std::chrono::steady_clock::time_point> end;
+    while (!(end = EndOfSound()))
+        std::this_thread::sleep_for(kPoll);
+    std::this_thread::sleep_until(*end);
+}
+
+void WaveSoundPlayer::StartToEnd(const WaveSound& sound, std::chrono::milliseconds longest,
+                                 std::chrono::milliseconds opening)
+{
+    Play(sound);
+    m_ending = Ending{longest, std::chrono::steady_clock::now() + opening, std::nullopt};
+}
+
+std::optional<std::chrono::steady_clock::time_point> WaveSoundPlayer::EndOfSound()
+{
     // A sound server may hold more than the device says it has queued, the more so while another stream plays.
     constexpr auto kSoundServerMargin = std::chrono::milliseconds(150);
-    constexpr auto kPoll = std::chrono::milliseconds(2);
-    const auto dropWaiting = [&] {
-        const std::lock_guard lock(m_playing->mutex);
-        if (!m_playing->waiting)
-            return false;
-        m_playing->waiting.reset();
-        m_playing->busy = false;
-        return true;
-    };
-    Play(sound);
-    if (!IsOpen()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_ending)
+        return now;
+    Ending& ending = *m_ending;
+    if (!ending.deadline) {
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
         // sound it played then would come long after the moment it was meant for. While the sound library is known
         // to be held up, it is not waited for at all.
-        const auto openBy = std::chrono::steady_clock::now() + opening;
-        while (!TakeOpenedDevice() && !PortAudioSession::HeldUp() && std::chrono::steady_clock::now() < openBy)
-            std::this_thread::sleep_for(kPoll);
-        if (!IsOpen() && dropWaiting())
-            return;
+        if (!IsOpen() && !TakeOpenedDevice() && !PortAudioSession::HeldUp() && now < ending.openBy)
+            return std::nullopt;
+        if (!IsOpen()) {
+            const std::lock_guard lock(m_playing->mutex);
+            if (m_playing->waiting) {
+                m_playing->waiting.reset();
+                m_playing->busy = false;
+                m_ending.reset();
+                return now;
+            }
+        }
+        ending.deadline = now + ending.longest;
     }
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    while (IsPlaying() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kPoll);
+    const auto deadline = *ending.deadline;
+    if (IsPlaying() && now < deadline)
+        return std::nullopt;
+    m_ending.reset();
     if (IsPlaying()) {
         // A device that has not begun it by now may be waiting for a server that does not answer: dropped too.
         const std::lock_guard lock(m_playing->mutex);
@@ -349,11 +368,11 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
             m_playing->samples.clear();
             m_playing->busy = false;
         }
-        return;
+        return now;
     }
     const auto heard =
         std::chrono::steady_clock::time_point(RefDuration(m_playing->heardBy.load())) + kSoundServerMargin;
-    std::this_thread::sleep_until(std::min(heard, deadline));
+    return std::min(heard, deadline);
 }
 
 bool WaveSoundPlayer::IsPlaying() const

@@ -48,6 +48,11 @@ public:
     /// within `longest`, is dropped and never heard. While the sound library is held up a device that is not open is
     /// not waited for.
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
+    /// `PlayToEnd` for a caller that does not wait: plays the sound and returns at once. `EndOfSound` is then asked.
+    void StartToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
+    /// Looks without waiting at the sound that `StartToEnd` played: empty while it may still be heard, else the time by
+    /// which it has been heard, which is now or soon after. A sound dropped as `PlayToEnd` drops it ends now.
+    std::optional<std::chrono::steady_clock::time_point> EndOfSound();
     bool IsPlaying() const;
     /// Whether the device is open and plays what it is given at once; not while it plays to its silent stand-in.
     bool IsOpen();
@@ -64,7 +69,16 @@ private:
     /// Lets the device go, whatever it was playing.
     void CloseDevice();
 
+    /// Of the sound that `StartToEnd` played.
+    struct Ending {
+        std::chrono::milliseconds longest{};
+        std::chrono::steady_clock::time_point openBy;
+        /// Set once the device has been waited for.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+    };
+
     std::shared_ptr<Playing> m_playing;
+    std::optional<Ending> m_ending;
     std::shared_ptr<Opening> m_opening;
     std::unique_ptr<AudioOutput> m_output;
     /// Ready once the device that was closed last has closed.
