@@ -723,7 +723,10 @@ TEST(Recording, ResumesPictureAndSoundAtOneMoment)
             }
             const PictureCounts since = CountsOf(recorder) - atPause;
             EXPECT_EQ(since.dropped, 0);
-            EXPECT_LE(since.slots - (picturesAfterResume - since.dropped), 1) << "empty slots";
+            // At most one empty slot, and no picture that shares a slot or is lost uncounted.
+            const int64_t empty = since.slots - (picturesAfterResume - since.dropped);
+            EXPECT_GE(empty, 0) << "pictures without a slot";
+            EXPECT_LE(empty, 1) << "empty slots";
             EXPECT_EQ(StopRecording(slot), std::nullopt);
         }
 }

@@ -19,8 +19,9 @@ constexpr int kMappedBlockBytes = 256 * 1024;
 /// are left to it.
 bool DrawsIntoMemoryWithoutADisplay(int argc, char** argv)
 {
+    // An empty variable names nothing, as the window system reads it.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (qEnvironmentVariableIsSet(name))
+        if (!qEnvironmentVariableIsEmpty(name))
             return false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];

@@ -148,8 +148,13 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
 
 SingleInstance::SingleInstance(const QString& dataFolder) : m_socketPath(HandoverSocketPath(dataFolder))
 {
-    if (m_socketPath.isEmpty())
-        return;
+    TryToBecomeFirst();
+}
+
+bool SingleInstance::TryToBecomeFirst()
+{
+    if (m_lock >= 0 || m_socketPath.isEmpty())
+        return IsFirst();
     QString lockPath = m_socketPath;
     lockPath.replace(".sock", ".lock");
     const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -157,6 +162,7 @@ SingleInstance::SingleInstance(const QString& dataFolder) : m_socketPath(Handove
         m_lock = lock;
     else if (lock >= 0)
         close(lock);
+    return IsFirst();
 }
 
 SingleInstance::~SingleInstance()

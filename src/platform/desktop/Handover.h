@@ -62,6 +62,9 @@ public:
 
     bool IsFirst() const { return m_lock >= 0; }
     const QString& SocketPath() const { return m_socketPath; }
+    /// Tries the lock again, for a process that found it held and then nobody serving the socket: the holder may have
+    /// ended meanwhile. True once this process is the first.
+    bool TryToBecomeFirst();
 
 private:
     QString m_socketPath;

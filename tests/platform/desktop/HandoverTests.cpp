@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,4 +227,13 @@ TEST(Handover, OneFirstInstanceForEachDataFolder)
         EXPECT_EQ(status.st_mode & 0777, 0700u);
     }
     EXPECT_TRUE(SingleInstance(one).IsFirst());
+
+    // A process that found the lock held takes it once its holder has ended, and then holds it against others.
+    auto holder = std::make_unique<SingleInstance>(one);
+    SingleInstance later(one);
+    EXPECT_FALSE(later.TryToBecomeFirst());
+    holder.reset();
+    EXPECT_TRUE(later.TryToBecomeFirst());
+    EXPECT_TRUE(later.IsFirst());
+    EXPECT_FALSE(SingleInstance(one).IsFirst());
 }

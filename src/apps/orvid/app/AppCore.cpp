@@ -205,21 +205,26 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     if (!handOver && SaysItNeedsADisplay())
         return 1;
     m_instance = std::make_unique<SingleInstance>(UserDataFolder());
-    if (m_instance->IsFirst() || m_instance->SocketPath().isEmpty() || !handOver)
+    if (m_instance->SocketPath().isEmpty() || !handOver)
         return std::nullopt;
-    // The first instance may hold its lock for a moment before it serves its socket.
-    HandoverOutcome outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
-    for (int attempt = 0; outcome == HandoverOutcome::NoInstance && attempt < kHandoverAttempts; ++attempt) {
-        QThread::msleep(kHandoverRetryMs);
+    // The first instance may hold its lock for a moment before it serves its socket, or end without serving it: a
+    // start that only says it needs a display, or a player that failed. Then this one takes the lock and is the first.
+    HandoverOutcome outcome = HandoverOutcome::NoInstance;
+    for (int attempt = 0; !m_instance->IsFirst(); ++attempt) {
         outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
+        if (outcome != HandoverOutcome::NoInstance || m_instance->TryToBecomeFirst() || attempt == kHandoverAttempts)
+            break;
+        QThread::msleep(kHandoverRetryMs);
     }
+    if (m_instance->IsFirst())
+        return SaysItNeedsADisplay() ? std::optional(1) : std::nullopt;
     if (outcome == HandoverOutcome::Delivered)
         return 0;
     if (outcome == HandoverOutcome::Refused) {
         std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(m_instance->SocketPath())));
         return 1;
     }
-    // The first instance ended without serving: this one runs on its own.
+    // A first instance holds the lock and serves nothing: this one runs on its own.
     return std::nullopt;
 }
 

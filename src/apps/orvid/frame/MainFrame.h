@@ -406,7 +406,7 @@ private:
     /// Loads the subtitle files that came with the request and shows the first stream when subtitles are on.
     void LoadRequestedSubtitles(const OpenMediaData& request, const MediaSession& session);
     /// Tells the window, later on the UI thread, why the open failed; an aborted open is no failure to report.
-    void PostOpenFailure(const QString& failure, bool aborted);
+    void PostOpenFailure(const QString& file, const QString& failure, bool aborted);
     /// Gives the opened media to the window and waits for it off the UI thread; false when a close came first.
     bool HandOverOpenedMedia(const OpenFileData& request, const std::shared_ptr<MediaSession>& session);
     /// Posts the pause, the play unless opened paused, and the resume position.

@@ -147,7 +147,7 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         // A close or a newer open that ends this one is no failure of the file.
         const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
-        PostOpenFailure(failure, aborted);
+        PostOpenFailure(fileRequest->files.first(), failure, aborted);
         return false;
     }
     if (!HandOverOpenedMedia(*fileRequest, session))
@@ -197,14 +197,17 @@ void CMainFrame::LoadRequestedSubtitles(const OpenMediaData& request, const Medi
     }
 }
 
-void CMainFrame::PostOpenFailure(const QString& failure, bool aborted)
+void CMainFrame::PostOpenFailure(const QString& file, const QString& failure, bool aborted)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, failure, aborted] {
+        [this, file, failure, aborted] {
             SetClosedStateMessage(failure);
-            if (!aborted)
-                Q_EMIT OpenFailed(failure);
+            if (aborted)
+                return;
+            // The playlist may go on to its next file at once: the status line says for a while which one failed.
+            ShowStatusMessage(QString("%1: %2").arg(QFileInfo(file.trimmed()).fileName(), failure), kStatusNoticeMs);
+            Q_EMIT OpenFailed(failure);
         },
         Qt::QueuedConnection);
 }
