@@ -616,27 +616,20 @@ double ShareDifferent(const QImage& picture, const QImage& other, int tolerance 
 
 TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
 {
-    Start(FlashAndBeepClip(60));
+    // A film that does not flash: the photo, the screen and the recording's own thumbnail, each taken at a moment of
+    // its own, show the same picture.
+    Start(FfmpegFixture("bars 60.mp4", "-f lavfi -i smptebars=s=352x288:r=25:d=60 -f lavfi -i sine=f=440:d=60 "
+                                       "-c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -c:a aac"));
     // The list has the pane's height below the settings once they are closed.
     ClickAt(PanePlaces::kSettingsCategory);
+    Press(PanePlaces::kPhoto);
     QString photo;
-    QImage photographed;
-    for (int attempt = 0; attempt < 3 && (photographed.isNull() ||
-                                          ShareNear(photographed, photographed.rect(), qRgb(255, 255, 255)) > 0.5);
-         ++attempt) {
-        Press(PanePlaces::kPhoto);
-        ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
-        photographed = QImage(photo);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
+    const QImage photographed(photo);
     // The picture is where the preview shows the film: in its picture pane below the banner and above the strip,
     // with bars beside it, since the pane is wider than the camera's picture.
     const QRect picture(37, 90, 640, 524);
-    // The film flashes white for a moment each second: the screen is taken between flashes, as the photo was.
-    QImage screen = player->WindowPicture();
-    for (int attempt = 0; attempt < 5 && ShareNear(screen, picture, qRgb(255, 255, 255)) > 0.5; ++attempt) {
-        std::this_thread::sleep_for(150ms);
-        screen = player->WindowPicture();
-    }
+    const QImage screen = player->WindowPicture();
     const QImage shown =
         screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);
