@@ -102,8 +102,15 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missi
             void* stream = nullptr;
             int openRate = 0;
             int openChannels = 0;
+            const auto wanted = [&] {
+                const std::lock_guard lock(opening->mutex);
+                return !opening->givenUp;
+            };
             for (const int tried : {channels, kStereo}) {
                 for (const int triedRate : {rate, kUsualRate}) {
+                    // A format that did not open before the owner gave up is not worth another try.
+                    if (!wanted())
+                        break;
                     if ((stream = Open(*feed, triedRate, tried))) {
                         openRate = triedRate;
                         openChannels = tried;

@@ -332,10 +332,20 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
     if (!IsOpen()) {
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
         // sound it played then would come long after the moment it was meant for. While the sound library is known
-        // to be held up, it is not waited for at all.
+        // to be held up, it is waited for only as long as a session waits for the call that holds it up to finish:
+        // after a server that has just answered again, the opening goes on then.
         const auto openBy = std::chrono::steady_clock::now() + opening;
-        while (!TakeOpenedDevice() && !PortAudioSession::HeldUp() && std::chrono::steady_clock::now() < openBy)
+        std::optional<std::chrono::steady_clock::time_point> heldUpSince;
+        while (!TakeOpenedDevice()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!PortAudioSession::HeldUp())
+                heldUpSince.reset();
+            else if (!heldUpSince)
+                heldUpSince = now;
+            if (now >= openBy || (heldUpSince && now - *heldUpSince >= PortAudioSession::kLongestTail))
+                break;
             std::this_thread::sleep_for(kPoll);
+        }
         if (!IsOpen() && dropWaiting())
             return;
     }

@@ -46,7 +46,7 @@ public:
     /// Plays the sound and returns once it has been heard, or `longest` after the device took it. A device that is
     /// opening is waited for up to `opening`. A sound that has not begun by then, or that the device has not begun
     /// within `longest`, is dropped and never heard. While the sound library is held up a device that is not open is
-    /// not waited for.
+    /// waited for only as long as a session waits for the call that holds it up (`PortAudioSession::kLongestTail`).
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
     bool IsPlaying() const;
     /// Whether the device is open and plays what it is given at once; not while it plays to its silent stand-in.

@@ -245,12 +245,13 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
     const WaveSound sound = LoudSound();
     WaveSoundPlayer player;
     {
-        // A start of the library that the server holds up: a sound whose device is closed is dropped at once.
+        // A start of the library that the server holds up: a sound whose device is closed is dropped once the library
+        // has been held up as long as a session waits.
         const ProcessFreeze freeze(sink.ServerId());
         const PortAudioSession stuck;
         ASSERT_FALSE(stuck);
         EXPECT_TRUE(PortAudioSession::HeldUp());
-        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 100ms);
+        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), PortAudioSession::kLongestTail + 100ms);
         EXPECT_FALSE(player.IsOpen());
     }
     ASSERT_TRUE(Recovered());
@@ -280,4 +281,36 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
     EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
     EXPECT_EQ(notices, 1);
     SetNoticeHandler({});
+}
+
+TEST(WaveSound, TheFirstSoundAfterAStuckServerAnswersIsHeardBesideAFilmThatPlaysThroughIt)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    const WaveSound sound = LoudSound();
+    // The film's output holds a session of the library throughout, so the player's opening is what waits.
+    AudioOutput film(48000, 2);
+    ASSERT_TRUE(film.HasDevice());
+    film.Start([](std::span<float> samples, REFERENCE_TIME) { std::fill(samples.begin(), samples.end(), 0.01f); });
+    WaveSoundPlayer player;
+    {
+        const ProcessFreeze freeze(sink.ServerId());
+        player.OpenAhead(sound);
+        ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 3s));
+        player.PlayToEnd(sound, 400ms, 3s);
+        EXPECT_FALSE(player.IsOpen());
+    }
+    // Once at once, while the opening given up still finishes, and once when all is quiet again.
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled" : "at once");
+        if (settled) {
+            ASSERT_TRUE(player.CloseWhenQuiet());
+            ASSERT_TRUE(AwaitBesideThreads(5000ms));
+        }
+        const size_t before = sink.Heard().size();
+        player.PlayToEnd(sound, 400ms, 3s);
+        EXPECT_TRUE(player.IsOpen());
+        EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 2s));
+    }
+    EXPECT_TRUE(film.HasDevice());
 }
