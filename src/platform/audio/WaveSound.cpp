@@ -328,6 +328,8 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
         m_playing->busy = false;
         return true;
     };
+    // An opening already under way may have begun while the server did not answer, and fail after it has answered.
+    bool joined = !TakeOpenedDevice();
     Play(sound);
     if (!IsOpen()) {
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
@@ -336,8 +338,17 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
         // after a server that has just answered again, the opening goes on then.
         const auto openBy = std::chrono::steady_clock::now() + opening;
         std::optional<std::chrono::steady_clock::time_point> heldUpSince;
-        while (!TakeOpenedDevice()) {
+        for (;;) {
             const auto now = std::chrono::steady_clock::now();
+            if (TakeOpenedDevice()) {
+                // The opening that this sound joined found no device; one of its own may, once. While the library is
+                // still held up, its session waits for the call that holds it up.
+                if (IsOpen() || !joined || now >= openBy)
+                    break;
+                joined = false;
+                Play(sound);
+                continue;
+            }
             if (!PortAudioSession::HeldUp())
                 heldUpSince.reset();
             else if (!heldUpSince)
