@@ -49,11 +49,23 @@ struct Holder {
     std::chrono::steady_clock::time_point since;
 
     /// Under `mutex`.
-    [[nodiscard]] bool HeldUp() const
-    {
-        return call && call->GivenUp() && std::chrono::steady_clock::now() - since >= PortAudioSession::kHeldUpAfter;
-    }
+    [[nodiscard]] bool HeldUp() const;
 };
+
+/// When a stream last heard from the server, in steady clock ticks.
+std::atomic<std::chrono::steady_clock::rep> g_answered = 0;
+
+/// A stream that the server has served this recently shows that it answers again: a call that holds the lock
+/// finishes its work.
+constexpr auto kAnsweredWithin = std::chrono::milliseconds(100);
+
+bool Holder::HeldUp() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point answered{std::chrono::steady_clock::duration(g_answered.load())};
+    return call && call->GivenUp() && now - since >= PortAudioSession::kHeldUpAfter &&
+           now - answered >= kAnsweredWithin;
+}
 
 Holder& LockHolder()
 {
@@ -259,6 +271,11 @@ bool PortAudioSession::HeldUp()
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     return holder.HeldUp();
+}
+
+void PortAudioSession::NoteAnswered()
+{
+    g_answered = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 bool PortAudioSession::AwaitLetGo()

@@ -62,10 +62,12 @@ public:
     /// take some tens of milliseconds on a live server.
     static constexpr auto kLongestTail = std::chrono::milliseconds(300);
 
-    /// True while a call of the library that its caller gave up has held the library's lock for a while: the server
-    /// has stopped answering, or has only just answered again. A session started now waits `kLongestTail` at most for
-    /// it to let go, and is not started if it does not.
+    /// True while a call of the library that its caller gave up has held the library's lock for a while, and no stream
+    /// has been served since a moment ago: the server has stopped answering, or has only just answered again. A session
+    /// started now waits `kLongestTail` at most for it to let go, and is not started if it does not.
     [[nodiscard]] static bool HeldUp();
+    /// Said by a stream that the server has just served, on its device's thread; waits for nothing.
+    static void NoteAnswered();
 
     /// The inputs as the library found them when it last started anew (no session being held before). The library
     /// reads the devices only then: one plugged in later is listed once every session has ended and one starts again.

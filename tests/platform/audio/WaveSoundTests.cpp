@@ -314,3 +314,53 @@ TEST(WaveSound, TheFirstSoundAfterAStuckServerAnswersIsHeardBesideAFilmThatPlays
     }
     EXPECT_TRUE(film.HasDevice());
 }
+
+TEST(WaveSound, AnOutputOpenedWhileTheServerIsStuckIsHeardOnceItAnswers)
+{
+    using namespace std::chrono_literals;
+    static std::atomic<int> notices = 0;
+    SetNoticeHandler([](const QString&) { ++notices; });
+    const NullSink sink;
+    // The device opens late, after the output stopped waiting for it; or the library itself did not start, and the
+    // output tries again.
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "opened late" : "library held up");
+        std::optional<PortAudioSession> held;
+        if (started) {
+            held.emplace();
+            ASSERT_TRUE(*held);
+        }
+        std::unique_ptr<AudioOutput> output;
+        std::atomic<int> asked = 0;
+        int told = 0;
+        {
+            const ProcessFreeze freeze(sink.ServerId());
+            if (!started) {
+                const PortAudioSession stuck;
+                ASSERT_FALSE(stuck);
+            }
+            output = std::make_unique<AudioOutput>(48000, 2);
+            EXPECT_FALSE(output->HasDevice());
+            EXPECT_EQ(output->SampleRate(), 48000);
+            EXPECT_EQ(output->Channels(), 2);
+            output->Start([&](std::span<float> samples, REFERENCE_TIME) {
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = i / 16 % 2 ? 0.5f : -0.5f;
+                ++asked;
+            });
+            EXPECT_TRUE(WaitUntil([&] { return asked > 5; }, 1s));
+            told = notices;
+        }
+        const size_t answered = sink.Heard().size();
+        EXPECT_TRUE(WaitUntil([&] { return output->HasDevice(); }, 8s));
+        EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, answered); }, 3s));
+        // The device that takes over is told of no more.
+        EXPECT_EQ(notices, told);
+        // It closes as any other.
+        EXPECT_LT(TimeOf([&] { output.reset(); }), 1s);
+        held.reset();
+        ASSERT_TRUE(AwaitBesideThreads(5000ms));
+    }
+    EXPECT_EQ(notices, 1);
+    SetNoticeHandler({});
+}
