@@ -321,10 +321,17 @@ TEST(WaveSound, AnOutputOpenedWhileTheServerIsStuckIsHeardOnceItAnswers)
     static std::atomic<int> notices = 0;
     SetNoticeHandler([](const QString&) { ++notices; });
     const NullSink sink;
-    // The device opens late, after the output stopped waiting for it; or the library itself did not start, and the
-    // output tries again.
-    for (const bool started : {true, false}) {
-        SCOPED_TRACE(started ? "opened late" : "library held up");
+    // The device opens late, after the output stopped waiting for it, in the stand-in's stereo when surround was
+    // wished; or the library itself did not start, and the output tries again.
+    struct Case {
+        const char* name;
+        bool started;
+        int channels;
+    };
+    for (const Case& c :
+         {Case{"opened late", true, 2}, Case{"surround opened late", true, 6}, Case{"library held up", false, 2}}) {
+        SCOPED_TRACE(c.name);
+        const bool started = c.started;
         std::optional<PortAudioSession> held;
         if (started) {
             held.emplace();
@@ -339,7 +346,7 @@ TEST(WaveSound, AnOutputOpenedWhileTheServerIsStuckIsHeardOnceItAnswers)
                 const PortAudioSession stuck;
                 ASSERT_FALSE(stuck);
             }
-            output = std::make_unique<AudioOutput>(48000, 2);
+            output = std::make_unique<AudioOutput>(48000, c.channels);
             EXPECT_FALSE(output->HasDevice());
             EXPECT_EQ(output->SampleRate(), 48000);
             EXPECT_EQ(output->Channels(), 2);
