@@ -199,6 +199,8 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
             feed->lateSession = std::move(session);
             feed->lost = false;
             feed->stream = stream;
+            // Should it go, it goes as a device that opened in time.
+            feed->retry = false;
             return;
         }
         feed->onDevice = false;
@@ -209,7 +211,7 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
 void AudioOutput::TryAgain()
 {
     m_feed->opening = true;
-    RunBeside([feed = m_feed, rate = m_sampleRate] {
+    const std::shared_ptr<BesideCall> call = RunBeside([feed = m_feed, rate = m_sampleRate] {
         auto session = std::make_shared<PortAudioSession>();
         void* stream = *session ? Open(*feed, rate, kStereo) : nullptr;
         // A server that answers and has no device for this output is not asked again.
@@ -219,6 +221,8 @@ void AudioOutput::TryAgain()
             TakeOver(feed, std::move(session), stream);
         feed->opening = false;
     });
+    // Nobody waits for it: should the server stop answering again meanwhile, it holds the library up.
+    call->GiveUp();
 }
 
 AudioOutput::~AudioOutput()
