@@ -9,10 +9,11 @@
 /// The short click that the record pane's commands make. It plays through the default sound output, and `Play` calls
 /// what the command does next once the click has been heard, from the event loop, so that the command comes after the
 /// click while the window goes on answering meanwhile. A device that is not open within a few seconds drops the click
-/// rather than play it late, and while the sound library is held up a closed device drops it at once; the command
-/// then follows at once. `OpenAhead` opens the device before the first click needs it. The device stays open for a few
-/// seconds after a click, so that the commands that follow one another soon find it open, and for as long as `keepOpen`
-/// says so: a recording that is running or paused must not hear the click of the next command. UI thread.
+/// rather than play it late, and while the sound library is held up a closed device drops it once a session would
+/// have given up waiting for the library; the command then follows at once. `OpenAhead` opens the device before the
+/// first click needs it. The device stays open for a few seconds after a click, so that the commands that follow one
+/// another soon find it open, and for as long as `keepOpen` says so: a recording that is running or paused must not
+/// hear the click of the next command. UI thread.
 class RecordPaneClick {
 public:
     /// Makes the sound, once.

@@ -26,6 +26,8 @@ constexpr auto kStandInPeriod = 10ms;
 constexpr auto kLongestClose = 500ms;
 /// How long the owner waits for the device to open; a live server opens it in a few tenths of a second.
 constexpr auto kLongestOpen = 1000ms;
+/// How often an output that the server held up without a device tries to open one again.
+constexpr auto kRetryPeriod = 2000ms;
 
 int ChannelsFor(int wished)
 {
@@ -50,6 +52,16 @@ struct AudioOutput::Feed {
     std::mutex mutex;
     Source source;
     bool closing = false;
+    /// While a device that opened late plays, under `mutex`: the stand-in leaves the source to it.
+    bool onDevice = false;
+    /// The session of a device that opened late, under `mutex`.
+    std::shared_ptr<PortAudioSession> lateSession;
+    /// The device, once open; null while the sound goes to the silent stand-in.
+    std::atomic<void*> stream = nullptr;
+    /// Set while a device is being opened beside the owner.
+    std::atomic<bool> opening = false;
+    /// Set when the server held the device up, until a try finds that it answers without one.
+    std::atomic<bool> retry = false;
     int channels = kStereo;
     double latencySeconds = 0;
     CAMEvent deviceGone;
@@ -92,18 +104,29 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missi
       m_channels(kStereo),
       m_missing(missing)
 {
-    if (!*m_session)
+    if (!*m_session) {
+        // A library that the server holds up may start once it answers again.
+        m_feed->retry = true;
         return;
+    }
     // Opening waits for the sound server. One that does not answer holds up only the thread that opens, and this
-    // output plays to its silent stand-in; the device, when it opens at last, is closed again unstarted.
+    // output plays to its silent stand-in; the device, when it opens at last, takes over from it.
     auto opening = std::make_shared<Opening>();
+    m_feed->opening = true;
     const std::shared_ptr<BesideCall> call = RunBeside(
         [opening, feed = m_feed, session = m_session, rate = m_sampleRate, channels = ChannelsFor(wishedChannels)] {
             void* stream = nullptr;
             int openRate = 0;
             int openChannels = 0;
+            const auto wanted = [&] {
+                const std::lock_guard lock(opening->mutex);
+                return !opening->givenUp;
+            };
             for (const int tried : {channels, kStereo}) {
                 for (const int triedRate : {rate, kUsualRate}) {
+                    // Once the owner has given up, only the stand-in's format is worth a try.
+                    if (!wanted())
+                        break;
                     if ((stream = Open(*feed, triedRate, tried))) {
                         openRate = triedRate;
                         openChannels = tried;
@@ -120,40 +143,101 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missi
                 opening->sampleRate = openRate;
                 opening->channels = openChannels;
                 opening->done.notify_all();
+                feed->opening = false;
                 return;
             }
             lock.unlock();
-            if (stream) {
-                using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
-                CloseStreamWithin(stream, std::make_shared<Kept>(feed, session), 0ms);
+            // The owner plays to its stand-in, in its own format: a device that opened late in another is opened
+            // again in that one.
+            if (stream && (openRate != rate || openChannels != kStereo)) {
+                {
+                    const auto held = PortAudioSession::Lock();
+                    Pa_CloseStream(stream);
+                }
+                stream = Open(*feed, rate, kStereo);
             }
+            if (stream)
+                TakeOver(feed, session, stream);
+            feed->opening = false;
         });
     std::unique_lock lock(opening->mutex);
     if (!opening->done.wait_for(lock, kLongestOpen, [&] { return opening->finished; })) {
         opening->givenUp = true;
         call->GiveUp();
+        m_feed->retry = true;
         return;
     }
     if (!opening->stream)
         return;
-    m_stream = opening->stream;
     m_sampleRate = opening->sampleRate;
     m_channels = opening->channels;
     m_feed->channels = m_channels;
-    m_feed->latencySeconds = Pa_GetStreamInfo(m_stream)->outputLatency;
+    m_feed->latencySeconds = Pa_GetStreamInfo(opening->stream)->outputLatency;
+    m_feed->stream = opening->stream;
+}
+
+void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<PortAudioSession> session, void* stream)
+{
+    using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
+    feed->latencySeconds = Pa_GetStreamInfo(stream)->outputLatency;
+    bool taken = false;
+    {
+        const std::lock_guard lock(feed->mutex);
+        if (!feed->closing && !feed->source) {
+            // Not started yet: `Start` starts it as a device that opened in time.
+            feed->lateSession = std::move(session);
+            feed->stream = stream;
+            return;
+        }
+        taken = feed->onDevice = !feed->closing;
+    }
+    // Starting waits for the server, so it happens without the feed's lock; the stand-in no longer calls the source.
+    const bool started = taken && Pa_StartStream(stream) == paNoError;
+    {
+        const std::lock_guard lock(feed->mutex);
+        if (started && !feed->closing) {
+            feed->lateSession = std::move(session);
+            feed->lost = false;
+            feed->stream = stream;
+            // Should it go, it goes as a device that opened in time.
+            feed->retry = false;
+            return;
+        }
+        feed->onDevice = false;
+    }
+    CloseStreamWithin(stream, std::make_shared<Kept>(feed, std::move(session)), 0ms);
+}
+
+void AudioOutput::TryAgain()
+{
+    m_feed->opening = true;
+    const std::shared_ptr<BesideCall> call = RunBeside([feed = m_feed, rate = m_sampleRate] {
+        auto session = std::make_shared<PortAudioSession>();
+        void* stream = *session ? Open(*feed, rate, kStereo) : nullptr;
+        // A server that answers and has no device for this output is not asked again.
+        if (*session && !stream)
+            feed->retry = false;
+        if (stream)
+            TakeOver(feed, std::move(session), stream);
+        feed->opening = false;
+    });
+    // Nobody waits for it: should the server stop answering again meanwhile, it holds the library up.
+    call->GiveUp();
 }
 
 AudioOutput::~AudioOutput()
 {
+    void* stream = nullptr;
     {
         const std::lock_guard lock(m_feed->mutex);
         m_feed->closing = true;
+        stream = m_feed->stream.exchange(nullptr);
     }
     m_feed->closed.Set();
-    // The device's thread may still look at the feed until the stream has closed.
+    // The device's thread may still look at the feed, and so at a late device's session, until the stream has closed.
     using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
-    if (m_stream)
-        CloseStreamWithin(m_stream, std::make_shared<Kept>(m_feed, m_session), kLongestClose);
+    if (stream)
+        CloseStreamWithin(stream, std::make_shared<Kept>(m_feed, m_session), kLongestClose);
     m_feed->deviceGone.Set();
     if (m_standIn.joinable())
         m_standIn.join();
@@ -163,6 +247,7 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
 {
     const auto fill = [](const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                          PaStreamCallbackFlags, void* user) {
+        PortAudioSession::NoteAnswered();
         auto& feed = *static_cast<Feed*>(user);
         const bool going = feed.Fill({static_cast<float*>(out), frames * size_t(feed.channels)},
                                      time->outputBufferDacTime - time->currentTime);
@@ -180,6 +265,11 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
     Pa_SetStreamFinishedCallback(stream, [](void* user) {
         auto& feed = *static_cast<Feed*>(user);
         feed.lost = !feed.closed.IsSet();
+        if (feed.lost) {
+            // A device that took over from the stand-in gives the source back to it.
+            const std::lock_guard lock(feed.mutex);
+            feed.onDevice = false;
+        }
         feed.deviceGone.Set();
     });
     return stream;
@@ -187,12 +277,14 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
 
 void AudioOutput::Start(Source source)
 {
+    void* stream = nullptr;
     {
         const std::lock_guard lock(m_feed->mutex);
         m_feed->source = std::move(source);
+        stream = m_feed->stream;
     }
     // Starting touches this stream alone.
-    if (!m_stream || Pa_StartStream(m_stream) != paNoError) {
+    if (!stream || Pa_StartStream(stream) != paNoError) {
         m_feed->lost = true;
         m_feed->deviceGone.Set();
     }
@@ -201,7 +293,7 @@ void AudioOutput::Start(Source source)
 
 bool AudioOutput::HasDevice() const
 {
-    return m_stream && !m_feed->lost;
+    return m_feed->stream && !m_feed->lost;
 }
 
 void AudioOutput::PaceWithoutDevice()
@@ -214,13 +306,35 @@ void AudioOutput::PaceWithoutDevice()
         NoticeOnce("No sound device is available. Playback continues without sound.");
 
     std::vector<float> samples;
-    const REFERENCE_TIME origin = SteadyTime();
+    REFERENCE_TIME origin = SteadyTime();
     int64_t framesTaken = 0;
+    bool pacing = true;
+    auto nextTry = std::chrono::steady_clock::now() + kRetryPeriod;
     do {
-        const REFERENCE_TIME elapsed = SteadyTime() - origin;
-        const int64_t framesDue = MulDiv(elapsed + RefDuration(kStandInPeriod).count(), m_sampleRate, kUnitsPerSecond);
-        samples.resize(size_t(std::min<int64_t>(framesDue - framesTaken, m_sampleRate) * m_channels));
-        m_feed->source(samples, MulDiv(framesTaken, kUnitsPerSecond, m_sampleRate) - elapsed);
-        framesTaken = framesDue;
+        {
+            const std::lock_guard lock(m_feed->mutex);
+            if (m_feed->onDevice) {
+                pacing = false;
+                continue;
+            }
+            if (!pacing) {
+                // The device that took over has gone: the pace starts again from here.
+                origin = SteadyTime();
+                framesTaken = 0;
+                pacing = true;
+            }
+            const REFERENCE_TIME elapsed = SteadyTime() - origin;
+            const int64_t framesDue =
+                MulDiv(elapsed + RefDuration(kStandInPeriod).count(), m_sampleRate, kUnitsPerSecond);
+            samples.resize(size_t(std::min<int64_t>(framesDue - framesTaken, m_sampleRate) * m_channels));
+            m_feed->source(samples, MulDiv(framesTaken, kUnitsPerSecond, m_sampleRate) - elapsed);
+            framesTaken = framesDue;
+        }
+        // A server that held the device up may have answered again meanwhile.
+        if (m_feed->retry && !m_feed->opening && std::chrono::steady_clock::now() >= nextTry &&
+            !PortAudioSession::HeldUp()) {
+            nextTry = std::chrono::steady_clock::now() + kRetryPeriod;
+            TryAgain();
+        }
     } while (!m_feed->closed.Wait(kStandInPeriod));
 }

@@ -11,8 +11,9 @@
 
 /// The default sound device, playing interleaved floats. Without a device, or once it has gone, the sound is asked for
 /// at the same pace and thrown away, and the user is told once, if the owner wishes. Opening and closing it wait for
-/// the sound server only a little while: a device that has not opened by then plays nothing, and one that is closing
-/// closes on its own once the server answers again.
+/// the sound server only a little while, and one that is closing closes on its own once the server answers again. The
+/// sound goes to the stand-in while a device has not opened by then; when the device opens at last, or on a later try
+/// once the server answers again, it takes over in the output's format.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.
@@ -29,7 +30,7 @@ public:
 
     int SampleRate() const { return m_sampleRate; }
     int Channels() const { return m_channels; }
-    /// False once the sound goes to the silent stand-in: the device did not open in time, did not start, or has gone.
+    /// False while the sound goes to the silent stand-in: the device did not open in time, did not start, or has gone.
     bool HasDevice() const;
 
     /// Once. The source is called until this object is destroyed.
@@ -42,11 +43,15 @@ private:
 
     /// On a thread that nobody waits for without a bound. Null when the device cannot play the format.
     static void* Open(Feed& feed, int sampleRate, int channels);
+    /// Beside the owner: a device that opened after the owner stopped waiting takes over from the stand-in, unless the
+    /// owner is closing.
+    static void TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<PortAudioSession> session, void* stream);
+    /// On the stand-in's thread: opens the device again beside it.
+    void TryAgain();
     void PaceWithoutDevice();
 
     std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
     std::shared_ptr<Feed> m_feed;
-    void* m_stream = nullptr;
     int m_sampleRate;
     int m_channels;
     MissingDevice m_missing;

@@ -43,13 +43,29 @@ thread_local BesideCall* t_call = nullptr;
 /// program's end.
 struct Holder {
     std::mutex mutex;
+    /// Told when the lock is let go.
+    std::condition_variable letGo;
     const BesideCall* call = nullptr;
     std::chrono::steady_clock::time_point since;
+
+    /// Under `mutex`.
+    [[nodiscard]] bool HeldUp() const;
 };
 
-/// A call given up that has held the lock this long is waiting for the server. One that holds it for less follows a
-/// server that has just answered again, and ends its stream or the library at once.
-constexpr auto kHeldUpAfter = std::chrono::milliseconds(200);
+/// When a stream last heard from the server, in steady clock ticks.
+std::atomic<std::chrono::steady_clock::rep> g_answered = 0;
+
+/// A stream that the server has served this recently shows that it answers again: a call that holds the lock
+/// finishes its work.
+constexpr auto kAnsweredWithin = std::chrono::milliseconds(100);
+
+bool Holder::HeldUp() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point answered{std::chrono::steady_clock::duration(g_answered.load())};
+    return call && call->GivenUp() && now - since >= PortAudioSession::kHeldUpAfter &&
+           now - answered >= kAnsweredWithin;
+}
 
 Holder& LockHolder()
 {
@@ -183,20 +199,27 @@ PortAudioSession::PortAudioSession()
 {
     static std::once_flag once;
     std::call_once(once, SilenceBackEnds);
-    if (HeldUp())
+    if (!AwaitLetGo())
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
     const std::shared_ptr<BesideCall> call = RunBeside([start] {
-        const auto lock = Lock();
-        const bool started = StartLibrary();
-        const std::lock_guard state(start->mutex);
+        bool started = false;
+        {
+            const auto lock = Lock();
+            started = StartLibrary();
+        }
+        std::unique_lock state(start->mutex);
         start->finished = true;
         start->started = started;
         start->done.notify_all();
-        // Whoever gave it up holds no session, so this one ends again.
-        if (start->givenUp && started)
-            EndLibrary();
+        if (!start->givenUp || !started)
+            return;
+        state.unlock();
+        // Whoever gave it up holds no session, so this one ends again, under the lock taken anew: the start that
+        // waited for the server has let it go, and the end follows a server that answers.
+        const auto lock = Lock();
+        EndLibrary();
     });
     std::unique_lock state(start->mutex);
     if (start->done.wait_for(state, kLongestStart, [&] { return start->finished; })) {
@@ -240,13 +263,26 @@ PortAudioSession::Held::~Held()
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = nullptr;
+    holder.letGo.notify_all();
 }
 
 bool PortAudioSession::HeldUp()
 {
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
-    return holder.call && holder.call->GivenUp() && std::chrono::steady_clock::now() - holder.since >= kHeldUpAfter;
+    return holder.HeldUp();
+}
+
+void PortAudioSession::NoteAnswered()
+{
+    g_answered = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+bool PortAudioSession::AwaitLetGo()
+{
+    Holder& holder = LockHolder();
+    std::unique_lock lock(holder.mutex);
+    return holder.letGo.wait_for(lock, kLongestTail, [&] { return !holder.HeldUp(); });
 }
 
 SoundInputs PortAudioSession::Inputs()

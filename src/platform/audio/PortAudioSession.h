@@ -54,9 +54,20 @@ public:
     /// Only on a thread that nobody waits for without a bound.
     static Held Lock() { return {}; }
 
-    /// True while a call of the library that its caller gave up has held the library's lock for a while: the server
-    /// has stopped answering, and a session started now is not started, at once.
+    /// A call given up that has held the lock this long is waiting for the server. One that holds it for less follows
+    /// a server that has just answered again, and ends its stream or the library at once.
+    static constexpr auto kHeldUpAfter = std::chrono::milliseconds(200);
+    /// How long a session that finds the library held up waits for the call that holds it up to let go. The call may be
+    /// only finishing, once the server answers again: the rest of the library's start or of a device's opening, which
+    /// take some tens of milliseconds on a live server.
+    static constexpr auto kLongestTail = std::chrono::milliseconds(300);
+
+    /// True while a call of the library that its caller gave up has held the library's lock for a while, and no stream
+    /// has been served since a moment ago: the server has stopped answering, or has only just answered again. A session
+    /// started now waits `kLongestTail` at most for it to let go, and is not started if it does not.
     [[nodiscard]] static bool HeldUp();
+    /// Said by a stream that the server has just served, on its device's thread; waits for nothing.
+    static void NoteAnswered();
 
     /// The inputs as the library found them when it last started anew (no session being held before). The library
     /// reads the devices only then: one plugged in later is listed once every session has ended and one starts again.
@@ -64,6 +75,9 @@ public:
     [[nodiscard]] static SoundInputs Inputs();
 
 private:
+    /// Waits at most `kLongestTail` while the library is held up; false when it still is.
+    static bool AwaitLetGo();
+
     bool m_started = false;
 };
 

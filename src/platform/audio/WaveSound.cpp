@@ -328,8 +328,10 @@ void WaveSoundPlayer::PlayToEnd(const WaveSound& sound, std::chrono::millisecond
 void WaveSoundPlayer::StartToEnd(const WaveSound& sound, std::chrono::milliseconds longest,
                                  std::chrono::milliseconds opening)
 {
+    // An opening already under way may have begun while the server did not answer, and fail after it has answered.
+    const bool joined = !TakeOpenedDevice();
     Play(sound);
-    m_ending = Ending{longest, std::chrono::steady_clock::now() + opening, std::nullopt};
+    m_ending = Ending{&sound, longest, std::chrono::steady_clock::now() + opening, joined};
 }
 
 std::optional<std::chrono::steady_clock::time_point> WaveSoundPlayer::EndOfSound()
@@ -343,9 +345,26 @@ std::optional<std::chrono::steady_clock::time_point> WaveSoundPlayer::EndOfSound
     if (!ending.deadline) {
         // A live server opens a device in a few tenths of a second; one that does not answer may take any time, and a
         // sound it played then would come long after the moment it was meant for. While the sound library is known
-        // to be held up, it is not waited for at all.
-        if (!IsOpen() && !TakeOpenedDevice() && !PortAudioSession::HeldUp() && now < ending.openBy)
-            return std::nullopt;
+        // to be held up, it is waited for only as long as a session waits for the call that holds it up to finish:
+        // after a server that has just answered again, the opening goes on then.
+        if (TakeOpenedDevice()) {
+            if (!IsOpen() && ending.joined && now < ending.openBy) {
+                // The opening that this sound joined found no device; one of its own may, once. While the library is
+                // still held up, its session waits for the call that holds it up.
+                ending.joined = false;
+                Play(*ending.sound);
+                return std::nullopt;
+            }
+        } else {
+            if (!PortAudioSession::HeldUp())
+                ending.heldUpSince.reset();
+            else if (!ending.heldUpSince)
+                ending.heldUpSince = now;
+            const bool heldUpTooLong =
+                ending.heldUpSince && now - *ending.heldUpSince >= PortAudioSession::kLongestTail;
+            if (now < ending.openBy && !heldUpTooLong)
+                return std::nullopt;
+        }
         if (!IsOpen()) {
             const std::lock_guard lock(m_playing->mutex);
             if (m_playing->waiting) {

@@ -46,9 +46,10 @@ public:
     /// Plays the sound and returns once it has been heard, or `longest` after the device took it. A device that is
     /// opening is waited for up to `opening`. A sound that has not begun by then, or that the device has not begun
     /// within `longest`, is dropped and never heard. While the sound library is held up a device that is not open is
-    /// not waited for.
+    /// waited for only as long as a session waits for the call that holds it up (`PortAudioSession::kLongestTail`).
     void PlayToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
-    /// `PlayToEnd` for a caller that does not wait: plays the sound and returns at once. `EndOfSound` is then asked.
+    /// `PlayToEnd` for a caller that does not wait: plays the sound and returns at once. `EndOfSound` is then asked,
+    /// while the sound lives.
     void StartToEnd(const WaveSound& sound, std::chrono::milliseconds longest, std::chrono::milliseconds opening);
     /// Looks without waiting at the sound that `StartToEnd` played: empty while it may still be heard, else the time by
     /// which it has been heard, which is now or soon after. A sound dropped as `PlayToEnd` drops it ends now.
@@ -71,8 +72,14 @@ private:
 
     /// Of the sound that `StartToEnd` played.
     struct Ending {
+        /// The caller's, which outlives the wait for its end.
+        const WaveSound* sound = nullptr;
         std::chrono::milliseconds longest{};
         std::chrono::steady_clock::time_point openBy;
+        /// Whether the sound joined an opening already under way, which it may try again once of its own.
+        bool joined = false;
+        /// Since when the sound library has been seen held up while the device was waited for.
+        std::optional<std::chrono::steady_clock::time_point> heldUpSince;
         /// Set once the device has been waited for.
         std::optional<std::chrono::steady_clock::time_point> deadline;
     };

@@ -4,6 +4,7 @@
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +47,7 @@ TEST(PortAudioSession, AnOpeningGivenUpHoldsTheLibraryUpUntilTheServerAnswers)
         // The output gives its opening up, which is left holding the library's lock.
         EXPECT_LT(TimeOf([] { AudioOutput opening(48000, 2); }), 2s);
         EXPECT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 2s));
-        EXPECT_LT(TimeOf([] { EXPECT_FALSE(PortAudioSession()); }), 100ms);
+        EXPECT_LT(TimeOf([] { EXPECT_FALSE(PortAudioSession()); }), PortAudioSession::kLongestTail + 100ms);
         EXPECT_LT(TimeOf([&] { EXPECT_EQ(PortAudioSession::Inputs().devices.size(), inputs.devices.size()); }), 100ms);
     }
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 10s));
@@ -82,4 +83,65 @@ TEST(PortAudioSession, AGivenUpCallHoldsTheLibraryUpOnlyOnceItHasHeldTheLockAWhi
     release.set_value();
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 1s));
     EXPECT_TRUE(AwaitBesideThreads(1000ms));
+}
+
+TEST(PortAudioSession, EverySessionStartedOnceTheServerAnswersAgainStarts)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    // The call given up goes on holding the library's lock for a moment after the server answers: the rest of a start
+    // of the library, or of a device's opening.
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "opening" : "start");
+        std::optional<PortAudioSession> held;
+        if (opening) {
+            held.emplace();
+            ASSERT_TRUE(*held);
+        }
+        {
+            const ProcessFreeze freeze(sink.ServerId());
+            {
+                const AudioOutput output(48000, 2);
+            }
+            ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 2s));
+        }
+        int failed = 0;
+        int started = 0;
+        const auto giveUpAt = std::chrono::steady_clock::now() + 10s;
+        do {
+            ++(PortAudioSession() ? started : failed);
+        } while (!AwaitBesideThreads(0ms) && std::chrono::steady_clock::now() < giveUpAt);
+        EXPECT_EQ(failed, 0);
+        EXPECT_GT(started, 0);
+        held.reset();
+        EXPECT_TRUE(AwaitBesideThreads(5000ms));
+    }
+}
+
+TEST(PortAudioSession, AGivenUpCloseThatHangsHoldsTheLibraryUp)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    const PortAudioSession held;
+    ASSERT_TRUE(held);
+    PaStream* stream = nullptr;
+    {
+        const auto lock = PortAudioSession::Lock();
+        const PaStreamParameters parameters{Pa_GetDefaultOutputDevice(), 2, paFloat32, 0.08};
+        ASSERT_EQ(Pa_OpenStream(
+                      &stream, nullptr, &parameters, 48000, paFramesPerBufferUnspecified, paDitherOff,
+                      [](const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+                         void*) { return int(paContinue); },
+                      nullptr),
+                  paNoError);
+    }
+    {
+        // A close that nobody waits for, as a device opened too late has, on a server that stopped answering again.
+        const ProcessFreeze freeze(sink.ServerId());
+        EXPECT_FALSE(CloseStreamWithin(stream, nullptr, 0ms));
+        EXPECT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, PortAudioSession::kHeldUpAfter + 300ms));
+    }
+    EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 10s));
+    EXPECT_TRUE(PortAudioSession());
+    EXPECT_TRUE(AwaitBesideThreads(5000ms));
 }

@@ -245,12 +245,13 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
     const WaveSound sound = LoudSound();
     WaveSoundPlayer player;
     {
-        // A start of the library that the server holds up: a sound whose device is closed is dropped at once.
+        // A start of the library that the server holds up: a sound whose device is closed is dropped once the library
+        // has been held up as long as a session waits.
         const ProcessFreeze freeze(sink.ServerId());
         const PortAudioSession stuck;
         ASSERT_FALSE(stuck);
         EXPECT_TRUE(PortAudioSession::HeldUp());
-        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 100ms);
+        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), PortAudioSession::kLongestTail + 100ms);
         EXPECT_FALSE(player.IsOpen());
     }
     ASSERT_TRUE(Recovered());
@@ -278,6 +279,95 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
     player.PlayToEnd(sound, 400ms, 3s);
     EXPECT_TRUE(player.IsOpen());
     EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
+    EXPECT_EQ(notices, 1);
+    SetNoticeHandler({});
+}
+
+TEST(WaveSound, TheFirstSoundAfterAStuckServerAnswersIsHeardBesideAFilmThatPlaysThroughIt)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    const WaveSound sound = LoudSound();
+    // The film's output holds a session of the library throughout, so the player's opening is what waits.
+    AudioOutput film(48000, 2);
+    ASSERT_TRUE(film.HasDevice());
+    film.Start([](std::span<float> samples, REFERENCE_TIME) { std::fill(samples.begin(), samples.end(), 0.01f); });
+    WaveSoundPlayer player;
+    {
+        const ProcessFreeze freeze(sink.ServerId());
+        player.OpenAhead(sound);
+        ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 3s));
+        player.PlayToEnd(sound, 400ms, 3s);
+        EXPECT_FALSE(player.IsOpen());
+    }
+    // Once at once, while the opening given up still finishes, and once when all is quiet again.
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled" : "at once");
+        if (settled) {
+            ASSERT_TRUE(player.CloseWhenQuiet());
+            ASSERT_TRUE(AwaitBesideThreads(5000ms));
+        }
+        const size_t before = sink.Heard().size();
+        player.PlayToEnd(sound, 400ms, 3s);
+        EXPECT_TRUE(player.IsOpen());
+        EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 2s));
+    }
+    EXPECT_TRUE(film.HasDevice());
+}
+
+TEST(WaveSound, AnOutputOpenedWhileTheServerIsStuckIsHeardOnceItAnswers)
+{
+    using namespace std::chrono_literals;
+    static std::atomic<int> notices = 0;
+    SetNoticeHandler([](const QString&) { ++notices; });
+    const NullSink sink;
+    // The device opens late, after the output stopped waiting for it, in the stand-in's stereo when surround was
+    // wished; or the library itself did not start, and the output tries again.
+    struct Case {
+        const char* name;
+        bool started;
+        int channels;
+    };
+    for (const Case& c :
+         {Case{"opened late", true, 2}, Case{"surround opened late", true, 6}, Case{"library held up", false, 2}}) {
+        SCOPED_TRACE(c.name);
+        const bool started = c.started;
+        std::optional<PortAudioSession> held;
+        if (started) {
+            held.emplace();
+            ASSERT_TRUE(*held);
+        }
+        std::unique_ptr<AudioOutput> output;
+        std::atomic<int> asked = 0;
+        int told = 0;
+        {
+            const ProcessFreeze freeze(sink.ServerId());
+            if (!started) {
+                const PortAudioSession stuck;
+                ASSERT_FALSE(stuck);
+            }
+            output = std::make_unique<AudioOutput>(48000, c.channels);
+            EXPECT_FALSE(output->HasDevice());
+            EXPECT_EQ(output->SampleRate(), 48000);
+            EXPECT_EQ(output->Channels(), 2);
+            output->Start([&](std::span<float> samples, REFERENCE_TIME) {
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = i / 16 % 2 ? 0.5f : -0.5f;
+                ++asked;
+            });
+            EXPECT_TRUE(WaitUntil([&] { return asked > 5; }, 1s));
+            told = notices;
+        }
+        const size_t answered = sink.Heard().size();
+        EXPECT_TRUE(WaitUntil([&] { return output->HasDevice(); }, 8s));
+        EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, answered); }, 3s));
+        // The device that takes over is told of no more.
+        EXPECT_EQ(notices, told);
+        // It closes as any other.
+        EXPECT_LT(TimeOf([&] { output.reset(); }), 1s);
+        held.reset();
+        ASSERT_TRUE(AwaitBesideThreads(5000ms));
+    }
     EXPECT_EQ(notices, 1);
     SetNoticeHandler({});
 }
