@@ -125,7 +125,7 @@ Context::~Context()
     glDeleteVertexArrays(1, &m_vertexArray);
 }
 
-HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
+HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size, QSize firstPlaneSize)
 {
     texture.m_discards = m_discards;
     texture.m_layout = layout;
@@ -133,7 +133,7 @@ HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
     glDeleteTextures(texture.m_planes.size(), texture.m_planes.data());
     glGenTextures(texture.m_planes.size(), texture.m_planes.data());
     for (size_t index = 0; const PlaneFormat& plane : PlanesOf(layout)) {
-        const QSize texels = plane.TexelsOf(size);
+        const QSize texels = plane.TexelsOf(index == 0 ? firstPlaneSize : size);
         glBindTexture(GL_TEXTURE_2D, texture.m_planes[index++]);
         for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
             glTexParameteri(GL_TEXTURE_2D, filter, GL_LINEAR);
@@ -145,6 +145,8 @@ HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
     }
     RETURN_IF_FAILED(Check());
     texture.m_size = size;
+    texture.m_firstPlaneSize = firstPlaneSize;
+    texture.m_nearestFirstPlane = false;
     return S_OK;
 }
 
@@ -158,20 +160,27 @@ Pixels Context::WithPairedChroma(const Pixels& planar)
         PairBytes(&m_pairedChroma[y * pitch], planar.planes[1] + y * planar.pitches[1],
                   planar.planes[2] + y * planar.pitches[2], size.width());
     }
-    return {PixelLayout::Nv12, planar.size, {planar.planes[0], m_pairedChroma.data()}, {planar.pitches[0], pitch}};
+    return {PixelLayout::Nv12,
+            planar.size,
+            {planar.planes[0], m_pairedChroma.data()},
+            {planar.pitches[0], pitch},
+            planar.lumaSize};
 }
 
 HRESULT Context::Upload(Texture& texture, const Pixels& pixels)
 {
     if (pixels.layout == PixelLayout::Planar420)
         return Upload(texture, WithPairedChroma(pixels));
-    if (texture.m_size != pixels.size || texture.m_layout != pixels.layout)
-        RETURN_IF_FAILED(Allocate(texture, pixels.layout, pixels.size));
+    const bool scaledLuma = !pixels.lumaSize.isEmpty() && PlanesOf(pixels.layout).size() > 1;
+    const QSize firstPlaneSize = scaledLuma ? pixels.lumaSize : pixels.size;
+    if (texture.m_size != pixels.size || texture.m_layout != pixels.layout ||
+        texture.m_firstPlaneSize != firstPlaneSize)
+        RETURN_IF_FAILED(Allocate(texture, pixels.layout, pixels.size, firstPlaneSize));
 
     // Rows go up in the order of their addresses; a bottom-up picture is turned when it is drawn.
     texture.m_bottomUp = pixels.pitches[0] < 0;
     for (size_t index = 0; const PlaneFormat& plane : PlanesOf(pixels.layout)) {
-        const QSize texels = plane.TexelsOf(pixels.size);
+        const QSize texels = plane.TexelsOf(index == 0 ? firstPlaneSize : pixels.size);
         const ptrdiff_t pitch = pixels.pitches[plane.sourcePlane];
         const uint8_t* lowest =
             pixels.planes[plane.sourcePlane] + std::min<ptrdiff_t>(pitch * (texels.height() - 1), 0);
@@ -189,7 +198,7 @@ HRESULT Context::MakeTarget(Texture& texture, QSize size)
 {
     if (size.isEmpty())
         return E_INVALIDARG;
-    RETURN_IF_FAILED(Allocate(texture, PixelLayout::Bgra, size));
+    RETURN_IF_FAILED(Allocate(texture, PixelLayout::Bgra, size, size));
     texture.m_bottomUp = true;
     if (texture.m_framebuffer == 0)
         glGenFramebuffers(1, &texture.m_framebuffer);
@@ -211,6 +220,21 @@ void Context::Clear(COLORREF colour)
     glClearBufferfv(GL_COLOR, 0, Channels(colour, 255).data());
 }
 
+QSize Context::DrawnSize(const Quad& quad) const
+{
+    constexpr double kTolerance = 1e-3;
+    if (quad.source != QRectF(0, 0, 1, 1))
+        return {};
+    const QRectF area(quad.destination.left() * m_targetSize.width(), quad.destination.top() * m_targetSize.height(),
+                      quad.destination.width() * m_targetSize.width(),
+                      quad.destination.height() * m_targetSize.height());
+    const QRect pixels(qRound(area.left()), qRound(area.top()), qRound(area.width()), qRound(area.height()));
+    const bool onWholePixels =
+        std::abs(area.left() - pixels.left()) < kTolerance && std::abs(area.top() - pixels.top()) < kTolerance &&
+        std::abs(area.width() - pixels.width()) < kTolerance && std::abs(area.height() - pixels.height()) < kTolerance;
+    return onWholePixels && !pixels.isEmpty() ? pixels.size() : QSize();
+}
+
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
 {
     const size_t planes = PlanesOf(picture.m_layout).size();
@@ -229,6 +253,17 @@ void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
     for (size_t unit = 0; unit < planes; ++unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, picture.m_planes[unit]);
+    }
+    // Luma that was scaled to the size that it is drawn at is taken one sample a pixel, the cheapest way a software
+    // renderer reads it; drawn at any other size it is filtered as every plane is.
+    if (picture.m_firstPlaneSize != picture.m_size) {
+        const bool nearest = DrawnSize(quad) == picture.m_firstPlaneSize;
+        if (nearest != picture.m_nearestFirstPlane) {
+            glActiveTexture(GL_TEXTURE0);
+            for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+                glTexParameteri(GL_TEXTURE_2D, filter, nearest ? GL_NEAREST : GL_LINEAR);
+            picture.m_nearestFirstPlane = nearest;
+        }
     }
     SetBlend(blend);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -43,6 +43,10 @@ public:
 
     void SetTarget(const Texture& target);
     void Clear(COLORREF colour);
+    /// The size in pixels of the target that the whole of a picture drawn on `quad` covers, when its edges lie between
+    /// pixels; otherwise empty. A YUV picture whose luma has been scaled to that size on the processor is drawn the
+    /// same, and faster.
+    QSize DrawnSize(const Quad& quad) const;
     /// Scales bilinearly.
     void Draw(const Texture& picture, const Quad& quad, Blend blend);
     /// Waits for the drawing, and copies the target: 32-bit rows, bottom-up. E_INVALIDARG when the buffer is too small.
@@ -55,7 +59,7 @@ public:
     void DeleteDiscarded();
 
 private:
-    HRESULT Allocate(Texture& texture, PixelLayout layout, QSize size);
+    HRESULT Allocate(Texture& texture, PixelLayout layout, QSize size, QSize firstPlaneSize);
     Pixels WithPairedChroma(const Pixels& planar);
 
     const std::shared_ptr<Discards> m_discards = std::make_shared<Discards>();

@@ -25,6 +25,8 @@ struct Pixels {
     std::array<const uint8_t*, 3> planes{};
     /// Negative when rows run bottom-up. Those of `Bgr` are multiples of 4.
     std::array<int, 3> pitches{};
+    /// When not empty, the luma plane of a YUV picture has been scaled to this size, at which it is to be drawn.
+    QSize lumaSize;
 };
 
 } // namespace gfx

@@ -86,6 +86,33 @@ void ScaleRowVector(const uint32_t* row, const int* first, const int16_t* weight
     ScaleRowPlain(row, first + i, weights + kPixelBytes * i, count - i, to + i);
 }
 
+/// Each result sample blends the sample `first` names with the next one.
+void ScalePlaneRowPlain(const uint8_t* row, const int* first, const int16_t* weights, int count, uint8_t* to)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = uint8_t(Blend(row[first[i]], row[first[i] + 1], weights[i]));
+}
+
+/// The pairs are gathered one by one, and blended sixteen at a time.
+void ScalePlaneRowVector(const uint8_t* row, const int* first, const int16_t* weights, int count, uint16_t* pairs,
+                         uint8_t* to)
+{
+    constexpr int kGroup = sizeof(__m128i);
+    constexpr int kHalfGroup = kGroup / 2;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(pairs + i, row + first[i], sizeof(uint16_t));
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    const auto blendHalf = [&](int i) {
+        const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i));
+        return Blend(_mm_and_si128(both, lowBytes), _mm_srli_epi16(both, 8),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
+    };
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(blendHalf(i), blendHalf(i + kHalfGroup)));
+    ScalePlaneRowPlain(row, first + i, weights + i, count - i, to + i);
+}
+
 } // namespace
 
 BilinearScaler::Taps BilinearScaler::TapsOf(int pictureLength, int stretchedLength, int firstShown, int shownLength)
@@ -150,4 +177,52 @@ void BilinearScaler::Scale(const PixelRows& from, QSize stretched, const QRect& 
         scaleRow(m_blended.data(), m_columns.first.data(), m_columnWeights.data(), shown.width(),
                  reinterpret_cast<uint32_t*>(to.data + y * to.pitch));
     }
+}
+
+void PlaneScaler::Prepare(QSize picture, QSize result)
+{
+    if (picture == m_picture && result == m_result)
+        return;
+    m_picture = picture;
+    m_result = result;
+    m_columns = BilinearScaler::TapsOf(picture.width(), result.width(), 0, result.width());
+    m_rows = BilinearScaler::TapsOf(picture.height(), result.height(), 0, result.height());
+    m_blended.assign(size_t(picture.width()) + 1, 0);
+    m_pairs.assign(size_t(result.width()), 0);
+}
+
+void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors)
+{
+    Prepare(from.size, to.size);
+    const auto blendRows = vectors ? BlendRowsVector : BlendRowsPlain;
+    const int width = from.size.width();
+    for (int y = 0; y < to.size.height(); ++y) {
+        const int upper = m_rows.first[size_t(y)];
+        const int lower = std::min(upper + 1, from.size.height() - 1);
+        blendRows(from.data + upper * from.pitch, from.data + lower * from.pitch, m_rows.weights[size_t(y)], width,
+                  m_blended.data());
+        m_blended[size_t(width)] = m_blended[size_t(width) - 1];
+        uint8_t* const row = to.data + y * to.pitch;
+        if (vectors)
+            ScalePlaneRowVector(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
+                                m_pairs.data(), row);
+        else
+            ScalePlaneRowPlain(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
+                               row);
+    }
+}
+
+gfx::Pixels PlaneScaler::WithLumaAt(const gfx::Pixels& pixels, QSize size)
+{
+    const int pitch = size.width();
+    m_luma.resize(size_t(pitch) * size.height());
+    const bool bottomUp = pixels.pitches[0] < 0;
+    uint8_t* const top = m_luma.data() + (bottomUp ? ptrdiff_t(pitch) * (size.height() - 1) : 0);
+    const PixelRows to{top, bottomUp ? -pitch : pitch, size};
+    Scale({const_cast<uint8_t*>(pixels.planes[0]), pixels.pitches[0], pixels.size}, to);
+    gfx::Pixels scaled = pixels;
+    scaled.planes[0] = top;
+    scaled.pitches[0] = int(to.pitch);
+    scaled.lumaSize = size;
+    return scaled;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/gfx/Pixels.h"
+
 #include <QRect>
 
 #include <cstdint>
 #include <vector>
 
-/// Rows of 32-bit pixels, from the top.
+/// Rows of pixels, from the top.
 struct PixelRows {
     uint8_t* data = nullptr;
     ptrdiff_t pitch = 0;
@@ -18,11 +20,6 @@ struct PixelRows {
 /// geometry.
 class BilinearScaler {
 public:
-    /// Writes the part `shown` of the picture stretched to `stretched`, whose top left corner `shown` is measured
-    /// from, to `to`, which has the size of `shown`. `shown` lies within `stretched`, and neither is empty.
-    void Scale(const PixelRows& from, QSize stretched, const QRect& shown, const PixelRows& to, bool vectors = true);
-
-private:
     /// Where each pixel of a line of the result samples the line of the picture.
     struct Taps {
         std::vector<int> first;
@@ -31,6 +28,12 @@ private:
     };
 
     static Taps TapsOf(int pictureLength, int stretchedLength, int firstShown, int shownLength);
+
+    /// Writes the part `shown` of the picture stretched to `stretched`, whose top left corner `shown` is measured
+    /// from, to `to`, which has the size of `shown`. `shown` lies within `stretched`, and neither is empty.
+    void Scale(const PixelRows& from, QSize stretched, const QRect& shown, const PixelRows& to, bool vectors = true);
+
+private:
     void Prepare(QSize picture, QSize stretched, const QRect& shown);
 
     QSize m_picture;
@@ -42,4 +45,28 @@ private:
     std::vector<int16_t> m_columnWeights;
     /// A row blended between two of the picture, with its last pixel once more.
     std::vector<uint32_t> m_blended;
+};
+
+/// Scales a plane of one-byte samples, such as the luma of a YUV picture, to another size with the same filter: the
+/// result is what the render device samples where each of its pixels has its centre.
+class PlaneScaler {
+public:
+    /// `to` has the size of the result.
+    void Scale(const PixelRows& from, const PixelRows& to, bool vectors = true);
+    /// The same YUV picture with its luma scaled to `size`, which is kept here until the next call. Its rows run the
+    /// way the picture's do.
+    gfx::Pixels WithLumaAt(const gfx::Pixels& pixels, QSize size);
+
+private:
+    void Prepare(QSize picture, QSize result);
+
+    QSize m_picture;
+    QSize m_result;
+    BilinearScaler::Taps m_columns;
+    BilinearScaler::Taps m_rows;
+    /// A row blended between two of the plane, with its last sample once more.
+    std::vector<uint8_t> m_blended;
+    /// The two samples that each pixel of a result row blends, the first in the low byte.
+    std::vector<uint16_t> m_pairs;
+    std::vector<uint8_t> m_luma;
 };
