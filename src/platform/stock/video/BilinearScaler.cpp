@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
+#include <tmmintrin.h>
 
 namespace {
 
@@ -93,13 +93,30 @@ void ScalePlaneRowPlain(const uint8_t* row, const int* first, const int16_t* wei
         to[i] = uint8_t(Blend(row[first[i]], row[first[i] + 1], weights[i]));
 }
 
-/// The pairs are gathered one by one, and blended sixteen at a time.
-void ScalePlaneRowVector(const uint8_t* row, const int* first, const int16_t* weights, int count, uint16_t* pairs,
-                         uint8_t* to)
+/// Takes each group of eight pairs out of the 16 bytes from its base in one shuffle.
+[[gnu::target("ssse3")]] void GatherPairsShuffled(const uint8_t* row, const PlaneScaler::PairGroups& groups,
+                                                  uint16_t* pairs)
+{
+    for (size_t group = 0; group < groups.bases.size(); ++group) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + groups.bases[group]));
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups.masks[group].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + PlaneScaler::kPairsAGroup * group),
+                         _mm_shuffle_epi8(bytes, mask));
+    }
+}
+
+/// The pairs are gathered in groups where the processor can, else one by one, and blended sixteen at a time.
+void ScalePlaneRowVector(const uint8_t* row, const int* first, const int16_t* weights, int count,
+                         const PlaneScaler::PairGroups& groups, uint16_t* pairs, uint8_t* to)
 {
     constexpr int kGroup = sizeof(__m128i);
     constexpr int kHalfGroup = kGroup / 2;
-    for (int i = 0; i < count; ++i)
+    int gathered = 0;
+    if (!groups.bases.empty()) {
+        GatherPairsShuffled(row, groups, pairs);
+        gathered = int(groups.bases.size()) * PlaneScaler::kPairsAGroup;
+    }
+    for (int i = gathered; i < count; ++i)
         std::memcpy(pairs + i, row + first[i], sizeof(uint16_t));
     const __m128i lowBytes = _mm_set1_epi16(0xFF);
     const auto blendHalf = [&](int i) {
@@ -187,8 +204,27 @@ void PlaneScaler::Prepare(QSize picture, QSize result)
     m_result = result;
     m_columns = BilinearScaler::TapsOf(picture.width(), result.width(), 0, result.width());
     m_rows = BilinearScaler::TapsOf(picture.height(), result.height(), 0, result.height());
-    m_blended.assign(size_t(picture.width()) + 1, 0);
+    // The last sample once more, and room for a shuffle's whole register past it.
+    m_blended.assign(size_t(picture.width()) + sizeof(__m128i), 0);
     m_pairs.assign(size_t(result.width()), 0);
+    m_groups = {};
+    if (!__builtin_cpu_supports("ssse3"))
+        return;
+    const int groups = result.width() / kPairsAGroup;
+    for (int group = 0; group < groups; ++group) {
+        const int* first = &m_columns.first[size_t(group * kPairsAGroup)];
+        const int base = first[0];
+        if (first[kPairsAGroup - 1] + 1 - base >= int(sizeof(__m128i))) {
+            m_groups = {};
+            return;
+        }
+        std::array<uint8_t, sizeof(__m128i)>& mask = m_groups.masks.emplace_back();
+        for (int pair = 0; pair < kPairsAGroup; ++pair) {
+            mask[size_t(2 * pair)] = uint8_t(first[pair] - base);
+            mask[size_t(2 * pair + 1)] = uint8_t(first[pair] + 1 - base);
+        }
+        m_groups.bases.push_back(base);
+    }
 }
 
 void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors)
@@ -205,7 +241,7 @@ void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors
         uint8_t* const row = to.data + y * to.pitch;
         if (vectors)
             ScalePlaneRowVector(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
-                                m_pairs.data(), row);
+                                m_groups, m_pairs.data(), row);
         else
             ScalePlaneRowPlain(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
                                row);

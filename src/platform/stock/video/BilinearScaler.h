@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,15 @@ private:
 /// result is what the render device samples where each of its pixels has its centre.
 class PlaneScaler {
 public:
+    static constexpr int kPairsAGroup = 8;
+
+    /// Where each group of eight result samples finds its pairs: the first of 16 bytes, and which of them make each
+    /// pair. Empty when some group spans more, or the processor cannot shuffle bytes.
+    struct PairGroups {
+        std::vector<int> bases;
+        std::vector<std::array<uint8_t, 16>> masks;
+    };
+
     /// `to` has the size of the result.
     void Scale(const PixelRows& from, const PixelRows& to, bool vectors = true);
     /// The same YUV picture with its luma scaled to `size`, which is kept here until the next call. Its rows run the
@@ -68,5 +78,6 @@ private:
     std::vector<uint8_t> m_blended;
     /// The two samples that each pixel of a result row blends, the first in the low byte.
     std::vector<uint16_t> m_pairs;
+    PairGroups m_groups;
     std::vector<uint8_t> m_luma;
 };
