@@ -44,8 +44,7 @@ public:
     void SetTarget(const Texture& target);
     void Clear(COLORREF colour);
     /// The size in pixels of the target that the whole of a picture drawn on `quad` covers, when its edges lie between
-    /// pixels; otherwise empty. A YUV picture whose luma has been scaled to that size on the processor is drawn the
-    /// same, and faster.
+    /// pixels; otherwise empty. A picture of that size is drawn fastest.
     QSize DrawnSize(const Quad& quad) const;
     /// Scales bilinearly.
     void Draw(const Texture& picture, const Quad& quad, Blend blend);
@@ -59,7 +58,7 @@ public:
     void DeleteDiscarded();
 
 private:
-    HRESULT Allocate(Texture& texture, PixelLayout layout, QSize size, QSize firstPlaneSize);
+    HRESULT Allocate(Texture& texture, PixelLayout layout, QSize size);
     Pixels WithPairedChroma(const Pixels& planar);
 
     const std::shared_ptr<Discards> m_discards = std::make_shared<Discards>();

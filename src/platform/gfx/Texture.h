@@ -31,10 +31,8 @@ private:
     std::shared_ptr<Discards> m_discards;
     PixelLayout m_layout = PixelLayout::Bgrx;
     QSize m_size;
-    /// The size at which the first plane is kept: the picture's, or the one that a YUV picture's luma was scaled to.
-    QSize m_firstPlaneSize;
-    /// Whether the first plane is now sampled at the nearest texel.
-    mutable bool m_nearestFirstPlane = false;
+    /// Whether its planes of a texel a pixel are now sampled at the nearest texel.
+    mutable bool m_nearest = false;
     bool m_bottomUp = false;
     std::array<unsigned, 2> m_planes{};
     unsigned m_framebuffer = 0; ///< Only of a target.

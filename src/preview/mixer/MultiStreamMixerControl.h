@@ -7,8 +7,8 @@
 /// Where the mixer finds the pictures of its sources. It asks on the device's thread, under its own lock.
 struct SourceTextures {
     /// The source's latest picture, or null when it has none yet. VFW_E_NOT_FOUND for an unknown source. When
-    /// `drawnAt` is not empty, the picture is to be drawn whole at that size in pixels, and a larger YUV one may have
-    /// its luma scaled to it before it goes up.
+    /// `drawnAt` is not empty, the picture is to be drawn whole at that size in pixels, and a larger YUV one may be
+    /// scaled to it before it goes up.
     virtual Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id,
                                                                    QSize drawnAt) = 0;
     /// The device is gone: forget what was on it.

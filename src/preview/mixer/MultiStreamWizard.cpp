@@ -27,20 +27,21 @@ struct CMultiStreamWizard::MultiStream_VideoSource {
     /// These are used under the engine's lock.
     std::shared_ptr<gfx::Texture> texture;
     int64_t uploaded = 0;
-    /// The size that the uploaded picture's luma was scaled to, or empty.
-    QSize uploadedLuma;
-    PlaneScaler lumaScaler;
+    /// The size that the uploaded picture was scaled to, or empty.
+    QSize uploadedAt;
+    YuvScaler scaler;
 };
 
 namespace {
 
-/// The size that a YUV picture's luma can be scaled down to on the processor before it goes up, so that the device
-/// samples it once a pixel where it would filter four; empty when it is to go up as it is.
-QSize LumaSizeFor(const gfx::Pixels& pixels, QSize drawnAt)
+/// The size that a 4:2:0 picture can be scaled down to on the processor before it goes up, so that the device takes a
+/// texel of each plane a pixel where it would filter four; empty when it is to go up as it is.
+QSize ScaledSizeFor(const gfx::Pixels& pixels, QSize drawnAt)
 {
-    const bool planarLuma = pixels.layout == gfx::PixelLayout::Planar420 || pixels.layout == gfx::PixelLayout::Nv12;
     const bool smaller = drawnAt.width() <= pixels.size.width() && drawnAt.height() <= pixels.size.height();
-    return planarLuma && !drawnAt.isEmpty() && smaller && drawnAt != pixels.size ? drawnAt : QSize();
+    return pixels.layout == gfx::PixelLayout::Planar420 && !drawnAt.isEmpty() && smaller && drawnAt != pixels.size
+               ? drawnAt
+               : QSize();
 }
 
 } // namespace
@@ -213,15 +214,15 @@ Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::
     if (number == 0)
         return source->texture;
     const gfx::Pixels pixels = frame.Pixels();
-    const QSize lumaSize = LumaSizeFor(pixels, drawnAt);
-    if (number != source->uploaded || lumaSize != source->uploadedLuma) {
+    const QSize scaledSize = ScaledSizeFor(pixels, drawnAt);
+    if (number != source->uploaded || scaledSize != source->uploadedAt) {
         if (!source->texture)
             source->texture = std::make_shared<gfx::Texture>();
-        const gfx::Pixels uploaded = lumaSize.isEmpty() ? pixels : source->lumaScaler.WithLumaAt(pixels, lumaSize);
+        const gfx::Pixels uploaded = scaledSize.isEmpty() ? pixels : source->scaler.ScaledTo(pixels, scaledSize);
         if (const HRESULT result = context.Upload(*source->texture, uploaded); Failed(result))
             return Failure{result};
         source->uploaded = number;
-        source->uploadedLuma = lumaSize;
+        source->uploadedAt = scaledSize;
     }
     return source->texture;
 }
@@ -232,6 +233,6 @@ void CMultiStreamWizard::ReleaseSourceSurfaces()
     for (const auto& [id, source] : m_sources) {
         source->texture = nullptr;
         source->uploaded = 0;
-        source->uploadedLuma = {};
+        source->uploadedAt = {};
     }
 }

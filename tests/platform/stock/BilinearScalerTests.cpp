@@ -127,6 +127,19 @@ struct YuvPicture {
 
     QSize Chroma() const { return {(size.width() + 1) / 2, (size.height() + 1) / 2}; }
 
+    /// The same picture with its rows the other way round in memory.
+    YuvPicture Turned() const
+    {
+        YuvPicture turned = *this;
+        turned.bottomUp = !bottomUp;
+        for (std::vector<uint8_t>* plane : {&turned.luma, &turned.blue, &turned.red}) {
+            const int width = plane == &turned.luma ? size.width() : Chroma().width();
+            for (auto row = plane->begin(), last = plane->end() - width; row < last; row += width, last -= width)
+                std::swap_ranges(row, row + width, last);
+        }
+        return turned;
+    }
+
     gfx::Pixels Pixels() const
     {
         gfx::Pixels pixels{gfx::PixelLayout::Planar420, size};
@@ -166,7 +179,7 @@ Picture DrawnOnDevice(const gfx::Pixels& pixels, QSize target, const gfx::Quad& 
 
 } // namespace
 
-TEST(PlaneScaler, LumaScaledToItsDrawnSizeDrawsAsTheDeviceFiltersTheWholePicture)
+TEST(YuvScaler, APictureScaledToItsDrawnSizeDrawsAsTheDeviceFiltersTheWholePicture)
 {
     struct Case {
         QSize picture;
@@ -174,8 +187,7 @@ TEST(PlaneScaler, LumaScaledToItsDrawnSizeDrawsAsTheDeviceFiltersTheWholePicture
         QRectF destination;
         bool bottomUp;
     };
-    // The film's 1080 lines to 720, odd sizes, one way only, a part of the target, bottom-up rows, and a quad whose
-    // edges lie within pixels, where the scaled luma is filtered again.
+    // The film's 1080 lines to 720, odd sizes, one way only, a part of the target, and bottom-up rows.
     const Case cases[] = {
         {{96, 54}, {64, 36}, {0, 0, 1, 1}, false},  {{37, 23}, {20, 9}, {0, 0, 1, 1}, true},
         {{40, 30}, {40, 17}, {0, 0, 1, 1}, false},  {{64, 48}, {64, 48}, {0.25, 0.125, 0.5, 0.75}, true},
@@ -188,14 +200,17 @@ TEST(PlaneScaler, LumaScaledToItsDrawnSizeDrawsAsTheDeviceFiltersTheWholePicture
         const gfx::Quad quad{.destination = test.destination};
         const QSize drawnAt(qRound(test.destination.width() * test.target.width()),
                             qRound(test.destination.height() * test.target.height()));
-        PlaneScaler scaler;
-        const gfx::Pixels scaled = scaler.WithLumaAt(picture.Pixels(), drawnAt);
-        // Our weights have 7 bits where the device's have 8, and the conversion to RGB enlarges luma steps by a sixth.
-        EXPECT_LE(LargestDifference(DrawnOnDevice(scaled, test.target, quad),
-                                    DrawnOnDevice(picture.Pixels(), test.target, quad)),
-                  3);
+        YuvScaler yuvScaler;
+        const gfx::Pixels scaled = yuvScaler.ScaledTo(picture.Pixels(), drawnAt);
+        // Our weights have 7 bits where the device's have 8, and the conversion to RGB enlarges a step of luma by a
+        // sixth and one of chroma up to twice: on noise, that is up to 5 apart.
+        const Picture whole = DrawnOnDevice(picture.Pixels(), test.target, quad);
+        EXPECT_LE(LargestDifference(DrawnOnDevice(scaled, test.target, quad), whole), 5);
+        // Stored the other way round, the picture draws the same.
+        EXPECT_EQ(DrawnOnDevice(picture.Turned().Pixels(), test.target, quad).pixels, whole.pixels);
 
         // The vector routine keeps the plain arithmetic.
+        PlaneScaler scaler;
         std::vector<uint8_t> plain(size_t(drawnAt.width()) * drawnAt.height());
         scaler.Scale({const_cast<uint8_t*>(picture.luma.data()), test.picture.width(), test.picture},
                      {plain.data(), drawnAt.width(), drawnAt}, false);
@@ -206,7 +221,7 @@ TEST(PlaneScaler, LumaScaledToItsDrawnSizeDrawsAsTheDeviceFiltersTheWholePicture
     }
 }
 
-TEST(PlaneScaler, OnlyAQuadOnWholePixelsHasADrawnSize)
+TEST(YuvScaler, OnlyAQuadOnWholePixelsHasADrawnSize)
 {
     const auto device = gfx::Device::Create();
     ASSERT_TRUE(device);

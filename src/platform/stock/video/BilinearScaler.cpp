@@ -248,17 +248,20 @@ void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors
     }
 }
 
-gfx::Pixels PlaneScaler::WithLumaAt(const gfx::Pixels& pixels, QSize size)
+gfx::Pixels YuvScaler::ScaledTo(const gfx::Pixels& planar, QSize size)
 {
-    const int pitch = size.width();
-    m_luma.resize(size_t(pitch) * size.height());
-    const bool bottomUp = pixels.pitches[0] < 0;
-    uint8_t* const top = m_luma.data() + (bottomUp ? ptrdiff_t(pitch) * (size.height() - 1) : 0);
-    const PixelRows to{top, bottomUp ? -pitch : pitch, size};
-    Scale({const_cast<uint8_t*>(pixels.planes[0]), pixels.pitches[0], pixels.size}, to);
-    gfx::Pixels scaled = pixels;
-    scaled.planes[0] = top;
-    scaled.pitches[0] = int(to.pitch);
-    scaled.lumaSize = size;
-    return scaled;
+    const size_t samples = size_t(size.width()) * size.height();
+    const QSize chroma((planar.size.width() + 1) / 2, (planar.size.height() + 1) / 2);
+    const auto rowsOf = [&](std::vector<uint8_t>& plane) { return PixelRows{plane.data(), size.width(), size}; };
+    const auto planeOf = [&](int index, QSize planeSize) {
+        return PixelRows{const_cast<uint8_t*>(planar.planes[size_t(index)]), planar.pitches[size_t(index)], planeSize};
+    };
+    for (std::vector<uint8_t>* plane : {&m_luma, &m_blue, &m_red})
+        plane->resize(samples);
+    m_chroma.resize(2 * samples);
+    m_lumaScaler.Scale(planeOf(0, planar.size), rowsOf(m_luma));
+    m_chromaScaler.Scale(planeOf(1, chroma), rowsOf(m_blue));
+    m_chromaScaler.Scale(planeOf(2, chroma), rowsOf(m_red));
+    gfx::PairBytes(m_chroma.data(), m_blue.data(), m_red.data(), int(samples));
+    return {gfx::PixelLayout::Nv24, size, {m_luma.data(), m_chroma.data()}, {size.width(), 2 * size.width()}};
 }

@@ -63,9 +63,6 @@ public:
 
     /// `to` has the size of the result.
     void Scale(const PixelRows& from, const PixelRows& to, bool vectors = true);
-    /// The same YUV picture with its luma scaled to `size`, which is kept here until the next call. Its rows run the
-    /// way the picture's do.
-    gfx::Pixels WithLumaAt(const gfx::Pixels& pixels, QSize size);
 
 private:
     void Prepare(QSize picture, QSize result);
@@ -79,5 +76,20 @@ private:
     /// The two samples that each pixel of a result row blends, the first in the low byte.
     std::vector<uint16_t> m_pairs;
     PairGroups m_groups;
+};
+
+/// Scales a 4:2:0 picture to the size that it is drawn at, with the luma and the chroma each sampled where the render
+/// device would sample them, so that the device has only to take each pixel's texels.
+class YuvScaler {
+public:
+    /// An `Nv24` picture of that size, from the top, kept here until the next call.
+    gfx::Pixels ScaledTo(const gfx::Pixels& planar, QSize size);
+
+private:
+    PlaneScaler m_lumaScaler;
+    PlaneScaler m_chromaScaler;
     std::vector<uint8_t> m_luma;
+    std::vector<uint8_t> m_blue;
+    std::vector<uint8_t> m_red;
+    std::vector<uint8_t> m_chroma;
 };
