@@ -38,31 +38,37 @@ Picture Noise(QSize size)
     return picture;
 }
 
-/// What the render device draws of the same picture, the way the video window asks it to.
-Picture DrawnOnDevice(Picture& from, const Geometry& geometry)
+/// A picture drawn on the render device on a target of its own.
+Picture DrawnOnDevice(const gfx::Pixels& pixels, QSize target, const gfx::Quad& quad)
 {
-    Picture drawn(geometry.shown.size());
-    const QRectF shown = geometry.shown;
-    const QSizeF stretched = geometry.stretched;
-    gfx::Quad quad;
-    quad.source = {shown.left() / stretched.width(), shown.top() / stretched.height(),
-                   shown.width() / stretched.width(), shown.height() / stretched.height()};
-    quad.destination = QRectF(QPointF(0, 1), QPointF(1, 0));
+    Picture drawn(target);
     const auto device = gfx::Device::Create();
     EXPECT_TRUE(device);
     gfx::Texture picture;
-    gfx::Texture target;
-    const gfx::Pixels pixels{gfx::PixelLayout::Bgrx, from.size, {from.Rows().data}, {int(from.Rows().pitch)}};
+    gfx::Texture output;
     EXPECT_EQ((*device)->Run([&](gfx::Context& context) {
         RETURN_IF_FAILED(context.Upload(picture, pixels));
-        RETURN_IF_FAILED(context.MakeTarget(target, drawn.size));
-        context.SetTarget(target);
+        RETURN_IF_FAILED(context.MakeTarget(output, target));
+        context.SetTarget(output);
         context.Draw(picture, quad, gfx::Blend::Opaque);
         return context.ReadBack(
             {reinterpret_cast<uint8_t*>(drawn.pixels.data()), drawn.pixels.size() * sizeof(uint32_t)});
     }),
               S_OK);
     return drawn;
+}
+
+/// What the render device draws of the same picture, the way the video window asks it to.
+Picture DrawnOnDevice(Picture& from, const Geometry& geometry)
+{
+    const QRectF shown = geometry.shown;
+    const QSizeF stretched = geometry.stretched;
+    gfx::Quad quad;
+    quad.source = {shown.left() / stretched.width(), shown.top() / stretched.height(),
+                   shown.width() / stretched.width(), shown.height() / stretched.height()};
+    quad.destination = QRectF(QPointF(0, 1), QPointF(1, 0));
+    const gfx::Pixels pixels{gfx::PixelLayout::Bgrx, from.size, {from.Rows().data}, {int(from.Rows().pitch)}};
+    return DrawnOnDevice(pixels, geometry.shown.size(), quad);
 }
 
 int LargestDifference(const Picture& ours, const Picture& theirs)
@@ -157,25 +163,6 @@ struct YuvPicture {
     bool bottomUp;
     std::vector<uint8_t> luma, blue, red;
 };
-
-Picture DrawnOnDevice(const gfx::Pixels& pixels, QSize target, const gfx::Quad& quad)
-{
-    Picture drawn(target);
-    const auto device = gfx::Device::Create();
-    EXPECT_TRUE(device);
-    gfx::Texture picture;
-    gfx::Texture output;
-    EXPECT_EQ((*device)->Run([&](gfx::Context& context) {
-        RETURN_IF_FAILED(context.Upload(picture, pixels));
-        RETURN_IF_FAILED(context.MakeTarget(output, target));
-        context.SetTarget(output);
-        context.Draw(picture, quad, gfx::Blend::Opaque);
-        return context.ReadBack(
-            {reinterpret_cast<uint8_t*>(drawn.pixels.data()), drawn.pixels.size() * sizeof(uint32_t)});
-    }),
-              S_OK);
-    return drawn;
-}
 
 } // namespace
 
