@@ -30,7 +30,7 @@ struct Tally {
 };
 
 /// Shows the mixed frames as the program does: each is copied into a pooled sample, which the window's renderer
-/// scales on the render device when the window is of another size, and the window puts on the screen.
+/// scales on the processor when the window is of another size, and the window puts on the screen.
 class Screen final : QObject {
 public:
     explicit Screen(QSize window)
@@ -154,7 +154,7 @@ void Mix1080LinesTo720(benchmark::State& state)
     state.counters["slowest_ms"] = delays.back() / 1.0ms;
 }
 
-/// Shown in a window of the mixer's size, and in a smaller one, which the render device scales it to.
+/// Shown in a window of the mixer's size, and in a smaller one, to which the window scales it.
 BENCHMARK(Mix1080LinesTo720)->Args({kWidth, kHeight})->Args({960, 540})->Iterations(2);
 
 } // namespace

@@ -27,13 +27,14 @@ constexpr PlaneFormat kBgrx[] = {{0, GL_RGBA8, GL_BGRA, 4, {1, 1}, {GL_RED, GL_G
 constexpr PlaneFormat kBgra[] = {{0, GL_RGBA8, GL_BGRA, 4}};
 constexpr PlaneFormat kBgr[] = {{0, GL_RGB8, GL_BGR, 3}};
 constexpr PlaneFormat kNv12[] = {{0, GL_R8, GL_RED, 1}, {1, GL_RG8, GL_RG, 2, {2, 2}}};
+constexpr PlaneFormat kNv24[] = {{0, GL_R8, GL_RED, 1}, {1, GL_RG8, GL_RG, 2}};
 /// The same bytes twice, so that luma and chroma are each filtered among their own neighbours.
 constexpr PlaneFormat kYuy2[] = {{0, GL_RG8, GL_RG, 2},
                                  {0, GL_RGBA8, GL_RGBA, 4, {2, 1}, {GL_GREEN, GL_ALPHA, GL_ZERO, GL_ONE}}};
 
 std::span<const PlaneFormat> PlanesOf(PixelLayout layout)
 {
-    constexpr std::span<const PlaneFormat> kByLayout[] = {kBgrx, kBgra, kBgr, kNv12, kNv12, kYuy2};
+    constexpr std::span<const PlaneFormat> kByLayout[] = {kBgrx, kBgra, kBgr, kNv12, kNv12, kYuy2, kNv24};
     return kByLayout[size_t(layout)];
 }
 
@@ -85,6 +86,18 @@ std::array<float, 4> Channels(COLORREF colour, uint8_t alpha)
     return {RedOf(colour) / kFull, GreenOf(colour) / kFull, BlueOf(colour) / kFull, alpha / kFull};
 }
 
+void SetBlend(Blend blend)
+{
+    if (blend == Blend::Opaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+} // namespace
+
 void PairBytes(uint8_t* pairs, const uint8_t* first, const uint8_t* second, int count)
 {
     constexpr int kGroup = 8;
@@ -98,18 +111,6 @@ void PairBytes(uint8_t* pairs, const uint8_t* first, const uint8_t* second, int 
         pairs[2 * i + 1] = second[i];
     }
 }
-
-void SetBlend(Blend blend)
-{
-    if (blend == Blend::Opaque) {
-        glDisable(GL_BLEND);
-        return;
-    }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-}
-
-} // namespace
 
 Context::Context()
 {
@@ -145,20 +146,25 @@ HRESULT Context::Allocate(Texture& texture, PixelLayout layout, QSize size)
     }
     RETURN_IF_FAILED(Check());
     texture.m_size = size;
+    texture.m_nearest = false;
     return S_OK;
 }
 
 /// A software renderer takes a third less time to sample one plane of chroma pairs than two planes of single values.
+/// The pairs' rows run the way the luma's do.
 Pixels Context::WithPairedChroma(const Pixels& planar)
 {
     const QSize size = kNv12[1].TexelsOf(planar.size);
     const int pitch = 2 * size.width();
     m_pairedChroma.resize(size_t(pitch) * size.height());
+    const bool bottomUp = planar.pitches[0] < 0;
+    const ptrdiff_t rowPitch = bottomUp ? -pitch : pitch;
+    uint8_t* const top = m_pairedChroma.data() + (bottomUp ? ptrdiff_t(pitch) * (size.height() - 1) : 0);
     for (ptrdiff_t y = 0; y < size.height(); ++y) {
-        PairBytes(&m_pairedChroma[y * pitch], planar.planes[1] + y * planar.pitches[1],
+        PairBytes(top + y * rowPitch, planar.planes[1] + y * planar.pitches[1],
                   planar.planes[2] + y * planar.pitches[2], size.width());
     }
-    return {PixelLayout::Nv12, planar.size, {planar.planes[0], m_pairedChroma.data()}, {planar.pitches[0], pitch}};
+    return {PixelLayout::Nv12, planar.size, {planar.planes[0], top}, {planar.pitches[0], int(rowPitch)}};
 }
 
 HRESULT Context::Upload(Texture& texture, const Pixels& pixels)
@@ -211,6 +217,21 @@ void Context::Clear(COLORREF colour)
     glClearBufferfv(GL_COLOR, 0, Channels(colour, 255).data());
 }
 
+QSize Context::DrawnSize(const Quad& quad) const
+{
+    constexpr double kTolerance = 1e-3;
+    if (quad.source != QRectF(0, 0, 1, 1))
+        return {};
+    const QRectF area(quad.destination.left() * m_targetSize.width(), quad.destination.top() * m_targetSize.height(),
+                      quad.destination.width() * m_targetSize.width(),
+                      quad.destination.height() * m_targetSize.height());
+    const QRect pixels(qRound(area.left()), qRound(area.top()), qRound(area.width()), qRound(area.height()));
+    const bool onWholePixels =
+        std::abs(area.left() - pixels.left()) < kTolerance && std::abs(area.top() - pixels.top()) < kTolerance &&
+        std::abs(area.width() - pixels.width()) < kTolerance && std::abs(area.height() - pixels.height()) < kTolerance;
+    return onWholePixels && !pixels.isEmpty() ? pixels.size() : QSize();
+}
+
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
 {
     const size_t planes = PlanesOf(picture.m_layout).size();
@@ -229,6 +250,17 @@ void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
     for (size_t unit = 0; unit < planes; ++unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, picture.m_planes[unit]);
+    }
+    // Drawn at its own size, a plane of a texel a pixel is taken one sample a pixel, the same as filtered at the
+    // texels' centres and the cheapest way for a software renderer.
+    if (const bool nearest = DrawnSize(quad) == picture.m_size; nearest != picture.m_nearest) {
+        for (size_t unit = 0; const PlaneFormat& plane : PlanesOf(picture.m_layout)) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit++));
+            const bool texelAPixel = plane.pixelsPerTexel == QSize(1, 1);
+            for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+                glTexParameteri(GL_TEXTURE_2D, filter, nearest && texelAPixel ? GL_NEAREST : GL_LINEAR);
+        }
+        picture.m_nearest = nearest;
     }
     SetBlend(blend);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -43,6 +43,9 @@ public:
 
     void SetTarget(const Texture& target);
     void Clear(COLORREF colour);
+    /// The size in pixels of the target that the whole of a picture drawn on `quad` covers, when its edges lie between
+    /// pixels; otherwise empty. A picture of that size is drawn fastest.
+    QSize DrawnSize(const Quad& quad) const;
     /// Scales bilinearly.
     void Draw(const Texture& picture, const Quad& quad, Blend blend);
     /// Waits for the drawing, and copies the target: 32-bit rows, bottom-up. E_INVALIDARG when the buffer is too small.

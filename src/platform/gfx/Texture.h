@@ -31,6 +31,8 @@ private:
     std::shared_ptr<Discards> m_discards;
     PixelLayout m_layout = PixelLayout::Bgrx;
     QSize m_size;
+    /// Whether its planes of a texel a pixel are now sampled at the nearest texel.
+    mutable bool m_nearest = false;
     bool m_bottomUp = false;
     std::array<unsigned, 2> m_planes{};
     unsigned m_framebuffer = 0; ///< Only of a target.

@@ -130,7 +130,7 @@ Result<std::shared_ptr<const gfx::Texture>> CMultiStreamMixerControl::GetTexture
 {
     std::lock_guard lock(m_mutex);
     if (const Frame* frame = FirstOfKind(kind))
-        return m_textures.GetTexture(context, frame->Id());
+        return m_textures.GetTexture(context, frame->Id(), {});
     return nullptr;
 }
 
@@ -154,9 +154,10 @@ Result<CMultiStreamMixerControl::CaptureRequests> CMultiStreamMixerControl::Rend
     return requests;
 }
 
-HRESULT CMultiStreamMixerControl::Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, Blend blend)
+HRESULT CMultiStreamMixerControl::Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, Blend blend,
+                                       bool once)
 {
-    const auto texture = m_textures.GetTexture(context, frame.Id());
+    const auto texture = m_textures.GetTexture(context, frame.Id(), once ? context.DrawnSize(quad) : QSize());
     if (texture && *texture)
         context.Draw(**texture, quad, blend);
     return texture.Code();
@@ -165,7 +166,7 @@ HRESULT CMultiStreamMixerControl::Draw(gfx::Context& context, const Frame& frame
 HRESULT CMultiStreamMixerControl::DrawMainLayer(gfx::Context& context)
 {
     if (const Frame* screen = FirstOfKind(SourceKind::ScreenCapture))
-        return Draw(context, *screen, screen->Quad(), Blend::Opaque);
+        return Draw(context, *screen, screen->Quad(), Blend::Opaque, true);
     if (Frame* player = FirstOfKind(SourceKind::Player))
         return DrawMainPicture(context, *player);
 
@@ -191,7 +192,7 @@ HRESULT CMultiStreamMixerControl::DrawMainPicture(gfx::Context& context, Frame& 
         if (!windows.empty())
             return S_OK;
     }
-    return Draw(context, frame, frame.Quad(), Blend::Opaque);
+    return Draw(context, frame, frame.Quad(), Blend::Opaque, true);
 }
 
 void CMultiStreamMixerControl::AnimateMainPicture(Frame& frame)
@@ -270,7 +271,8 @@ HRESULT CMultiStreamMixerControl::RenderSourceOfKind(gfx::Context& context, Sour
     if (!frame)
         return S_OK;
     SOURCE_GRAPH_PARAM& source = frame->Source();
-    RETURN_IF_FAILED(Draw(context, *frame, frame->Quad(), Blend::Opaque));
+    // Mostly the quad of the mixed frame, so that a picture that went up at the size it shows at serves again.
+    RETURN_IF_FAILED(Draw(context, *frame, frame->Quad(), Blend::Opaque, true));
     RETURN_IF_FAILED(CaptureRenderTarget(context, source));
 
     // The owner may reset the stage at any moment, and must not see it move on from there.

@@ -6,8 +6,11 @@
 
 /// Where the mixer finds the pictures of its sources. It asks on the device's thread, under its own lock.
 struct SourceTextures {
-    /// The source's latest picture, or null when it has none yet. VFW_E_NOT_FOUND for an unknown source.
-    virtual Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id) = 0;
+    /// The source's latest picture, or null when it has none yet. VFW_E_NOT_FOUND for an unknown source. When
+    /// `drawnAt` is not empty, the picture is to be drawn whole at that size in pixels, and a larger YUV one may be
+    /// scaled to it before it goes up.
+    virtual Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id,
+                                                                   QSize drawnAt) = 0;
     /// The device is gone: forget what was on it.
     virtual void ReleaseSourceSurfaces() = 0;
 
@@ -64,7 +67,9 @@ private:
     Frame* FirstOfKind(SourceKind kind);
     CaptureRequests CollectCaptureRequests();
 
-    HRESULT Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, gfx::Blend blend);
+    /// `once` says that the frame's picture is drawn on no other quad in this frame, so that it may go up at the
+    /// size that this one shows it at.
+    HRESULT Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, gfx::Blend blend, bool once = false);
     HRESULT DrawMainLayer(gfx::Context& context);
     HRESULT DrawMainPicture(gfx::Context& context, Frame& frame);
     void AnimateMainPicture(Frame& frame);

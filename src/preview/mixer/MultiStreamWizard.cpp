@@ -1,5 +1,6 @@
 #include "preview/mixer/MultiStreamWizard.h"
 
+#include "platform/stock/video/BilinearScaler.h"
 #include "preview/OutputRects.h"
 
 namespace {
@@ -23,10 +24,27 @@ struct CMultiStreamWizard::MultiStream_VideoSource {
     Guarded<NumberedFrame> latest;
     int64_t presented = 0; ///< The streaming thread's.
 
-    /// These two are used under the engine's lock.
+    /// These are used under the engine's lock.
     std::shared_ptr<gfx::Texture> texture;
     int64_t uploaded = 0;
+    /// The size that the uploaded picture was scaled to, or empty.
+    QSize uploadedAt;
+    YuvScaler scaler;
 };
+
+namespace {
+
+/// The size that a 4:2:0 picture can be scaled down to on the processor before it goes up, so that the device takes a
+/// texel of each plane a pixel where it would filter four; empty when it is to go up as it is.
+QSize ScaledSizeFor(const gfx::Pixels& pixels, QSize drawnAt)
+{
+    const bool smaller = drawnAt.width() <= pixels.size.width() && drawnAt.height() <= pixels.size.height();
+    return pixels.layout == gfx::PixelLayout::Planar420 && !drawnAt.isEmpty() && smaller && drawnAt != pixels.size
+               ? drawnAt
+               : QSize();
+}
+
+} // namespace
 
 void* CMultiStreamWizard::NonDelegatingQueryInterface(const IID& iid)
 {
@@ -186,17 +204,25 @@ REFERENCE_TIME CMultiStreamWizard::GetPresentationDelay(SourceId)
     return engine ? engine->PresentationDelay() : 0;
 }
 
-Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::Context& context, SourceId id)
+Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::Context& context, SourceId id,
+                                                                           QSize drawnAt)
 {
     const SourcePtr source = FindSource(id);
     if (!source)
         return Failure{VFW_E_NOT_FOUND};
-    if (const auto [frame, number] = source->latest.Get(); number != source->uploaded) {
+    const auto [frame, number] = source->latest.Get();
+    if (number == 0)
+        return source->texture;
+    const gfx::Pixels pixels = frame.Pixels();
+    const QSize scaledSize = ScaledSizeFor(pixels, drawnAt);
+    if (number != source->uploaded || scaledSize != source->uploadedAt) {
         if (!source->texture)
             source->texture = std::make_shared<gfx::Texture>();
-        if (const HRESULT result = context.Upload(*source->texture, frame.Pixels()); Failed(result))
+        const gfx::Pixels uploaded = scaledSize.isEmpty() ? pixels : source->scaler.ScaledTo(pixels, scaledSize);
+        if (const HRESULT result = context.Upload(*source->texture, uploaded); Failed(result))
             return Failure{result};
         source->uploaded = number;
+        source->uploadedAt = scaledSize;
     }
     return source->texture;
 }
@@ -207,5 +233,6 @@ void CMultiStreamWizard::ReleaseSourceSurfaces()
     for (const auto& [id, source] : m_sources) {
         source->texture = nullptr;
         source->uploaded = 0;
+        source->uploadedAt = {};
     }
 }

@@ -48,7 +48,7 @@ private:
     struct MultiStream_VideoSource;
     using SourcePtr = std::shared_ptr<MultiStream_VideoSource>;
 
-    Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id) override;
+    Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id, QSize drawnAt) override;
     void ReleaseSourceSurfaces() override;
 
     SourcePtr FindSource(SourceId id) const;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
+#include <tmmintrin.h>
 
 namespace {
 
@@ -86,6 +86,50 @@ void ScaleRowVector(const uint32_t* row, const int* first, const int16_t* weight
     ScaleRowPlain(row, first + i, weights + kPixelBytes * i, count - i, to + i);
 }
 
+/// Each result sample blends the sample `first` names with the next one.
+void ScalePlaneRowPlain(const uint8_t* row, const int* first, const int16_t* weights, int count, uint8_t* to)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = uint8_t(Blend(row[first[i]], row[first[i] + 1], weights[i]));
+}
+
+/// Takes each group of eight pairs out of the 16 bytes from its base in one shuffle.
+[[gnu::target("ssse3")]] void GatherPairsShuffled(const uint8_t* row, const PlaneScaler::PairGroups& groups,
+                                                  uint16_t* pairs)
+{
+    for (size_t group = 0; group < groups.bases.size(); ++group) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + groups.bases[group]));
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups.masks[group].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + PlaneScaler::kPairsAGroup * group),
+                         _mm_shuffle_epi8(bytes, mask));
+    }
+}
+
+/// The pairs are gathered in groups where the processor can, else one by one, and blended sixteen at a time.
+void ScalePlaneRowVector(const uint8_t* row, const int* first, const int16_t* weights, int count,
+                         const PlaneScaler::PairGroups& groups, uint16_t* pairs, uint8_t* to)
+{
+    constexpr int kGroup = sizeof(__m128i);
+    constexpr int kHalfGroup = kGroup / 2;
+    int gathered = 0;
+    if (!groups.bases.empty()) {
+        GatherPairsShuffled(row, groups, pairs);
+        gathered = int(groups.bases.size()) * PlaneScaler::kPairsAGroup;
+    }
+    for (int i = gathered; i < count; ++i)
+        std::memcpy(pairs + i, row + first[i], sizeof(uint16_t));
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    const auto blendHalf = [&](int i) {
+        const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + i));
+        return Blend(_mm_and_si128(both, lowBytes), _mm_srli_epi16(both, 8),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
+    };
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(blendHalf(i), blendHalf(i + kHalfGroup)));
+    ScalePlaneRowPlain(row, first + i, weights + i, count - i, to + i);
+}
+
 } // namespace
 
 BilinearScaler::Taps BilinearScaler::TapsOf(int pictureLength, int stretchedLength, int firstShown, int shownLength)
@@ -150,4 +194,74 @@ void BilinearScaler::Scale(const PixelRows& from, QSize stretched, const QRect& 
         scaleRow(m_blended.data(), m_columns.first.data(), m_columnWeights.data(), shown.width(),
                  reinterpret_cast<uint32_t*>(to.data + y * to.pitch));
     }
+}
+
+void PlaneScaler::Prepare(QSize picture, QSize result)
+{
+    if (picture == m_picture && result == m_result)
+        return;
+    m_picture = picture;
+    m_result = result;
+    m_columns = BilinearScaler::TapsOf(picture.width(), result.width(), 0, result.width());
+    m_rows = BilinearScaler::TapsOf(picture.height(), result.height(), 0, result.height());
+    // The last sample once more, and room for a shuffle's whole register past it.
+    m_blended.assign(size_t(picture.width()) + sizeof(__m128i), 0);
+    m_pairs.assign(size_t(result.width()), 0);
+    m_groups = {};
+    if (!__builtin_cpu_supports("ssse3"))
+        return;
+    const int groups = result.width() / kPairsAGroup;
+    for (int group = 0; group < groups; ++group) {
+        const int* first = &m_columns.first[size_t(group * kPairsAGroup)];
+        const int base = first[0];
+        if (first[kPairsAGroup - 1] + 1 - base >= int(sizeof(__m128i))) {
+            m_groups = {};
+            return;
+        }
+        std::array<uint8_t, sizeof(__m128i)>& mask = m_groups.masks.emplace_back();
+        for (int pair = 0; pair < kPairsAGroup; ++pair) {
+            mask[size_t(2 * pair)] = uint8_t(first[pair] - base);
+            mask[size_t(2 * pair + 1)] = uint8_t(first[pair] + 1 - base);
+        }
+        m_groups.bases.push_back(base);
+    }
+}
+
+void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors)
+{
+    Prepare(from.size, to.size);
+    const auto blendRows = vectors ? BlendRowsVector : BlendRowsPlain;
+    const int width = from.size.width();
+    for (int y = 0; y < to.size.height(); ++y) {
+        const int upper = m_rows.first[size_t(y)];
+        const int lower = std::min(upper + 1, from.size.height() - 1);
+        blendRows(from.data + upper * from.pitch, from.data + lower * from.pitch, m_rows.weights[size_t(y)], width,
+                  m_blended.data());
+        m_blended[size_t(width)] = m_blended[size_t(width) - 1];
+        uint8_t* const row = to.data + y * to.pitch;
+        if (vectors)
+            ScalePlaneRowVector(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
+                                m_groups, m_pairs.data(), row);
+        else
+            ScalePlaneRowPlain(m_blended.data(), m_columns.first.data(), m_columns.weights.data(), to.size.width(),
+                               row);
+    }
+}
+
+gfx::Pixels YuvScaler::ScaledTo(const gfx::Pixels& planar, QSize size)
+{
+    const size_t samples = size_t(size.width()) * size.height();
+    const QSize chroma((planar.size.width() + 1) / 2, (planar.size.height() + 1) / 2);
+    const auto rowsOf = [&](std::vector<uint8_t>& plane) { return PixelRows{plane.data(), size.width(), size}; };
+    const auto planeOf = [&](int index, QSize planeSize) {
+        return PixelRows{const_cast<uint8_t*>(planar.planes[size_t(index)]), planar.pitches[size_t(index)], planeSize};
+    };
+    for (std::vector<uint8_t>* plane : {&m_luma, &m_blue, &m_red})
+        plane->resize(samples);
+    m_chroma.resize(2 * samples);
+    m_lumaScaler.Scale(planeOf(0, planar.size), rowsOf(m_luma));
+    m_chromaScaler.Scale(planeOf(1, chroma), rowsOf(m_blue));
+    m_chromaScaler.Scale(planeOf(2, chroma), rowsOf(m_red));
+    gfx::PairBytes(m_chroma.data(), m_blue.data(), m_red.data(), int(samples));
+    return {gfx::PixelLayout::Nv24, size, {m_luma.data(), m_chroma.data()}, {size.width(), 2 * size.width()}};
 }
