@@ -165,6 +165,9 @@ public:
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
+    /// Whether the sound server let the system mix's whole wait pass without an answer, as one that has stopped
+    /// answering does: whatever else asks that server waits in vain too.
+    bool ServerUnanswered() const { return m_serverUnanswered; }
     WAVEFORMATEX Format() const;
 
     HRESULT GetValue(int64_t& value) override;
@@ -210,6 +213,7 @@ private:
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_loopbackOpen = false;
     std::atomic<bool> m_loopbackRunning = false;
+    bool m_serverUnanswered = false;
     /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
     std::atomic<bool> m_systemMixGone = false;
     std::unique_ptr<MonitorStream> m_monitor;

@@ -448,7 +448,8 @@ TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
             const ProcessFreeze freeze(server.Id());
             const auto started = std::chrono::steady_clock::now();
             EXPECT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), nullptr);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
+            // One wait for the server (2 s), not one for the system mix and another for the microphone.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
             EXPECT_FALSE(IsRecordAudioCaptureRunning());
         }
         // What waited for the server finishes once it answers, and the device opens again.
