@@ -270,6 +270,12 @@ void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
     return CSource::NonDelegatingQueryInterface(iid);
 }
 
+StateReport CAudioCaptureFilter::GetState(std::chrono::milliseconds)
+{
+    const FilterState state = State();
+    return {.state = state, .settled = true, .cannotCue = state == FilterState::Paused};
+}
+
 bool CAudioCaptureFilter::ReadsServerDefault()
 {
     // The sound system's own devices, which a sound server takes over; the cards' devices are named by card.
