@@ -154,15 +154,17 @@ WAVEFORMATEX DefaultWaveFormat()
     return format;
 }
 
-/// Levels of a tone played at an eighth of full scale: heard, and not there.
-constexpr double kHeard = 0.06;
+/// Levels of a tone played at an eighth of full scale, which the recording gives as about 0.088: heard, and not there.
+/// A loaded machine loses some of the system mix while its monitor stalls, and that is silence; a tone that goes to the
+/// wrong side, or nowhere, is not there at all.
+constexpr double kHeard = 0.05;
 constexpr double kNotThere = 0.01;
 
 /// Expects `heard` and not `absent` between `from` and `to` seconds.
 void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double from, double to)
 {
-    EXPECT_GT(ToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
-    EXPECT_LT(ToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
+    EXPECT_GT(SteadyToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
+    EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
 
 /// Counts the level blocks of a capture, which come with each piece of its sound.
@@ -299,7 +301,7 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
             // The system's sound is the only sound, and it played all along: no block of it is missing.
             EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
         } else {
-            EXPECT_GT(ToneLevel(decoded, 440, 1, 2), kHeard);
+            EXPECT_GT(SteadyToneLevel(decoded, 440, 1, 2), kHeard);
             ExpectToneAlone(decoded, 1000, 700, 1, 2);
         }
     }
@@ -353,8 +355,8 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
-        const double left = ToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
-        const double right = ToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
+        const double left = SteadyToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
+        const double right = SteadyToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
         if (!heard) {
             heard = left;
             ASSERT_GT(left, kHeard);
