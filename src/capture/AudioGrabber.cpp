@@ -128,8 +128,11 @@ public:
             return;
         m_looping = true;
         const auto deadline = std::chrono::steady_clock::now() + kServerAnswerWait;
-        if (!AwaitSettled(deadline, [this] { return Settled(pa_context_state_t(m_contextState.load())); }) ||
-            m_contextState != PA_CONTEXT_READY)
+        if (!AwaitSettled(deadline, [this] { return Settled(pa_context_state_t(m_contextState.load())); })) {
+            m_unanswered = true;
+            return;
+        }
+        if (m_contextState != PA_CONTEXT_READY)
             return;
         const bool connected = WithLoop([&] {
             const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, uint8_t(channels)};
@@ -143,9 +146,11 @@ public:
             return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &attributes, PA_STREAM_ADJUST_LATENCY) >=
                    0;
         });
-        m_open = connected &&
-                 AwaitSettled(deadline, [this] { return StreamSettled(pa_stream_state_t(m_streamState.load())); }) &&
-                 m_streamState == PA_STREAM_READY;
+        const bool settled = connected && AwaitSettled(deadline, [this] {
+                                 return StreamSettled(pa_stream_state_t(m_streamState.load()));
+                             });
+        m_unanswered = connected && !settled;
+        m_open = settled && m_streamState == PA_STREAM_READY;
         // A stream that failed after it was ready, but before it was called open here, was not ended then.
         if (m_open && (!PA_STREAM_IS_GOOD(pa_stream_state_t(m_streamState.load())) ||
                        !PA_CONTEXT_IS_GOOD(pa_context_state_t(m_contextState.load()))))
@@ -178,6 +183,8 @@ public:
     }
 
     bool IsOpen() const { return m_open; }
+    /// The server let the whole wait pass without saying whether it takes the connection or the stream.
+    bool Unanswered() const { return m_unanswered; }
 
 private:
     static bool Settled(pa_context_state_t state) { return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state); }
@@ -278,6 +285,7 @@ private:
     /// Set once the stream is ready; read by the library's thread after that.
     std::atomic<bool> m_open = false;
     std::atomic<bool> m_ended = false;
+    bool m_unanswered = false;
     /// What the library last said of the connection and the stream.
     std::atomic<int> m_contextState = PA_CONTEXT_UNCONNECTED;
     std::atomic<int> m_streamState = PA_STREAM_UNCONNECTED;
@@ -362,6 +370,13 @@ void LoopbackQueue::Consume(size_t bytes)
 bool LoopbackQueue::MissRecurs() const
 {
     return m_lastMissEnd && m_taken - *m_lastMissEnd < m_burstWindow;
+}
+
+void LoopbackQueue::BeginWith(size_t bytes)
+{
+    const size_t waiting = Size();
+    if (waiting > bytes)
+        Consume(waiting - bytes - (waiting - bytes) % m_frameBytes);
 }
 
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
@@ -511,6 +526,7 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
         m_loopbackRate, m_loopbackChannels, LoopbackQueue::kPieceFrames * size_t(channels) * 2,
         [this](ByteSpan piece) { TakeMonitorPiece(piece); }, [this] { OnMonitorEnded(); });
     m_loopbackOpen = m_monitor->IsOpen();
+    m_serverUnanswered = m_monitor->Unanswered();
     if (!m_loopbackOpen)
         m_monitor.reset();
     return m_loopbackOpen;
@@ -532,6 +548,7 @@ void CAudioGrabberIPTransformFilter::CloseLoopback()
     m_loopbackRunning = false;
     m_monitor.reset();
     m_loopbackOpen = false;
+    m_serverUnanswered = false;
 }
 
 void CAudioGrabberIPTransformFilter::TakeMonitorPiece(ByteSpan piece)
@@ -558,6 +575,8 @@ void CAudioGrabberIPTransformFilter::OnMonitorEnded()
 Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
 {
     std::unique_lock lock(m_loopbackLock);
+    if (!m_loopbackQueue->Begun())
+        m_loopbackQueue->BeginWith(bytes);
     const size_t arrived = m_loopbackQueue->Size();
     // The system's sound of the microphone's block is on its way, a piece at a time. A stalled monitor holds the
     // microphone back only so long; then what is there is mixed, and later blocks do not wait until it delivers again.

@@ -107,6 +107,10 @@ public:
     /// Up to `bytes` of the system's sound for a block of the microphone that came when `arrived` bytes were waiting.
     /// Corrects the drift, fading its joins.
     Bytes Take(size_t bytes, size_t arrived);
+    /// Before the microphone's first block of `bytes`: keeps only the latest that much. A microphone that gives its
+    /// first sound late finds the system's sound of all that time waiting, which has no place beside its own.
+    void BeginWith(size_t bytes);
+    bool Begun() const { return m_taken > 0; }
 
 private:
     /// Whether a block that came short now starts misses that recur.
@@ -165,6 +169,9 @@ public:
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
+    /// Whether the sound server let the system mix's whole wait pass without an answer, as one that has stopped
+    /// answering does: whatever else asks that server waits in vain too.
+    bool ServerUnanswered() const { return m_serverUnanswered; }
     WAVEFORMATEX Format() const;
 
     HRESULT GetValue(int64_t& value) override;
@@ -210,6 +217,7 @@ private:
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_loopbackOpen = false;
     std::atomic<bool> m_loopbackRunning = false;
+    bool m_serverUnanswered = false;
     /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
     std::atomic<bool> m_systemMixGone = false;
     std::unique_ptr<MonitorStream> m_monitor;

@@ -1,9 +1,11 @@
 #include "capture/CaptureGraphs.h"
 
 #include "content/GraphWiring.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/stock/NullRenderer.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "preview/RunningGraphs.h"
 #include "util/Trace.h"
 
@@ -92,8 +94,16 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
     if (Failed(graph.AddFilter(*source, "CapAudioDevice")))
         return nullptr;
 
+    // While a call that the sound server held up still holds the sound library, no device opens: that server has
+    // stopped answering, and asking it for the system mix would only keep the caller waiting.
+    if (PortAudioSession::HeldUp())
+        return nullptr;
     const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
     grabber->Configure(format, monitoring, systemOnly, mono, slot, std::move(meter));
+    // A microphone that the same server delivers would keep the caller waiting as long again, and then fail too.
+    const auto input = ComQuery<IAudioInputSource>(source);
+    if (grabber->ServerUnanswered() && input && input->ReadsServerDefault())
+        return nullptr;
     // The context's pointer is the graph's reference: it is taken only once the graph holds the filter.
     if (Failed(graph.AddFilter(*grabber, "CapGrabber")))
         return nullptr;

@@ -66,12 +66,13 @@ public:
         OutputOf({"pactl", "set-default-source", "mic.monitor"});
     }
 
-    /// Plays a tone for half a minute into the sink.
+    /// Plays a tone for half a minute into the sink, in small pieces as a sound card takes them: a player that asks
+    /// for the server's default latency makes the sink, and so its monitor, hand out its sound in lumps of a second.
     void Play(const QString& sink, int hertz)
     {
         const QString tone = FfmpegFixture(QString("tone%1.wav").arg(hertz),
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
-        m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
+        m_players.emplace_back(QStringList{"paplay", "--latency-msec=20", "-d", sink, tone});
     }
 
     pid_t Id() const { return m_server->Id(); }
@@ -153,16 +154,37 @@ WAVEFORMATEX DefaultWaveFormat()
     return format;
 }
 
-/// Levels of a tone played at an eighth of full scale: heard, and not there.
-constexpr double kHeard = 0.06;
+/// Levels of a tone played at an eighth of full scale, which the recording gives as about 0.088: heard, and not there.
+/// A loaded machine loses some of the system mix while its monitor stalls, and that is silence; a tone that goes to the
+/// wrong side, or nowhere, is not there at all.
+constexpr double kHeard = 0.05;
 constexpr double kNotThere = 0.01;
 
 /// Expects `heard` and not `absent` between `from` and `to` seconds.
 void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double from, double to)
 {
-    EXPECT_GT(ToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
-    EXPECT_LT(ToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
+    EXPECT_GT(SteadyToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
+    EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
+
+/// Counts the level blocks of a capture, which come with each piece of its sound.
+struct Heard {
+    LevelSink Sink() const
+    {
+        return [blocks = blocks](AudioLevels levels) {
+            if (levels.block >= 0)
+                ++*blocks;
+        };
+    }
+    /// Waits for the capture's first sound. A fresh server's null sinks give it a second or more after a stream
+    /// starts, which the recording keeps as silence at its head; the tones are measured where the sound runs.
+    bool Begun() const
+    {
+        return WaitUntil([&] { return *blocks > 0; }, 10s);
+    }
+
+    std::shared_ptr<std::atomic<int>> blocks = std::make_shared<std::atomic<int>>(0);
+};
 
 /// Whether a start of the microphone alone, or with the system mix, succeeds within seconds, each try stopped again.
 bool StartsAgain(WAVEFORMATEX& format, bool monitoring)
@@ -263,6 +285,7 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         ASSERT_EQ(
             StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
             &format);
+        ASSERT_TRUE(WaitUntil([&] { return levelBlocks > 0; }, 10s));
 
         const Recorded recorded = RecordPictures(product, format, systemOnly ? "system.flv" : "both.flv", 100);
         EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
@@ -278,7 +301,7 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
             // The system's sound is the only sound, and it played all along: no block of it is missing.
             EXPECT_EQ(SilentStretches(decoded, 0.1), std::vector<double>{});
         } else {
-            EXPECT_GT(ToneLevel(decoded, 440, 1, 2), kHeard);
+            EXPECT_GT(SteadyToneLevel(decoded, 440, 1, 2), kHeard);
             ExpectToneAlone(decoded, 1000, 700, 1, 2);
         }
     }
@@ -291,7 +314,9 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     std::this_thread::sleep_for(300ms);
 
     WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
+    const Heard heard;
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true, heard.Sink()), &format);
+    ASSERT_TRUE(heard.Begun());
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
     EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
@@ -324,12 +349,14 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
+        const Heard begun;
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono, begun.Sink()), &format);
+        ASSERT_TRUE(begun.Begun());
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
-        const double left = ToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
-        const double right = ToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
+        const double left = SteadyToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
+        const double right = SteadyToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
         if (!heard) {
             heard = left;
             ASSERT_GT(left, kHeard);
@@ -351,10 +378,12 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         bool microphoneLost = false;
         bool systemMixLost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
+        const Heard heard;
         ASSERT_EQ(StartRecordAudioCapture(
-                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
+                      format, "default", true, systemOnly, false, heard.Sink(), [&] { microphoneLost = true; },
                       [&] { systemMixLost = true; }),
                   &format);
+        ASSERT_TRUE(heard.Begun());
         const Recorded recorded =
             RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
                 if (picture == 25)
@@ -448,7 +477,8 @@ TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
             const ProcessFreeze freeze(server.Id());
             const auto started = std::chrono::steady_clock::now();
             EXPECT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), nullptr);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
+            // One wait for the server (2 s), not one for the system mix and another for the microphone.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
             EXPECT_FALSE(IsRecordAudioCaptureRunning());
         }
         // What waited for the server finishes once it answers, and the device opens again.

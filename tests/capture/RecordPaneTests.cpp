@@ -284,10 +284,10 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
         }
         {
             const ProcessFreeze freeze(sink.ServerId());
-            // The picture is recorded without the sound, and the missing device is reported. The first call that the
-            // server holds up is waited for (2 s), and so is the server's answer about its defaults (2 s); what comes
-            // after the call was given up fails at once.
-            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordRecord); }), 5s);
+            // The picture is recorded without the sound, and the missing device is reported. Only the first call that
+            // the server holds up is waited for (2 s): the click's opening, or else the system mix's; once either has
+            // found the server silent, the microphone fails at once.
+            EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordRecord); }), 3500ms);
             EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
             EXPECT_EQ(pane->findChildren<QMessageBox*>("recordFailure").size(), 1);
             EXPECT_LT(TimeOf([&] { PressAndWait(*pane, &myToolRightClientRecord::OnRecordStop); }), 2s);

@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <cmath>
 #include <complex>
 #include <numbers>
 
@@ -231,4 +232,17 @@ double ToneLevel(const Decoded& decoded, double hertz, double fromSecond, double
         sum += double(decoded.sound[first + i]) *
                std::polar(1.0, 2 * std::numbers::pi * hertz * double(i) / Scene::kSampleRate);
     return 2 * std::abs(sum) / double(count) / 32767;
+}
+
+double SteadyToneLevel(const Decoded& decoded, double hertz, double fromSecond, double seconds)
+{
+    // Both tones of the tests go through a whole number of cycles in each piece, so neither leaks into the other.
+    constexpr double kPiece = 0.05;
+    // As over the whole stretch, what lies beyond the sound's end does not count.
+    const double there = std::min(seconds, double(decoded.sound.size()) / Scene::kSampleRate - fromSecond);
+    const int pieces = std::max(1, int(std::lround(there / kPiece)));
+    double sum = 0;
+    for (int i = 0; i < pieces; ++i)
+        sum += ToneLevel(decoded, hertz, fromSecond + i * kPiece, kPiece);
+    return sum / pieces;
 }

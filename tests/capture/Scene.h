@@ -56,3 +56,7 @@ double SoundStartTime(const QString& path);
 std::vector<double> BeepTimes(const Decoded& decoded);
 /// How strong a tone is, full scale 1, over the decoded sound.
 double ToneLevel(const Decoded& decoded, double hertz, double fromSecond, double seconds);
+/// The same, as the mean of its level in each twentieth of a second: a slip of the sound's phase, which sound lost on a
+/// loaded machine and filled with silence leaves, weakens only the piece it falls in, where over the whole stretch the
+/// tone before and after it would cancel.
+double SteadyToneLevel(const Decoded& decoded, double hertz, double fromSecond, double seconds);
