@@ -30,9 +30,9 @@ void Plus(QPainter& painter, QPointF centre, double half)
     painter.drawLine(centre - QPointF(0, half), centre + QPointF(0, half));
 }
 
-void DrawGlyph(QPainter& painter, PanelGlyph glyph)
+void DrawGlyph(QPainter& painter, PanelGlyph glyph, const QColor& line)
 {
-    painter.setPen(LinePen());
+    painter.setPen(LinePen(line));
     painter.setBrush(Qt::NoBrush);
     switch (glyph) {
     case PanelGlyph::AddFiles:
@@ -95,13 +95,13 @@ void DrawGlyph(QPainter& painter, PanelGlyph glyph)
         break;
     case PanelGlyph::Pause:
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kLine);
+        painter.setBrush(line);
         painter.drawRoundedRect(QRectF(9, 7, 5, 18), 1.5, 1.5);
         painter.drawRoundedRect(QRectF(18, 7, 5, 18), 1.5, 1.5);
         break;
     case PanelGlyph::Stop:
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kLine);
+        painter.setBrush(line);
         painter.drawRoundedRect(QRectF(8, 8, 16, 16), 2, 2);
         break;
     }
@@ -120,7 +120,8 @@ QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
     return QIcon(pixmap);
 }
 
-QIcon PanelIcon(PanelGlyph glyph)
+QIcon PanelIcon(PanelGlyph glyph, const QColor& line)
 {
-    return DrawnIcon([glyph](QPainter& painter) { DrawGlyph(painter, glyph); });
+    const QColor drawn = line.isValid() ? line : kLine;
+    return DrawnIcon([glyph, drawn](QPainter& painter) { DrawGlyph(painter, glyph, drawn); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 
 #include <functional>
@@ -25,4 +26,5 @@ enum class PanelGlyph {
     Pause,
     Stop,
 };
-QIcon PanelIcon(PanelGlyph glyph);
+/// Drawn in the dark panels' light line colour, or in `line` on a light background.
+QIcon PanelIcon(PanelGlyph glyph, const QColor& line = {});

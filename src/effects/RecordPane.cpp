@@ -417,7 +417,9 @@ void myToolRightClientRecord::CreateToolBar()
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("record%1").arg(entry.command));
         button->setProperty("controlId", entry.command);
-        button->setIcon(PanelIcon(entry.icon));
+        // The pane is light: its glyphs take the buttons' own text colour, so that an enabled one does not look
+        // disabled.
+        button->setIcon(PanelIcon(entry.icon, button->palette().color(QPalette::ButtonText)));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
         button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
