@@ -897,8 +897,7 @@ void myToolRightClientRecord::OnRecordRecord()
 
 void myToolRightClientRecord::RecordBeforeSong()
 {
-    if (m_click.IsPlaying())
-        return;
+    // A command that waits for its click gives way: the song's recording comes after the click that it plays now.
     m_click.PlayAndWait();
     StartRecording();
 }
@@ -910,8 +909,8 @@ void myToolRightClientRecord::OnRecordPause()
 
 void myToolRightClientRecord::OnRecordStop()
 {
-    if (m_click.IsPlaying())
-        return;
+    // The pane's own Stop is disabled while a click plays; the music box and the preview stop whenever they must, and
+    // the command that waited for its click goes with the recording.
     StopRecording(true);
     ToolButton(kPauseCommand)->setText(Tr(kPauseText));
     // The recording has ended already; the commands wait for the click only so that the next one does not cut it.

@@ -84,6 +84,8 @@ public:
     void OnRecordPhoto();
     /// Whether a command waits for its click.
     bool AwaitsClick() const { return m_click.IsPlaying(); }
+    /// Drops a command that waits for its click: the window that shows the pane is closing.
+    void DropWaitingCommand() { m_click.Drop(); }
     /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
     /// closes. A command still waiting for its click is dropped. Says whether it showed a failure of the recorder.
     bool StopRecording(bool addToList);

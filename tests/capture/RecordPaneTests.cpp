@@ -219,7 +219,6 @@ TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheReco
         const auto now = [&] { return std::pair(state.IsIdle(), state.IsPaused()); };
         const auto was = now();
         pane->OnRecordPause();
-        pane->OnRecordStop();
         EXPECT_EQ(now(), was);
         EXPECT_TRUE(WaitUntil(
             [&] {
@@ -245,6 +244,22 @@ TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheReco
     EXPECT_TRUE(heardBefore(&myToolRightClientRecord::OnRecordPause));
     EXPECT_TRUE(m_product.Recording.preview.state.IsRecording());
     pane->StopRecording(false);
+
+    // A stop from the music box or the preview, while a click plays, stops the recording and drops the command that
+    // waited for the click.
+    heardBefore(&myToolRightClientRecord::OnRecordRecord);
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    pane->OnRecordPause();
+    ASSERT_TRUE(pane->AwaitsClick());
+    pane->OnRecordStop();
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !pane->AwaitsClick();
+        },
+        5s));
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
 
     // A stop, as the main window's close makes, drops a command that waits for its click; so does the pane's end.
     pane->OnRecordRecord();

@@ -187,6 +187,7 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
             // Not started yet: `Start` starts it as a device that opened in time.
             feed->lateSession = std::move(session);
             feed->stream = stream;
+            feed->retry = false;
             return;
         }
         taken = feed->onDevice = !feed->closing;

@@ -280,9 +280,18 @@ void PortAudioSession::NoteAnswered()
 
 bool PortAudioSession::AwaitLetGo()
 {
+    // A stream that the server serves ends the wait as the lock's release does, and it tells nobody.
+    constexpr auto kLook = std::chrono::milliseconds(10);
     Holder& holder = LockHolder();
     std::unique_lock lock(holder.mutex);
-    return holder.letGo.wait_for(lock, kLongestTail, [&] { return !holder.HeldUp(); });
+    const auto until = std::chrono::steady_clock::now() + kLongestTail;
+    while (holder.HeldUp()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return false;
+        holder.letGo.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kLook, until - now));
+    }
+    return true;
 }
 
 SoundInputs PortAudioSession::Inputs()

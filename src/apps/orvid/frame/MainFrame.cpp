@@ -222,6 +222,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         player->OnMusicPlayerPause();
     if (product.BusyCount != 0) {
         event->ignore();
+        // Nothing that waited for its click may start a recording on the closing window meanwhile.
+        if (m_rightBar)
+            m_rightBar->TaskView().RecordPane().DropWaitingCommand();
         // A request to the content service would hold the close for as long as the service takes to answer.
         if (!product.Closing.exchange(true))
             CancelServiceRequests(0);
