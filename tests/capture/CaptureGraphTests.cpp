@@ -7,6 +7,7 @@
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "support/Fixtures.h"
+#include "support/NullSink.h"
 #include "support/Process.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,7 @@ private:
         ::close(socket);
     }
 
+    SoundServerEnvironment m_environment;
     std::optional<ChildProcess> m_server;
     std::list<ChildProcess> m_players;
 };

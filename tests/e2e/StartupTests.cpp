@@ -7,7 +7,6 @@
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/Process.h"
-#include "support/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +84,29 @@ int AnotherUsersHandover(const QString& socketPath)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// Melodra started with these words where there is no display, as from a console or a remote shell.
+QStringList OnAConsole(const QStringList& words)
+{
+    return QStringList{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                       // Without a session bus, the toolkit's accessibility would wait for one.
+                       "DBUS_SESSION_BUS_ADDRESS=disabled:", BinaryFolder() + "/Melodra"} +
+           words;
+}
+
+/// Whether the program has not ended yet: one that has ended stays a zombie until the test collects it.
+bool Runs(const ChildProcess& program)
+{
+    QFile status(QString("/proc/%1/stat").arg(program.Id()));
+    return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
+}
+
+/// The playlist that the running player keeps.
+QByteArray Playlist()
+{
+    QFile file(UserDataFolder() + "/Playlist/default.orvpl");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// What the program stores is read back, so each test starts with nothing stored.
 class Startup : public testing::Test {
 protected:
@@ -104,12 +126,8 @@ TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     ChildProcess player({"Melodra", "mdrlink://not-a-link", first});
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); }));
     ASSERT_TRUE(WaitUntil([&] { return StoredFile(0) == first; }));
-    const auto playlist = [] {
-        QFile file(UserDataFolder() + "/Playlist/default.orvpl");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    ASSERT_TRUE(WaitUntil([&] { return playlist().contains(first.toUtf8()); }));
-    EXPECT_FALSE(playlist().contains("mdrlink"));
+    ASSERT_TRUE(WaitUntil([&] { return Playlist().contains(first.toUtf8()); }));
+    EXPECT_FALSE(Playlist().contains("mdrlink"));
 
     // The second start ends at once, and the first plays what it was given.
     const ProcessResult handover = RunProcess({"Melodra", "/play", second});
@@ -145,17 +163,12 @@ TEST_F(Startup, TwoStartsAtOnceLeaveOnePlayer)
 
     ChildProcess a({"Melodra", one});
     ChildProcess b({"Melodra", two});
-    // One that has ended stays a zombie until this test collects it.
-    const auto running = [](const ChildProcess& player) {
-        QFile status(QString("/proc/%1/stat").arg(player.Id()));
-        return status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z ");
-    };
     ASSERT_TRUE(WaitUntil([&] {
         return QStringList{StoredFile(0), StoredFile(1)}.contains(one) &&
                QStringList{StoredFile(0), StoredFile(1)}.contains(two);
     }));
-    ASSERT_TRUE(WaitUntil([&] { return running(a) != running(b); }));
-    const bool aRuns = running(a);
+    ASSERT_TRUE(WaitUntil([&] { return Runs(a) != Runs(b); }));
+    const bool aRuns = Runs(a);
     ChildProcess& handedOver = aRuns ? b : a;
     ChildProcess& player = aRuns ? a : b;
     EXPECT_EQ(handedOver.Finish(std::chrono::seconds(5)).exitCode, 0);
@@ -224,33 +237,87 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
 
 TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithoutAWindow)
 {
-    // The window system's own option that names a display still takes one.
-    const XServer server;
-    const QString display = qEnvironmentVariable("DISPLAY");
     const struct {
         QStringList words;
         int exitCode;
-        QByteArray said;
+        QByteArray said; ///< Empty where nothing may be said.
     } cases[] = {
         {{"/help"}, 0, "Usage: Melodra"},
+        {{"/init"}, 0, "The virtual camera is registered."},
+        {{"/remove"}, 0, "The virtual camera is unregistered."},
+        {{"/close"}, 0, {}},
         {{"/regvid"}, 1, "/regvid"},
         {{"/setup"}, 1, "/setup"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
-        {{"-display", display, "/regvid"}, 1, "/regvid"},
-        {{"--display", display, "/regvid"}, 1, "/regvid"},
         // A display that is not there shows that the option went to the window system.
         {{"-display", ":4242", "/regvid"}, 134, "could not connect to display"},
         {{"--display", ":4242", "/regvid"}, 134, "could not connect to display"},
         {{"/runnow"}, 1, "needs a display"},
+        // The prompt comes before the usage text.
+        {{"/runnow", "/help"}, 1, "needs a display"},
         // A start that would show its window says that it needs a display, also with an option of the window system.
         {{Clip("clip.mp4")}, 1, "needs a display"},
         {{"-reverse", Clip("clip.mp4")}, 1, "needs a display"},
     };
     for (const auto& c : cases) {
-        const ProcessResult result = RunProcess(QStringList{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                                            "QT_QPA_PLATFORM", BinaryFolder() + "/Melodra"} +
-                                                c.words);
-        EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.words.join(' ')) << result.errors.constData();
-        EXPECT_TRUE((result.output + result.errors).contains(c.said)) << result.output.constData();
+        const ProcessResult result = RunProcess(OnAConsole(c.words));
+        const QByteArray said = result.output + result.errors;
+        EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.words.join(' ')) << said.constData();
+        if (c.said.isEmpty())
+            EXPECT_EQ(said, "") << qPrintable(c.words.join(' '));
+        else
+            EXPECT_TRUE(said.contains(c.said)) << qPrintable(c.words.join(' ')) << said.constData();
     }
+}
+
+TEST_F(Startup, OnAConsoleTheDisplayOptionsTakeTheDisplayAndStartsHandTheirFilesToThePlayer)
+{
+    // A display of this test's own, given only to the programs that are told of it.
+    ChildProcess server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+    ASSERT_TRUE(WaitUntil([&] { return server.Output().endsWith('\n'); }));
+    const QString display = ':' + QString::fromUtf8(server.Output().trimmed());
+    const auto windowOf = [&](const ChildProcess& program) {
+        const ProcessResult found = RunProcess({"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible",
+                                                "--pid", QString::number(program.Id()), "--name", "Melodra"});
+        return QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
+    };
+
+    // On a display, the usage text is also shown in a box, which ends the start once it is closed.
+    for (const QString option : {"-display", "--display"}) {
+        ChildProcess usage(OnAConsole({option, display, "/help"}));
+        QString box;
+        ASSERT_TRUE(WaitUntil([&] { return !(box = windowOf(usage)).isEmpty(); }))
+            << qPrintable(option) << usage.Errors().constData();
+        EXPECT_TRUE(usage.Output().contains("Usage: Melodra"));
+        // Its OK button has the focus; a key pressed before the box heeds keys is lost, so it is pressed until it ends.
+        EXPECT_TRUE(WaitUntil([&] {
+            RunProcess({"env", "DISPLAY=" + display, "xdotool", "windowfocus", "--sync", box, "key", "Return"});
+            return !Runs(usage);
+        }));
+        EXPECT_EQ(usage.Finish(std::chrono::seconds(5)).exitCode, 0) << qPrintable(option);
+    }
+
+    const QString first = Clip("Shown.mp4");
+    const QString added = Clip("Added.mp4");
+    const QString opened = Clip("Opened.mp4");
+    ChildProcess player(OnAConsole({"-display", display, first}));
+    ASSERT_TRUE(WaitUntil([&] { return !windowOf(player).isEmpty(); })) << player.Errors().constData();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(HandoverSocketPath(UserDataFolder())); }));
+    ASSERT_TRUE(WaitUntil([&] { return Playlist().contains(first.toUtf8()); }));
+
+    // Starts that hand over need no display; the player appends the one and opens the other.
+    const ProcessResult add = RunProcess(OnAConsole({"/add", added}));
+    EXPECT_EQ(add.exitCode, 0) << add.errors.constData();
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(added.toUtf8()); }));
+    const ProcessResult open = RunProcess(OnAConsole({opened}));
+    EXPECT_EQ(open.exitCode, 0) << open.errors.constData();
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(opened.toUtf8()); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        const QString title = QString::fromUtf8(
+            RunProcess({"env", "DISPLAY=" + display, "xdotool", "getwindowname", windowOf(player)}).output);
+        return title.startsWith("Opened.mp4");
+    }));
+    EXPECT_TRUE(Playlist().contains(first.toUtf8()));
+    player.Signal(SIGTERM);
+    player.Finish();
 }

@@ -5,6 +5,39 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace {
+
+/// What the sound server's programs and clients read to find a server or its files. The default devices, which a test
+/// may name for the program that it starts, are left as they are.
+constexpr const char* kSoundServerVariables[] = {"XDG_RUNTIME_DIR",  "PULSE_RUNTIME_PATH", "PULSE_SERVER",
+                                                 "PULSE_STATE_PATH", "PULSE_CONFIG_PATH",  "PULSE_CLIENTCONFIG",
+                                                 "PULSE_COOKIE",     "PULSE_SYSTEM"};
+
+} // namespace
+
+SoundServerEnvironment::SoundServerEnvironment()
+{
+    for (const char* name : kSoundServerVariables) {
+        m_before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    // A server of the user's is neither reached nor disturbed: its socket lies in the runtime folder. The private
+    // server keeps its state and configuration under the home folder that it is given, the scratch folder.
+    const QByteArray runtime = ScratchPath("runtime").toUtf8();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("PULSE_RUNTIME_PATH", runtime + "/pulse");
+    qputenv("PULSE_SERVER", "unix:" + runtime + "/pulse/native");
+}
+
+SoundServerEnvironment::~SoundServerEnvironment()
+{
+    for (const auto& [name, value] : m_before)
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+}
+
 NullSink::NullSink()
 {
     const QString rate = QString::number(kRate);

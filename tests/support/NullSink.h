@@ -2,8 +2,25 @@
 
 #include "support/Process.h"
 
+#include <QByteArray>
+
 #include <optional>
+#include <utility>
 #include <vector>
+
+/// While it lives, this process and every program that it starts find a sound server in this process's scratch folder
+/// alone, whatever server or runtime folder the user's environment names; then the variables are as before.
+/// Make it before that private server.
+class SoundServerEnvironment {
+public:
+    SoundServerEnvironment();
+    SoundServerEnvironment(const SoundServerEnvironment&) = delete;
+    ~SoundServerEnvironment();
+
+private:
+    /// Each variable with its value before, empty where it was not set.
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_before;
+};
 
 /// A private sound server whose output this process plays into, and a listener on that output.
 class NullSink {
@@ -20,6 +37,7 @@ public:
     void StopServer() { m_server.reset(); }
 
 private:
+    SoundServerEnvironment m_environment;
     std::optional<ChildProcess> m_server;
     std::optional<ChildProcess> m_listener;
 };
