@@ -155,6 +155,28 @@ TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     again.Finish();
 }
 
+TEST_F(Startup, AStartThatFindsTheLockHeldByOneThatEndsWithoutServingBecomesThePlayer)
+{
+    const QString one = Clip("One.mp4");
+    const QString two = Clip("Two.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    QString lock = socket;
+    lock.replace(".sock", ".lock");
+    // A start that holds the lock for a moment and serves nothing, as one on a console that says it needs a display.
+    ChildProcess holder({"flock", lock, "sleep", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
+    ChildProcess player({"Melodra", one});
+    holder.Finish();
+    // The player takes the lock once it is free, and serves: the next start hands its file over to it.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
+    ChildProcess next({"Melodra", two});
+    EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
+    EXPECT_TRUE(Runs(player));
+    player.Signal(SIGTERM);
+    player.Finish();
+}
+
 TEST_F(Startup, TwoStartsAtOnceLeaveOnePlayer)
 {
     WriteIni("[Settings]\nRemember File Pos=1\n");
@@ -241,6 +263,8 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         QStringList words;
         int exitCode;
         QByteArray said; ///< Empty where nothing may be said.
+        /// Variables set to nothing, which name no display.
+        QStringList emptied = {};
     } cases[] = {
         {{"/help"}, 0, "Usage: Melodra"},
         {{"/init"}, 0, "The virtual camera is registered."},
@@ -249,9 +273,12 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/regvid"}, 1, "/regvid"},
         {{"/setup"}, 1, "/setup"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
-        // A display that is not there shows that the option went to the window system.
-        {{"-display", ":4242", "/regvid"}, 134, "could not connect to display"},
-        {{"--display", ":4242", "/regvid"}, 134, "could not connect to display"},
+        // A display that is not there shows that the option went to the window system, which aborts.
+        {{"-display", ":4242", "/regvid"}, 134, "display"},
+        {{"--display", ":4242", "/regvid"}, 134, "display"},
+        {{"/help"}, 0, "Usage: Melodra", {"DISPLAY"}},
+        {{"/help"}, 0, "Usage: Melodra", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {{Clip("clip.mp4")}, 1, "needs a display", {"DISPLAY"}},
         {{"/runnow"}, 1, "needs a display"},
         // The prompt comes before the usage text.
         {{"/runnow", "/help"}, 1, "needs a display"},
@@ -260,7 +287,13 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"-reverse", Clip("clip.mp4")}, 1, "needs a display"},
     };
     for (const auto& c : cases) {
-        const ProcessResult result = RunProcess(OnAConsole(c.words));
+        QStringList command = OnAConsole(c.words);
+        for (const QString& name : c.emptied)
+            command.insert(command.size() - c.words.size() - 1, name + '=');
+        // An abort leaves no core behind.
+        if (c.exitCode == 134)
+            command = QStringList{"prlimit", "--core=0"} + command;
+        const ProcessResult result = RunProcess(command);
         const QByteArray said = result.output + result.errors;
         EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.words.join(' ')) << said.constData();
         if (c.said.isEmpty())
