@@ -155,26 +155,49 @@ TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
     again.Finish();
 }
 
-TEST_F(Startup, AStartThatFindsTheLockHeldByOneThatEndsWithoutServingBecomesThePlayer)
+TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnds)
 {
     const QString one = Clip("One.mp4");
     const QString two = Clip("Two.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
     QString lock = socket;
     lock.replace(".sock", ".lock");
-    // A start that holds the lock for a moment and serves nothing, as one on a console that says it needs a display.
+    // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, and for
+    // longer than a start waits to hand over, after which the player runs on its own.
+    for (const char* held : {"1", "7"}) {
+        SCOPED_TRACE(held);
+        QFile::remove(socket);
+        ChildProcess holder({"flock", lock, "sleep", held});
+        ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
+        ChildProcess player({"Melodra", one});
+        holder.Finish();
+        // The player takes the lock once it is free, and serves: the next start hands its file over to it.
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
+        ChildProcess next({"Melodra", two});
+        EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
+        EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
+        EXPECT_TRUE(Runs(player));
+        player.Signal(SIGTERM);
+        player.Finish();
+        QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
+    }
+}
+
+TEST_F(Startup, AStartOnAConsoleWaitsForAPlayerToServeButNeverTakesTheLock)
+{
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    QString lock = socket;
+    lock.replace(".sock", ".lock");
     ChildProcess holder({"flock", lock, "sleep", "1"});
     ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
-    ChildProcess player({"Melodra", one});
+    ChildProcess console(OnAConsole({Clip("clip.mp4")}));
     holder.Finish();
-    // The player takes the lock once it is free, and serves: the next start hands its file over to it.
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
-    ChildProcess next({"Melodra", two});
-    EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
-    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
-    EXPECT_TRUE(Runs(player));
-    player.Signal(SIGTERM);
-    player.Finish();
+    // Had it taken the lock, a player started now would hand its files to a start that is about to end.
+    EXPECT_TRUE(Runs(console));
+    EXPECT_EQ(RunProcess({"flock", "-n", lock, "true"}).exitCode, 0);
+    const ProcessResult ended = console.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(ended.errors.contains("needs a display")) << ended.errors.constData();
 }
 
 TEST_F(Startup, TwoStartsAtOnceLeaveOnePlayer)

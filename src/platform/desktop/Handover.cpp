@@ -146,22 +146,43 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
     return SendHandoverMessage(kCommandLineCopyDataId, PackCommandLine(words), socketPath, timeout);
 }
 
+namespace {
+
+/// The data folder's lock, held from now on; -1 when another process holds it or it cannot be had.
+int TakeLock(const QString& socketPath)
+{
+    if (socketPath.isEmpty())
+        return -1;
+    QString lockPath = socketPath;
+    lockPath.replace(".sock", ".lock");
+    const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
+        return lock;
+    if (lock >= 0)
+        close(lock);
+    return -1;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString& dataFolder) : m_socketPath(HandoverSocketPath(dataFolder))
 {
     TryToBecomeFirst();
 }
 
+bool SingleInstance::IsHeld(const QString& dataFolder)
+{
+    const int lock = TakeLock(HandoverSocketPath(dataFolder));
+    if (lock < 0)
+        return true;
+    close(lock);
+    return false;
+}
+
 bool SingleInstance::TryToBecomeFirst()
 {
-    if (m_lock >= 0 || m_socketPath.isEmpty())
-        return IsFirst();
-    QString lockPath = m_socketPath;
-    lockPath.replace(".sock", ".lock");
-    const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
-        m_lock = lock;
-    else if (lock >= 0)
-        close(lock);
+    if (m_lock < 0)
+        m_lock = TakeLock(m_socketPath);
     return IsFirst();
 }
 

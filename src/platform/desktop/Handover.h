@@ -57,6 +57,9 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& dataFolder);
+    /// Whether a process holds the data folder's lock, for one that only hands over and must not become the first: the
+    /// lock is tried and let go again at once.
+    static bool IsHeld(const QString& dataFolder);
     SingleInstance(const SingleInstance&) = delete;
     ~SingleInstance();
 

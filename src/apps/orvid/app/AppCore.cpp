@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kHandoverAttempts = 50;
 constexpr int kHandoverRetryMs = 100;
+/// How often a player that found the lock held tries it again.
+constexpr int kTakeOverMs = 2000;
 
 constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
                                        "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
@@ -38,9 +41,9 @@ constexpr UiString kNoRx17Text{"Cannot %1 RX17 driver: this system has no such d
                                "無法%1 RX17 驅動程式：此系統沒有可%1的這種驅動程式。"};
 
 constexpr UiString kNeedsDisplayText{
-    "Melodra needs a display to show its window: DISPLAY and WAYLAND_DISPLAY are not set.",
-    "Melodra 需要显示器来显示窗口：DISPLAY 和 WAYLAND_DISPLAY 均未设置。",
-    "Melodra 需要顯示器來顯示視窗：DISPLAY 和 WAYLAND_DISPLAY 均未設定。"};
+    "Melodra needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY names one.",
+    "Melodra 需要显示器来显示窗口：DISPLAY 和 WAYLAND_DISPLAY 均未指定显示器。",
+    "Melodra 需要顯示器來顯示視窗：DISPLAY 和 WAYLAND_DISPLAY 均未指定顯示器。"};
 
 /// Set when the process draws into memory, having no display.
 bool g_withoutDisplay = false;
@@ -200,31 +203,39 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     const uint32_t flags = settings.CmdLineFlags;
     const bool handOver =
         (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
-    // Without a display, only a hand-over goes on: a start of its own would take the instance's lock, and a player
-    // started meanwhile would hand its files to it.
-    if (!handOver && SaysItNeedsADisplay())
+    // Without a display, only a hand-over to a player that runs goes on. Such a start never takes the instance's lock:
+    // it would be the first for a moment, and a player started meanwhile would hand its files to it.
+    if (g_withoutDisplay && (!handOver || !SingleInstance::IsHeld(UserDataFolder()))) {
+        SaysItNeedsADisplay();
         return 1;
-    m_instance = std::make_unique<SingleInstance>(UserDataFolder());
-    if (m_instance->SocketPath().isEmpty() || !handOver)
+    }
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    if (!g_withoutDisplay)
+        m_instance = std::make_unique<SingleInstance>(UserDataFolder());
+    if (socket.isEmpty() || !handOver)
         return std::nullopt;
-    // The first instance may hold its lock for a moment before it serves its socket, or end without serving it: a
-    // start that only says it needs a display, or a player that failed. Then this one takes the lock and is the first.
+    // The first instance may hold its lock for a moment before it serves its socket, or end without serving it, as a
+    // player that failed does. Then a start with a display takes the lock and is the first.
+    const auto first = [&] { return m_instance && m_instance->IsFirst(); };
     HandoverOutcome outcome = HandoverOutcome::NoInstance;
-    for (int attempt = 0; !m_instance->IsFirst(); ++attempt) {
-        outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
-        if (outcome != HandoverOutcome::NoInstance || m_instance->TryToBecomeFirst() || attempt == kHandoverAttempts)
+    for (int attempt = 0; !first(); ++attempt) {
+        outcome = SendCommandLine(m_commandLine, socket);
+        if (outcome != HandoverOutcome::NoInstance || (m_instance && m_instance->TryToBecomeFirst()) ||
+            attempt == kHandoverAttempts)
             break;
         QThread::msleep(kHandoverRetryMs);
     }
-    if (m_instance->IsFirst())
-        return SaysItNeedsADisplay() ? std::optional(1) : std::nullopt;
+    if (first())
+        return std::nullopt;
     if (outcome == HandoverOutcome::Delivered)
         return 0;
     if (outcome == HandoverOutcome::Refused) {
-        std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(m_instance->SocketPath())));
+        std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(socket)));
         return 1;
     }
-    // A first instance holds the lock and serves nothing: this one runs on its own.
+    if (SaysItNeedsADisplay())
+        return 1;
+    // A first instance holds the lock and serves nothing: this one runs on its own, and serves once the lock is free.
     return std::nullopt;
 }
 
@@ -233,14 +244,25 @@ bool AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRe
     m_winLirc.SetWnd(sink);
     m_uIce.SetWnd(sink);
     ApplyRemoteSettings();
-    if (!m_instance || !m_instance->IsFirst())
+    if (!m_instance || m_instance->SocketPath().isEmpty())
         return false;
     m_handover = std::make_unique<HandoverServer>();
     m_handover->SetHandler(std::move(handler));
     QObject::connect(m_handover.get(), &HandoverServer::Refused, [](const QString& reason) {
         std::fprintf(stderr, "Refused a hand-over from %s\n", qPrintable(reason));
     });
-    return m_handover->Listen(m_instance->SocketPath());
+    if (m_instance->IsFirst())
+        return m_handover->Listen(m_instance->SocketPath());
+    // Another process holds the lock: once it has ended, this player is the one that later starts hand over to.
+    m_takeOver = std::make_unique<QTimer>();
+    QObject::connect(m_takeOver.get(), &QTimer::timeout, [this] {
+        if (!m_instance->TryToBecomeFirst())
+            return;
+        m_takeOver->stop();
+        m_handover->Listen(m_instance->SocketPath());
+    });
+    m_takeOver->start(kTakeOverMs);
+    return false;
 }
 
 void AppCore::ApplyRemoteSettings()

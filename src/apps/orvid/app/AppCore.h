@@ -11,6 +11,7 @@
 #include <optional>
 
 class HandoverServer;
+class QTimer;
 class SingleInstance;
 
 class AppCore {
@@ -26,7 +27,7 @@ public:
     const QStringList& CommandLine() const { return m_commandLine; }
 
     /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
-    /// False when another instance serves the data folder.
+    /// False when another instance holds the data folder; this one serves once that one has ended.
     bool StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
     HandoverServer* Handover() const { return m_handover.get(); }
     /// Connects or disconnects the clients as the settings now say.
@@ -39,6 +40,8 @@ private:
     QStringList m_commandLine;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<HandoverServer> m_handover;
+    /// While another instance holds the data folder.
+    std::unique_ptr<QTimer> m_takeOver;
     CWinLircClient m_winLirc;
     CUIceClient m_uIce;
 };
