@@ -65,7 +65,15 @@ void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::
 
 class RecordPaneTest : public testing::Test {
 protected:
-    void Press(void (myToolRightClientRecord::*command)()) { PressAndWait(m_pane, command); }
+    /// Presses and waits for the click; `m_saidByCommand` then holds the status text as the command left it, before the
+    /// status timer, which runs while the click plays, could write the time over it.
+    void Press(void (myToolRightClientRecord::*command)())
+    {
+        const auto changed = QObject::connect(&m_pane, &myToolRightClientRecord::RecordStateChanged,
+                                              [this] { m_saidByCommand = m_pane.StatusText(); });
+        PressAndWait(m_pane, command);
+        QObject::disconnect(changed);
+    }
 
     RecordPaneTest()
     {
@@ -121,6 +129,7 @@ protected:
                               Profile::InIniFile(ScratchPath("record-pane.ini"))};
     Host m_host;
     myToolRightClientRecord m_pane{nullptr, &m_host};
+    QString m_saidByCommand;
 };
 
 /// The loudest sample heard on the sink after the first `from` samples.
@@ -384,19 +393,19 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     EXPECT_TRUE(m_pane.StatusText().startsWith("00:00:02 352x288 ")) << m_pane.StatusText().toStdString();
     Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsPaused());
-    EXPECT_EQ(m_pane.StatusText(), "==>Pause");
+    EXPECT_EQ(m_saidByCommand, "==>Pause");
     EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Continue");
     m_pane.OnStatusTimer();
     EXPECT_EQ(m_pane.StatusText(), "00:00:02 352x288x25.0");
     Feed(scene, 50, 25); // dropped while paused
     Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsRecording());
-    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    EXPECT_EQ(m_saidByCommand, "==>Record");
     Feed(scene, 75, 25);
 
     Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_TRUE(slot.state.IsIdle());
-    EXPECT_EQ(m_pane.StatusText(), "==>Stop");
+    EXPECT_EQ(m_saidByCommand, "==>Stop");
     EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Pause");
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
     ASSERT_GE(list.count(), 1);

@@ -183,21 +183,26 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
     }
 }
 
-TEST_F(Startup, AStartOnAConsoleWaitsForAPlayerToServeButNeverTakesTheLock)
+TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)
 {
+    using namespace std::chrono_literals;
     const QString socket = HandoverSocketPath(UserDataFolder());
     QString lock = socket;
     lock.replace(".sock", ".lock");
-    ChildProcess holder({"flock", lock, "sleep", "1"});
+    // The holder could be a player that has not begun to serve yet: the start waits to hand its file over.
+    ChildProcess holder({"flock", lock, "sleep", "2"});
     ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
     ChildProcess console(OnAConsole({Clip("clip.mp4")}));
-    holder.Finish();
-    // Had it taken the lock, a player started now would hand its files to a start that is about to end.
+    std::this_thread::sleep_for(1s);
     EXPECT_TRUE(Runs(console));
-    EXPECT_EQ(RunProcess({"flock", "-n", lock, "true"}).exitCode, 0);
+    holder.Finish();
+    // Once the holder has ended without serving, nobody will: the start says so without waiting out its hand-over.
+    const auto freed = std::chrono::steady_clock::now();
     const ProcessResult ended = console.Finish(std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 3s);
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(ended.errors.contains("needs a display")) << ended.errors.constData();
+    EXPECT_EQ(RunProcess({"flock", "-n", lock, "true"}).exitCode, 0);
 }
 
 TEST_F(Startup, TwoStartsAtOnceLeaveOnePlayer)

@@ -130,13 +130,19 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(timeout.count())))
         return HandoverOutcome::NoInstance;
+    // A receiver that closes without an answer is ending: nobody takes the message, and the sender may go on as the
+    // first instance once the lock is free.
+    const auto failed = [&] {
+        return socket.state() == QLocalSocket::UnconnectedState ? HandoverOutcome::NoInstance
+                                                                : HandoverOutcome::Refused;
+    };
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(timeout.count())))
-            return HandoverOutcome::Refused;
+            return failed();
     }
     if (!socket.waitForReadyRead(int(timeout.count())))
-        return HandoverOutcome::Refused;
+        return failed();
     char answer = 0;
     return socket.getChar(&answer) && answer == kTaken ? HandoverOutcome::Delivered : HandoverOutcome::Refused;
 }

@@ -42,7 +42,7 @@ QString HandoverSocketPath(const QString& dataFolder);
 
 enum class HandoverOutcome {
     Delivered,  ///< The running instance acted on the words, or keeps them until it can.
-    NoInstance, ///< Nothing listens.
+    NoInstance, ///< Nothing listens, or the receiver closed without an answer.
     Refused,    ///< The receiver would not take the message.
 };
 
@@ -58,7 +58,7 @@ class SingleInstance {
 public:
     explicit SingleInstance(const QString& dataFolder);
     /// Whether a process holds the data folder's lock, for one that only hands over and must not become the first: the
-    /// lock is tried and let go again at once.
+    /// lock is tried and, when it is free, let go again at once.
     static bool IsHeld(const QString& dataFolder);
     SingleInstance(const SingleInstance&) = delete;
     ~SingleInstance();

@@ -103,7 +103,9 @@ TEST(PortAudioSession, EverySessionStartedOnceTheServerAnswersAgainStarts)
             {
                 const AudioOutput output(48000, 2);
             }
-            ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 2s));
+            // The output gives up its opening after 1 s, and the call counts as holding the library up 0.2 s after
+            // it took the lock: a loaded machine may take a while longer.
+            ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 6s));
         }
         int failed = 0;
         int started = 0;

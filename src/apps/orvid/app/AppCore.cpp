@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kHandoverAttempts = 50;
 constexpr int kHandoverRetryMs = 100;
-/// How often a player that found the lock held tries it again.
-constexpr int kTakeOverMs = 2000;
+/// How often a player that found the lock held tries it again: a start with files meanwhile would take it first.
+constexpr int kTakeOverMs = 100;
 
 constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
                                        "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
@@ -203,8 +203,8 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     const uint32_t flags = settings.CmdLineFlags;
     const bool handOver =
         (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
-    // Without a display, only a hand-over to a player that runs goes on. Such a start never takes the instance's lock:
-    // it would be the first for a moment, and a player started meanwhile would hand its files to it.
+    // Without a display, only a hand-over to a player that runs goes on. Such a start does not keep the instance's
+    // lock: it would be the first for a moment, and a player started meanwhile would hand its files to it.
     if (g_withoutDisplay && (!handOver || !SingleInstance::IsHeld(UserDataFolder()))) {
         SaysItNeedsADisplay();
         return 1;
@@ -220,8 +220,9 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     HandoverOutcome outcome = HandoverOutcome::NoInstance;
     for (int attempt = 0; !first(); ++attempt) {
         outcome = SendCommandLine(m_commandLine, socket);
-        if (outcome != HandoverOutcome::NoInstance || (m_instance && m_instance->TryToBecomeFirst()) ||
-            attempt == kHandoverAttempts)
+        // A start without a display stops once the lock's holder has ended without serving.
+        const bool nobody = m_instance ? m_instance->TryToBecomeFirst() : !SingleInstance::IsHeld(UserDataFolder());
+        if (outcome != HandoverOutcome::NoInstance || nobody || attempt == kHandoverAttempts)
             break;
         QThread::msleep(kHandoverRetryMs);
     }
