@@ -1,6 +1,6 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
-// them, its network thread, and the message bus library under its D-Bus thread.
+// them, its network thread, its D-Bus thread, and the message bus library under it.
 
 #include <cstdlib>
 
@@ -13,6 +13,7 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libdbus-1.so\n"
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
+           "race:libQt6DBus.so\n"
            "race:libQt6Gui.so\n"
            "race:libQt6Network.so\n"
            "race:libtorrent-rasterbar.so\n";
