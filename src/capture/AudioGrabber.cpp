@@ -372,13 +372,6 @@ bool LoopbackQueue::MissRecurs() const
     return m_lastMissEnd && m_taken - *m_lastMissEnd < m_burstWindow;
 }
 
-void LoopbackQueue::BeginWith(size_t bytes)
-{
-    const size_t waiting = Size();
-    if (waiting > bytes)
-        Consume(waiting - bytes - (waiting - bytes) % m_frameBytes);
-}
-
 Bytes LoopbackQueue::Take(size_t bytes, size_t arrived)
 {
     // What came late is dropped before the first block that has its sound again, which fades in; the spare that the
@@ -575,8 +568,6 @@ void CAudioGrabberIPTransformFilter::OnMonitorEnded()
 Bytes CAudioGrabberIPTransformFilter::TakeLoopback(size_t bytes)
 {
     std::unique_lock lock(m_loopbackLock);
-    if (!m_loopbackQueue->Begun())
-        m_loopbackQueue->BeginWith(bytes);
     const size_t arrived = m_loopbackQueue->Size();
     // The system's sound of the microphone's block is on its way, a piece at a time. A stalled monitor holds the
     // microphone back only so long; then what is there is mixed, and later blocks do not wait until it delivers again.

@@ -107,10 +107,6 @@ public:
     /// Up to `bytes` of the system's sound for a block of the microphone that came when `arrived` bytes were waiting.
     /// Corrects the drift, fading its joins.
     Bytes Take(size_t bytes, size_t arrived);
-    /// Before the microphone's first block of `bytes`: keeps only the latest that much. A microphone that gives its
-    /// first sound late finds the system's sound of all that time waiting, which has no place beside its own.
-    void BeginWith(size_t bytes);
-    bool Begun() const { return m_taken > 0; }
 
 private:
     /// Whether a block that came short now starts misses that recur.

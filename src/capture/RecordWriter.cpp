@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace {
 
 bool IsWindowsMediaKind(uint32_t kind)
@@ -285,8 +283,6 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         const ByteSpan sound = KeepResumePhase(TakenSinceResume(job.data, job.at), job.at);
         if (sound.empty())
             break;
-        if (m_writer->Clock().BlockAlign != 0)
-            LeadIn(int64_t(sound.size() / m_writer->Clock().BlockAlign), job.at);
         m_writer->WriteAudio(sound);
         AfterSound(job.at);
         if (RecordTraceOn()) {
@@ -324,23 +320,8 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
     return TakeFailureReport();
 }
 
-void CRecordWriter::LeadIn(int64_t frames, SoundTimeline::Clock::time_point at)
-{
-    // A live input delivers its first sound some time after the recording started, a slow one seconds after.
-    if (std::exchange(m_soundBegun, true) || !m_firstPictureAt || SoundFrames() != 0)
-        return;
-    const AvClock& clock = m_writer->Clock();
-    const double since = std::chrono::duration<double>(at - *m_firstPictureAt).count();
-    const int64_t silence = std::llround(since * clock.SampleRate) - frames;
-    RecordTrace("lead-in silence %lld", (long long)std::max<int64_t>(silence, 0));
-    if (silence > 0)
-        m_writer->WriteAudio(Bytes(size_t(silence) * clock.BlockAlign, 0));
-}
-
 void CRecordWriter::WriteFrame(const Job& job)
 {
-    if (!m_firstPictureAt)
-        m_firstPictureAt = job.at;
     const ConstFrame frame{job.data.data(), job.width, job.height, job.pitch};
     AvClock& clock = m_writer->Clock();
     if (const std::optional<double> seconds = m_timeline.SecondsAt(job.at))

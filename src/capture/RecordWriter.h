@@ -133,9 +133,6 @@ private:
     /// After a pause, the silence that keeps the pictures where they stood against the sound, or the sound left out of
     /// its head for it: what is left of `sound`, which came at `at`.
     ByteSpan KeepResumePhase(ByteSpan sound, SoundTimeline::Clock::time_point at);
-    /// Before the recording's first sound, `frames` sample frames that came at `at`: silence for the time since the
-    /// first picture, when the pictures came first, so that the sound starts where they did.
-    void LeadIn(int64_t frames, SoundTimeline::Clock::time_point at);
     /// Tells the sound's time line that sound handed in at `at` was written.
     void AfterSound(SoundTimeline::Clock::time_point at);
     void Publish();
@@ -159,9 +156,6 @@ private:
     /// Sample frames still to leave out of the sound after a resume, for the pictures' phase.
     int64_t m_resumeCut = 0;
     std::vector<Job> m_heldFrames;
-    /// When the first picture came; the recording's sound starts there.
-    std::optional<SoundTimeline::Clock::time_point> m_firstPictureAt;
-    bool m_soundBegun = false;
     std::function<void(const QString&)> m_failureHandler;
 
     /// Guards the queue and the spare buffers.

@@ -67,13 +67,12 @@ public:
         OutputOf({"pactl", "set-default-source", "mic.monitor"});
     }
 
-    /// Plays a tone for half a minute into the sink, in small pieces as a sound card takes them: a player that asks
-    /// for the server's default latency makes the sink, and so its monitor, hand out its sound in lumps of a second.
+    /// Plays a tone for half a minute into the sink.
     void Play(const QString& sink, int hertz)
     {
         const QString tone = FfmpegFixture(QString("tone%1.wav").arg(hertz),
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
-        m_players.emplace_back(QStringList{"paplay", "--latency-msec=20", "-d", sink, tone});
+        m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
     }
 
     pid_t Id() const { return m_server->Id(); }
@@ -168,25 +167,6 @@ void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double
     EXPECT_GT(SteadyToneLevel(decoded, heard, from, to), kHeard) << heard << " Hz";
     EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
-
-/// Counts the level blocks of a capture, which come with each piece of its sound.
-struct Heard {
-    LevelSink Sink() const
-    {
-        return [blocks = blocks](AudioLevels levels) {
-            if (levels.block >= 0)
-                ++*blocks;
-        };
-    }
-    /// Waits for the capture's first sound. A fresh server's null sinks give it a second or more after a stream
-    /// starts, which the recording keeps as silence at its head; the tones are measured where the sound runs.
-    bool Begun() const
-    {
-        return WaitUntil([&] { return *blocks > 0; }, 10s);
-    }
-
-    std::shared_ptr<std::atomic<int>> blocks = std::make_shared<std::atomic<int>>(0);
-};
 
 /// Whether a start of the microphone alone, or with the system mix, succeeds within seconds, each try stopped again.
 bool StartsAgain(WAVEFORMATEX& format, bool monitoring)
@@ -287,7 +267,6 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         ASSERT_EQ(
             StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
             &format);
-        ASSERT_TRUE(WaitUntil([&] { return levelBlocks > 0; }, 10s));
 
         const Recorded recorded = RecordPictures(product, format, systemOnly ? "system.flv" : "both.flv", 100);
         EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
@@ -316,9 +295,7 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     std::this_thread::sleep_for(300ms);
 
     WAVEFORMATEX format = DefaultWaveFormat();
-    const Heard heard;
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true, heard.Sink()), &format);
-    ASSERT_TRUE(heard.Begun());
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
     EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
@@ -351,9 +328,7 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
-        const Heard begun;
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono, begun.Sink()), &format);
-        ASSERT_TRUE(begun.Begun());
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
@@ -380,12 +355,10 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         bool microphoneLost = false;
         bool systemMixLost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        const Heard heard;
         ASSERT_EQ(StartRecordAudioCapture(
-                      format, "default", true, systemOnly, false, heard.Sink(), [&] { microphoneLost = true; },
+                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
                       [&] { systemMixLost = true; }),
                   &format);
-        ASSERT_TRUE(heard.Begun());
         const Recorded recorded =
             RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
                 if (picture == 25)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -182,29 +181,6 @@ TEST(LoopbackQueue, KeepsASystemMixOnAClockOfItsOwnInStepWithoutHoldingTheMicrop
         // The tone's own steps are up to 502; a join without a fade steps up to 16 000.
         EXPECT_LT(run.largestStep, 1100);
     }
-}
-
-TEST(LoopbackQueue, BeginsWithTheSystemsSoundOfTheMicrophonesFirstBlock)
-{
-    // The microphone gives its first sound a second after the system mix began: the mix of that second went by
-    // before it, and the first block hears only what came with it. Each frame holds its own number.
-    constexpr size_t kBlockFrames = 1024;
-    constexpr int16_t kFrames = 59 * int16_t(LoopbackQueue::kPieceFrames);
-    LoopbackQueue queue(44100, 2);
-    for (int16_t first = 0; first < kFrames; first += int16_t(LoopbackQueue::kPieceFrames)) {
-        std::vector<int16_t> piece;
-        for (int16_t frame = first; frame < first + int16_t(LoopbackQueue::kPieceFrames); ++frame)
-            piece.insert(piece.end(), {frame, frame});
-        queue.Append({reinterpret_cast<const uint8_t*>(piece.data()), piece.size() * 2});
-    }
-    queue.BeginWith(kBlockFrames * 4);
-    const Bytes block = queue.Take(kBlockFrames * 4, queue.Size());
-    ASSERT_EQ(block.size(), kBlockFrames * 4);
-    int16_t firstFrame = 0;
-    std::memcpy(&firstFrame, block.data(), 2);
-    EXPECT_EQ(firstFrame, kFrames - int16_t(kBlockFrames));
-    EXPECT_EQ(queue.Size(), 0u);
-    EXPECT_TRUE(queue.Begun());
 }
 
 TEST(LoopbackQueue, KeepsTheSoundOfAMonitorThatDeliversInBurstsLateRatherThanLosingIt)

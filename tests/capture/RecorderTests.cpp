@@ -91,46 +91,37 @@ TEST_P(RecordingKinds, KeepsFlashAndBeepTogetherAcrossAPause)
 
 TEST_P(RecordingKinds, StampsPictureAndSoundOfOneMomentAlike)
 {
+    const QString path = StartRecordingAs("aligned");
     const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
-    // The sound from the first picture on, and a microphone whose first sound comes 1.48 s into the recording: the
-    // recording holds silence for the time before it, and the sound after it keeps its moment.
-    for (const int64_t unheard : {0, 37}) {
-        SCOPED_TRACE(testing::Message() << unheard << " pictures before the first sound");
-        const QString path = StartRecordingAs(unheard == 0 ? "aligned" : "aligned-late");
-        // Each picture and its sound come on the scene's own clock: a busy machine's pauses between the calls are no
-        // part of it.
-        const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
-        for (int64_t i = 0; i < 4 * scene.frameRate; ++i) {
-            const Bytes picture = scene.Picture(i);
-            const auto at = [&](int64_t frame) {
-                return began + std::chrono::milliseconds(frame * 1000 / scene.frameRate);
-            };
-            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(i));
-            // Sound comes once its last sample is taken, at the end of the picture's time.
-            if (i >= unheard)
-                WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame), at(i + 1));
-        }
-        ASSERT_EQ(StopRecording(slot), std::nullopt);
-
-        std::vector<double> flashes = StampedFlashTimes(path);
-        const Decoded decoded = Decode(path);
-        std::vector<double> beeps = BeepTimes(decoded);
-        const double start = SoundStartTime(path);
-        for (double& beep : beeps)
-            beep += start;
-        std::erase_if(flashes, [&](double flash) { return flash < double(unheard) / scene.frameRate; });
-        const std::vector<double> offsets = Offsets(flashes, beeps);
-        ASSERT_GE(offsets.size(), 2U);
-        std::string seen;
-        for (const double offset : offsets)
-            seen += std::to_string(std::lround(offset * 1000)) + " ms ";
-        RecordProperty(unheard == 0 ? "BeepAfterFlash" : "BeepAfterFlashOfALateMicrophone", seen);
-        // What a player shows and plays at one time was one moment: within the file's millisecond and the frame's own
-        // rounding.
-        for (const double offset : offsets)
-            EXPECT_LE(std::abs(offset), kind.alignment) << "beep after flash: " << seen;
-        EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, 4, 0.2);
+    // Each picture and its sound come on the scene's own clock: a busy machine's pauses between the calls are no part
+    // of it.
+    const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+    for (int64_t i = 0; i < 4 * scene.frameRate; ++i) {
+        const Bytes picture = scene.Picture(i);
+        const auto at = [&](int64_t frame) {
+            return began + std::chrono::milliseconds(frame * 1000 / scene.frameRate);
+        };
+        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(i));
+        // Sound comes once its last sample is taken, at the end of the picture's time.
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame), at(i + 1));
     }
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+
+    const std::vector<double> flashes = StampedFlashTimes(path);
+    std::vector<double> beeps = BeepTimes(Decode(path));
+    const double start = SoundStartTime(path);
+    for (double& beep : beeps)
+        beep += start;
+    const std::vector<double> offsets = Offsets(flashes, beeps);
+    ASSERT_GE(offsets.size(), 2U);
+    std::string seen;
+    for (const double offset : offsets)
+        seen += std::to_string(std::lround(offset * 1000)) + " ms ";
+    RecordProperty("BeepAfterFlash", seen);
+    // What a player shows and plays at one time was one moment: within the file's millisecond and the frame's own
+    // rounding.
+    for (const double offset : offsets)
+        EXPECT_LE(std::abs(offset), kind.alignment) << "beep after flash: " << seen;
 }
 
 double Psnr(const QString& recording, const QString& source, const Scene& scene)

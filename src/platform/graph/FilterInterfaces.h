@@ -113,9 +113,6 @@ struct StateReport {
     FilterState state = FilterState::Stopped;
     /// False while a paused renderer still waits for its first sample.
     bool settled = true;
-    /// A live source while paused: what it delivers comes only with time, so nothing waits for a first sample, and a
-    /// graph that holds it runs without one.
-    bool cannotCue = false;
 };
 
 /// A state that can be changed: a filter's or a whole graph's.

@@ -215,16 +215,8 @@ HRESULT GraphPlayback::StartClock()
     return S_OK;
 }
 
-bool GraphPlayback::CannotCue() const
-{
-    return std::ranges::any_of(m_graph.EnumFilters(),
-                               [](IBaseFilter* filter) { return filter->GetState(0ms).cannotCue; });
-}
-
 bool GraphPlayback::WaitForCue(std::chrono::milliseconds timeout) const
 {
-    if (CannotCue())
-        return true;
     const auto deadline = SteadyClock::now() + timeout;
     return std::ranges::all_of(m_graph.EnumFilters(),
                                [&](IBaseFilter* filter) { return filter->GetState(TimeUntil(deadline)).settled; });
@@ -256,7 +248,7 @@ StateReport GraphPlayback::GetState(std::chrono::milliseconds timeout)
         return {m_wanted, settled};
     }
     lock.unlock();
-    return {wanted, WaitForCue(timeout), CannotCue()};
+    return {wanted, WaitForCue(timeout)};
 }
 
 HRESULT GraphPlayback::WhileStopped(const std::function<HRESULT()>& change)

@@ -65,8 +65,6 @@ private:
     HRESULT StartClock();
     HRESULT RunWhenCued();
     bool WaitForCue(std::chrono::milliseconds timeout) const;
-    /// Whether a live source holds the paused graph, which then waits for no renderer.
-    bool CannotCue() const;
     void StarterThread(std::stop_token stop);
     HRESULT MoveStreams(SeekPosition current, SeekPosition stop, double rate);
     void Enter(FilterState wanted, FilterState actual);

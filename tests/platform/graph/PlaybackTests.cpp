@@ -57,50 +57,6 @@ public:
     std::atomic<REFERENCE_TIME> now = 0;
 };
 
-/// A source that takes its samples as they come, as a microphone does: one for each time the test lets it.
-class CLiveSource final : public CSource {
-public:
-    static constexpr CLSID kClsid = "5B1B4F0C-6F0E-4B7B-9A53-0C7D6E3A9104"_guid;
-
-    CLiveSource() : CSource(kClsid), m_stream(*this, m_taken) {}
-
-    StateReport GetState(std::chrono::milliseconds) override
-    {
-        return {.state = State(), .cannotCue = State() == FilterState::Paused};
-    }
-
-    IPin& Output() { return m_stream; }
-    void Take() { m_taken.Set(); }
-
-private:
-    class Stream final : public CSourceStream {
-    public:
-        Stream(CSource& filter, CAMEvent& taken) : CSourceStream(filter, "Live"), m_taken(taken) {}
-
-        std::vector<CMediaType> EnumMediaTypes() override { return {kCounted}; }
-
-    private:
-        AllocatorProperties DecideBufferSize() override { return {.bufferCount = 2, .bufferSize = 1}; }
-        HRESULT FillBuffer(IMediaSample& sample) override
-        {
-            while (!m_taken.Wait(10ms)) {
-                if (RequestEvent().IsSet())
-                    return S_FALSE;
-            }
-            sample.Resize(1)[0] = uint8_t(m_count);
-            sample.Properties().start = m_count * kFrame;
-            sample.Properties().stop = ++m_count * kFrame;
-            return S_OK;
-        }
-
-        CAMEvent& m_taken;
-        int m_count = 0;
-    };
-
-    CAMEvent m_taken;
-    Stream m_stream;
-};
-
 class Playback : public testing::Test {
 protected:
     void SetUp() override
@@ -264,35 +220,4 @@ TEST_F(Playback, AnyOrderOfCommandsEndsWell)
     control->Run();
     EXPECT_EQ(events->WaitForCompletion(kPatience), S_OK);
     EXPECT_TRUE(Shows(99));
-}
-
-TEST(LivePlayback, ALiveSourceRunsWithoutAFirstSampleAndCannotCueWhilePaused)
-{
-    const auto source = MakeCom<CLiveSource>();
-    const auto sink = MakeCom<CCaptureSink>(kCounted.Pair(), CCaptureSink::Mode::Presented);
-    const auto graph = MakeCom<CFilterGraph>();
-    graph->AddFilter(*source, "Live");
-    graph->AddFilter(*sink, "Sink");
-    ASSERT_EQ(graph->Connect(source->Output(), sink->Input()), S_OK);
-    const auto control = ComQuery<IMediaControl>(graph);
-    ComQuery<IMediaFilter>(graph)->SetSyncSource(MakeCom<CReferenceClock>());
-
-    // Nothing has come, and nothing waits for it: a renderer that waited would keep the graph paused for seconds.
-    ASSERT_EQ(control->Pause(), S_OK);
-    const StateReport paused = control->GetState(0ms);
-    EXPECT_EQ(paused.state, FilterState::Paused);
-    EXPECT_TRUE(paused.settled);
-    EXPECT_TRUE(paused.cannotCue);
-    ASSERT_EQ(control->Run(), S_OK);
-    const StateReport running = control->GetState(0ms);
-    EXPECT_EQ(running.state, FilterState::Running);
-    EXPECT_TRUE(running.settled);
-    EXPECT_FALSE(running.cannotCue);
-
-    // What it takes later plays at once, being late against a clock that ran before it.
-    source->Take();
-    EXPECT_TRUE(WaitUntil([&] { return sink->Count() == 1; }));
-    source->Take();
-    EXPECT_TRUE(WaitUntil([&] { return sink->Count() == 2; }));
-    EXPECT_EQ(control->Stop(), S_OK);
 }

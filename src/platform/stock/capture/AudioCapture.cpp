@@ -134,7 +134,6 @@ private:
         if (!m_stream)
             return kNoSoundDevice;
         m_captured = 0;
-        m_origin.reset();
         m_silence = {};
         m_gap = {};
         m_started = std::chrono::steady_clock::now();
@@ -237,24 +236,11 @@ private:
             frames = kFramesPerSample;
         }
         SampleProperties& properties = sample.Properties();
-        const REFERENCE_TIME origin = Origin(frames * kUnitsPerSecond / wave.nSamplesPerSec);
-        properties.start = origin + m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
+        properties.start = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
         m_captured += frames;
-        properties.stop = origin + m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
+        properties.stop = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
         properties.syncPoint = true;
         return S_OK;
-    }
-
-    /// The stream time of the first sample. The graph runs before the device gives anything, so the sound is stamped
-    /// from when its first block was taken: it ended as it came, `duration` long. The rest follow it, so that the
-    /// graph's clock paces blocks that the device hands over in a lump, as it would had it started with them.
-    REFERENCE_TIME Origin(REFERENCE_TIME duration)
-    {
-        if (!m_origin) {
-            const std::optional<REFERENCE_TIME> now = Filter().StreamTime();
-            m_origin = now ? std::max<REFERENCE_TIME>(*now - duration, 0) : 0;
-        }
-        return *m_origin;
     }
 
     const QString m_device;
@@ -262,7 +248,6 @@ private:
     std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
     PaStream* m_stream = nullptr;
     int64_t m_captured = 0;
-    std::optional<REFERENCE_TIME> m_origin;
     InputGap m_gap;
     std::chrono::steady_clock::time_point m_started;
     GapSilence m_silence;
@@ -283,12 +268,6 @@ void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
     if (void* found = FindInterface<IAudioInputSource>(this, iid))
         return found;
     return CSource::NonDelegatingQueryInterface(iid);
-}
-
-StateReport CAudioCaptureFilter::GetState(std::chrono::milliseconds)
-{
-    const FilterState state = State();
-    return {.state = state, .settled = true, .cannotCue = state == FilterState::Paused};
 }
 
 bool CAudioCaptureFilter::ReadsServerDefault()

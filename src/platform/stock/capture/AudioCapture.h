@@ -44,9 +44,6 @@ public:
 
     bool ReadsServerDefault() override;
 
-    /// A live source: its sound comes as the device takes it, so while paused it cannot cue.
-    StateReport GetState(std::chrono::milliseconds timeout) override;
-
 private:
     const QString m_device;
     std::unique_ptr<CAudioCaptureStream> m_stream;
