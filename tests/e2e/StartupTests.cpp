@@ -199,7 +199,7 @@ TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)
     // Once the holder has ended without serving, nobody will: the start says so without waiting out its hand-over.
     const auto freed = std::chrono::steady_clock::now();
     const ProcessResult ended = console.Finish(std::chrono::seconds(20));
-    EXPECT_LT(std::chrono::steady_clock::now() - freed, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(ended.errors.contains("needs a display")) << ended.errors.constData();
     EXPECT_EQ(RunProcess({"flock", "-n", lock, "true"}).exitCode, 0);

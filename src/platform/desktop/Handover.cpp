@@ -126,15 +126,20 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
     AppendU32(message, uint32_t(payload.size()));
     message += payload;
 
+    // What the receiver refuses on its header alone, it refuses while the rest is still being written, and closes.
+    const bool fromController = id >= kFirstControllerCommand && id <= kLastControllerCommand;
+    if (payload.size() > qsizetype(fromController ? kMaxControllerParameter : kMaxHandoverPayload))
+        return HandoverOutcome::Refused;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(timeout.count())))
         return HandoverOutcome::NoInstance;
     // A receiver that closes without an answer is ending: nobody takes the message, and the sender may go on as the
-    // first instance once the lock is free.
+    // first instance once the lock is free. One that answered before it closed refused the message.
     const auto failed = [&] {
-        return socket.state() == QLocalSocket::UnconnectedState ? HandoverOutcome::NoInstance
-                                                                : HandoverOutcome::Refused;
+        return socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() == 0
+                   ? HandoverOutcome::NoInstance
+                   : HandoverOutcome::Refused;
     };
     socket.write(message);
     while (socket.bytesToWrite() > 0) {

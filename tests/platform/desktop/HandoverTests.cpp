@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QtEndian>
 
@@ -147,6 +148,27 @@ TEST(Handover, RefusesForgedAndUnfinishedMessages)
     EXPECT_EQ(reasons.size(), 5);
     EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, words)), "A");
     EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
+}
+
+TEST(Handover, ASenderTellsARefusalFromAReceiverThatIsEnding)
+{
+    Receiver receiver;
+    const QString path = receiver.server.SocketPath();
+    // More than a receiver takes: refused as the receiver would refuse it on its header, while it is still written.
+    const QStringList tooLong{QString(qsizetype(kMaxHandoverPayload), 'x')};
+    EXPECT_EQ(Serve(std::async(std::launch::async, [&] { return SendCommandLine(tooLong, path); })),
+              HandoverOutcome::Refused);
+    EXPECT_TRUE(receiver.received.isEmpty());
+
+    // A receiver that closes without an answer is ending: the sender may become the first instance.
+    QLocalServer ending;
+    const QString endingPath = ScratchPath("ending.sock");
+    QLocalServer::removeServer(endingPath);
+    ASSERT_TRUE(ending.listen(endingPath));
+    QObject::connect(&ending, &QLocalServer::newConnection, [&] { delete ending.nextPendingConnection(); });
+    EXPECT_EQ(Serve(std::async(std::launch::async,
+                               [&] { return SendCommandLine({"x"}, endingPath, std::chrono::seconds(2)); })),
+              HandoverOutcome::NoInstance);
 }
 
 TEST(Handover, TakesAControllersCommandsOnlyWhenToldTo)

@@ -21,8 +21,11 @@ namespace {
 
 constexpr int kHandoverAttempts = 50;
 constexpr int kHandoverRetryMs = 100;
-/// How often a player that found the lock held tries it again: a start with files meanwhile would take it first.
+/// How often a player that found the lock held tries it again: a start with files meanwhile would take it first. A
+/// holder that has not ended by the end of the quick tries is another player, and is tried less often.
 constexpr int kTakeOverMs = 100;
+constexpr int kQuickTakeOvers = 100;
+constexpr int kLaterTakeOverMs = 2000;
 
 constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
                                        "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
@@ -256,9 +259,12 @@ bool AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRe
         return m_handover->Listen(m_instance->SocketPath());
     // Another process holds the lock: once it has ended, this player is the one that later starts hand over to.
     m_takeOver = std::make_unique<QTimer>();
-    QObject::connect(m_takeOver.get(), &QTimer::timeout, [this] {
-        if (!m_instance->TryToBecomeFirst())
+    QObject::connect(m_takeOver.get(), &QTimer::timeout, [this, tries = 0]() mutable {
+        if (!m_instance->TryToBecomeFirst()) {
+            if (++tries == kQuickTakeOvers)
+                m_takeOver->setInterval(kLaterTakeOverMs);
             return;
+        }
         m_takeOver->stop();
         m_handover->Listen(m_instance->SocketPath());
     });
