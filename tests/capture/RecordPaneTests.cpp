@@ -422,6 +422,44 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     m_pane.StopRecording(false);
 }
 
+TEST_F(RecordPaneTest, TheMusicBoxsRecordingTakesThePlaceOfACommandWaitingForItsClick)
+{
+    using namespace std::chrono_literals;
+    // The click must really play, so that the command waits for it.
+    const NullSink sink;
+    Show();
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    RecorderSlot& slot = m_product.Recording.preview;
+    for (const auto& [name, command] : {std::pair("Record", &myToolRightClientRecord::OnRecordRecord),
+                                        std::pair("Photo", &myToolRightClientRecord::OnRecordPhoto),
+                                        std::pair("Pause", &myToolRightClientRecord::OnRecordPause)}) {
+        SCOPED_TRACE(name);
+        (m_pane.*command)();
+        ASSERT_TRUE(m_pane.AwaitsClick());
+        m_product.Recording.namePrefix.Set("Song");
+        // The song starts as soon as this returns: its recording runs by then, under its name.
+        m_pane.RecordBeforeSong();
+        ASSERT_TRUE(slot.state.IsRecording());
+        const QString path = m_pane.CurrentPath();
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Song.")) << path.toStdString();
+        // Nothing of the command that waited comes after the click, however long the song runs.
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(m_pane.AwaitsClick());
+        EXPECT_TRUE(slot.state.IsRecording());
+        EXPECT_EQ(m_pane.CurrentPath(), path);
+        EXPECT_EQ(m_product.Preview.request, PreviewRequest::None);
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1) << "one recording";
+        m_pane.StopRecording(false);
+        m_product.Preview.request = PreviewRequest::None;
+        for (const QString& file : QDir(m_folder).entryList(QDir::Files))
+            QFile::remove(m_folder + '/' + file);
+    }
+}
+
 TEST_F(RecordPaneTest, AnAudioOnlyRecordingWithoutADeviceStaysIdle)
 {
     Show();

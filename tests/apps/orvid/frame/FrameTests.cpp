@@ -711,11 +711,20 @@ TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
         int count = 0;
     } closes;
     frame->installEventFilter(&closes);
+    ASSERT_NE(frame->RightBar(), nullptr);
+    myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+    pane.OnRecordRecord();
+    ASSERT_TRUE(pane.AwaitsClick());
     auto busy = std::make_unique<BusyScope>();
     frame->close();
     QApplication::processEvents();
     EXPECT_EQ(closes.count, 1) << "held back while busy";
     EXPECT_TRUE(product->Closing);
+    // The Record that waited for its click starts nothing on the window that is closing.
+    Pump([] { return false; }, 1s);
+    EXPECT_FALSE(pane.AwaitsClick());
+    EXPECT_TRUE(product->Recording.preview.state.IsIdle());
+    EXPECT_EQ(product->Recording.preview.writer, nullptr);
     std::thread([&] { busy.reset(); }).join();
     EXPECT_TRUE(Pump([&] { return closes.count == 2; }, 5s));
     QApplication::processEvents();
