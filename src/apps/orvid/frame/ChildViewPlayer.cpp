@@ -13,6 +13,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 #include <QToolBar>
 
@@ -84,7 +85,24 @@ QIcon PauseCameraIcon()
     });
 }
 
-QIcon PreviewIcon(Command command)
+/// The bar's glyphs are light on its dark ground, where the toolkit's disabled look, a paler glyph, reads as enabled: a
+/// disabled button fades its glyph into the bar instead.
+QIcon DimmedWhenDisabled(QIcon icon)
+{
+    constexpr QSize kGlyphSize{32, 32};
+    constexpr double kDisabledOpacity = 0.35;
+    const QPixmap normal = icon.pixmap(kGlyphSize);
+    QPixmap dimmed(normal.size());
+    dimmed.fill(Qt::transparent);
+    QPainter painter(&dimmed);
+    painter.setOpacity(kDisabledOpacity);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    icon.addPixmap(dimmed, QIcon::Disabled);
+    return icon;
+}
+
+QIcon PreviewGlyph(Command command)
 {
     switch (command) {
     case Command::PreviewEnlarge:
@@ -104,6 +122,11 @@ QIcon PreviewIcon(Command command)
     default:
         return PauseCameraIcon();
     }
+}
+
+QIcon PreviewIcon(Command command)
+{
+    return DimmedWhenDisabled(PreviewGlyph(command));
 }
 
 int RevealPeriodMs()

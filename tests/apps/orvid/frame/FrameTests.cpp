@@ -42,7 +42,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QScopeGuard>
+#include <QToolBar>
 #include <QUrl>
 #include <QtEndian>
 
@@ -899,6 +901,33 @@ TEST_F(MainWindow, ShowsTheFilmInThePreviewBetweenItsBannerAndThePlayerBar)
                       Qt::NoModifier);
     QApplication::sendEvent(&preview, &press);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+}
+
+TEST_F(MainWindow, ThePreviewBarsDisabledButtonsShowTheirGlyphsDimmed)
+{
+    auto* bar = frame->View().Player().findChild<QToolBar*>("previewToolBar");
+    ASSERT_NE(bar, nullptr);
+    // The brightest point of the glyph, as the bar's dark ground shows it.
+    const auto brightest = [&](const QIcon& icon, QIcon::Mode mode) {
+        QImage shown(32, 32, QImage::Format_RGB32);
+        shown.fill(QColor(20, 21, 28));
+        QPainter(&shown).drawPixmap(0, 0, icon.pixmap(QSize(32, 32), mode));
+        int most = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                most = std::max(most, qGray(shown.pixel(x, y)));
+        return most;
+    };
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        // Light glyphs: the toolkit's paler disabled look would read as enabled there.
+        EXPECT_LT(brightest(action->icon(), QIcon::Disabled), brightest(action->icon(), QIcon::Normal) * 6 / 10)
+            << qPrintable(action->text());
+    }
+    EXPECT_EQ(buttons, 8);
 }
 
 TEST_F(MainWindow, KeepsTheVirtualCameraAsTheUserSetIt)
