@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,6 +183,34 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
         player.Finish();
         QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
     }
+}
+
+TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsFree)
+{
+    using namespace std::chrono_literals;
+    const QString two = Clip("Two.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    QString lockPath = socket;
+    lockPath.replace(".sock", ".lock");
+    // Held here, as by a player that ends before it serves, and let go the moment the new player has found it held.
+    const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    ChildProcess player({"Melodra"});
+    // Its window is made once it has looked at the lock, and before it serves.
+    const bool found = WaitUntil([&] { return player.Errors().contains("Melodra: Ready"); });
+    close(lock);
+    ASSERT_TRUE(found) << player.Errors().constData();
+    const auto freed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
+    // Soon enough that a start with files made right after the lock came free goes to it, rather than taking the lock
+    // and becoming a second player.
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
+    ChildProcess next({"Melodra", two});
+    EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
+    EXPECT_TRUE(Runs(player));
+    player.Signal(SIGTERM);
+    player.Finish();
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)
