@@ -109,6 +109,25 @@ QByteArray Playlist()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+/// The data folder's lock, which the first instance holds while it runs.
+QString LockPath()
+{
+    QString lock = HandoverSocketPath(UserDataFolder());
+    lock.replace(".sock", ".lock");
+    return lock;
+}
+
+/// A start with this file hands it over to the player, which lists it and runs on; then the player is ended.
+void ExpectTheNextStartHandsOverTo(ChildProcess& player, const QString& file)
+{
+    ChildProcess next({"Melodra", file});
+    EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(file.toUtf8()); }));
+    EXPECT_TRUE(Runs(player));
+    player.Signal(SIGTERM);
+    player.Finish();
+}
+
 /// What the program stores is read back, so each test starts with nothing stored.
 class Startup : public testing::Test {
 protected:
@@ -162,8 +181,7 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
     const QString one = Clip("One.mp4");
     const QString two = Clip("Two.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
-    QString lock = socket;
-    lock.replace(".sock", ".lock");
+    const QString lock = LockPath();
     // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, and for
     // longer than a start waits to hand over, after which the player runs on its own.
     for (const char* held : {"1", "7"}) {
@@ -175,12 +193,7 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
         holder.Finish();
         // The player takes the lock once it is free, and serves: the next start hands its file over to it.
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
-        ChildProcess next({"Melodra", two});
-        EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
-        EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
-        EXPECT_TRUE(Runs(player));
-        player.Signal(SIGTERM);
-        player.Finish();
+        ExpectTheNextStartHandsOverTo(player, two);
         QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
     }
 }
@@ -188,12 +201,9 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
 TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsFree)
 {
     using namespace std::chrono_literals;
-    const QString two = Clip("Two.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
-    QString lockPath = socket;
-    lockPath.replace(".sock", ".lock");
     // Held here, as by a player that ends before it serves, and let go the moment the new player has found it held.
-    const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lock = open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
     ChildProcess player({"Melodra"});
     // Its window is made once it has looked at the lock, and before it serves.
@@ -205,20 +215,13 @@ TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsF
     // Soon enough that a start with files made right after the lock came free goes to it, rather than taking the lock
     // and becoming a second player.
     EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
-    ChildProcess next({"Melodra", two});
-    EXPECT_EQ(next.Finish(std::chrono::seconds(20)).exitCode, 0);
-    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); }));
-    EXPECT_TRUE(Runs(player));
-    player.Signal(SIGTERM);
-    player.Finish();
+    ExpectTheNextStartHandsOverTo(player, Clip("Two.mp4"));
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)
 {
     using namespace std::chrono_literals;
-    const QString socket = HandoverSocketPath(UserDataFolder());
-    QString lock = socket;
-    lock.replace(".sock", ".lock");
+    const QString lock = LockPath();
     // The holder could be a player that has not begun to serve yet: the start waits to hand its file over.
     ChildProcess holder({"flock", lock, "sleep", "2"});
     ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
