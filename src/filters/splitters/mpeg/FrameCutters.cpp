@@ -2,8 +2,9 @@
 
 #include "filters/splitters/base/StartCode.h"
 #include "filters/splitters/mpeg/AudioHeaders.h"
-#include "platform/base/ByteWriter.h"
 #include "util/NalUnitScanner.h"
+
+#include <array>
 
 namespace mpeg {
 namespace {
@@ -23,7 +24,7 @@ public:
             if (!MayBeginFrame(bytes.subspan(header->frameSize)))
                 continue;
             Packet frame = BeginFrame();
-            frame.data = ToBytes(bytes.first(header->frameSize).subspan(header->headerSize));
+            frame.data = CopyToBuffer(bytes.first(header->frameSize).subspan(header->headerSize));
             Drop(header->frameSize);
             return frame;
         }
@@ -63,7 +64,7 @@ public:
 protected:
     /// Where the frame begins, if the start code at that offset begins one.
     virtual std::optional<size_t> FrameStartAt(size_t code, bool isInFrame) = 0;
-    virtual Bytes Convert(ByteSpan frame) const { return ToBytes(frame); }
+    virtual Bytes Convert(ByteSpan frame) const { return CopyToBuffer(frame); }
 
 private:
     std::optional<Packet> EndFrame(size_t size)
@@ -111,17 +112,19 @@ class AvcCutter final : public StartCodeCutter {
     Bytes Convert(ByteSpan frame) const override
     {
         constexpr size_t kRoomForLengths = 64;
-        Bytes bytes;
-        bytes.reserve(frame.size() + kRoomForLengths);
-        ByteWriter out(bytes);
+        Bytes bytes = TakeBuffer(frame.size() + kRoomForLengths);
         CNalUnitScanner scanner(frame);
         while (const std::optional<NalUnit> unit = scanner.ReadNext()) {
             // No unit ends in a zero: that belongs to the next start code.
             const ByteSpan payload = unit->payload.first(AsText(unit->payload).find_last_not_of('\0') + 1);
-            if (!payload.empty()) {
-                out.U32BE(uint32_t(payload.size()));
-                out.Put(payload);
-            }
+            if (payload.empty())
+                continue;
+            // Inserted rather than written with a `ByteWriter`, which would clear the room before each copy.
+            const auto length = uint32_t(payload.size());
+            const std::array<uint8_t, 4> lengthBytes{uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                                                     uint8_t(length)};
+            bytes.insert(bytes.end(), lengthBytes.begin(), lengthBytes.end());
+            bytes.insert(bytes.end(), payload.begin(), payload.end());
         }
         return bytes;
     }
@@ -131,15 +134,18 @@ class AvcCutter final : public StartCodeCutter {
 
 } // namespace
 
-std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype)
+std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype, PacketBuffers& buffers)
 {
+    std::unique_ptr<FrameCutter> cutter;
     if (subtype == MEDIASUBTYPE_AAC)
-        return std::make_unique<AdtsCutter>();
-    if (subtype == MEDIASUBTYPE_AVC1)
-        return std::make_unique<AvcCutter>();
-    if (subtype == MEDIASUBTYPE_WVC1)
-        return std::make_unique<Vc1Cutter>();
-    return nullptr;
+        cutter = std::make_unique<AdtsCutter>();
+    else if (subtype == MEDIASUBTYPE_AVC1)
+        cutter = std::make_unique<AvcCutter>();
+    else if (subtype == MEDIASUBTYPE_WVC1)
+        cutter = std::make_unique<Vc1Cutter>();
+    if (cutter)
+        cutter->m_buffers = &buffers;
+    return cutter;
 }
 
 void FrameCutter::Add(const Packet& packet)
@@ -162,7 +168,7 @@ void FrameCutter::Add(const Packet& packet)
     m_discontinuity |= packet.discontinuity;
     if (packet.HasTime())
         m_stamps.push_back({m_bytes.size(), packet.start, packet.stop});
-    Append(m_bytes, packet.data);
+    m_bytes.insert(m_bytes.end(), packet.data.begin(), packet.data.end());
 }
 
 bool FrameCutter::HasTimeAt(size_t offset) const

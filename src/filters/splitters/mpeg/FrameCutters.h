@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filters/splitters/base/Packet.h"
+#include "filters/splitters/base/PacketBuffers.h"
 
 #include <deque>
 #include <memory>
@@ -11,8 +12,9 @@ namespace mpeg {
 /// goes to the first frame that begins in it.
 class FrameCutter {
 public:
-    /// Null for a stream whose decoders take it as it comes.
-    static std::unique_ptr<FrameCutter> For(const GUID& subtype);
+    /// Null for a stream whose decoders take it as it comes. Frames are made in buffers from `buffers`, which must
+    /// outlive the cutter.
+    static std::unique_ptr<FrameCutter> For(const GUID& subtype, PacketBuffers& buffers);
     virtual ~FrameCutter() = default;
 
     void Add(const Packet& packet);
@@ -30,6 +32,8 @@ protected:
     bool HasTimeAt(size_t offset) const;
     /// A packet without data for the frame that begins with the pending bytes.
     Packet BeginFrame();
+    Bytes TakeBuffer(size_t size) const { return m_buffers->Take(size); }
+    Bytes CopyToBuffer(ByteSpan bytes) const { return m_buffers->Copy(bytes); }
     /// The pending bytes were thrown away because they made no frame.
     virtual void OnOverflow() {}
 
@@ -40,6 +44,7 @@ private:
         REFERENCE_TIME stop = 0;
     };
 
+    PacketBuffers* m_buffers = nullptr;
     Bytes m_bytes;
     size_t m_dropped = 0;
     std::deque<Stamp> m_stamps;

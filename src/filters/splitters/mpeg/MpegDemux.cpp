@@ -142,11 +142,12 @@ bool CMpegSplitterFilter::DemuxLoop()
     return true;
 }
 
-/// Joins transport packets into whole PES payloads, which spares the queues most of their work.
+/// Joins transport packets into whole PES payloads, which spares the queues most of their work. A payload that states
+/// no size gets the room of the track's last one.
 HRESULT CMpegSplitterFilter::Gather(const MpegStreamPacket& piece)
 {
     if (m_file->Container() != MpegContainer::TransportStream)
-        return IsTrackActive(piece.track) ? DeliverPacket(BeginPacket(piece)) : S_OK;
+        return IsTrackActive(piece.track) ? DeliverPacket(BeginPacket(piece, piece.payload.size())) : S_OK;
 
     Unit& unit = m_units[piece.track];
     if (piece.startsUnit) {
@@ -155,11 +156,11 @@ HRESULT CMpegSplitterFilter::Gather(const MpegStreamPacket& piece)
         unit.isWanted = IsTrackActive(piece.track);
         if (!unit.isWanted)
             return S_OK;
-        unit.packet = BeginPacket(piece);
-        unit.packet.data.reserve(piece.unitSize.value_or(lastSize));
+        unit.packet = BeginPacket(piece, piece.unitSize.value_or(lastSize));
         unit.size = piece.unitSize.value_or(kLargestUnit);
     } else if (unit.isWanted) {
-        Append(unit.packet.data, piece.payload);
+        // Not `Append`, which would clear the bytes before it copies them.
+        unit.packet.data.insert(unit.packet.data.end(), piece.payload.begin(), piece.payload.end());
     }
     return unit.packet.data.size() >= unit.size ? DeliverUnit(unit) : S_OK;
 }
@@ -172,12 +173,14 @@ HRESULT CMpegSplitterFilter::DeliverUnit(Unit& unit)
     return packet.data.empty() && !packet.HasTime() ? S_OK : DeliverPacket(std::move(packet));
 }
 
-Packet CMpegSplitterFilter::BeginPacket(const MpegStreamPacket& piece)
+/// The packet's data is in a buffer from the splitter's, with room for `size` bytes.
+Packet CMpegSplitterFilter::BeginPacket(const MpegStreamPacket& piece, size_t size)
 {
     Packet packet{.track = piece.track,
                   .syncPoint = piece.pts.has_value(),
                   .appendable = !piece.pts,
-                  .data = ToBytes(piece.payload)};
+                  .data = Buffers().Take(std::max(size, piece.payload.size()))};
+    packet.data.assign(piece.payload.begin(), piece.payload.end());
     if (piece.pts) {
         if (m_anchor)
             m_startOffset = *piece.pts - *std::exchange(m_anchor, std::nullopt);

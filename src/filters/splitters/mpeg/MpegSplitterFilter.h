@@ -50,7 +50,7 @@ private:
 
     HRESULT Gather(const MpegStreamPacket& piece);
     HRESULT DeliverUnit(Unit& unit);
-    Packet BeginPacket(const MpegStreamPacket& piece);
+    Packet BeginPacket(const MpegStreamPacket& piece, size_t size);
 
     CHdmvClipInfoFile m_clipInfo;
     std::unique_ptr<CMpegSplitterFile> m_file;

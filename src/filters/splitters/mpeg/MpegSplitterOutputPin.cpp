@@ -4,7 +4,7 @@
 
 void CMpegSplitterOutputPin::OnNewSegment()
 {
-    m_cutter = mpeg::FrameCutter::For(CurrentMediaType().subtype);
+    m_cutter = mpeg::FrameCutter::For(CurrentMediaType().subtype, Buffers());
     m_previousStart.reset();
     m_timeOffset = 0;
 }
@@ -17,11 +17,12 @@ HRESULT CMpegSplitterOutputPin::DeliverPacket(Packet packet)
         // Another stream begins. An empty packet leaves its type for the next sample.
         RETURN_IF_FAILED(
             CBaseSplitterOutputPin::DeliverPacket({.mediaType = std::exchange(packet.mediaType, std::nullopt)}));
-        m_cutter = mpeg::FrameCutter::For(CurrentMediaType().subtype);
+        m_cutter = mpeg::FrameCutter::For(CurrentMediaType().subtype, Buffers());
     }
 
     if (m_cutter) {
         m_cutter->Add(packet);
+        Buffers().GiveBack(std::move(packet.data));
         return DeliverFrames();
     }
     if (CurrentMediaType().subtype == MEDIASUBTYPE_HDMV_LPCM_AUDIO) {

@@ -112,13 +112,16 @@ TEST(FrameCutter, FindsTheSameFramesWhereverPacketsAreSplit)
          {"0000010f aa 0000010d bb 0000010c cc", "0000010d dd 0000010d ee"},
          {{Hex("0000010d bb 0000010c cc"), 0}, {Hex("0000010d dd"), 1}, {Hex("0000010d ee"), kNoTime}}},
     };
+    PacketBuffers buffers(1 << 20);
     for (const Case& each : cases) {
         for (const size_t pieceSize : {1, 2, 3, 5, 100}) {
-            const auto cutter = FrameCutter::For(each.subtype);
+            const auto cutter = FrameCutter::For(each.subtype, buffers);
             std::vector<std::pair<Bytes, REFERENCE_TIME>> frames;
             const auto takeFrames = [&] {
-                while (const std::optional<Packet> frame = cutter->TakeFrame())
+                while (std::optional<Packet> frame = cutter->TakeFrame()) {
                     frames.emplace_back(frame->data, frame->start);
+                    buffers.GiveBack(std::move(frame->data));
+                }
             };
             for (REFERENCE_TIME time = 0; const char* text : each.timedPackets) {
                 const QByteArray bytes = QByteArray::fromHex(text);
