@@ -151,15 +151,18 @@ std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype, PacketBuffers
 void FrameCutter::Add(const Packet& packet)
 {
     constexpr size_t kLargestFrame = 32 << 20;
+    constexpr size_t kDroppedPerPending = 4;
     if (Pending().size() > kLargestFrame) {
         Drop(Pending().size());
         OnOverflow();
         m_discontinuity = true;
     }
-    if (m_dropped > 0) {
-        // Of the stamps in the dropped bytes, only the last can still find a frame.
-        while (m_stamps.size() > 1 && m_stamps[1].index <= m_dropped)
-            m_stamps.pop_front();
+    // Of the stamps in the dropped bytes, only the last can still find a frame.
+    while (m_dropped > 0 && m_stamps.size() > 1 && m_stamps[1].index <= m_dropped)
+        m_stamps.pop_front();
+    // A frame that waits for the start of the next is moved to the front only once the dropped bytes before it are
+    // several times as many, rather than at every packet that adds to it.
+    if (m_dropped > 0 && m_dropped >= kDroppedPerPending * Pending().size()) {
         for (Stamp& stamp : m_stamps)
             stamp.index -= std::min(stamp.index, m_dropped);
         m_bytes.erase(m_bytes.begin(), m_bytes.begin() + ptrdiff_t(std::exchange(m_dropped, 0)));
