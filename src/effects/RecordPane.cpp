@@ -802,9 +802,10 @@ void myToolRightClientRecord::TogglePause()
 
 bool myToolRightClientRecord::StopRecording(bool addToList)
 {
-    // What was pressed before the stop belongs to the recording that it ends; nor may anything start after the main
-    // window's close.
-    m_click.Drop();
+    // A Record, Pause or Continue pressed before the stop belongs to the recording that it ends; a photo does not, and
+    // is still taken after its click.
+    if (!m_click.IsPlaying() || m_waitingCommand != &myToolRightClientRecord::TakePhoto)
+        m_click.Drop();
     RecorderSlot& slot = Product().Recording.preview;
     if (slot.state.IsIdle() && !slot.writer) {
         if (m_audioGraphRunning)
@@ -883,7 +884,9 @@ void myToolRightClientRecord::AfterClick(void (myToolRightClientRecord::*command
 {
     if (m_click.IsPlaying())
         return;
+    m_waitingCommand = command;
     m_click.Play([this, command] {
+        m_waitingCommand = nullptr;
         (this->*command)();
         UpdateCommands();
     });

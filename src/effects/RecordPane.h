@@ -84,10 +84,11 @@ public:
     void OnRecordPhoto();
     /// Whether a command waits for its click.
     bool AwaitsClick() const { return m_click.IsPlaying(); }
-    /// Drops a command that waits for its click: the window that shows the pane is closing.
+    /// Drops a command that waits for its click, a photo too: the window that shows the pane is closing.
     void DropWaitingCommand() { m_click.Drop(); }
     /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
-    /// closes. A command still waiting for its click is dropped. Says whether it showed a failure of the recorder.
+    /// closes. A Record, Pause or Continue still waiting for its click is dropped; a photo is still taken after it.
+    /// Says whether it showed a failure of the recorder.
     bool StopRecording(bool addToList);
     void StartRecording();
     void TogglePause();
@@ -159,6 +160,8 @@ private:
 
     IRightbarHost* m_host;
     RecordPaneClick m_click;
+    /// What follows the click that plays, if anything does.
+    void (myToolRightClientRecord::*m_waitingCommand)() = nullptr;
     CPropertyGrid* m_grid = nullptr;
     QScrollArea* m_gridArea = nullptr;
     QWidget* m_toolBar = nullptr;

@@ -270,6 +270,30 @@ TEST_F(RecordPaneTest, TheClickIsHeardBeforeTheCommandGoesOnAndStaysOutOfTheReco
         5s));
     EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
 
+    // A photo is not part of the recording: a stop, pressed or of the pane's own (a full disk, a lost picture), leaves
+    // it to be taken after its click.
+    for (const bool pressed : {true, false}) {
+        SCOPED_TRACE(pressed ? "pressed" : "own");
+        heardBefore(&myToolRightClientRecord::OnRecordRecord);
+        ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+        pane->OnRecordPhoto();
+        ASSERT_TRUE(pane->AwaitsClick());
+        if (pressed)
+            pane->OnRecordStop();
+        else
+            pane->StopRecording(false);
+        EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+        EXPECT_EQ(m_product.Preview.request, PreviewRequest::None) << "before its click";
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !pane->AwaitsClick();
+            },
+            5s));
+        EXPECT_EQ(m_product.Preview.request, PreviewRequest::Photo);
+        m_product.Preview.request = PreviewRequest::None;
+    }
+
     // A stop, as the main window's close makes, drops a command that waits for its click; so does the pane's end.
     pane->OnRecordRecord();
     ASSERT_TRUE(pane->AwaitsClick());

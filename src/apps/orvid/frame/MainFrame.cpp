@@ -247,8 +247,11 @@ void CMainFrame::OnClose()
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
     SaveControlBars();
     // Recordings that are still going are finished as files; the pane's stop brings the sound up to the picture first.
-    if (m_rightBar)
+    // Nothing that waits for its click, a photo included, comes after the close.
+    if (m_rightBar) {
+        m_rightBar->TaskView().RecordPane().DropWaitingCommand();
         m_rightBar->TaskView().RecordPane().StopRecording(true);
+    }
     StopRecordAudioCapture();
     StopScreenAudioCapture();
     StopRecording(product.Recording.preview);
