@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -39,6 +40,23 @@ std::mutex& LibraryMutex()
 /// The call of `RunBeside` that this thread runs, if any.
 thread_local BesideCall* t_call = nullptr;
 
+/// A start of the library beside the caller, who may give it up. Sessions that find it holding the library up once
+/// given up join it, and share its result.
+struct Start {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool started = false;
+    bool givenUp = false;
+    /// Sessions waiting for it, once given up.
+    int joined = 0;
+    /// Sessions of the library that it started for those who joined it and that they have not yet taken.
+    int kept = 0;
+};
+
+/// The start of the library that this thread runs, while it starts it.
+thread_local std::shared_ptr<Start> t_start;
+
 /// Who holds the library's lock, when a call of `RunBeside` does. Never destroyed, as such calls may outlive the
 /// program's end.
 struct Holder {
@@ -46,6 +64,8 @@ struct Holder {
     /// Told when the lock is let go.
     std::condition_variable letGo;
     const BesideCall* call = nullptr;
+    /// When that call is a start of the library.
+    std::shared_ptr<Start> start;
     std::chrono::steady_clock::time_point since;
 
     /// Under `mutex`.
@@ -122,15 +142,6 @@ void EndLibrary()
     Pa_Terminate();
 }
 
-/// A start of the library beside the caller, who may give it up.
-struct Start {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool started = false;
-    bool givenUp = false;
-};
-
 /// The threads of `RunBeside` still at work. Never destroyed, as they may outlive the program's end.
 struct Beside {
     std::mutex mutex;
@@ -199,25 +210,40 @@ PortAudioSession::PortAudioSession()
 {
     static std::once_flag once;
     std::call_once(once, SilenceBackEnds);
+    // A thread of `RunBeside` may wait as long as a start of its own would; any other, the caller's, waits no longer
+    // for a start held up than for any other call.
+    if (const std::optional<bool> joined =
+            t_call ? JoinHeldUpStart(std::chrono::steady_clock::now() + kLongestStart) : std::nullopt) {
+        m_started = *joined;
+        return;
+    }
     if (!AwaitLetGo())
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
     const std::shared_ptr<BesideCall> call = RunBeside([start] {
-        bool started = false;
+        bool mustEnd = false;
         {
+            t_start = start;
             const auto lock = Lock();
-            started = StartLibrary();
+            t_start.reset();
+            const bool started = StartLibrary();
+            const std::lock_guard state(start->mutex);
+            start->finished = true;
+            start->started = started;
+            if (started && start->givenUp && start->joined > 0) {
+                // Each that joined takes a session of its own; the library is started, so these wait for nothing.
+                for (int more = 1; more < start->joined; ++more)
+                    StartLibrary();
+                start->kept = start->joined;
+            }
+            mustEnd = started && start->givenUp && start->kept == 0;
+            start->done.notify_all();
         }
-        std::unique_lock state(start->mutex);
-        start->finished = true;
-        start->started = started;
-        start->done.notify_all();
-        if (!start->givenUp || !started)
+        if (!mustEnd)
             return;
-        state.unlock();
-        // Whoever gave it up holds no session, so this one ends again, under the lock taken anew: the start that
-        // waited for the server has let it go, and the end follows a server that answers.
+        // Whoever gave it up holds no session, nor did anyone join it, so this one ends again, under the lock taken
+        // anew: the start that waited for the server has let it go, and the end follows a server that answers.
         const auto lock = Lock();
         EndLibrary();
     });
@@ -253,6 +279,7 @@ PortAudioSession::Held::Held() : m_lock(LibraryMutex())
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = t_call;
+    holder.start = t_start;
     holder.since = std::chrono::steady_clock::now();
 }
 
@@ -263,6 +290,7 @@ PortAudioSession::Held::~Held()
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = nullptr;
+    holder.start.reset();
     holder.letGo.notify_all();
 }
 
@@ -276,6 +304,31 @@ bool PortAudioSession::HeldUp()
 void PortAudioSession::NoteAnswered()
 {
     g_answered = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+std::optional<bool> PortAudioSession::JoinHeldUpStart(std::chrono::steady_clock::time_point until)
+{
+    std::shared_ptr<Start> start;
+    {
+        Holder& holder = LockHolder();
+        const std::lock_guard lock(holder.mutex);
+        if (!holder.HeldUp() || !holder.start)
+            return std::nullopt;
+        start = holder.start;
+    }
+    std::unique_lock state(start->mutex);
+    // One that has finished has shared its result already, and lets the lock go at once.
+    if (start->finished)
+        return std::nullopt;
+    ++start->joined;
+    if (!start->done.wait_until(state, until, [&] { return start->finished; })) {
+        --start->joined;
+        return false;
+    }
+    if (start->kept == 0)
+        return false;
+    --start->kept;
+    return true;
 }
 
 bool PortAudioSession::AwaitLetGo()

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,7 +65,10 @@ public:
 
     /// True while a call of the library that its caller gave up has held the library's lock for a while, and no stream
     /// has been served since a moment ago: the server has stopped answering, or has only just answered again. A session
-    /// started now waits `kLongestTail` at most for it to let go, and is not started if it does not.
+    /// started now waits `kLongestTail` at most for it to let go, and is not started if it does not. But when that call
+    /// is a start of the library, whose rest after a server that answers again may take a good part of a second, a
+    /// session started on a thread of `RunBeside` joins it instead: it waits as long as a start of its own would,
+    /// `kLongestStart`, and is started when that start is.
     [[nodiscard]] static bool HeldUp();
     /// Said by a stream that the server has just served, on its device's thread; waits for nothing.
     static void NoteAnswered();
@@ -75,6 +79,9 @@ public:
     [[nodiscard]] static SoundInputs Inputs();
 
 private:
+    /// While a start of the library holds it up, waits until `until` at most for that start and says whether it
+    /// started a session for this one; empty when no such start holds the library up.
+    static std::optional<bool> JoinHeldUpStart(std::chrono::steady_clock::time_point until);
     /// Waits at most `kLongestTail` while the library is held up; false when it still is.
     static bool AwaitLetGo();
 

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,52 @@ TEST(PortAudioSession, EverySessionStartedOnceTheServerAnswersAgainStarts)
         held.reset();
         EXPECT_TRUE(AwaitBesideThreads(5000ms));
     }
+}
+
+TEST(PortAudioSession, SessionsStartedBesideWhileAGivenUpStartHoldsTheLibraryUpShareItsResult)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    std::optional<ProcessFreeze> freeze(std::in_place, sink.ServerId());
+    // With no session held, a start asks the server for every device; given up, it goes on holding the library.
+    EXPECT_FALSE(PortAudioSession());
+    ASSERT_TRUE(WaitUntil([] { return PortAudioSession::HeldUp(); }, 2s));
+    // Started beside, a session waits for it as long as a start of its own would wait; the caller's thread no longer
+    // than for any other call. Neither is started while the server is silent.
+    EXPECT_LT(TimeOf([] { EXPECT_FALSE(PortAudioSession()); }), PortAudioSession::kLongestTail + 100ms);
+    std::promise<std::chrono::steady_clock::duration> waited;
+    RunBeside([&] { waited.set_value(TimeOf([] { EXPECT_FALSE(PortAudioSession()); })); });
+    const auto besideWaited = waited.get_future().get();
+    EXPECT_GE(besideWaited, PortAudioSession::kLongestStart - 50ms);
+    EXPECT_LT(besideWaited, PortAudioSession::kLongestStart + 500ms);
+
+    // The server answers again while sessions wait beside, well after the tail of a call that is only finishing:
+    // each is started by the start that they joined.
+    constexpr int kSessions = 3;
+    std::vector<std::promise<bool>> started(kSessions);
+    std::promise<void> ended;
+    const std::shared_future<void> end = ended.get_future().share();
+    for (std::promise<bool>& session : started)
+        RunBeside([&session, end] {
+            std::optional<PortAudioSession> held(std::in_place);
+            session.set_value(bool(*held));
+            end.wait();
+        });
+    std::this_thread::sleep_for(PortAudioSession::kLongestTail + 300ms);
+    freeze.reset();
+    for (std::promise<bool>& session : started)
+        EXPECT_TRUE(session.get_future().get());
+    EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 5s));
+    {
+        // The sessions run the library: its table is there to read.
+        const auto lock = PortAudioSession::Lock();
+        EXPECT_GT(Pa_GetDeviceCount(), 0);
+    }
+    ended.set_value();
+    // Each took one session: once they have ended, so has the library.
+    EXPECT_TRUE(AwaitBesideThreads(5000ms));
+    const auto lock = PortAudioSession::Lock();
+    EXPECT_EQ(Pa_GetDeviceCount(), paNotInitialized);
 }
 
 TEST(PortAudioSession, AGivenUpCloseThatHangsHoldsTheLibraryUp)

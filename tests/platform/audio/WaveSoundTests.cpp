@@ -254,8 +254,12 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
         EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), PortAudioSession::kLongestTail + 100ms);
         EXPECT_FALSE(player.IsOpen());
     }
+    // Its device's opening joined that start, and opens once the server answers again.
     ASSERT_TRUE(Recovered());
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 5s));
+    EXPECT_TRUE(AwaitBesideThreads(5000ms));
+    EXPECT_TRUE(player.IsOpen());
+    WaveSoundPlayer late;
     {
         // A started library whose devices do not open in time: the sound goes to the silent stand-in.
         const PortAudioSession held;
@@ -270,14 +274,14 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
             EXPECT_EQ(notices, missing == AudioOutput::MissingDevice::Told ? 1 : 0);
         }
         // The player says nothing and keeps no stand-in as its device.
-        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 2s);
-        EXPECT_FALSE(player.IsOpen());
+        EXPECT_LT(TimeOf([&] { late.PlayToEnd(sound, 400ms, 3s); }), 2s);
+        EXPECT_FALSE(late.IsOpen());
     }
     ASSERT_TRUE(Recovered());
     // The next sound opens a device of its own and is heard.
     const size_t before = sink.Heard().size();
-    player.PlayToEnd(sound, 400ms, 3s);
-    EXPECT_TRUE(player.IsOpen());
+    late.PlayToEnd(sound, 400ms, 3s);
+    EXPECT_TRUE(late.IsOpen());
     EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
     EXPECT_EQ(notices, 1);
     SetNoticeHandler({});
