@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -614,25 +615,63 @@ double ShareDifferent(const QImage& picture, const QImage& other, int tolerance 
     return double(different) / double(int64_t(picture.width()) * picture.height());
 }
 
+/// Where the middle of the black box across the top of a picture is, as a share of the picture's width; empty without
+/// one.
+std::optional<double> BoxAt(const QImage& picture)
+{
+    double sum = 0;
+    int columns = 0;
+    const int rows = picture.height() / 4;
+    for (int x = 0; x < picture.width(); ++x) {
+        int dark = 0;
+        for (int y = 0; y < rows; ++y)
+            dark += IsNear(picture.pixel(x, y), qRgb(0, 0, 0), 60) ? 1 : 0;
+        if (dark * 5 >= rows * 4) {
+            sum += x + 0.5;
+            ++columns;
+        }
+    }
+    if (columns == 0)
+        return std::nullopt;
+    return sum / columns / picture.width();
+}
+
 TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
 {
-    // A film that does not flash: the photo, the screen and the recording's own thumbnail, each taken at a moment of
-    // its own, show the same picture.
-    Start(FfmpegFixture("bars 60.mp4", "-f lavfi -i smptebars=s=352x288:r=25:d=60 -f lavfi -i sine=f=440:d=60 "
-                                       "-c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -c:a aac"));
+    // A film that changes slowly: the photo, the screen and the recording's own thumbnail, each taken at a moment of
+    // its own, show nearly the same picture, and a photo of a frame that the screen showed a while ago shows its box
+    // further back.
+    constexpr int kFilmWidth = 352;
+    constexpr double kBoxSpeed = 10; // film pixels a second
+    constexpr double kFrameRate = 25;
+    Start(FfmpegFixture("moving box 60.mp4",
+                        "-f lavfi -i smptebars=s=352x288:r=25:d=60 -f lavfi -i sine=f=440:d=60 "
+                        "-f lavfi -i color=c=black:s=8x96:r=25:d=60 "
+                        "-filter_complex \"[0:v][2:v]overlay=x='mod(t*10,336)':y=0[v]\" -map \"[v]\" -map 1:a "
+                        "-c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p -c:a aac"));
     // The list has the pane's height below the settings once they are closed.
     ClickAt(PanePlaces::kSettingsCategory);
-    Press(PanePlaces::kPhoto);
-    QString photo;
-    ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
-    const QImage photographed(photo);
     // The picture is where the preview shows the film: in its picture pane below the banner and above the strip,
     // with bars beside it, since the pane is wider than the camera's picture.
     const QRect picture(37, 90, 640, 524);
-    const QImage screen = player->WindowPicture();
-    const QImage shown =
-        screen.copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_LT(ShareDifferent(photographed.convertToFormat(QImage::Format_RGB32), shown), 0.05);
+    const QImage before = player->WindowPicture().copy(picture);
+    Press(PanePlaces::kPhoto);
+    QString photo;
+    ASSERT_TRUE(WaitUntil([&] { return !(photo = Recorded("jpg")).isEmpty(); }, 10s)) << "no photo was saved";
+    const QImage photographed = QImage(photo).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = player->WindowPicture().copy(picture).scaled(photographed.size(), Qt::IgnoreAspectRatio,
+                                                                      Qt::SmoothTransformation);
+    EXPECT_LT(ShareDifferent(photographed, shown), 0.05);
+    // The photo's frame lies between the frames shown before the press and after the photo was saved, give or take
+    // a few frames and the box's whole-pixel steps.
+    const std::optional<double> from = BoxAt(before);
+    const std::optional<double> taken = BoxAt(photographed);
+    const std::optional<double> to = BoxAt(shown);
+    ASSERT_TRUE(from && taken && to) << "the box is not in every picture";
+    ASSERT_LE(*from, *to) << "the box started again from the left meanwhile";
+    constexpr double kTolerance = (4 * kBoxSpeed / kFrameRate + 1) / kFilmWidth;
+    EXPECT_GE(*taken, *from - kTolerance) << "the photo is of a frame older than the one on screen at the press";
+    EXPECT_LE(*taken, *to + kTolerance);
 
     Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(7s);
