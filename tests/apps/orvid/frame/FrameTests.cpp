@@ -702,6 +702,18 @@ TEST_F(MainWindow, StartsWithTheStoredOptions)
     }
 }
 
+TEST_F(MainWindow, APhotoWaitingForItsClickIsNotTakenAfterTheClose)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+    pane.OnRecordPhoto();
+    ASSERT_TRUE(pane.AwaitsClick());
+    frame->close();
+    EXPECT_FALSE(pane.AwaitsClick());
+    Pump([] { return false; }, 1s);
+    EXPECT_EQ(product->Preview.request, PreviewRequest::None);
+}
+
 TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
 {
     struct CloseEvents : QObject {
