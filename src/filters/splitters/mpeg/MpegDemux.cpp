@@ -180,6 +180,9 @@ Packet CMpegSplitterFilter::BeginPacket(const MpegStreamPacket& piece, size_t si
                   .syncPoint = piece.pts.has_value(),
                   .appendable = !piece.pts,
                   .data = Buffers().Take(std::max(size, piece.payload.size()))};
+    // The packet buffers keep no room as large as the largest pictures: such a payload gets the room it needs at once,
+    // rather than growing into it piece by piece.
+    packet.data.reserve(size);
     packet.data.assign(piece.payload.begin(), piece.payload.end());
     if (piece.pts) {
         if (m_anchor)
