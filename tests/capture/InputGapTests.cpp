@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -73,5 +76,115 @@ TEST(GapSilence, PutsTheSilenceOfALossBeforeTheBlockThatFoundIt)
             handedOn.push_back(frames > 0 ? frames : (silence.TakeBlock() ? -1 : 0));
         }
         EXPECT_EQ(handedOn, c.handedOn) << c.lost << " frames lost";
+    }
+}
+
+namespace {
+
+constexpr int64_t kRate = 44100;
+/// 3 ms, as the capture keeps it.
+constexpr int64_t kBound = 132;
+
+struct DeviceRun {
+    /// How far the sound moved against the system's clock from where it was after the first read, at most.
+    int64_t worstMove = 0;
+    /// Frames added to the blocks less those taken, and the silence put in for losses.
+    int64_t stretched = 0;
+    int64_t silence = 0;
+};
+
+/// A capture device whose clock runs `skew` off the system's, read a piece at a time as a capture graph that plays on
+/// the system's clock reads it: each block when its time comes, or once the device has it. The device hands on what
+/// it made in pieces of `fragment` frames; at read `lossAt` it loses `lost` frames that were not read in time.
+DeviceRun RunDevice(double skew, int seconds, int64_t fragment = 1, int lossAt = -1, int64_t lost = 0)
+{
+    // The device started this much before the graph ran, and holds this much back itself.
+    constexpr int64_t kHeldBeforeRun = 9000;
+    constexpr int64_t kDeviceLatency = 700;
+    const auto made = [&](int64_t elapsed) { return std::llround(double(elapsed) * (1 + skew)) - kDeviceLatency; };
+    InputGap gap;
+    InputDrift drift(kBound);
+    DeviceRun run;
+    int64_t handed = 0;
+    int64_t deviceRead = 0;
+    std::optional<int64_t> first;
+    for (int read = 0; handed < seconds * kRate; ++read) {
+        int64_t elapsed = std::max(handed + kHeldBeforeRun, int64_t(0));
+        while ((made(elapsed) / fragment) * fragment < deviceRead + kPiece)
+            ++elapsed;
+        deviceRead += kPiece;
+        const bool overflowed = read == lossAt;
+        if (overflowed)
+            deviceRead += lost;
+        const int64_t waiting = (made(elapsed) / fragment) * fragment - deviceRead;
+        const int64_t step = drift.Step();
+        run.stretched += step;
+        const int64_t handedNow = handed + kPiece + step;
+        const int64_t silence = gap.AfterRead(elapsed, handedNow, waiting, overflowed);
+        drift.AfterRead(elapsed, handedNow, waiting, overflowed);
+        run.silence += silence;
+        handed = handedNow + silence;
+        // Where the sound stands against the clock, from what the device really made by now.
+        const int64_t behind = elapsed - handed - (made(elapsed) - deviceRead);
+        if (!first)
+            first = behind;
+        run.worstMove = std::max(run.worstMove, std::abs(behind - *first));
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(InputDrift, KeepsTheSoundOnTheSystemClockWhateverTheDevicesClock)
+{
+    struct Case {
+        const char* what;
+        double skew;
+        int64_t fragment;
+        /// Frames the blocks gain (positive) or lose over ten minutes, about.
+        int64_t stretched;
+    };
+    for (const Case& c : {Case{"exact", 0, 1, 0},
+                          {"fast, 1000 ppm", 0.001, 1, -26460},
+                          {"slow, 1000 ppm", -0.001, 1, 26460},
+                          {"fast, 300 ppm, in pieces of 10 ms", 0.0003, 441, -7938},
+                          {"slow, 300 ppm, in pieces of 10 ms", -0.0003, 441, 7938},
+                          {"fast, 300 ppm, in pieces of 256 frames", 0.0003, 256, -7938},
+                          {"slow, 300 ppm, in pieces of 256 frames", -0.0003, 256, 7938}}) {
+        const DeviceRun run = RunDevice(c.skew, 600, c.fragment);
+        // Within the bound, what moves while a window is read and a correction made (as much again at most, at
+        // 1000 ppm), and what the device's pieces hide of its clock: some 6 ms.
+        EXPECT_LE(run.worstMove, 2 * kBound + c.fragment) << c.what;
+        EXPECT_NEAR(double(run.stretched), double(c.stretched), double(2 * kBound + c.fragment)) << c.what;
+        EXPECT_EQ(run.silence, 0) << c.what;
+    }
+}
+
+TEST(InputDrift, LeavesAnOverflowsLossToTheSilence)
+{
+    for (const double skew : {0.001, -0.001, 0.0}) {
+        const DeviceRun run = RunDevice(skew, 300, 1, 5000, 11025);
+        EXPECT_NEAR(double(run.silence), 11025, double(kBound)) << skew;
+        EXPECT_LE(run.worstMove, 2 * kBound) << skew;
+    }
+}
+
+TEST(InputDrift, StretchesABlockAlongItsOwnTimeLine)
+{
+    // A ramp on the left and its negative on the right stays a ramp, from the same first to the same last frame.
+    std::vector<int16_t> block(2 * kPiece);
+    for (size_t i = 0; i < size_t(kPiece); ++i) {
+        block[2 * i] = int16_t(i * 16);
+        block[2 * i + 1] = int16_t(-int(i) * 16);
+    }
+    for (const int64_t frames : {kPiece + InputDrift::kMostStep, kPiece - InputDrift::kMostStep}) {
+        std::vector<int16_t> out(size_t(frames) * 2);
+        InputDrift::Stretch(block, 2, out);
+        for (size_t i = 0; i < size_t(frames); ++i) {
+            const double expected = double(i) * double(kPiece - 1) / double(frames - 1) * 16;
+            ASSERT_NEAR(out[2 * i], expected, 1.0) << frames << " frames, frame " << i;
+            ASSERT_NEAR(out[2 * i + 1], -expected, 1.0) << frames << " frames, frame " << i;
+        }
+        EXPECT_EQ(out[2 * size_t(frames - 1)], block[2 * size_t(kPiece - 1)]);
     }
 }

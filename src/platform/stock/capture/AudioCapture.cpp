@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,10 +25,17 @@ constexpr int kDefaultRate = 44100;
 constexpr int kBitsPerSample = 16;
 /// Each sample holds this much; it bounds how long a stop waits for the device.
 constexpr int kFramesPerSample = 1024;
+/// The device hands on its sound in pieces of this much, a quarter of a sample: the frames it has given tell its clock
+/// to within some 6 ms, where pieces of a whole sample, read as they come, could hide a drift of 23 ms.
+constexpr int kDevicePieceFrames = 256;
 constexpr int kBufferCount = 8;
+/// How far the device's sound may move from the system's clock before the blocks follow the clock again.
+constexpr int kDriftBoundMs = 3;
 /// Room in the device for this much sound: a busy machine that reads late loses none of it. The reads return as soon
 /// as a piece is there, so it delays nothing.
 constexpr double kLeastInputLatencySeconds = 0.25;
+/// The share of that room which, once it waits in the device, counts as full.
+constexpr double kFullShare = 0.9;
 /// The longest wait between looks at the device while a block fills: the stop is answered within it.
 constexpr auto kLongestLook = std::chrono::milliseconds(10);
 /// How long a stop waits for the device to close before it leaves the closing to finish on its own.
@@ -68,7 +77,7 @@ PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave)
         const PaStreamParameters input{
             *index, wave.nChannels, paInt16,
             std::max(Pa_GetDeviceInfo(*index)->defaultHighInputLatency, kLeastInputLatencySeconds), nullptr};
-        if (Pa_OpenStream(&stream, &input, nullptr, wave.nSamplesPerSec, kFramesPerSample, paClipOff, nullptr,
+        if (Pa_OpenStream(&stream, &input, nullptr, wave.nSamplesPerSec, kDevicePieceFrames, paClipOff, nullptr,
                           nullptr) != paNoError)
             return nullptr;
     }
@@ -123,7 +132,7 @@ private:
 
     AllocatorProperties DecideBufferSize() override
     {
-        return {kBufferCount, size_t(kFramesPerSample) * Wave().nBlockAlign};
+        return {kBufferCount, size_t(kFramesPerSample + InputDrift::kMostStep) * Wave().nBlockAlign};
     }
 
     HRESULT OnThreadCreate() override
@@ -136,6 +145,7 @@ private:
         m_captured = 0;
         m_silence = {};
         m_gap = {};
+        m_drift = InputDrift(Wave().nSamplesPerSec * kDriftBoundMs / 1000);
         m_started = std::chrono::steady_clock::now();
         return S_OK;
     }
@@ -200,15 +210,28 @@ private:
                     std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
                 return Read::Stopping;
         }
-        m_block.resize(size_t(kFramesPerSample) * Wave().nBlockAlign);
-        const PaError result = Pa_ReadStream(m_stream, m_block.data(), kFramesPerSample);
+        const size_t channels = Wave().nChannels;
+        m_piece.resize(size_t(kFramesPerSample) * channels);
+        const PaError result = Pa_ReadStream(m_stream, m_piece.data(), kFramesPerSample);
         // An overflow loses sound that was not read in time; what was read is still good.
         if (result != paNoError && result != paInputOverflowed)
             return Read::Gone;
         const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         const int64_t waiting = std::max<int64_t>(Pa_GetStreamReadAvailable(m_stream), 0);
-        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * rate), m_captured + kFramesPerSample, waiting,
-                                            overflowed || result == paInputOverflowed));
+        // The block keeps to the system's clock rather than the device's.
+        const int64_t frames = kFramesPerSample + m_drift.Step();
+        m_block.resize(size_t(frames) * Wave().nBlockAlign);
+        const std::span out(reinterpret_cast<int16_t*>(m_block.data()), size_t(frames) * channels);
+        if (frames == kFramesPerSample)
+            std::copy(m_piece.begin(), m_piece.end(), out.begin());
+        else
+            InputDrift::Stretch(m_piece, channels, out);
+        const bool lost = overflowed || result == paInputOverflowed;
+        const int64_t handed = m_captured + frames;
+        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * rate), handed, waiting, lost));
+        // A device that holds nearly all it can may hold more beyond it, unseen: its clock cannot be read then.
+        m_drift.AfterRead(int64_t(elapsed * rate), handed, waiting,
+                          lost || waiting >= int64_t(kLeastInputLatencySeconds * kFullShare * rate));
         return Read::Block;
     }
 
@@ -233,7 +256,7 @@ private:
             m_silence.TakeBlock();
             const MutableByteSpan data = sample.Resize(m_block.size());
             std::copy(m_block.begin(), m_block.end(), data.begin());
-            frames = kFramesPerSample;
+            frames = int64_t(m_block.size() / wave.nBlockAlign);
         }
         SampleProperties& properties = sample.Properties();
         properties.start = m_captured * kUnitsPerSecond / wave.nSamplesPerSec;
@@ -249,9 +272,11 @@ private:
     PaStream* m_stream = nullptr;
     int64_t m_captured = 0;
     InputGap m_gap;
+    InputDrift m_drift{0};
     std::chrono::steady_clock::time_point m_started;
     GapSilence m_silence;
-    /// The block read last.
+    /// The piece read last, as the device gave it, and the block made of it.
+    std::vector<int16_t> m_piece;
     Bytes m_block;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 
 /// Tells how many sample frames a capture device lost when it reports an overflow, so that silence can take their
@@ -65,4 +66,88 @@ public:
 private:
     int64_t m_due = 0;
     bool m_blockWaiting = false;
+};
+
+/// Keeps a capture device's sound on the system clock, which the picture and the system mix follow. A device whose
+/// clock runs fast gives more frames than the time since the stream started, and one that runs slow fewer; each
+/// read compares the two as the gap does, the least of a window of reads being what the device holds back. Once that
+/// has moved more than a few milliseconds from where it was at the start, the blocks are stretched or shrunk by a
+/// few frames each until it is back, a change of pitch far too small to be heard.
+class InputDrift {
+public:
+    /// Reads over which the difference is taken: some 0.75 s at 44 100 Hz in pieces of 1024.
+    static constexpr int kWindowReads = 32;
+    /// The most frames by which a block grows or shrinks: 0.4 % of a piece of 1024, so that a device as far as
+    /// 4000 ppm off is still followed.
+    static constexpr int64_t kMostStep = 4;
+
+    /// A difference of up to `boundFrames` is left as it is.
+    explicit InputDrift(int64_t boundFrames) : m_bound(boundFrames) {}
+
+    /// Frames to add to the block just read (positive) or to take from it (negative), before it is counted.
+    int64_t Step()
+    {
+        const int64_t step = std::clamp(m_due, -kMostStep, kMostStep);
+        m_due -= step;
+        if (step != 0 && m_due == 0) {
+            // What the window saw before the correction was done no longer holds.
+            m_least = kUnknown;
+            m_reads = 0;
+        }
+        return step;
+    }
+
+    /// After each read, with the block's own step counted: `elapsedFrames` is the time since the stream started,
+    /// `handedFrames` the frames handed on so far, silence included, and `waitingFrames` those in the device still.
+    /// `unseen`: the read lost sound, or the device was too full to tell all it held; the read then tells nothing.
+    void AfterRead(int64_t elapsedFrames, int64_t handedFrames, int64_t waitingFrames, bool unseen)
+    {
+        // An overflow's loss is made good by the gap's silence, and a correction under way is still to be counted.
+        // A full device's clock would seem to stand still, and blocks that grew would not make up for it.
+        if (unseen || m_due != 0)
+            return;
+        m_least = std::min(m_least, elapsedFrames - handedFrames - waitingFrames);
+        if (++m_reads < kWindowReads)
+            return;
+        m_reads = 0;
+        const int64_t least = std::exchange(m_least, kUnknown);
+        if (m_start == kUnknown) {
+            m_start = least;
+            return;
+        }
+        // Positive: the device gave too little for the time, and the blocks grow.
+        if (const int64_t difference = least - m_start; difference > m_bound || difference < -m_bound)
+            m_due = difference;
+    }
+
+    /// `block` of `from` frames of `channels` samples, made `to` frames long: each frame is read at its place on the
+    /// block's own time line, between the two frames beside it, and the first and last frames stay.
+    static void Stretch(std::span<const int16_t> block, size_t channels, std::span<int16_t> out)
+    {
+        const size_t from = block.size() / channels;
+        const size_t to = out.size() / channels;
+        if (from == 0 || to == 0)
+            return;
+        for (size_t i = 0; i < to; ++i) {
+            // The place in `from` frames, in 1/65536ths of a frame.
+            const uint64_t place = to == 1 ? 0 : uint64_t(i) * (from - 1) * 65536 / (to - 1);
+            const size_t at = size_t(place >> 16);
+            const int64_t weight = int64_t(place & 0xFFFF);
+            const size_t next = std::min(at + 1, from - 1);
+            for (size_t channel = 0; channel < channels; ++channel) {
+                const int64_t a = block[at * channels + channel];
+                const int64_t b = block[next * channels + channel];
+                out[i * channels + channel] = int16_t(a + (b - a) * weight / 65536);
+            }
+        }
+    }
+
+private:
+    static constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
+
+    int64_t m_bound;
+    int64_t m_start = kUnknown;
+    int64_t m_least = kUnknown;
+    int m_reads = 0;
+    int64_t m_due = 0;
 };
