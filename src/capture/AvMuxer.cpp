@@ -9,9 +9,16 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <numeric>
+
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
+/// Room kept for what the close writes besides the index, and for a packet's own framing.
+constexpr int64_t kClosingBytes = 64 * 1024;
+constexpr int64_t kFramingBytes = 64;
+/// The index that the close writes grows by at most this much with each packet.
+constexpr int64_t kIndexBytesPerPacket = 16;
 
 int WritePacket(void* opaque, uint8_t* data, int size)
 {
@@ -106,6 +113,7 @@ int AvMuxer::AddStream(const Stream& description, bool video)
     }
     stream->time_base = {1, description.timeBase};
     m_timeBases.push_back(description.timeBase);
+    m_lastBytes.push_back(0);
     return stream->index;
 }
 
@@ -113,7 +121,13 @@ bool AvMuxer::Begin()
 {
     if (!m_context || m_failure)
         return false;
+    if (!m_file->Reserve(kClosingBytes))
+        return Check(AVERROR(ENOSPC));
     m_begun = Check(avformat_write_header(m_context, nullptr));
+    if (m_begun) {
+        avio_flush(m_io);
+        m_file->MarkWhole();
+    }
     return m_begun;
 }
 
@@ -121,6 +135,13 @@ bool AvMuxer::Write(int stream, const EncodedUnit& unit, int64_t duration, bool 
 {
     if (!m_begun || m_finished || m_failure || stream < 0)
         return false;
+    // Each packet comes with the room for what the writer still holds (about one packet of each stream, for the
+    // interleaving) and for closing the file after it, so that a full disk still leaves a finished file.
+    m_lastBytes[size_t(stream)] = int64_t(unit.bytes.size()) + kFramingBytes;
+    ++m_packets;
+    const int64_t held = std::accumulate(m_lastBytes.begin(), m_lastBytes.end(), int64_t(0));
+    if (!m_file->Reserve(held + kClosingBytes + kIndexBytesPerPacket * m_packets))
+        return Check(AVERROR(ENOSPC));
     av_packet_unref(m_packet);
     if (av_new_packet(m_packet, int(unit.bytes.size())) < 0)
         return Check(AVERROR(ENOMEM));
@@ -134,6 +155,10 @@ bool AvMuxer::Write(int stream, const EncodedUnit& unit, int64_t duration, bool 
     av_packet_rescale_ts(m_packet, {1, m_timeBases[size_t(stream)]}, m_context->streams[stream]->time_base);
     const int result =
         interleave ? av_interleaved_write_frame(m_context, m_packet) : av_write_frame(m_context, m_packet);
+    if (result >= 0) {
+        avio_flush(m_io);
+        m_file->MarkWhole();
+    }
     return Check(result);
 }
 
@@ -141,8 +166,15 @@ bool AvMuxer::Finish()
 {
     if (!m_begun || std::exchange(m_finished, true))
         return !m_failure;
-    if (!m_failure)
-        Check(av_write_trailer(m_context));
+    if (m_failure) {
+        // What the writer holds of a packet cut short is dropped; the file ends at the last whole one, where the
+        // writer goes on to close it.
+        m_io->buf_ptr = m_io->buf_ptr_max = m_io->buffer;
+        m_io->error = 0;
+        m_file->AllowClosingWrites();
+        avio_seek(m_io, m_file->Position(), SEEK_SET);
+    }
+    Check(av_write_trailer(m_context));
     if (m_io)
         avio_flush(m_io);
     m_file->Close();

@@ -53,6 +53,9 @@ private:
     AVIOContext* m_io = nullptr;
     AVPacket* m_packet = nullptr;
     std::vector<int> m_timeBases;
+    /// The bytes of each stream's last packet, with its framing, and the packets handed to the writer.
+    std::vector<int64_t> m_lastBytes;
+    int64_t m_packets = 0;
     bool m_begun = false;
     bool m_finished = false;
     std::optional<QString> m_failure;

@@ -18,6 +18,8 @@ constexpr uint8_t kAacStereo = 0xAF;
 constexpr uint8_t kAacMono = 0xAE;
 constexpr uint8_t kAacSequenceHeader = 0;
 constexpr uint8_t kAacRaw = 1;
+/// What the close adds at the end: the size of the last tag.
+constexpr int64_t kClosingBytes = 4;
 
 using namespace Flash;
 
@@ -148,8 +150,13 @@ bool CFlvFileWriter::WriteTagBytes(TagType type, int64_t milliseconds, ByteSpan 
     out.U24BE(0);
     out.Put(head);
     out.Put(payload);
+    // Each tag comes with the room to close the file after it, so that a full disk still leaves a finished file.
+    if (!m_closed && !m_file.Reserve(int64_t(tag.size()) + kClosingBytes))
+        return false;
     if (!m_file.Write(tag))
         return false;
+    if (!m_closed)
+        m_file.MarkWhole();
     m_fileSize = m_file.Position();
     m_previousTagSize = uint32_t(kTagHeaderBytes + dataSize);
     return true;
@@ -211,6 +218,8 @@ bool CFlvFileWriter::Close()
     if (m_closed)
         return !m_file.Failed();
     m_closed = true;
+    // After a failed write the file ends at its last whole tag: it is finished there.
+    m_file.AllowClosingWrites();
     Bytes last;
     ByteWriter(last).U32BE(m_previousTagSize);
     if (m_file.Write(last)) {

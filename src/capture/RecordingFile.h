@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 /// A file that a recording writes, straight to the system at each write, so that what was written survives the
-/// program. After its first failure it writes nothing more and keeps the failure's text.
+/// program. After its first failure it writes nothing more and keeps the failure's text; a write that failed part of
+/// the way is cut back to the end of the last whole unit, so that the owner can still close the file properly.
 class RecordingFile {
 public:
     /// Creates or empties the file.
@@ -20,18 +22,33 @@ public:
     /// For the user, naming the file and what went wrong.
     const std::optional<QString>& Failure() const { return m_failure; }
 
+    /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is. False, and
+    /// failed, when the disk or the file size limit has no room for them; what is written stays whole then.
+    bool Reserve(int64_t bytes);
     /// All of it, or a failure.
     bool Write(ByteSpan bytes);
     bool Seek(int64_t position);
     int64_t Position() const { return m_position; }
+    /// Marks the end of the last whole unit written: a write that fails later cuts the file back to it.
+    void MarkWhole() { m_whole = std::max(m_whole, m_position); }
+    /// After a failure, lets writes and seeks through again so that the owner can finish the file's structure within
+    /// what was kept and reserved. The failure stays.
+    void AllowClosingWrites() { m_closing = true; }
     /// Closes it; false when that failed, or it had failed before.
     bool Close();
 
 private:
+    bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }
     void Fail(int error);
 
     QString m_path;
     int m_fd = -1;
     int64_t m_position = 0;
+    int64_t m_whole = 0;
+    /// The end of the room set aside on the disk.
+    int64_t m_reservedTo = 0;
+    /// False on a file system that cannot set room aside.
+    bool m_canReserve = true;
+    bool m_closing = false;
     std::optional<QString> m_failure;
 };

@@ -3,6 +3,7 @@
 #include "support/Process.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -422,6 +423,16 @@ TEST(Recorder, AStartThatFailsLeavesNoFile)
     }
 }
 
+/// The length that the file's header gives, as ffprobe reads it; 0 when it gives none.
+double HeaderDuration(const QString& path)
+{
+    return QString::fromUtf8(
+               RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+                   .output)
+        .trimmed()
+        .toDouble();
+}
+
 TEST(Recorder, StopsOnAFullDiskAndKeepsWhatWasRecorded)
 {
     const Scene scene;
@@ -446,10 +457,19 @@ TEST(Recorder, StopsOnAFullDiskAndKeepsWhatWasRecorded)
         ASSERT_TRUE(reported.has_value()) << kind;
         EXPECT_TRUE(reported->contains(path));
         EXPECT_EQ(failure, reported);
+        EXPECT_LE(QFileInfo(path).size(), full.rlim_cur) << kind;
+        // What was kept is a finished file: it decodes without an error, and its header knows how long it is.
         const Decoded decoded = Decode(path);
         EXPECT_EQ(decoded.exitCode, 0) << kind;
+        EXPECT_EQ(decoded.errors.toStdString(), "") << kind;
         EXPECT_GT(decoded.brightness.size(), 25u) << kind;
         EXPECT_GT(decoded.sound.size(), size_t(Scene::kSampleRate)) << kind;
+        const double pictures = double(decoded.brightness.size()) / scene.frameRate;
+        EXPECT_NEAR(HeaderDuration(path), pictures, 0.5) << kind;
+        if (QString(kind) == "FLV ") {
+            const ProcessResult checked = RunProcess({"flvmeta", "--check", path});
+            EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 /// The NAL unit types of an Annex B stream.
@@ -132,6 +134,10 @@ TEST(RecordingKindsTable, WritesWhatEachKindNames)
             }
         }
         EXPECT_EQ(StreamsOf(path).toStdString(), c.streams) << c.kind;
+        // The room that the recording set aside on the disk was given back.
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_LE(int64_t(status.st_blocks) * 512, status.st_size + 64 * 1024) << c.kind;
         const Decoded decoded = Decode(path);
         EXPECT_EQ(decoded.errors, "") << c.kind;
         EXPECT_GE(decoded.brightness.size(), 29u) << c.kind;

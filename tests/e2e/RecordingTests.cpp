@@ -530,22 +530,36 @@ TEST_F(Recording, EndingTheProgramBySignalFinishesAnAviRecording)
     }
 }
 
-TEST_F(Recording, AFullDiskStopsTheRecordingWithAMessageAndWhatWasRecordedPlays)
+TEST_P(RecordingEachFormat, AFullDiskStopsTheRecordingWithAMessageAndLeavesAFinishedFile)
 {
     // Room enough for the program's own margin at first; then the disk fills up under the recording.
     const Mounted disk("size=160m");
     if (!disk.IsMounted())
         GTEST_SKIP() << "this process may not mount a file system";
     Start(FlashAndBeepClip(60));
+    ChooseCodec(GetParam().index);
     ChooseRecordFolder(disk.Path());
     Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(4s);
     const qint64 free = QStorageInfo(disk.Path()).bytesAvailable();
     OutputOf({"fallocate", "-l", QString::number(free - (64 << 10)), disk.Path() + "/filler"});
     EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 30s)) << "no message came";
-    player->Screenshot().save("recording-full-disk.png");
-    ExpectPlaysTo(Newest(disk.Path(), "FLV"), 3);
+    EXPECT_TRUE(MessageText().contains("What was recorded is kept.")) << MessageText().toStdString();
+    player->Screenshot().save(QString("recording-full-disk-%1.png").arg(GetParam().name));
+    const QString file = Newest(disk.Path(), GetParam().extension);
+    ExpectPlaysTo(file, 3);
     player.reset();
+    // The file was finished where the disk filled up: it decodes without an error, and its header has its length.
+    EXPECT_EQ(DecodingErrors(file).toStdString(), "");
+    const double length =
+        QString::fromUtf8(
+            RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file}).output)
+            .toDouble();
+    EXPECT_NEAR(length, StreamsOf(file).seconds, 1) << file.toStdString();
+    if (QString(GetParam().extension) == "FLV") {
+        const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
+        EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    }
 }
 
 TEST_F(Recording, AnUnwritableFolderGivesAMessageAndNoRecording)
