@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <gtest/gtest.h>
@@ -434,16 +435,36 @@ void ExpectPlaysTo(const QString& file, double seconds)
 
 constexpr auto kShortRecording = 9s;
 
+/// When the first picture of the recording was taken, by the steady clock, as the program's record trace tells.
+std::optional<std::chrono::steady_clock::time_point> FirstRecordedPicture(const QString& trace)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    static const QRegularExpression frame(R"(frame at (\d+))");
+    while (!file.atEnd())
+        if (const QRegularExpressionMatch match = frame.match(QString::fromUtf8(file.readLine())); match.hasMatch())
+            return std::chrono::steady_clock::time_point(std::chrono::microseconds(match.captured(1).toLongLong()));
+    return std::nullopt;
+}
+
 TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
 {
+    // The recording's first picture can come seconds after the click on a loaded machine: the time counts from it.
+    const QString trace = ScratchPath("killed recording.trace");
+    QFile::remove(trace);
+    qputenv("MELODRA_RECORD_TRACE", trace.toUtf8());
     Start(FlashAndBeepClip(40));
-    const auto started = Press(PanePlaces::kRecord);
+    qunsetenv("MELODRA_RECORD_TRACE");
+    Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(kShortRecording);
     ::kill(player->Id(), SIGKILL);
-    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto killed = std::chrono::steady_clock::now();
     player.reset();
-    // A click takes a moment to start the recording; the last second may be lost.
-    ExpectPlaysTo(Recorded("FLV"), recorded - 2);
+    const std::optional<std::chrono::steady_clock::time_point> first = FirstRecordedPicture(trace);
+    ASSERT_TRUE(first) << "the recording took no picture";
+    // Only the last second may be lost.
+    ExpectPlaysTo(Recorded("FLV"), std::chrono::duration<double>(killed - *first).count() - 1);
 }
 
 /// A Flash recording that the program finished as it closed plays to its end, without an error.
