@@ -222,10 +222,10 @@ bool CFlvFileWriter::Close()
     m_file.AllowClosingWrites();
     Bytes last;
     ByteWriter(last).U32BE(m_previousTagSize);
-    if (m_file.Write(last)) {
+    if (m_file.Write(last))
         m_fileSize = m_file.Position();
-        if (m_file.Seek(kHeaderBytes))
-            WriteMetaData();
-    }
+    // In place, so even a disk without room for the last size takes it.
+    if (m_file.Seek(kHeaderBytes))
+        WriteMetaData();
     return m_file.Close();
 }
