@@ -111,8 +111,10 @@ bool RecordingFile::Close()
         return false;
     // The room set aside past the end goes back to the disk: cutting the file at its own size frees it.
     struct stat status {};
-    if (m_reservedTo > 0 && ::fstat(m_fd, &status) == 0 && status.st_size < m_reservedTo) [[maybe_unused]]
-        const int ignored = ::ftruncate(m_fd, status.st_size);
+    if (m_reservedTo > 0 && ::fstat(m_fd, &status) == 0 && status.st_size < m_reservedTo) {
+        // Failing that, the room is freed with the file.
+        [[maybe_unused]] const int freed = ::ftruncate(m_fd, status.st_size);
+    }
     const int result = ::close(std::exchange(m_fd, -1));
     if (result != 0)
         Fail(errno);
