@@ -196,8 +196,12 @@ void myToolRightClientRecordListCtrl::AddFile(const QString& path)
         return;
     AppendItem(path);
     if (count() > 0) {
-        m_inView = indexFromItem(item(count() - 1));
-        scrollToItem(item(count() - 1));
+        QListWidgetItem* last = item(count() - 1);
+        // An item without its thumbnail is only as high as its name, so it is scrolled to once it has it.
+        if (last->icon().isNull())
+            m_refresher.RefreshItem(*last);
+        m_inView = indexFromItem(last);
+        scrollToItem(last);
     }
     m_refresher.Refresh();
 }
@@ -230,6 +234,8 @@ void myToolRightClientRecordListCtrl::Delete()
         return;
     m_listed.remove(path);
     delete selected;
+    // The view would select the next file in its place, and a second Delete would trash a file the user never chose.
+    selectionModel()->clear();
     if (count() > 0)
         m_refresher.Refresh();
 }

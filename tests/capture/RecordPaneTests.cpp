@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "platform/audio/PortAudioSession.h"
@@ -59,6 +61,23 @@ void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::
         [&] {
             QCoreApplication::processEvents();
             return !pane.AwaitsClick();
+        },
+        std::chrono::seconds(5)));
+}
+
+/// Runs events until every item of the list has its thumbnail.
+void WaitForThumbnails(const QListWidget& list)
+{
+    const auto done = [&] {
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->icon().isNull())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
         },
         std::chrono::seconds(5)));
 }
@@ -366,6 +385,21 @@ TEST(RecordPaneNames, NameAndMeterCaptions)
     }
 }
 
+TEST(RecordPaneNames, AFailureBoxSaysEachThingOnceAndNothingThatNoLongerHolds)
+{
+    const QString mix = "The system mix stopped delivering: the recording goes on with the microphone alone.";
+    const QString lost = "The sound device default stopped delivering: the recording was stopped, and what was "
+                         "recorded is kept.";
+    struct Case {
+        QString shown, text;
+        bool stopped;
+        QString expected;
+    };
+    for (const Case& c : {Case{mix, lost, true, lost}, Case{mix, lost, false, mix + '\n' + lost},
+                          Case{lost, mix, true, lost}, Case{lost, lost, true, lost}, Case{"A", "B", true, "A\nB"}})
+        EXPECT_EQ(FailureLines(c.shown, c.text, c.stopped), c.expected) << c.shown.toStdString();
+}
+
 TEST_F(RecordPaneTest, OutputKindFollowsTheSettings)
 {
     auto& video = GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId);
@@ -661,9 +695,16 @@ TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
         return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
     };
     EXPECT_TRUE(inView(0));
+    m_pane.resize(200, 620);
+    QCoreApplication::processEvents();
+    WaitForThumbnails(list);
     Touch(m_folder + "/new.flv", "data");
     list.AddFile(m_folder + "/new.flv");
-    ASSERT_TRUE(inView(60));
+    WaitForThumbnails(list);
+    // Whole, with its thumbnail, and the mouse finds it there.
+    const QRect place = list.visualItemRect(list.item(60));
+    EXPECT_TRUE(list.viewport()->rect().contains(place)) << place.top() << ".." << place.bottom();
+    EXPECT_EQ(list.itemAt(place.center()), list.item(60));
     EXPECT_FALSE(inView(0));
     for (const int height : {650, 720}) {
         m_pane.resize(320, height);
@@ -672,14 +713,50 @@ TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
     }
 }
 
+TEST_F(RecordPaneTest, TheMouseReachesTheLastItemAfterTheListScrolls)
+{
+    for (int i = 0; i < 40; ++i)
+        Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    ASSERT_EQ(list.count(), 40);
+    WaitForThumbnails(list);
+    // The pane's usual width, one column; the wheel takes the list to its end.
+    m_pane.resize(200, 620);
+    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 60; ++turn) {
+        const QPoint at(50, 50);
+        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+        QCoreApplication::processEvents();
+    }
+    const QScrollBar& bar = *list.verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 0);
+    EXPECT_EQ(bar.value(), bar.maximum());
+
+    // At the end of the scroll bar the last item shows whole, and the mouse finds it where it is drawn.
+    QListWidgetItem& last = *list.item(39);
+    const QRect place = list.visualItemRect(&last);
+    EXPECT_TRUE(list.viewport()->rect().contains(place)) << place.top() << " " << place.bottom();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    EXPECT_TRUE(last.isSelected());
+    EXPECT_EQ(list.SelectedCount(), 1);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    EXPECT_EQ(m_host.opened, QStringList{m_folder + "/39.flv"});
+}
+
 TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
 {
     Touch(m_folder + "/clip.flv", "data");
+    Touch(m_folder + "/other.flv", "data");
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    ASSERT_EQ(list.count(), 1);
+    ASSERT_EQ(list.count(), 2);
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->isEnabled());
-    list.item(0)->setSelected(true);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+    ASSERT_TRUE(list.item(0)->isSelected());
+    m_pane.UpdateCommands();
     EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->isEnabled());
     m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->click();
     EXPECT_EQ(m_host.opened, QStringList{m_folder + "/clip.flv"});
@@ -687,7 +764,14 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
     m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
     EXPECT_EQ(m_host.closed, 1);
     EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
-    EXPECT_EQ(list.count(), 0);
+    ASSERT_EQ(list.count(), 1);
+    // Nothing is chosen in its place: a second Delete trashes nothing.
+    EXPECT_EQ(list.SelectedCount(), 0);
+    m_pane.UpdateCommands();
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->isEnabled());
+    list.Delete();
+    EXPECT_TRUE(QFile::exists(m_folder + "/other.flv"));
+    EXPECT_EQ(list.count(), 1);
 }
 
 TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
