@@ -860,6 +860,17 @@ void myToolRightClientRecord::OnSystemMixLost()
         ShowFailure(Tr(kSystemMixLostText));
 }
 
+QString FailureLines(const QString& shown, const QString& text, bool stopped)
+{
+    QStringList lines = shown.split('\n');
+    if (!lines.contains(text))
+        lines.append(text);
+    // A recording that has stopped does not go on with the microphone alone.
+    if (stopped)
+        lines.removeAll(Tr(kSystemMixLostText));
+    return lines.join('\n');
+}
+
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
     SetStatus(text);
@@ -869,8 +880,8 @@ void myToolRightClientRecord::ShowFailure(const QString& text)
     // the box that is still open rather than stack up behind it.
     for (auto* open : findChildren<QMessageBox*>(QStringLiteral("recordFailure"), Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) {
-            if (!open->text().split('\n').contains(text))
-                open->setText(open->text() + '\n' + text);
+            const bool stopped = Product().Recording.preview.state.IsIdle();
+            open->setText(FailureLines(open->text(), text, stopped));
             return;
         }
     }

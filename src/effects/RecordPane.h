@@ -33,6 +33,10 @@ protected:
     void ShowValue() override {}
 };
 
+/// The text of a failure box that shows `shown` once `text` joins it: each line once, and the system mix's loss only
+/// while the recording goes on.
+QString FailureLines(const QString& shown, const QString& text, bool stopped);
+
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
 /// the record folder, and lists what was recorded there.
 class myToolRightClientRecord : public QWidget {
