@@ -28,6 +28,9 @@ public:
         return static_cast<AudioGrabberIPTransformFilterMeter*>(ValueWidget());
     }
 
+    /// The meter takes the pane's width: beside a caption its bars would be too short to read in a narrow pane.
+    bool HasCaptionAbove() const override { return true; }
+
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override { return new AudioGrabberIPTransformFilterMeter(parent); }
     void ShowValue() override {}

@@ -833,6 +833,15 @@ TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
                 << label->text().toStdString();
             captions.push_back(place);
         }
+        // The level meter spans the row, so that its bars can be read in a narrow pane.
+        int meters = 0;
+        for (QWidget* meter : grid.findChildren<QWidget*>()) {
+            if (!dynamic_cast<AudioGrabberIPTransformFilterMeter*>(meter) || !meter->isVisibleTo(&grid))
+                continue;
+            ++meters;
+            EXPECT_GE(meter->width(), area->width() * 9 / 10);
+        }
+        EXPECT_EQ(meters, 1);
         EXPECT_GE(captions.size(), 11u);
         for (size_t i = 0; i < captions.size(); ++i)
             for (size_t j = i + 1; j < captions.size(); ++j)

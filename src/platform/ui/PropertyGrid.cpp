@@ -383,13 +383,16 @@ void CPropertyGridCategory::Relayout()
             item->m_widget->show();
             fills = true;
         } else {
+            const bool above = item->HasCaptionAbove();
             item->m_label = new QLabel(item->GetCaption(), m_body);
-            layout->addWidget(item->m_label, row, 0);
+            layout->addWidget(item->m_label, row, 0, 1, above ? 2 : 1);
+            if (above)
+                ++row;
             item->m_widget = item->CreateValueWidget(m_body);
             if (item->GetHeight() > 0)
                 item->m_widget->setFixedHeight(item->GetHeight());
             item->m_widget->setEnabled(!item->IsReadOnly());
-            layout->addWidget(item->m_widget, row, 1);
+            layout->addWidget(item->m_widget, row, above ? 0 : 1, 1, above ? 2 : 1);
             item->ShowValue();
         }
         ++row;

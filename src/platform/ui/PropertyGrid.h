@@ -44,6 +44,8 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     /// An item whose control fills the grid to its bottom, without a caption column.
     virtual bool IsFullHeight() const { return false; }
+    /// An item whose caption takes a line of its own, with the control under it over the whole row.
+    virtual bool HasCaptionAbove() const { return false; }
     CPropertyGridCategory* Category() const { return m_category; }
     /// The control that edits the value, once the grid has laid the item out.
     QWidget* ValueWidget() const { return m_widget; }
