@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -60,6 +62,24 @@ QIcon Framed(const QImage& picture)
     painter.drawImage((thumbnail.width() - scaled.width()) / 2, (thumbnail.height() - scaled.height()) / 2, scaled);
     return QIcon(QPixmap::fromImage(thumbnail));
 }
+
+/// Shows a file's name on as many lines as its cell has, broken where it reads well: a recording's name is its date
+/// and time, and names that differ only in their time must not be cut to the same date.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        static const QRegularExpression dateAndTime(QStringLiteral("(\\d{8})(\\d{6})"));
+        static const QRegularExpression separator(QStringLiteral("(_)"));
+        QString name = QStyledItemDelegate::displayText(value, locale);
+        // A zero-width space lets a line break there.
+        name.replace(dateAndTime, QStringLiteral("\\1\u200B\\2"));
+        name.replace(separator, QStringLiteral("\\1\u200B"));
+        return name;
+    }
+};
 
 } // namespace
 
@@ -120,8 +140,11 @@ myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(true);
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new NameDelegate(this));
+    // Room for a recording's name on three lines: its date, its time and the rest.
     setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + 24,
-                      CListThumbnailRefresher::kThumbnailSize.height() + 34));
+                      CListThumbnailRefresher::kThumbnailSize.height() + 3 * fontMetrics().lineSpacing() + 8));
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (QListWidgetItem* item = FirstSelected(); item && item->icon().isNull())
             m_refresher.RefreshItem(*item);
