@@ -720,18 +720,18 @@ TEST_F(RecordPaneTest, TheMouseReachesTheLastItemAfterTheListScrolls)
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
     ASSERT_EQ(list.count(), 40);
-    WaitForThumbnails(list);
-    // The pane's usual width, one column; the wheel takes the list to its end.
+    // The pane's usual width, one column; the wheel turns while the thumbnails come, and takes the list to its end.
     m_pane.resize(200, 620);
     QCoreApplication::processEvents();
-    for (int turn = 0; turn < 60; ++turn) {
+    const QScrollBar& bar = *list.verticalScrollBar();
+    for (int turn = 0; turn < 400 && (turn < 10 || bar.value() < bar.maximum()); ++turn) {
         const QPoint at(50, 50);
         QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(list.viewport(), &wheel);
         QCoreApplication::processEvents();
     }
-    const QScrollBar& bar = *list.verticalScrollBar();
+    WaitForThumbnails(list);
     ASSERT_GT(bar.maximum(), 0);
     EXPECT_EQ(bar.value(), bar.maximum());
 
