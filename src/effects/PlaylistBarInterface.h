@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
+
+#include <atomic>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -51,4 +55,10 @@ public:
     virtual void SetTaskBarHidden(bool hidden) = 0;
     /// Opens a file in the main window, as the open dialog does; a host without a player opens nothing.
     virtual void OpenPath(const QString& path) { (void)path; }
+    /// What reads a picture from a film (null when it has none) on any thread, giving up once `stop` is set; it may
+    /// outlive the host. A host without a player gives none.
+    virtual std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FilmPictureReader() const
+    {
+        return {};
+    }
 };

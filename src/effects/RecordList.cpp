@@ -89,6 +89,17 @@ CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list) : QObject(&l
     connect(&m_timer, &QTimer::timeout, this, &CListThumbnailRefresher::Tick);
 }
 
+CListThumbnailRefresher::~CListThumbnailRefresher()
+{
+    {
+        const std::lock_guard lock(m_filmsLock);
+        m_stop = true;
+    }
+    m_filmsWaiting.notify_all();
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
 void CListThumbnailRefresher::Refresh()
 {
     if (!m_timer.isActive())
@@ -106,8 +117,49 @@ QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
 
 void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
 {
-    const QImage picture = ThumbnailOf(item.data(myToolRightClientRecordListCtrl::kPathRole).toString());
+    const QString path = item.data(myToolRightClientRecordListCtrl::kPathRole).toString();
+    const QImage picture = ThumbnailOf(path);
     item.setIcon(Framed(picture.isNull() ? FilmPicture() : picture));
+    if (!picture.isNull() || !m_filmReader)
+        return;
+    {
+        const std::lock_guard lock(m_filmsLock);
+        m_films.push_back(path);
+    }
+    m_filmsWaiting.notify_one();
+    if (!m_reader.joinable())
+        m_reader = std::thread([this] { ReadFilms(); });
+}
+
+void CListThumbnailRefresher::ReadFilms()
+{
+    for (;;) {
+        QString path;
+        {
+            std::unique_lock lock(m_filmsLock);
+            m_filmsWaiting.wait(lock, [this] { return m_stop || !m_films.empty(); });
+            if (m_stop)
+                return;
+            path = std::move(m_films.front());
+            m_films.pop_front();
+        }
+        const QImage picture = m_filmReader(path, m_stop);
+        if (picture.isNull() || m_stop)
+            continue;
+        // The destructor waits for this thread, so the refresher is there when the call arrives or drops it.
+        QMetaObject::invokeMethod(
+            this, [this, path, picture] { ShowFilmPicture(path, picture); }, Qt::QueuedConnection);
+    }
+}
+
+void CListThumbnailRefresher::ShowFilmPicture(const QString& path, const QImage& picture)
+{
+    // The item may have gone meanwhile.
+    for (int row = 0; row < m_list.count(); ++row) {
+        QListWidgetItem* item = m_list.item(row);
+        if (item->data(myToolRightClientRecordListCtrl::kPathRole).toString() == path)
+            item->setIcon(Framed(picture));
+    }
 }
 
 void CListThumbnailRefresher::Tick()
@@ -301,6 +353,13 @@ void myToolRightClientRecordListCtrl::scrollContentsBy(int dx, int dy)
 {
     QListWidget::scrollContentsBy(dx, dy);
     m_refresher.Refresh();
+}
+
+void myToolRightClientRecordListCtrl::SetHost(IRightbarHost* host)
+{
+    m_host = host;
+    if (host)
+        m_refresher.SetFilmReader(host->FilmPictureReader());
 }
 
 QWidget* CCustomItemRecordListCtrl::CreateValueWidget(QWidget* parent)

@@ -9,6 +9,13 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 /// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
 /// A picture shows itself; any other file shows the photo beside it (its name with the extension .jpg), else a plain
 /// picture of a film.
@@ -17,8 +24,14 @@ class CListThumbnailRefresher : public QObject {
 
 public:
     static constexpr QSize kThumbnailSize{72, 59};
+    /// Reads a picture from a film, on the refresher's own thread.
+    using FilmReader = std::function<QImage(const QString& path, const std::atomic<bool>& stop)>;
 
     explicit CListThumbnailRefresher(QListWidget& list);
+    /// Stops the film reader's thread and waits for it.
+    ~CListThumbnailRefresher() override;
+    /// A film without a photo beside it shows the film strip until the reader has given a picture from it.
+    void SetFilmReader(FilmReader reader) { m_filmReader = std::move(reader); }
     /// Looks again at the items without a thumbnail.
     void Refresh();
     /// Gives the item its thumbnail now.
@@ -29,9 +42,18 @@ public:
 
 private:
     void Tick();
+    void ReadFilms();
+    void ShowFilmPicture(const QString& path, const QImage& picture);
 
     QListWidget& m_list;
     QTimer m_timer;
+    FilmReader m_filmReader;
+    /// The films whose pictures the thread is still to read.
+    std::deque<QString> m_films;
+    std::mutex m_filmsLock;
+    std::condition_variable m_filmsWaiting;
+    std::atomic<bool> m_stop = false;
+    std::thread m_reader;
 };
 
 /// The thumbnails of the recordings and photos in the record folder, with play and delete.
@@ -48,7 +70,7 @@ public:
     ~myToolRightClientRecordListCtrl() override;
 
     /// Gives the main window's side: play opens a file there, delete closes its media first.
-    void SetHost(IRightbarHost* host) { m_host = host; }
+    void SetHost(IRightbarHost* host);
     /// Fills the list from the record folder, the first time in the process; later calls do nothing.
     void LoadFolder();
     /// Empties the list and fills it from the record folder as it is now.

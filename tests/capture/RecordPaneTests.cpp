@@ -41,6 +41,15 @@ public:
     bool IsTaskBarHidden() const override { return false; }
     void SetTaskBarHidden(bool) override {}
     void OpenPath(const QString& path) override { opened.append(path); }
+    /// A film named "film.flv" shows green.
+    std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
+    {
+        return [](const QString& path, const std::atomic<bool>&) {
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            return path.endsWith("/film.flv") ? picture : QImage();
+        };
+    }
 
     int closed = 0;
     QStringList opened;
@@ -787,14 +796,23 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
     ASSERT_FALSE(beside.isNull());
     EXPECT_GT(qRed(beside.pixel(beside.width() / 2, beside.height() / 2)), 200);
 
+    // A film without a photo shows a picture from itself, read off the interface thread.
+    Touch(m_folder + "/film.flv", "data");
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    for (int tick = 0; tick < 200 && list.item(0)->icon().isNull(); ++tick) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    for (int row = 0; row < list.count(); ++row)
-        EXPECT_FALSE(list.item(row)->icon().isNull()) << row;
+    ASSERT_EQ(list.count(), 3);
+    WaitForThumbnails(list);
+    const auto centre = [&](int row) {
+        const QImage shown = list.item(row)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+        return shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return qGreen(centre(0)) > 200 && qRed(centre(0)) < 50;
+        },
+        std::chrono::seconds(5)));
+    EXPECT_GT(qRed(centre(1)), 200); // take.flv, its photo
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
     bool IsTaskBarHidden() const override { return m_taskBarHidden; }
     void SetTaskBarHidden(bool hidden) override;
     void OpenPath(const QString& path) override;
+    std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FilmPictureReader() const override;
 
     void SetInitialTaskBarHidden(bool hidden) { m_taskBarHidden = hidden; }
 

@@ -1,5 +1,6 @@
 #include "apps/orvid/app/ContentType.h"
 #include "apps/orvid/bars/PlaylistNames.h"
+#include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/FramePlaylistLink.h"
@@ -370,6 +371,11 @@ bool FramePlaylistLink::IsLoadedWithVideo() const
 void FramePlaylistLink::OpenPath(const QString& path)
 {
     m_frame.OpenFiles({path});
+}
+
+std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FramePlaylistLink::FilmPictureReader() const
+{
+    return [](const QString& path, const std::atomic<bool>& stop) { return ReadFilmPicture(path, stop); };
 }
 
 void FramePlaylistLink::QuickOpen()
