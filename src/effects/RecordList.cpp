@@ -197,6 +197,8 @@ myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent
     // Room for a recording's name on three lines: its date, its time and the rest.
     setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + 24,
                       CListThumbnailRefresher::kThumbnailSize.height() + 3 * fontMetrics().lineSpacing() + 8));
+    // At least one whole item shows: a pane too low for that scrolls its rows.
+    setMinimumHeight(gridSize().height() + 2 * frameWidth());
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (QListWidgetItem* item = FirstSelected(); item && item->icon().isNull())
             m_refresher.RefreshItem(*item);

@@ -860,6 +860,9 @@ TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
             EXPECT_GE(meter->width(), area->width() * 9 / 10);
         }
         EXPECT_EQ(meters, 1);
+        // The list has room for one whole item.
+        const myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+        EXPECT_GE(list.viewport()->height(), list.gridSize().height());
         EXPECT_GE(captions.size(), 11u);
         for (size_t i = 0; i < captions.size(); ++i)
             for (size_t j = i + 1; j < captions.size(); ++j)
