@@ -177,8 +177,10 @@ void CListThumbnailRefresher::Tick()
     const size_t count = std::min<size_t>(waiting.size(), kItemsPerTick);
     for (size_t index = 0; index < count; ++index)
         RefreshItem(*waiting[index]);
-    if (waiting.size() <= count)
+    if (waiting.size() <= count) {
         m_timer.stop();
+        Q_EMIT Filled();
+    }
 }
 
 myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
@@ -203,6 +205,9 @@ myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent
         if (QListWidgetItem* item = FirstSelected(); item && item->icon().isNull())
             m_refresher.RefreshItem(*item);
     });
+    // The view steps and scrolls by the size its items had when it laid them out; with their thumbnails they are
+    // higher than without.
+    connect(&m_refresher, &CListThumbnailRefresher::Filled, this, [this] { scheduleDelayedItemsLayout(); });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item && item->isSelected() && GetFileSize64(PathOf(*item)) != 0)
             Play();

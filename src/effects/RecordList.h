@@ -40,6 +40,10 @@ public:
     /// The thumbnail of a file; null when it has none of its own.
     static QImage ThumbnailOf(const QString& path);
 
+Q_SIGNALS:
+    /// Every item has its thumbnail.
+    void Filled();
+
 private:
     void Tick();
     void ReadFilms();

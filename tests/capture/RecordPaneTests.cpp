@@ -741,8 +741,11 @@ TEST_F(RecordPaneTest, TheMouseReachesTheLastItemAfterTheListScrolls)
         QCoreApplication::processEvents();
     }
     WaitForThumbnails(list);
+    QCoreApplication::processEvents();
     ASSERT_GT(bar.maximum(), 0);
     EXPECT_EQ(bar.value(), bar.maximum());
+    // A turn of the wheel moves about an item once the thumbnails are there.
+    EXPECT_GE(bar.singleStep() * 3, list.gridSize().height() / 2);
 
     // At the end of the scroll bar the last item shows whole, and the mouse finds it where it is drawn.
     QListWidgetItem& last = *list.item(39);
