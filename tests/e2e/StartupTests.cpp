@@ -112,9 +112,7 @@ QByteArray Playlist()
 /// The data folder's lock, which the first instance holds while it runs.
 QString LockPath()
 {
-    QString lock = HandoverSocketPath(UserDataFolder());
-    lock.replace(".sock", ".lock");
-    return lock;
+    return InstanceLockPath(UserDataFolder());
 }
 
 /// A start with this file hands it over to the player, which lists it and runs on; then the player is ended.
@@ -178,21 +176,26 @@ TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
 
 TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnds)
 {
+    using namespace std::chrono_literals;
     const QString one = Clip("One.mp4");
     const QString two = Clip("Two.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
     const QString lock = LockPath();
-    // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, and for
-    // longer than a start waits to hand over, after which the player runs on its own.
-    for (const char* held : {"1", "7"}) {
+    // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, for
+    // longer than a start waits to hand over, after which the player runs on its own, and for as long as another
+    // player would.
+    for (const char* held : {"1", "7", "12"}) {
         SCOPED_TRACE(held);
         QFile::remove(socket);
         ChildProcess holder({"flock", lock, "sleep", held});
         ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
         ChildProcess player({"Melodra", one});
         holder.Finish();
-        // The player takes the lock once it is free, and serves: the next start hands its file over to it.
+        const auto freed = std::chrono::steady_clock::now();
+        // The player takes the lock once it is free, and serves at once: a start with files made right after the lock
+        // came free goes to it, rather than taking the lock and becoming a second player.
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
+        EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
         ExpectTheNextStartHandsOverTo(player, two);
         QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
     }
@@ -216,6 +219,31 @@ TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsF
     // and becoming a second player.
     EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
     ExpectTheNextStartHandsOverTo(player, Clip("Two.mp4"));
+}
+
+TEST_F(Startup, AStartWhileThePlayerClosesBecomesTheNextPlayer)
+{
+    using namespace std::chrono_literals;
+    const QString one = Clip("One.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    // The start comes at moments through the player's close; none may hand its file to the closing player.
+    for (const auto after : {0ms, 100ms, 200ms, 300ms}) {
+        SCOPED_TRACE(after.count());
+        const QString file = Clip(QString("Next %1.mp4").arg(after.count()));
+        QFile::remove(socket);
+        ChildProcess player({"Melodra", one});
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && Playlist().contains(one.toUtf8()); }))
+            << player.Errors().constData();
+        player.Signal(SIGTERM);
+        std::this_thread::sleep_for(after);
+        ChildProcess next({"Melodra", file});
+        player.Finish();
+        // The start waits for the closing player's lock and becomes the player, which shows the file.
+        EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(file.toUtf8()); }, 20s)) << next.Errors().constData();
+        ASSERT_TRUE(Runs(next)) << next.Errors().constData();
+        ExpectTheNextStartHandsOverTo(next, Clip("Two.mp4"));
+        QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
+    }
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)

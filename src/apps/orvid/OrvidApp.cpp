@@ -155,6 +155,8 @@ bool COrvidApp::InitInstance()
 
 void COrvidApp::ExitInstance()
 {
+    // Nothing more is handed to the window that goes now.
+    m_core.StopServing();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();

@@ -8,6 +8,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -40,21 +45,35 @@ bool IsPrivateFolder(const QString& path)
            status.st_uid == getuid() && (status.st_mode & 077) == 0;
 }
 
-bool PeerIsThisUser(const QLocalSocket& socket)
+std::optional<ucred> PeerCredentials(const QLocalSocket& socket)
 {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           credentials.uid == getuid();
+    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials;
 }
 
-int64_t PeerProcess(const QLocalSocket& socket)
+bool IsControllerCommand(uint32_t id)
 {
-    ucred credentials{};
-    socklen_t size = sizeof(credentials);
-    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
-               ? credentials.pid
-               : 0;
+    return id >= kFirstControllerCommand && id <= kLastControllerCommand;
+}
+
+/// The socket and the lock of a data folder are this with their suffixes.
+QString InstanceBasePath(const QString& dataFolder)
+{
+    const QString folder = PrivateSocketFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray key =
+        QCryptographicHash::hash((canonical.isEmpty() ? dataFolder : canonical).toUtf8(), QCryptographicHash::Sha256);
+    return folder + "/handover-" + QString::fromLatin1(key.left(8).toHex());
+}
+
+QString WithSuffix(const QString& base, const char* suffix)
+{
+    return base.isEmpty() ? base : base + suffix;
 }
 
 } // namespace
@@ -109,37 +128,39 @@ QString PrivateSocketFolder()
 
 QString HandoverSocketPath(const QString& dataFolder)
 {
-    const QString folder = PrivateSocketFolder();
-    if (folder.isEmpty())
-        return {};
-    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    const QByteArray key =
-        QCryptographicHash::hash((canonical.isEmpty() ? dataFolder : canonical).toUtf8(), QCryptographicHash::Sha256);
-    return folder + "/handover-" + QString::fromLatin1(key.left(8).toHex()) + ".sock";
+    return WithSuffix(InstanceBasePath(dataFolder), ".sock");
+}
+
+QString InstanceLockPath(const QString& dataFolder)
+{
+    return WithSuffix(InstanceBasePath(dataFolder), ".lock");
+}
+
+uint32_t LargestPayload(uint32_t id)
+{
+    return IsControllerCommand(id) ? kMaxControllerParameter : kMaxHandoverPayload;
 }
 
 HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const QString& socketPath,
                                     std::chrono::milliseconds timeout)
 {
+    // What the receiver refuses on its header alone is not sent at all.
+    if (payload.size() > qsizetype(LargestPayload(id)))
+        return HandoverOutcome::TooLarge;
     QByteArray message;
     AppendU32(message, id);
     AppendU32(message, uint32_t(payload.size()));
     message += payload;
-
-    // What the receiver refuses on its header alone, it refuses while the rest is still being written, and closes.
-    const bool fromController = id >= kFirstControllerCommand && id <= kLastControllerCommand;
-    if (payload.size() > qsizetype(fromController ? kMaxControllerParameter : kMaxHandoverPayload))
-        return HandoverOutcome::Refused;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(timeout.count())))
         return HandoverOutcome::NoInstance;
     // A receiver that closes without an answer is ending: nobody takes the message, and the sender may go on as the
-    // first instance once the lock is free. One that answered before it closed refused the message.
+    // first instance once the lock is free. One that is still connected has not answered in time, and may yet act on
+    // the message.
     const auto failed = [&] {
-        return socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() == 0
-                   ? HandoverOutcome::NoInstance
-                   : HandoverOutcome::Refused;
+        return socket.state() == QLocalSocket::UnconnectedState ? HandoverOutcome::NoInstance
+                                                                : HandoverOutcome::NoAnswer;
     };
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
@@ -159,46 +180,113 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
 
 namespace {
 
-/// The data folder's lock, held from now on; -1 when another process holds it or it cannot be had.
-int TakeLock(const QString& socketPath)
+/// Opens the lock file; -1 with the reason when it cannot be opened.
+int OpenLock(const QString& lockPath, QString* error = nullptr)
 {
-    if (socketPath.isEmpty())
-        return -1;
-    QString lockPath = socketPath;
-    lockPath.replace(".sock", ".lock");
     const int lock = open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
+    if (lock < 0 && error)
+        *error = QString::fromLocal8Bit(strerror(errno));
+    return lock;
+}
+
+/// The data folder's lock, held from now on; -1 when another process holds it or it cannot be opened.
+int TakeLock(const QString& lockPath, QString& error)
+{
+    const int lock = OpenLock(lockPath, &error);
+    if (lock < 0)
+        return -1;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0)
         return lock;
-    if (lock >= 0)
-        close(lock);
+    if (errno != EWOULDBLOCK)
+        error = QString::fromLocal8Bit(strerror(errno));
+    close(lock);
     return -1;
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& dataFolder) : m_socketPath(HandoverSocketPath(dataFolder))
+/// What the waiting thread and the instance share: the thread hands the lock over while `deliver` is set.
+struct SingleInstance::LockWait {
+    std::mutex mutex;
+    std::function<void(int lock)> deliver;
+};
+
+SingleInstance::SingleInstance(const QString& dataFolder, bool take)
 {
-    TryToBecomeFirst();
+    const QString base = InstanceBasePath(dataFolder);
+    m_socketPath = WithSuffix(base, ".sock");
+    m_lockPath = WithSuffix(base, ".lock");
+    if (take)
+        TryToBecomeFirst();
 }
 
-bool SingleInstance::IsHeld(const QString& dataFolder)
+bool SingleInstance::IsHeld()
 {
-    const int lock = TakeLock(HandoverSocketPath(dataFolder));
+    if (IsUnavailable())
+        return false;
+    const int lock = TakeLock(m_lockPath, m_lockError);
     if (lock < 0)
-        return true;
+        return !IsUnavailable();
     close(lock);
     return false;
 }
 
 bool SingleInstance::TryToBecomeFirst()
 {
-    if (m_lock < 0)
-        m_lock = TakeLock(m_socketPath);
+    if (m_lock < 0 && !IsUnavailable())
+        m_lock = TakeLock(m_lockPath, m_lockError);
     return IsFirst();
+}
+
+void SingleInstance::WaitToBecomeFirst(std::function<void()> onFirst)
+{
+    if (IsFirst() || IsUnavailable() || m_wait)
+        return;
+    m_onFirst = std::move(onFirst);
+    m_waitContext = std::make_unique<QObject>();
+    m_wait = std::make_shared<LockWait>();
+    m_wait->deliver = [this, context = m_waitContext.get()](int lock) {
+        QMetaObject::invokeMethod(
+            context,
+            [this, lock] {
+                if (m_lock >= 0)
+                    close(lock);
+                else
+                    m_lock = lock;
+                if (const std::function<void()> call = std::exchange(m_onFirst, {}))
+                    call();
+            },
+            Qt::QueuedConnection);
+    };
+    // The thread blocks until the lock is free, for as long as that takes. It is not joined: a program that ends first
+    // ends it, and once the instance is gone it lets go of what it got.
+    std::thread([wait = m_wait, path = m_lockPath] {
+        const int lock = OpenLock(path);
+        if (lock < 0)
+            return;
+        int taken = -1;
+        while ((taken = flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const std::lock_guard guard(wait->mutex);
+        if (taken == 0 && wait->deliver)
+            wait->deliver(lock);
+        else
+            close(lock);
+    }).detach();
+}
+
+void SingleInstance::StopWaiting()
+{
+    m_onFirst = nullptr;
 }
 
 SingleInstance::~SingleInstance()
 {
+    if (m_wait) {
+        const std::lock_guard guard(m_wait->mutex);
+        m_wait->deliver = nullptr;
+    }
+    m_waitContext.reset();
     if (m_lock >= 0)
         close(m_lock);
 }
@@ -213,10 +301,27 @@ HandoverServer::~HandoverServer() = default;
 
 bool HandoverServer::Listen(const QString& socketPath)
 {
-    if (socketPath.isEmpty())
+    if (socketPath.isEmpty() || m_closed)
         return false;
     QLocalServer::removeServer(socketPath);
     return m_server->listen(socketPath);
+}
+
+QString HandoverServer::ListenError() const
+{
+    return m_server->errorString();
+}
+
+void HandoverServer::Close()
+{
+    m_closed = true;
+    m_server->close();
+    for (QLocalSocket* socket : m_server->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (!socket->property("done").toBool()) {
+            socket->setProperty("done", true);
+            socket->abort();
+        }
+    }
 }
 
 QString HandoverServer::SocketPath() const
@@ -235,7 +340,8 @@ void HandoverServer::OnConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsThisUser(*socket)) {
+        const std::optional<ucred> peer = PeerCredentials(*socket);
+        if (!peer || peer->uid != getuid()) {
             Refuse(*socket, "another user");
             continue;
         }
@@ -243,6 +349,7 @@ void HandoverServer::OnConnection()
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [this, socket] { Refuse(*socket, "an unfinished message"); });
         timer->start(kMessageTimeoutMs);
+        socket->setProperty("sender", qint64(peer->pid));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnData(*socket); });
         OnData(*socket);
     }
@@ -255,9 +362,8 @@ void HandoverServer::OnData(QLocalSocket& socket)
     const QByteArray header = socket.peek(kHeaderBytes);
     const uint32_t id = U32At(header, 0);
     const uint32_t size = U32At(header, 4);
-    const bool fromController = id >= kFirstControllerCommand && id <= kLastControllerCommand;
-    if (fromController ? !m_controllerHandler || size > kMaxControllerParameter
-                       : id != kCommandLineCopyDataId || size > kMaxHandoverPayload) {
+    const bool fromController = IsControllerCommand(id);
+    if ((fromController ? !m_controllerHandler : id != kCommandLineCopyDataId) || size > LargestPayload(id)) {
         Refuse(socket, "a message of another kind");
         return;
     }
@@ -270,7 +376,7 @@ void HandoverServer::OnData(QLocalSocket& socket)
             Refuse(socket, "a damaged message");
             return;
         }
-        m_commandSender = PeerProcess(socket);
+        m_commandSender = socket.property("sender").toLongLong();
         const bool taken = m_controllerHandler(id, parameter);
         m_commandSender = 0;
         if (taken)
@@ -308,7 +414,7 @@ void HandoverServer::Refuse(QLocalSocket& socket, const QString& reason)
 void HandoverServer::Deliver()
 {
     // A handler that makes the receiver busy, or runs the event loop, leaves the rest waiting in order.
-    if (m_delivering)
+    if (m_delivering || m_closed)
         return;
     m_delivering = true;
     while (!m_busy && !m_waiting.empty() && m_handler) {

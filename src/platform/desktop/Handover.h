@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
@@ -37,13 +38,20 @@ std::optional<QStringList> UnpackCommandLine(QByteArrayView payload);
 /// The private folder of the user's sockets: in `$XDG_RUNTIME_DIR`, else in the temporary folder. Made with mode 0700,
 /// and refused (empty) when it belongs to someone else or others may write into it.
 QString PrivateSocketFolder();
-/// The hand-over socket of a data folder.
+/// The hand-over socket of a data folder; empty when there is no private folder.
 QString HandoverSocketPath(const QString& dataFolder);
+/// The lock of a data folder, beside its socket; empty when there is no private folder.
+QString InstanceLockPath(const QString& dataFolder);
+
+/// The largest payload that a receiver takes in a message of that kind.
+uint32_t LargestPayload(uint32_t id);
 
 enum class HandoverOutcome {
     Delivered,  ///< The running instance acted on the words, or keeps them until it can.
     NoInstance, ///< Nothing listens, or the receiver closed without an answer.
     Refused,    ///< The receiver would not take the message.
+    NoAnswer,   ///< The receiver has not answered in time: it may still act on the message.
+    TooLarge,   ///< Larger than a receiver takes; nothing was sent.
 };
 
 /// Sends one message of that kind and waits until it is taken. Blocks.
@@ -53,25 +61,43 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-/// Whether this process is the first of its data folder. The first holds a lock for as long as it lives.
+/// Whether this process is the first of its data folder. The first holds a lock until it exits.
 class SingleInstance {
 public:
-    explicit SingleInstance(const QString& dataFolder);
-    /// Whether a process holds the data folder's lock, for one that only hands over and must not become the first: the
-    /// lock is tried and, when it is free, let go again at once.
-    static bool IsHeld(const QString& dataFolder);
+    /// Takes the lock when it is free and `take` is true.
+    explicit SingleInstance(const QString& dataFolder, bool take = true);
     SingleInstance(const SingleInstance&) = delete;
     ~SingleInstance();
 
     bool IsFirst() const { return m_lock >= 0; }
+    /// No lock can be had here: there is no private folder, or its lock file cannot be opened. Then nobody is the
+    /// first, and each process runs on its own.
+    bool IsUnavailable() const { return m_lockPath.isEmpty() || !m_lockError.isEmpty(); }
+    /// Why the lock file cannot be opened; empty when it can.
+    const QString& LockError() const { return m_lockError; }
     const QString& SocketPath() const { return m_socketPath; }
+    /// Whether another process holds the lock, for one that only hands over and must not become the first: the lock is
+    /// tried and, when it is free, let go again at once.
+    bool IsHeld();
     /// Tries the lock again, for a process that found it held and then nobody serving the socket: the holder may have
     /// ended meanwhile. True once this process is the first.
     bool TryToBecomeFirst();
+    /// For a process that found the lock held: a thread of its own waits for the lock and, once this process holds it,
+    /// `onFirst` runs on this object's thread. Nothing runs after `StopWaiting`; the lock is kept all the same.
+    void WaitToBecomeFirst(std::function<void()> onFirst);
+    void StopWaiting();
 
 private:
+    struct LockWait;
+
     QString m_socketPath;
+    QString m_lockPath;
+    QString m_lockError;
     int m_lock = -1;
+    std::shared_ptr<LockWait> m_wait;
+    std::function<void()> m_onFirst;
+    /// Where the waiting thread posts the lock; gone with this object, and what was posted to it with it.
+    std::unique_ptr<QObject> m_waitContext;
 };
 
 /// Receives hand-overs on the UI thread. The handler runs for each message, in order; while the receiver is busy, the
@@ -88,8 +114,12 @@ public:
     explicit HandoverServer(QObject* parent = nullptr);
     ~HandoverServer() override;
 
-    /// Replaces a socket that no one serves. False when the path cannot be bound.
+    /// Replaces a socket that no one serves. False when the path cannot be bound, as `ListenError` says.
     bool Listen(const QString& socketPath);
+    QString ListenError() const;
+    /// Stops serving for good, as the program begins to end: connections whose message was not taken yet are dropped
+    /// without an answer, so that their senders wait for the next instance, and nothing more is handed to the handler.
+    void Close();
     QString SocketPath() const;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
     /// Takes a controller's commands, at once and busy or not; without a handler they are refused.
@@ -118,5 +148,6 @@ private:
     int64_t m_commandSender = 0;
     bool m_busy = false;
     bool m_delivering = false;
+    bool m_closed = false;
     std::deque<QStringList> m_waiting;
 };

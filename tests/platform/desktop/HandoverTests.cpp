@@ -1,5 +1,6 @@
 #include "platform/desktop/Handover.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -150,25 +156,102 @@ TEST(Handover, RefusesForgedAndUnfinishedMessages)
     EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
 }
 
-TEST(Handover, ASenderTellsARefusalFromAReceiverThatIsEnding)
+/// A receiver on a thread of its own, of another build: it reads a message's header, then does what `answer` says.
+class RawReceiver {
+public:
+    /// `answer`: the byte written before the receiver hangs up, or 0 to hang up without one, or -1 to stay silent
+    /// until the receiver is gone.
+    explicit RawReceiver(int answer) : m_path(ScratchPath("raw.sock"))
+    {
+        unlink(QFile::encodeName(m_path).constData());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(m_path).constData(), sizeof(address.sun_path) - 1);
+        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(listen(m_listener, 1), 0);
+        m_thread = std::thread([this, answer] {
+            const int peer = accept(m_listener, nullptr, nullptr);
+            char header[8];
+            if (peer >= 0 && recv(peer, header, sizeof(header), MSG_WAITALL) == sizeof(header)) {
+                const char byte = char(answer);
+                if (answer > 0) {
+                    EXPECT_EQ(send(peer, &byte, 1, MSG_NOSIGNAL), 1);
+                }
+                if (answer < 0)
+                    m_silent.get_future().wait();
+            }
+            close(peer);
+        });
+    }
+    ~RawReceiver()
+    {
+        m_silent.set_value();
+        m_thread.join();
+        close(m_listener);
+    }
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_listener = -1;
+    std::promise<void> m_silent;
+    std::thread m_thread;
+};
+
+TEST(Handover, ASenderTellsARefusalFromAnEndingOrSilentReceiver)
+{
+    // Larger than a receiver takes: not sent at all.
+    EXPECT_EQ(SendCommandLine({QString(qsizetype(kMaxHandoverPayload), 'x')}, ScratchPath("nobody.sock")),
+              HandoverOutcome::TooLarge);
+    // A receiver that hangs up without an answer, also while a message far larger than the socket's buffer is still
+    // being written, is ending: the sender may become the first instance. One that has not answered in time may still
+    // act on the message.
+    const QStringList large{QString(qsizetype(kMaxHandoverPayload / 4), 'x')};
+    const struct {
+        int answer;
+        QStringList words;
+        HandoverOutcome outcome;
+    } cases[] = {
+        {'R', {"x"}, HandoverOutcome::Refused},
+        {0, {"x"}, HandoverOutcome::NoInstance},
+        {0, large, HandoverOutcome::NoInstance},
+        {-1, {"x"}, HandoverOutcome::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        const RawReceiver receiver(c.answer);
+        EXPECT_EQ(SendCommandLine(c.words, receiver.Path(), std::chrono::seconds(1)), c.outcome)
+            << c.answer << ' ' << c.words.front().size();
+    }
+}
+
+TEST(Handover, AClosedReceiverDropsWhatItHasNotTakenAndServesNoMore)
 {
     Receiver receiver;
     const QString path = receiver.server.SocketPath();
-    // More than a receiver takes: refused as the receiver would refuse it on its header, while it is still written.
-    const QStringList tooLong{QString(qsizetype(kMaxHandoverPayload), 'x')};
-    EXPECT_EQ(Serve(std::async(std::launch::async, [&] { return SendCommandLine(tooLong, path); })),
-              HandoverOutcome::Refused);
+    // Taken while the receiver was busy, and not handed to the handler once it has closed.
+    receiver.server.SetBusy(true);
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, PackCommandLine({"taken.mkv"}))), "A");
+    // A sender in the middle of its message when the close comes gets no answer, and reads that as no instance.
+    auto halfSent = std::async(std::launch::async, [&] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        socket.write(Framed(kCommandLineCopyDataId, PackCommandLine({"late.mkv"})).left(6));
+        socket.waitForBytesWritten(5000);
+        socket.waitForDisconnected(5000);
+        return socket.state() == QLocalSocket::UnconnectedState ? socket.readAll() : QByteArray("connected");
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        const QList<QLocalSocket*> sockets = receiver.server.findChildren<QLocalSocket*>();
+        return std::any_of(sockets.begin(), sockets.end(),
+                           [](const QLocalSocket* socket) { return !socket->property("done").toBool(); });
+    }));
+    receiver.server.Close();
+    EXPECT_EQ(Serve(std::move(halfSent)), "");
+    EXPECT_EQ(SendCommandLine({"x"}, path, std::chrono::milliseconds(500)), HandoverOutcome::NoInstance);
+    receiver.server.SetBusy(false);
     EXPECT_TRUE(receiver.received.isEmpty());
-
-    // A receiver that closes without an answer is ending: the sender may become the first instance.
-    QLocalServer ending;
-    const QString endingPath = ScratchPath("ending.sock");
-    QLocalServer::removeServer(endingPath);
-    ASSERT_TRUE(ending.listen(endingPath));
-    QObject::connect(&ending, &QLocalServer::newConnection, [&] { delete ending.nextPendingConnection(); });
-    EXPECT_EQ(Serve(std::async(std::launch::async,
-                               [&] { return SendCommandLine({"x"}, endingPath, std::chrono::seconds(2)); })),
-              HandoverOutcome::NoInstance);
 }
 
 TEST(Handover, TakesAControllersCommandsOnlyWhenToldTo)
@@ -258,4 +341,62 @@ TEST(Handover, OneFirstInstanceForEachDataFolder)
     EXPECT_TRUE(later.TryToBecomeFirst());
     EXPECT_TRUE(later.IsFirst());
     EXPECT_FALSE(SingleInstance(one).IsFirst());
+}
+
+TEST(Handover, AProcessThatFoundTheLockHeldWaitsForItAndTakesItTheMomentItIsFree)
+{
+    int argumentCount = 0;
+    const QCoreApplication application(argumentCount, nullptr);
+    const QString folder = ScratchPath("waiting");
+    QDir().mkpath(folder);
+    auto holder = std::make_unique<SingleInstance>(folder);
+    SingleInstance waiting(folder);
+    bool first = false;
+    waiting.WaitToBecomeFirst([&] { first = true; });
+    // One that has stopped waiting takes the lock all the same, and lets go of it as it goes.
+    auto gone = std::make_unique<SingleInstance>(folder);
+    gone->WaitToBecomeFirst([] { ADD_FAILURE() << "called after it was gone"; });
+    gone.reset();
+    const auto becameFirst = [&](std::chrono::milliseconds timeout) {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return first;
+            },
+            timeout);
+    };
+    EXPECT_FALSE(becameFirst(std::chrono::milliseconds(300)));
+    holder.reset();
+    ASSERT_TRUE(becameFirst(std::chrono::seconds(10)));
+    EXPECT_TRUE(waiting.IsFirst());
+    EXPECT_FALSE(SingleInstance(folder).IsFirst());
+}
+
+TEST(Handover, TheLockLiesBesideTheSocketAndOneThatCannotBeOpenedIsNoneToBeHad)
+{
+    const QString folder = ScratchPath("data");
+    QDir().mkpath(folder);
+    // A runtime folder whose name holds the socket's suffix.
+    const QString runtime = ScratchPath("run.sock.d");
+    QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    {
+        const SingleInstance first(folder);
+        EXPECT_TRUE(first.IsFirst());
+        EXPECT_EQ(QFileInfo(InstanceLockPath(folder)).path(), QFileInfo(first.SocketPath()).path());
+        SingleInstance second(folder);
+        EXPECT_FALSE(second.IsFirst());
+        EXPECT_FALSE(second.IsUnavailable());
+        EXPECT_TRUE(second.IsHeld());
+    }
+    // A lock file that cannot be opened: nobody is the first, and nobody holds it.
+    QFile::remove(InstanceLockPath(folder));
+    ASSERT_TRUE(QDir().mkpath(InstanceLockPath(folder)));
+    SingleInstance alone(folder);
+    EXPECT_FALSE(alone.IsFirst());
+    EXPECT_TRUE(alone.IsUnavailable());
+    EXPECT_FALSE(alone.LockError().isEmpty());
+    EXPECT_FALSE(alone.IsHeld());
+    qputenv("XDG_RUNTIME_DIR", before);
 }

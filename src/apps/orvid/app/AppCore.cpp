@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -21,14 +20,18 @@ namespace {
 
 constexpr int kHandoverAttempts = 50;
 constexpr int kHandoverRetryMs = 100;
-/// How often a player that found the lock held tries it again: a start with files meanwhile would take it first. A
-/// holder that has not ended by the end of the quick tries is another player, and is tried less often.
-constexpr int kTakeOverMs = 100;
-constexpr int kQuickTakeOvers = 100;
-constexpr int kLaterTakeOverMs = 2000;
 
-constexpr UiString kHandoverFailedText{"The running player did not take the files: %1",
-                                       "正在运行的播放器没有接收这些文件：%1", "正在執行的播放器沒有接收這些檔案：%1"};
+constexpr UiString kHandoverRefusedText{"The running player refused the files.", "正在运行的播放器拒绝了这些文件。",
+                                        "正在執行的播放器拒絕了這些檔案。"};
+constexpr UiString kHandoverTooLongText{"The command line is too long for the running player.",
+                                        "命令行太长，正在运行的播放器无法接收。",
+                                        "命令列太長，正在執行的播放器無法接收。"};
+constexpr UiString kHandoverNoAnswerText{"The running player did not answer in time; it may still open the files.",
+                                         "正在运行的播放器没有及时回应；它可能仍会打开这些文件。",
+                                         "正在執行的播放器沒有及時回應；它可能仍會開啟這些檔案。"};
+constexpr UiString kNoLockText{"The instance lock %1 cannot be opened (%2); this player runs on its own.",
+                               "无法打开实例锁 %1（%2）；此播放器独自运行。",
+                               "無法開啟實例鎖 %1（%2）；此播放器獨自執行。"};
 
 constexpr UiString kNoTaskText{"%1: this build of the player has no such task; nothing was done.",
                                "%1：此版本的播放器没有这项任务，什么也没有做。",
@@ -54,6 +57,17 @@ bool g_withoutDisplay = false;
 void Say(const QString& text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+/// Why a hand-over failed, on the console and, where there is a display, in a message box.
+void SayHandoverFailed(HandoverOutcome outcome)
+{
+    const QString text = Tr(outcome == HandoverOutcome::TooLarge   ? kHandoverTooLongText
+                            : outcome == HandoverOutcome::NoAnswer ? kHandoverNoAnswerText
+                                                                   : kHandoverRefusedText);
+    Say(text);
+    if (!g_withoutDisplay)
+        QMessageBox(QMessageBox::Warning, "Melodra", text, QMessageBox::Ok).exec();
 }
 
 /// Calls one of the camera library's registration entries; the text says what came of it.
@@ -208,33 +222,32 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
         (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
     // Without a display, only a hand-over to a player that runs goes on. Such a start does not keep the instance's
     // lock: it would be the first for a moment, and a player started meanwhile would hand its files to it.
-    if (g_withoutDisplay && (!handOver || !SingleInstance::IsHeld(UserDataFolder()))) {
+    m_instance = std::make_unique<SingleInstance>(UserDataFolder(), !g_withoutDisplay);
+    if (g_withoutDisplay && (!handOver || !m_instance->IsHeld())) {
         SaysItNeedsADisplay();
         return 1;
     }
-    const QString socket = HandoverSocketPath(UserDataFolder());
-    if (!g_withoutDisplay)
-        m_instance = std::make_unique<SingleInstance>(UserDataFolder());
-    if (socket.isEmpty() || !handOver)
+    if (!m_instance->LockError().isEmpty())
+        Say(Tr(kNoLockText).arg(InstanceLockPath(UserDataFolder()), m_instance->LockError()));
+    if (m_instance->IsUnavailable() || !handOver)
         return std::nullopt;
     // The first instance may hold its lock for a moment before it serves its socket, or end without serving it, as a
-    // player that failed does. Then a start with a display takes the lock and is the first.
-    const auto first = [&] { return m_instance && m_instance->IsFirst(); };
+    // player that failed or is closing does. Then a start with a display takes the lock and is the first.
     HandoverOutcome outcome = HandoverOutcome::NoInstance;
-    for (int attempt = 0; !first(); ++attempt) {
-        outcome = SendCommandLine(m_commandLine, socket);
+    for (int attempt = 0; !m_instance->IsFirst(); ++attempt) {
+        outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
         // A start without a display stops once the lock's holder has ended without serving.
-        const bool nobody = m_instance ? m_instance->TryToBecomeFirst() : !SingleInstance::IsHeld(UserDataFolder());
+        const bool nobody = g_withoutDisplay ? !m_instance->IsHeld() : m_instance->TryToBecomeFirst();
         if (outcome != HandoverOutcome::NoInstance || nobody || attempt == kHandoverAttempts)
             break;
         QThread::msleep(kHandoverRetryMs);
     }
-    if (first())
+    if (m_instance->IsFirst())
         return std::nullopt;
     if (outcome == HandoverOutcome::Delivered)
         return 0;
-    if (outcome == HandoverOutcome::Refused) {
-        std::fprintf(stderr, "%s\n", qPrintable(Tr(kHandoverFailedText).arg(socket)));
+    if (outcome != HandoverOutcome::NoInstance) {
+        SayHandoverFailed(outcome);
         return 1;
     }
     if (SaysItNeedsADisplay())
@@ -243,33 +256,36 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     return std::nullopt;
 }
 
-bool AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink)
+void AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink)
 {
     m_winLirc.SetWnd(sink);
     m_uIce.SetWnd(sink);
     ApplyRemoteSettings();
-    if (!m_instance || m_instance->SocketPath().isEmpty())
-        return false;
+    if (!m_instance || m_instance->IsUnavailable())
+        return;
     m_handover = std::make_unique<HandoverServer>();
     m_handover->SetHandler(std::move(handler));
     QObject::connect(m_handover.get(), &HandoverServer::Refused, [](const QString& reason) {
         std::fprintf(stderr, "Refused a hand-over from %s\n", qPrintable(reason));
     });
+    const auto listen = [this] {
+        if (!m_handover->Listen(m_instance->SocketPath()))
+            Say(QString("Melodra: cannot serve later starts on %1: %2")
+                    .arg(m_instance->SocketPath(), m_handover->ListenError()));
+    };
     if (m_instance->IsFirst())
-        return m_handover->Listen(m_instance->SocketPath());
-    // Another process holds the lock: once it has ended, this player is the one that later starts hand over to.
-    m_takeOver = std::make_unique<QTimer>();
-    QObject::connect(m_takeOver.get(), &QTimer::timeout, [this, tries = 0]() mutable {
-        if (!m_instance->TryToBecomeFirst()) {
-            if (++tries == kQuickTakeOvers)
-                m_takeOver->setInterval(kLaterTakeOverMs);
-            return;
-        }
-        m_takeOver->stop();
-        m_handover->Listen(m_instance->SocketPath());
-    });
-    m_takeOver->start(kTakeOverMs);
-    return false;
+        listen();
+    else
+        // Another process holds the lock: once it has ended, this player is the one that later starts hand over to.
+        m_instance->WaitToBecomeFirst(listen);
+}
+
+void AppCore::StopServing()
+{
+    if (m_instance)
+        m_instance->StopWaiting();
+    if (m_handover)
+        m_handover->Close();
 }
 
 void AppCore::ApplyRemoteSettings()

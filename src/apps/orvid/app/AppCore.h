@@ -11,7 +11,6 @@
 #include <optional>
 
 class HandoverServer;
-class QTimer;
 class SingleInstance;
 
 class AppCore {
@@ -27,9 +26,12 @@ public:
     const QStringList& CommandLine() const { return m_commandLine; }
 
     /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
-    /// False when another instance holds the data folder; this one serves once that one has ended.
-    bool StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
+    /// While another instance holds the data folder, this one serves once that one has ended. A socket that cannot be
+    /// served is said on the console.
+    void StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
     HandoverServer* Handover() const { return m_handover.get(); }
+    /// As the program begins to end: later starts find no instance, and wait for the lock, which is kept until exit.
+    void StopServing();
     /// Connects or disconnects the clients as the settings now say.
     void ApplyRemoteSettings();
 
@@ -40,8 +42,6 @@ private:
     QStringList m_commandLine;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<HandoverServer> m_handover;
-    /// While another instance holds the data folder.
-    std::unique_ptr<QTimer> m_takeOver;
     CWinLircClient m_winLirc;
     CUIceClient m_uIce;
 };

@@ -1,5 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/app/AppCore.h"
+
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
@@ -215,6 +217,10 @@ void CMainFrame::SetClosedStateMessage(const QString& text)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CProductContext& product = Product();
+    // A later start's files would be lost in the closing window: it waits for the next player instead, also while a
+    // long operation holds the close back.
+    if (m_handoverCore)
+        std::exchange(m_handoverCore, nullptr)->StopServing();
     hide();
     if (m_iMediaLoadState == LoadState::Loaded)
         m_commands.Send(Command::Stop);

@@ -654,6 +654,8 @@ private:
     QString m_lastFile;
     /// The process that listens on the controller's socket, as last asked; 0 before.
     int64_t m_controllerProcess = 0;
+    /// What serves the later starts, until the close begins.
+    AppCore* m_handoverCore = nullptr;
     /// An open that came while a close still ran on the graph thread; it starts once the window is closed.
     std::unique_ptr<OpenMediaData> m_deferredOpen;
     QString m_title;

@@ -8,6 +8,7 @@
 
 void CMainFrame::ServeHandovers(AppCore& core)
 {
+    m_handoverCore = &core;
     core.StartServices([this](const QStringList& words) { return OnHandover(words); },
                        [this](Command command) { m_commands.Send(command); });
     // A controlling program sends its commands on the hand-over socket, which only this user can reach; they are taken
