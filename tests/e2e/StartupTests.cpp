@@ -225,25 +225,24 @@ TEST_F(Startup, AStartWhileThePlayerClosesBecomesTheNextPlayer)
 {
     using namespace std::chrono_literals;
     const QString one = Clip("One.mp4");
+    const QString two = Clip("Two.mp4");
     const QString socket = HandoverSocketPath(UserDataFolder());
-    // The start comes at moments through the player's close; none may hand its file to the closing player.
-    for (const auto after : {0ms, 100ms, 200ms, 300ms}) {
-        SCOPED_TRACE(after.count());
-        const QString file = Clip(QString("Next %1.mp4").arg(after.count()));
-        QFile::remove(socket);
-        ChildProcess player({"Melodra", one});
-        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && Playlist().contains(one.toUtf8()); }))
-            << player.Errors().constData();
-        player.Signal(SIGTERM);
-        std::this_thread::sleep_for(after);
-        ChildProcess next({"Melodra", file});
-        player.Finish();
-        // The start waits for the closing player's lock and becomes the player, which shows the file.
-        EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(file.toUtf8()); }, 20s)) << next.Errors().constData();
-        ASSERT_TRUE(Runs(next)) << next.Errors().constData();
-        ExpectTheNextStartHandsOverTo(next, Clip("Two.mp4"));
-        QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
-    }
+    ChildProcess player({"Melodra", one});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && Playlist().contains(one.toUtf8()); }))
+        << player.Errors().constData();
+    const qsizetype said = player.Errors().size();
+    player.Signal(SIGTERM);
+    // Once the close has begun, the player takes nothing that it would lose: a start finds no instance, and waits for
+    // the closing player's lock.
+    ASSERT_TRUE(WaitUntil([&] { return player.Errors().mid(said).contains("Melodra: Closed"); }))
+        << player.Errors().constData();
+    EXPECT_EQ(SendCommandLine({two}, socket, 5s), HandoverOutcome::NoInstance);
+    ChildProcess next({"Melodra", two});
+    player.Finish();
+    // The start becomes the player, which shows the file.
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); })) << next.Errors().constData();
+    ASSERT_TRUE(Runs(next)) << next.Errors().constData();
+    ExpectTheNextStartHandsOverTo(next, Clip("Three.mp4"));
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)

@@ -240,9 +240,11 @@ bool SingleInstance::TryToBecomeFirst()
 
 void SingleInstance::WaitToBecomeFirst(std::function<void()> onFirst)
 {
-    if (IsFirst() || IsUnavailable() || m_wait)
+    if (IsFirst() || IsUnavailable())
         return;
     m_onFirst = std::move(onFirst);
+    if (m_wait)
+        return;
     m_waitContext = std::make_unique<QObject>();
     m_wait = std::make_shared<LockWait>();
     m_wait->deliver = [this, context = m_waitContext.get()](int lock) {

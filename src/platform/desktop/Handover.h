@@ -83,7 +83,8 @@ public:
     /// ended meanwhile. True once this process is the first.
     bool TryToBecomeFirst();
     /// For a process that found the lock held: a thread of its own waits for the lock and, once this process holds it,
-    /// `onFirst` runs on this object's thread. Nothing runs after `StopWaiting`; the lock is kept all the same.
+    /// `onFirst` runs on this object's thread. A later call, while the thread waits, only replaces `onFirst`. Nothing
+    /// runs after `StopWaiting`; the lock is kept all the same.
     void WaitToBecomeFirst(std::function<void()> onFirst);
     void StopWaiting();
 

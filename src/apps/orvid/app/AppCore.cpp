@@ -229,8 +229,13 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     }
     if (!m_instance->LockError().isEmpty())
         Say(Tr(kNoLockText).arg(InstanceLockPath(UserDataFolder()), m_instance->LockError()));
-    if (m_instance->IsUnavailable() || !handOver)
+    if (m_instance->IsUnavailable())
         return std::nullopt;
+    // A player that is not the first waits for the lock from now on: a start meanwhile finds it held.
+    if (!handOver) {
+        m_instance->WaitToBecomeFirst({});
+        return std::nullopt;
+    }
     // The first instance may hold its lock for a moment before it serves its socket, or end without serving it, as a
     // player that failed or is closing does. Then a start with a display takes the lock and is the first.
     HandoverOutcome outcome = HandoverOutcome::NoInstance;
@@ -253,6 +258,7 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     if (SaysItNeedsADisplay())
         return 1;
     // A first instance holds the lock and serves nothing: this one runs on its own, and serves once the lock is free.
+    m_instance->WaitToBecomeFirst({});
     return std::nullopt;
 }
 
