@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -184,7 +185,7 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
     // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, for
     // longer than a start waits to hand over, after which the player runs on its own, and for as long as another
     // player would.
-    for (const char* held : {"1", "7", "12"}) {
+    for (const char* held : {"1", "7", "17"}) {
         SCOPED_TRACE(held);
         QFile::remove(socket);
         ChildProcess holder({"flock", lock, "sleep", held});
@@ -230,16 +231,26 @@ TEST_F(Startup, AStartWhileThePlayerClosesBecomesTheNextPlayer)
     ChildProcess player({"Melodra", one});
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && Playlist().contains(one.toUtf8()); }))
         << player.Errors().constData();
+    // A start that is still sending its words when the close begins.
+    QLocalSocket sending;
+    sending.connectToServer(socket);
+    ASSERT_TRUE(sending.waitForConnected(5000));
+    sending.write(PackCommandLine({two}).left(6));
+    ASSERT_TRUE(sending.waitForBytesWritten(5000));
     const qsizetype said = player.Errors().size();
     player.Signal(SIGTERM);
-    // Once the close has begun, the player takes nothing that it would lose: a start finds no instance, and waits for
-    // the closing player's lock.
-    ASSERT_TRUE(WaitUntil([&] { return player.Errors().mid(said).contains("Melodra: Closed"); }))
-        << player.Errors().constData();
-    EXPECT_EQ(SendCommandLine({two}, socket, 5s), HandoverOutcome::NoInstance);
+    // Its words would be lost with the closing player, which drops it without an answer as the close begins, before
+    // its media has closed; and a start made while the player is still closing finds no instance.
+    EXPECT_FALSE(sending.waitForReadyRead(10000));
+    {
+        const ProcessFreeze closing(player.Id());
+        EXPECT_EQ(sending.state(), QLocalSocket::UnconnectedState);
+        EXPECT_FALSE(player.Errors().mid(said).contains("Melodra: Closed")) << player.Errors().constData();
+        EXPECT_EQ(SendCommandLine({two}, socket, 5s), HandoverOutcome::NoInstance);
+    }
+    // A start then waits for the closing player's lock and becomes the player, which shows the file.
     ChildProcess next({"Melodra", two});
     player.Finish();
-    // The start becomes the player, which shows the file.
     EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); })) << next.Errors().constData();
     ASSERT_TRUE(Runs(next)) << next.Errors().constData();
     ExpectTheNextStartHandsOverTo(next, Clip("Three.mp4"));
