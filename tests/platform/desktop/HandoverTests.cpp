@@ -370,6 +370,9 @@ TEST(Handover, AProcessThatFoundTheLockHeldWaitsForItAndTakesItTheMomentItIsFree
     ASSERT_TRUE(becameFirst(std::chrono::seconds(10)));
     EXPECT_TRUE(waiting.IsFirst());
     EXPECT_FALSE(SingleInstance(folder).IsFirst());
+    // One that still waits as the program ends holds nothing up.
+    SingleInstance last(folder);
+    last.WaitToBecomeFirst([] {});
 }
 
 TEST(Handover, TheLockLiesBesideTheSocketAndOneThatCannotBeOpenedIsNoneToBeHad)
