@@ -196,7 +196,7 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
         // The player takes the lock once it is free, and serves at once: a start with files made right after the lock
         // came free goes to it, rather than taking the lock and becoming a second player.
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
-        EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - freed, 700ms);
         ExpectTheNextStartHandsOverTo(player, two);
         QFile::remove(UserDataFolder() + "/Playlist/default.orvpl");
     }
@@ -218,7 +218,7 @@ TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsF
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
     // Soon enough that a start with files made right after the lock came free goes to it, rather than taking the lock
     // and becoming a second player.
-    EXPECT_LT(std::chrono::steady_clock::now() - freed, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 700ms);
     ExpectTheNextStartHandsOverTo(player, Clip("Two.mp4"));
 }
 
