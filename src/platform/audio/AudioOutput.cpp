@@ -178,7 +178,6 @@ AudioOutput::AudioOutput(int wishedRate, int wishedChannels, MissingDevice missi
 
 void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<PortAudioSession> session, void* stream)
 {
-    using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
     feed->latencySeconds = Pa_GetStreamInfo(stream)->outputLatency;
     bool taken = false;
     {
@@ -193,7 +192,8 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
         taken = feed->onDevice = !feed->closing;
     }
     // Starting waits for the server, so it happens without the feed's lock; the stand-in no longer calls the source.
-    const bool started = taken && Pa_StartStream(stream) == paNoError;
+    const StreamStart start = taken ? StartStream(stream, std::make_shared<Kept>(feed, session)) : StreamStart::Failed;
+    const bool started = start == StreamStart::Started;
     {
         const std::lock_guard lock(feed->mutex);
         if (started && !feed->closing) {
@@ -206,7 +206,8 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
         }
         feed->onDevice = false;
     }
-    CloseStreamWithin(stream, std::make_shared<Kept>(feed, std::move(session)), 0ms);
+    if (start != StreamStart::LeftOpen)
+        CloseStreamWithin(stream, std::make_shared<Kept>(feed, std::move(session)), 0ms);
 }
 
 void AudioOutput::TryAgain()
@@ -236,7 +237,6 @@ AudioOutput::~AudioOutput()
     }
     m_feed->closed.Set();
     // The device's thread may still look at the feed, and so at a late device's session, until the stream has closed.
-    using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
     if (stream)
         CloseStreamWithin(stream, std::make_shared<Kept>(m_feed, m_session), kLongestClose);
     m_feed->deviceGone.Set();
@@ -285,7 +285,11 @@ void AudioOutput::Start(Source source)
         stream = m_feed->stream;
     }
     // Starting touches this stream alone.
-    if (!stream || Pa_StartStream(stream) != paNoError) {
+    const StreamStart start =
+        stream ? StartStream(stream, std::make_shared<Kept>(m_feed, m_session)) : StreamStart::Failed;
+    if (start != StreamStart::Started) {
+        if (start == StreamStart::LeftOpen)
+            m_feed->stream = nullptr;
         m_feed->lost = true;
         m_feed->deviceGone.Set();
     }

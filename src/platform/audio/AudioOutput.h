@@ -43,6 +43,8 @@ private:
     /// What the device's thread uses; it may outlive this object while a closing waits for the server.
     struct Feed;
     struct Opening;
+    /// What a stream's closing, or a stream left open, holds until it is done.
+    using Kept = std::pair<std::shared_ptr<Feed>, std::shared_ptr<PortAudioSession>>;
 
     /// On a thread that nobody waits for without a bound. Null when the device cannot play the format.
     static void* Open(Feed& feed, int sampleRate, int channels);

@@ -354,6 +354,23 @@ SoundInputs PortAudioSession::Inputs()
     return copy.inputs;
 }
 
+StreamStart StartStream(void* stream, std::shared_ptr<const void> keep)
+{
+    if (Pa_StartStream(stream) == paNoError)
+        return StreamStart::Started;
+    if (Pa_IsStreamStopped(stream) == 1)
+        return StreamStart::Failed;
+    // Never destroyed: what it holds is used until the program ends.
+    struct LeftOpen {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const void>> kept;
+    };
+    static auto* const leftOpen = new LeftOpen;
+    const std::lock_guard lock(leftOpen->mutex);
+    leftOpen->kept.push_back(std::move(keep));
+    return StreamStart::LeftOpen;
+}
+
 bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chrono::milliseconds longest)
 {
     std::promise<void> closed;

@@ -93,6 +93,22 @@ private:
 /// `keep` (whatever the stream's callbacks use, and a session) until then. False when the wait ran out.
 bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chrono::milliseconds longest);
 
+/// How a stream's start went.
+enum class StreamStart {
+    Started,
+    /// Not started; it closes as any other.
+    Failed,
+    /// Not started, and never to be stopped or closed: see `StartStream`.
+    LeftOpen,
+};
+
+/// Starts a stream, which waits for the server. A start that the server held up too long fails while the library
+/// still counts the stream as running, with the handle of a thread that has ended: stopping or closing the stream,
+/// or the library's end, would cancel and join that handle, which by then may be another thread's. Such a stream is
+/// left open for the rest of the program, with `keep` (whatever its callbacks use, and a session, so that the
+/// library stays started and does not close it at its end).
+StreamStart StartStream(void* stream, std::shared_ptr<const void> keep);
+
 /// The program's end waits this long at most for the threads of `RunBeside` that are still at work.
 inline constexpr auto kLongestWaitAtExit = std::chrono::milliseconds(1500);
 

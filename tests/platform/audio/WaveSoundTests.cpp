@@ -375,3 +375,49 @@ TEST(WaveSound, AnOutputOpenedWhileTheServerIsStuckIsHeardOnceItAnswers)
     EXPECT_EQ(notices, 1);
     SetNoticeHandler({});
 }
+
+TEST(WaveSound, ADeviceThatStartsWhileTheServerFreezesLeavesItsSoundToTheStandIn)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    const WaveSound sound = LoudSound();
+    // A player whose device opens as the server answers again, played to while it stops once more: the device may be
+    // starting then.
+    WaveSoundPlayer player;
+    {
+        const ProcessFreeze freeze(sink.ServerId());
+        const PortAudioSession stuck;
+        ASSERT_FALSE(stuck);
+        player.PlayToEnd(sound, 400ms, 3s);
+    }
+    ASSERT_TRUE(Recovered());
+    {
+        // A device still starting is waited for as one still opening is, no longer.
+        const ProcessFreeze freeze(sink.ServerId());
+        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), 3s + 400ms + 500ms);
+    }
+    ASSERT_TRUE(Recovered());
+    const size_t before = sink.Heard().size();
+    player.PlayToEnd(sound, 400ms, 3s);
+    EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, before); }, 5s));
+    EXPECT_TRUE(player.CloseWhenQuiet());
+    ASSERT_TRUE(AwaitBesideThreads(5000ms));
+
+    // A device opened while the server answered starts once it has stopped: the start gives up, and the sound goes to
+    // the stand-in. Such a start leaves the library a thread that has gone, and nothing may stop the device.
+    auto output = std::make_unique<AudioOutput>(48000, 2, AudioOutput::MissingDevice::Quiet);
+    ASSERT_TRUE(output->HasDevice());
+    std::atomic<int> asked = 0;
+    {
+        const ProcessFreeze freeze(sink.ServerId());
+        output->Start([&](std::span<float> samples, REFERENCE_TIME) {
+            std::fill(samples.begin(), samples.end(), 0.5f);
+            ++asked;
+        });
+        EXPECT_FALSE(output->HasDevice());
+        EXPECT_TRUE(WaitUntil([&] { return asked > 5; }, 3s));
+    }
+    ASSERT_TRUE(Recovered());
+    EXPECT_LT(TimeOf([&] { output.reset(); }), 1s);
+    ASSERT_TRUE(AwaitBesideThreads(5000ms));
+}
