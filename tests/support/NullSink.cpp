@@ -40,6 +40,18 @@ SoundServerEnvironment::~SoundServerEnvironment()
 
 NullSink::NullSink()
 {
+    StartServer();
+}
+
+void NullSink::RestartServer()
+{
+    m_listener.reset();
+    m_server.reset();
+    StartServer();
+}
+
+void NullSink::StartServer()
+{
     const QString rate = QString::number(kRate);
     const QString channels = QString::number(kChannels);
     m_server.emplace(QStringList{"env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1",

@@ -35,8 +35,12 @@ public:
     pid_t ServerId() const { return m_server->Id(); }
     /// Ends the sound server, as when it fails: every program that plays or records through it loses its devices.
     void StopServer() { m_server.reset(); }
+    /// Ends the sound server and starts it again on the same socket, with a new listener: what was heard is dropped.
+    void RestartServer();
 
 private:
+    void StartServer();
+
     SoundServerEnvironment m_environment;
     std::optional<ChildProcess> m_server;
     std::optional<ChildProcess> m_listener;

@@ -60,8 +60,12 @@ struct AudioOutput::Feed {
     std::atomic<void*> stream = nullptr;
     /// Set while a device is being opened beside the owner.
     std::atomic<bool> opening = false;
-    /// Set when the server held the device up, until a try finds that it answers without one.
+    /// Set when the server held the device up, until a try finds that it answers without one; and when the device
+    /// was lost, until one takes over.
     std::atomic<bool> retry = false;
+    /// Set when the device was lost: the server that served it may come back, so a try that finds no device does not
+    /// end the tries.
+    std::atomic<bool> hadDevice = false;
     int channels = kStereo;
     double latencySeconds = 0;
     CAMEvent deviceGone;
@@ -189,6 +193,22 @@ void AudioOutput::TakeOver(const std::shared_ptr<Feed>& feed, std::shared_ptr<Po
             feed->retry = false;
             return;
         }
+        taken = !feed->closing;
+    }
+    // A device that was lost closes before its successor starts: it then tells the feed nothing more.
+    if (void* gone = taken ? feed->stream.exchange(nullptr) : nullptr) {
+        std::shared_ptr<PortAudioSession> goneSession;
+        {
+            const std::lock_guard lock(feed->mutex);
+            goneSession = std::move(feed->lateSession);
+        }
+        if (!CloseStreamWithin(gone, std::make_shared<Kept>(feed, std::move(goneSession)), kLongestClose)) {
+            CloseStreamWithin(stream, std::make_shared<Kept>(feed, std::move(session)), 0ms);
+            return;
+        }
+    }
+    {
+        const std::lock_guard lock(feed->mutex);
         taken = feed->onDevice = !feed->closing;
     }
     // Starting waits for the server, so it happens without the feed's lock; the stand-in no longer calls the source.
@@ -216,8 +236,8 @@ void AudioOutput::TryAgain()
     const std::shared_ptr<BesideCall> call = RunBeside([feed = m_feed, rate = m_sampleRate] {
         auto session = std::make_shared<PortAudioSession>();
         void* stream = *session ? Open(*feed, rate, kStereo) : nullptr;
-        // A server that answers and has no device for this output is not asked again.
-        if (*session && !stream)
+        // A server that answers and has no device for this output is not asked again, unless it served one before.
+        if (*session && !stream && !feed->hadDevice)
             feed->retry = false;
         if (stream)
             TakeOver(feed, std::move(session), stream);
@@ -267,9 +287,11 @@ void* AudioOutput::Open(Feed& feed, int sampleRate, int channels)
         auto& feed = *static_cast<Feed*>(user);
         feed.lost = !feed.closed.IsSet();
         if (feed.lost) {
-            // A device that took over from the stand-in gives the source back to it.
+            // A device that took over from the stand-in gives the source back to it, which tries the device again.
             const std::lock_guard lock(feed.mutex);
             feed.onDevice = false;
+            feed.hadDevice = true;
+            feed.retry = true;
         }
         feed.deviceGone.Set();
     });

@@ -421,3 +421,37 @@ TEST(WaveSound, ADeviceThatStartsWhileTheServerFreezesLeavesItsSoundToTheStandIn
     EXPECT_LT(TimeOf([&] { output.reset(); }), 1s);
     ASSERT_TRUE(AwaitBesideThreads(5000ms));
 }
+
+TEST(WaveSound, AnOutputWhoseServerRestartsIsHeardAgain)
+{
+    using namespace std::chrono_literals;
+    static std::atomic<int> notices = 0;
+    SetNoticeHandler([](const QString&) { ++notices; });
+    NullSink sink;
+    AudioOutput output(48000, 2);
+    ASSERT_TRUE(output.HasDevice());
+    std::atomic<int> asked = 0;
+    output.Start([&](std::span<float> samples, REFERENCE_TIME) {
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i / 16 % 2 ? 0.5f : -0.5f;
+        ++asked;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, 0); }, 5s));
+    // The server comes back at once, or only after a try has found no device; the second time the device that took
+    // over is the one lost.
+    for (const auto down : {0s, 3s}) {
+        SCOPED_TRACE(down.count());
+        sink.StopServer();
+        EXPECT_TRUE(WaitUntil([&] { return !output.HasDevice(); }, 3s));
+        // The stand-in keeps asking for the sound meanwhile.
+        const int before = asked;
+        EXPECT_TRUE(WaitUntil([&] { return asked > before + 5; }, 1s));
+        std::this_thread::sleep_for(down);
+        sink.RestartServer();
+        EXPECT_TRUE(WaitUntil([&] { return output.HasDevice(); }, 6s));
+        EXPECT_TRUE(WaitUntil([&] { return HeardLoudSince(sink, 0); }, 3s));
+    }
+    // The stand-in was told once.
+    EXPECT_EQ(notices, 1);
+    SetNoticeHandler({});
+}
