@@ -85,6 +85,25 @@ std::chrono::steady_clock::duration TimeOf(Action&& action)
     return std::chrono::steady_clock::now() - started;
 }
 
+struct HeldUpPlay {
+    std::chrono::steady_clock::duration took;
+    /// Whether the player's device was open as the play ended.
+    bool open;
+};
+
+/// Plays a sound while the server holds up a start of the library, which the player's device joins; that device
+/// opens once the server answers again.
+HeldUpPlay PlayWhileAStartIsHeldUp(const NullSink& sink, WaveSoundPlayer& player, const WaveSound& sound)
+{
+    using namespace std::chrono_literals;
+    const ProcessFreeze freeze(sink.ServerId());
+    const PortAudioSession stuck;
+    EXPECT_FALSE(stuck);
+    EXPECT_TRUE(PortAudioSession::HeldUp());
+    const auto took = TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); });
+    return {took, player.IsOpen()};
+}
+
 /// What waited for the server finishes once it answers again.
 bool Recovered()
 {
@@ -244,16 +263,11 @@ TEST(WaveSound, AStuckServerIsToldOnlyByThoseWhoAskAndANewSoundOpensAfresh)
     const NullSink sink;
     const WaveSound sound = LoudSound();
     WaveSoundPlayer player;
-    {
-        // A start of the library that the server holds up: a sound whose device is closed is dropped once the library
-        // has been held up as long as a session waits.
-        const ProcessFreeze freeze(sink.ServerId());
-        const PortAudioSession stuck;
-        ASSERT_FALSE(stuck);
-        EXPECT_TRUE(PortAudioSession::HeldUp());
-        EXPECT_LT(TimeOf([&] { player.PlayToEnd(sound, 400ms, 3s); }), PortAudioSession::kLongestTail + 100ms);
-        EXPECT_FALSE(player.IsOpen());
-    }
+    // A start of the library that the server holds up: a sound whose device is closed is dropped once the library has
+    // been held up as long as a session waits.
+    const HeldUpPlay held = PlayWhileAStartIsHeldUp(sink, player, sound);
+    EXPECT_LT(held.took, PortAudioSession::kLongestTail + 100ms);
+    EXPECT_FALSE(held.open);
     // Its device's opening joined that start, and opens once the server answers again.
     ASSERT_TRUE(Recovered());
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 5s));
@@ -384,12 +398,7 @@ TEST(WaveSound, ADeviceThatStartsWhileTheServerFreezesLeavesItsSoundToTheStandIn
     // A player whose device opens as the server answers again, played to while it stops once more: the device may be
     // starting then.
     WaveSoundPlayer player;
-    {
-        const ProcessFreeze freeze(sink.ServerId());
-        const PortAudioSession stuck;
-        ASSERT_FALSE(stuck);
-        player.PlayToEnd(sound, 400ms, 3s);
-    }
+    PlayWhileAStartIsHeldUp(sink, player, sound);
     ASSERT_TRUE(Recovered());
     {
         // A device still starting is waited for as one still opening is, no longer.
