@@ -131,6 +131,12 @@ void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
         m_reader = std::thread([this] { ReadFilms(); });
 }
 
+void CListThumbnailRefresher::Forget()
+{
+    const std::lock_guard lock(m_filmsLock);
+    m_films.clear();
+}
+
 void CListThumbnailRefresher::ReadFilms()
 {
     for (;;) {
@@ -179,7 +185,9 @@ void CListThumbnailRefresher::Tick()
         RefreshItem(*waiting[index]);
     if (waiting.size() <= count) {
         m_timer.stop();
-        Q_EMIT Filled();
+        // A look that found every item filled already, as after a scroll, changed no item's size.
+        if (count > 0)
+            Q_EMIT Filled();
     }
 }
 
@@ -232,6 +240,8 @@ void myToolRightClientRecordListCtrl::LoadFolder()
 
 void myToolRightClientRecordListCtrl::Reload()
 {
+    // The old folder's films would hold the new one's pictures up.
+    m_refresher.Forget();
     clear();
     m_listed.clear();
     LoadedOnce() = true;

@@ -36,12 +36,14 @@ public:
     void Refresh();
     /// Gives the item its thumbnail now.
     void RefreshItem(QListWidgetItem& item);
+    /// Drops the films still waiting for their pictures: the list is filled afresh.
+    void Forget();
 
     /// The thumbnail of a file; null when it has none of its own.
     static QImage ThumbnailOf(const QString& path);
 
 Q_SIGNALS:
-    /// Every item has its thumbnail.
+    /// Every item has its thumbnail, the last ones given in this look.
     void Filled();
 
 private:

@@ -41,10 +41,12 @@ public:
     bool IsTaskBarHidden() const override { return false; }
     void SetTaskBarHidden(bool) override {}
     void OpenPath(const QString& path) override { opened.append(path); }
-    /// A film named "film.flv" shows green.
+    /// A film named "film.flv" shows green; one whose name begins with "slow" takes a while to give nothing.
     std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
     {
         return [](const QString& path, const std::atomic<bool>&) {
+            if (QFileInfo(path).fileName().startsWith("slow"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
             QImage picture(160, 120, QImage::Format_RGB32);
             picture.fill(Qt::green);
             return path.endsWith("/film.flv") ? picture : QImage();
@@ -819,6 +821,30 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
 }
 
 } // namespace
+
+TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)
+{
+    for (int i = 0; i < 8; ++i)
+        Touch(m_folder + QString("/slow%1.flv").arg(i), "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    WaitForThumbnails(list);
+    for (int i = 0; i < 8; ++i)
+        QFile::remove(m_folder + QString("/slow%1.flv").arg(i));
+    Touch(m_folder + "/film.flv", "data");
+    list.Reload();
+    ASSERT_EQ(list.count(), 1);
+    // Its picture comes after the film being read now, not after all eight.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QImage shown = list.item(0)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+            return qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
+        },
+        std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+}
 
 TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
 {
