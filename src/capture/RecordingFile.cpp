@@ -9,12 +9,20 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-/// Room is set aside in steps of at least this much, so that most writes find it ready.
+/// Room is set aside a step past what is asked, of at least this much, so that most writes find it ready...
 constexpr int64_t kReserveStep = 256 * 1024;
+/// ... and of at most this much, so that a long recording, whose closing needs more and more room, keeps little
+/// more than that set aside.
+constexpr int64_t kLargestReserveStep = 4 << 20;
+/// Where room cannot be set aside, the free room must hold what is asked and the file system's own blocks for it:
+/// this share of it, and this much more.
+constexpr int64_t kFileSystemShare = 64;
+constexpr int64_t kFileSystemSlack = 64 * 1024;
 
 bool IsOutOfRoom(int error)
 {
@@ -51,9 +59,12 @@ bool RecordingFile::Reserve(int64_t bytes)
         Fail(EFBIG);
         return false;
     }
-    if (end <= m_reservedTo || !m_canReserve)
+    if (end <= m_reservedTo)
         return true;
-    for (const int64_t length : {std::max(2 * bytes, kReserveStep), bytes}) {
+    if (!m_canReserve)
+        return HasFreeRoom(bytes);
+    m_reserving = true;
+    for (const int64_t length : {bytes + std::clamp(bytes, kReserveStep, kLargestReserveStep), bytes}) {
         int result;
         do
             result = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_position, length);
@@ -63,12 +74,25 @@ bool RecordingFile::Reserve(int64_t bytes)
             return true;
         }
         if (!IsOutOfRoom(errno)) {
-            // Writes are then checked as they go.
+            // This file system cannot set room aside: its free room is checked instead.
             m_canReserve = false;
-            return true;
+            return HasFreeRoom(bytes);
         }
     }
     Fail(errno);
+    return false;
+}
+
+bool RecordingFile::HasFreeRoom(int64_t bytes)
+{
+    struct statvfs room {};
+    // Where the free room cannot be told either, writes are checked as they go.
+    if (::fstatvfs(m_fd, &room) != 0 || room.f_frsize == 0)
+        return true;
+    const auto free = uint64_t(room.f_bavail) * room.f_frsize;
+    if (free >= uint64_t(bytes + bytes / kFileSystemShare + kFileSystemSlack))
+        return true;
+    Fail(ENOSPC);
     return false;
 }
 
@@ -111,7 +135,7 @@ bool RecordingFile::Close()
         return false;
     // The room set aside past the end goes back to the disk: cutting the file at its own size frees it.
     struct stat status {};
-    if (m_reservedTo > 0 && ::fstat(m_fd, &status) == 0 && status.st_size < m_reservedTo) {
+    if (m_reserving && ::fstat(m_fd, &status) == 0 && status.st_blocks * 512 > status.st_size) {
         // Failing that, the room is freed with the file.
         [[maybe_unused]] const int freed = ::ftruncate(m_fd, status.st_size);
     }

@@ -22,15 +22,21 @@ public:
     /// For the user, naming the file and what went wrong.
     const std::optional<QString>& Failure() const { return m_failure; }
 
-    /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is. False, and
-    /// failed, when the disk or the file size limit has no room for them; what is written stays whole then.
+    /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is; where the
+    /// file system cannot, checks that its free room holds them. False, and failed, when the disk or the file size
+    /// limit has no room for them; what is written stays whole then.
     bool Reserve(int64_t bytes);
     /// All of it, or a failure.
     bool Write(ByteSpan bytes);
     bool Seek(int64_t position);
     int64_t Position() const { return m_position; }
     /// Marks the end of the last whole unit written: a write that fails later cuts the file back to it.
-    void MarkWhole() { m_whole = std::max(m_whole, m_position); }
+    /// Not after a failure, whose cut-back has already set the end.
+    void MarkWhole()
+    {
+        if (!m_failure)
+            m_whole = std::max(m_whole, m_position);
+    }
     /// After a failure, lets writes and seeks through again so that the owner can finish the file's structure within
     /// what was kept and reserved. The failure stays.
     void AllowClosingWrites() { m_closing = true; }
@@ -40,6 +46,8 @@ public:
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }
     void Fail(int error);
+    /// Whether the file system's free room holds `bytes` more; failed when not.
+    bool HasFreeRoom(int64_t bytes);
 
     QString m_path;
     int m_fd = -1;
@@ -49,6 +57,8 @@ private:
     int64_t m_reservedTo = 0;
     /// False on a file system that cannot set room aside.
     bool m_canReserve = true;
+    /// Whether room was ever set aside, or tried to be: in part, it may be.
+    bool m_reserving = false;
     bool m_closing = false;
     std::optional<QString> m_failure;
 };

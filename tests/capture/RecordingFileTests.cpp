@@ -1,0 +1,102 @@
+#include "capture/RecordingFile.h"
+
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::literals;
+
+namespace {
+
+int64_t Allocated(const QString& path)
+{
+    struct stat status {};
+    stat(QFile::encodeName(path).constData(), &status);
+    return int64_t(status.st_blocks) * 512;
+}
+
+} // namespace
+
+TEST(RecordingFile, SetsAsideLittleMoreThanAskedAndGivesItBackAtTheClose)
+{
+    const QString path = ScratchPath("reserved.bin");
+    RecordingFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.Write(AsBytes("head"sv)));
+    // As the closing of an hour of film asks: a step as large again would keep megabytes past a killed recording.
+    constexpr int64_t kAsked = 40 << 20;
+    ASSERT_TRUE(file.Reserve(kAsked));
+    EXPECT_GE(Allocated(path), kAsked);
+    EXPECT_LE(Allocated(path), kAsked + (5 << 20));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(QFile(path).size(), 4);
+    EXPECT_LE(Allocated(path), 64 << 10);
+}
+
+TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
+{
+    const QString path = ScratchPath("cut.bin");
+    RecordingFile file(path);
+    ASSERT_TRUE(file.Write(AsBytes(std::string(1000, 'a'))));
+    file.MarkWhole();
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{4096, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = file.Write(AsBytes(std::string(8000, 'b')));
+    setrlimit(RLIMIT_FSIZE, &limit);
+
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(file.Failed());
+    EXPECT_TRUE(file.Failure()->contains("File too large")) << file.Failure()->toStdString();
+    EXPECT_EQ(file.Position(), 1000);
+    EXPECT_EQ(QFile(path).size(), 1000);
+    // The closing goes on from the whole unit; marking after the failure moves nothing.
+    file.MarkWhole();
+    file.AllowClosingWrites();
+    EXPECT_TRUE(file.Write(AsBytes("end"sv)));
+    EXPECT_FALSE(file.Close());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(1000, 'a') + "end");
+}
+
+TEST(RecordingFile, WhereRoomCannotBeSetAsideComparesTheFreeRoom)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "this process may not mount a disk image";
+    const QString image = ScratchPath("small.ext2");
+    const QString mounted = ScratchPath("small");
+    QDir().mkpath(mounted);
+    ASSERT_EQ(RunProcess({"truncate", "-s", "8M", image}).exitCode, 0);
+    ASSERT_EQ(RunProcess({"mkfs.ext2", "-q", "-F", "-m", "0", image}).exitCode, 0);
+    if (RunProcess({"mount", "-o", "loop", image, mounted}).exitCode != 0)
+        GTEST_SKIP() << "no loop device";
+    const std::unique_ptr<const QString, void (*)(const QString*)> unmount(&mounted, [](const QString* path) {
+        RunProcess({"umount", "-d", *path});
+    });
+    {
+        RecordingFile file(mounted + "/film.avi");
+        ASSERT_TRUE(file.Write(AsBytes("head"sv)));
+        EXPECT_TRUE(file.Reserve(1 << 20));
+        EXPECT_FALSE(file.Failed());
+        EXPECT_FALSE(file.Reserve(16 << 20));
+        ASSERT_TRUE(file.Failed());
+        EXPECT_TRUE(file.Failure()->contains("No space left on device")) << file.Failure()->toStdString();
+        EXPECT_FALSE(file.Write(AsBytes("more"sv)));
+        EXPECT_FALSE(file.Close());
+        EXPECT_EQ(QFile(mounted + "/film.avi").size(), 4);
+    }
+}
