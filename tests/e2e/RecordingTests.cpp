@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <sys/mount.h>
 #include <thread>
@@ -224,8 +225,11 @@ void PrintTo(const Format& format, std::ostream* out)
     *out << format.name;
 }
 
+class Mounted;
+
 class RecordingEachFormat : public Recording, public testing::WithParamInterface<Format> {
 protected:
+    void RecordUntilTheDiskIsFull(const Mounted& disk, const std::function<void()>& fill);
     /// Where this run's recording is kept, without the extension; empty when none is kept.
     QString KeptPath() const
     {
@@ -403,23 +407,36 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordingEachFormat, testing::ValuesIn(kFormat
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 /// A file system of its own for one test, mounted with these options; not mounted when this process may not mount.
+/// A tmpfs can set room aside for a file; an ext2 image, as exFAT and network file systems, cannot.
 class Mounted {
 public:
-    explicit Mounted(const QString& options) : m_path(ScratchPath("disk " + options))
+    enum Kind { kTmpfs, kExt2 };
+    explicit Mounted(const QString& options, Kind kind = kTmpfs) : m_path(ScratchPath("disk " + options))
     {
         QDir().mkpath(m_path);
-        m_mounted = RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", m_path}).exitCode == 0;
+        if (kind == kTmpfs) {
+            m_mounted = RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", m_path}).exitCode == 0;
+            return;
+        }
+        // The image lies beside the mount point, and goes with the test.
+        m_image = m_path + ".img";
+        m_mounted = RunProcess({"truncate", "-s", options, m_image}).exitCode == 0 &&
+                    RunProcess({"mkfs.ext2", "-q", "-F", "-m", "0", m_image}).exitCode == 0 &&
+                    RunProcess({"mount", "-o", "loop", m_image, m_path}).exitCode == 0;
     }
     ~Mounted()
     {
         if (m_mounted)
-            RunProcess({"umount", "-l", m_path});
+            RunProcess({"umount", "-d", m_path});
+        if (!m_image.isEmpty())
+            QFile::remove(m_image);
     }
     bool IsMounted() const { return m_mounted; }
     QString Path() const { return m_path; }
 
 private:
     QString m_path;
+    QString m_image;
     bool m_mounted = false;
 };
 
@@ -551,36 +568,59 @@ TEST_F(Recording, EndingTheProgramBySignalFinishesAnAviRecording)
     }
 }
 
-TEST_P(RecordingEachFormat, AFullDiskStopsTheRecordingWithAMessageAndLeavesAFinishedFile)
+/// Records onto `disk`, fills it up with `fill` after a few seconds, and judges the message and the file.
+void RecordingEachFormat::RecordUntilTheDiskIsFull(const Mounted& disk, const std::function<void()>& fill)
 {
-    // Room enough for the program's own margin at first; then the disk fills up under the recording.
-    const Mounted disk("size=160m");
-    if (!disk.IsMounted())
-        GTEST_SKIP() << "this process may not mount a file system";
     Start(FlashAndBeepClip(60));
     ChooseCodec(GetParam().index);
     ChooseRecordFolder(disk.Path());
     Press(PanePlaces::kRecord);
     std::this_thread::sleep_for(4s);
-    const qint64 free = QStorageInfo(disk.Path()).bytesAvailable();
-    OutputOf({"fallocate", "-l", QString::number(free - (64 << 10)), disk.Path() + "/filler"});
+    fill();
     EXPECT_TRUE(WaitUntil([this] { return MessageShown(); }, 30s)) << "no message came";
     EXPECT_TRUE(MessageText().contains("What was recorded is kept.")) << MessageText().toStdString();
     player->Screenshot().save(QString("recording-full-disk-%1.png").arg(GetParam().name));
     const QString file = Newest(disk.Path(), GetParam().extension);
     ExpectPlaysTo(file, 3);
     player.reset();
-    // The file was finished where the disk filled up: it decodes without an error, and its header has its length.
+    // The file was finished where the disk filled up: it decodes without an error, and its header gives the length of
+    // what decodes.
     EXPECT_EQ(DecodingErrors(file).toStdString(), "");
-    const double length =
+    const QString length =
         QString::fromUtf8(
             RunProcess({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file}).output)
-            .toDouble();
-    EXPECT_NEAR(length, StreamsOf(file).seconds, 1) << file.toStdString();
+            .trimmed();
+    const RecordedStreams streams = StreamsOf(file);
+    bool known = false;
+    EXPECT_NEAR(length.toDouble(&known), streams.frames * streams.frameSeconds, 1) << file.toStdString();
+    EXPECT_TRUE(known) << "the header's length: " << length.toStdString();
     if (QString(GetParam().extension) == "FLV") {
         const ProcessResult checked = RunProcess({"flvmeta", "--check", file});
         EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
     }
+}
+
+TEST_P(RecordingEachFormat, AFullDiskStopsTheRecordingWithAMessageAndLeavesAFinishedFile)
+{
+    // Room enough for the program's own margin at first; then the disk fills up under the recording.
+    const Mounted disk("size=160m");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    RecordUntilTheDiskIsFull(disk, [&] {
+        const qint64 free = QStorageInfo(disk.Path()).bytesAvailable();
+        OutputOf({"fallocate", "-l", QString::number(free - (64 << 10)), disk.Path() + "/filler"});
+    });
+}
+
+TEST_P(RecordingEachFormat, AFullDiskThatCannotSetRoomAsideStillLeavesAFinishedFile)
+{
+    const Mounted disk("160M", Mounted::kExt2);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "this process may not mount a disk image";
+    // Filled to the last block, while the recording writes.
+    RecordUntilTheDiskIsFull(disk, [&] {
+        RunProcess({"dd", "if=/dev/zero", "of=" + disk.Path() + "/filler", "bs=64k", "status=none"});
+    });
 }
 
 TEST_F(Recording, AnUnwritableFolderGivesAMessageAndNoRecording)
