@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
     // whichever thread freed them: with each film opened and closed the resident memory climbed by megabytes and never
     // came down. A fixed threshold keeps large blocks out of the arenas.
     mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    // Under a file size limit a write past it fails with EFBIG, which the writers report, instead of ending the
+    // program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool withoutDisplay = DrawsIntoMemoryWithoutADisplay(argc, argv);
     int code = 0;
     {
