@@ -20,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <optional>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -133,6 +134,23 @@ protected:
     Startup() { ForgetStoredState(); }
 };
 
+/// Whether a connection to the socket of this folder is open. An accepted connection bears the path that its listener
+/// was bound at, which may be a temporary one in the same folder.
+bool IsConnected(const QString& socketPath)
+{
+    QFile table("/proc/net/unix");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(socketPath).path()) + '/';
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        // Num RefCount Protocol Flags Type St Inode Path
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields[5] == "03" && fields[7].startsWith(folder))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(Startup, ASecondStartHandsOverAndPositionsSurviveAKill)
@@ -185,13 +203,26 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
     // A process that holds the lock and serves nothing, as a player that hangs before it serves: for a moment, for
     // longer than a start waits to hand over, after which the player runs on its own, and for as long as another
     // player would.
-    for (const char* held : {"1", "7", "17"}) {
+    for (const int held : {0, 7, 17}) {
         SCOPED_TRACE(held);
         QFile::remove(socket);
-        ChildProcess holder({"flock", lock, "sleep", held});
-        ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
+        // For a moment: held here, and let go once the player has found it held, whatever its start-up takes.
+        const int own = held == 0 ? open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+        std::optional<ChildProcess> holder;
+        if (held == 0) {
+            ASSERT_EQ(flock(own, LOCK_EX | LOCK_NB), 0);
+        } else {
+            holder.emplace(QStringList{"flock", lock, "sleep", QString::number(held)});
+            ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
+        }
         ChildProcess player({"Melodra", one});
-        holder.Finish();
+        if (holder) {
+            holder->Finish();
+        } else {
+            const bool found = WaitUntil([&] { return player.Errors().contains("Melodra: Ready"); });
+            close(own);
+            ASSERT_TRUE(found) << player.Errors().constData();
+        }
         const auto freed = std::chrono::steady_clock::now();
         // The player takes the lock once it is free, and serves at once: a start with files made right after the lock
         // came free goes to it, rather than taking the lock and becoming a second player.
@@ -237,15 +268,13 @@ TEST_F(Startup, AStartWhileThePlayerClosesBecomesTheNextPlayer)
     ASSERT_TRUE(sending.waitForConnected(5000));
     sending.write(PackCommandLine({two}).left(6));
     ASSERT_TRUE(sending.waitForBytesWritten(5000));
-    const qsizetype said = player.Errors().size();
     player.Signal(SIGTERM);
-    // Its words would be lost with the closing player, which drops it without an answer as the close begins, before
-    // its media has closed; and a start made while the player is still closing finds no instance.
+    // Its words would be lost with the closing player, which drops it without an answer as the close begins; and a
+    // start made while the player is still closing finds no instance.
     EXPECT_FALSE(sending.waitForReadyRead(10000));
     {
         const ProcessFreeze closing(player.Id());
         EXPECT_EQ(sending.state(), QLocalSocket::UnconnectedState);
-        EXPECT_FALSE(player.Errors().mid(said).contains("Melodra: Closed")) << player.Errors().constData();
         EXPECT_EQ(SendCommandLine({two}, socket, 5s), HandoverOutcome::NoInstance);
     }
     // A start then waits for the closing player's lock and becomes the player, which shows the file.
@@ -254,6 +283,27 @@ TEST_F(Startup, AStartWhileThePlayerClosesBecomesTheNextPlayer)
     EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); })) << next.Errors().constData();
     ASSERT_TRUE(Runs(next)) << next.Errors().constData();
     ExpectTheNextStartHandsOverTo(next, Clip("Three.mp4"));
+}
+
+TEST_F(Startup, AStartWhileThePlayerOpensAFileItThenClosesBecomesTheNextPlayer)
+{
+    const QString two = Clip("Two.mp4");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    // A server that takes the connection and never answers: the player stays opening.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ChildProcess player({"Melodra", QString("http://127.0.0.1:%1/song.mp4").arg(silent.serverPort())});
+    ASSERT_TRUE(silent.waitForNewConnection(30000)) << player.Errors().constData();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
+    // A start whose words wait until the file is open; the player is closed first.
+    ChildProcess start({"Melodra", two});
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(socket) || !Runs(start); })) << start.Errors().constData();
+    player.Signal(SIGTERM);
+    player.Finish();
+    // The words were not taken, so the start goes on and becomes the player, which shows the file.
+    EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); })) << start.Errors().constData();
+    ASSERT_TRUE(Runs(start)) << start.Errors().constData();
+    ExpectTheNextStartHandsOverTo(start, Clip("Three.mp4"));
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)

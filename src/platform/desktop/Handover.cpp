@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 
@@ -324,6 +325,7 @@ void HandoverServer::Close()
             socket->abort();
         }
     }
+    m_waiting.clear();
 }
 
 QString HandoverServer::SocketPath() const
@@ -359,7 +361,8 @@ void HandoverServer::OnConnection()
 
 void HandoverServer::OnData(QLocalSocket& socket)
 {
-    if (socket.property("done").toBool() || socket.bytesAvailable() < kHeaderBytes)
+    if (socket.property("done").toBool() || socket.property("queued").toBool() ||
+        socket.bytesAvailable() < kHeaderBytes)
         return;
     const QByteArray header = socket.peek(kHeaderBytes);
     const uint32_t id = U32At(header, 0);
@@ -392,8 +395,12 @@ void HandoverServer::OnData(QLocalSocket& socket)
         Refuse(socket, "a damaged message");
         return;
     }
-    Answer(socket, kTaken);
-    m_waiting.push_back(*words);
+    // The sender is answered once the handler takes the words; until then the connection waits with them, so that a
+    // close aborts it and its sender goes on to the next instance.
+    if (auto* timer = socket.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timer->stop();
+    socket.setProperty("queued", true);
+    m_waiting.push_back({*words, &socket});
     Deliver();
 }
 
@@ -420,11 +427,13 @@ void HandoverServer::Deliver()
         return;
     m_delivering = true;
     while (!m_busy && !m_waiting.empty() && m_handler) {
-        const QStringList words = std::move(m_waiting.front());
+        Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        if (!m_handler(words)) {
-            m_waiting.push_front(words);
+        if (!m_handler(next.words)) {
+            m_waiting.push_front(std::move(next));
             m_busy = true;
+        } else if (next.sender && !next.sender->property("done").toBool()) {
+            Answer(*next.sender, kTaken);
         }
     }
     m_delivering = false;

@@ -11,6 +11,7 @@
 // socket, framed alike: the command's identifier, the parameter's size and the parameter.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <chrono>
@@ -47,7 +48,7 @@ QString InstanceLockPath(const QString& dataFolder);
 uint32_t LargestPayload(uint32_t id);
 
 enum class HandoverOutcome {
-    Delivered,  ///< The running instance acted on the words, or keeps them until it can.
+    Delivered,  ///< The running instance has taken the words and acts on them.
     NoInstance, ///< Nothing listens, or the receiver closed without an answer.
     Refused,    ///< The receiver would not take the message.
     NoAnswer,   ///< The receiver has not answered in time: it may still act on the message.
@@ -103,7 +104,8 @@ private:
 
 /// Receives hand-overs on the UI thread. The handler runs for each message, in order; while the receiver is busy, the
 /// messages wait and are handled when it is free again. A handler that cannot act now returns false: its message
-/// waits, first in line, and the receiver is busy until told otherwise.
+/// waits, first in line, and the receiver is busy until told otherwise. A sender is answered once the handler has
+/// taken its words; while they wait, it has no answer yet.
 class HandoverServer : public QObject {
     Q_OBJECT
 
@@ -118,8 +120,9 @@ public:
     /// Replaces a socket that no one serves. False when the path cannot be bound, as `ListenError` says.
     bool Listen(const QString& socketPath);
     QString ListenError() const;
-    /// Stops serving for good, as the program begins to end: connections whose message was not taken yet are dropped
-    /// without an answer, so that their senders wait for the next instance, and nothing more is handed to the handler.
+    /// Stops serving for good, as the program begins to end: connections whose message was not taken yet, whether still
+    /// arriving or waiting for the handler, are dropped without an answer, so that their senders wait for the next
+    /// instance, and nothing more is handed to the handler.
     void Close();
     QString SocketPath() const;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
@@ -150,5 +153,11 @@ private:
     bool m_busy = false;
     bool m_delivering = false;
     bool m_closed = false;
-    std::deque<QStringList> m_waiting;
+    /// Words not yet taken by the handler, with the connection that waits for its answer; gone when its sender has
+    /// given up, and the words are still acted on.
+    struct Waiting {
+        QStringList words;
+        QPointer<QLocalSocket> sender;
+    };
+    std::deque<Waiting> m_waiting;
 };

@@ -113,21 +113,44 @@ TEST(Handover, ASecondStartHandsItsWordsToTheFirst)
     EXPECT_EQ(send({"/add", "b.mp3"}), HandoverOutcome::Delivered);
     EXPECT_EQ(receiver.received, (QList<QStringList>{kAwkwardWords, {"/add", "b.mp3"}}));
 
-    // While the receiver loads media, a hand-over waits and is acted on afterwards.
+    // While the receiver loads media, a hand-over waits and is acted on afterwards; its sender is answered only then.
+    const auto sendWhileBusy = [&](const QStringList& words) {
+        return std::async(std::launch::async, [&, words] { return SendCommandLine(words, path); });
+    };
+    const auto waitingReaches = [&](size_t count) {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return receiver.server.WaitingCount() == count;
+        });
+    };
     receiver.server.SetBusy(true);
-    EXPECT_EQ(send({"later.mkv"}), HandoverOutcome::Delivered);
+    auto later = sendWhileBusy({"later.mkv"});
+    ASSERT_TRUE(waitingReaches(1));
+    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     EXPECT_EQ(receiver.received.size(), 2);
     receiver.server.SetBusy(false);
+    EXPECT_EQ(Serve(std::move(later)), HandoverOutcome::Delivered);
     EXPECT_EQ(receiver.received.back(), QStringList{"later.mkv"});
 
     // One that the receiver cannot act on yet is kept, and the receiver waits until it is free.
     receiver.refuseNext = true;
-    EXPECT_EQ(send({"refused.mkv"}), HandoverOutcome::Delivered);
-    EXPECT_EQ(send({"after.mkv"}), HandoverOutcome::Delivered);
+    auto refused = sendWhileBusy({"refused.mkv"});
+    ASSERT_TRUE(waitingReaches(1));
+    auto after = sendWhileBusy({"after.mkv"});
+    ASSERT_TRUE(waitingReaches(2));
     EXPECT_TRUE(receiver.server.IsBusy());
-    EXPECT_EQ(receiver.server.WaitingCount(), 2u);
     receiver.server.SetBusy(false);
+    EXPECT_EQ(Serve(std::move(refused)), HandoverOutcome::Delivered);
+    EXPECT_EQ(Serve(std::move(after)), HandoverOutcome::Delivered);
     EXPECT_EQ(receiver.received.mid(3), (QList<QStringList>{{"refused.mkv"}, {"after.mkv"}}));
+
+    // A sender that gave up waiting was told that the receiver may still act on its words, and it does.
+    receiver.server.SetBusy(true);
+    EXPECT_EQ(Serve(std::async(std::launch::async,
+                               [&] { return SendCommandLine({"slow.mkv"}, path, std::chrono::milliseconds(300)); })),
+              HandoverOutcome::NoAnswer);
+    receiver.server.SetBusy(false);
+    EXPECT_EQ(receiver.received.back(), QStringList{"slow.mkv"});
 
     EXPECT_EQ(SendCommandLine({"x"}, ScratchPath("nobody.sock"), std::chrono::milliseconds(200)),
               HandoverOutcome::NoInstance);
@@ -229,9 +252,13 @@ TEST(Handover, AClosedReceiverDropsWhatItHasNotTakenAndServesNoMore)
 {
     Receiver receiver;
     const QString path = receiver.server.SocketPath();
-    // Taken while the receiver was busy, and not handed to the handler once it has closed.
+    // Waiting while the receiver was busy: the close aborts it unanswered, and its sender goes on to the next instance.
     receiver.server.SetBusy(true);
-    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, PackCommandLine({"taken.mkv"}))), "A");
+    auto waiting = std::async(std::launch::async, [&] { return SendCommandLine({"waiting.mkv"}, path); });
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return receiver.server.WaitingCount() == 1;
+    }));
     // A sender in the middle of its message when the close comes gets no answer, and reads that as no instance.
     auto halfSent = std::async(std::launch::async, [&] {
         QLocalSocket socket;
@@ -244,10 +271,11 @@ TEST(Handover, AClosedReceiverDropsWhatItHasNotTakenAndServesNoMore)
     ASSERT_TRUE(WaitUntil([&] {
         QCoreApplication::processEvents();
         const QList<QLocalSocket*> sockets = receiver.server.findChildren<QLocalSocket*>();
-        return std::any_of(sockets.begin(), sockets.end(),
-                           [](const QLocalSocket* socket) { return !socket->property("done").toBool(); });
+        return std::count_if(sockets.begin(), sockets.end(),
+                             [](const QLocalSocket* socket) { return !socket->property("done").toBool(); }) == 2;
     }));
     receiver.server.Close();
+    EXPECT_EQ(Serve(std::move(waiting)), HandoverOutcome::NoInstance);
     EXPECT_EQ(Serve(std::move(halfSent)), "");
     EXPECT_EQ(SendCommandLine({"x"}, path, std::chrono::milliseconds(500)), HandoverOutcome::NoInstance);
     receiver.server.SetBusy(false);
@@ -382,7 +410,17 @@ TEST(Handover, TheLockLiesBesideTheSocketAndOneThatCannotBeOpenedIsNoneToBeHad)
     // A runtime folder whose name holds the socket's suffix.
     const QString runtime = ScratchPath("run.sock.d");
     QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    // The runtime folder and the directory put where the lock goes are undone however the test ends.
+    struct Restore {
+        QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        QString lock;
+        ~Restore()
+        {
+            if (!lock.isEmpty())
+                QDir(lock).removeRecursively();
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        }
+    } restore;
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     {
         const SingleInstance first(folder);
@@ -395,11 +433,11 @@ TEST(Handover, TheLockLiesBesideTheSocketAndOneThatCannotBeOpenedIsNoneToBeHad)
     }
     // A lock file that cannot be opened: nobody is the first, and nobody holds it.
     QFile::remove(InstanceLockPath(folder));
-    ASSERT_TRUE(QDir().mkpath(InstanceLockPath(folder)));
+    restore.lock = InstanceLockPath(folder);
+    ASSERT_TRUE(QDir().mkpath(restore.lock));
     SingleInstance alone(folder);
     EXPECT_FALSE(alone.IsFirst());
     EXPECT_TRUE(alone.IsUnavailable());
     EXPECT_FALSE(alone.LockError().isEmpty());
     EXPECT_FALSE(alone.IsHeld());
-    qputenv("XDG_RUNTIME_DIR", before);
 }
