@@ -248,10 +248,17 @@ void SingleInstance::WaitToBecomeFirst(std::function<void()> onFirst)
         return;
     m_waitContext = std::make_unique<QObject>();
     m_wait = std::make_shared<LockWait>();
-    m_wait->deliver = [this, context = m_waitContext.get()](int lock) {
+    m_wait->deliver = [this, context = m_waitContext.get()](int taken) {
+        // Owned by the posted call: closed with it when this object is gone before the call has run.
+        const std::shared_ptr<int> owned(new int(taken), [](const int* lock) {
+            if (*lock >= 0)
+                close(*lock);
+            delete lock;
+        });
         QMetaObject::invokeMethod(
             context,
-            [this, lock] {
+            [this, owned] {
+                const int lock = std::exchange(*owned, -1);
                 if (m_lock >= 0)
                     close(lock);
                 else

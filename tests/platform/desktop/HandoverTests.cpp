@@ -398,6 +398,16 @@ TEST(Handover, AProcessThatFoundTheLockHeldWaitsForItAndTakesItTheMomentItIsFree
     ASSERT_TRUE(becameFirst(std::chrono::seconds(10)));
     EXPECT_TRUE(waiting.IsFirst());
     EXPECT_FALSE(SingleInstance(folder).IsFirst());
+    // One whose thread took the lock, but that is gone before the lock reached it, lets go of it.
+    const QString other = ScratchPath("posted");
+    QDir().mkpath(other);
+    auto owner = std::make_unique<SingleInstance>(other);
+    auto posted = std::make_unique<SingleInstance>(other);
+    posted->WaitToBecomeFirst([] { ADD_FAILURE() << "called after it was gone"; });
+    owner.reset();
+    ASSERT_TRUE(WaitUntil([&] { return SingleInstance(other, false).IsHeld(); }));
+    posted.reset();
+    EXPECT_TRUE(SingleInstance(other).IsFirst());
     // One that still waits as the program ends holds nothing up.
     SingleInstance last(folder);
     last.WaitToBecomeFirst([] {});
