@@ -52,15 +52,18 @@ std::vector<QStringList> RecordingsFrom(const QString& source)
 }
 
 /// A private sound server with two null sinks: "out", what the computer plays, and "mic", whose monitor is the
-/// default input.
+/// default input. With `sharedMemory` its clients take the sound through shared memory, as they do from a server as
+/// it is usually run.
 class TwoSinkServer {
 public:
-    TwoSinkServer()
+    explicit TwoSinkServer(bool sharedMemory = false)
     {
-        m_server.emplace(QStringList{
-            "env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-            "--disable-shm", "-L", "module-null-sink sink_name=out rate=44100", "-L",
-            "module-null-sink sink_name=mic rate=44100", "-L", "module-native-protocol-unix auth-anonymous=1"});
+        m_server.emplace(QStringList{"env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1",
+                                     "--use-pid-file=no"} +
+                         (sharedMemory ? QStringList{} : QStringList{"--disable-shm"}) +
+                         QStringList{"-L", "module-null-sink sink_name=out rate=44100", "-L",
+                                     "module-null-sink sink_name=mic rate=44100", "-L",
+                                     "module-native-protocol-unix auth-anonymous=1"});
         if (!WaitUntil([] { return RunProcess({"pactl", "info"}).exitCode == 0; }))
             throw std::runtime_error("PulseAudio did not start");
         OutputOf({"pactl", "set-default-sink", "out"});
@@ -495,3 +498,44 @@ TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 }
 
 } // namespace
+
+TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothing)
+{
+    int argc = 0;
+    const QCoreApplication application(argc, nullptr);
+    RegisterStockFilters();
+    CProductContext product;
+    // A server killed while its clients take the sound through its shared memory can leave the device's own thread
+    // waiting for ever, and with it any call of the device; the kill lands at another point of the reads each time.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TwoSinkServer server(true);
+        {
+            const PortAudioSession devices;
+        }
+        server.Play("mic", 440);
+        server.Play("out", 1000);
+        std::this_thread::sleep_for(300ms);
+        std::atomic<bool> lost = false;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, false, {}, [&] { lost = true; }), &format);
+        std::this_thread::sleep_for(700ms + round * 150ms);
+        kill(server.Id(), SIGKILL);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return lost.load();
+            },
+            8s))
+            << "the microphone's loss was not reported";
+        // A stop that hangs is left to itself: nothing brings the killed server back.
+        auto stopped = std::make_shared<std::promise<void>>();
+        std::future<void> done = stopped->get_future();
+        std::thread([stopped] {
+            StopRecordAudioCapture();
+            stopped->set_value();
+        }).detach();
+        ASSERT_EQ(done.wait_for(4s), std::future_status::ready) << "the stop hangs";
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    }
+}

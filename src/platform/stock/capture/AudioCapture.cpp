@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -90,6 +91,53 @@ PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave)
     return stream;
 }
 
+/// A call of the device that has not returned after this long waits for a server that has gone: the device is given up.
+/// A live server answers within milliseconds, also on a loaded machine.
+constexpr auto kLongestDeviceCall = std::chrono::seconds(2);
+/// A device that gives no sound for this long is gone; a live one gives some every few milliseconds.
+constexpr auto kLongestSilence = std::chrono::seconds(3);
+/// How often the stream's thread looks for a command while a call of the device runs.
+constexpr auto kCallLook = std::chrono::milliseconds(5);
+
+/// The device's thread, which makes the device's calls one at a time. A sound server that is killed can leave such a
+/// call waiting for ever (for the server's shared memory to be handed back), which then holds up this thread alone.
+struct DeviceThread {
+    std::mutex mutex;
+    std::condition_variable changed;
+    /// The call to make next; empty when none.
+    std::function<void()> call;
+    bool busy = false;
+    /// Once the calls are over: the thread ends, closing the device first when `closing` is set.
+    bool ending = false;
+    bool closing = false;
+    PaStream* stream = nullptr;
+    std::shared_ptr<PortAudioSession> session;
+    /// What the calls found, read once they have returned.
+    long available = 0;
+    PaError read = paNoError;
+    long waiting = 0;
+    std::chrono::steady_clock::time_point readAt;
+    std::vector<int16_t> piece;
+
+    static void Run(const std::shared_ptr<DeviceThread>& device)
+    {
+        std::unique_lock lock(device->mutex);
+        for (;;) {
+            device->changed.wait(lock, [&] { return device->call || device->ending; });
+            if (!device->call)
+                break;
+            const std::function<void()> call = std::exchange(device->call, nullptr);
+            lock.unlock();
+            call();
+            lock.lock();
+            device->busy = false;
+            device->changed.notify_all();
+        }
+        if (device->closing)
+            CloseStreamWithin(std::exchange(device->stream, nullptr), device->session, std::chrono::milliseconds(0));
+    }
+};
+
 CMediaType PcmType(int rate, int channels)
 {
     WAVEFORMATEX wave{.wFormatTag = WAVE_FORMAT_PCM,
@@ -142,6 +190,10 @@ private:
         m_stream = OpenWithin(kLongestOpen);
         if (!m_stream)
             return kNoSoundDevice;
+        m_deviceThread = std::make_shared<DeviceThread>();
+        m_deviceThread->stream = m_stream;
+        m_deviceThread->session = m_session;
+        RunBeside([device = m_deviceThread] { DeviceThread::Run(device); });
         m_captured = 0;
         m_silence = {};
         m_gap = {};
@@ -178,32 +230,91 @@ private:
         return opening->stream;
     }
 
-    void OnThreadDestroy() override
-    {
-        if (!m_stream)
-            return;
-        CloseStreamWithin(std::exchange(m_stream, nullptr), m_session, kLongestClose);
-    }
-
     enum class Read {
         Block,    ///< A block is in `m_block`.
         Stopping, ///< A command came first.
         Gone,     ///< The device is gone.
     };
 
+    void OnThreadDestroy() override
+    {
+        if (!m_stream)
+            return;
+        PaStream* stream = std::exchange(m_stream, nullptr);
+        const std::shared_ptr<DeviceThread> device = std::exchange(m_deviceThread, nullptr);
+        std::unique_lock lock(device->mutex);
+        device->ending = true;
+        // A call that is still waiting for the device closes it once it returns, if ever; the stop waits no longer.
+        const bool idle = device->changed.wait_for(lock, kLongestClose, [&] { return !device->busy; });
+        device->closing = !idle;
+        device->changed.notify_all();
+        lock.unlock();
+        if (idle)
+            CloseStreamWithin(stream, m_session, kLongestClose);
+    }
+
+    enum class Answer {
+        Returned,
+        Stopping,   ///< A command came first; the call may still run.
+        Unanswered, ///< The device has not answered for so long that it is gone.
+    };
+
+    /// Makes `call` on the device's thread, after the one before it, and waits until it returns or a command comes.
+    Answer CallDevice(std::function<void()> call)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kLongestDeviceCall;
+        std::unique_lock lock(m_deviceThread->mutex);
+        const auto awaitIdle = [&] {
+            while (m_deviceThread->busy) {
+                if (CheckRequest())
+                    return Answer::Stopping;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return Answer::Unanswered;
+                m_deviceThread->changed.wait_for(lock, kCallLook);
+            }
+            return Answer::Returned;
+        };
+        if (const Answer before = awaitIdle(); before != Answer::Returned)
+            return before;
+        m_deviceThread->call = std::move(call);
+        m_deviceThread->busy = true;
+        m_deviceThread->changed.notify_all();
+        return awaitIdle();
+    }
+
+    /// What the device holds to be read, or an error; empty when a command came first or the device is gone.
+    std::optional<long> Available(Read& instead)
+    {
+        const Answer answer = CallDevice(
+            [device = m_deviceThread.get()] { device->available = Pa_GetStreamReadAvailable(device->stream); });
+        if (answer != Answer::Returned) {
+            instead = answer == Answer::Stopping ? Read::Stopping : Read::Gone;
+            return std::nullopt;
+        }
+        return m_deviceThread->available;
+    }
+
     /// Waits until the device holds a whole block, then reads it into `m_block`.
     Read ReadDevice()
     {
         const int rate = int(Wave().nSamplesPerSec);
         bool overflowed = false;
+        const auto since = std::chrono::steady_clock::now();
         for (;;) {
-            const long available = Pa_GetStreamReadAvailable(m_stream);
+            Read instead = Read::Gone;
+            const std::optional<long> looked = Available(instead);
+            if (!looked)
+                return instead;
+            const long available = *looked;
             // An overflow that the look found is reported by it, and the read after it may not say so again.
             overflowed = overflowed || available == paInputOverflowed;
             if (available < 0 && available != paInputOverflowed)
                 return Read::Gone;
             if (available >= kFramesPerSample)
                 break;
+            // A server that has gone may leave its device open but silent.
+            if (std::chrono::steady_clock::now() - since >= kLongestSilence)
+                return Read::Gone;
             const long missing = kFramesPerSample - std::max(available, 0L);
             const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
             if (RequestEvent().Wait(
@@ -211,13 +322,23 @@ private:
                 return Read::Stopping;
         }
         const size_t channels = Wave().nChannels;
-        m_piece.resize(size_t(kFramesPerSample) * channels);
-        const PaError result = Pa_ReadStream(m_stream, m_piece.data(), kFramesPerSample);
+        // The device's thread reads into a piece of its own, which stays its own should it never return.
+        const Answer answer =
+            CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * channels] {
+                device->piece.resize(samples);
+                device->read = Pa_ReadStream(device->stream, device->piece.data(), kFramesPerSample);
+                device->readAt = std::chrono::steady_clock::now();
+                device->waiting = Pa_GetStreamReadAvailable(device->stream);
+            });
+        if (answer != Answer::Returned)
+            return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
+        const PaError result = m_deviceThread->read;
         // An overflow loses sound that was not read in time; what was read is still good.
         if (result != paNoError && result != paInputOverflowed)
             return Read::Gone;
-        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-        const int64_t waiting = std::max<int64_t>(Pa_GetStreamReadAvailable(m_stream), 0);
+        m_piece = m_deviceThread->piece;
+        const auto elapsed = std::chrono::duration<double>(m_deviceThread->readAt - m_started).count();
+        const int64_t waiting = std::max<int64_t>(m_deviceThread->waiting, 0);
         // The block keeps to the system's clock rather than the device's.
         const int64_t frames = kFramesPerSample + m_drift.Step();
         m_block.resize(size_t(frames) * Wave().nBlockAlign);
@@ -270,6 +391,8 @@ private:
     /// Shared with the thread that closes the device.
     std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
     PaStream* m_stream = nullptr;
+    /// Shared with the device's thread, which may outlive this stream.
+    std::shared_ptr<DeviceThread> m_deviceThread;
     int64_t m_captured = 0;
     InputGap m_gap;
     InputDrift m_drift{0};
