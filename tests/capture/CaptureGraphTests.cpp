@@ -78,6 +78,14 @@ public:
         m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
     }
 
+    /// Sings a steady tone into the sink, a little at a time, as a program that plays does.
+    void Sing(const QString& sink, int hertz)
+    {
+        m_players.emplace_back(QStringList{"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                           QString("sine=f=%1:sample_rate=48000").arg(hertz), "-ac", "2", "-f", "pulse",
+                                           "-device", sink, "singer"});
+    }
+
     pid_t Id() const { return m_server->Id(); }
 
     /// Ends the streams that record from the source, as a server does that cannot go on delivering them.
@@ -513,7 +521,7 @@ TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothin
         {
             const PortAudioSession devices;
         }
-        server.Play("mic", 440);
+        server.Sing("mic", 440);
         server.Play("out", 1000);
         std::this_thread::sleep_for(300ms);
         std::atomic<bool> lost = false;
