@@ -82,8 +82,9 @@ TEST(GapSilence, PutsTheSilenceOfALossBeforeTheBlockThatFoundIt)
 namespace {
 
 constexpr int64_t kRate = 44100;
-/// 3 ms, as the capture keeps it.
+/// 3 ms and 20 ms, as the capture keeps them.
 constexpr int64_t kBound = 132;
+constexpr int64_t kJump = 882;
 
 struct DeviceRun {
     /// How far the sound moved against the system's clock from where it was after the first read, at most.
@@ -91,44 +92,53 @@ struct DeviceRun {
     /// Frames added to the blocks less those taken, and the silence put in for losses.
     int64_t stretched = 0;
     int64_t silence = 0;
+    /// The last read at which the sound stood further than twice the bound from where it started.
+    int lastOutOfStep = -1;
 };
 
 /// A capture device whose clock runs `skew` off the system's, read a piece at a time as a capture graph that plays on
 /// the system's clock reads it: each block when its time comes, or once the device has it. The device hands on what
-/// it made in pieces of `fragment` frames; at read `lossAt` it loses `lost` frames that were not read in time.
-DeviceRun RunDevice(double skew, int seconds, int64_t fragment = 1, int lossAt = -1, int64_t lost = 0)
+/// it made in pieces of `fragment` frames; at read `lossAt` it loses `lost` frames that were not read in time, and
+/// says so when `reported`; a negative `lost` is sound given at once beyond the time.
+DeviceRun RunDevice(double skew, int seconds, int64_t fragment = 1, int lossAt = -1, int64_t lost = 0,
+                    bool reported = true)
 {
     // The device started this much before the graph ran, and holds this much back itself.
     constexpr int64_t kHeldBeforeRun = 9000;
     constexpr int64_t kDeviceLatency = 700;
     const auto made = [&](int64_t elapsed) { return std::llround(double(elapsed) * (1 + skew)) - kDeviceLatency; };
     InputGap gap;
-    InputDrift drift(kBound);
+    InputDrift drift(kBound, kJump);
     DeviceRun run;
     int64_t handed = 0;
     int64_t deviceRead = 0;
+    int64_t dropping = 0;
     std::optional<int64_t> first;
     for (int read = 0; handed < seconds * kRate; ++read) {
+        deviceRead += std::exchange(dropping, 0);
         int64_t elapsed = std::max(handed + kHeldBeforeRun, int64_t(0));
         while ((made(elapsed) / fragment) * fragment < deviceRead + kPiece)
             ++elapsed;
         deviceRead += kPiece;
-        const bool overflowed = read == lossAt;
-        if (overflowed)
+        if (read == lossAt)
             deviceRead += lost;
+        const bool overflowed = read == lossAt && reported;
         const int64_t waiting = (made(elapsed) / fragment) * fragment - deviceRead;
         const int64_t step = drift.Step();
         run.stretched += step;
         const int64_t handedNow = handed + kPiece + step;
         const int64_t silence = gap.AfterRead(elapsed, handedNow, waiting, overflowed);
-        drift.AfterRead(elapsed, handedNow, waiting, overflowed);
-        run.silence += silence;
-        handed = handedNow + silence;
+        const int64_t jump = drift.AfterRead(elapsed, handedNow, waiting, overflowed);
+        run.silence += silence + std::max<int64_t>(jump, 0);
+        dropping = std::max<int64_t>(-jump, 0);
+        handed = handedNow + silence + std::max<int64_t>(jump, 0);
         // Where the sound stands against the clock, from what the device really made by now.
         const int64_t behind = elapsed - handed - (made(elapsed) - deviceRead);
         if (!first)
             first = behind;
         run.worstMove = std::max(run.worstMove, std::abs(behind - *first));
+        if (std::abs(behind - *first) > 2 * kBound)
+            run.lastOutOfStep = read;
     }
     return run;
 }
@@ -143,6 +153,10 @@ TEST(InputDrift, KeepsTheSoundOnTheSystemClockWhateverTheDevicesClock)
         int64_t fragment;
         /// Frames the blocks gain (positive) or lose over ten minutes, about.
         int64_t stretched;
+        /// Within the bound, what moves while a window is read and a correction made (as much again at most, at
+        /// 1000 ppm), and what the device's pieces hide of its clock: some 6 ms. Near the most the steps follow,
+        /// the windows between corrections let it move further.
+        int64_t worstMove = 2 * kBound;
     };
     for (const Case& c : {Case{"exact", 0, 1, 0},
                           {"fast, 1000 ppm", 0.001, 1, -26460},
@@ -150,11 +164,11 @@ TEST(InputDrift, KeepsTheSoundOnTheSystemClockWhateverTheDevicesClock)
                           {"fast, 300 ppm, in pieces of 10 ms", 0.0003, 441, -7938},
                           {"slow, 300 ppm, in pieces of 10 ms", -0.0003, 441, 7938},
                           {"fast, 300 ppm, in pieces of 256 frames", 0.0003, 256, -7938},
-                          {"slow, 300 ppm, in pieces of 256 frames", -0.0003, 256, 7938}}) {
+                          {"slow, 300 ppm, in pieces of 256 frames", -0.0003, 256, 7938},
+                          {"fast, 4000 ppm", 0.004, 256, -105840, 15 * kRate / 1000},
+                          {"slow, 4000 ppm", -0.004, 256, 105840, 15 * kRate / 1000}}) {
         const DeviceRun run = RunDevice(c.skew, 600, c.fragment);
-        // Within the bound, what moves while a window is read and a correction made (as much again at most, at
-        // 1000 ppm), and what the device's pieces hide of its clock: some 6 ms.
-        EXPECT_LE(run.worstMove, 2 * kBound + c.fragment) << c.what;
+        EXPECT_LE(run.worstMove, c.worstMove + c.fragment) << c.what;
         EXPECT_NEAR(double(run.stretched), double(c.stretched), double(2 * kBound + c.fragment)) << c.what;
         EXPECT_EQ(run.silence, 0) << c.what;
     }
@@ -166,6 +180,26 @@ TEST(InputDrift, LeavesAnOverflowsLossToTheSilence)
         const DeviceRun run = RunDevice(skew, 300, 1, 5000, 11025);
         EXPECT_NEAR(double(run.silence), 11025, double(kBound)) << skew;
         EXPECT_LE(run.worstMove, 2 * kBound) << skew;
+    }
+}
+
+TEST(InputDrift, MakesGoodAtOnceWhatTheDeviceLostOrGaveWithoutSayingSo)
+{
+    constexpr int kLossAt = 3000;
+    struct Case {
+        const char* what;
+        double skew;
+        int64_t lost;
+    };
+    for (const Case& c : {Case{"a stall of half a second", 0, 22050},
+                          {"a stall of half a second, fast device", 0.001, 22050},
+                          {"a stall of 30 ms, slow device", -0.001, 1323},
+                          {"a quarter second given at once", 0, -11025}}) {
+        const DeviceRun run = RunDevice(c.skew, 180, 256, kLossAt, c.lost, false);
+        // Back in step within the window that saw it and the next, and no stretching that runs on for minutes.
+        EXPECT_LT(run.lastOutOfStep, kLossAt + 2 * InputDrift::kWindowReads) << c.what;
+        EXPECT_NEAR(double(run.silence), double(std::max<int64_t>(c.lost, 0)), double(2 * kBound)) << c.what;
+        EXPECT_NEAR(double(run.stretched), -c.skew * 180 * kRate, double(2 * kBound + 256)) << c.what;
     }
 }
 

@@ -32,6 +32,8 @@ constexpr int kDevicePieceFrames = 256;
 constexpr int kBufferCount = 8;
 /// How far the device's sound may move from the system's clock before the blocks follow the clock again.
 constexpr int kDriftBoundMs = 3;
+/// A move this large within one window of reads is no drift but sound lost, or given at once, and is made good at once.
+constexpr int kJumpMs = 20;
 /// Room in the device for this much sound: a busy machine that reads late loses none of it. The reads return as soon
 /// as a piece is there, so it delays nothing.
 constexpr double kLeastInputLatencySeconds = 0.25;
@@ -66,8 +68,9 @@ struct Opening {
     PaStream* stream = nullptr;
 };
 
-/// Opens and starts the device named `device`; null when it cannot.
-PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave)
+/// Opens and starts the device named `device`; null when it cannot. A stream whose start the server held up is left
+/// open with `session`, never to be stopped or closed.
+PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave, const std::shared_ptr<PortAudioSession>& session)
 {
     PaStream* stream = nullptr;
     {
@@ -83,12 +86,18 @@ PaStream* OpenInput(const QString& device, const WAVEFORMATEX& wave)
             return nullptr;
     }
     // Starting touches this stream alone.
-    if (Pa_StartStream(stream) != paNoError) {
+    switch (StartStream(stream, session)) {
+    case StreamStart::Started:
+        return stream;
+    case StreamStart::Failed: {
         const auto lock = PortAudioSession::Lock();
         Pa_CloseStream(stream);
         return nullptr;
     }
-    return stream;
+    case StreamStart::LeftOpen:
+        break;
+    }
+    return nullptr;
 }
 
 /// A call of the device that has not returned after this long waits for a server that has gone: the device is given up.
@@ -197,7 +206,8 @@ private:
         m_captured = 0;
         m_silence = {};
         m_gap = {};
-        m_drift = InputDrift(Wave().nSamplesPerSec * kDriftBoundMs / 1000);
+        m_drift = InputDrift(Wave().nSamplesPerSec * kDriftBoundMs / 1000, Wave().nSamplesPerSec * kJumpMs / 1000);
+        m_dropping = 0;
         m_started = std::chrono::steady_clock::now();
         return S_OK;
     }
@@ -209,7 +219,7 @@ private:
         auto opening = std::make_shared<Opening>();
         const std::shared_ptr<BesideCall> call =
             RunBeside([opening, session = m_session, device = m_device, wave = Wave()] {
-                PaStream* stream = OpenInput(device, wave);
+                PaStream* stream = OpenInput(device, wave, session);
                 std::unique_lock state(opening->mutex);
                 opening->finished = true;
                 if (!opening->givenUp) {
@@ -298,61 +308,74 @@ private:
     Read ReadDevice()
     {
         const int rate = int(Wave().nSamplesPerSec);
-        bool overflowed = false;
+        const size_t channels = Wave().nChannels;
+        bool lost = false;
         const auto since = std::chrono::steady_clock::now();
         for (;;) {
-            Read instead = Read::Gone;
-            const std::optional<long> looked = Available(instead);
-            if (!looked)
-                return instead;
-            const long available = *looked;
-            // An overflow that the look found is reported by it, and the read after it may not say so again.
-            overflowed = overflowed || available == paInputOverflowed;
-            if (available < 0 && available != paInputOverflowed)
+            for (;;) {
+                Read instead = Read::Gone;
+                const std::optional<long> looked = Available(instead);
+                if (!looked)
+                    return instead;
+                const long available = *looked;
+                // An overflow that the look found is reported by it, and the read after it may not say so again.
+                lost = lost || available == paInputOverflowed;
+                if (available < 0 && available != paInputOverflowed)
+                    return Read::Gone;
+                if (available >= kFramesPerSample)
+                    break;
+                // A server that has gone may leave its device open but silent.
+                if (std::chrono::steady_clock::now() - since >= kLongestSilence)
+                    return Read::Gone;
+                const long missing = kFramesPerSample - std::max(available, 0L);
+                const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
+                if (RequestEvent().Wait(
+                        std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
+                    return Read::Stopping;
+            }
+            // The device's thread reads into a piece of its own, which stays its own should it never return. It counts
+            // what still waits before it reads the clock: sound that comes between the two then makes the device seem
+            // behind, which the least of a window passes over, and never ahead.
+            const Answer answer =
+                CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * channels] {
+                    device->piece.resize(samples);
+                    device->read = Pa_ReadStream(device->stream, device->piece.data(), kFramesPerSample);
+                    device->waiting = Pa_GetStreamReadAvailable(device->stream);
+                    device->readAt = std::chrono::steady_clock::now();
+                });
+            if (answer != Answer::Returned)
+                return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
+            const PaError result = m_deviceThread->read;
+            // An overflow loses sound that was not read in time; what was read is still good.
+            if (result != paNoError && result != paInputOverflowed)
                 return Read::Gone;
-            if (available >= kFramesPerSample)
+            lost = lost || result == paInputOverflowed;
+            // Sound the device gave beyond the time goes, whole pieces first.
+            if (m_dropping < kFramesPerSample)
                 break;
-            // A server that has gone may leave its device open but silent.
-            if (std::chrono::steady_clock::now() - since >= kLongestSilence)
-                return Read::Gone;
-            const long missing = kFramesPerSample - std::max(available, 0L);
-            const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
-            if (RequestEvent().Wait(
-                    std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
-                return Read::Stopping;
+            m_dropping -= kFramesPerSample;
         }
-        const size_t channels = Wave().nChannels;
-        // The device's thread reads into a piece of its own, which stays its own should it never return.
-        const Answer answer =
-            CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * channels] {
-                device->piece.resize(samples);
-                device->read = Pa_ReadStream(device->stream, device->piece.data(), kFramesPerSample);
-                device->readAt = std::chrono::steady_clock::now();
-                device->waiting = Pa_GetStreamReadAvailable(device->stream);
-            });
-        if (answer != Answer::Returned)
-            return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
-        const PaError result = m_deviceThread->read;
-        // An overflow loses sound that was not read in time; what was read is still good.
-        if (result != paNoError && result != paInputOverflowed)
-            return Read::Gone;
         m_piece = m_deviceThread->piece;
+        m_piece.erase(m_piece.begin(), m_piece.begin() + std::exchange(m_dropping, 0) * int64_t(channels));
         const auto elapsed = std::chrono::duration<double>(m_deviceThread->readAt - m_started).count();
         const int64_t waiting = std::max<int64_t>(m_deviceThread->waiting, 0);
         // The block keeps to the system's clock rather than the device's.
-        const int64_t frames = kFramesPerSample + m_drift.Step();
+        const int64_t read = int64_t(m_piece.size() / channels);
+        const int64_t frames = read + m_drift.Step();
         m_block.resize(size_t(frames) * Wave().nBlockAlign);
         const std::span out(reinterpret_cast<int16_t*>(m_block.data()), size_t(frames) * channels);
-        if (frames == kFramesPerSample)
+        if (frames == read)
             std::copy(m_piece.begin(), m_piece.end(), out.begin());
         else
             InputDrift::Stretch(m_piece, channels, out);
-        const bool lost = overflowed || result == paInputOverflowed;
         const int64_t handed = m_captured + frames;
-        m_silence.BlockRead(m_gap.AfterRead(int64_t(elapsed * rate), handed, waiting, lost));
+        const int64_t gap = m_gap.AfterRead(int64_t(elapsed * rate), handed, waiting, lost);
         // A device that holds nearly all it can may hold more beyond it, unseen: its clock cannot be read then.
-        m_drift.AfterRead(int64_t(elapsed * rate), handed, waiting,
-                          lost || waiting >= int64_t(kLeastInputLatencySeconds * kFullShare * rate));
+        const int64_t jump =
+            m_drift.AfterRead(int64_t(elapsed * rate), handed, waiting,
+                              lost || waiting >= int64_t(kLeastInputLatencySeconds * kFullShare * rate));
+        m_silence.BlockRead(gap + std::max<int64_t>(jump, 0));
+        m_dropping = std::max<int64_t>(-jump, 0);
         return Read::Block;
     }
 
@@ -395,7 +418,9 @@ private:
     std::shared_ptr<DeviceThread> m_deviceThread;
     int64_t m_captured = 0;
     InputGap m_gap;
-    InputDrift m_drift{0};
+    InputDrift m_drift{0, 0};
+    /// Frames of sound to drop before the next block, which the device gave beyond the time.
+    int64_t m_dropping = 0;
     std::chrono::steady_clock::time_point m_started;
     GapSilence m_silence;
     /// The piece read last, as the device gave it, and the block made of it.

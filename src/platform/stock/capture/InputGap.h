@@ -72,17 +72,19 @@ private:
 /// clock runs fast gives more frames than the time since the stream started, and one that runs slow fewer; each
 /// read compares the two as the gap does, the least of a window of reads being what the device holds back. Once that
 /// has moved more than a few milliseconds from where it was at the start, the blocks are stretched or shrunk by a
-/// few frames each until it is back, a change of pitch far too small to be heard.
+/// few frames each until it is back, a change of pitch far too small to be heard. A move far larger than a clock
+/// drifts in a window is sound that the device lost, or gave at once, without a word: that is made good at once.
 class InputDrift {
 public:
     /// Reads over which the difference is taken: some 0.75 s at 44 100 Hz in pieces of 1024.
     static constexpr int kWindowReads = 32;
-    /// The most frames by which a block grows or shrinks: 0.4 % of a piece of 1024, so that a device as far as
-    /// 4000 ppm off is still followed.
-    static constexpr int64_t kMostStep = 4;
+    /// The most frames by which a block grows or shrinks: 0.8 % of a piece of 1024. The windows between corrections
+    /// change nothing, so a device 4000 ppm off stays within some 15 ms of the clock; one up to 7800 ppm is still
+    /// followed, ever further off, and one beyond it drifts away without end.
+    static constexpr int64_t kMostStep = 8;
 
-    /// A difference of up to `boundFrames` is left as it is.
-    explicit InputDrift(int64_t boundFrames) : m_bound(boundFrames) {}
+    /// A difference of up to `boundFrames` is left as it is; one beyond `jumpFrames` is made good at once.
+    InputDrift(int64_t boundFrames, int64_t jumpFrames) : m_bound(boundFrames), m_jump(jumpFrames) {}
 
     /// Frames to add to the block just read (positive) or to take from it (negative), before it is counted.
     int64_t Step()
@@ -100,24 +102,35 @@ public:
     /// After each read, with the block's own step counted: `elapsedFrames` is the time since the stream started,
     /// `handedFrames` the frames handed on so far, silence included, and `waitingFrames` those in the device still.
     /// `unseen`: the read lost sound, or the device was too full to tell all it held; the read then tells nothing.
-    void AfterRead(int64_t elapsedFrames, int64_t handedFrames, int64_t waitingFrames, bool unseen)
+    /// Gives what is to be made good at once, before the next read: frames of silence to hand on (positive) or of
+    /// sound to drop (negative); mostly 0.
+    int64_t AfterRead(int64_t elapsedFrames, int64_t handedFrames, int64_t waitingFrames, bool unseen)
     {
-        // An overflow's loss is made good by the gap's silence, and a correction under way is still to be counted.
-        // A full device's clock would seem to stand still, and blocks that grew would not make up for it.
-        if (unseen || m_due != 0)
-            return;
+        // An overflow's loss is made good by the gap's silence. A full device's clock would seem to stand still, and
+        // blocks that grew would not make up for it.
+        if (unseen)
+            return 0;
         m_least = std::min(m_least, elapsedFrames - handedFrames - waitingFrames);
         if (++m_reads < kWindowReads)
-            return;
+            return 0;
         m_reads = 0;
         const int64_t least = std::exchange(m_least, kUnknown);
         if (m_start == kUnknown) {
             m_start = least;
-            return;
+            return 0;
         }
-        // Positive: the device gave too little for the time, and the blocks grow.
-        if (const int64_t difference = least - m_start; difference > m_bound || difference < -m_bound)
+        // Positive: the device gave too little for the time.
+        const int64_t difference = least - m_start;
+        if (difference > m_jump || difference < -m_jump) {
+            // Stretching that back would take minutes, with the sound out of step all the while. A correction under
+            // way is part of it.
+            m_due = 0;
+            return difference;
+        }
+        // A window read while a correction is under way tells only of such jumps.
+        if (m_due == 0 && (difference > m_bound || difference < -m_bound))
             m_due = difference;
+        return 0;
     }
 
     /// `block` of `from` frames of `channels` samples, made `to` frames long: each frame is read at its place on the
@@ -146,6 +159,7 @@ private:
     static constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
 
     int64_t m_bound;
+    int64_t m_jump;
     int64_t m_start = kUnknown;
     int64_t m_least = kUnknown;
     int m_reads = 0;
