@@ -359,9 +359,9 @@ private:
         m_piece.erase(m_piece.begin(), m_piece.begin() + std::exchange(m_dropping, 0) * int64_t(channels));
         const auto elapsed = std::chrono::duration<double>(m_deviceThread->readAt - m_started).count();
         const int64_t waiting = std::max<int64_t>(m_deviceThread->waiting, 0);
-        // The block keeps to the system's clock rather than the device's.
+        // The block keeps to the system's clock rather than the device's; what is left of a piece cut short waits.
         const int64_t read = int64_t(m_piece.size() / channels);
-        const int64_t frames = read + m_drift.Step();
+        const int64_t frames = read + (read == kFramesPerSample ? m_drift.Step() : 0);
         m_block.resize(size_t(frames) * Wave().nBlockAlign);
         const std::span out(reinterpret_cast<int16_t*>(m_block.data()), size_t(frames) * channels);
         if (frames == read)
