@@ -439,7 +439,9 @@ void HandoverServer::Deliver()
         if (!m_handler(next.words)) {
             m_waiting.push_front(std::move(next));
             m_busy = true;
-        } else if (next.sender && !next.sender->property("done").toBool()) {
+        } else if (next.sender && !next.sender->property("done").toBool() &&
+                   next.sender->state() == QLocalSocket::ConnectedState) {
+            // A sender that gave up meanwhile has hung up, and is told nothing.
             Answer(*next.sender, kTaken);
         }
     }
