@@ -24,7 +24,7 @@ namespace {
 constexpr HRESULT kNoSoundDevice = HRESULT(0x80040256);
 constexpr int kDefaultRate = 44100;
 constexpr int kBitsPerSample = 16;
-/// Each sample holds this much; it bounds how long a stop waits for the device.
+/// Each sample holds this much, give or take the frames that keep it on the system's clock.
 constexpr int kFramesPerSample = 1024;
 /// The device hands on its sound in pieces of this much, a quarter of a sample: the frames it has given tell its clock
 /// to within some 6 ms, where pieces of a whole sample, read as they come, could hide a drift of 23 ms.
@@ -163,8 +163,9 @@ CMediaType PcmType(int rate, int channels)
 
 } // namespace
 
-/// Reads the device in pieces on the stream's thread. It reads only what the device holds already and waits for the
-/// rest in short waits, so that a stop is answered at once, also while the sound server gives nothing.
+/// Reads the device in pieces through a thread of the device's own, whose calls a dead sound server may hold for
+/// ever. The stream's thread reads only what the device holds already and waits for the rest, and for each call, in
+/// short waits, so that a stop is answered at once, also while the sound server gives nothing.
 class CAudioCaptureStream final : public CSourceStream {
 public:
     CAudioCaptureStream(CSource& filter, QString device) : CSourceStream(filter, "Capture"), m_device(std::move(device))
@@ -310,8 +311,9 @@ private:
         const int rate = int(Wave().nSamplesPerSec);
         const size_t channels = Wave().nChannels;
         bool lost = false;
-        const auto since = std::chrono::steady_clock::now();
         for (;;) {
+            // Silence is timed from the last piece the device gave, also one that is dropped.
+            const auto since = std::chrono::steady_clock::now();
             for (;;) {
                 Read instead = Read::Gone;
                 const std::optional<long> looked = Available(instead);

@@ -79,8 +79,9 @@ public:
     /// Reads over which the difference is taken: some 0.75 s at 44 100 Hz in pieces of 1024.
     static constexpr int kWindowReads = 32;
     /// The most frames by which a block grows or shrinks: 0.8 % of a piece of 1024. The windows between corrections
-    /// change nothing, so a device 4000 ppm off stays within some 15 ms of the clock; one up to 7800 ppm is still
-    /// followed, ever further off, and one beyond it drifts away without end.
+    /// change nothing, so a device 4000 ppm off stays within some 15 ms of the clock. One beyond some 5000 ppm, far
+    /// outside what sound devices are made to, moves further than a jump between corrections, and is brought back
+    /// in jumps: silence put in, or sound dropped.
     static constexpr int64_t kMostStep = 8;
 
     /// A difference of up to `boundFrames` is left as it is; one beyond `jumpFrames` is made good at once.
