@@ -91,11 +91,7 @@ CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list) : QObject(&l
 
 CListThumbnailRefresher::~CListThumbnailRefresher()
 {
-    {
-        const std::lock_guard lock(m_filmsLock);
-        m_stop = true;
-    }
-    m_filmsWaiting.notify_all();
+    m_films.Stop();
     if (m_reader.joinable())
         m_reader.join();
 }
@@ -122,39 +118,25 @@ void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
     item.setIcon(Framed(picture.isNull() ? FilmPicture() : picture));
     if (!picture.isNull() || !m_filmReader)
         return;
-    {
-        const std::lock_guard lock(m_filmsLock);
-        m_films.push_back(path);
-    }
-    m_filmsWaiting.notify_one();
+    m_films.Push(path);
     if (!m_reader.joinable())
         m_reader = std::thread([this] { ReadFilms(); });
 }
 
 void CListThumbnailRefresher::Forget()
 {
-    const std::lock_guard lock(m_filmsLock);
-    m_films.clear();
+    m_films.Clear();
 }
 
 void CListThumbnailRefresher::ReadFilms()
 {
-    for (;;) {
-        QString path;
-        {
-            std::unique_lock lock(m_filmsLock);
-            m_filmsWaiting.wait(lock, [this] { return m_stop || !m_films.empty(); });
-            if (m_stop)
-                return;
-            path = std::move(m_films.front());
-            m_films.pop_front();
-        }
-        const QImage picture = m_filmReader(path, m_stop);
-        if (picture.isNull() || m_stop)
+    while (std::optional<QString> path = m_films.Take()) {
+        const QImage picture = m_filmReader(*path, m_films.Stopped());
+        if (picture.isNull() || m_films.Stopped())
             continue;
         // The destructor waits for this thread, so the refresher is there when the call arrives or drops it.
         QMetaObject::invokeMethod(
-            this, [this, path, picture] { ShowFilmPicture(path, picture); }, Qt::QueuedConnection);
+            this, [this, path = *path, picture] { ShowFilmPicture(path, picture); }, Qt::QueuedConnection);
     }
 }
 

@@ -9,11 +9,10 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 
+#include "platform/base/WorkQueue.h"
+
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 /// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
@@ -55,10 +54,7 @@ private:
     QTimer m_timer;
     FilmReader m_filmReader;
     /// The films whose pictures the thread is still to read.
-    std::deque<QString> m_films;
-    std::mutex m_filmsLock;
-    std::condition_variable m_filmsWaiting;
-    std::atomic<bool> m_stop = false;
+    WorkQueue<QString> m_films;
     std::thread m_reader;
 };
 

@@ -125,35 +125,19 @@ void CMusicPlayerEngine::Start()
 
 void CMusicPlayerEngine::StopCommandThread()
 {
-    {
-        const std::scoped_lock lock(m_lock);
-        m_stopping = true;
-        m_queue.clear();
-    }
-    m_queued.notify_all();
+    m_queue.Stop();
     if (m_commandThread.joinable())
         m_commandThread.join();
 }
 
 void CMusicPlayerEngine::Queue(Request request)
 {
-    {
-        const std::scoped_lock lock(m_lock);
-        if (m_stopping)
-            return;
-        m_queue.push_back(request);
-    }
-    m_queued.notify_one();
+    m_queue.Push(request);
 }
 
 REFERENCE_TIME CMusicPlayerEngine::GetPosition()
 {
-    bool idle = false;
-    {
-        const std::scoped_lock lock(m_lock);
-        idle = m_queue.empty();
-    }
-    if (idle)
+    if (m_queue.IsEmpty())
         Queue({Command::RefreshPosition});
     return m_lastPosition;
 }
@@ -199,19 +183,9 @@ HRESULT CMusicPlayerEngine::SetVolume(int volume)
 
 void CMusicPlayerEngine::RunCommands()
 {
-    for (;;) {
-        Request request;
-        {
-            std::unique_lock lock(m_lock);
-            m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
-                return;
-            request = m_queue.front();
-            m_queue.pop_front();
-        }
-        // Outside the lock: a graph that waits for data must not hold up those who queue.
-        Execute(request);
-    }
+    // A graph that waits for data holds up only this thread, never those who queue.
+    while (const std::optional<Request> request = m_queue.Take())
+        Execute(*request);
 }
 
 void CMusicPlayerEngine::Execute(const Request& request)

@@ -5,12 +5,11 @@
 
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "musicbox/MusicItem.h"
+#include "platform/base/WorkQueue.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/Seeking.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -146,10 +145,7 @@ private:
     std::chrono::steady_clock::time_point m_positionReadAt;
     bool m_running = false;
 
-    std::mutex m_lock; ///< Guards the queue and the stop flag.
-    std::condition_variable m_queued;
-    std::deque<Request> m_queue;
-    bool m_stopping = false;
+    WorkQueue<Request> m_queue;
     std::thread m_commandThread;
 };
 

@@ -120,6 +120,15 @@ protected:
         ASSERT_NE(m_pane.RecordList(), nullptr);
     }
 
+    /// Shows the pane over a folder of that many films, named by their numbers.
+    void ShowFilms(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
+        Show();
+        ASSERT_EQ(m_pane.RecordList()->count(), count);
+    }
+
     void Feed(const Scene& scene, int first, int count)
     {
         for (int index = first; index < first + count; ++index) {
@@ -697,11 +706,8 @@ TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
 
 TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
 {
-    for (int i = 0; i < 60; ++i)
-        Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
-    Show();
+    ASSERT_NO_FATAL_FAILURE(ShowFilms(60));
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    ASSERT_EQ(list.count(), 60);
     const auto inView = [&](int row) {
         return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
     };
@@ -726,11 +732,8 @@ TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
 
 TEST_F(RecordPaneTest, TheMouseReachesTheLastItemAfterTheListScrolls)
 {
-    for (int i = 0; i < 40; ++i)
-        Touch(m_folder + QString("/%1.flv").arg(i, 2, 10, QChar('0')), "data");
-    Show();
+    ASSERT_NO_FATAL_FAILURE(ShowFilms(40));
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    ASSERT_EQ(list.count(), 40);
     // The pane's usual width, one column; the wheel turns while the thumbnails come, and takes the list to its end.
     m_pane.resize(200, 620);
     QCoreApplication::processEvents();

@@ -117,6 +117,35 @@ QString LockPath()
     return InstanceLockPath(UserDataFolder());
 }
 
+/// The data folder's lock held with a descriptor of this process's own, as by a player that ends before it serves.
+class HeldLock {
+public:
+    HeldLock() : m_file(open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { LetGo(); }
+
+    bool Take() const { return m_file >= 0 && flock(m_file, LOCK_EX | LOCK_NB) == 0; }
+
+    /// Lets go once the player has found the lock held, whatever its start-up takes; false when it never got there.
+    bool LetGoOnceFound(const ChildProcess& player)
+    {
+        const bool found = WaitUntil([&] { return player.Errors().contains("Melodra: Ready"); });
+        LetGo();
+        return found;
+    }
+
+private:
+    void LetGo()
+    {
+        if (m_file >= 0)
+            close(m_file);
+        m_file = -1;
+    }
+
+    int m_file;
+};
+
 /// A start with this file hands it over to the player, which lists it and runs on; then the player is ended.
 void ExpectTheNextStartHandsOverTo(ChildProcess& player, const QString& file)
 {
@@ -207,22 +236,19 @@ TEST_F(Startup, APlayerThatFindsTheLockHeldByOneThatServesNothingServesOnceItEnd
         SCOPED_TRACE(held);
         QFile::remove(socket);
         // For a moment: held here, and let go once the player has found it held, whatever its start-up takes.
-        const int own = held == 0 ? open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+        std::optional<HeldLock> own;
         std::optional<ChildProcess> holder;
         if (held == 0) {
-            ASSERT_EQ(flock(own, LOCK_EX | LOCK_NB), 0);
+            ASSERT_TRUE(own.emplace().Take());
         } else {
             holder.emplace(QStringList{"flock", lock, "sleep", QString::number(held)});
             ASSERT_TRUE(WaitUntil([&] { return RunProcess({"flock", "-n", lock, "true"}).exitCode != 0; }));
         }
         ChildProcess player({"Melodra", one});
-        if (holder) {
+        if (holder)
             holder->Finish();
-        } else {
-            const bool found = WaitUntil([&] { return player.Errors().contains("Melodra: Ready"); });
-            close(own);
-            ASSERT_TRUE(found) << player.Errors().constData();
-        }
+        else
+            ASSERT_TRUE(own->LetGoOnceFound(player)) << player.Errors().constData();
         const auto freed = std::chrono::steady_clock::now();
         // The player takes the lock once it is free, and serves at once: a start with files made right after the lock
         // came free goes to it, rather than taking the lock and becoming a second player.
@@ -238,13 +264,11 @@ TEST_F(Startup, APlayerThatFoundTheLockHeldForAMomentServesTheNextStartOnceItIsF
     using namespace std::chrono_literals;
     const QString socket = HandoverSocketPath(UserDataFolder());
     // Held here, as by a player that ends before it serves, and let go the moment the new player has found it held.
-    const int lock = open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    HeldLock lock;
+    ASSERT_TRUE(lock.Take());
     ChildProcess player({"Melodra"});
     // Its window is made once it has looked at the lock, and before it serves.
-    const bool found = WaitUntil([&] { return player.Errors().contains("Melodra: Ready"); });
-    close(lock);
-    ASSERT_TRUE(found) << player.Errors().constData();
+    ASSERT_TRUE(lock.LetGoOnceFound(player)) << player.Errors().constData();
     const auto freed = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); })) << player.Errors().constData();
     // Soon enough that a start with files made right after the lock came free goes to it, rather than taking the lock
