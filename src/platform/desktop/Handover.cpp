@@ -58,9 +58,13 @@ std::optional<pid_t> PeerOfThisUser(int descriptor)
     return credentials.pid;
 }
 
-/// A connection to a socket of this user's, made without waiting; none when nobody of this user listens there, or the
-/// listener's queue is full.
-std::optional<int> ConnectWithoutWaiting(const QString& socketPath)
+/// A connection to a socket of this user's, made without waiting, and the process that listens there; none when nobody
+/// of this user listens there, or the listener's queue is full.
+struct Connection {
+    int descriptor;
+    pid_t listener;
+};
+std::optional<Connection> ConnectWithoutWaiting(const QString& socketPath)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -71,12 +75,15 @@ std::optional<int> ConnectWithoutWaiting(const QString& socketPath)
     const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return std::nullopt;
-    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        !PeerOfThisUser(descriptor)) {
+    const std::optional<pid_t> listener =
+        connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+            ? PeerOfThisUser(descriptor)
+            : std::nullopt;
+    if (!listener) {
         close(descriptor);
         return std::nullopt;
     }
-    return descriptor;
+    return Connection{descriptor, *listener};
 }
 
 bool IsControllerCommand(uint32_t id)
@@ -233,21 +240,20 @@ HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketP
 
 int64_t ListenerProcess(const QString& socketPath)
 {
-    const std::optional<int> connection = ConnectWithoutWaiting(socketPath);
+    const std::optional<Connection> connection = ConnectWithoutWaiting(socketPath);
     if (!connection)
         return 0;
-    const std::optional<pid_t> listener = PeerOfThisUser(*connection);
-    close(*connection);
-    return listener.value_or(0);
+    close(connection->descriptor);
+    return connection->listener;
 }
 
 bool SendWithoutWaiting(const QString& socketPath, QByteArrayView bytes)
 {
-    const std::optional<int> connection = ConnectWithoutWaiting(socketPath);
+    const std::optional<Connection> connection = ConnectWithoutWaiting(socketPath);
     if (!connection)
         return false;
-    const ssize_t sent = send(*connection, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    close(*connection);
+    const ssize_t sent = send(connection->descriptor, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(connection->descriptor);
     return sent == bytes.size();
 }
 

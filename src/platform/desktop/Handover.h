@@ -70,12 +70,15 @@ enum class HandoverOutcome {
     TooLarge,   ///< Larger than a receiver takes; nothing was sent.
 };
 
+/// How long a sender waits for each step of a hand-over: the connection, the writing and the answer.
+inline constexpr std::chrono::milliseconds kHandoverStepTimeout = std::chrono::seconds(10);
+
 /// Sends one message of that kind and waits until it is taken. Blocks.
 HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const QString& socketPath,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                    std::chrono::milliseconds timeout = kHandoverStepTimeout);
 /// Sends the words and waits until they are taken. Blocks; for a second start, before any window exists.
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                std::chrono::milliseconds timeout = kHandoverStepTimeout);
 
 /// Whether this process is the first of its data folder. The first holds a lock until it exits.
 class SingleInstance {

@@ -280,12 +280,8 @@ std::optional<int> AppCore::ChooseRun()
         Say(Tr(kNoPrivateFolderText));
     if (m_instance->IsFirst())
         return std::nullopt;
-    if (m_instance->IsUnavailable()) {
-        RunBesideAnother();
-        return std::nullopt;
-    }
     // A player that is not the first waits for the lock from now on: a start meanwhile finds it held.
-    if (!handOver) {
+    if (m_instance->IsUnavailable() || !handOver) {
         RunBesideAnother();
         return std::nullopt;
     }
