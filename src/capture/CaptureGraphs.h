@@ -33,16 +33,24 @@ using CaptureLost = std::function<void()>;
 /// PCM, 44 100 Hz, 16-bit stereo.
 void InitDefaultWaveFormat(WAVEFORMATEX& format);
 
-/// Builds and runs the context's graph for the named device; the three flags go to the grabber as its monitoring,
-/// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
-/// device is missing or the graph cannot be built or run; the recording then goes without sound. `systemMixLost`
-/// runs on the UI thread when the system mix stops delivering while the graph runs; the microphone goes on alone.
+/// Called on the UI thread once the context's graph runs with its device's sound: the device has given its first
+/// block, which the graph waited for before its clock started.
+using CaptureSounding = std::function<void()>;
+
+/// Builds the context's graph for the named device and sets it running; the three flags go to the grabber as its
+/// monitoring, system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null
+/// when the device is missing or the graph cannot be built or run; the recording then goes without sound.
+///
+/// Returns without waiting for the device's first sound, which a slow input gives seconds later: `sounding` says when
+/// it has come, and `lost` when the device fails meanwhile. A device that stays silent calls neither for a while, so
+/// the caller bounds its wait. `systemMixLost` runs on the UI thread when the system mix stops delivering while the
+/// graph runs; the microphone goes on alone.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {});
+                                      CaptureLost systemMixLost = {}, CaptureSounding sounding = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {});
+                                      CaptureLost systemMixLost = {}, CaptureSounding sounding = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

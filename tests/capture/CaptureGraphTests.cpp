@@ -1,3 +1,4 @@
+#include "LateMicrophone.h"
 #include "Scene.h"
 #include "capture/AudioInputLines.h"
 #include "capture/CaptureGraphs.h"
@@ -179,6 +180,23 @@ void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double
     EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
 
+/// Starts the record context's graph on the default input and waits for its first sound, as the pane does before it
+/// records: the start does not wait for it. Null when the graph did not start or gave no sound within seconds.
+WAVEFORMATEX* StartHeard(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, LevelSink meter = {},
+                         CaptureLost lost = {}, CaptureLost systemMixLost = {})
+{
+    const auto levels = std::make_shared<std::atomic<int>>(0);
+    LevelSink counted = [levels, meter = std::move(meter)](AudioLevels block) {
+        ++*levels;
+        if (meter)
+            meter(block);
+    };
+    WAVEFORMATEX* started = StartRecordAudioCapture(format, "default", monitoring, systemOnly, mono, std::move(counted),
+                                                    std::move(lost), std::move(systemMixLost));
+    // A fresh server's null sinks give their first sound a second or more after a stream starts.
+    return started && WaitUntil([&] { return *levels > 0; }, 10s) ? started : nullptr;
+}
+
 /// Whether a start of the microphone alone, or with the system mix, succeeds within seconds, each try stopped again.
 bool StartsAgain(WAVEFORMATEX& format, bool monitoring)
 {
@@ -275,9 +293,7 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         SCOPED_TRACE(systemOnly ? "system only" : "both");
         std::atomic<int> levelBlocks = 0;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(
-            StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
-            &format);
+        ASSERT_EQ(StartHeard(format, true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }), &format);
 
         const Recorded recorded = RecordPictures(product, format, systemOnly ? "system.flv" : "both.flv", 100);
         EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
@@ -306,7 +322,7 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     std::this_thread::sleep_for(300ms);
 
     WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
+    ASSERT_EQ(StartHeard(format, true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
     EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
@@ -339,7 +355,7 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
+        ASSERT_EQ(StartHeard(format, c.monitoring, false, c.mono), &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
@@ -366,10 +382,10 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         bool microphoneLost = false;
         bool systemMixLost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(
-                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
-                      [&] { systemMixLost = true; }),
-                  &format);
+        ASSERT_EQ(
+            StartHeard(
+                format, true, systemOnly, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
+            &format);
         const Recorded recorded =
             RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
                 if (picture == 25)
@@ -505,6 +521,30 @@ TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
     StopRecordAudioCapture();
 }
 
+TEST_F(CaptureGraphsWithEvents, AStartReturnsBeforeASlowDevicesFirstSoundAndSaysWhenItHasCome)
+{
+    CLateMicrophone::Offer("Late microphone", 1500ms);
+    WAVEFORMATEX format = DefaultWaveFormat();
+    std::optional<std::chrono::steady_clock::time_point> sounding;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(StartRecordAudioCapture(format, "Late microphone", false, false, false, {}, {}, {},
+                                      [&] { sounding = std::chrono::steady_clock::now(); }),
+              &format);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return sounding.has_value();
+        },
+        5s));
+    if (sounding) {
+        EXPECT_GE(*sounding - started, 1500ms);
+    }
+    StopRecordAudioCapture();
+    RegisterAudioCaptureDevices();
+}
+
 } // namespace
 
 TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothing)
@@ -526,7 +566,7 @@ TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothin
         std::this_thread::sleep_for(300ms);
         std::atomic<bool> lost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, false, {}, [&] { lost = true; }), &format);
+        ASSERT_EQ(StartHeard(format, true, false, false, {}, [&] { lost = true; }), &format);
         std::this_thread::sleep_for(700ms + round * 150ms);
         kill(server.Id(), SIGKILL);
         EXPECT_TRUE(WaitUntil(
