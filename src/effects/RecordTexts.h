@@ -40,8 +40,7 @@ inline constexpr UiString kRecordFileListText{"Record File List:", "录制文件
 
 inline constexpr UiString kStatusRecordText{"==>Record", "==>录制", "==>錄製"};
 /// While a start waits for its sound device's first sound.
-inline constexpr UiString kStatusWaitingForSoundText{"==>Record: waiting for the sound device", "==>录制：等待声音设备",
-                                                     "==>錄製：等待聲音裝置"};
+inline constexpr UiString kStatusWaitingForSoundText{"==>Waiting for sound", "==>等待声音", "==>等待聲音"};
 inline constexpr UiString kStatusPauseText{"==>Pause", "==>暂停", "==>暫停"};
 inline constexpr UiString kStatusStopText{"==>Stop", "==>停止", "==>停止"};
 inline constexpr UiString kRecordFailedText{"Recording", "录制", "錄製"};

@@ -644,7 +644,7 @@ TEST_F(RecordPaneWithSlowDevice, HoldsUpNeitherTheWindowNorTheCommandsAndTheReco
     EXPECT_TRUE(slot.state.IsStarting());
     EXPECT_TRUE(slot.state.IsIdle());
     EXPECT_EQ(slot.writer, nullptr);
-    EXPECT_EQ(m_pane.StatusText(), "==>Record: waiting for the sound device");
+    EXPECT_EQ(m_pane.StatusText(), "==>Waiting for sound");
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
     EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isChecked());
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->isEnabled());
