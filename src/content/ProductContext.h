@@ -43,7 +43,7 @@ public:
     void Reset() { m_count = 0; }
 
     /// While idle: a start waits for its sound device's first sound. Nothing is recorded yet, but the slot is taken:
-    /// Record is done, and Stop gives the start up.
+    /// Record has nothing more to do, and Stop gives the start up.
     bool IsStarting() const { return m_starting; }
     void SetStarting(bool starting) { m_starting = starting; }
     /// Recording, paused or starting.
