@@ -11,6 +11,18 @@ namespace {
 constexpr uint32_t kObjectEnd = 0x000009;
 /// An ECMA array whose count has this bit set states no count.
 constexpr uint32_t kNoCount = 0x80000000;
+/// Names, and strings other than long ones, have a 16-bit length.
+constexpr int kShortLengthBytes = 2;
+
+size_t MostTextBytes(int lengthBytes)
+{
+    return lengthBytes >= int(sizeof(uint32_t)) ? size_t(UINT32_MAX) : (size_t(1) << (8 * lengthBytes)) - 1;
+}
+
+QByteArray StoredName(const QString& name)
+{
+    return StoredText(name, MostTextBytes(kShortLengthBytes));
+}
 
 void PutText(ByteWriter& out, const QByteArray& text, int lengthBytes)
 {
@@ -35,9 +47,31 @@ bool AtObjectEnd(const ByteReader& in)
 
 } // namespace
 
-QByteArray StoredText(const QString& text)
+QByteArray StoredText(const QString& text, size_t mostBytes)
 {
-    return EncodeText(text, AnsiCodePage());
+    return EncodeText(text.first(FittingCharacters(text, mostBytes)), AnsiCodePage());
+}
+
+qsizetype FittingCharacters(const QString& text, size_t mostBytes)
+{
+    const CodePage page = AnsiCodePage();
+    if (size_t(EncodeText(text, page).size()) <= mostBytes)
+        return text.size();
+    // Between a length that fits and one that does not, both at the end of a whole character.
+    qsizetype fits = 0;
+    qsizetype over = text.size();
+    while (over - fits > 1) {
+        qsizetype middle = fits + (over - fits) / 2;
+        if (text[middle].isLowSurrogate() && text[middle - 1].isHighSurrogate())
+            --middle;
+        if (middle <= fits) {
+            middle = fits + 2; // past the pair that starts at `fits`
+            if (middle >= over)
+                break;
+        }
+        (size_t(EncodeText(text.first(middle), page).size()) <= mostBytes ? fits : over) = middle;
+    }
+    return fits;
 }
 
 bool AS_Value::Write(ByteWriter&) const
@@ -127,10 +161,17 @@ bool AS_UInt16::Read(ByteReader& in)
     return marked && !in.Overrun();
 }
 
+AS_String::AS_String(QString text, Marker marker) : AS_Value(marker)
+{
+    text.truncate(FittingCharacters(text, MostTextBytes(LengthBytes())));
+    m_stored = EncodeText(text, AnsiCodePage());
+    m_text = std::move(text);
+}
+
 bool AS_String::Write(ByteWriter& out) const
 {
     out.U8(uint8_t(Type()));
-    PutText(out, StoredText(m_text), LengthBytes());
+    PutText(out, m_stored, LengthBytes());
     return true;
 }
 
@@ -140,12 +181,13 @@ bool AS_String::Read(ByteReader& in)
         return false;
     std::optional<QString> text = TakeText(in, LengthBytes());
     m_text = text.value_or(QString());
+    m_stored = EncodeText(m_text, AnsiCodePage());
     return text.has_value();
 }
 
 size_t AS_String::Size() const
 {
-    return 1 + size_t(LengthBytes()) + size_t(StoredText(m_text).size());
+    return 1 + size_t(LengthBytes()) + size_t(m_stored.size());
 }
 
 bool AS_NullType::Write(ByteWriter& out) const
@@ -175,7 +217,7 @@ bool AS_Variable::Write(ByteWriter& out) const
     if (!m_value)
         return false;
     if (m_named)
-        PutText(out, StoredText(m_name), 2);
+        PutText(out, StoredName(m_name), kShortLengthBytes);
     return m_value->Write(out);
 }
 
@@ -194,7 +236,7 @@ bool AS_Variable::Read(ByteReader& in)
 
 size_t AS_Variable::Size() const
 {
-    const size_t name = m_named ? 2 + size_t(StoredText(m_name).size()) : 0;
+    const size_t name = m_named ? kShortLengthBytes + size_t(StoredName(m_name).size()) : 0;
     return name + (m_value ? m_value->Size() : 0);
 }
 
@@ -231,7 +273,7 @@ size_t AS_Container::Size() const
     size_t size = 1 + (HasCount() ? 4 : 0) + (HasEnd() ? 3 : 0);
     for (const auto& member : m_members)
         size += (member->Value() ? member->Value()->Size() : 0) +
-                (Type() == Marker::StrictArray ? 0 : 2 + size_t(StoredText(member->Name()).size()));
+                (Type() == Marker::StrictArray ? 0 : kShortLengthBytes + size_t(StoredName(member->Name()).size()));
     return size;
 }
 

@@ -31,8 +31,11 @@ enum class Marker : int32_t {
 class AS_Value;
 using ValuePtr = std::unique_ptr<AS_Value>;
 
-/// Names and strings are stored in the interface's code page; sizes count those bytes.
-QByteArray StoredText(const QString& text);
+/// Names and strings are stored in the interface's code page; sizes count those bytes. A text longer than `mostBytes`
+/// in it is cut after its last whole character that fits.
+QByteArray StoredText(const QString& text, size_t mostBytes);
+/// The length of the start of `text` that is stored in at most `mostBytes`, in whole characters.
+qsizetype FittingCharacters(const QString& text, size_t mostBytes);
 
 class AS_Value {
 public:
@@ -102,7 +105,9 @@ private:
 /// A short or a long string, by its marker.
 class AS_String : public AS_Value {
 public:
-    explicit AS_String(QString text = {}, Marker marker = Marker::String) : AS_Value(marker), m_text(std::move(text)) {}
+    /// The text is stored as it is given, in the code page of that moment, cut to what its length can count: its
+    /// size stays the same whatever changes later.
+    explicit AS_String(QString text = {}, Marker marker = Marker::String);
     bool Write(ByteWriter& out) const override;
     bool Read(ByteReader& in) override;
     size_t Size() const override;
@@ -112,6 +117,7 @@ private:
     int LengthBytes() const { return Type() == Marker::LongString ? 4 : 2; }
 
     QString m_text;
+    QByteArray m_stored;
 };
 
 class AS_LongString final : public AS_String {

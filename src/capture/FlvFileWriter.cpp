@@ -1,6 +1,5 @@
 #include "capture/FlvFileWriter.h"
 
-#include "capture/Amf0.h"
 #include "platform/graph/MediaGuids.h"
 
 namespace {
@@ -18,6 +17,8 @@ constexpr uint8_t kAacStereo = 0xAF;
 constexpr uint8_t kAacMono = 0xAE;
 constexpr uint8_t kAacSequenceHeader = 0;
 constexpr uint8_t kAacRaw = 1;
+/// The sound's sample size that the metadata states, as the AAC flag byte does.
+constexpr double kAudioSampleBits = 16;
 /// What the close adds at the end: the size of the last tag.
 constexpr int64_t kClosingBytes = 4;
 
@@ -115,7 +116,7 @@ Bytes CFlvFileWriter::MetaData() const
     if (HasAudio()) {
         array.Add("audiocodecid", Number(kAacCodecId));
         array.Add("audiosamplerate", Number(m_sampleRate));
-        array.Add("audiosamplesize", Number(16.0));
+        array.Add("audiosamplesize", Number(kAudioSampleBits));
         array.Add("stereo", Boolean(m_channels >= 2));
         array.Add("audiodatarate", Number(Rate(m_audioBytes, m_duration)));
     }
@@ -129,8 +130,13 @@ Bytes CFlvFileWriter::MetaData() const
 
 bool CFlvFileWriter::WriteMetaData()
 {
+    const Bytes data = MetaData();
+    // The close writes it again in place: one of another length would break the tags after it.
+    if (m_metaDataBytes != 0 && data.size() != m_metaDataBytes)
+        return false;
+    m_metaDataBytes = data.size();
     m_previousTagSize = 0;
-    return WriteTagBytes(TagType::Script, 0, {}, MetaData());
+    return WriteTagBytes(TagType::Script, 0, {}, data);
 }
 
 bool CFlvFileWriter::WriteTagBytes(TagType type, int64_t milliseconds, ByteSpan head, ByteSpan payload)
@@ -192,10 +198,8 @@ HRESULT CFlvFileWriter::WriteTag(const GUID& majorType, ByteSpan payload, REFERE
         const uint8_t head[]{keyFrame ? kAvcKeyFrame : kAvcInterFrame, kAvcNalUnits, uint8_t(composition >> 16),
                              uint8_t(composition >> 8), uint8_t(composition)};
         written = WriteTagBytes(TagType::Video, milliseconds, head, payload);
-        if (written) {
+        if (written)
             m_videoBytes += int64_t(payload.size());
-            ++m_videoTags;
-        }
     } else if (majorType == MEDIATYPE_Audio) {
         if (!HasAudio())
             return S_FALSE;

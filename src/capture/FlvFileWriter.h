@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/Amf0.h"
 #include "capture/RecordingFile.h"
 #include "capture/RecordingWriter.h"
 #include "platform/base/Guid.h"
@@ -48,14 +49,15 @@ private:
     double m_frameRate = 0;
     int m_channels = 0;
     int m_sampleRate = 0;
-    QString m_creator;
+    /// Stored once, so that the metadata written at the close takes the room of the first.
+    Flash::AS_String m_creator;
     int64_t m_lastTagTime = 0;
     int64_t m_duration = 0;
     int64_t m_videoBytes = 0;
     int64_t m_audioBytes = 0;
-    int64_t m_videoTags = 0;
     int64_t m_fileSize = 0;
     uint32_t m_previousTagSize = 0;
+    size_t m_metaDataBytes = 0;
     bool m_closed = false;
     RecordingFile m_file;
 };

@@ -1,7 +1,9 @@
 #include "capture/Amf0.h"
 #include "capture/FlvFileWriter.h"
+#include "platform/base/CodePage.h"
 #include "platform/graph/MediaGuids.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,47 @@ TEST(FlvFile, RewritesTheMetadataWithTheFinalValues)
     EXPECT_DOUBLE_EQ(meta.Find("audiosamplerate")->ToDouble(), 44100);
     EXPECT_TRUE(meta.Find("stereo")->ToBool());
     EXPECT_GT(meta.Find("videodatarate")->ToDouble(), 0);
+}
+
+TEST(FlvFile, KeepsTheTagsWholeWhateverTheMakersName)
+{
+    struct Case {
+        const char* name;
+        QString creator;
+        /// Of the name as the file keeps it.
+        qsizetype keptCharacters;
+    };
+    const QString accented(40'000, QChar(0xE9));
+    // A character beyond the first plane is a pair of UTF-16 units, and four bytes: it is never cut in half.
+    QString wide = QString(65'533, 'a') + QString::fromUcs4(U"\U0001F3A4");
+    const Case cases[]{
+        {"two bytes a character, past what a string's length counts", accented, 32'767},
+        {"a four-byte character across the limit", wide, 65'533},
+        {"within the limit", QString("Kara") + QChar(0xF6) + "ke", 7},
+    };
+    const CodePage page = AnsiCodePage();
+    for (const Case& c : cases) {
+        const QString path = ScratchPath("creator.flv");
+        SetAnsiCodePage(CodePage::Utf8);
+        {
+            CFlvFileWriter writer(path, 320, 240, 44100, 2, 25, c.creator);
+            EXPECT_EQ(writer.WriteSequenceHeader(MEDIATYPE_Audio, std::vector<uint8_t>{0x12, 0x10}), S_OK);
+            EXPECT_EQ(writer.WriteTag(MEDIATYPE_Audio, Bytes(100, 3), 230'000, 0, false), S_OK);
+            // The interface's language, and so its code page, may change before the close rewrites the metadata.
+            SetAnsiCodePage(CodePage::Western);
+            EXPECT_TRUE(writer.Close()) << c.name;
+        }
+        SetAnsiCodePage(CodePage::Utf8);
+        const Bytes file = FileContents(path);
+        const std::vector<Tag> tags = TagsOf(file);
+        ASSERT_EQ(tags.size(), 3u) << c.name;
+        const AS_ECMA_Array meta = MetaDataOf(tags[0]);
+        EXPECT_EQ(meta.Find("metadatacreator")->ToString(), c.creator.first(c.keptCharacters)) << c.name;
+        EXPECT_DOUBLE_EQ(meta.Find("duration")->ToDouble(), 0.023) << c.name;
+        const ProcessResult check = RunProcess({"flvmeta", "--check", path});
+        EXPECT_EQ(check.exitCode, 0) << c.name << check.output.constData() << check.errors.constData();
+    }
+    SetAnsiCodePage(page);
 }
 
 TEST(FlvFile, NamesOnlyTheStreamsItHas)
