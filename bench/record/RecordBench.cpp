@@ -6,7 +6,10 @@
 #include <QProcess>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +35,23 @@ int CountVideoPackets(const QString& path)
     return probe.readAllStandardOutput().trimmed().toInt();
 }
 
-/// What the clock rule did in the last recording.
+/// The process's resident memory, in bytes.
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+/// What the clock rule did in the last recording, and the memory it took.
 struct ClockCount {
     int64_t dropped = 0;
     /// Places in the time line that the rule skipped.
     int64_t gaps = 0;
+    /// The most that the resident memory grew by while recording.
+    int64_t residentGrowth = 0;
 };
 
 /// As the program records: the preview hands on a frame every 40 ms with the tick that it was drawn for, and the sound
@@ -56,6 +71,8 @@ ClockCount Record(const Bytes& pictures, const Bytes& sound, const QString& path
                                  .videoKbps = 960,
                                  .frameRate = kRate};
     CProductContext product(kDefaultSkinFile, Profile::InIniFile(ScratchPath("record-bench.ini")));
+    const int64_t residentBefore = ResidentBytes();
+    int64_t residentMost = residentBefore;
     RecorderSlot& slot = product.Recording.preview;
     auto writer = std::make_unique<CRecordWriter>(format, kRate);
     CRecordWriter& recorder = *writer;
@@ -79,11 +96,13 @@ ClockCount Record(const Bytes& pictures, const Bytes& sound, const QString& path
         const uint8_t* picture = pictures.data() + size_t(i % kPictures) * kFrameBytes;
         RecordPreviewFrame(ConstFrame::Packed(picture, {kWidth, kHeight}),
                            std::chrono::duration_cast<RefDuration>(at(i, kRate).time_since_epoch()).count());
+        residentMost = std::max(residentMost, ResidentBytes());
     }
     soundThread.join();
     recorder.Sync();
     const ClockCount count{.dropped = recorder.DroppedFrames(),
-                           .gaps = recorder.VideoFrameIndex() - (kFrames - recorder.DroppedFrames())};
+                           .gaps = recorder.VideoFrameIndex() - (kFrames - recorder.DroppedFrames()),
+                           .residentGrowth = residentMost - residentBefore};
     if (StopRecording(slot))
         throw std::runtime_error("The recording failed");
     return count;
@@ -179,13 +198,18 @@ void Record720LinesAt25(benchmark::State& state)
 
     const QStringList peerCommand = PeerCommand(frames, soundFile, peer);
     ClockCount clock;
-    CompareWithPeer(state, 1.25, CpuTimeOfCall([&] { clock = Record(pictures, sound, ours); }),
+    int64_t residentGrowth = 0;
+    CompareWithPeer(state, 1.25, CpuTimeOfCall([&] {
+                        clock = Record(pictures, sound, ours);
+                        residentGrowth = std::max(residentGrowth, clock.residentGrowth);
+                    }),
                     CpuTimeOfCommand(peerCommand));
     // Of the last run: frames missing from the file that the clock rule did not drop.
     state.counters["lost_frames"] = double(kFrames - clock.dropped - CountVideoPackets(ours));
     state.counters["clock_dropped"] = double(clock.dropped);
     state.counters["clock_gaps"] = double(clock.gaps);
     state.counters["peer_frames"] = CountVideoPackets(peer);
+    state.counters["recording_resident_mib"] = double(residentGrowth) / (1 << 20);
 }
 
 BENCHMARK(Record720LinesAt25)->Iterations(3)->Unit(benchmark::kMillisecond);
