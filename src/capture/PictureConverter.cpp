@@ -8,6 +8,18 @@ PictureConverter::PictureConverter(int width, int height) : m_width(width), m_he
 {
     m_context = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
                                nullptr, nullptr);
+    if (m_context) {
+        // The matrix and range that the encoders state, said rather than left to the library's default.
+        static_assert(kColours.matrix == AVCOL_SPC_SMPTE170M && !kColours.fullRange);
+        const int* matrix = sws_getCoefficients(SWS_CS_SMPTE170M);
+        constexpr int kFullRange = 1;
+        constexpr int kLimitedRange = 0;
+        // Brightness, contrast and saturation as they are, in the library's 16.16 fixed point.
+        constexpr int kSameBrightness = 0;
+        constexpr int kSameScale = 1 << 16;
+        sws_setColorspaceDetails(m_context, matrix, kFullRange, matrix, kLimitedRange, kSameBrightness, kSameScale,
+                                 kSameScale);
+    }
     const int chromaWidth = (width + 1) / 2;
     const int chromaHeight = (height + 1) / 2;
     // Rows are padded so that the converter's vector code may write whole blocks.

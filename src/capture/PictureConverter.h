@@ -2,11 +2,25 @@
 
 #include "content/frames/Frame.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 struct SwsContext;
 
 /// Turns 32-bit bottom-up frames of one size into planar 4:2:0 pictures, as encoders take them.
 class PictureConverter {
 public:
+    /// What its pictures' colours mean, as a stream that can say so states it: those of standard definition at
+    /// limited range, whatever the size, as players assume of a picture that does not say.
+    struct Colours {
+        AVColorPrimaries primaries;
+        AVColorTransferCharacteristic transfer;
+        AVColorSpace matrix;
+        bool fullRange;
+    };
+    static constexpr Colours kColours{AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M, false};
+
     PictureConverter(int width, int height);
     PictureConverter(const PictureConverter&) = delete;
     ~PictureConverter();

@@ -27,6 +27,9 @@ struct H264Settings {
     float curveCompression = 60;
 };
 
+/// Level 5.1, as the level's number times ten.
+constexpr int kLevel51 = 51;
+
 void Quiet(void*, int, const char*, va_list) {}
 
 x264_param_t Parameters(int width, int height, int frameRate, CX264Encoder::Mode mode)
@@ -47,6 +50,11 @@ x264_param_t Parameters(int width, int height, int frameRate, CX264Encoder::Mode
     param.b_vfr_input = 0;
     param.vui.i_sar_width = 1;
     param.vui.i_sar_height = 1;
+    // As the converter made them: a player would take a large picture that does not say for high definition's.
+    param.vui.i_colorprim = PictureConverter::kColours.primaries;
+    param.vui.i_transfer = PictureConverter::kColours.transfer;
+    param.vui.i_colmatrix = PictureConverter::kColours.matrix;
+    param.vui.b_fullrange = PictureConverter::kColours.fullRange ? 1 : 0;
     param.i_frame_reference = settings.refMax;
     param.i_keyint_max = settings.keyintMax;
     param.i_keyint_min = settings.keyintMin;
@@ -79,7 +87,7 @@ x264_param_t Parameters(int width, int height, int frameRate, CX264Encoder::Mode
     param.rc.i_qp_constant = settings.quantizer;
     param.analyse.b_transform_8x8 = 0;
     if (mode == CX264Encoder::Mode::LengthPrefixed) {
-        param.i_level_idc = 51;
+        param.i_level_idc = kLevel51;
         param.b_aud = 1;
         param.b_repeat_headers = 1;
         param.i_sps_id = 0;

@@ -77,6 +77,30 @@ TEST(X264Encoder, EncodesAtOneQuantiserWhateverTheBitRate)
     EXPECT_EQ(sizes[0], sizes[1]);
 }
 
+TEST(X264Encoder, SaysWhichColoursItsPicturesHave)
+{
+    // A player guesses high definition's colours for a picture this large that does not say.
+    Scene scene;
+    scene.width = 1280;
+    scene.height = 720;
+    for (const char* kind : {"FLV ", "H264"}) {
+        const QString path = ScratchPath(QString("colours.") + (kind[0] == 'F' ? "flv" : "avi"));
+        {
+            CRecordWriter recorder(scene.Format(kind, path), 25);
+            for (int i = 0; i < 3; ++i) {
+                const Bytes picture = scene.Picture(i);
+                recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            }
+            ASSERT_EQ(recorder.Finish(), std::nullopt) << kind;
+        }
+        const QByteArray colours =
+            RunProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                        "stream=color_range,color_space,color_transfer,color_primaries", "-of", "csv=p=0", path})
+                .output.trimmed();
+        EXPECT_EQ(colours.toStdString(), "tv,smpte170m,smpte170m,smpte170m") << kind;
+    }
+}
+
 TEST(WindowsMediaWriter, ScalesTheBitRateByArea)
 {
     EXPECT_EQ(CWmRecordWriter::VideoBitRate(640, 480, 640), 2'560'000);
