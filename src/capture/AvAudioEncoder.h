@@ -11,12 +11,12 @@ struct AVFrame;
 struct AVPacket;
 
 /// Encodes interleaved integer PCM with one of libavcodec's encoders, whatever the size of the pieces it is given.
-class CAvAudioEncoder {
+class CAvAudioEncoder final : public IAudioEncoder {
 public:
     /// `codecName` is libavcodec's: "aac", "wmav2". `bitsPerSample` is 8, 16, 24 or 32.
     CAvAudioEncoder(const char* codecName, int sampleRate, int channels, int bitsPerSample, int64_t bitRate);
     CAvAudioEncoder(const CAvAudioEncoder&) = delete;
-    ~CAvAudioEncoder();
+    ~CAvAudioEncoder() override;
 
     bool IsOpen() const { return m_context != nullptr; }
     /// Sample frames in each of the encoder's blocks.
@@ -27,9 +27,8 @@ public:
 
     /// Hands on whole sample frames; returns what came out, each unit timed in sample frames from the start. False
     /// for a failure of the encoder.
-    bool Encode(ByteSpan pcm, std::vector<EncodedUnit>& out);
-    /// Encodes the rest, and everything the encoder holds back.
-    bool Flush(std::vector<EncodedUnit>& out);
+    bool Encode(ByteSpan pcm, std::vector<EncodedUnit>& out) override;
+    bool Flush(std::vector<EncodedUnit>& out) override;
 
 private:
     bool EncodeBlock(int frames, std::vector<EncodedUnit>& out);

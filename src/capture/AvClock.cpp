@@ -4,6 +4,16 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+int32_t ToInt32(int64_t value)
+{
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
 bool AvClock::TakeVideoFrame()
 {
     if (const std::optional<double> place = std::exchange(NextFramePlace, std::nullopt))
@@ -103,8 +113,7 @@ void AvClock::AfterAudio(size_t stagedBytes)
         VideoFrameIndex += FrameAdjust - kFrameTolerance;
     const int64_t audio = AudioFrames + int64_t(stagedBytes / BlockAlign);
     const int64_t adjust = audio * int64_t(FrameRate) / int64_t(SampleRate) - VideoFrameIndex;
-    FrameAdjust =
-        int32_t(std::clamp<int64_t>(adjust, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    FrameAdjust = ToInt32(adjust);
 }
 
 AvBalance AvClock::Balance(size_t stagedBytes)
@@ -113,11 +122,9 @@ AvBalance AvClock::Balance(size_t stagedBytes)
     const int64_t rate = std::max<int64_t>(FrameRate, 1);
     const int64_t missing = int64_t(SampleRate) * VideoFrameIndex / rate - AudioFrames - pending;
     const int64_t adjust = (pending + AudioFrames) * rate / int64_t(SampleRate) - VideoFrameIndex;
-    FrameAdjust =
-        int32_t(std::clamp<int64_t>(adjust, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    FrameAdjust = ToInt32(adjust);
     return {.frameAdjust = FrameAdjust,
-            .missingAudioFrames = int32_t(
-                std::clamp<int64_t>(missing, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())),
+            .missingAudioFrames = ToInt32(missing),
             .channels = Channels,
             .blockAlign = BlockAlign};
 }

@@ -60,12 +60,6 @@ bool CAviRecordWriter::AwaitsPicture() const
     return m_state == FrameState::BeforeFirstFrame && m_format.HasVideo() && !IRecordingWriter::Failed() && !m_finished;
 }
 
-void CAviRecordWriter::Check(bool written)
-{
-    if (!written && m_muxer)
-        Fail(m_muxer->Failure().value_or(Tr(kEncodeFailedText).arg(m_format.path)));
-}
-
 bool CAviRecordWriter::OpenFile()
 {
     m_muxer = std::make_unique<AvMuxer>("avi", m_format.path);
@@ -90,7 +84,7 @@ bool CAviRecordWriter::OpenFile()
                                     .timeBase = m_mp3->SampleRate(),
                                     .sampleRate = m_mp3->SampleRate(),
                                     .channels = m_format.channels,
-                                    .frameSize = CMp3Encoder::kFrameSamples,
+                                    .frameSize = m_mp3->FrameSamples(),
                                     .bitRate = int64_t(m_mp3->Kbps()) * 1000};
         m_audioStream = m_muxer->AddStream(audio, false);
     }
@@ -130,7 +124,7 @@ void CAviRecordWriter::WriteVideoUnit(const EncodedUnit& unit)
     EncodedUnit placed = unit;
     placed.presentation = placed.decode = m_pendingIndices.front();
     m_pendingIndices.pop_front();
-    Check(m_muxer->Write(m_videoStream, placed, 1, false));
+    Check(m_muxer->Write(m_videoStream, placed, 1, false), m_muxer->Failure());
 }
 
 void CAviRecordWriter::WriteFrame(ConstFrame frame)
@@ -143,30 +137,21 @@ void CAviRecordWriter::WriteFrame(ConstFrame frame)
     if (m_state != FrameState::Open || !m_clock.TakeVideoFrame())
         return;
     const std::optional<EncodedUnit> unit = EncodeFrame(frame);
-    if (!unit) {
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+    Check(unit.has_value());
+    if (!unit)
         return;
-    }
     WriteVideoUnit(*unit);
     ++m_clock.VideoFrameIndex;
 }
 
-void CAviRecordWriter::WriteAudioUnits()
+void CAviRecordWriter::WriteAudioUnits(std::span<const EncodedUnit> units)
 {
-    for (const EncodedUnit& unit : m_audioUnits) {
+    const int frameSamples = m_mp3->FrameSamples();
+    for (const EncodedUnit& unit : units) {
         EncodedUnit timed = unit;
-        timed.presentation = timed.decode = unit.presentation * CMp3Encoder::kFrameSamples;
-        Check(m_muxer->Write(m_audioStream, timed, CMp3Encoder::kFrameSamples, false));
+        timed.presentation = timed.decode = unit.presentation * frameSamples;
+        Check(m_muxer->Write(m_audioStream, timed, frameSamples, false), m_muxer->Failure());
     }
-}
-
-void CAviRecordWriter::EncodeAudioBlock(ByteSpan block)
-{
-    m_audioUnits.clear();
-    if (!m_mp3->Encode(block, m_audioUnits))
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
-    WriteAudioUnits();
-    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
 }
 
 void CAviRecordWriter::WriteAudio(ByteSpan pcm)
@@ -183,7 +168,7 @@ void CAviRecordWriter::WriteAudio(ByteSpan pcm)
         m_leadFrames -= skipped;
         m_clock.AudioFrames += skipped;
     }
-    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
+    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(*m_mp3, block); });
 }
 
 void CAviRecordWriter::Finish()
@@ -196,12 +181,8 @@ void CAviRecordWriter::Finish()
     if (!m_muxer)
         return;
     if (!IRecordingWriter::Failed() && m_state == FrameState::Open) {
-        if (m_audioStream >= 0) {
-            m_stager.Finish([this](ByteSpan block) { EncodeAudioBlock(block); });
-            m_audioUnits.clear();
-            m_mp3->Flush(m_audioUnits);
-            WriteAudioUnits();
-        }
+        if (m_audioStream >= 0)
+            FinishAudio(m_stager, *m_mp3);
         const auto drain = [this]() -> std::optional<EncodedUnit> {
             if (m_xvid)
                 return m_xvid->Drain();

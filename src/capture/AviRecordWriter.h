@@ -31,10 +31,8 @@ private:
 
     bool OpenFile();
     std::optional<EncodedUnit> EncodeFrame(ConstFrame frame);
-    void EncodeAudioBlock(ByteSpan block);
-    void WriteAudioUnits();
+    void WriteAudioUnits(std::span<const EncodedUnit> units) override;
     void WriteVideoUnit(const EncodedUnit& unit);
-    void Check(bool written);
 
     RecordingFormat m_format;
     FrameState m_state = FrameState::BeforeFirstFrame;
@@ -46,7 +44,6 @@ private:
     int m_videoStream = -1;
     int m_audioStream = -1;
     AudioStager m_stager{kAudioBlockBytes};
-    std::vector<EncodedUnit> m_audioUnits;
     Bytes m_rawFrame;
     /// Of the frames given to the encoder and not yet written.
     std::deque<int64_t> m_pendingIndices;

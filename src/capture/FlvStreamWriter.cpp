@@ -44,7 +44,7 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
         m_stager.emplace(size_t(m_audioEncoder->BlockFrames()) * m_clock.BlockAlign);
         m_primingFrames = std::max(m_audioEncoder->Context()->initial_padding, 0);
         if (m_file)
-            Check(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
+            CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
     }
     if (video) {
         const auto mode =
@@ -56,7 +56,7 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
             return;
         }
         if (m_file)
-            Check(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
+            CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
     }
 }
 
@@ -65,10 +65,10 @@ CFlvStreamWriter::~CFlvStreamWriter()
     Finish();
 }
 
-void CFlvStreamWriter::Check(HRESULT written)
+void CFlvStreamWriter::CheckWrite(HRESULT written)
 {
-    if (::Failed(written) && m_file)
-        Fail(m_file->Failure().value_or(Tr(kEncodeFailedText).arg(m_format.path)));
+    if (m_file)
+        Check(!::Failed(written), m_file->Failure());
 }
 
 void CFlvStreamWriter::WriteVideoUnit(const EncodedUnit& unit)
@@ -78,7 +78,7 @@ void CFlvStreamWriter::WriteVideoUnit(const EncodedUnit& unit)
     const REFERENCE_TIME priming = m_primingFrames > 0 ? TimeOf(m_primingFrames, m_clock.SampleRate) : 0;
     const REFERENCE_TIME decode = TimeOf(unit.decode, m_clock.FrameRate) + priming;
     const REFERENCE_TIME presentation = TimeOf(unit.presentation, m_clock.FrameRate) + priming;
-    Check(m_file->WriteTag(MEDIATYPE_Video, unit.bytes, decode, presentation - decode, unit.keyFrame));
+    CheckWrite(m_file->WriteTag(MEDIATYPE_Video, unit.bytes, decode, presentation - decode, unit.keyFrame));
 }
 
 void CFlvStreamWriter::WriteFrame(ConstFrame frame)
@@ -86,34 +86,25 @@ void CFlvStreamWriter::WriteFrame(ConstFrame frame)
     if (IRecordingWriter::Failed() || m_finished || !m_videoEncoder ||
         frame.Size() != QSize(m_format.width, m_format.height))
         return;
-    if (!EncodeClockedFrame(m_clock, *m_videoEncoder, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }))
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+    Check(
+        EncodeClockedFrame(m_clock, *m_videoEncoder, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }));
 }
 
-void CFlvStreamWriter::WriteAudioUnits(const std::vector<EncodedUnit>& units)
+void CFlvStreamWriter::WriteAudioUnits(std::span<const EncodedUnit> units)
 {
     if (!m_file)
         return;
     for (const EncodedUnit& unit : units)
         if (!unit.bytes.empty())
-            Check(m_file->WriteTag(MEDIATYPE_Audio, unit.bytes,
-                                   TimeOf(unit.presentation + m_primingFrames, m_clock.SampleRate), 0, false));
-}
-
-void CFlvStreamWriter::EncodeAudioBlock(ByteSpan block)
-{
-    m_audioUnits.clear();
-    if (!m_audioEncoder->Encode(block, m_audioUnits))
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
-    WriteAudioUnits(m_audioUnits);
-    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
+            CheckWrite(m_file->WriteTag(MEDIATYPE_Audio, unit.bytes,
+                                        TimeOf(unit.presentation + m_primingFrames, m_clock.SampleRate), 0, false));
 }
 
 void CFlvStreamWriter::WriteAudio(ByteSpan pcm)
 {
     if (IRecordingWriter::Failed() || m_finished || !m_stager)
         return;
-    StageAudio(*m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
+    StageAudio(*m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(*m_audioEncoder, block); });
 }
 
 void CFlvStreamWriter::Finish()
@@ -122,12 +113,7 @@ void CFlvStreamWriter::Finish()
         return;
     if (!IRecordingWriter::Failed()) {
         if (m_stager)
-            m_stager->Finish([this](ByteSpan block) { EncodeAudioBlock(block); });
-        if (m_audioEncoder && m_audioEncoder->IsOpen()) {
-            m_audioUnits.clear();
-            m_audioEncoder->Flush(m_audioUnits);
-            WriteAudioUnits(m_audioUnits);
-        }
+            FinishAudio(*m_stager, *m_audioEncoder);
         if (m_videoEncoder)
             while (const std::optional<EncodedUnit> unit = m_videoEncoder->Drain())
                 WriteVideoUnit(*unit);

@@ -21,17 +21,16 @@ public:
     size_t StagedAudioBytes() const override { return m_stager ? m_stager->Staged() : 0; }
 
 private:
-    void EncodeAudioBlock(ByteSpan block);
-    void WriteAudioUnits(const std::vector<EncodedUnit>& units);
+    void WriteAudioUnits(std::span<const EncodedUnit> units) override;
     void WriteVideoUnit(const EncodedUnit& unit);
-    void Check(HRESULT written);
+    /// Of the file.
+    void CheckWrite(HRESULT written);
 
     RecordingFormat m_format;
     std::unique_ptr<CFlvFileWriter> m_file;
     std::unique_ptr<CAvAudioEncoder> m_audioEncoder;
     std::unique_ptr<CX264Encoder> m_videoEncoder;
     std::optional<AudioStager> m_stager;
-    std::vector<EncodedUnit> m_audioUnits;
     /// The AAC encoder's delay, in sample frames: its first block is the lead-in of the sound, so every tag is that
     /// much later than the moment it carries, and the picture keeps the same distance.
     int64_t m_primingFrames = 0;

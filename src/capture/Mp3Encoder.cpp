@@ -6,6 +6,13 @@ namespace {
 
 constexpr int kLowPassHertz = 19500;
 constexpr int kQuality = 2;
+/// What LAME may give at most for a call: 1.25 times the sample frames, and this much more; all of it at a flush.
+constexpr size_t kCodedSlackBytes = 7200;
+
+size_t MostCodedBytes(size_t frames)
+{
+    return frames * 5 / 4 + kCodedSlackBytes;
+}
 
 } // namespace
 
@@ -56,6 +63,12 @@ CMp3Encoder::CMp3Encoder(int sampleRate, int channels, int bitsPerSample, int kb
     m_lame = lame;
 }
 
+int CMp3Encoder::FrameSamples() const
+{
+    constexpr int kMpeg1FrameSamples = 1152;
+    return m_lame ? lame_get_framesize(m_lame) : kMpeg1FrameSamples;
+}
+
 int CMp3Encoder::DelayFrames() const
 {
     constexpr int kDecoderDelayFrames = 529;
@@ -68,11 +81,17 @@ CMp3Encoder::~CMp3Encoder()
         lame_close(m_lame);
 }
 
+void CMp3Encoder::DropTakenFrames()
+{
+    m_coded.erase(m_coded.begin(), m_coded.begin() + ptrdiff_t(m_taken));
+    m_taken = 0;
+}
+
 void CMp3Encoder::TakeFrames(std::vector<EncodedUnit>& out)
 {
     size_t start = 0;
     for (;;) {
-        const ByteSpan rest = ByteSpan(m_pending).subspan(start);
+        const ByteSpan rest = ByteSpan(m_coded).subspan(start);
         const size_t length = MpegAudioFrameLength(rest);
         if (length == 0 && rest.size() >= 4) {
             ++start; // not a frame's start: look further
@@ -80,48 +99,47 @@ void CMp3Encoder::TakeFrames(std::vector<EncodedUnit>& out)
         }
         if (length == 0 || length > rest.size())
             break;
-        m_frames.emplace_back(rest.begin(), rest.begin() + ptrdiff_t(length));
+        out.push_back(
+            {.bytes = rest.first(length), .keyFrame = true, .presentation = m_frameIndex, .decode = m_frameIndex});
+        ++m_frameIndex;
         start += length;
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + ptrdiff_t(start));
-    for (const Bytes& frame : m_frames) {
-        out.push_back({.bytes = frame, .keyFrame = true, .presentation = m_frameIndex, .decode = m_frameIndex});
-        ++m_frameIndex;
-    }
+    m_taken = start;
 }
 
 bool CMp3Encoder::Encode(ByteSpan pcm, std::vector<EncodedUnit>& out)
 {
-    m_frames.clear();
     if (!m_lame)
         return false;
+    DropTakenFrames();
     const int frames = int(pcm.size() / (2 * size_t(m_channels)));
     if (frames == 0)
         return true;
-    m_coded.resize(size_t(frames) * 5 / 4 + 7200);
+    const size_t pending = m_coded.size();
+    m_coded.resize(pending + MostCodedBytes(size_t(frames)));
+    uint8_t* const into = m_coded.data() + pending;
+    const int room = int(m_coded.size() - pending);
     auto* samples = reinterpret_cast<short*>(const_cast<uint8_t*>(pcm.data()));
-    const int produced =
-        m_channels == 2 ? lame_encode_buffer_interleaved(m_lame, samples, frames, m_coded.data(), int(m_coded.size()))
-                        : lame_encode_buffer(m_lame, samples, nullptr, frames, m_coded.data(), int(m_coded.size()));
+    const int produced = m_channels == 2 ? lame_encode_buffer_interleaved(m_lame, samples, frames, into, room)
+                                         : lame_encode_buffer(m_lame, samples, nullptr, frames, into, room);
+    m_coded.resize(pending + size_t(std::max(produced, 0)));
     if (produced < 0)
         return false;
-    Append(m_pending, ByteSpan(m_coded).first(size_t(produced)));
-    m_frames.reserve(m_frames.size() + size_t(produced) / 100 + 2);
     TakeFrames(out);
     return true;
 }
 
 bool CMp3Encoder::Flush(std::vector<EncodedUnit>& out)
 {
-    m_frames.clear();
     if (!m_lame)
         return false;
-    m_coded.resize(7200);
-    const int produced = lame_encode_flush(m_lame, m_coded.data(), int(m_coded.size()));
+    DropTakenFrames();
+    const size_t pending = m_coded.size();
+    m_coded.resize(pending + kCodedSlackBytes);
+    const int produced = lame_encode_flush(m_lame, m_coded.data() + pending, int(kCodedSlackBytes));
+    m_coded.resize(pending + size_t(std::max(produced, 0)));
     if (produced < 0)
         return false;
-    Append(m_pending, ByteSpan(m_coded).first(size_t(produced)));
-    m_frames.reserve(size_t(produced) / 100 + 8);
     TakeFrames(out);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "capture/RecordingWriter.h"
 
-IRecordingWriter::IRecordingWriter(const RecordingFormat& format)
+#include "capture/RecordTexts.h"
+
+IRecordingWriter::IRecordingWriter(const RecordingFormat& format) : m_path(format.path)
 {
     m_clock.FrameRate = uint32_t(format.frameRate > 0 ? format.frameRate : 15);
     if (format.HasAudio()) {
@@ -15,6 +17,28 @@ void IRecordingWriter::Fail(const QString& text)
 {
     if (!m_failure)
         m_failure = text;
+}
+
+void IRecordingWriter::Check(bool done, const std::optional<QString>& failure)
+{
+    if (!done)
+        Fail(failure.value_or(Tr(kEncodeFailedText).arg(m_path)));
+}
+
+void IRecordingWriter::EncodeAudioBlock(IAudioEncoder& encoder, ByteSpan block)
+{
+    m_audioUnits.clear();
+    Check(encoder.Encode(block, m_audioUnits));
+    WriteAudioUnits(m_audioUnits);
+    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
+}
+
+void IRecordingWriter::FinishAudio(AudioStager& stager, IAudioEncoder& encoder)
+{
+    stager.Finish([&](ByteSpan block) { EncodeAudioBlock(encoder, block); });
+    m_audioUnits.clear();
+    Check(encoder.Flush(m_audioUnits));
+    WriteAudioUnits(m_audioUnits);
 }
 
 void IRecordingWriter::StageAudio(AudioStager& stager, ByteSpan pcm, const AudioStager::EncodeBlock& encode)

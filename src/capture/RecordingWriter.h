@@ -3,17 +3,23 @@
 // What the recorder asks of the writer of each kind of file.
 
 #include "capture/AvClock.h"
+#include "capture/EncodedFrame.h"
 #include "content/frames/Frame.h"
 
 #include <QString>
 
 #include <optional>
+#include <span>
+#include <string_view>
 
-/// A four-character code, as a 32-bit integer holding the characters in memory order.
-constexpr uint32_t RecordKind(const char (&code)[5])
+/// A four-character code, as a 32-bit integer holding the characters in memory order. A shorter code ends in spaces;
+/// characters past the fourth are not part of it.
+constexpr uint32_t RecordKind(std::string_view code)
 {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-           uint32_t(uint8_t(code[3])) << 24;
+    uint32_t kind = 0;
+    for (size_t i = 0; i < 4; ++i)
+        kind |= uint32_t(i < code.size() ? uint8_t(code[i]) : uint8_t(' ')) << (8 * i);
+    return kind;
 }
 
 /// What a recording is made of. Sizes or depth 0 mean no video; rate or channels 0 mean no sound.
@@ -59,11 +65,23 @@ protected:
     explicit IRecordingWriter(const RecordingFormat& format);
     /// Keeps the first.
     void Fail(const QString& text);
+    /// When `done` is false: the recording stops with `failure`, the text of what failed to write, or else says that
+    /// the encoder failed.
+    void Check(bool done, const std::optional<QString>& failure = std::nullopt);
     /// Hands whole sample frames to the stager and moves the clock, as every writer does with its sound.
     void StageAudio(AudioStager& stager, ByteSpan pcm, const AudioStager::EncodeBlock& encode);
+    /// Encodes one block that the stager gathered and writes what came out. The clock counts every block handed in,
+    /// whether or not the encoder gave anything for it yet.
+    void EncodeAudioBlock(IAudioEncoder& encoder, ByteSpan block);
+    /// At the close: what is staged, as a last and shorter block, and then all that the encoder still holds.
+    void FinishAudio(AudioStager& stager, IAudioEncoder& encoder);
+    /// Writes what the sound encoder gave.
+    virtual void WriteAudioUnits(std::span<const EncodedUnit> units) = 0;
 
     AvClock m_clock;
 
 private:
+    QString m_path;
     std::optional<QString> m_failure;
+    std::vector<EncodedUnit> m_audioUnits;
 };

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kWma3 = RecordKind("WMA3");
 constexpr uint32_t kWmv1 = RecordKind("WMV1");
+/// The wave format tag of Windows Media Audio 2.
+constexpr uint32_t kWma2Tag = 0x161;
 /// What the file says wrote it.
 constexpr char kWriterName[] = "Melodra Recorder";
 
@@ -59,7 +61,7 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
     if (m_audio) {
         const AVCodecContext& codec = *m_audio->Context();
         m_audioStream = m_muxer->AddStream({.codecId = AV_CODEC_ID_WMAV2,
-                                            .codecTag = 0x161,
+                                            .codecTag = kWma2Tag,
                                             .timeBase = format.sampleRate,
                                             .sampleRate = format.sampleRate,
                                             .channels = format.channels,
@@ -91,40 +93,24 @@ CWmRecordWriter::~CWmRecordWriter()
     Finish();
 }
 
-void CWmRecordWriter::Check(bool written)
-{
-    if (!written && m_muxer)
-        Fail(m_muxer->Failure().value_or(Tr(kEncodeFailedText).arg(m_format.path)));
-}
-
 void CWmRecordWriter::WriteVideoUnit(const EncodedUnit& unit)
 {
     if (!unit.bytes.empty())
-        Check(m_muxer->Write(m_videoStream, unit, 1, true));
+        Check(m_muxer->Write(m_videoStream, unit, 1, true), m_muxer->Failure());
 }
 
 void CWmRecordWriter::WriteFrame(ConstFrame frame)
 {
     if (IRecordingWriter::Failed() || m_finished || !m_video || frame.Size() != QSize(m_format.width, m_format.height))
         return;
-    if (!EncodeClockedFrame(m_clock, *m_video, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }))
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
+    Check(EncodeClockedFrame(m_clock, *m_video, frame, [this](const EncodedUnit& unit) { WriteVideoUnit(unit); }));
 }
 
-void CWmRecordWriter::WriteAudioUnits()
+void CWmRecordWriter::WriteAudioUnits(std::span<const EncodedUnit> units)
 {
-    for (const EncodedUnit& unit : m_audioUnits)
+    for (const EncodedUnit& unit : units)
         if (!unit.bytes.empty())
-            Check(m_muxer->Write(m_audioStream, unit, m_audio->BlockFrames(), true));
-}
-
-void CWmRecordWriter::EncodeAudioBlock(ByteSpan block)
-{
-    m_audioUnits.clear();
-    if (!m_audio->Encode(block, m_audioUnits))
-        Fail(Tr(kEncodeFailedText).arg(m_format.path));
-    WriteAudioUnits();
-    m_clock.AudioFrames += int64_t(block.size() / m_clock.BlockAlign);
+            Check(m_muxer->Write(m_audioStream, unit, m_audio->BlockFrames(), true), m_muxer->Failure());
 }
 
 void CWmRecordWriter::WriteAudio(ByteSpan pcm)
@@ -137,7 +123,7 @@ void CWmRecordWriter::WriteAudio(ByteSpan pcm)
         m_clock.AfterAudio(0);
         return;
     }
-    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(block); });
+    StageAudio(m_stager, pcm, [this](ByteSpan block) { EncodeAudioBlock(*m_audio, block); });
 }
 
 void CWmRecordWriter::Finish()
@@ -145,12 +131,8 @@ void CWmRecordWriter::Finish()
     if (std::exchange(m_finished, true) || !m_muxer)
         return;
     if (!IRecordingWriter::Failed()) {
-        if (m_audio) {
-            m_stager.Finish([this](ByteSpan block) { EncodeAudioBlock(block); });
-            m_audioUnits.clear();
-            m_audio->Flush(m_audioUnits);
-            WriteAudioUnits();
-        }
+        if (m_audio)
+            FinishAudio(m_stager, *m_audio);
         if (m_video)
             while (const std::optional<EncodedUnit> unit = m_video->Drain())
                 WriteVideoUnit(*unit);

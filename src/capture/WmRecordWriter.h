@@ -28,10 +28,8 @@ public:
     static int64_t VideoBitRate(int width, int height, int videoKbps);
 
 private:
-    void EncodeAudioBlock(ByteSpan block);
-    void WriteAudioUnits();
+    void WriteAudioUnits(std::span<const EncodedUnit> units) override;
     void WriteVideoUnit(const EncodedUnit& unit);
-    void Check(bool written);
 
     RecordingFormat m_format;
     std::unique_ptr<CAvVideoEncoder> m_video;
@@ -40,6 +38,5 @@ private:
     int m_videoStream = -1;
     int m_audioStream = -1;
     AudioStager m_stager{kAudioBlockBytes};
-    std::vector<EncodedUnit> m_audioUnits;
     bool m_finished = false;
 };

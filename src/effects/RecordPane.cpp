@@ -85,9 +85,7 @@ void WriteSetting(const QString& name, int value)
 
 uint32_t KindOf(const QString& code)
 {
-    const QByteArray bytes = code.toLatin1().leftJustified(4, ' ', true);
-    return uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8 | uint32_t(uint8_t(bytes[2])) << 16 |
-           uint32_t(uint8_t(bytes[3])) << 24;
+    return RecordKind(code.toLatin1().toStdString());
 }
 
 qint64 MillisecondsSinceBoot()
