@@ -26,6 +26,14 @@ int WritePacket(void* opaque, uint8_t* data, int size)
     return file.Write({data, size_t(size)}) ? size : AVERROR(EIO);
 }
 
+/// What libavformat says of one of its results, in its own words.
+QString ErrorText(int result)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE]{};
+    av_strerror(result, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
 int64_t SeekFile(void* opaque, int64_t offset, int whence)
 {
     auto& file = *static_cast<RecordingFile*>(opaque);
@@ -37,15 +45,17 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence)
 
 } // namespace
 
-AvMuxer::AvMuxer(const char* formatName, const QString& path) : m_file(std::make_unique<RecordingFile>(path))
+AvMuxer::AvMuxer(const char* formatName, const QString& path)
+    : m_path(path), m_file(std::make_unique<RecordingFile>(path))
 {
     ffmpeg::SilenceLog();
     if (m_file->Failure()) {
         m_failure = m_file->Failure();
         return;
     }
-    if (avformat_alloc_output_context2(&m_context, nullptr, formatName, nullptr) < 0 || !m_context) {
-        m_failure = Tr(kCannotWriteRecordingText).arg(path, formatName);
+    if (const int result = avformat_alloc_output_context2(&m_context, nullptr, formatName, nullptr);
+        result < 0 || !m_context) {
+        Check(result < 0 ? result : AVERROR_MUXER_NOT_FOUND);
         return;
     }
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
@@ -70,8 +80,10 @@ bool AvMuxer::Check(int result)
 {
     if (result >= 0 && !m_file->Failed())
         return true;
+    // A failure before the header is written is one of the start: nothing was recorded.
     if (!m_failure)
-        m_failure = m_file->Failure().value_or(Tr(kWriteFailedText).arg(QString(), QString::number(result)));
+        m_failure = m_file->Failure().value_or(
+            Tr(m_begun ? kWriteFailedText : kCannotWriteRecordingText).arg(m_path, ErrorText(result)));
     return false;
 }
 
@@ -86,8 +98,10 @@ int AvMuxer::AddStream(const Stream& description, bool video)
     if (!m_context || m_begun)
         return -1;
     AVStream* stream = avformat_new_stream(m_context, nullptr);
-    if (!stream)
+    if (!stream) {
+        Check(AVERROR(ENOMEM));
         return -1;
+    }
     AVCodecParameters& codec = *stream->codecpar;
     codec.codec_type = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     codec.codec_id = AVCodecID(description.codecId);

@@ -37,8 +37,9 @@ public:
 
     /// Before `Begin`: a text of the file's header.
     void SetTag(const char* key, const char* value);
-    /// Before `Begin`. The stream's index.
+    /// Before `Begin`. The stream's index, or -1 with the failure set.
     int AddStream(const Stream& stream, bool video);
+    /// False with the failure set.
     bool Begin();
     /// Times count in the stream's `timeBase`. `interleave` lets the writer order packets of several streams.
     bool Write(int stream, const EncodedUnit& unit, int64_t duration, bool interleave);
@@ -48,6 +49,7 @@ public:
 private:
     bool Check(int result);
 
+    QString m_path;
     std::unique_ptr<RecordingFile> m_file;
     AVFormatContext* m_context = nullptr;
     AVIOContext* m_io = nullptr;

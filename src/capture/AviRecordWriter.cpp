@@ -19,6 +19,11 @@ constexpr uint32_t kMp3Tag = 0x55;
 
 CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWriter(format), m_format(format)
 {
+    // The file is made at the first picture: without pictures there would be none, and nothing of the sound.
+    if (!format.HasVideo()) {
+        Fail(Tr(kNoPictureText).arg(format.path));
+        return;
+    }
     if (format.HasAudio()) {
         m_mp3 = std::make_unique<CMp3Encoder>(format.sampleRate, format.channels, format.bitsPerSample,
                                               format.audioKbps > 0 ? format.audioKbps : 128);
@@ -26,8 +31,6 @@ CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWr
             Fail(Tr(kNoAudioEncoderText).arg(format.path));
         m_leadFrames = m_mp3->DelayFrames();
     }
-    if (!format.HasVideo())
-        return;
     // The file is made at the first frame; a folder that cannot take it is found now, while the recording starts.
     if (const RecordingFile probe(format.path); probe.Failure())
         Fail(*probe.Failure());
@@ -88,11 +91,9 @@ bool CAviRecordWriter::OpenFile()
                                     .bitRate = int64_t(m_mp3->Kbps()) * 1000};
         m_audioStream = m_muxer->AddStream(audio, false);
     }
-    if (m_videoStream < 0 || !m_muxer->Begin()) {
-        Fail(m_muxer->Failure().value_or(Tr(kCannotWriteRecordingText).arg(m_format.path, "AVI")));
-        return false;
-    }
-    return true;
+    const bool begun = m_videoStream >= 0 && m_muxer->Begin();
+    Check(begun, m_muxer->Failure());
+    return begun;
 }
 
 std::optional<EncodedUnit> CAviRecordWriter::EncodeFrame(ConstFrame frame)
@@ -176,7 +177,7 @@ void CAviRecordWriter::Finish()
     if (std::exchange(m_finished, true))
         return;
     // The file is made at the first frame, so without one there is no file and nothing of the sound either.
-    if (m_state == FrameState::BeforeFirstFrame && m_format.HasVideo() && !IRecordingWriter::Failed())
+    if (m_state == FrameState::BeforeFirstFrame && !IRecordingWriter::Failed())
         Fail(Tr(kNoPictureText).arg(m_format.path));
     if (!m_muxer)
         return;

@@ -45,8 +45,10 @@ RecordingFile::~RecordingFile()
 
 void RecordingFile::Fail(int error)
 {
+    // Until a first whole unit is written the recording has not begun: nothing of it stops, and nothing is kept.
     if (!m_failure)
-        m_failure = Tr(kWriteFailedText).arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+        m_failure = Tr(m_whole > 0 ? kWriteFailedText : kCannotWriteRecordingText)
+                        .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool RecordingFile::Reserve(int64_t bytes)

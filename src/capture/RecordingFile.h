@@ -19,7 +19,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failure.has_value(); }
-    /// For the user, naming the file and what went wrong.
+    /// For the user, naming the file and what went wrong; a failure before the first whole unit says that the
+    /// recording cannot be written, a later one that it stopped.
     const std::optional<QString>& Failure() const { return m_failure; }
 
     /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is; where the

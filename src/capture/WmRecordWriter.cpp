@@ -84,8 +84,7 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
              .extradata = codec.extradata ? ByteSpan(codec.extradata, size_t(codec.extradata_size)) : ByteSpan()},
             true);
     }
-    if (!m_muxer->Begin())
-        Fail(m_muxer->Failure().value_or(Tr(kCannotWriteRecordingText).arg(format.path, "ASF")));
+    Check(m_muxer->Begin(), m_muxer->Failure());
 }
 
 CWmRecordWriter::~CWmRecordWriter()

@@ -1,4 +1,6 @@
 #include "Scene.h"
+#include "capture/AvMuxer.h"
+#include "capture/RecordTexts.h"
 #include "capture/WmRecordWriter.h"
 #include "capture/X264Encoder.h"
 #include "platform/base/ByteReader.h"
@@ -7,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -183,6 +191,160 @@ TEST(FlashVideoRecording, NamesTheMakerThatTheFormatGives)
         RunProcess({"ffprobe", "-v", "error", "-show_entries", "format_tags=metadatacreator", "-of", "csv=p=0", path})
             .output);
     EXPECT_EQ(said.trimmed(), "Karaoke Night");
+}
+
+/// The sizes of a stream's packets, "v" or "a", that carry anything.
+std::vector<int> PacketSizes(const QString& path, const char* stream)
+{
+    const QList<QByteArray> lines = RunProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                                "packet=size", "-of", "csv=p=0", path})
+                                        .output.split('\n');
+    std::vector<int> sizes;
+    for (const QByteArray& line : lines)
+        if (line.trimmed().toInt() > 0)
+            sizes.push_back(line.trimmed().toInt());
+    return sizes;
+}
+
+/// Sample frames of the sound that ffmpeg decodes, at the file's own rate.
+int64_t DecodedSoundFrames(const QString& path)
+{
+    const QByteArray pcm =
+        RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-"})
+            .output;
+    return pcm.size() / 2;
+}
+
+TEST(RecordingKindsTable, KeepsEverythingItIsHandedAndNothingElse)
+{
+    struct Case {
+        const char* kind;
+        const char* extension;
+        int sampleRate;
+        /// Sample frames that the writer hands its encoder at a time.
+        int block;
+        /// Sample frames that a decoder gives before the sound: AAC's priming, which the Flash video's times allow
+        /// for.
+        int lead;
+        bool h264;
+    };
+    const Case cases[]{
+        {"FLV ", "flv", 44100, 1024, 1024, true},
+        {"XVID", "avi", 44100, 4096, 0, false},
+        {"H264", "avi", 44100, 4096, 0, true},
+        {"WMV3", "wmv", 44100, 4096, 0, false},
+        // Below 32 kHz an MP3 frame holds half as many sample frames.
+        {"XVID", "avi", 22050, 4096, 0, false},
+    };
+    constexpr int kFrames = 60;
+    constexpr int kOddFrame = 30;
+    Scene scene;
+    // Not the rate a reader assumes of a stream that does not say.
+    scene.frameRate = 30;
+    // A smaller picture in the middle, in a buffer of its own size: a writer that took it for one of the recording's
+    // size would read past its end.
+    Scene small;
+    small.width = 176;
+    small.height = 144;
+    const Bytes odd = small.Picture(kOddFrame);
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.kind) + " at " + std::to_string(c.sampleRate);
+        const QString path = ScratchPath(QString("handed.") + c.extension);
+        QFile::remove(path);
+        RecordingFormat format = scene.Format(c.kind, path);
+        format.sampleRate = c.sampleRate;
+        const std::unique_ptr<IRecordingWriter> writer = MakeRecordingWriter(format);
+        ASSERT_EQ(writer->Failure(), std::nullopt) << name;
+        const int64_t perFrame = c.sampleRate / scene.frameRate;
+        int64_t handed = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            const Bytes picture = scene.Picture(i);
+            writer->WriteFrame(i == kOddFrame ? ConstFrame::Packed(odd.data(), {small.width, small.height})
+                                              : ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            // Sound ends in the middle of a block.
+            const int64_t count = i + 1 == kFrames ? perFrame + c.block / 3 : perFrame;
+            writer->WriteAudio(scene.Sound(handed, count));
+            handed += count;
+        }
+        // Every block handed to the encoder counts, whatever it gave for it so far.
+        const AvClock& clock = writer->Clock();
+        EXPECT_EQ(clock.AudioFrames + int64_t(writer->StagedAudioBytes() / Scene::kBlockAlign), handed) << name;
+        EXPECT_NE(writer->StagedAudioBytes(), 0u) << name;
+        writer->Finish();
+        ASSERT_EQ(writer->Failure(), std::nullopt) << name;
+        EXPECT_EQ(clock.AudioFrames, handed) << name;
+
+        // The picture of another size is refused.
+        EXPECT_EQ(PacketSizes(path, "v").size(), size_t(kFrames - 1)) << name;
+        // The sound's tail is there at the close, and no more than the encoder's own blocks around it.
+        const int64_t decoded = DecodedSoundFrames(path) - c.lead;
+        EXPECT_LE(std::abs(decoded - handed), c.block) << name << ": " << decoded << " of " << handed;
+        const QByteArray duration = RunProcess({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                                "stream=duration", "-of", "csv=p=0", path})
+                                        .output.trimmed();
+        if (duration != "N/A") {
+            EXPECT_NEAR(duration.toDouble(), double(handed) / c.sampleRate, double(c.block) / c.sampleRate) << name;
+        }
+
+        if (c.h264) {
+            // The rate that the stream itself gives, whatever the container says.
+            const QString stream = ScratchPath("handed.h264");
+            RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v", "-c", "copy", "-bsf:v",
+                        "h264_mp4toannexb", "-f", "h264", stream});
+            const QByteArray rate =
+                RunProcess({"ffprobe", "-v", "error", "-show_entries", "stream=r_frame_rate", "-of", "csv=p=0", stream})
+                    .output.trimmed();
+            EXPECT_EQ(rate.toStdString(), "30/1") << name;
+        }
+        if (QString(c.kind) == "FLV ") {
+            // 64,000 bit/s for each channel.
+            const std::vector<int> sizes = PacketSizes(path, "a");
+            const double seconds = double(handed) / c.sampleRate;
+            const double bitRate = double(std::accumulate(sizes.begin(), sizes.end(), int64_t(0))) * 8 / seconds;
+            EXPECT_NEAR(bitRate, 128'000, 24'000) << name;
+        }
+    }
+}
+
+TEST(RecordingKindsTable, MakesNoAviOfSoundAlone)
+{
+    Scene scene;
+    scene.width = scene.height = 0;
+    const QString path = ScratchPath("sound-alone.avi");
+    QFile::remove(path);
+    CRecordWriter recorder(scene.Format("XVID", path), 25);
+    EXPECT_EQ(recorder.Failure(), Tr(kNoPictureText).arg(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(RecordingKindsTable, SaysWhyARecordingCannotBeWrittenAndNeverThatItStopped)
+{
+    const Scene scene;
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const char* kind : {"FLV ", "XVID", "WMV3"}) {
+        const QString path = ScratchPath(QString("refused.") + (kind[0] == 'F' ? "flv" : "avi"));
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        // Not even the file's header fits.
+        const rlimit tiny{8, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        const std::unique_ptr<IRecordingWriter> writer = MakeRecordingWriter(scene.Format(kind, path));
+        const Bytes picture = scene.Picture(0);
+        writer->WriteFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(writer->Failure(), Tr(kCannotWriteRecordingText).arg(path, "File too large")) << kind;
+    }
+
+    // What libavformat itself refuses is told in its own words.
+    const QString path = ScratchPath("refused.asf");
+    AvMuxer muxer("asf", path);
+    // Sound of no rate and no channels.
+    EXPECT_EQ(muxer.AddStream({.codecId = AV_CODEC_ID_WMAV2, .timeBase = 44100}, false), 0);
+    EXPECT_FALSE(muxer.Begin());
+    ASSERT_TRUE(muxer.Failure().has_value());
+    EXPECT_TRUE(muxer.Failure()->startsWith("The recording cannot be written to " + path + ": "))
+        << muxer.Failure()->toStdString();
+    EXPECT_FALSE(muxer.Failure()->back().isDigit()) << muxer.Failure()->toStdString();
 }
 
 TEST(RecordingKindsTable, RefusesWhatItCannotRecord)
