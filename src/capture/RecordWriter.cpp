@@ -113,14 +113,26 @@ int64_t CRecordWriter::DroppedFrames() const
     return m_droppedFrames;
 }
 
-Bytes CRecordWriter::SpareBuffer()
+Bytes CRecordWriter::SpareBuffer(Job::Kind kind)
 {
     std::lock_guard lock(m_queueLock);
-    if (m_spare.empty())
+    std::vector<Bytes>& spare = kind == Job::Kind::Frame ? m_spareFrames : m_spareSound;
+    if (spare.empty())
         return {};
-    Bytes buffer = std::move(m_spare.back());
-    m_spare.pop_back();
+    Bytes buffer = std::move(spare.back());
+    spare.pop_back();
     return buffer;
+}
+
+void CRecordWriter::KeepSpare(Job& job)
+{
+    // The queue's pictures, the one being written and those held after a pause.
+    constexpr size_t kMostFrames = size_t(kQueuedFrames) + kHeldFrames + 1;
+    constexpr size_t kMostSound = size_t(kQueuedFrames) * 2;
+    const bool frame = job.kind == Job::Kind::Frame;
+    std::vector<Bytes>& spare = frame ? m_spareFrames : m_spareSound;
+    if (job.data.capacity() > 0 && spare.size() < (frame ? kMostFrames : kMostSound))
+        spare.push_back(std::move(job.data));
 }
 
 void CRecordWriter::Queue(Job job)
@@ -164,7 +176,11 @@ void CRecordWriter::WriteVideoFrame(ConstFrame frame, SoundTimeline::Clock::time
 {
     if (!m_format.HasVideo() || frame.width <= 0 || frame.height <= 0)
         return;
-    Job job{.kind = Job::Kind::Frame, .data = SpareBuffer(), .at = at, .width = frame.width, .height = frame.height};
+    Job job{.kind = Job::Kind::Frame,
+            .data = SpareBuffer(Job::Kind::Frame),
+            .at = at,
+            .width = frame.width,
+            .height = frame.height};
     const size_t rowBytes = size_t(frame.width) * 4;
     job.pitch = int(rowBytes);
     job.data.resize(rowBytes * size_t(frame.height));
@@ -179,8 +195,11 @@ void CRecordWriter::WriteBitmapFrame(const QImage& image)
         return;
     const auto at = SoundTimeline::Clock::now();
     const QImage frame = RecordingImage(image, QSize(m_format.width, m_format.height));
-    Job job{
-        .kind = Job::Kind::Frame, .data = SpareBuffer(), .at = at, .width = frame.width(), .height = frame.height()};
+    Job job{.kind = Job::Kind::Frame,
+            .data = SpareBuffer(Job::Kind::Frame),
+            .at = at,
+            .width = frame.width(),
+            .height = frame.height()};
     job.pitch = int(frame.bytesPerLine());
     job.data.assign(frame.constBits(), frame.constBits() + frame.sizeInBytes());
     job.photoImage = image;
@@ -196,7 +215,7 @@ void CRecordWriter::WriteAudio(ByteSpan pcm, SoundTimeline::Clock::time_point at
 {
     if (!m_format.HasAudio() || pcm.empty())
         return;
-    Job job{.kind = Job::Kind::Audio, .data = SpareBuffer(), .at = at};
+    Job job{.kind = Job::Kind::Audio, .data = SpareBuffer(Job::Kind::Audio), .at = at};
     job.data.assign(pcm.begin(), pcm.end());
     Queue(std::move(job));
 }
@@ -239,8 +258,7 @@ void CRecordWriter::EncodeJobs()
             m_encoding = false;
             if (job.kind == Job::Kind::Frame)
                 --m_queuedFrames;
-            if (m_spare.size() < size_t(kQueuedFrames) * 2 && job.data.capacity() > 0)
-                m_spare.push_back(std::move(job.data));
+            KeepSpare(job);
         }
         m_queueChanged.notify_all();
         if (report)
@@ -256,7 +274,7 @@ void CRecordWriter::Publish()
     m_awaitsPicture = m_writer->AwaitsPicture();
 }
 
-CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
+CRecordWriter::FailureReport CRecordWriter::Write(Job& job)
 {
     CAutoLock lock(m_lock);
     switch (job.kind) {
@@ -269,9 +287,9 @@ CRecordWriter::FailureReport CRecordWriter::Write(const Job& job)
         // dropped: the line tells where it belongs.
         if (m_format.HasAudio() && m_writer->Clock().UnplacedDrops > 0 && !m_timeline.SecondsAt(job.at)) {
             RecordTrace("held at %lld", TraceMicros(job.at));
-            m_heldFrames.push_back(job);
+            m_heldFrames.push_back(std::move(job));
             if (m_heldFrames.size() > kHeldFrames) {
-                WriteFrame(m_heldFrames.front());
+                WriteHeldFrame(m_heldFrames.front());
                 m_heldFrames.erase(m_heldFrames.begin());
             }
             break;
@@ -344,8 +362,16 @@ void CRecordWriter::WriteFrame(const Job& job)
 
 void CRecordWriter::WriteHeldFrames()
 {
-    for (const Job& held : std::exchange(m_heldFrames, {}))
-        WriteFrame(held);
+    for (Job& held : m_heldFrames)
+        WriteHeldFrame(held);
+    m_heldFrames.clear();
+}
+
+void CRecordWriter::WriteHeldFrame(Job& job)
+{
+    WriteFrame(job);
+    std::lock_guard lock(m_queueLock);
+    KeepSpare(job);
 }
 
 ByteSpan CRecordWriter::TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at)

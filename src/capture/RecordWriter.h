@@ -118,12 +118,17 @@ private:
     };
 
     void Queue(Job job);
-    Bytes SpareBuffer();
+    /// A buffer that a job of the kind had, or none.
+    Bytes SpareBuffer(Job::Kind kind);
+    /// Keeps the buffer of a job that was written for a later one of its kind, under `m_queueLock`.
+    void KeepSpare(Job& job);
     void EncodeJobs();
-    FailureReport Write(const Job& job);
+    /// Takes what a picture held for later needs from `job`.
+    FailureReport Write(Job& job);
     void WriteFrame(const Job& job);
     /// The pictures held for the sound's line, in the order they came: placed, when the line holds now.
     void WriteHeldFrames();
+    void WriteHeldFrame(Job& job);
     /// What of `pcm`, which came at `at`, was taken since the resume; all of it when the recording has not resumed.
     ByteSpan TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at);
     /// Whether any went in.
@@ -162,7 +167,10 @@ private:
     mutable std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<Job> m_jobs;
-    std::vector<Bytes> m_spare;
+    /// Of pictures, as many as can be in use at once, and of sound, which are small: so that a recording allocates
+    /// nothing per frame once it runs, and sound never keeps a picture's room.
+    std::vector<Bytes> m_spareFrames;
+    std::vector<Bytes> m_spareSound;
     int m_queuedFrames = 0;
     bool m_encoding = false;
     bool m_closing = false;
