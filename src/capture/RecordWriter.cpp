@@ -3,6 +3,7 @@
 #include "capture/AviRecordWriter.h"
 #include "capture/FlvStreamWriter.h"
 #include "capture/RecordTrace.h"
+#include "capture/RecordingFile.h"
 #include "capture/WmRecordWriter.h"
 #include "content/Pictures.h"
 #include "platform/base/Thread.h"
@@ -241,6 +242,8 @@ void CRecordWriter::Sync()
 void CRecordWriter::EncodeJobs()
 {
     SetThreadName("record encoder");
+    // What a recording killed before its close still keeps of the disk, beside this one.
+    RecordingFile::GiveBackRoom(QFileInfo(m_format.path).absolutePath());
     for (;;) {
         Job job;
         {

@@ -2,11 +2,13 @@
 
 #include "capture/RecordTexts.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -24,6 +26,9 @@ constexpr int64_t kLargestReserveStep = 4 << 20;
 constexpr int64_t kFileSystemShare = 64;
 constexpr int64_t kFileSystemSlack = 64 * 1024;
 
+/// A file that was written to more recently than this may still be written to by whatever wrote it.
+constexpr int64_t kQuietSeconds = 10;
+
 bool IsOutOfRoom(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -36,6 +41,28 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0)
         m_failure = Tr(kCannotWriteRecordingText).arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    else
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+}
+
+void RecordingFile::GiveBackRoom(const QString& folder)
+{
+    const QStringList recordings =
+        QDir(folder).entryList({"*.flv", "*.avi", "*.wmv", "*.wma"}, QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : recordings) {
+        const int fd =
+            ::open(QFile::encodeName(folder + '/' + name).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        // The room past the end is what cutting the file at its own size frees; under the lock no recording writes.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_blocks * 512 > status.st_size + kFileSystemSlack &&
+            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds) {
+            [[maybe_unused]] const int freed = ::ftruncate(fd, status.st_size);
+        }
+        ::close(fd);
+    }
 }
 
 RecordingFile::~RecordingFile()

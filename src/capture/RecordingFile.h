@@ -8,8 +8,9 @@
 #include <optional>
 
 /// A file that a recording writes, straight to the system at each write, so that what was written survives the
-/// program. After its first failure it writes nothing more and keeps the failure's text; a write that failed part of
-/// the way is cut back to the end of the last whole unit, so that the owner can still close the file properly.
+/// program. It is locked while open, so that nothing takes it for one left by a program that ended. After its first
+/// failure it writes nothing more and keeps the failure's text; a write that failed part of the way is cut back to the
+/// end of the last whole unit, so that the owner can still close the file properly.
 class RecordingFile {
 public:
     /// Creates or empties the file.
@@ -43,6 +44,11 @@ public:
     void AllowClosingWrites() { m_closing = true; }
     /// Closes it; false when that failed, or it had failed before.
     bool Close();
+
+    /// Gives back to the disk the room that recordings in `folder` still have set aside past their end, as those of a
+    /// program that was killed while recording keep it. A file that any recording still writes, or that anything
+    /// wrote to of late, is left alone.
+    static void GiveBackRoom(const QString& folder);
 
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }

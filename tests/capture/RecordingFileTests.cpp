@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,6 +42,39 @@ TEST(RecordingFile, SetsAsideLittleMoreThanAskedAndGivesItBackAtTheClose)
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(QFile(path).size(), 4);
     EXPECT_LE(Allocated(path), 64 << 10);
+}
+
+TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
+{
+    const QString folder = ScratchPath("killed");
+    QDir().mkpath(folder);
+    constexpr int64_t kKept = 4 << 20;
+    // As a recording killed mid-way leaves its file: room set aside past its end, and no lock.
+    const auto leave = [&](const QString& name, int64_t age) {
+        const QString path = folder + '/' + name;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(::write(fd, "recorded", 8), 8);
+        EXPECT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kKept), 0);
+        const timespec times[2]{{time(nullptr) - age, 0}, {time(nullptr) - age, 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+        return path;
+    };
+    const QString killed = leave("killed.FLV", 60);
+    const QString notARecording = leave("other.bin", 60);
+    // Something may still write to one written to a moment ago.
+    const QString recent = leave("recent.avi", 0);
+    // One that a recording still writes is locked.
+    RecordingFile live(folder + "/live.wmv");
+    ASSERT_TRUE(live.Write(AsBytes("recording"sv)));
+    ASSERT_TRUE(live.Reserve(kKept));
+
+    RecordingFile::GiveBackRoom(folder);
+    EXPECT_LE(Allocated(killed), 64 << 10);
+    EXPECT_EQ(FileContents(killed), Bytes(AsBytes("recorded"sv).begin(), AsBytes("recorded"sv).end()));
+    EXPECT_GE(Allocated(notARecording), kKept);
+    EXPECT_GE(Allocated(recent), kKept);
+    EXPECT_GE(Allocated(folder + "/live.wmv"), kKept);
 }
 
 TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
