@@ -69,7 +69,10 @@ qsizetype FittingCharacters(const QString& text, size_t mostBytes)
             if (middle >= over)
                 break;
         }
-        (size_t(EncodeText(text.first(middle), page).size()) <= mostBytes ? fits : over) = middle;
+        if (size_t(EncodeText(text.first(middle), page).size()) <= mostBytes)
+            fits = middle;
+        else
+            over = middle;
     }
     return fits;
 }
