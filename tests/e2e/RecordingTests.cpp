@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -481,7 +482,26 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
     const std::optional<std::chrono::steady_clock::time_point> first = FirstRecordedPicture(trace);
     ASSERT_TRUE(first) << "the recording took no picture";
     // Only the last second may be lost.
-    ExpectPlaysTo(Recorded("FLV"), std::chrono::duration<double>(killed - *first).count() - 1);
+    const QString file = Recorded("FLV");
+    ExpectPlaysTo(file, std::chrono::duration<double>(killed - *first).count() - 1);
+
+    // The room that it had set aside on the disk past its end is given back by the next recording in the folder,
+    // once nothing has written to the file for a while.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    // Up to a tag and a step of room, depending on where the kill came.
+    RecordProperty("KeptPastTheEnd", std::to_string(int64_t(status.st_blocks) * 512 - status.st_size));
+    // What a file system rounds a file's last block up to.
+    constexpr int64_t kSlack = 8 << 10;
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) + 12s);
+    Start(FlashAndBeepClip(40));
+    Press(PanePlaces::kRecord);
+    std::this_thread::sleep_for(2s);
+    Press(PanePlaces::kStop);
+    EXPECT_EQ(player->Close().exitCode, 0);
+    player.reset();
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_LE(int64_t(status.st_blocks) * 512, status.st_size + kSlack);
 }
 
 /// A Flash recording that the program finished as it closed plays to its end, without an error.
