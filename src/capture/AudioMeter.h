@@ -24,6 +24,8 @@ public:
     /// The texts of the second and the first row; "Mic", "Mix", "L" and "R" in them are shown in the interface's
     /// language.
     void SetLabels(const QString& second, const QString& first);
+    /// The text shown before a row, 0 for the first.
+    const QString& Label(int row) const { return m_labels[row]; }
     /// What the grabber is to be given: callable from any thread, for as long as the grabber likes.
     LevelSink Sink() const;
 

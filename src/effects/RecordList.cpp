@@ -233,6 +233,7 @@ void myToolRightClientRecordListCtrl::Reload()
 void myToolRightClientRecordListCtrl::FillFromFolder()
 {
     const QString folder = Product().Recording.folder.Get();
+    m_folder = folder;
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
@@ -266,7 +267,7 @@ bool myToolRightClientRecordListCtrl::AppendItem(const QString& path)
 
 void myToolRightClientRecordListCtrl::AddFile(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !IsInFolder(path))
         return;
     AppendItem(path);
     if (count() > 0) {
@@ -278,6 +279,11 @@ void myToolRightClientRecordListCtrl::AddFile(const QString& path)
         scrollToItem(last);
     }
     m_refresher.Refresh();
+}
+
+bool myToolRightClientRecordListCtrl::IsInFolder(const QString& path) const
+{
+    return m_folder.isEmpty() || QFileInfo(path).absoluteDir() == QDir(m_folder);
 }
 
 QListWidgetItem* myToolRightClientRecordListCtrl::FirstSelected() const

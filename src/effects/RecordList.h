@@ -77,7 +77,10 @@ public:
     void LoadFolder();
     /// Empties the list and fills it from the record folder as it is now.
     void Reload();
-    /// Appends one file and scrolls to it.
+    /// The folder that the list was last filled from; empty before its first fill.
+    const QString& Folder() const { return m_folder; }
+    /// Appends one file and scrolls to it. Once the list shows a folder, a file of another folder, as one recorded
+    /// into the folder in use before it changed, stays out of it.
     void AddFile(const QString& path);
     /// Opens the first selected file in the main window.
     void Play();
@@ -99,10 +102,12 @@ protected:
 private:
     void FillFromFolder();
     bool AppendItem(const QString& path);
+    bool IsInFolder(const QString& path) const;
     QListWidgetItem* FirstSelected() const;
 
     IRightbarHost* m_host = nullptr;
     CListThumbnailRefresher m_refresher;
+    QString m_folder;
     /// The files listed, each once.
     QSet<QString> m_listed;
     /// Counts the fills begun: a fill that finds a newer one begun while it let events run stops.

@@ -603,15 +603,13 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
         UpdateAudioItems();
         break;
     case kFolderId: {
+        // A folder that does not exist changes nothing, and the box shows again where the recordings go.
         const QString folder = item.GetValue();
-        if (folder.isEmpty() || !QDir(folder).exists())
-            break;
-        Product().Recording.folder.Set(folder);
-        Settings().WriteString(kSettingsSection, ProductSettings::kWorkFolder, folder);
-        // The list follows the folder at once.
-        if (myToolRightClientRecordListCtrl* list = RecordList())
-            list->Reload();
-        UpdateCommands();
+        if (!folder.isEmpty() && QDir(folder).exists()) {
+            Product().Recording.folder.Set(folder);
+            Settings().WriteString(kSettingsSection, ProductSettings::kWorkFolder, folder);
+        }
+        FollowRecordFolder();
         break;
     }
     default:
@@ -1019,6 +1017,15 @@ void myToolRightClientRecord::AddSnapshotToRecordings(const QString& path)
         list->AddFile(path);
 }
 
+void myToolRightClientRecord::FollowRecordFolder()
+{
+    const QString folder = Product().Recording.folder.Get();
+    m_grid->FindItem(kFolderId)->SetValue(folder);
+    if (myToolRightClientRecordListCtrl* list = RecordList(); list && list->Folder() != folder)
+        list->Reload();
+    UpdateCommands();
+}
+
 void myToolRightClientRecord::OnStatusTimer()
 {
     CProductContext& product = Product();
@@ -1074,13 +1081,12 @@ void myToolRightClientRecord::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The first command then finds the click's device open and waits for nothing but the click.
     m_click.OpenAhead();
-    m_grid->FindItem(kFolderId)->SetValue(Product().Recording.folder.Get());
     if (myToolRightClientRecordListCtrl* list = RecordList()) {
         list->LoadFolder();
         connect(list, &QListWidget::itemSelectionChanged, this, &myToolRightClientRecord::UpdateCommands,
                 Qt::UniqueConnection);
     }
-    UpdateCommands();
+    FollowRecordFolder();
 }
 
 void myToolRightClientRecord::paintEvent(QPaintEvent*)

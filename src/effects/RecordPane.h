@@ -22,7 +22,8 @@ class CCustomItemAudioMeterCtrl : public CPropertyGridItem {
 
 public:
     explicit CCustomItemAudioMeterCtrl(const QString& caption) : CPropertyGridItem(caption) { SetHeight(32); }
-    /// Null until the grid has laid the row out.
+    /// Made with the grid's first layout; the same meter, with its captions and its feed, for as long as the row
+    /// lives, however often its category is laid out, collapsed or expanded.
     AudioGrabberIPTransformFilterMeter* Meter() const
     {
         return static_cast<AudioGrabberIPTransformFilterMeter*>(ValueWidget());
@@ -30,6 +31,8 @@ public:
 
     /// The meter takes the pane's width: beside a caption its bars would be too short to read in a narrow pane.
     bool HasCaptionAbove() const override { return true; }
+    /// The grabber feeds the meter that the recording started with.
+    bool KeepsValueWidget() const override { return true; }
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override { return new AudioGrabberIPTransformFilterMeter(parent); }
@@ -109,6 +112,9 @@ public:
 
     /// Adds a saved photo of the preview to the list, once the list exists.
     void AddSnapshotToRecordings(const QString& path);
+    /// Shows the record folder as it is now in the folder box, and fills the list afresh from it when it changed:
+    /// whoever changes the folder, the options page too, calls it.
+    void FollowRecordFolder();
 
     /// The four-character code and the extension of the chosen output, as the settings are now.
     std::pair<QString, QString> OutputKind() const;

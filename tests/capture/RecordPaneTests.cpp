@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <optional>
 #include <thread>
 
@@ -811,6 +812,66 @@ TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
     EXPECT_EQ(Decode(m_pane.CurrentPath()).errors, "");
 }
 
+TEST_F(RecordPaneTest, TheMeterShowsTheSoundThroughEveryLayoutOfItsRows)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    RegisterStockFilters();
+    // Made after the sound server, so that it lists its devices.
+    myToolRightClientRecord pane(nullptr, &m_host);
+    pane.resize(320, 700);
+    pane.show();
+    QCoreApplication::processEvents();
+    const auto check = [&](int id) -> CPropertyGridItemBool& {
+        return dynamic_cast<CPropertyGridItemBool&>(*pane.Grid().FindItem(id));
+    };
+    ASSERT_TRUE(check(myToolRightClientRecord::kRecordAudioId).GetBool());
+    check(myToolRightClientRecord::kStereoMixId).SetBool(true);
+    check(myToolRightClientRecord::kMicMuteId).SetBool(true);
+    CPropertyGridCategory& output = *pane.Grid().Categories().at(1);
+    auto* item = dynamic_cast<CCustomItemAudioMeterCtrl*>(output.Items().front().get());
+    ASSERT_NE(item, nullptr);
+    // The recording starts while the meter's rows are out of sight.
+    output.Collapse();
+    const QPointer<AudioGrabberIPTransformFilterMeter> meter = item->Meter();
+    ASSERT_FALSE(meter.isNull());
+    PressAndWait(pane, &myToolRightClientRecord::OnRecordRecord);
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    // The system mix is the output's monitor: what plays there is what the meter hears.
+    WaveSound tone{44100, 1, {}};
+    for (int i = 0; i < 44100 * 4; ++i)
+        tone.samples.push_back(float(0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0)));
+    WaveSoundPlayer player;
+    player.Play(tone);
+    const auto hears = [&] {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                return meter && meter->Level(0) > 3000;
+            },
+            3s);
+    };
+    const std::function<void()> relayouts[] = {
+        [&] { output.Expand(); },
+        [&] { pane.resize(pane.width() + 200, pane.height()); },
+        [&] {
+            output.Collapse();
+            output.Expand();
+        },
+    };
+    for (size_t step = 0; step < std::size(relayouts); ++step) {
+        SCOPED_TRACE(step);
+        relayouts[step]();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(item->Meter(), meter.data());
+        EXPECT_TRUE(meter->isVisible());
+        EXPECT_EQ(meter->Label(0), "L(Mix)");
+        EXPECT_EQ(meter->Label(1), "R(Mix)");
+        EXPECT_TRUE(hears());
+    }
+    PressAndWait(pane, &myToolRightClientRecord::OnRecordStop);
+}
+
 TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
 {
     Touch(m_folder + "/a.flv", "data");
@@ -837,6 +898,33 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     EXPECT_EQ(list.item(0)->text(), "c.wmv");
     EXPECT_EQ(m_product.Recording.folder.Get(), other);
     EXPECT_EQ(m_product.Settings.ReadString(kSettingsSection, "WorkFolder"), other);
+
+    // A folder that does not exist changes nothing, and the box shows the folder in use again.
+    CPropertyGridItem& box = *m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId);
+    box.SetValue(m_folder + "/missing");
+    Q_EMIT m_pane.Grid().ValueChanged(box);
+    EXPECT_EQ(box.GetValue(), other);
+    EXPECT_EQ(m_product.Recording.folder.Get(), other);
+    EXPECT_EQ(list.count(), 1);
+
+    // A recording that ends after the folder changed is listed with its own folder's files only.
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    Press(&myToolRightClientRecord::OnRecordRecord);
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    Feed(Scene(), 0, 10);
+    box.SetValue(m_folder);
+    Q_EMIT m_pane.Grid().ValueChanged(box);
+    Press(&myToolRightClientRecord::OnRecordStop);
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < list.count(); ++row)
+            names << list.item(row)->text();
+        return names;
+    };
+    EXPECT_EQ(listed(), QStringList({"a.flv", "b.jpg"}));
+    box.SetValue(other);
+    Q_EMIT m_pane.Grid().ValueChanged(box);
+    EXPECT_EQ(listed(), QStringList({QFileInfo(m_pane.CurrentPath()).fileName(), "c.wmv"}));
 }
 
 TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)

@@ -354,9 +354,9 @@ void CPropertyGridCategory::Relayout()
     m_header->setChecked(m_expanded);
     m_header->setArrowType(m_expanded ? Qt::DownArrow : Qt::RightArrow);
 
-    // Hosted windows keep their state, so they move to the new body instead of being made again.
+    // Controls that keep their state move to the new body instead of being made again.
     for (const auto& item : m_items)
-        if (item->IsFullHeight() && item->m_widget)
+        if (item->KeepsValueWidget() && item->m_widget)
             item->m_widget->setParent(nullptr);
     delete m_body;
     m_body = new QWidget(&m_grid);
@@ -370,7 +370,10 @@ void CPropertyGridCategory::Relayout()
     int row = 0;
     for (const auto& item : m_items) {
         if (!item->IsVisible() || !m_expanded) {
-            if (item->m_widget && item->IsFullHeight())
+            // Made now all the same, so that whoever feeds it finds it while the row is out of sight.
+            if (item->KeepsValueWidget() && !item->m_widget && !item->IsFullHeight())
+                item->m_widget = item->CreateValueWidget(nullptr);
+            if (item->m_widget && item->KeepsValueWidget())
                 item->m_widget->hide();
             continue;
         }
@@ -388,7 +391,12 @@ void CPropertyGridCategory::Relayout()
             layout->addWidget(item->m_label, row, 0, 1, above ? 2 : 1);
             if (above)
                 ++row;
-            item->m_widget = item->CreateValueWidget(m_body);
+            if (item->KeepsValueWidget() && item->m_widget) {
+                item->m_widget->setParent(m_body);
+                item->m_widget->show();
+            } else {
+                item->m_widget = item->CreateValueWidget(m_body);
+            }
             if (item->GetHeight() > 0)
                 item->m_widget->setFixedHeight(item->GetHeight());
             item->m_widget->setEnabled(!item->IsReadOnly());

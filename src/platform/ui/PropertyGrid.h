@@ -46,6 +46,10 @@ public:
     virtual bool IsFullHeight() const { return false; }
     /// An item whose caption takes a line of its own, with the control under it over the whole row.
     virtual bool HasCaptionAbove() const { return false; }
+    /// An item whose control holds a state of its own (a hosted window, a meter that is fed): the grid moves that
+    /// control when it lays its rows out again, rather than make it anew. Such a control is made with the first
+    /// layout, also of a collapsed category, and lives as long as the item.
+    virtual bool KeepsValueWidget() const { return IsFullHeight(); }
     CPropertyGridCategory* Category() const { return m_category; }
     /// The control that edits the value, once the grid has laid the item out.
     QWidget* ValueWidget() const { return m_widget; }

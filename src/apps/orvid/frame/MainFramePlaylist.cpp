@@ -290,6 +290,9 @@ void CMainFrame::AddPlaylistCommands()
         page->applied = [this](const ProductOptions& options) {
             const QString idleBefore = Product().Preview.idleImage.Get();
             ApplyProductOptions(options);
+            // The record pane shows the folder that the recordings go to, and the files in it.
+            if (m_rightBar)
+                m_rightBar->TaskView().RecordPane().FollowRecordFolder();
             m_closeToTray = options.closeToTray;
             if (options.idleImage != idleBefore) {
                 ShowIdleImage();

@@ -4,6 +4,7 @@
 #include "apps/orvid/bars/PlaylistService.h"
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
+#include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/ControllerNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
@@ -32,6 +33,7 @@
 #include "util/GraphHelpers.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
@@ -43,6 +45,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QUrl>
@@ -750,6 +753,50 @@ TEST_F(MainWindow, APhotoWaitingForItsClickIsNotTakenAfterTheClose)
     EXPECT_FALSE(pane.AwaitsClick());
     Pump([] { return false; }, 1s);
     EXPECT_EQ(product->Preview.request, PreviewRequest::None);
+}
+
+TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+    const QString before = ScratchPath("work-before");
+    const QString after = ScratchPath("work-after");
+    for (const QString& folder : {before, after}) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + "/in-" + QFileInfo(folder).fileName() + ".flv");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+    }
+    product->Recording.folder.Set(before);
+    pane.FollowRecordFolder();
+    myToolRightClientRecordListCtrl* list = pane.RecordList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    // The user picks the other folder on the options page and presses OK.
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* page = dialog ? dialog->findChild<QuelvoPPOption*>() : nullptr;
+        if (!page || chosen)
+            return;
+        chosen = true;
+        for (const auto& category : page->Grid().Categories())
+            for (const auto& item : category->Items())
+                if (dynamic_cast<CCustomItemFolderBox*>(item.get())) {
+                    item->SetValue(after);
+                    Q_EMIT page->Grid().ValueChanged(*item);
+                }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    chooser.start(20);
+    ASSERT_TRUE(frame->Commands().Send(Command::Options));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(product->Recording.folder.Get(), after);
+    EXPECT_EQ(pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->GetValue(), after);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "in-work-after.flv");
 }
 
 TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
