@@ -61,4 +61,7 @@ public:
     {
         return {};
     }
+    /// Takes the photo now, of the picture on screen, when no new picture of the preview is coming (it is paused, or
+    /// there is none), and says that it did; false leaves the photo to the preview's next picture.
+    virtual bool TakePhotoNow() { return false; }
 };

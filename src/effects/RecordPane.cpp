@@ -707,7 +707,7 @@ void myToolRightClientRecord::StartWithoutSound(RecordingFormat format, bool sil
     m_audioGraphRunning = false;
     if (!format.HasVideo()) {
         // Without sound an audio-only recording has nothing to record.
-        ShowFailure(silent ? Tr(kNoSoundCameText).arg(device) : Tr(kNoRecorderText));
+        ShowFailure(Tr(silent ? kNoSoundCameText : kAudioOnlyWithoutSoundText).arg(device));
         UpdateCommands();
         Q_EMIT RecordStateChanged();
         return;
@@ -974,9 +974,19 @@ void myToolRightClientRecord::OnRecordRecord()
 
 void myToolRightClientRecord::RecordBeforeSong()
 {
-    // A command that waits for its click gives way: the song's recording comes after the click that it plays now.
+    // The song's click cuts the one that plays. What waited for that click goes on after it, as after a stop: a photo,
+    // and a Pause or Continue of a recording that goes on. A Record gives way to the song's, and a Pause pressed
+    // while idle, which did nothing, would pause the song's recording at once.
+    const bool running = !Product().Recording.preview.state.IsIdle();
+    auto waiting = m_click.IsPlaying() ? std::exchange(m_waitingCommand, nullptr) : nullptr;
+    if (waiting == &myToolRightClientRecord::StartRecording ||
+        (waiting == &myToolRightClientRecord::TogglePause && !running))
+        waiting = nullptr;
     m_click.PlayAndWait();
     StartRecording();
+    if (waiting)
+        (this->*waiting)();
+    UpdateCommands();
 }
 
 void myToolRightClientRecord::OnRecordPause()
@@ -1001,7 +1011,8 @@ void myToolRightClientRecord::OnRecordPhoto()
 
 void myToolRightClientRecord::TakePhoto()
 {
-    Product().Preview.request = PreviewRequest::Photo;
+    if (!m_host || !m_host->TakePhotoNow())
+        Product().Preview.request = PreviewRequest::Photo;
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {
             bar->SwitchPanel(mdrToolRightbar::kTaskList);

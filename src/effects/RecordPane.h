@@ -112,6 +112,8 @@ public:
 
     /// Adds a saved photo of the preview to the list, once the list exists.
     void AddSnapshotToRecordings(const QString& path);
+    /// Says that the photo asked for could not be taken, and why.
+    void ShowPhotoFailure(const QString& text) { ShowFailure(text); }
     /// Shows the record folder as it is now in the folder box, and fills the list afresh from it when it changed:
     /// whoever changes the folder, the options page too, calls it.
     void FollowRecordFolder();

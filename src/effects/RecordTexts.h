@@ -44,3 +44,10 @@ inline constexpr UiString kStatusWaitingForSoundText{"==>Waiting for sound", "==
 inline constexpr UiString kStatusPauseText{"==>Pause", "==>暂停", "==>暫停"};
 inline constexpr UiString kStatusStopText{"==>Stop", "==>停止", "==>停止"};
 inline constexpr UiString kRecordFailedText{"Recording", "录制", "錄製"};
+inline constexpr UiString kAudioOnlyWithoutSoundText{
+    "The sound device %1 cannot be opened: a recording of sound alone has nothing to record.",
+    "无法打开声音设备 %1：只录声音的录制没有可录的内容。", "無法開啟聲音裝置 %1：只錄聲音的錄製沒有可錄的內容。"};
+inline constexpr UiString kPhotoNotSavedText{"The photo could not be saved in %1.", "无法将照片保存到 %1。",
+                                             "無法將照片儲存到 %1。"};
+inline constexpr UiString kNoPictureForPhotoText{"There is no picture on screen to take a photo of.",
+                                                 "屏幕上没有可拍照的画面。", "螢幕上沒有可拍照的畫面。"};

@@ -504,7 +504,7 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     m_pane.StopRecording(false);
 }
 
-TEST_F(RecordPaneTest, TheMusicBoxsRecordingTakesThePlaceOfACommandWaitingForItsClick)
+TEST_F(RecordPaneTest, TheMusicBoxsRecordingComesAfterACommandWaitingForItsClickAsAStopDoes)
 {
     using namespace std::chrono_literals;
     // The click must really play, so that the command waits for it.
@@ -512,28 +512,54 @@ TEST_F(RecordPaneTest, TheMusicBoxsRecordingTakesThePlaceOfACommandWaitingForIts
     Show();
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
     RecorderSlot& slot = m_product.Recording.preview;
-    for (const auto& [name, command] : {std::pair("Record", &myToolRightClientRecord::OnRecordRecord),
-                                        std::pair("Photo", &myToolRightClientRecord::OnRecordPhoto),
-                                        std::pair("Pause", &myToolRightClientRecord::OnRecordPause)}) {
-        SCOPED_TRACE(name);
-        (m_pane.*command)();
+    struct Case {
+        const char* name;
+        void (myToolRightClientRecord::*command)();
+        bool running;  ///< A recording runs when the command is pressed.
+        bool paused;   ///< The recording is paused once the song has started.
+        bool photo;    ///< A photo is taken.
+        bool sameFile; ///< The song goes on in the running recording.
+    };
+    for (const Case& c : {
+             // The song's Record takes the place of the Record that waited.
+             Case{"Record", &myToolRightClientRecord::OnRecordRecord, false, false, false, false},
+             // A photo is no part of the recording, and is still taken.
+             Case{"Photo", &myToolRightClientRecord::OnRecordPhoto, false, false, true, false},
+             Case{"Photo while recording", &myToolRightClientRecord::OnRecordPhoto, true, false, true, true},
+             // A Pause pressed while idle did nothing, and must not pause the song's recording.
+             Case{"Pause while idle", &myToolRightClientRecord::OnRecordPause, false, false, false, false},
+             // A Pause of a recording that goes on belongs to it.
+             Case{"Pause while recording", &myToolRightClientRecord::OnRecordPause, true, true, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        QString before;
+        if (c.running) {
+            Press(&myToolRightClientRecord::OnRecordRecord);
+            ASSERT_TRUE(slot.state.IsRecording());
+            before = m_pane.CurrentPath();
+        }
+        (m_pane.*c.command)();
         ASSERT_TRUE(m_pane.AwaitsClick());
         m_product.Recording.namePrefix.Set("Song");
         // The song starts as soon as this returns: its recording runs by then, under its name.
         m_pane.RecordBeforeSong();
-        ASSERT_TRUE(slot.state.IsRecording());
+        ASSERT_FALSE(slot.state.IsIdle());
         const QString path = m_pane.CurrentPath();
-        EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Song.")) << path.toStdString();
-        // Nothing of the command that waited comes after the click, however long the song runs.
+        if (c.sameFile)
+            EXPECT_EQ(path, before);
+        else
+            EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Song.")) << path.toStdString();
+        // Nothing more comes after the click, however long the song runs.
         const auto until = std::chrono::steady_clock::now() + 1s;
         while (std::chrono::steady_clock::now() < until) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(10ms);
         }
         EXPECT_FALSE(m_pane.AwaitsClick());
-        EXPECT_TRUE(slot.state.IsRecording());
+        EXPECT_EQ(slot.state.IsPaused(), c.paused);
+        EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->isChecked(), c.paused);
         EXPECT_EQ(m_pane.CurrentPath(), path);
-        EXPECT_EQ(m_product.Preview.request, PreviewRequest::None);
+        EXPECT_EQ(m_product.Preview.request, c.photo ? PreviewRequest::Photo : PreviewRequest::None);
         EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1) << "one recording";
         m_pane.StopRecording(false);
         m_product.Preview.request = PreviewRequest::None;

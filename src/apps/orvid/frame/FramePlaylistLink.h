@@ -32,6 +32,7 @@ public:
     void SetTaskBarHidden(bool hidden) override;
     void OpenPath(const QString& path) override;
     std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FilmPictureReader() const override;
+    bool TakePhotoNow() override;
 
     void SetInitialTaskBarHidden(bool hidden) { m_taskBarHidden = hidden; }
 

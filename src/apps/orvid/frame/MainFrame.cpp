@@ -43,23 +43,6 @@ namespace {
 constexpr const char* kProductName = "Melodra";
 constexpr const char* kVersion = "0.918";
 
-/// On the preview's streaming thread: saves the frame as the photo that was asked for, and lists it in the record
-/// pane.
-void TakePendingPhoto(ConstFrame frame)
-{
-    PreviewRequest photo = PreviewRequest::Photo;
-    if (!Product().Preview.request.compare_exchange_strong(photo, PreviewRequest::None))
-        return;
-    const QString path = SavePhotoFrame(frame);
-    if (path.isEmpty())
-        return;
-    QMetaObject::invokeMethod(qApp, [path] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* frame = qobject_cast<CMainFrame*>(window); frame && frame->RightBar())
-                frame->RightBar()->TaskView().RecordPane().AddSnapshotToRecordings(path);
-    });
-}
-
 } // namespace
 
 namespace {

@@ -316,6 +316,10 @@ public:
     Result<Bytes> GetCurrentImage() const;
     /// Writes the picture by the path's extension; says why when it cannot.
     bool SaveImage(const QString& path);
+    /// The photo asked for, when no new picture of the preview is coming (it is paused, or there is none): the picture
+    /// on screen is saved now, or the record pane says why it cannot be. False while the preview runs: its next
+    /// picture is the photo then.
+    bool TakePhotoNow();
     /// Pauses, steps through the file and writes the sheet; the position is restored afterwards.
     void SaveThumbnails(const QString& path);
     /// The file of the media loaded now; read it only while the media is loaded.
@@ -490,6 +494,10 @@ private:
     void AddSnapshotCommands();
     bool CanSaveImage();
     void ShowSavedStatus(const QString& path);
+    /// On the preview's streaming thread: saves the frame as the photo that was asked for.
+    static void TakePendingPhoto(ConstFrame frame);
+    /// Lists a saved photo in the record pane, or has it say that none could be saved (an empty path); any thread.
+    static void ShowPhoto(const QString& path);
     void OnFileSaveImage();
     void OnFileSaveImageAuto();
     void OnFileSaveThumbnails();

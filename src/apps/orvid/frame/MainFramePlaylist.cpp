@@ -376,6 +376,11 @@ void FramePlaylistLink::OpenPath(const QString& path)
     m_frame.OpenFiles({path});
 }
 
+bool FramePlaylistLink::TakePhotoNow()
+{
+    return m_frame.TakePhotoNow();
+}
+
 std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FramePlaylistLink::FilmPictureReader() const
 {
     return [](const QString& path, const std::atomic<bool>& stop) { return ReadFilmPicture(path, stop); };

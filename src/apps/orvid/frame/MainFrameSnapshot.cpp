@@ -4,8 +4,13 @@
 #include "apps/orvid/dialogs/SaveFileDialogs.h"
 #include "apps/orvid/frame/Snapshots.h"
 #include "apps/orvid/frame/SourcePresenter.h"
+#include "content/ProductContext.h"
+#include "effects/RecordPane.h"
+#include "effects/RecordTexts.h"
+#include "effects/RightToolbar.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "preview/Preview.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -106,6 +111,47 @@ Result<Bytes> CMainFrame::GetCurrentImage() const
     if (const auto video = m_previewRenderer ? ComQuery<IBasicVideo>(m_previewRenderer) : nullptr)
         return video->GetCurrentImage();
     return Failure{E_NOINTERFACE};
+}
+
+void CMainFrame::TakePendingPhoto(ConstFrame frame)
+{
+    PreviewRequest photo = PreviewRequest::Photo;
+    if (Product().Preview.request.compare_exchange_strong(photo, PreviewRequest::None))
+        ShowPhoto(SavePhotoFrame(frame));
+}
+
+void CMainFrame::ShowPhoto(const QString& path)
+{
+    const QString failure = path.isEmpty() ? Tr(kPhotoNotSavedText).arg(Product().Recording.folder.Get()) : QString();
+    QMetaObject::invokeMethod(qApp, [path, failure] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* frame = qobject_cast<CMainFrame*>(window);
+            if (!frame || !frame->RightBar())
+                continue;
+            myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+            if (failure.isEmpty())
+                pane.AddSnapshotToRecordings(path);
+            else
+                pane.ShowPhotoFailure(failure);
+        }
+    });
+}
+
+bool CMainFrame::TakePhotoNow()
+{
+    if (m_previewRenderer && GetVcamGraphState() == FilterState::Running)
+        return false;
+    // Paused, the window keeps the preview's last picture; without a preview it shows the film's own.
+    const auto preview = m_previewRenderer ? ComQuery<IBasicVideo>(m_previewRenderer) : nullptr;
+    const Result<Bytes> image = preview ? preview->GetCurrentImage() : GetCurrentImage();
+    const std::optional<ConstFrame> frame = image ? DibFrame(*image) : std::nullopt;
+    if (!frame) {
+        if (m_rightBar)
+            m_rightBar->TaskView().RecordPane().ShowPhotoFailure(Tr(kNoPictureForPhotoText));
+        return true;
+    }
+    ShowPhoto(SavePhotoFrame(*frame));
+    return true;
 }
 
 bool CMainFrame::CanSaveImage()

@@ -274,6 +274,27 @@ Bytes ThumbnailSheet::Dib() const
     return dib;
 }
 
+std::optional<ConstFrame> DibFrame(ByteSpan dib)
+{
+    const auto header = HeaderOf(dib);
+    if (!header || header->biBitCount != 32 || header->biCompression != BI_RGB || header->biWidth <= 0 ||
+        header->biHeight == 0 || header->biSize < sizeof(BITMAPINFOHEADER) || header->biSize > dib.size())
+        return std::nullopt;
+    const int width = header->biWidth;
+    const int height = header->biHeight > 0 ? header->biHeight : -header->biHeight;
+    const ByteSpan rows = dib.subspan(header->biSize);
+    const size_t pitch = DibPitch(width, 32);
+    if (rows.size() / pitch < size_t(height))
+        return std::nullopt;
+    ConstFrame frame = ConstFrame::Packed(rows.data(), {width, height});
+    // A bitmap with its top row first is read from its end.
+    if (header->biHeight < 0) {
+        frame.pixels += ptrdiff_t(height - 1) * frame.pitch;
+        frame.pitch = -frame.pitch;
+    }
+    return frame;
+}
+
 QString SavePhotoFrame(ConstFrame frame)
 {
     static std::atomic<long> photos = 0;

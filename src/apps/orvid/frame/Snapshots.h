@@ -79,6 +79,10 @@ private:
     std::vector<uint32_t> m_pixels; ///< Top row first; bytes blue, green, red, 0.
 };
 
+/// The rows of a packed 32-bit bitmap, as a renderer gives its current picture, bottom row first; empty unless the
+/// bytes hold the whole bitmap. It borrows from the bytes.
+std::optional<ConstFrame> DibFrame(ByteSpan dib);
+
 /// Saves a frame of the camera's preview (32 bits, bottom row first) as a JPEG photo in the folder of recordings,
 /// named by the local time and a count of this run's photos. The photo's path, for the recorder; empty on failure.
 QString SavePhotoFrame(ConstFrame frame);

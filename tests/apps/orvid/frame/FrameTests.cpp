@@ -43,6 +43,7 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -797,6 +798,66 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
     EXPECT_EQ(pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->GetValue(), after);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "in-work-after.flv");
+}
+
+TEST_F(MainWindow, APhotoIsThePictureOnScreenAlsoWhileThePreviewIsPausedAndSaysWhenItCannotBeSaved)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+    const QString folder = ScratchPath("photos");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    product->Recording.folder.Set(folder);
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->GetPosition() > 10'000'000; }));
+    const auto failures = [&] { return pane.findChildren<QMessageBox*>("recordFailure").size(); };
+    // The photo that the pane's Snap Photo saves, once its click has been heard; null when none was saved.
+    const auto photo = [&] {
+        const QStringList before = QDir(folder).entryList({"*.jpg"});
+        pane.OnRecordPhoto();
+        QStringList added;
+        Pump(
+            [&] {
+                added = QDir(folder).entryList({"*.jpg"});
+                for (const QString& name : before)
+                    added.removeAll(name);
+                return !pane.AwaitsClick() && product->Preview.request == PreviewRequest::None &&
+                       (added.size() == 1 || failures() > 0);
+            },
+            5s);
+        return added.size() == 1 ? QImage(folder + "/" + added.front()) : QImage();
+    };
+    const QSize mixed(product->CameraConfig.width, product->CameraConfig.height);
+    const QImage running = photo();
+    EXPECT_EQ(running.size(), mixed);
+
+    // Paused, the window keeps its last picture, and each photo is that picture, taken at once.
+    frame->Commands().Send(Command::PreviewPauseCamera);
+    ASSERT_EQ(GetVcamGraphState(), FilterState::Paused);
+    const QImage first = photo();
+    EXPECT_EQ(first.size(), mixed);
+    Pump([] { return false; }, 500ms);
+    const QImage second = photo();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first, second);
+
+    // A folder that nobody can make: both ways, the pane says so.
+    QFile plain(folder + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("data");
+    plain.close();
+    product->Recording.folder.Set(folder + "/plain/sub");
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        if (!paused)
+            frame->Commands().Send(Command::PreviewPauseCamera);
+        EXPECT_TRUE(photo().isNull());
+        ASSERT_EQ(failures(), 1);
+        QMessageBox* box = pane.findChild<QMessageBox*>("recordFailure");
+        EXPECT_TRUE(box->text().contains("The photo could not be saved")) << box->text().toStdString();
+        box->close();
+        Pump([&] { return failures() == 0; }, 2s);
+    }
 }
 
 TEST_F(MainWindow, AClosingHeldBackByALongOperationComesAgainWhenItEnds)
