@@ -32,12 +32,33 @@ enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 /// What the next frame of the preview is to be saved as.
 enum class PreviewRequest { None, Photo, ListThumbnail };
 
+/// The commands that every tool bar recording the preview has: the record pane's, the preview's, the music box's.
+enum class RecordCommand { Record, Pause, Stop };
+
 /// Counts the starts and pauses of a recording: 0 is idle, odd is recording, and even is paused.
 class RecordingState {
 public:
     bool IsIdle() const { return m_count == 0; }
     bool IsRecording() const { return m_count % 2 == 1; }
     bool IsPaused() const { return m_count != 0 && !IsRecording(); }
+    /// Record while nothing is taken, Stop while something is, Pause while recording or paused.
+    bool IsEnabled(RecordCommand command) const
+    {
+        switch (command) {
+        case RecordCommand::Record:
+            return !IsTaken();
+        case RecordCommand::Pause:
+            return !IsIdle();
+        case RecordCommand::Stop:
+            return IsTaken();
+        }
+        return false;
+    }
+    /// Whether the command's button shows pressed: Record while taken, Pause while paused.
+    bool IsChecked(RecordCommand command) const
+    {
+        return command == RecordCommand::Record ? IsTaken() : command == RecordCommand::Pause && IsPaused();
+    }
     /// Starts, pauses or resumes.
     void Toggle() { ++m_count; }
     void Reset() { m_count = 0; }

@@ -10,8 +10,8 @@
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
+#include "platform/ui/GridRows.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -23,9 +23,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 
@@ -68,6 +66,15 @@ constexpr int kStatusIntervalMs = 200;
 /// The system mix exists on every desktop here: its settings are always offered.
 constexpr bool kHasSystemMix = true;
 
+/// The captions take this share of the pane's width, in per cent, but never less than the least width.
+constexpr int kCaptionShare = 40;
+constexpr int kLeastCaptionWidth = 60;
+
+int CaptionWidthFor(int paneWidth)
+{
+    return std::max(kLeastCaptionWidth, paneWidth * kCaptionShare / 100);
+}
+
 Profile& Settings()
 {
     return Product().Settings;
@@ -94,123 +101,6 @@ qint64 MillisecondsSinceBoot()
     clock_gettime(CLOCK_BOOTTIME, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
-
-/// A check item with a small button after the box.
-/// Shows as much of a text as its width holds, with an ellipsis where it is cut and the whole text in its tool tip, so
-/// that a long text asks for no more width than the row has.
-class ElidedText : public QLabel {
-public:
-    ElidedText(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), m_mode(mode)
-    {
-        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        setIndent(2);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-
-    void SetWhole(const QString& text)
-    {
-        m_whole = text;
-        setToolTip(text);
-        Elide();
-    }
-    QSize minimumSizeHint() const override
-    {
-        return {2 * frameWidth() + 2 * indent() + fontMetrics().horizontalAdvance(QStringLiteral("...")),
-                fontMetrics().height() + 2 * frameWidth() + 4};
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        Elide();
-    }
-
-private:
-    void Elide()
-    {
-        setText(fontMetrics().elidedText(m_whole, m_mode, std::max(0, contentsRect().width() - 2 * indent())));
-    }
-
-    Qt::TextElideMode m_mode;
-    QString m_whole;
-};
-
-/// A row that only shows a text, such as the recording's path or its status.
-class ShownTextItem : public CPropertyGridItem {
-public:
-    ShownTextItem(QString caption, Qt::TextElideMode mode) : CPropertyGridItem(std::move(caption)), m_mode(mode) {}
-
-protected:
-    QWidget* CreateValueWidget(QWidget* parent) override
-    {
-        m_text = new ElidedText(parent, m_mode);
-        return m_text;
-    }
-    void ShowValue() override
-    {
-        if (m_text)
-            m_text->SetWhole(GetValue());
-    }
-
-private:
-    Qt::TextElideMode m_mode;
-    QPointer<ElidedText> m_text;
-};
-
-/// The caption broken into lines no wider than `width`, at spaces where it can be and inside a word where that alone
-/// is too wide.
-QString CaptionLines(const QString& caption, const QFont& font, int width)
-{
-    // A bracket that opens inside a word ("Audio(Microphone") may begin a line.
-    QString breakable = caption;
-    breakable.replace(u'(', QStringLiteral("(\u200B"));
-    QTextLayout layout(breakable, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << breakable.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines.join('\n');
-}
-
-class CheckWithButton : public CPropertyGridItemBool {
-public:
-    CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed)
-        : CPropertyGridItemBool(caption, value),
-          m_button(std::move(button)),
-          m_buttonId(buttonId),
-          m_pressed(std::move(pressed))
-    {}
-
-protected:
-    QWidget* CreateValueWidget(QWidget* parent) override
-    {
-        auto* box = new QWidget(parent);
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QWidget* check = CPropertyGridItemBool::CreateValueWidget(box);
-        layout->addWidget(check, 1);
-        auto* button = new QToolButton(box);
-        button->setText(m_button);
-        button->setProperty("controlId", m_buttonId);
-        QObject::connect(button, &QToolButton::clicked, box, [this] { m_pressed(); });
-        layout->addWidget(button);
-        return box;
-    }
-
-private:
-    QString m_button;
-    int m_buttonId;
-    std::function<void()> m_pressed;
-};
 
 } // namespace
 
@@ -253,7 +143,7 @@ void myToolRightClientRecord::CreateGrid()
 {
     m_grid = new CPropertyGrid(this);
     m_grid->setObjectName(QStringLiteral("recordGrid"));
-    m_grid->setProperty("controlId", 24325);
+    m_grid->setProperty("controlId", int(kGridId));
 
     CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kRecordSettingsText));
     auto* video = settings->AddChildItem(
@@ -297,9 +187,10 @@ void myToolRightClientRecord::CreateGrid()
 
     CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
     m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    output
-        ->AddChildItem(std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get()))
-        ->SetID(kFolderId);
+    auto folder = std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get());
+    folder->SetID(kFolderId);
+    folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
+    output->AddChildItem(std::move(folder));
     // The path shows its end, where the recording's name is.
     output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(kFileId);
     output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(kStatusId);
@@ -310,7 +201,7 @@ void myToolRightClientRecord::CreateGrid()
     files->Expand();
 
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &myToolRightClientRecord::OnGridNotify);
-    m_grid->SetCaptionWidth(std::max(80, width() * 40 / 100));
+    m_grid->SetCaptionWidth(CaptionWidthFor(width()));
     // A pane lower than its rows scrolls them rather than squeeze them over one another.
     m_gridArea = new QScrollArea(this);
     m_gridArea->setFrameShape(QFrame::NoFrame);
@@ -319,73 +210,24 @@ void myToolRightClientRecord::CreateGrid()
     m_gridArea->viewport()->setAutoFillBackground(false);
     m_grid->setAutoFillBackground(false);
     m_grid->installEventFilter(this);
-    FitGrid();
+    FitGridRows(*m_grid);
 }
 
 bool myToolRightClientRecord::eventFilter(QObject* watched, QEvent* event)
 {
     // The grid makes its rows anew whenever a category opens or closes, or an item shows or hides.
     if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
-        FitGrid();
-        SizeGrid();
+        FitGridRows(*m_grid);
+        SizeGridInArea(*m_grid, *m_gridArea);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void myToolRightClientRecord::SizeGrid()
-{
-    // The rows take the pane's width, and its height unless they need more; then they scroll.
-    const QSize area = m_gridArea->maximumViewportSize();
-    const int least = m_grid->minimumSizeHint().height();
-    const bool scrolls = least > area.height();
-    const int width = area.width() - (scrolls ? m_gridArea->verticalScrollBar()->sizeHint().width() : 0);
-    m_grid->resize(std::max(0, width), std::max(least, area.height()));
-}
-
-void myToolRightClientRecord::FitGrid()
-{
-    const int captionWidth = m_grid->CaptionWidth();
-    for (QWidget* body : m_grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        for (QLabel* label : body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (dynamic_cast<ElidedText*>(label))
-                continue;
-            // Each caption shows whole, on as many lines as it needs.
-            const QVariant laidOut = label->property("laidOut");
-            if (!laidOut.isValid() || laidOut.toString() != label->text())
-                label->setProperty("caption", label->text());
-            const QString lines = CaptionLines(label->property("caption").toString(), label->font(), captionWidth);
-            if (label->text() != lines)
-                label->setText(lines);
-            label->setProperty("laidOut", lines);
-        }
-    }
-    for (QComboBox* list : m_grid->findChildren<QComboBox*>()) {
-        if (list->property("fitted").toBool())
-            continue;
-        list->setProperty("fitted", true);
-        // A choice wider than the row is cut in the box, and shows whole in its list and its tool tip.
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(4);
-        // The box keeps the least width that it worked out before; a width of its own rules over that.
-        list->setMinimumWidth(list->sizeHint().width());
-        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
-        list->setToolTip(list->currentText());
-        connect(list, &QComboBox::currentTextChanged, list, &QWidget::setToolTip);
-    }
-    for (QLineEdit* edit : m_grid->findChildren<QLineEdit*>()) {
-        if (edit->property("fitted").toBool())
-            continue;
-        edit->setProperty("fitted", true);
-        edit->setToolTip(edit->text());
-        connect(edit, &QLineEdit::textChanged, edit, &QWidget::setToolTip);
-    }
 }
 
 void myToolRightClientRecord::CreateToolBar()
 {
     m_toolBar = new QWidget(this);
     m_toolBar->setObjectName(QStringLiteral("recordToolBar"));
-    m_toolBar->setProperty("controlId", 0xE800);
+    m_toolBar->setProperty("controlId", int(kToolBarId));
     // The buttons with captions make a group of their own, which goes onto a second row when the pane is too narrow
     // for one.
     m_toolBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolBar);
@@ -477,12 +319,13 @@ void myToolRightClientRecord::UpdateCommands()
     const bool selected = RecordList() && RecordList()->SelectedCount() != 0;
     ToolButton(kPlayCommand)->setEnabled(selected);
     ToolButton(kDeleteCommand)->setEnabled(selected);
-    ToolButton(kRecordCommand)->setEnabled(!state.IsTaken());
-    ToolButton(kRecordCommand)->setChecked(state.IsTaken());
-    ToolButton(kPauseCommand)->setEnabled(!state.IsIdle());
-    ToolButton(kPauseCommand)->setChecked(state.IsPaused());
+    for (const auto& [id, command] :
+         {std::pair(kRecordCommand, RecordCommand::Record), std::pair(kPauseCommand, RecordCommand::Pause),
+          std::pair(kStopCommand, RecordCommand::Stop)}) {
+        ToolButton(id)->setEnabled(state.IsEnabled(command));
+        ToolButton(id)->setChecked(state.IsChecked(command));
+    }
     ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kContinueText : kPauseText));
-    ToolButton(kStopCommand)->setEnabled(state.IsTaken());
     ToolButton(kPhotoCommand)->setEnabled(true);
     if (m_click.IsPlaying()) {
         for (const int command : {kRecordCommand, kPauseCommand, kStopCommand, kPhotoCommand})
@@ -1117,7 +960,7 @@ void myToolRightClientRecord::resizeEvent(QResizeEvent* event)
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     m_gridArea->setGeometry(0, 0, width(), std::max(0, height() - barHeight));
-    if (const int captionWidth = std::max(60, width() * 40 / 100); captionWidth != m_grid->CaptionWidth())
+    if (const int captionWidth = CaptionWidthFor(width()); captionWidth != m_grid->CaptionWidth())
         m_grid->SetCaptionWidth(captionWidth);
-    SizeGrid();
+    SizeGridInArea(*m_grid, *m_gridArea);
 }

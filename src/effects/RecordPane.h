@@ -51,7 +51,6 @@ class myToolRightClientRecord : public QWidget {
 public:
     static constexpr int kTaskId = 33339;
     static constexpr int kTaskIcon = 24752;
-    static constexpr int kStatusTimerId = 24324;
     /// How long a recording that can record nothing before its first picture waits for one.
     static constexpr int kPictureWaitMs = 5000;
     /// How long a start waits for its sound device's first sound. A slow input (a headset that wakes up) takes a
@@ -59,6 +58,8 @@ public:
     static constexpr int kSoundWaitMs = 5000;
 
     enum ItemId {
+        kGridId = 24325,
+        kToolBarId = 0xE800,
         kRecordVideoId = 24824,
         kVideoCodecId = 24326,
         kBitrateId = 24243,
@@ -149,9 +150,6 @@ protected:
 
 private:
     void CreateGrid();
-    /// Lays the grid's rows out so that each caption and control shows whole in the pane's width.
-    void FitGrid();
-    void SizeGrid();
     void CreateToolBar();
     void RefreshAudioSources();
     void OnGridNotify(CPropertyGridItem& item);

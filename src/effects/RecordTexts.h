@@ -34,6 +34,8 @@ inline constexpr UiString kMicMuteText{"Microphone Mute When Record Srereo Mix",
 inline constexpr UiString kRecordOutputText{"Record Outout»", "录制输出»", "錄製輸出»"};
 inline constexpr UiString kAudioMeterText{"Audio Meter: ", "音量表：", "音量表："};
 inline constexpr UiString kRecordFolderText{"Record Folder: ", "录制文件夹：", "錄製資料夾："};
+inline constexpr UiString kChangeFolderText{"Change", "更改", "變更"};
+inline constexpr UiString kOpenFolderText{"Open", "打开", "開啟"};
 inline constexpr UiString kRecordFileText{"Record File: ", "录制文件：", "錄製檔案："};
 inline constexpr UiString kRecordStatusText{"Record Status: ", "录制状态：", "錄製狀態："};
 inline constexpr UiString kRecordFileListText{"Record File List:", "录制文件列表：", "錄製檔案清單："};

@@ -441,6 +441,51 @@ TEST_F(RecordPaneTest, OutputKindFollowsTheSettings)
     EXPECT_EQ(m_pane.OutputKind(), std::pair(QString("WMA3"), QString("WMA")));
 }
 
+TEST_F(RecordPaneTest, TheSettingsChangedInTheGridAreThoseOfTheNextPane)
+{
+    // Item, its value changed by the user, and the name it is stored under: some are the item's label, misspelt.
+    struct Case {
+        int id;
+        const char* name;
+        int stored;
+    };
+    const Case cases[] = {
+        {myToolRightClientRecord::kRecordVideoId, "Record Video", 0},
+        {myToolRightClientRecord::kVideoCodecId, "RecFourCC", 1},
+        {myToolRightClientRecord::kBitrateId, "RecQuality", 2},
+        {myToolRightClientRecord::kStereoMixId, "Also Record Srereo Mix(Need WIN7 or Later)", 0},
+        {myToolRightClientRecord::kMicMixLeftRightId, "Also Record MIC and Mix as Left Right Channel", 1},
+        {myToolRightClientRecord::kMicMuteId, "Microphone Mute When Record Srereo Mix", 1},
+    };
+    const auto valueOf = [](myToolRightClientRecord& pane, int id) {
+        CPropertyGridItem* item = pane.Grid().FindItem(id);
+        if (auto* choice = dynamic_cast<CPropertyGridItemEnum*>(item))
+            return choice->GetIndex();
+        return int(dynamic_cast<CPropertyGridItemBool&>(*item).GetBool());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(valueOf(m_pane, c.id), c.stored) << "the default differs";
+        CPropertyGridItem* item = m_pane.Grid().FindItem(c.id);
+        if (auto* choice = dynamic_cast<CPropertyGridItemEnum*>(item))
+            choice->SetIndex(c.stored);
+        else
+            dynamic_cast<CPropertyGridItemBool&>(*item).SetBool(c.stored != 0);
+        Q_EMIT m_pane.Grid().ValueChanged(*item);
+        EXPECT_EQ(m_product.Settings.ReadInt(kSettingsSection, c.name, -1), c.stored);
+    }
+    const QString other = m_folder + "/other";
+    QDir().mkpath(other);
+    CPropertyGridItem& folder = *m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId);
+    folder.SetValue(other);
+    Q_EMIT m_pane.Grid().ValueChanged(folder);
+    EXPECT_EQ(m_product.Settings.ReadString(kSettingsSection, "WorkFolder"), other);
+
+    myToolRightClientRecord next(nullptr, &m_host);
+    for (const Case& c : cases)
+        EXPECT_EQ(valueOf(next, c.id), c.stored) << c.name;
+}
+
 TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
 {
     Show();
@@ -579,6 +624,7 @@ TEST_F(RecordPaneTest, AnAudioOnlyRecordingWithoutADeviceStaysIdle)
     EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
     EXPECT_NE(m_pane.StatusText(), "==>Record");
+    EXPECT_TRUE(m_pane.StatusText().contains("No such microphone")) << m_pane.StatusText().toStdString();
 }
 
 /// The longest that the event loop went without turning, from the watch's start to the last look.
@@ -907,6 +953,12 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
     ASSERT_EQ(list.count(), 2);
+    QStringList buttons;
+    for (const QToolButton* button : m_pane.Grid().findChildren<QToolButton*>())
+        if (const int id = button->property("controlId").toInt();
+            id == CCustomItemFolderBox::kBrowseButtonId || id == CCustomItemFolderBox::kOpenButtonId)
+            buttons << button->text();
+    EXPECT_EQ(buttons, QStringList({"Change", "Open"})) << "the folder's buttons";
     EXPECT_EQ(list.item(0)->text(), "a.flv");
     EXPECT_EQ(list.item(1)->text(), "b.jpg");
     // Showing again adds nothing.

@@ -316,11 +316,11 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandEnabled(CommandId command) cons
     case kPauseCommand:
         return m_pauseButton && m_pauseButton->isEnabled();
     case kRecordCommand:
-        return !recorder.IsTaken();
+        return recorder.IsEnabled(RecordCommand::Record);
     case kRecordPauseCommand:
-        return !recorder.IsIdle();
+        return recorder.IsEnabled(RecordCommand::Pause);
     case kRecordStopCommand:
-        return recorder.IsTaken();
+        return recorder.IsEnabled(RecordCommand::Stop);
     default:
         return true;
     }
@@ -335,9 +335,9 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandChecked(CommandId command) cons
     case kMuteCommand:
         return m_muteButton && m_muteButton->isChecked();
     case kRecordCommand:
-        return recorder.IsTaken();
+        return recorder.IsChecked(RecordCommand::Record);
     case kRecordPauseCommand:
-        return recorder.IsPaused();
+        return recorder.IsChecked(RecordCommand::Pause);
     default:
         return false;
     }

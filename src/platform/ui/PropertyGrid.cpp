@@ -252,17 +252,24 @@ CCustomItemFolderBox::CCustomItemFolderBox(QString caption, QString value)
     : CPropertyGridItem(std::move(caption), std::move(value))
 {}
 
+void CCustomItemFolderBox::SetButtonTexts(QString browse, QString open)
+{
+    m_browseText = std::move(browse);
+    m_openText = std::move(open);
+}
+
 QWidget* CCustomItemFolderBox::CreateValueWidget(QWidget* parent)
 {
     QWidget* box = CPropertyGridItem::CreateValueWidget(parent);
-    QToolButton* browse = AddButton(box, QStringLiteral("..."), kBrowseButtonId);
+    QToolButton* browse = AddButton(box, m_browseText, kBrowseButtonId);
     connect(browse, &QToolButton::clicked, this, [this, box] {
         const QString folder = QFileDialog::getExistingDirectory(box, GetCaption(), GetValue());
         if (!folder.isEmpty())
             OnUserValue(folder);
     });
-    QToolButton* open = AddButton(box, QString(), kOpenButtonId);
-    open->setIcon(box->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    QToolButton* open = AddButton(box, m_openText, kOpenButtonId);
+    if (m_openText.isEmpty())
+        open->setIcon(box->style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(open, &QToolButton::clicked, this, [this] {
         if (!GetValue().isEmpty())
             QDesktopServices::openUrl(QUrl::fromLocalFile(GetValue()));

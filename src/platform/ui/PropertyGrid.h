@@ -176,8 +176,15 @@ public:
     static constexpr int kBrowseButtonId = 100;
     static constexpr int kOpenButtonId = 24532;
 
+    /// Captions of the two buttons instead of "..." and the folder's icon; before the row is laid out.
+    void SetButtonTexts(QString browse, QString open);
+
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override;
+
+private:
+    QString m_browseText = QStringLiteral("...");
+    QString m_openText;
 };
 
 /// A colour, chosen in the colour dialog. The value is its COLORREF (red in the low byte) in decimal.

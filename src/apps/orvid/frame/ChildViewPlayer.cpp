@@ -169,30 +169,34 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
         else
             Product().Preview.request = PreviewRequest::Photo;
     });
-    const auto recording = [] { return !Product().Recording.preview.state.IsIdle(); };
-    const auto taken = [] { return Product().Recording.preview.state.IsTaken(); };
     // The same states as the pane's own Record, Pause and Stop buttons.
+    const auto state = [](RecordCommand command) {
+        return [command] {
+            const RecordingState& recording = Product().Recording.preview.state;
+            return CommandState(recording.IsEnabled(command)).Checked(recording.IsChecked(command));
+        };
+    };
     router.Add(
         Command::PreviewRecordStart,
         [pane] {
             if (myToolRightClientRecord* record = pane())
                 record->OnRecordRecord();
         },
-        [taken] { return CommandState(!taken()).Checked(taken()); });
+        state(RecordCommand::Record));
     router.Add(
         Command::PreviewRecordPause,
         [pane] {
             if (myToolRightClientRecord* record = pane())
                 record->OnRecordPause();
         },
-        [recording] { return CommandState(recording()).Checked(Product().Recording.preview.state.IsPaused()); });
+        state(RecordCommand::Pause));
     router.Add(
         Command::PreviewRecordStop,
         [pane] {
             if (myToolRightClientRecord* record = pane())
                 record->OnRecordStop();
         },
-        [taken] { return CommandState(taken()); });
+        state(RecordCommand::Stop));
 }
 
 float StepPreviewScale(float scale, int step)

@@ -1,0 +1,72 @@
+#pragma once
+
+// Rows for a property grid in a narrow pane, and the fitting of its rows to the pane's width.
+
+#include "platform/ui/PropertyGrid.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <functional>
+
+class QScrollArea;
+
+/// Shows as much of a text as its width holds, with an ellipsis where it is cut and the whole text in its tool tip, so
+/// that a long text asks for no more width than the row has.
+class ElidedText : public QLabel {
+public:
+    ElidedText(QWidget* parent, Qt::TextElideMode mode);
+
+    void SetWhole(const QString& text);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Elide();
+
+    Qt::TextElideMode m_mode;
+    QString m_whole;
+};
+
+/// A row that only shows a text, such as a recording's path or its status.
+class ShownTextItem : public CPropertyGridItem {
+public:
+    ShownTextItem(QString caption, Qt::TextElideMode mode) : CPropertyGridItem(std::move(caption)), m_mode(mode) {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override;
+    void ShowValue() override;
+
+private:
+    Qt::TextElideMode m_mode;
+    QPointer<ElidedText> m_text;
+};
+
+/// A check item with a small button after the box; `pressed` runs when the button is.
+class CheckWithButton : public CPropertyGridItemBool {
+public:
+    CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed);
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override;
+
+private:
+    QString m_button;
+    int m_buttonId;
+    std::function<void()> m_pressed;
+};
+
+/// The caption broken into lines no wider than `width`, at spaces where it can be and inside a word where that alone
+/// is too wide.
+QString CaptionLines(const QString& caption, const QFont& font, int width);
+
+/// Lays the grid's rows out so that each caption and control shows whole in the caption column's width: captions on
+/// as many lines as they need, lists and edits cut with their whole text in a tool tip. Call it again whenever the
+/// grid has made its rows anew.
+void FitGridRows(CPropertyGrid& grid);
+
+/// Gives the grid the width of the scroll area's view, and its height unless its rows need more; they then scroll.
+void SizeGridInArea(CPropertyGrid& grid, QScrollArea& area);
