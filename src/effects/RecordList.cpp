@@ -113,7 +113,7 @@ QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
 
 void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
 {
-    const QString path = item.data(myToolRightClientRecordListCtrl::kPathRole).toString();
+    const QString path = item.data(CRecordingsListCtrl::kPathRole).toString();
     const QImage picture = ThumbnailOf(path);
     item.setIcon(Framed(picture.isNull() ? FilmPicture() : picture));
     if (!picture.isNull() || !m_filmReader)
@@ -145,7 +145,7 @@ void CListThumbnailRefresher::ShowFilmPicture(const QString& path, const QImage&
     // The item may have gone meanwhile.
     for (int row = 0; row < m_list.count(); ++row) {
         QListWidgetItem* item = m_list.item(row);
-        if (item->data(myToolRightClientRecordListCtrl::kPathRole).toString() == path)
+        if (item->data(CRecordingsListCtrl::kPathRole).toString() == path)
             item->setIcon(Framed(picture));
     }
 }
@@ -173,10 +173,9 @@ void CListThumbnailRefresher::Tick()
     }
 }
 
-myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
-    : QListWidget(parent), m_refresher(*this)
+CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& loadedOnce)
+    : QListWidget(parent), m_menu(menu), m_loadedOnce(loadedOnce), m_refresher(*this)
 {
-    setObjectName(QStringLiteral("recordList"));
     setViewMode(QListView::IconMode);
     setIconSize(CListThumbnailRefresher::kThumbnailSize);
     setResizeMode(QListView::Adjust);
@@ -204,7 +203,13 @@ myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent
     });
 }
 
-myToolRightClientRecordListCtrl::~myToolRightClientRecordListCtrl() = default;
+CRecordingsListCtrl::~CRecordingsListCtrl() = default;
+
+myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
+    : CRecordingsListCtrl(parent, {kPlayFileText, kDeleteFileText}, LoadedOnce())
+{
+    setObjectName(QStringLiteral("recordList"));
+}
 
 bool& myToolRightClientRecordListCtrl::LoadedOnce()
 {
@@ -212,25 +217,37 @@ bool& myToolRightClientRecordListCtrl::LoadedOnce()
     return loaded;
 }
 
-void myToolRightClientRecordListCtrl::LoadFolder()
+myToolRightClientScreenCaptureListCtrl::myToolRightClientScreenCaptureListCtrl(QWidget* parent)
+    : CRecordingsListCtrl(parent, {kPlayCaptureText, kDeleteCaptureText}, LoadedOnce())
 {
-    if (LoadedOnce())
+    setObjectName(QStringLiteral("captureList"));
+}
+
+bool& myToolRightClientScreenCaptureListCtrl::LoadedOnce()
+{
+    static bool loaded = false;
+    return loaded;
+}
+
+void CRecordingsListCtrl::LoadFolder()
+{
+    if (m_loadedOnce)
         return;
-    LoadedOnce() = true;
+    m_loadedOnce = true;
     FillFromFolder();
 }
 
-void myToolRightClientRecordListCtrl::Reload()
+void CRecordingsListCtrl::Reload()
 {
     // The old folder's films would hold the new one's pictures up.
     m_refresher.Forget();
     clear();
     m_listed.clear();
-    LoadedOnce() = true;
+    m_loadedOnce = true;
     FillFromFolder();
 }
 
-void myToolRightClientRecordListCtrl::FillFromFolder()
+void CRecordingsListCtrl::FillFromFolder()
 {
     const QString folder = Product().Recording.folder.Get();
     m_folder = folder;
@@ -253,7 +270,7 @@ void myToolRightClientRecordListCtrl::FillFromFolder()
     m_refresher.Refresh();
 }
 
-bool myToolRightClientRecordListCtrl::AppendItem(const QString& path)
+bool CRecordingsListCtrl::AppendItem(const QString& path)
 {
     if (m_listed.contains(path))
         return false;
@@ -265,7 +282,7 @@ bool myToolRightClientRecordListCtrl::AppendItem(const QString& path)
     return true;
 }
 
-void myToolRightClientRecordListCtrl::AddFile(const QString& path)
+void CRecordingsListCtrl::AddFile(const QString& path)
 {
     if (path.isEmpty() || !IsInFolder(path))
         return;
@@ -281,12 +298,12 @@ void myToolRightClientRecordListCtrl::AddFile(const QString& path)
     m_refresher.Refresh();
 }
 
-bool myToolRightClientRecordListCtrl::IsInFolder(const QString& path) const
+bool CRecordingsListCtrl::IsInFolder(const QString& path) const
 {
     return m_folder.isEmpty() || QFileInfo(path).absoluteDir() == QDir(m_folder);
 }
 
-QListWidgetItem* myToolRightClientRecordListCtrl::FirstSelected() const
+QListWidgetItem* CRecordingsListCtrl::FirstSelected() const
 {
     for (int row = 0; row < count(); ++row)
         if (item(row)->isSelected())
@@ -294,13 +311,13 @@ QListWidgetItem* myToolRightClientRecordListCtrl::FirstSelected() const
     return nullptr;
 }
 
-void myToolRightClientRecordListCtrl::Play()
+void CRecordingsListCtrl::Play()
 {
     if (QListWidgetItem* selected = FirstSelected(); selected && m_host)
         m_host->OpenPath(PathOf(*selected));
 }
 
-void myToolRightClientRecordListCtrl::Delete()
+void CRecordingsListCtrl::Delete()
 {
     QListWidgetItem* selected = FirstSelected();
     if (!selected)
@@ -320,7 +337,7 @@ void myToolRightClientRecordListCtrl::Delete()
         m_refresher.Refresh();
 }
 
-void myToolRightClientRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
+void CRecordingsListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     QListWidgetItem* hit = itemAt(viewport()->mapFromGlobal(event->globalPos()));
     if (!hit)
@@ -328,9 +345,9 @@ void myToolRightClientRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
     setCurrentItem(hit);
     hit->setSelected(true);
     QMenu menu(this);
-    QAction* play = menu.addAction(Tr(kPlayFileText));
+    QAction* play = menu.addAction(Tr(m_menu.play));
     menu.addSeparator();
-    QAction* remove = menu.addAction(Tr(kDeleteFileText));
+    QAction* remove = menu.addAction(Tr(m_menu.remove));
     const QAction* chosen = menu.exec(event->globalPos());
     if (chosen == play)
         Play();
@@ -338,7 +355,7 @@ void myToolRightClientRecordListCtrl::contextMenuEvent(QContextMenuEvent* event)
         Delete();
 }
 
-void myToolRightClientRecordListCtrl::resizeEvent(QResizeEvent* event)
+void CRecordingsListCtrl::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
     // The first item, unless a file was added since the list filled: the grid lays the list out again after a
@@ -348,28 +365,21 @@ void myToolRightClientRecordListCtrl::resizeEvent(QResizeEvent* event)
     m_refresher.Refresh();
 }
 
-void myToolRightClientRecordListCtrl::showEvent(QShowEvent* event)
+void CRecordingsListCtrl::showEvent(QShowEvent* event)
 {
     QListWidget::showEvent(event);
     m_refresher.Refresh();
 }
 
-void myToolRightClientRecordListCtrl::scrollContentsBy(int dx, int dy)
+void CRecordingsListCtrl::scrollContentsBy(int dx, int dy)
 {
     QListWidget::scrollContentsBy(dx, dy);
     m_refresher.Refresh();
 }
 
-void myToolRightClientRecordListCtrl::SetHost(IRightbarHost* host)
+void CRecordingsListCtrl::SetHost(IRightbarHost* host)
 {
     m_host = host;
     if (host)
         m_refresher.SetFilmReader(host->FilmPictureReader());
-}
-
-QWidget* CCustomItemRecordListCtrl::CreateValueWidget(QWidget* parent)
-{
-    QWidget* window = CCustomItemInplace::CreateValueWidget(parent);
-    static_cast<CInplaceRecordListCtrl*>(window)->SetHost(m_host);
-    return window;
 }

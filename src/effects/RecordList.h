@@ -4,6 +4,7 @@
 
 #include "effects/PanelGridItems.h"
 #include "effects/PlaylistBarInterface.h"
+#include "platform/ui/UiString.h"
 
 #include <QListWidget>
 #include <QPersistentModelIndex>
@@ -58,18 +59,22 @@ private:
     std::thread m_reader;
 };
 
-/// The thumbnails of the recordings and photos in the record folder, with play and delete.
-class myToolRightClientRecordListCtrl : public QListWidget {
+/// The thumbnails of the recordings and photos in the record folder, with play and delete: what both capture panes
+/// end with. The two lists differ only in the texts of their context menus and in their loaded-once flags.
+class CRecordingsListCtrl : public QListWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kPlayCommand = 33351;
-    static constexpr int kDeleteCommand = 33352;
     /// The role that holds an item's full path.
     static constexpr int kPathRole = Qt::UserRole + 1;
 
-    explicit myToolRightClientRecordListCtrl(QWidget* parent = nullptr);
-    ~myToolRightClientRecordListCtrl() override;
+    /// The texts of the context menu's two commands.
+    struct MenuTexts {
+        const UiString& play;
+        const UiString& remove;
+    };
+
+    ~CRecordingsListCtrl() override;
 
     /// Gives the main window's side: play opens a file there, delete closes its media first.
     void SetHost(IRightbarHost* host);
@@ -90,10 +95,10 @@ public:
     int SelectedCount() const { return int(selectedItems().size()); }
     QString PathOf(const QListWidgetItem& item) const { return item.data(kPathRole).toString(); }
 
-    /// For the tests: whether a folder has been loaded in this process.
-    static bool& LoadedOnce();
-
 protected:
+    /// `loadedOnce` is the list kind's flag: whether a folder has been loaded in this process.
+    CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& loadedOnce);
+
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -105,6 +110,8 @@ private:
     bool IsInFolder(const QString& path) const;
     QListWidgetItem* FirstSelected() const;
 
+    MenuTexts m_menu;
+    bool& m_loadedOnce;
     IRightbarHost* m_host = nullptr;
     CListThumbnailRefresher m_refresher;
     QString m_folder;
@@ -116,7 +123,33 @@ private:
     QPersistentModelIndex m_inView;
 };
 
-/// The list as the grid places it over itself.
+/// The record pane's list of recordings.
+class myToolRightClientRecordListCtrl : public CRecordingsListCtrl {
+    Q_OBJECT
+
+public:
+    static constexpr int kPlayCommand = 33351;
+    static constexpr int kDeleteCommand = 33352;
+
+    explicit myToolRightClientRecordListCtrl(QWidget* parent = nullptr);
+    /// Whether a folder has been loaded in this process; tests set it back.
+    static bool& LoadedOnce();
+};
+
+/// The screen-capture pane's list of captures.
+class myToolRightClientScreenCaptureListCtrl : public CRecordingsListCtrl {
+    Q_OBJECT
+
+public:
+    static constexpr int kPlayCommand = 33343;
+    static constexpr int kDeleteCommand = 33344;
+
+    explicit myToolRightClientScreenCaptureListCtrl(QWidget* parent = nullptr);
+    /// Whether a folder has been loaded in this process; tests set it back.
+    static bool& LoadedOnce();
+};
+
+/// The lists as the grid places them over itself.
 class CInplaceRecordListCtrl : public myToolRightClientRecordListCtrl {
     Q_OBJECT
 
@@ -124,14 +157,30 @@ public:
     explicit CInplaceRecordListCtrl(QWidget* parent) : myToolRightClientRecordListCtrl(parent) {}
 };
 
-/// The grid row that holds the list, filling the grid below it.
-class CCustomItemRecordListCtrl : public CCustomItemInplace<CInplaceRecordListCtrl> {
+class CInplaceCaptureListCtrl : public myToolRightClientScreenCaptureListCtrl {
+    Q_OBJECT
+
 public:
-    explicit CCustomItemRecordListCtrl(IRightbarHost* host) : CCustomItemInplace(QString(), true, 0), m_host(host) {}
+    explicit CInplaceCaptureListCtrl(QWidget* parent) : myToolRightClientScreenCaptureListCtrl(parent) {}
+};
+
+/// The grid row that holds a list, filling the grid below it.
+template <class Inplace>
+class CCustomItemListCtrl : public CCustomItemInplace<Inplace> {
+public:
+    explicit CCustomItemListCtrl(IRightbarHost* host) : CCustomItemInplace<Inplace>(QString(), true, 0), m_host(host) {}
 
 protected:
-    QWidget* CreateValueWidget(QWidget* parent) override;
+    QWidget* CreateValueWidget(QWidget* parent) override
+    {
+        QWidget* window = CCustomItemInplace<Inplace>::CreateValueWidget(parent);
+        static_cast<Inplace*>(window)->SetHost(m_host);
+        return window;
+    }
 
 private:
     IRightbarHost* m_host;
 };
+
+using CCustomItemRecordListCtrl = CCustomItemListCtrl<CInplaceRecordListCtrl>;
+using CCustomItemCaptureListCtrl = CCustomItemListCtrl<CInplaceCaptureListCtrl>;

@@ -7,6 +7,8 @@
 inline constexpr UiString kVideoRecordText{"Video Record", "视频录制", "視訊錄製"};
 inline constexpr UiString kPlayFileText{"Play File", "播放文件", "播放檔案"};
 inline constexpr UiString kDeleteFileText{"Delete File", "删除文件", "刪除檔案"};
+inline constexpr UiString kPlayCaptureText{"Play", "播放", "播放"};
+inline constexpr UiString kDeleteCaptureText{"Delete", "删除", "刪除"};
 inline constexpr UiString kSnapPhotoText{"Snap Photo", "拍照", "拍照"};
 inline constexpr UiString kRecordText{"Record", "录制", "錄製"};
 inline constexpr UiString kPauseText{"Pause", "暂停", "暫停"};

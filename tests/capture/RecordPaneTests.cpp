@@ -11,11 +11,13 @@
 #include "support/Process.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -1144,6 +1146,55 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
     list.Delete();
     EXPECT_TRUE(QFile::exists(m_folder + "/other.flv"));
     EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(RecordPaneTest, TheCapturesListIsTheRecordListsTwinWithItsOwnCommandsAndLoadedOnceFlag)
+{
+    Touch(m_folder + "/clip.flv", "data");
+    Touch(m_folder + "/empty.flv", "");
+    Touch(m_folder + "/Thumbs.db", "data");
+    Show();
+    myToolRightClientScreenCaptureListCtrl::LoadedOnce() = false;
+    CPropertyGrid grid;
+    auto* item =
+        grid.AddCategory("Capture File List:")->AddChildItem(std::make_unique<CCustomItemCaptureListCtrl>(&m_host));
+    grid.resize(320, 400);
+    grid.show();
+    QCoreApplication::processEvents();
+    CRecordingsListCtrl* captures = item->InplaceWindow();
+    ASSERT_NE(captures, nullptr);
+    // The record list has loaded the folder already; this list loads it for itself, once.
+    captures->LoadFolder();
+    ASSERT_EQ(captures->count(), 1);
+    Touch(m_folder + "/later.flv", "data");
+    captures->LoadFolder();
+    EXPECT_EQ(captures->count(), 1);
+
+    // Each list's context menu, on its first item.
+    const auto menuOf = [](CRecordingsListCtrl& list) {
+        QStringList texts;
+        QTimer::singleShot(50, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint at = list.visualItemRect(list.item(0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &event);
+        return texts;
+    };
+    EXPECT_EQ(menuOf(*m_pane.RecordList()), QStringList({"Play File", "", "Delete File"}));
+    EXPECT_EQ(menuOf(*captures), QStringList({"Play", "", "Delete"}));
+    // The menu chose the item it was opened on.
+    ASSERT_EQ(captures->SelectedCount(), 1);
+    captures->Play();
+    EXPECT_EQ(m_host.opened, QStringList{m_folder + "/clip.flv"});
+    captures->Delete();
+    EXPECT_EQ(m_host.closed, 1);
+    EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
+    EXPECT_EQ(captures->count(), 0);
 }
 
 TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
