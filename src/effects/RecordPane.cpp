@@ -75,6 +75,13 @@ int CaptionWidthFor(int paneWidth)
     return std::max(kLeastCaptionWidth, paneWidth * kCaptionShare / 100);
 }
 
+/// The record folder's row: its caption goes above, so that the path and both buttons have the pane's width.
+class RecordFolderItem : public CCustomItemFolderBox {
+public:
+    using CCustomItemFolderBox::CCustomItemFolderBox;
+    bool HasCaptionAbove() const override { return true; }
+};
+
 Profile& Settings()
 {
     return Product().Settings;
@@ -187,7 +194,7 @@ void myToolRightClientRecord::CreateGrid()
 
     CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
     m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    auto folder = std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get());
+    auto folder = std::make_unique<RecordFolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
     folder->SetID(kFolderId);
     folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
     output->AddChildItem(std::move(folder));

@@ -1278,6 +1278,10 @@ TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)
             const QRect place(shown->mapTo(&grid, QPoint()), shown->size());
             EXPECT_LE(place.right(), area->width() - 1) << shown->metaObject()->className();
             EXPECT_GE(place.left(), 0);
+            // A button's caption shows whole.
+            if (auto* button = qobject_cast<QToolButton*>(shown); button && !button->text().isEmpty()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            }
             auto* label = qobject_cast<QLabel*>(shown);
             if (!label || !label->toolTip().isEmpty())
                 continue;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -97,15 +98,34 @@ QString CaptionLines(const QString& caption, const QFont& font, int width)
 
 namespace {
 
+/// The width that a caption has: the caption column's, or the row's for a caption above its control. The body is laid
+/// out after this, so the row's width is the grid's.
+int CaptionRoom(const CPropertyGrid& grid, QWidget& body, QLabel& label)
+{
+    auto* layout = qobject_cast<QGridLayout*>(body.layout());
+    const int index = layout ? layout->indexOf(&label) : -1;
+    if (index < 0)
+        return grid.CaptionWidth();
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    layout->getItemPosition(index, &row, &column, &rows, &columns);
+    if (columns < 2)
+        return grid.CaptionWidth();
+    const QMargins margins = layout->contentsMargins();
+    return std::max(grid.CaptionWidth(), grid.width() - margins.left() - margins.right());
+}
+
 /// Each caption shows whole, on as many lines as it needs. A label keeps its caption as given, since its text is the
 /// broken one.
 void BreakCaptions(CPropertyGrid& grid)
 {
-    const int captionWidth = grid.CaptionWidth();
     for (QWidget* body : grid.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         for (QLabel* label : body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             if (dynamic_cast<ElidedText*>(label))
                 continue;
+            const int captionWidth = CaptionRoom(grid, *body, *label);
             const QVariant laidOut = label->property("laidOut");
             if (!laidOut.isValid() || laidOut.toString() != label->text())
                 label->setProperty("caption", label->text());

@@ -44,6 +44,8 @@ QToolButton* AddButton(QWidget* box, const QString& text, int id)
     auto* button = new QToolButton(box);
     button->setText(text);
     button->setProperty("controlId", id);
+    // A narrow row squeezes the value, not the button's caption.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->layout()->addWidget(button);
     return button;
 }
