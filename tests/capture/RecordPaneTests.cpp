@@ -70,6 +70,15 @@ void Touch(const QString& path, const QByteArray& contents)
     file.write(contents);
 }
 
+/// A settings file of the test's own: what one test stores must not change the panes of the next.
+QString FreshSettingsFile()
+{
+    static int count = 0;
+    const QString path = ScratchPath(QString("record-pane-%1.ini").arg(++count));
+    QFile::remove(path);
+    return path;
+}
+
 /// Gives the pane's command and waits, running events, until it has gone on after its click.
 void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::*command)())
 {
@@ -170,8 +179,7 @@ protected:
     int m_argc = 0;
     QApplication m_application{m_argc, nullptr};
     QString m_folder = ScratchPath("recordings-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
-    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"),
-                              Profile::InIniFile(ScratchPath("record-pane.ini"))};
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"), Profile::InIniFile(FreshSettingsFile())};
     Host m_host;
     myToolRightClientRecord m_pane{nullptr, &m_host};
     QString m_saidByCommand;
