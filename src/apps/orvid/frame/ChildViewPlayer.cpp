@@ -155,7 +155,7 @@ void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMedi
 void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar)
 {
     // The record pane, in front, so that the user sees what the command does.
-    const auto pane = [rightBar = std::move(rightBar)]() -> myToolRightClientRecord* {
+    const auto pane = [rightBar]() -> myToolRightClientRecord* {
         mdrToolRightbar* bar = rightBar();
         if (!bar)
             return nullptr;
@@ -163,17 +163,27 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
         bar->TaskView().SelectTask(myToolRightClientRecord::kTaskId);
         return &bar->TaskView().RecordPane();
     };
-    router.Add(Command::PreviewPhoto, [pane] {
-        if (myToolRightClientRecord* record = pane())
-            record->OnRecordPhoto();
-        else
-            Product().Preview.request = PreviewRequest::Photo;
-    });
+    // Record, Pause and the photo wait for the pane's click, and one pressed while a click plays would be lost: they
+    // are disabled meanwhile, as on the pane's own tool bar. Stop ends the recording at once.
+    const auto awaitsClick = [rightBar] {
+        mdrToolRightbar* bar = rightBar();
+        return bar && bar->TaskView().RecordPane().AwaitsClick();
+    };
+    router.Add(
+        Command::PreviewPhoto,
+        [pane] {
+            if (myToolRightClientRecord* record = pane())
+                record->OnRecordPhoto();
+            else
+                Product().Preview.request = PreviewRequest::Photo;
+        },
+        [awaitsClick] { return CommandState(!awaitsClick()); });
     // The same states as the pane's own Record, Pause and Stop buttons.
-    const auto state = [](RecordCommand command) {
-        return [command] {
+    const auto state = [awaitsClick](RecordCommand command) {
+        return [command, awaitsClick] {
             const RecordingState& recording = Product().Recording.preview.state;
-            return CommandState(recording.IsEnabled(command)).Checked(recording.IsChecked(command));
+            const bool waits = command != RecordCommand::Stop && awaitsClick();
+            return CommandState(recording.IsEnabled(command) && !waits).Checked(recording.IsChecked(command));
         };
     };
     router.Add(

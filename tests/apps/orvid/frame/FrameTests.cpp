@@ -750,6 +750,9 @@ TEST_F(MainWindow, APhotoWaitingForItsClickIsNotTakenAfterTheClose)
     myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
     pane.OnRecordPhoto();
     ASSERT_TRUE(pane.AwaitsClick());
+    // The preview's commands that would wait for the click are disabled meanwhile, as the pane's own are.
+    for (const Command command : {Command::PreviewPhoto, Command::PreviewRecordStart})
+        EXPECT_FALSE(frame->Commands().StateOf(command).IsEnabled()) << int(command);
     frame->close();
     EXPECT_FALSE(pane.AwaitsClick());
     Pump([] { return false; }, 1s);
