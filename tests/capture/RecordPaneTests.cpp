@@ -144,6 +144,17 @@ protected:
         ASSERT_EQ(m_pane.RecordList()->count(), count);
     }
 
+    /// Runs events until the start no longer waits for its sound.
+    bool WaitForTheStart(std::chrono::milliseconds longest)
+    {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !m_product.Recording.preview.state.IsStarting();
+            },
+            longest);
+    }
+
     void Feed(const Scene& scene, int first, int count)
     {
         for (int index = first; index < first + count; ++index) {
@@ -681,17 +692,6 @@ protected:
         m_pane.Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue(device);
     }
 
-    /// Runs events until the start no longer waits for its sound.
-    bool WaitForTheStart(std::chrono::milliseconds longest)
-    {
-        return WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return !m_product.Recording.preview.state.IsStarting();
-            },
-            longest);
-    }
-
     /// Feeds a second of pictures as the preview would, running events meanwhile.
     void FeedASecond()
     {
@@ -918,6 +918,7 @@ TEST_F(RecordPaneTest, TheMeterShowsTheSoundThroughEveryLayoutOfItsRows)
     const QPointer<AudioGrabberIPTransformFilterMeter> meter = item->Meter();
     ASSERT_FALSE(meter.isNull());
     PressAndWait(pane, &myToolRightClientRecord::OnRecordRecord);
+    ASSERT_TRUE(WaitForTheStart(std::chrono::seconds(5)));
     ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
     // The system mix is the output's monitor: what plays there is what the meter hears.
     WaveSound tone{44100, 1, {}};
