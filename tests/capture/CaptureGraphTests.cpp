@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/audio/PortAudioSession.h"
+#include "platform/audio/SoundServer.h"
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
 TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
 {
     OutputOf({"pactl", "set-default-source", "out.monitor"});
-    EXPECT_TRUE(CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix());
+    EXPECT_TRUE(DefaultSourceIsSystemMix());
     server.Play("out", 1000);
     std::this_thread::sleep_for(300ms);
 

@@ -321,7 +321,7 @@ TEST(AudioGrabber, FadesACutBacklogIntoWhatFollowsIt)
     // Stereo, three frames: from the chunk's own sound towards the sound that joins the next chunk.
     std::vector<int16_t> tail{0, 1000, 0, 1000, 0, 1000};
     const std::vector<int16_t> next{4000, -3000, 4000, -3000, 4000, -3000};
-    CAudioGrabberIPTransformFilter::CrossFade(tail, next, 2);
+    CrossFade(tail, next, 2);
     EXPECT_EQ(tail, (std::vector<int16_t>{1000, 0, 2000, -1000, 3000, -2000}));
 }
 

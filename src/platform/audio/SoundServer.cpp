@@ -1,0 +1,422 @@
+#include "platform/audio/SoundServer.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr char kClientName[] = "Melodra";
+constexpr char kStreamName[] = "System mix";
+constexpr char kMonitorOfDefaultOutput[] = "@DEFAULT_MONITOR@";
+
+bool ContextSettled(pa_context_state_t state)
+{
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+}
+
+bool StreamSettled(pa_stream_state_t state)
+{
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+}
+
+/// Runs the loop until `done` holds or the deadline passes. False when it passed first.
+bool RunUntil(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done)
+{
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || pa_mainloop_prepare(loop, int(left.count())) < 0 || pa_mainloop_poll(loop) < 0 ||
+            pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+/// Starts `operation` and runs the loop until `answered`; false when the server gave no answer in time.
+bool Ask(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline, pa_operation* operation,
+         const bool& answered)
+{
+    if (!operation)
+        return false;
+    const bool done = RunUntil(loop, deadline, [&] { return answered; });
+    pa_operation_unref(operation);
+    return done;
+}
+
+struct DefaultsAnswer {
+    bool answered = false;
+    SoundServerDefaults defaults;
+};
+
+void TakeServerInfo(pa_context*, const pa_server_info* info, void* into)
+{
+    auto& answer = *static_cast<DefaultsAnswer*>(into);
+    answer.answered = true;
+    if (info) {
+        answer.defaults.sink = info->default_sink_name ? info->default_sink_name : "";
+        answer.defaults.source = info->default_source_name ? info->default_source_name : "";
+    }
+}
+
+struct MonitorAnswer {
+    bool answered = false;
+    std::string monitor;
+};
+
+void TakeSinkMonitor(pa_context*, const pa_sink_info* info, int last, void* into)
+{
+    auto& answer = *static_cast<MonitorAnswer*>(into);
+    if (info && info->monitor_source_name)
+        answer.monitor = info->monitor_source_name;
+    answer.answered = answer.answered || last != 0 || !info;
+}
+
+/// Asks a connected context for the defaults and the default output's monitor.
+std::optional<SoundServerDefaults> AskDefaults(pa_mainloop* loop, pa_context* context,
+                                               std::chrono::steady_clock::time_point deadline)
+{
+    DefaultsAnswer server;
+    if (!Ask(loop, deadline, pa_context_get_server_info(context, TakeServerInfo, &server), server.answered))
+        return std::nullopt;
+    if (server.defaults.sink.empty())
+        return server.defaults;
+    MonitorAnswer sink;
+    if (!Ask(loop, deadline,
+             pa_context_get_sink_info_by_name(context, server.defaults.sink.c_str(), TakeSinkMonitor, &sink),
+             sink.answered))
+        return std::nullopt;
+    server.defaults.sinkMonitor = sink.monitor;
+    return server.defaults;
+}
+
+} // namespace
+
+std::optional<SoundServerDefaults> AskSoundServerDefaults()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kSoundServerAnswerWait;
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return std::nullopt;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kClientName);
+    std::optional<SoundServerDefaults> found;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto settled = [&] { return ContextSettled(pa_context_get_state(context)); };
+        if (RunUntil(loop, deadline, settled) && pa_context_get_state(context) == PA_CONTEXT_READY)
+            found = AskDefaults(loop, context, deadline);
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return found;
+}
+
+bool DefaultSourceIsSystemMix()
+{
+    const std::optional<SoundServerDefaults> defaults = AskSoundServerDefaults();
+    return defaults && !defaults->sinkMonitor.empty() && defaults->source == defaults->sinkMonitor;
+}
+
+/// The connection and the stream, driven by the library's threaded loop, which only ever polls. Its callbacks run on
+/// that loop's thread holding the loop's lock; the waiters here never take that lock while they wait, but a lock of
+/// their own that the callbacks hold only to store a state.
+class SystemMixStream::Connection {
+public:
+    Connection(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece, std::function<void()> ended)
+        : m_piece(pieceBytes), m_onPiece(std::move(piece)), m_onEnded(std::move(ended))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kSoundServerAnswerWait;
+        if (!StartLoop() || !Connect(deadline))
+            return;
+        const bool connected = WithLoop([&] { return ConnectStream(rate, channels, pieceBytes); });
+        const bool settled = connected && AwaitSettled(deadline, [this] {
+                                 return StreamSettled(pa_stream_state_t(m_streamState.load()));
+                             });
+        m_unanswered = connected && !settled;
+        m_open = settled && m_streamState == PA_STREAM_READY;
+        if (!m_open)
+            return;
+        WithLoop([this] {
+            NoteMonitor();
+            FollowDefaultOutput();
+            return 0;
+        });
+        // A stream that failed after it was ready, but before it was called open here, was not ended then.
+        if (!PA_STREAM_IS_GOOD(pa_stream_state_t(m_streamState.load())) ||
+            !PA_CONTEXT_IS_GOOD(pa_context_state_t(m_contextState.load())))
+            End();
+    }
+
+    Connection(const Connection&) = delete;
+
+    ~Connection()
+    {
+        if (!m_loop)
+            return;
+        // Disconnecting cancels the questions still out, so that no answer comes after this.
+        WithLoop([this] {
+            if (m_stream) {
+                pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+                pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+                pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+                pa_stream_disconnect(m_stream);
+                pa_stream_unref(m_stream);
+            }
+            if (m_context) {
+                pa_context_set_state_callback(m_context, nullptr, nullptr);
+                pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+                pa_context_disconnect(m_context);
+                pa_context_unref(m_context);
+            }
+            return 0;
+        });
+        if (m_looping)
+            pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+    bool IsOpen() const { return m_open; }
+    bool Unanswered() const { return m_unanswered; }
+
+    std::string Monitor() const
+    {
+        std::lock_guard lock(m_changeLock);
+        return m_monitor;
+    }
+
+private:
+    bool StartLoop()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return false;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), kClientName);
+        if (!m_context)
+            return false;
+        pa_context_set_state_callback(m_context, &Connection::OnContextState, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        m_looping = true;
+        return true;
+    }
+
+    /// Waits for the connection; false when it failed or the server did not answer in time.
+    bool Connect(std::chrono::steady_clock::time_point deadline)
+    {
+        if (!AwaitSettled(deadline, [this] { return ContextSettled(pa_context_state_t(m_contextState.load())); })) {
+            m_unanswered = true;
+            return false;
+        }
+        return m_contextState == PA_CONTEXT_READY;
+    }
+
+    /// Under the loop's lock. The server hands the sound over a piece at a time, as soon as it has one.
+    bool ConnectStream(uint32_t rate, uint16_t channels, size_t pieceBytes)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, uint8_t(channels)};
+        m_stream = pa_stream_new(m_context, kStreamName, &spec, nullptr);
+        if (!m_stream)
+            return false;
+        pa_stream_set_state_callback(m_stream, &Connection::OnStreamState, this);
+        pa_stream_set_read_callback(m_stream, &Connection::OnReadable, this);
+        pa_stream_set_moved_callback(m_stream, &Connection::OnMoved, this);
+        const uint32_t none = uint32_t(-1);
+        const pa_buffer_attr attributes{none, none, none, none, uint32_t(pieceBytes)};
+        return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &attributes, PA_STREAM_ADJUST_LATENCY) >= 0;
+    }
+
+    /// Under the loop's lock: hears of each change of the server's defaults, and looks once now, since the default
+    /// output may have changed while the stream opened.
+    void FollowDefaultOutput()
+    {
+        pa_context_set_subscribe_callback(m_context, &Connection::OnServerEvent, this);
+        if (pa_operation* subscribing = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+            pa_operation_unref(subscribing);
+        LookAtDefaultOutput();
+    }
+
+    void LookAtDefaultOutput()
+    {
+        if (pa_operation* asking = pa_context_get_server_info(m_context, &Connection::OnServerInfo, this))
+            pa_operation_unref(asking);
+    }
+
+    static void OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER &&
+            (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE)
+            static_cast<Connection*>(self)->LookAtDefaultOutput();
+    }
+
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self)
+    {
+        if (info && info->default_sink_name)
+            if (pa_operation* asking =
+                    pa_context_get_sink_info_by_name(context, info->default_sink_name, &Connection::OnSinkInfo, self))
+                pa_operation_unref(asking);
+    }
+
+    /// The default output's monitor: the stream moves there unless it reads it already.
+    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        if (!info || !info->monitor_source_name || !connection.m_stream ||
+            pa_stream_get_state(connection.m_stream) != PA_STREAM_READY)
+            return;
+        const char* reading = pa_stream_get_device_name(connection.m_stream);
+        if (reading && std::string_view(reading) == info->monitor_source_name)
+            return;
+        if (pa_operation* moving = pa_context_move_source_output_by_name(
+                context, pa_stream_get_index(connection.m_stream), info->monitor_source_name, nullptr, nullptr))
+            pa_operation_unref(moving);
+    }
+
+    static void OnMoved(pa_stream*, void* self) { static_cast<Connection*>(self)->NoteMonitor(); }
+
+    /// Under the loop's lock.
+    void NoteMonitor()
+    {
+        const char* reading = pa_stream_get_device_name(m_stream);
+        std::lock_guard lock(m_changeLock);
+        m_monitor = reading ? reading : "";
+    }
+
+    /// Runs `call` with the loop's thread held off.
+    template <class Call>
+    auto WithLoop(const Call& call) -> decltype(call())
+    {
+        if (m_looping)
+            pa_threaded_mainloop_lock(m_loop);
+        auto result = call();
+        if (m_looping)
+            pa_threaded_mainloop_unlock(m_loop);
+        return result;
+    }
+
+    /// Waits until `settled` holds, or the deadline passes. False then.
+    template <class Test>
+    bool AwaitSettled(std::chrono::steady_clock::time_point deadline, const Test& settled)
+    {
+        std::unique_lock lock(m_changeLock);
+        return m_changed.wait_until(lock, deadline, settled);
+    }
+
+    /// On the loop's thread. A state that is not good ends the stream. The state is stored first, so that either this
+    /// or the constructor's last look ends a stream that fails as it is being opened.
+    void Changed(std::atomic<int>& into, int state, bool good)
+    {
+        {
+            std::lock_guard lock(m_changeLock);
+            into = state;
+        }
+        m_changed.notify_all();
+        if (!good)
+            End();
+    }
+
+    static void OnContextState(pa_context* context, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        const pa_context_state_t state = pa_context_get_state(context);
+        connection.Changed(connection.m_contextState, state, PA_CONTEXT_IS_GOOD(state));
+    }
+
+    static void OnStreamState(pa_stream* stream, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        connection.Changed(connection.m_streamState, state, PA_STREAM_IS_GOOD(state));
+    }
+
+    /// Hands the sound on in whole pieces. A hole in the stream is silence of its length, so that the sound after it
+    /// keeps its place.
+    static void OnReadable(pa_stream* stream, size_t, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
+            connection.Gather(static_cast<const uint8_t*>(data), bytes);
+            pa_stream_drop(stream);
+        }
+    }
+
+    /// Gathers `bytes` of sound, or of silence where `data` is null.
+    void Gather(const uint8_t* data, size_t bytes)
+    {
+        while (bytes > 0) {
+            const size_t taken = std::min(bytes, m_piece.size() - m_filled);
+            const auto into = m_piece.begin() + ptrdiff_t(m_filled);
+            if (data) {
+                std::copy_n(data, taken, into);
+                data += taken;
+            } else {
+                std::fill_n(into, taken, uint8_t(0));
+            }
+            m_filled += taken;
+            bytes -= taken;
+            if (m_filled == m_piece.size()) {
+                m_onPiece(m_piece);
+                m_filled = 0;
+            }
+        }
+    }
+
+    void End()
+    {
+        if (m_open && !m_ended.exchange(true) && m_onEnded)
+            m_onEnded();
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    bool m_looping = false;
+    /// Set once the stream is ready; read by the loop's thread after that.
+    std::atomic<bool> m_open = false;
+    std::atomic<bool> m_ended = false;
+    bool m_unanswered = false;
+    /// What the library last said of the connection and the stream.
+    std::atomic<int> m_contextState = PA_CONTEXT_UNCONNECTED;
+    std::atomic<int> m_streamState = PA_STREAM_UNCONNECTED;
+    Bytes m_piece;
+    size_t m_filled = 0;
+    PieceSink m_onPiece;
+    std::function<void()> m_onEnded;
+    /// Guards the states' changes for their waiters, and the monitor's name.
+    mutable std::mutex m_changeLock;
+    std::condition_variable m_changed;
+    std::string m_monitor;
+};
+
+SystemMixStream::SystemMixStream(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece,
+                                 std::function<void()> ended)
+    : m_connection(std::make_unique<Connection>(rate, channels, pieceBytes, std::move(piece), std::move(ended)))
+{}
+
+SystemMixStream::~SystemMixStream() = default;
+
+bool SystemMixStream::IsOpen() const
+{
+    return m_connection->IsOpen();
+}
+
+bool SystemMixStream::Unanswered() const
+{
+    return m_connection->Unanswered();
+}
+
+std::string SystemMixStream::Monitor() const
+{
+    return m_connection->Monitor();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The sound server itself, beside the sound library: its defaults, and the monitor of its default output, which is
+// what the computer plays. Nothing here waits for the server without a deadline, so a server that stops answering
+// holds up no caller for long.
+
+#include "platform/base/Bytes.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+/// The longest that asking the sound server something, or opening its monitor, may take.
+inline constexpr auto kSoundServerAnswerWait = std::chrono::seconds(2);
+
+struct SoundServerDefaults {
+    /// The names of the default output and input; empty where the server has none.
+    std::string sink;
+    std::string source;
+    /// The name of the default output's monitor; empty without a default output.
+    std::string sinkMonitor;
+};
+
+/// Empty without a server, or when it does not answer in time.
+std::optional<SoundServerDefaults> AskSoundServerDefaults();
+
+/// Whether the server's default input is the monitor of its default output, so that whatever takes the default input
+/// hears the computer's own sound. False without a server.
+bool DefaultSourceIsSystemMix();
+
+/// Reads the monitor of the server's default output as 16-bit PCM, on the sound library's own thread, and follows the
+/// default output when it changes: the stream moves to the new output's monitor, as the players' sound moves to that
+/// output. The sound goes on where the move lets it; what the monitors did not deliver in between is not made up.
+class SystemMixStream {
+public:
+    using PieceSink = std::function<void(ByteSpan)>;
+
+    /// Calls `piece` with each piece of `pieceBytes`, and `ended` once when the server stops delivering; both on the
+    /// sound library's thread. Open or not when it returns.
+    SystemMixStream(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece, std::function<void()> ended);
+    SystemMixStream(const SystemMixStream&) = delete;
+    ~SystemMixStream();
+
+    bool IsOpen() const;
+    /// The server let the whole wait pass without saying whether it takes the connection or the stream.
+    bool Unanswered() const;
+    /// The monitor that the stream reads now; empty before it is open. For whoever watches it follow the output.
+    std::string Monitor() const;
+
+private:
+    class Connection;
+    std::unique_ptr<Connection> m_connection;
+};
