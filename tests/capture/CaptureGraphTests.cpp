@@ -71,12 +71,15 @@ public:
         OutputOf({"pactl", "set-default-source", "mic.monitor"});
     }
 
-    /// Plays a tone for half a minute into the sink.
-    void Play(const QString& sink, int hertz)
+    /// Plays a tone for half a minute into the sink. A null sink hands its sound to its monitor as seldom as its
+    /// players let it, by default every two seconds: a player's `latencyMs` makes it as often as a sound card does.
+    void Play(const QString& sink, int hertz, std::optional<int> latencyMs = {})
     {
         const QString tone = FfmpegFixture(QString("tone%1.wav").arg(hertz),
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
-        m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
+        m_players.emplace_back(QStringList{"paplay", "-d", sink} +
+                               (latencyMs ? QStringList{QString("--latency-msec=%1").arg(*latencyMs)} : QStringList{}) +
+                               QStringList{tone});
     }
 
     /// Sings a steady tone into the sink, a little at a time, as a program that plays does.
@@ -392,6 +395,44 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
         ExpectToneAlone(decoded, 440, 1000, 3, 4);
     }
+}
+
+TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
+{
+    // The music plays on the default output and follows it to the headset, which has a tone of its own.
+    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=headset", "rate=44100"});
+    server.Play("out", 1000, 20);
+    server.Play("headset", 700, 20);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    // The microphone muted: the system mix is all that is heard.
+    WAVEFORMATEX format = DefaultWaveFormat();
+    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, true, false), &format);
+    constexpr int kSwitchPicture = 50;
+    const Recorded recorded = RecordPictures(product, format, "followed.flv", 100, [](int picture) {
+        if (picture == kSwitchPicture)
+            OutputOf({"pactl", "set-default-sink", "headset"});
+    });
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
+    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    StopRecordAudioCapture();
+
+    const Decoded decoded = Decode(recorded.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    ExpectToneAlone(decoded, 1000, 700, 0.5, 1);
+    EXPECT_GT(SteadyToneLevel(decoded, 1000, 3, 1), kHeard);
+    EXPECT_GT(SteadyToneLevel(decoded, 700, 3, 1), kHeard);
+    // The headset's sound comes in where the switch was made, and the music goes on with no more than the switch's
+    // own gap.
+    constexpr double kPiece = 0.05;
+    double switched = 0;
+    while (switched < 4 && ToneLevel(decoded, 700, switched, kPiece) < kHeard)
+        switched += kPiece;
+    EXPECT_NEAR(switched, kSwitchPicture * 0.04, 0.25);
+    EXPECT_LE(SilentStretches(decoded, 0.1).size() * 0.005, 0.05);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)

@@ -164,13 +164,8 @@ public:
             return;
         // Disconnecting cancels the questions still out, so that no answer comes after this.
         WithLoop([this] {
-            if (m_stream) {
-                pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-                pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-                pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
-                pa_stream_disconnect(m_stream);
-                pa_stream_unref(m_stream);
-            }
+            Retire(std::exchange(m_stream, nullptr));
+            DropReplacement();
             if (m_context) {
                 pa_context_set_state_callback(m_context, nullptr, nullptr);
                 pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
@@ -229,10 +224,10 @@ private:
             return false;
         pa_stream_set_state_callback(m_stream, &Connection::OnStreamState, this);
         pa_stream_set_read_callback(m_stream, &Connection::OnReadable, this);
-        pa_stream_set_moved_callback(m_stream, &Connection::OnMoved, this);
         const uint32_t none = uint32_t(-1);
-        const pa_buffer_attr attributes{none, none, none, none, uint32_t(pieceBytes)};
-        return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &attributes, PA_STREAM_ADJUST_LATENCY) >= 0;
+        m_attributes = {none, none, none, none, uint32_t(pieceBytes)};
+        return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &m_attributes, PA_STREAM_ADJUST_LATENCY) >=
+               0;
     }
 
     /// Under the loop's lock: hears of each change of the server's defaults, and looks once now, since the default
@@ -266,22 +261,62 @@ private:
                 pa_operation_unref(asking);
     }
 
-    /// The default output's monitor: the stream moves there unless it reads it already.
-    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int, void* self)
+    /// The default output's monitor: unless the stream reads it already, a stream opens there and takes over once it
+    /// is ready. A stream moved by the server would keep the latency of the monitor it came from, and the new output
+    /// could hand over its sound in bursts of the length it plays with.
+    static void OnSinkInfo(pa_context*, const pa_sink_info* info, int, void* self)
     {
         auto& connection = *static_cast<Connection*>(self);
-        if (!info || !info->monitor_source_name || !connection.m_stream ||
+        if (!info || !info->monitor_source_name || !connection.m_stream || connection.m_replacement ||
             pa_stream_get_state(connection.m_stream) != PA_STREAM_READY)
             return;
         const char* reading = pa_stream_get_device_name(connection.m_stream);
         if (reading && std::string_view(reading) == info->monitor_source_name)
             return;
-        if (pa_operation* moving = pa_context_move_source_output_by_name(
-                context, pa_stream_get_index(connection.m_stream), info->monitor_source_name, nullptr, nullptr))
-            pa_operation_unref(moving);
+        connection.m_replacement =
+            pa_stream_new(connection.m_context, kStreamName, pa_stream_get_sample_spec(connection.m_stream), nullptr);
+        if (!connection.m_replacement)
+            return;
+        pa_stream_set_state_callback(connection.m_replacement, &Connection::OnReplacementState, self);
+        if (pa_stream_connect_record(connection.m_replacement, info->monitor_source_name, &connection.m_attributes,
+                                     PA_STREAM_ADJUST_LATENCY) < 0)
+            connection.DropReplacement();
     }
 
-    static void OnMoved(pa_stream*, void* self) { static_cast<Connection*>(self)->NoteMonitor(); }
+    static void OnReplacementState(pa_stream* stream, void* self)
+    {
+        auto& connection = *static_cast<Connection*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            connection.TakeReplacement();
+        else if (!PA_STREAM_IS_GOOD(state))
+            connection.DropReplacement();
+    }
+
+    /// Under the loop's lock: the stream on the new monitor goes on where the old one ends.
+    void TakeReplacement()
+    {
+        Retire(std::exchange(m_stream, std::exchange(m_replacement, nullptr)));
+        pa_stream_set_state_callback(m_stream, &Connection::OnStreamState, this);
+        pa_stream_set_read_callback(m_stream, &Connection::OnReadable, this);
+        NoteMonitor();
+        // Sound that came while it opened is read now.
+        OnReadable(m_stream, 0, this);
+        // The default output may have changed again meanwhile.
+        LookAtDefaultOutput();
+    }
+
+    void DropReplacement() { Retire(std::exchange(m_replacement, nullptr)); }
+
+    static void Retire(pa_stream* stream)
+    {
+        if (!stream)
+            return;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
 
     /// Under the loop's lock.
     void NoteMonitor()
@@ -381,7 +416,10 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    /// The stream that opens on the monitor of a new default output, until it takes over.
+    pa_stream* m_replacement = nullptr;
     bool m_looping = false;
+    pa_buffer_attr m_attributes{};
     /// Set once the stream is ready; read by the loop's thread after that.
     std::atomic<bool> m_open = false;
     std::atomic<bool> m_ended = false;

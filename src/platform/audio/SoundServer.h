@@ -31,8 +31,8 @@ std::optional<SoundServerDefaults> AskSoundServerDefaults();
 bool DefaultSourceIsSystemMix();
 
 /// Reads the monitor of the server's default output as 16-bit PCM, on the sound library's own thread, and follows the
-/// default output when it changes: the stream moves to the new output's monitor, as the players' sound moves to that
-/// output. The sound goes on where the move lets it; what the monitors did not deliver in between is not made up.
+/// default output when it changes: a stream on the new output's monitor takes over once it is ready, as the players'
+/// sound moves to that output. What neither monitor delivered in between is not made up.
 class SystemMixStream {
 public:
     using PieceSink = std::function<void(ByteSpan)>;
