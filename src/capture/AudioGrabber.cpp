@@ -92,6 +92,7 @@ bool CAudioGrabberIPTransformFilter::OpenLoopback(int channels)
     CloseLoopback();
     m_loopbackChannels = uint16_t(channels);
     m_systemMixGone = false;
+    m_microphoneIsSystemMix = false;
     m_stop = false;
     m_loopbackQueue.emplace(m_loopbackRate, m_loopbackChannels);
     m_monitor = std::make_unique<SystemMixStream>(
@@ -174,8 +175,10 @@ HRESULT CAudioGrabberIPTransformFilter::CompleteConnect(PinDirection direction, 
         return S_OK;
     // A microphone that is the system mix would hear it twice, mixed with itself: it is recorded once, alone.
     const auto source = ComQuery<IAudioInputSource>(&peer.Filter());
-    if (source && source->ReadsServerDefault() && DefaultSourceIsSystemMix())
+    if (source && source->ReadsServerDefault() && DefaultSourceIsSystemMix()) {
         CloseLoopback();
+        m_microphoneIsSystemMix = true;
+    }
     return S_OK;
 }
 

@@ -63,6 +63,8 @@ public:
     void StartLoopback(std::function<void()> lost = {});
     void RequestStop() { m_stop = true; }
     bool HasLoopback() const { return m_loopbackOpen; }
+    /// Whether the system mix was closed because the microphone connected is the system mix itself.
+    bool MicrophoneIsSystemMix() const { return m_microphoneIsSystemMix; }
     /// Whether the sound server let the system mix's whole wait pass without an answer, as one that has stopped
     /// answering does: whatever else asks that server waits in vain too.
     bool ServerUnanswered() const { return m_serverUnanswered; }
@@ -107,6 +109,7 @@ private:
     std::atomic<bool> m_loopbackOpen = false;
     std::atomic<bool> m_loopbackRunning = false;
     bool m_serverUnanswered = false;
+    std::atomic<bool> m_microphoneIsSystemMix = false;
     /// The sound server stopped delivering the system mix: the microphone goes on alone, muted or not.
     std::atomic<bool> m_systemMixGone = false;
     std::unique_ptr<SystemMixStream> m_monitor;

@@ -30,19 +30,30 @@ struct DShowPara {
 /// its server went away. The graph is stopped by then.
 using CaptureLost = std::function<void()>;
 
+/// What a capture graph that was asked for the system mix tells of it.
+enum class SystemMixNews {
+    /// The graph runs without it: no sound server, or one without a default output. Told once, until a graph has it
+    /// again; never for a microphone that is itself the system mix, which is then heard once.
+    Missing,
+    /// It stopped delivering while the graph ran.
+    Lost,
+};
+/// Called on the UI thread; the microphone goes on alone either way.
+using SystemMixNotice = std::function<void(SystemMixNews)>;
+
 /// PCM, 44 100 Hz, 16-bit stereo.
 void InitDefaultWaveFormat(WAVEFORMATEX& format);
 
 /// Builds and runs the context's graph for the named device; the three flags go to the grabber as its monitoring,
 /// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
-/// device is missing or the graph cannot be built or run; the recording then goes without sound. `systemMixLost`
-/// runs on the UI thread when the system mix stops delivering while the graph runs; the microphone goes on alone.
+/// device is missing or the graph cannot be built or run; the recording then goes without sound. `systemMix` hears
+/// when the system mix that `monitoring` asks for is missing or stops delivering.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {});
+                                      SystemMixNotice systemMix = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {});
+                                      SystemMixNotice systemMix = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

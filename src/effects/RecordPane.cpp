@@ -745,9 +745,9 @@ bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
             if (pane)
                 pane->OnSoundDeviceLost(device);
         },
-        [pane = QPointer<myToolRightClientRecord>(this)] {
+        [pane = QPointer<myToolRightClientRecord>(this)](SystemMixNews news) {
             if (pane)
-                pane->OnSystemMixLost();
+                pane->OnSystemMixNews(news);
         });
     m_audioGraphRunning = captured != nullptr;
     if (!captured || captured->nChannels == 0)
@@ -853,11 +853,11 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
         ShowFailure(Tr(kSoundDeviceLostText).arg(device));
 }
 
-void myToolRightClientRecord::OnSystemMixLost()
+void myToolRightClientRecord::OnSystemMixNews(SystemMixNews news)
 {
     // The grabber goes on with the microphone alone, so the recording does too.
     if (!Product().Recording.preview.state.IsIdle())
-        ShowFailure(Tr(kSystemMixLostText));
+        ShowFailure(Tr(news == SystemMixNews::Missing ? kSystemMixMissingText : kSystemMixLostText));
 }
 
 QString FailureLines(const QString& shown, const QString& text, bool stopped)
@@ -867,7 +867,8 @@ QString FailureLines(const QString& shown, const QString& text, bool stopped)
         lines.append(text);
     // A recording that has stopped does not go on with the microphone alone.
     if (stopped)
-        lines.removeAll(Tr(kSystemMixLostText));
+        for (const UiString* goesOn : {&kSystemMixLostText, &kSystemMixMissingText})
+            lines.removeAll(Tr(*goesOn));
     return lines.join('\n');
 }
 

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+enum class SystemMixNews;
+
 class QBoxLayout;
 class QScrollArea;
 class QToolButton;
@@ -145,7 +147,7 @@ private:
     void ShowFailure(const QString& text);
     void OnRecorderFailed(uint64_t recording, const QString& text);
     void OnSoundDeviceLost(const QString& device);
-    void OnSystemMixLost();
+    void OnSystemMixNews(SystemMixNews news);
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);

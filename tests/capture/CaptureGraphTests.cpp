@@ -324,7 +324,7 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     ExpectToneAlone(right, 1000, 440, 0.5, 1);
 }
 
-TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
+TEST_F(CaptureGraphsWithEvents, RecordsAMicrophoneThatIsTheSystemMixOnce)
 {
     OutputOf({"pactl", "set-default-source", "out.monitor"});
     EXPECT_TRUE(DefaultSourceIsSystemMix());
@@ -343,10 +343,16 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono), &format);
+        std::vector<SystemMixNews> told;
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono, {}, {},
+                                          [&](SystemMixNews news) { told.push_back(news); }),
+                  &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
+        QCoreApplication::processEvents();
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
+        // It is heard, through the microphone: nothing is missing.
+        EXPECT_EQ(told, std::vector<SystemMixNews>{});
         const double left = SteadyToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
         const double right = SteadyToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
         if (!heard) {
@@ -355,6 +361,43 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
         }
         EXPECT_NEAR(left, *heard, kNotThere);
         EXPECT_NEAR(right, c.mono ? 0 : *heard, kNotThere);
+    }
+}
+
+TEST_F(CaptureGraphsWithEvents, SaysOnceThatASystemMixIsMissingAndRecordsTheMicrophone)
+{
+    // A server with a microphone but no output, so that there is nothing whose sound could be mixed in.
+    OutputOf({"pactl", "load-module", "module-sine-source", "source_name=voice", "rate=44100", "frequency=440"});
+    OutputOf({"pactl", "set-default-source", "voice"});
+    OutputOf({"pactl", "unload-module", "module-null-sink"});
+    ASSERT_TRUE(WaitUntil([] { return AskSoundServerDefaults() && AskSoundServerDefaults()->sink.empty(); }));
+
+    // Each start asks for the system mix, the microphone muted too; only the first says that it is missing. Once a
+    // start has it, the next that goes without says so again.
+    struct Case {
+        bool systemOnly;
+        bool withOutput;
+        std::vector<SystemMixNews> told;
+    };
+    const std::vector<SystemMixNews> missing{SystemMixNews::Missing};
+    for (const Case& c :
+         {Case{false, false, missing}, Case{true, false, {}}, Case{false, true, {}}, Case{false, false, missing}}) {
+        SCOPED_TRACE(testing::Message() << c.systemOnly << c.withOutput);
+        if (c.withOutput)
+            OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=out", "rate=44100"});
+        std::vector<SystemMixNews> told;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(StartRecordAudioCapture(format, "default", true, c.systemOnly, false, {}, {},
+                                          [&](SystemMixNews news) { told.push_back(news); }),
+                  &format);
+        QCoreApplication::processEvents();
+        const QString path = RecordTwoSeconds(product, format, "missing.flv");
+        StopRecordAudioCapture();
+        EXPECT_EQ(told, c.told);
+        if (c.withOutput)
+            OutputOf({"pactl", "unload-module", "module-null-sink"});
+        // The microphone is heard, also where it was to be muted.
+        EXPECT_GT(SteadyToneLevel(Decode(path), 440, 0.5, 1), kHeard);
     }
 }
 
@@ -372,7 +415,7 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         WAVEFORMATEX format = DefaultWaveFormat();
         ASSERT_EQ(StartRecordAudioCapture(
                       format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
-                      [&] { systemMixLost = true; }),
+                      [&](SystemMixNews news) { systemMixLost = news == SystemMixNews::Lost; }),
                   &format);
         const Recorded recorded =
             RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
