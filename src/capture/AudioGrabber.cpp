@@ -3,6 +3,7 @@
 
 #include "capture/Recording.h"
 #include "platform/audio/SoundServer.h"
+#include "platform/graph/ClassRegistry.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/stock/capture/AudioCapture.h"
 
@@ -39,7 +40,7 @@ CAudioGrabberIPTransformFilter::~CAudioGrabberIPTransformFilter()
 
 void* CAudioGrabberIPTransformFilter::NonDelegatingQueryInterface(const IID& iid)
 {
-    if (void* found = FindInterface<IAudioGrabberIPTransformFilter>(this, iid))
+    if (void* found = FindInterface<IAudioGrabberIPTransformFilter, ISpecifyPropertyPages, IPersistStream>(this, iid))
         return found;
     return CTransInPlaceFilter::NonDelegatingQueryInterface(iid);
 }
@@ -53,6 +54,7 @@ HRESULT CAudioGrabberIPTransformFilter::GetValue(int64_t& value)
 HRESULT CAudioGrabberIPTransformFilter::SetValue(int64_t value)
 {
     m_value = value;
+    SetDirty(true);
     return S_OK;
 }
 
@@ -286,4 +288,11 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
     }
     DeliverAudio(m_output, arrived);
     return S_OK;
+}
+
+void RegisterCaptureFilters()
+{
+    SystemFilterMapper().RegisterFilter({.clsid = CAudioGrabberIPTransformFilter::kClsid,
+                                         .name = CAudioGrabberIPTransformFilter::kName,
+                                         .factory = MakeObject<CAudioGrabberIPTransformFilter>});
 }

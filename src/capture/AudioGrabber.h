@@ -3,6 +3,8 @@
 #include "capture/LoopbackQueue.h"
 #include "platform/base/Sync.h"
 #include "platform/graph/FormatBlocks.h"
+#include "platform/graph/PersistStream.h"
+#include "platform/graph/PropertyPages.h"
 #include "platform/graph/TransformFilter.h"
 
 #include <atomic>
@@ -43,9 +45,15 @@ using LevelSink = std::function<void(AudioLevels)>;
 
 /// Watches the microphone's PCM in a capture graph and hands every buffer to a recorder and a level meter. It can mix
 /// in what the computer is playing, taken from the sound server's monitor of the default output.
-class CAudioGrabberIPTransformFilter final : public CTransInPlaceFilter, public IAudioGrabberIPTransformFilter {
+class CAudioGrabberIPTransformFilter final : public CTransInPlaceFilter,
+                                             public IAudioGrabberIPTransformFilter,
+                                             public ISpecifyPropertyPages,
+                                             public CPersistStream {
 public:
     static constexpr CLSID kClsid = "61E779E9-3095-4A59-8E06-7FF78776E8AB"_guid;
+    static constexpr char kName[] = "Audio Grabber";
+    /// The page that `GetPages` names; no page of that class is built.
+    static constexpr CLSID kPropertyPage = "23A28441-2E93-4283-AAD1-13BD474785EE"_guid;
     static constexpr int kMeterBlocksPerSecond = 25;
     /// The longest that a buffer of the microphone waits for the system's sound to catch up.
     static constexpr auto kLoopbackWait = std::chrono::milliseconds(100);
@@ -71,7 +79,10 @@ public:
     WAVEFORMATEX Format() const;
 
     HRESULT GetValue(int64_t& value) override;
+    /// Marks the kept state dirty.
     HRESULT SetValue(int64_t value) override;
+
+    std::vector<CLSID> GetPages() override { return {kPropertyPage}; }
 
     /// Each sample: a + b - a * b / 65536, clamped. `system` mixes into the microphone's first frames, frame by
     /// frame; where it has none, the microphone goes alone.
@@ -121,3 +132,6 @@ private:
     uint16_t m_loopbackChannels = 2;
     Bytes m_output;
 };
+
+/// Puts the grabber's class in the class registry, so that it can be made by its class id.
+void RegisterCaptureFilters();

@@ -4,6 +4,7 @@
 #include "content/GraphWiring.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/stock/NullRenderer.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "support/Fixtures.h"
@@ -309,6 +310,20 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
+    // The grabber takes the mono microphone, and gives the caller stereo: the derived fields follow each.
+    {
+        const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+        WAVEFORMATEX asked = DefaultWaveFormat();
+        asked.nAvgBytesPerSec = 1;
+        asked.nBlockAlign = 1;
+        grabber->Configure(asked, true, false, true, RecorderSlotId::Record, {});
+        ASSERT_TRUE(grabber->HasLoopback());
+        const WAVEFORMATEX taken = grabber->Format();
+        EXPECT_EQ(std::tuple(taken.nChannels, taken.nBlockAlign, taken.nAvgBytesPerSec),
+                  std::tuple(uint16_t(1), uint16_t(2), 88200u));
+        EXPECT_EQ(std::tuple(asked.nChannels, asked.nBlockAlign, asked.nAvgBytesPerSec),
+                  std::tuple(uint16_t(2), uint16_t(4), 176400u));
+    }
     WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
@@ -561,16 +576,22 @@ TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
     // One that the system lists but that will not open fails only as its graph runs, with the system mix started:
     // a start that fails leaves nothing behind, neither a graph nor a stream from the sound server.
+    // One without an output pin connects through none.
     SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
         return std::vector<FilterRegistration>{
             {.clsid = CAudioCaptureFilter::kClsid,
              .name = "Broken microphone",
              .category = CLSID_AudioInputDeviceCategory,
              .instance = "Broken microphone",
-             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }}};
+             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }},
+            {.clsid = CLSID_NullRenderer,
+             .name = "Speaker",
+             .category = CLSID_AudioInputDeviceCategory,
+             .instance = "Speaker",
+             .factory = MakeObject<CDiscardingRenderer>}};
     });
     WAVEFORMATEX format = DefaultWaveFormat();
-    for (const char* device : {"No such microphone", "Broken microphone"}) {
+    for (const char* device : {"No such microphone", "Broken microphone", "Speaker"}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(StartRecordAudioCapture(format, device, true, false, false), nullptr);
         EXPECT_FALSE(IsRecordAudioCaptureRunning());

@@ -1,4 +1,5 @@
 #include "capture/AudioGrabber.h"
+#include "platform/graph/ClassRegistry.h"
 #include "platform/graph/MediaGuids.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,29 @@ TEST(AudioGrabber, TakesOnlyItsOwnFormatWithoutTheSystemMix)
     EXPECT_EQ(input->QueryAccept(typeOf(2, 44100)), S_OK);
     EXPECT_NE(input->QueryAccept(typeOf(1, 44100)), S_OK);
     EXPECT_NE(input->QueryAccept(typeOf(2, 48000)), S_OK);
+}
+
+TEST(AudioGrabber, IsMadeByItsClassIdAndKeepsNoDataOfItsOwn)
+{
+    RegisterCaptureFilters();
+    const Result<ComPtr<IBaseFilter>> made = CreateFilter(CAudioGrabberIPTransformFilter::kClsid);
+    ASSERT_TRUE(made);
+    EXPECT_EQ((*made)->GetClassID(), CAudioGrabberIPTransformFilter::kClsid);
+    const auto pages = ComQuery<ISpecifyPropertyPages>(*made);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->GetPages(), std::vector<CLSID>{CAudioGrabberIPTransformFilter::kPropertyPage});
+
+    // The value is the only thing that changes the kept state, which holds the stamp alone.
+    const auto persist = ComQuery<IPersistStream>(*made);
+    const auto value = ComQuery<IAudioGrabberIPTransformFilter>(*made);
+    ASSERT_TRUE(persist && value);
+    EXPECT_FALSE(persist->IsDirty());
+    EXPECT_EQ(persist->GetSizeMax(), CPersistStream::kStampBytes);
+    ASSERT_EQ(value->SetValue(-5), S_OK);
+    EXPECT_TRUE(persist->IsDirty());
+    int64_t read = 0;
+    ASSERT_EQ(value->GetValue(read), S_OK);
+    EXPECT_EQ(read, -5);
 }
 
 } // namespace

@@ -20,8 +20,6 @@
 
 namespace {
 
-/// The sound device cannot be opened.
-constexpr HRESULT kNoSoundDevice = HRESULT(0x80040256);
 constexpr int kDefaultRate = 44100;
 constexpr int kBitsPerSample = 16;
 /// Each sample holds this much, give or take the frames that keep it on the system's clock.
@@ -171,10 +169,7 @@ public:
     CAudioCaptureStream(CSource& filter, QString device) : CSourceStream(filter, "Capture"), m_device(std::move(device))
     {}
 
-    std::vector<CMediaType> EnumMediaTypes() override
-    {
-        return {PcmType(kDefaultRate, 2), PcmType(48000, 2), PcmType(kDefaultRate, 1)};
-    }
+    std::vector<CMediaType> EnumMediaTypes() override { return {PcmType(kDefaultRate, 2), PcmType(kDefaultRate, 1)}; }
 
     HRESULT CheckMediaType(const CMediaType& type) override
     {
@@ -196,10 +191,10 @@ private:
     HRESULT OnThreadCreate() override
     {
         if (!*m_session)
-            return kNoSoundDevice;
+            return VFW_E_NO_AUDIO_HARDWARE;
         m_stream = OpenWithin(kLongestOpen);
         if (!m_stream)
-            return kNoSoundDevice;
+            return VFW_E_NO_AUDIO_HARDWARE;
         m_deviceThread = std::make_shared<DeviceThread>();
         m_deviceThread->stream = m_stream;
         m_deviceThread->session = m_session;
@@ -387,7 +382,7 @@ private:
         if (!m_silence.Pending()) {
             const Read read = ReadDevice();
             if (read == Read::Gone)
-                return kNoSoundDevice;
+                return VFW_E_NO_AUDIO_HARDWARE;
             // The stream's loop sees the command and hands nothing on.
             if (read == Read::Stopping)
                 return S_FALSE;
