@@ -10,6 +10,7 @@
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
+#include "platform/audio/SoundServer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -227,19 +228,21 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
-    // The lists read the devices that the sound library found when it last started anew. Started here, as the window is
-    // built and before a film's output or the pane's click holds it, it looks at the devices as they are at the
-    // program's start, which the pane lists for the rest of the run. A library held up by a server that has stopped
-    // answering is not waited for.
+    // Without a sound server, the lists read the devices that the sound library found when it last started anew.
+    // Started here, as the window is built and before a film's output or the pane's click holds it, it looks at the
+    // devices as they are at the program's start. A library held up by a server that has stopped answering is not
+    // waited for. The server's own inputs are read afresh whenever the pane is shown or one comes or goes.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();
     RefreshAudioSources();
     UpdateCommands();
+    WatchAudioDevices();
 }
 
 myToolRightClientRecord::~myToolRightClientRecord()
 {
+    m_deviceWatch.reset();
     if (m_audioGraphRunning)
         StopRecordAudioCapture();
 }
@@ -519,6 +522,25 @@ void myToolRightClientRecord::OpenHelp()
     const QUrl url(host + kHelpPage);
     if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http"))
         QDesktopServices::openUrl(url);
+}
+
+void myToolRightClientRecord::WatchAudioDevices()
+{
+    m_deviceWatch = std::make_unique<SoundSourceWatch>([this] {
+        QMetaObject::invokeMethod(this, &myToolRightClientRecord::RefreshAudioDevices, Qt::QueuedConnection);
+    });
+}
+
+void myToolRightClientRecord::RefreshAudioDevices()
+{
+    // A server that came, or came back, since the watch began is watched from now on.
+    if (!m_deviceWatch->Listening())
+        WatchAudioDevices();
+    auto& item = static_cast<CPropertyGridItemEnum&>(*m_grid->FindItem(kAudioDeviceId));
+    const QString before = item.GetValue();
+    item.SetChoices(ListAudioInputDevices(), 0);
+    if (item.GetValue() != before)
+        RefreshAudioSources();
 }
 
 void myToolRightClientRecord::RefreshAudioSources()
@@ -1011,6 +1033,7 @@ void myToolRightClientRecord::showEvent(QShowEvent* event)
     // The first command then finds the click's device open and waits for nothing but the click.
     m_click.OpenAhead();
     m_grid->FindItem(kFolderId)->SetValue(Product().Recording.folder.Get());
+    RefreshAudioDevices();
     if (myToolRightClientRecordListCtrl* list = RecordList()) {
         list->LoadFolder();
         connect(list, &QListWidget::itemSelectionChanged, this, &myToolRightClientRecord::UpdateCommands,

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 enum class SystemMixNews;
+class SoundSourceWatch;
 
 class QBoxLayout;
 class QScrollArea;
@@ -141,6 +142,9 @@ private:
     void SizeGrid();
     void CreateToolBar();
     void RefreshAudioSources();
+    /// Lists the sound inputs as they are now, keeping the one chosen while it is there.
+    void RefreshAudioDevices();
+    void WatchAudioDevices();
     void OnGridNotify(CPropertyGridItem& item);
     void UpdateAudioItems();
     void SetStatus(const QString& text);
@@ -189,4 +193,6 @@ private:
     uint64_t m_recordingNumber = 0;
     /// Of the status timer, while a recording that needs a picture to begin has waited for one.
     int m_ticksWithoutPicture = 0;
+    /// Hears of inputs that come and go while the pane lives.
+    std::unique_ptr<SoundSourceWatch> m_deviceWatch;
 };

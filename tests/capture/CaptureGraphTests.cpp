@@ -304,6 +304,40 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
     }
 }
 
+TEST_F(CaptureGraphs, OffersTheSoundServersInputsAsTheyComeAndGo)
+{
+    // The outputs' monitors are the system mix, not inputs: the server's default is all there is.
+    EXPECT_EQ(ListAudioInputDevices(), QStringList{"default"});
+
+    // A microphone plugged in: mono at 48 kHz, which the server converts to what the grabber takes. It hears what is
+    // played into a null sink of its own.
+    std::atomic<int> changes = 0;
+    const SoundSourceWatch watch([&] { ++changes; });
+    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=voice", "rate=48000"});
+    server.Play("voice", 440, 20);
+    std::this_thread::sleep_for(200ms);
+    const QString module =
+        QString::fromUtf8(
+            OutputOf({"pactl", "load-module", "module-remap-source", "master=voice.monitor", "source_name=headset_mic",
+                      "channels=1", "channel_map=mono", "source_properties=device.description=Headset"}))
+            .trimmed();
+    EXPECT_TRUE(WaitUntil([&] { return changes > 0; }));
+    EXPECT_EQ(ListAudioInputDevices(), (QStringList{"default", "Headset"}));
+
+    WAVEFORMATEX format = DefaultWaveFormat();
+    ASSERT_EQ(StartRecordAudioCapture(format, "Headset", false, false, false), &format);
+    EXPECT_EQ(RecordingFormatsOf("headset_mic"), QStringList{"s16le 2ch 44100Hz"});
+    const QString path = RecordTwoSeconds(product, format, "headset.flv");
+    StopRecordAudioCapture();
+    EXPECT_GT(SteadyToneLevel(Decode(path), 440, 0.5, 1), kHeard);
+
+    // Unplugged, it is gone from the list.
+    changes = 0;
+    OutputOf({"pactl", "unload-module", module});
+    EXPECT_TRUE(WaitUntil([&] { return changes > 0; }));
+    EXPECT_EQ(ListAudioInputDevices(), QStringList{"default"});
+}
+
 TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
 {
     server.Play("out", 1000);

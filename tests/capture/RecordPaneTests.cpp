@@ -382,7 +382,7 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
         }
         // What waited for the server finishes once it answers again.
         EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp() && PortAudioSession(); }, 10s));
-        EXPECT_FALSE(AudioInputDeviceNames().isEmpty());
+        EXPECT_FALSE(AudioInputDevices().empty());
     }
 }
 
@@ -498,6 +498,39 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     Press(&myToolRightClientRecord::OnRecordRecord);
     EXPECT_FALSE(QFileInfo(m_pane.CurrentPath()).fileName().startsWith("Song"));
     m_pane.StopRecording(false);
+}
+
+TEST_F(RecordPaneTest, ListsAMicrophonePluggedInWhileItRunsAndKeepsTheChoiceWhileItIsThere)
+{
+    using namespace std::chrono_literals;
+    // The server comes after the pane: showing the pane finds it.
+    RegisterStockFilters();
+    const NullSink sink;
+    Show();
+    auto& devices = GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kAudioDeviceId);
+    EXPECT_FALSE(devices.Choices().contains("Headset"));
+    const auto listsUntil = [&](const std::function<bool()>& condition) {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return condition();
+        });
+    };
+
+    const QString module =
+        QString::fromUtf8(OutputOf({"pactl", "load-module", "module-remap-source", "master=out.monitor",
+                                    "source_name=headset_mic", "source_properties=device.description=Headset"}))
+            .trimmed();
+    ASSERT_TRUE(listsUntil([&] { return devices.Choices().contains("Headset"); }));
+    devices.SetIndex(int(devices.Choices().indexOf("Headset")));
+    // Shown again, or told of another input, the pane keeps the choice.
+    m_pane.hide();
+    Show();
+    EXPECT_EQ(devices.GetValue(), "Headset");
+
+    OutputOf({"pactl", "unload-module", module});
+    // Unplugged, it goes, and the first input is chosen in its place.
+    ASSERT_TRUE(listsUntil([&] { return !devices.Choices().contains("Headset"); }));
+    EXPECT_EQ(devices.GetValue(), devices.Choices().value(0));
 }
 
 TEST_F(RecordPaneTest, TheMusicBoxsRecordingTakesThePlaceOfACommandWaitingForItsClick)

@@ -100,24 +100,65 @@ std::optional<SoundServerDefaults> AskDefaults(pa_mainloop* loop, pa_context* co
 
 } // namespace
 
-std::optional<SoundServerDefaults> AskSoundServerDefaults()
+namespace {
+
+/// Connects to the server and hands the connection to `ask`; empty without a server, or when it does not answer by
+/// the deadline.
+template <class Ask>
+auto AskServer(std::chrono::steady_clock::time_point deadline, const Ask& ask) -> decltype(ask(nullptr, nullptr))
 {
-    const auto deadline = std::chrono::steady_clock::now() + kSoundServerAnswerWait;
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop)
         return std::nullopt;
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kClientName);
-    std::optional<SoundServerDefaults> found;
+    decltype(ask(nullptr, nullptr)) found;
     if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         const auto settled = [&] { return ContextSettled(pa_context_get_state(context)); };
         if (RunUntil(loop, deadline, settled) && pa_context_get_state(context) == PA_CONTEXT_READY)
-            found = AskDefaults(loop, context, deadline);
+            found = ask(loop, context);
         pa_context_disconnect(context);
     }
     if (context)
         pa_context_unref(context);
     pa_mainloop_free(loop);
     return found;
+}
+
+} // namespace
+
+std::optional<SoundServerDefaults> AskSoundServerDefaults()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kSoundServerAnswerWait;
+    return AskServer(deadline,
+                     [&](pa_mainloop* loop, pa_context* context) { return AskDefaults(loop, context, deadline); });
+}
+
+namespace {
+
+struct SourcesAnswer {
+    bool answered = false;
+    std::vector<SoundSource> sources;
+};
+
+void TakeSource(pa_context*, const pa_source_info* info, int last, void* into)
+{
+    auto& answer = *static_cast<SourcesAnswer*>(into);
+    if (info && info->name && info->monitor_of_sink == PA_INVALID_INDEX)
+        answer.sources.push_back({info->name, info->description ? info->description : info->name});
+    answer.answered = answer.answered || last != 0 || !info;
+}
+
+} // namespace
+
+std::optional<std::vector<SoundSource>> AskSoundSources(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    return AskServer(deadline, [&](pa_mainloop* loop, pa_context* context) -> std::optional<std::vector<SoundSource>> {
+        SourcesAnswer answer;
+        if (!Ask(loop, deadline, pa_context_get_source_info_list(context, TakeSource, &answer), answer.answered))
+            return std::nullopt;
+        return answer.sources;
+    });
 }
 
 bool DefaultSourceIsSystemMix()
@@ -129,15 +170,20 @@ bool DefaultSourceIsSystemMix()
 /// The connection and the stream, driven by the library's threaded loop, which only ever polls. Its callbacks run on
 /// that loop's thread holding the loop's lock; the waiters here never take that lock while they wait, but a lock of
 /// their own that the callbacks hold only to store a state.
-class SystemMixStream::Connection {
+class ServerRecordStream {
 public:
-    Connection(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece, std::function<void()> ended)
+    using PieceSink = std::function<void(ByteSpan)>;
+
+    /// Reads the source named `source` (a name of the server's, or one of its placeholders); with `following`, the
+    /// stream goes over to each new default output's monitor.
+    ServerRecordStream(const std::string& source, bool following, uint32_t rate, uint16_t channels, size_t pieceBytes,
+                       PieceSink piece, std::function<void()> ended)
         : m_piece(pieceBytes), m_onPiece(std::move(piece)), m_onEnded(std::move(ended))
     {
         const auto deadline = std::chrono::steady_clock::now() + kSoundServerAnswerWait;
         if (!StartLoop() || !Connect(deadline))
             return;
-        const bool connected = WithLoop([&] { return ConnectStream(rate, channels, pieceBytes); });
+        const bool connected = WithLoop([&] { return ConnectStream(source, rate, channels, pieceBytes); });
         const bool settled = connected && AwaitSettled(deadline, [this] {
                                  return StreamSettled(pa_stream_state_t(m_streamState.load()));
                              });
@@ -145,9 +191,10 @@ public:
         m_open = settled && m_streamState == PA_STREAM_READY;
         if (!m_open)
             return;
-        WithLoop([this] {
-            NoteMonitor();
-            FollowDefaultOutput();
+        WithLoop([&] {
+            NoteSource();
+            if (following)
+                FollowDefaultOutput();
             return 0;
         });
         // A stream that failed after it was ready, but before it was called open here, was not ended then.
@@ -156,9 +203,9 @@ public:
             End();
     }
 
-    Connection(const Connection&) = delete;
+    ServerRecordStream(const ServerRecordStream&) = delete;
 
-    ~Connection()
+    ~ServerRecordStream()
     {
         if (!m_loop)
             return;
@@ -182,10 +229,11 @@ public:
     bool IsOpen() const { return m_open; }
     bool Unanswered() const { return m_unanswered; }
 
-    std::string Monitor() const
+    /// The source that the stream reads now.
+    std::string Source() const
     {
         std::lock_guard lock(m_changeLock);
-        return m_monitor;
+        return m_source;
     }
 
 private:
@@ -197,7 +245,7 @@ private:
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), kClientName);
         if (!m_context)
             return false;
-        pa_context_set_state_callback(m_context, &Connection::OnContextState, this);
+        pa_context_set_state_callback(m_context, &ServerRecordStream::OnContextState, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
             pa_threaded_mainloop_start(m_loop) < 0)
             return false;
@@ -216,25 +264,24 @@ private:
     }
 
     /// Under the loop's lock. The server hands the sound over a piece at a time, as soon as it has one.
-    bool ConnectStream(uint32_t rate, uint16_t channels, size_t pieceBytes)
+    bool ConnectStream(const std::string& source, uint32_t rate, uint16_t channels, size_t pieceBytes)
     {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, uint8_t(channels)};
         m_stream = pa_stream_new(m_context, kStreamName, &spec, nullptr);
         if (!m_stream)
             return false;
-        pa_stream_set_state_callback(m_stream, &Connection::OnStreamState, this);
-        pa_stream_set_read_callback(m_stream, &Connection::OnReadable, this);
+        pa_stream_set_state_callback(m_stream, &ServerRecordStream::OnStreamState, this);
+        pa_stream_set_read_callback(m_stream, &ServerRecordStream::OnReadable, this);
         const uint32_t none = uint32_t(-1);
         m_attributes = {none, none, none, none, uint32_t(pieceBytes)};
-        return pa_stream_connect_record(m_stream, kMonitorOfDefaultOutput, &m_attributes, PA_STREAM_ADJUST_LATENCY) >=
-               0;
+        return pa_stream_connect_record(m_stream, source.c_str(), &m_attributes, PA_STREAM_ADJUST_LATENCY) >= 0;
     }
 
     /// Under the loop's lock: hears of each change of the server's defaults, and looks once now, since the default
     /// output may have changed while the stream opened.
     void FollowDefaultOutput()
     {
-        pa_context_set_subscribe_callback(m_context, &Connection::OnServerEvent, this);
+        pa_context_set_subscribe_callback(m_context, &ServerRecordStream::OnServerEvent, this);
         if (pa_operation* subscribing = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
             pa_operation_unref(subscribing);
         LookAtDefaultOutput();
@@ -242,7 +289,7 @@ private:
 
     void LookAtDefaultOutput()
     {
-        if (pa_operation* asking = pa_context_get_server_info(m_context, &Connection::OnServerInfo, this))
+        if (pa_operation* asking = pa_context_get_server_info(m_context, &ServerRecordStream::OnServerInfo, this))
             pa_operation_unref(asking);
     }
 
@@ -250,14 +297,14 @@ private:
     {
         if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER &&
             (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE)
-            static_cast<Connection*>(self)->LookAtDefaultOutput();
+            static_cast<ServerRecordStream*>(self)->LookAtDefaultOutput();
     }
 
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self)
     {
         if (info && info->default_sink_name)
-            if (pa_operation* asking =
-                    pa_context_get_sink_info_by_name(context, info->default_sink_name, &Connection::OnSinkInfo, self))
+            if (pa_operation* asking = pa_context_get_sink_info_by_name(context, info->default_sink_name,
+                                                                        &ServerRecordStream::OnSinkInfo, self))
                 pa_operation_unref(asking);
     }
 
@@ -266,7 +313,7 @@ private:
     /// could hand over its sound in bursts of the length it plays with.
     static void OnSinkInfo(pa_context*, const pa_sink_info* info, int, void* self)
     {
-        auto& connection = *static_cast<Connection*>(self);
+        auto& connection = *static_cast<ServerRecordStream*>(self);
         if (!info || !info->monitor_source_name || !connection.m_stream || connection.m_replacement ||
             pa_stream_get_state(connection.m_stream) != PA_STREAM_READY)
             return;
@@ -277,7 +324,7 @@ private:
             pa_stream_new(connection.m_context, kStreamName, pa_stream_get_sample_spec(connection.m_stream), nullptr);
         if (!connection.m_replacement)
             return;
-        pa_stream_set_state_callback(connection.m_replacement, &Connection::OnReplacementState, self);
+        pa_stream_set_state_callback(connection.m_replacement, &ServerRecordStream::OnReplacementState, self);
         if (pa_stream_connect_record(connection.m_replacement, info->monitor_source_name, &connection.m_attributes,
                                      PA_STREAM_ADJUST_LATENCY) < 0)
             connection.DropReplacement();
@@ -285,7 +332,7 @@ private:
 
     static void OnReplacementState(pa_stream* stream, void* self)
     {
-        auto& connection = *static_cast<Connection*>(self);
+        auto& connection = *static_cast<ServerRecordStream*>(self);
         const pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY)
             connection.TakeReplacement();
@@ -297,9 +344,9 @@ private:
     void TakeReplacement()
     {
         Retire(std::exchange(m_stream, std::exchange(m_replacement, nullptr)));
-        pa_stream_set_state_callback(m_stream, &Connection::OnStreamState, this);
-        pa_stream_set_read_callback(m_stream, &Connection::OnReadable, this);
-        NoteMonitor();
+        pa_stream_set_state_callback(m_stream, &ServerRecordStream::OnStreamState, this);
+        pa_stream_set_read_callback(m_stream, &ServerRecordStream::OnReadable, this);
+        NoteSource();
         // Sound that came while it opened is read now.
         OnReadable(m_stream, 0, this);
         // The default output may have changed again meanwhile.
@@ -319,11 +366,11 @@ private:
     }
 
     /// Under the loop's lock.
-    void NoteMonitor()
+    void NoteSource()
     {
         const char* reading = pa_stream_get_device_name(m_stream);
         std::lock_guard lock(m_changeLock);
-        m_monitor = reading ? reading : "";
+        m_source = reading ? reading : "";
     }
 
     /// Runs `call` with the loop's thread held off.
@@ -361,14 +408,14 @@ private:
 
     static void OnContextState(pa_context* context, void* self)
     {
-        auto& connection = *static_cast<Connection*>(self);
+        auto& connection = *static_cast<ServerRecordStream*>(self);
         const pa_context_state_t state = pa_context_get_state(context);
         connection.Changed(connection.m_contextState, state, PA_CONTEXT_IS_GOOD(state));
     }
 
     static void OnStreamState(pa_stream* stream, void* self)
     {
-        auto& connection = *static_cast<Connection*>(self);
+        auto& connection = *static_cast<ServerRecordStream*>(self);
         const pa_stream_state_t state = pa_stream_get_state(stream);
         connection.Changed(connection.m_streamState, state, PA_STREAM_IS_GOOD(state));
     }
@@ -377,7 +424,7 @@ private:
     /// keeps its place.
     static void OnReadable(pa_stream* stream, size_t, void* self)
     {
-        auto& connection = *static_cast<Connection*>(self);
+        auto& connection = *static_cast<ServerRecordStream*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
         while (pa_stream_peek(stream, &data, &bytes) >= 0 && bytes > 0) {
@@ -431,15 +478,16 @@ private:
     size_t m_filled = 0;
     PieceSink m_onPiece;
     std::function<void()> m_onEnded;
-    /// Guards the states' changes for their waiters, and the monitor's name.
+    /// Guards the states' changes for their waiters, and the source's name.
     mutable std::mutex m_changeLock;
     std::condition_variable m_changed;
-    std::string m_monitor;
+    std::string m_source;
 };
 
 SystemMixStream::SystemMixStream(uint32_t rate, uint16_t channels, size_t pieceBytes, PieceSink piece,
                                  std::function<void()> ended)
-    : m_connection(std::make_unique<Connection>(rate, channels, pieceBytes, std::move(piece), std::move(ended)))
+    : m_connection(std::make_unique<ServerRecordStream>(kMonitorOfDefaultOutput, true, rate, channels, pieceBytes,
+                                                        std::move(piece), std::move(ended)))
 {}
 
 SystemMixStream::~SystemMixStream() = default;
@@ -456,5 +504,151 @@ bool SystemMixStream::Unanswered() const
 
 std::string SystemMixStream::Monitor() const
 {
-    return m_connection->Monitor();
+    return m_connection->Source();
+}
+
+/// A connection that only listens to the server's news of its inputs.
+class SoundSourceWatch::Listener {
+public:
+    explicit Listener(std::function<void()> changed) : m_changed(std::move(changed))
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), kClientName);
+        if (!m_context)
+            return;
+        pa_context_set_state_callback(m_context, &Listener::OnState, this);
+        pa_context_set_subscribe_callback(m_context, &Listener::OnEvent, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return;
+        m_looping = pa_threaded_mainloop_start(m_loop) >= 0;
+    }
+
+    bool Listening() const { return m_looping && PA_CONTEXT_IS_GOOD(pa_context_state_t(m_state.load())); }
+
+    Listener(const Listener&) = delete;
+
+    ~Listener()
+    {
+        if (!m_loop)
+            return;
+        if (m_looping)
+            pa_threaded_mainloop_lock(m_loop);
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_looping) {
+            pa_threaded_mainloop_unlock(m_loop);
+            pa_threaded_mainloop_stop(m_loop);
+        }
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+private:
+    static void OnState(pa_context* context, void* self)
+    {
+        const pa_context_state_t state = pa_context_get_state(context);
+        static_cast<Listener*>(self)->m_state = state;
+        if (state != PA_CONTEXT_READY)
+            return;
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+        if (pa_operation* subscribing = pa_context_subscribe(context, mask, nullptr, nullptr))
+            pa_operation_unref(subscribing);
+    }
+
+    static void OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self)
+    {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        // A source that only changes its volume or state is still the same source.
+        const bool comesOrGoes = facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE;
+        const bool newDefault = facility == PA_SUBSCRIPTION_EVENT_SERVER;
+        if (comesOrGoes || newDefault)
+            static_cast<Listener*>(self)->m_changed();
+    }
+
+    std::function<void()> m_changed;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    bool m_looping = false;
+    std::atomic<int> m_state = PA_CONTEXT_UNCONNECTED;
+};
+
+SoundSourceWatch::SoundSourceWatch(std::function<void()> changed)
+    : m_listener(std::make_unique<Listener>(std::move(changed)))
+{}
+
+SoundSourceWatch::~SoundSourceWatch() = default;
+
+bool SoundSourceWatch::Listening() const
+{
+    return m_listener->Listening();
+}
+
+/// What the server delivered and the reader has not yet read; shared with the library's thread, which may still hand
+/// over a piece while the stream closes.
+struct ServerSourceStream::Waiting {
+    std::mutex mutex;
+    std::vector<int16_t> samples;
+    size_t read = 0;
+    size_t roomSamples = 0;
+    size_t channels = 1;
+    bool lost = false;
+    std::atomic<bool> ended = false;
+
+    void Take(ByteSpan piece)
+    {
+        const auto* first = reinterpret_cast<const int16_t*>(piece.data());
+        std::lock_guard lock(mutex);
+        samples.erase(samples.begin(), samples.begin() + ptrdiff_t(read));
+        read = 0;
+        samples.insert(samples.end(), first, first + piece.size() / 2);
+        if (samples.size() > roomSamples) {
+            samples.erase(samples.begin(), samples.end() - ptrdiff_t(roomSamples));
+            lost = true;
+        }
+    }
+};
+
+ServerSourceStream::ServerSourceStream(const std::string& source, uint32_t rate, uint16_t channels, size_t pieceFrames,
+                                       size_t roomFrames)
+    : m_waiting(std::make_shared<Waiting>())
+{
+    m_waiting->roomSamples = roomFrames * channels;
+    m_waiting->channels = channels;
+    m_waiting->samples.reserve(m_waiting->roomSamples + pieceFrames * channels);
+    m_stream = std::make_unique<ServerRecordStream>(
+        source, false, rate, channels, pieceFrames * channels * sizeof(int16_t),
+        [waiting = m_waiting](ByteSpan piece) { waiting->Take(piece); },
+        [waiting = m_waiting] { waiting->ended = true; });
+}
+
+ServerSourceStream::~ServerSourceStream() = default;
+
+bool ServerSourceStream::IsOpen() const
+{
+    return m_stream->IsOpen();
+}
+
+std::optional<size_t> ServerSourceStream::Available() const
+{
+    if (m_waiting->ended)
+        return std::nullopt;
+    std::lock_guard lock(m_waiting->mutex);
+    return (m_waiting->samples.size() - m_waiting->read) / m_waiting->channels;
+}
+
+bool ServerSourceStream::Read(std::span<int16_t> into)
+{
+    std::lock_guard lock(m_waiting->mutex);
+    size_t count = std::min(into.size(), m_waiting->samples.size() - m_waiting->read);
+    count -= count % m_waiting->channels;
+    const auto first = m_waiting->samples.begin() + ptrdiff_t(m_waiting->read);
+    std::copy(first, first + ptrdiff_t(count), into.begin());
+    m_waiting->read += count;
+    return std::exchange(m_waiting->lost, false);
 }

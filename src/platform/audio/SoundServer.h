@@ -10,7 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+class ServerRecordStream;
 
 /// The longest that asking the sound server something, or opening its monitor, may take.
 inline constexpr auto kSoundServerAnswerWait = std::chrono::seconds(2);
@@ -50,6 +54,56 @@ public:
     std::string Monitor() const;
 
 private:
-    class Connection;
-    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<ServerRecordStream> m_connection;
+};
+
+/// An input of the sound server: a microphone or a line in, not the monitor of an output.
+struct SoundSource {
+    /// The server's name, which opens it.
+    std::string name;
+    /// What users call it.
+    std::string description;
+};
+
+/// The server's inputs; empty without a server, or when it does not answer within `wait`.
+std::optional<std::vector<SoundSource>> AskSoundSources(std::chrono::milliseconds wait);
+
+/// Hears from the sound server whenever an input comes or goes, or its default changes, while it lives; `changed`
+/// runs on the sound library's thread. Without a server, nothing is heard.
+class SoundSourceWatch {
+public:
+    explicit SoundSourceWatch(std::function<void()> changed);
+    SoundSourceWatch(const SoundSourceWatch&) = delete;
+    ~SoundSourceWatch();
+
+    /// False once the connection failed or ended, as without a server or after it went: a new watch may then hear
+    /// one that has come since.
+    bool Listening() const;
+
+private:
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+};
+
+/// Reads one of the server's inputs as 16-bit PCM at the rate and with the channels asked for, which the server
+/// converts to from what the input gives. What comes waits here until it is read; nothing here waits for the server
+/// beyond the opening's bound.
+class ServerSourceStream {
+public:
+    /// `roomFrames` of sound wait at most; a reader that lets more come loses the oldest.
+    ServerSourceStream(const std::string& source, uint32_t rate, uint16_t channels, size_t pieceFrames,
+                       size_t roomFrames);
+    ServerSourceStream(const ServerSourceStream&) = delete;
+    ~ServerSourceStream();
+
+    bool IsOpen() const;
+    /// Frames waiting to be read; empty once the server stopped delivering.
+    std::optional<size_t> Available() const;
+    /// Fills `into` with waiting frames, as many as fit. Whether sound was lost before them.
+    bool Read(std::span<int16_t> into);
+
+private:
+    struct Waiting;
+    std::shared_ptr<Waiting> m_waiting;
+    std::unique_ptr<ServerRecordStream> m_stream;
 };
