@@ -57,7 +57,11 @@ ptrdiff_t LoopbackDrift::AfterBlock(size_t block, std::optional<ptrdiff_t> spare
     std::nth_element(m_spares.begin(), middle, m_spares.end());
     const ptrdiff_t typical = *middle;
     m_spares.clear();
-    const ptrdiff_t lag = least - m_kept;
+    // A backlog is lag once it has stayed for two windows: sound that the microphone lost without a word leaves one
+    // too, which its own time line makes good within that time by silence that takes the backlog; dropping it as
+    // well would move the music by as much again.
+    const std::optional<ptrdiff_t> before = std::exchange(m_lastLeast, least);
+    const ptrdiff_t lag = before ? std::min(least, *before) - m_kept : 0;
     ptrdiff_t correction = 0;
     if (lag > m_late)
         correction = lag - m_late;

@@ -18,8 +18,9 @@ void CrossFade(std::span<int16_t> tail, std::span<const int16_t> next, size_t ch
 /// devices of their own, whose clocks drift apart, and each arrives in pieces of its own. Each block of the microphone
 /// takes a block of the system's sound; what was waiting beyond it when the block came is its spare, and over a window
 /// of blocks that spare tells which way the clocks go:
-/// - a spare that stays above what the pieces explain is lag: the system's sound falls behind the microphone's (its
-///   clock runs fast, or the microphone lost sound that the system mix kept), so that much of it is dropped;
+/// - a spare that stays above what the pieces explain, over two windows, is lag: the system's sound falls behind the
+///   microphone's (its clock runs fast), so that much of it is dropped. The microphone's device makes good sound that
+///   it lost by silence in its own time line, within a window or two, which takes such a backlog itself;
 /// - most blocks coming short is the opposite: the system mix's clock runs slow, and each block would wait for it and
 ///   so hold the microphone back, which then falls behind its device until that overflows. A little of the system's
 ///   sound is played again instead, so that its blocks come in time.
@@ -45,6 +46,8 @@ private:
     ptrdiff_t m_frameBytes;
     size_t m_consumed = 0;
     std::vector<ptrdiff_t> m_spares;
+    /// The least spare of the window before; none before the first.
+    std::optional<ptrdiff_t> m_lastLeast;
     /// Bytes of the system's sound that blocks went without, and whether a block of this window did.
     ptrdiff_t m_late = 0;
     bool m_missedInWindow = false;
