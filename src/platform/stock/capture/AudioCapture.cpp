@@ -336,55 +336,79 @@ private:
     /// Waits until the device holds a whole block, then reads it into `m_block`.
     Read ReadDevice()
     {
-        const int rate = int(Wave().nSamplesPerSec);
-        const size_t channels = Wave().nChannels;
         bool lost = false;
         for (;;) {
-            // Silence is timed from the last piece the device gave, also one that is dropped.
-            const auto since = std::chrono::steady_clock::now();
-            for (;;) {
-                Read instead = Read::Gone;
-                const std::optional<long> looked = Available(instead);
-                if (!looked)
-                    return instead;
-                const long available = *looked;
-                // An overflow that the look found is reported by it, and the read after it may not say so again.
-                lost = lost || available == paInputOverflowed;
-                if (available < 0 && available != paInputOverflowed)
-                    return Read::Gone;
-                if (available >= kFramesPerSample)
-                    break;
-                // A server that has gone may leave its device open but silent.
-                if (std::chrono::steady_clock::now() - since >= kLongestSilence)
-                    return Read::Gone;
-                const long missing = kFramesPerSample - std::max(available, 0L);
-                const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
-                if (RequestEvent().Wait(
-                        std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
-                    return Read::Stopping;
-            }
-            // The device's thread reads into a piece of its own, which stays its own should it never return. It counts
-            // what still waits before it reads the clock: sound that comes between the two then makes the device seem
-            // behind, which the least of a window passes over, and never ahead.
-            const Answer answer =
-                CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * channels] {
-                    device->piece.resize(samples);
-                    device->read = device->Read();
-                    device->waiting = device->Available();
-                    device->readAt = std::chrono::steady_clock::now();
-                });
-            if (answer != Answer::Returned)
-                return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
-            const PaError result = m_deviceThread->read;
-            // An overflow loses sound that was not read in time; what was read is still good.
-            if (result != paNoError && result != paInputOverflowed)
-                return Read::Gone;
-            lost = lost || result == paInputOverflowed;
+            if (const Read waited = AwaitPiece(lost); waited != Read::Block)
+                return waited;
+            if (const Read read = ReadPiece(lost); read != Read::Block)
+                return read;
             // Sound the device gave beyond the time goes, whole pieces first.
             if (m_dropping < kFramesPerSample)
                 break;
             m_dropping -= kFramesPerSample;
         }
+        MakeBlock(lost);
+        return Read::Block;
+    }
+
+    /// Waits until the device holds a whole piece; `lost` is set when a look found an overflow. `Read::Block` then.
+    Read AwaitPiece(bool& lost)
+    {
+        const int rate = int(Wave().nSamplesPerSec);
+        // Silence is timed from the last piece the device gave, also one that is dropped.
+        const auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            Read instead = Read::Gone;
+            const std::optional<long> looked = Available(instead);
+            if (!looked)
+                return instead;
+            const long available = *looked;
+            // An overflow that the look found is reported by it, and the read after it may not say so again.
+            lost = lost || available == paInputOverflowed;
+            if (available < 0 && available != paInputOverflowed)
+                return Read::Gone;
+            if (available >= kFramesPerSample)
+                return Read::Block;
+            // A server that has gone may leave its device open but silent.
+            if (std::chrono::steady_clock::now() - since >= kLongestSilence)
+                return Read::Gone;
+            const long missing = kFramesPerSample - std::max(available, 0L);
+            const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
+            if (RequestEvent().Wait(
+                    std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
+                return Read::Stopping;
+        }
+    }
+
+    /// Reads the piece that the device holds into the device thread's own; `lost` is set when it overflowed.
+    Read ReadPiece(bool& lost)
+    {
+        // The device's thread reads into a piece of its own, which stays its own should it never return. It counts
+        // what still waits before it reads the clock: sound that comes between the two then makes the device seem
+        // behind, which the least of a window passes over, and never ahead.
+        const Answer answer =
+            CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * Wave().nChannels] {
+                device->piece.resize(samples);
+                device->read = device->Read();
+                device->waiting = device->Available();
+                device->readAt = std::chrono::steady_clock::now();
+            });
+        if (answer != Answer::Returned)
+            return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
+        const PaError result = m_deviceThread->read;
+        // An overflow loses sound that was not read in time; what was read is still good.
+        if (result != paNoError && result != paInputOverflowed)
+            return Read::Gone;
+        lost = lost || result == paInputOverflowed;
+        return Read::Block;
+    }
+
+    /// Makes the block of the piece read last, on the system's clock, and counts what the device lost or gave beyond
+    /// the time.
+    void MakeBlock(bool lost)
+    {
+        const int rate = int(Wave().nSamplesPerSec);
+        const size_t channels = Wave().nChannels;
         m_piece = m_deviceThread->piece;
         m_piece.erase(m_piece.begin(), m_piece.begin() + std::exchange(m_dropping, 0) * int64_t(channels));
         const auto elapsed = std::chrono::duration<double>(m_deviceThread->readAt - m_started).count();
@@ -406,7 +430,6 @@ private:
                               lost || waiting >= int64_t(kLeastInputLatencySeconds * kFullShare * rate));
         m_silence.BlockRead(gap + std::max<int64_t>(jump, 0));
         m_dropping = std::max<int64_t>(-jump, 0);
-        return Read::Block;
     }
 
     HRESULT FillBuffer(IMediaSample& sample) override
