@@ -118,6 +118,22 @@ void CAudioGrabberIPTransformFilter::StartLoopback(std::function<void()> lost)
         m_loopbackLost();
 }
 
+void CAudioGrabberIPTransformFilter::OnFirstSound(std::function<void()> sounding)
+{
+    CAutoLock lock(m_lock);
+    m_firstSound = std::move(sounding);
+}
+
+void CAudioGrabberIPTransformFilter::RequestStop()
+{
+    {
+        // Under the lock of the wait, so that a block that has just found no stop does not miss the wake.
+        CAutoLock lock(m_loopbackLock);
+        m_stop = true;
+    }
+    m_loopbackArrived.notify_all();
+}
+
 void CAudioGrabberIPTransformFilter::CloseLoopback()
 {
     m_loopbackRunning = false;
@@ -257,6 +273,8 @@ HRESULT CAudioGrabberIPTransformFilter::TransformInPlace(IMediaSample& sample)
     const ByteSpan microphone = sample.Data();
     if (microphone.empty())
         return S_OK;
+    if (m_firstSound && State() == FilterState::Running)
+        std::exchange(m_firstSound, nullptr)();
     RecordTrace("microphone %zu at %lld", microphone.size(), TraceMicros(arrived));
     if (!m_loopbackOpen && m_format.nChannels == 1) {
         // A mono microphone that was to go beside the system mix goes on the left alone.

@@ -69,7 +69,11 @@ public:
     /// Starts taking the system mix, when it opened. `lost` runs on the sound library's thread when the sound server
     /// stops delivering it, or here when it stopped before; the microphone then goes on alone.
     void StartLoopback(std::function<void()> lost = {});
-    void RequestStop() { m_stop = true; }
+    /// `sounding` runs once, on the streaming thread, with the first block that comes while the graph runs: a device
+    /// cues its first block before the clock starts, so the sound's start is a block later. Set before the graph runs.
+    void OnFirstSound(std::function<void()> sounding);
+    /// Ends a wait for the system mix at once.
+    void RequestStop();
     bool HasLoopback() const { return m_loopbackOpen; }
     /// Whether the system mix was closed because the microphone connected is the system mix itself.
     bool MicrophoneIsSystemMix() const { return m_microphoneIsSystemMix; }
@@ -113,6 +117,7 @@ private:
     bool m_monitoring = false;
     RecorderSlotId m_slot = RecorderSlotId::Record;
     LevelSink m_levels;
+    std::function<void()> m_firstSound;
     std::atomic<int64_t> m_value = 0;
 
     // The system mix.

@@ -98,7 +98,7 @@ void ResetState(DShowPara& context)
 
 WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX& format, const QString& device,
                            bool monitoring, bool systemOnly, bool mono, LevelSink meter, CaptureLost lost,
-                           SystemMixNotice systemMix)
+                           SystemMixNotice systemMix, CaptureSounding sounding)
 {
     ReleaseCaptureContext(context);
     // A start that fails leaves nothing running: no graph, no device watch and no stream of the system mix.
@@ -147,8 +147,10 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
 
     context.rotCookie = RegisterGraphInRot(graph);
     WatchDevice(context, std::move(lost));
+    grabber->OnFirstSound(OnUiThread(context, std::move(sounding)));
     grabber->StartLoopback(OnUiThread(context, Telling(systemMix, SystemMixNews::Lost)));
-    if (Failed(context.pMC->Run()) || context.pMC->GetState(std::chrono::seconds(5)).state != FilterState::Running)
+    // The device opens here; the graph's clock starts once it has given its first block, which the caller hears of.
+    if (Failed(context.pMC->Run()))
         return nullptr;
     context.playing = true;
     started = true;
@@ -221,17 +223,19 @@ void ReleaseCaptureContext(DShowPara& context)
 }
 
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix)
+                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix,
+                                      CaptureSounding sounding)
 {
     return StartCapture(g_recordContext, RecorderSlotId::Record, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost), std::move(systemMix));
+                        std::move(meter), std::move(lost), std::move(systemMix), std::move(sounding));
 }
 
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix)
+                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix,
+                                      CaptureSounding sounding)
 {
     return StartCapture(g_screenContext, RecorderSlotId::Screen, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost), std::move(systemMix));
+                        std::move(meter), std::move(lost), std::move(systemMix), std::move(sounding));
 }
 
 void StopRecordAudioCapture()

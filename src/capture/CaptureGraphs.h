@@ -44,16 +44,24 @@ using SystemMixNotice = std::function<void(SystemMixNews)>;
 /// PCM, 44 100 Hz, 16-bit stereo.
 void InitDefaultWaveFormat(WAVEFORMATEX& format);
 
-/// Builds and runs the context's graph for the named device; the three flags go to the grabber as its monitoring,
-/// system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null when the
-/// device is missing or the graph cannot be built or run; the recording then goes without sound. `systemMix` hears
-/// when the system mix that `monitoring` asks for is missing or stops delivering.
+/// Called on the UI thread once the context's graph runs with its device's sound: the device has given its first
+/// block, which the graph waited for before its clock started.
+using CaptureSounding = std::function<void()>;
+
+/// Builds the context's graph for the named device and sets it running; the three flags go to the grabber as its
+/// monitoring, system-only and mono flags, and `meter` gets its levels. Gives `format`, as the grabber set it, or null
+/// when the device is missing or the graph cannot be built or run; the recording then goes without sound.
+///
+/// Returns without waiting for the device's first sound, which a slow input gives seconds later: `sounding` says when
+/// it has come, and `lost` when the device fails meanwhile. A device that stays silent calls neither for a while, so
+/// the caller bounds its wait. `systemMix` hears when the system mix that `monitoring` asks for is missing or stops
+/// delivering.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      SystemMixNotice systemMix = {});
+                                      SystemMixNotice systemMix = {}, CaptureSounding sounding = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      SystemMixNotice systemMix = {});
+                                      SystemMixNotice systemMix = {}, CaptureSounding sounding = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

@@ -30,6 +30,12 @@ inline constexpr UiString kDiskLimitText{
 inline constexpr UiString kNoSoundDeviceText{
     "The sound device %1 cannot be opened: the picture is recorded without sound.",
     "无法打开声音设备 %1：只录制画面，没有声音。", "無法開啟聲音裝置 %1：只錄製畫面，沒有聲音。"};
+inline constexpr UiString kSilentSoundDeviceText{
+    "The sound device %1 gave no sound: the picture is recorded without sound.",
+    "声音设备 %1 没有提供声音：只录制画面，没有声音。", "聲音裝置 %1 沒有提供聲音：只錄製畫面，沒有聲音。"};
+inline constexpr UiString kNoSoundCameText{"The sound device %1 gave no sound: nothing was recorded.",
+                                           "声音设备 %1 没有提供声音：没有录制任何内容。",
+                                           "聲音裝置 %1 沒有提供聲音：沒有錄製任何內容。"};
 inline constexpr UiString kSystemMixLostText{
     "The system mix stopped delivering: the recording goes on with the microphone alone.",
     "系统混音已停止提供声音：录制继续，只有麦克风的声音。", "系統混音已停止提供聲音：錄製繼續，只有麥克風的聲音。"};

@@ -42,8 +42,16 @@ public:
     void Toggle() { ++m_count; }
     void Reset() { m_count = 0; }
 
+    /// While idle: a start waits for its sound device's first sound. Nothing is recorded yet, but the slot is taken:
+    /// Record has nothing more to do, and Stop gives the start up.
+    bool IsStarting() const { return m_starting; }
+    void SetStarting(bool starting) { m_starting = starting; }
+    /// Recording, paused or starting.
+    bool IsTaken() const { return !IsIdle() || IsStarting(); }
+
 private:
     std::atomic<int> m_count = 0;
+    std::atomic<bool> m_starting = false;
 };
 
 /// The skin that the product starts with.

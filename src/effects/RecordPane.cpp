@@ -228,6 +228,12 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
+    m_soundWait.setSingleShot(true);
+    m_soundWait.setInterval(kSoundWaitMs);
+    connect(&m_soundWait, &QTimer::timeout, this, [this] {
+        if (std::unique_ptr<RecordingFormat> format = EndSoundWait())
+            StartWithoutSound(*format, true);
+    });
     // Without a sound server, the lists read the devices that the sound library found when it last started anew.
     // Started here, as the window is built and before a film's output or the pane's click holds it, it looks at the
     // devices as they are at the program's start. A library held up by a server that has stopped answering is not
@@ -243,6 +249,7 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
 myToolRightClientRecord::~myToolRightClientRecord()
 {
     m_deviceWatch.reset();
+    EndSoundWait();
     if (m_audioGraphRunning)
         StopRecordAudioCapture();
 }
@@ -475,12 +482,12 @@ void myToolRightClientRecord::UpdateCommands()
     const bool selected = RecordList() && RecordList()->SelectedCount() != 0;
     ToolButton(kPlayCommand)->setEnabled(selected);
     ToolButton(kDeleteCommand)->setEnabled(selected);
-    ToolButton(kRecordCommand)->setEnabled(state.IsIdle());
-    ToolButton(kRecordCommand)->setChecked(!state.IsIdle());
+    ToolButton(kRecordCommand)->setEnabled(!state.IsTaken());
+    ToolButton(kRecordCommand)->setChecked(state.IsTaken());
     ToolButton(kPauseCommand)->setEnabled(!state.IsIdle());
     ToolButton(kPauseCommand)->setChecked(state.IsPaused());
     ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kContinueText : kPauseText));
-    ToolButton(kStopCommand)->setEnabled(!state.IsIdle());
+    ToolButton(kStopCommand)->setEnabled(state.IsTaken());
     ToolButton(kPhotoCommand)->setEnabled(true);
     if (m_click.IsPlaying()) {
         for (const int command : {kRecordCommand, kPauseCommand, kStopCommand, kPhotoCommand})
@@ -679,32 +686,78 @@ void myToolRightClientRecord::StartRecording()
         ShowRunningRecording(slot.state.IsPaused());
         return;
     }
+    if (m_soundStart)
+        return;
     const auto [code, path] = NewRecordingPath(prefix);
     RecordingFormat format = VideoFormatOf(code, path);
-    const bool video = BoolItem(kRecordVideoId);
-    if (video)
+    if (BoolItem(kRecordVideoId))
         SetPictureSize(format);
-    bool soundMissing = false;
-    if (BoolItem(kRecordAudioId)) {
-        soundMissing = !StartSoundCapture(format);
-        if (soundMissing && !video) {
-            // Without sound an audio-only recording has nothing to record.
-            StopRecordAudioCapture();
-            m_audioGraphRunning = false;
-            ShowFailure(Tr(kNoRecorderText));
-            return;
-        }
+    if (!BoolItem(kRecordAudioId))
+        BeginRecording(format);
+    else if (StartSoundCapture(format))
+        WaitForSound(format);
+    else
+        StartWithoutSound(format, false);
+}
+
+void myToolRightClientRecord::WaitForSound(const RecordingFormat& format)
+{
+    // The recording begins with the sound, so that its picture and sound start together.
+    m_soundStart = std::make_unique<RecordingFormat>(format);
+    Product().Recording.preview.state.SetStarting(true);
+    m_soundWait.start();
+    m_grid->FindItem(kFileId)->SetValue(format.path);
+    SetStatus(Tr(kStatusWaitingForSoundText));
+    UpdateCommands();
+    Q_EMIT RecordStateChanged();
+}
+
+std::unique_ptr<RecordingFormat> myToolRightClientRecord::EndSoundWait()
+{
+    m_soundWait.stop();
+    Product().Recording.preview.state.SetStarting(false);
+    return std::move(m_soundStart);
+}
+
+void myToolRightClientRecord::OnSoundCame()
+{
+    if (const std::unique_ptr<RecordingFormat> format = EndSoundWait())
+        BeginRecording(*format);
+}
+
+void myToolRightClientRecord::StartWithoutSound(RecordingFormat format, bool silent)
+{
+    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
+    if (m_audioGraphRunning)
+        StopRecordAudioCapture();
+    m_audioGraphRunning = false;
+    if (!format.HasVideo()) {
+        // Without sound an audio-only recording has nothing to record.
+        ShowFailure(silent ? Tr(kNoSoundCameText).arg(device) : Tr(kNoRecorderText));
+        UpdateCommands();
+        Q_EMIT RecordStateChanged();
+        return;
     }
-    if (std::optional<QString> failure = ::StartRecording(slot, MakeWriter(format))) {
+    format.sampleRate = 0;
+    format.channels = 0;
+    format.bitsPerSample = 0;
+    BeginRecording(format);
+    if (!Product().Recording.preview.state.IsIdle())
+        ShowFailure(Tr(silent ? kSilentSoundDeviceText : kNoSoundDeviceText).arg(device));
+}
+
+void myToolRightClientRecord::BeginRecording(const RecordingFormat& format)
+{
+    if (std::optional<QString> failure = ::StartRecording(Product().Recording.preview, MakeWriter(format))) {
         if (m_audioGraphRunning)
             StopRecordAudioCapture();
         m_audioGraphRunning = false;
         ShowFailure(*failure);
+        UpdateCommands();
+        Q_EMIT RecordStateChanged();
         return;
     }
-    ShowRecordingStarted(path);
-    if (soundMissing)
-        ShowFailure(Tr(kNoSoundDeviceText).arg(m_grid->FindItem(kAudioDeviceId)->GetValue()));
+    ShowRecordingStarted(format.path);
 }
 
 void myToolRightClientRecord::ShowRunningRecording(bool paused)
@@ -770,6 +823,10 @@ bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
         [pane = QPointer<myToolRightClientRecord>(this)](SystemMixNews news) {
             if (pane)
                 pane->OnSystemMixNews(news);
+        },
+        [pane = QPointer<myToolRightClientRecord>(this)] {
+            if (pane)
+                pane->OnSoundCame();
         });
     m_audioGraphRunning = captured != nullptr;
     if (!captured || captured->nChannels == 0)
@@ -829,6 +886,12 @@ bool myToolRightClientRecord::StopRecording(bool addToList)
     if (!m_click.IsPlaying() || m_waitingCommand != &myToolRightClientRecord::TakePhoto)
         m_click.Drop();
     RecorderSlot& slot = Product().Recording.preview;
+    if (EndSoundWait()) {
+        // The start that waited for its sound recorded nothing.
+        SetStatus(Tr(kStatusStopText));
+        UpdateCommands();
+        Q_EMIT RecordStateChanged();
+    }
     if (slot.state.IsIdle() && !slot.writer) {
         if (m_audioGraphRunning)
             StopRecordAudioCapture();
@@ -869,6 +932,10 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
 {
     // The capture graph has stopped itself.
     m_audioGraphRunning = false;
+    if (std::unique_ptr<RecordingFormat> format = EndSoundWait()) {
+        StartWithoutSound(*format, true);
+        return;
+    }
     if (Product().Recording.preview.state.IsIdle() && !Product().Recording.preview.writer)
         return;
     if (!StopRecording(true))
@@ -877,8 +944,9 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
 
 void myToolRightClientRecord::OnSystemMixNews(SystemMixNews news)
 {
-    // The grabber goes on with the microphone alone, so the recording does too.
-    if (!Product().Recording.preview.state.IsIdle())
+    // The grabber goes on with the microphone alone, so the recording does too; a start that waits for the sound
+    // hears of a missing system mix before the recording begins.
+    if (Product().Recording.preview.state.IsTaken())
         ShowFailure(Tr(news == SystemMixNews::Missing ? kSystemMixMissingText : kSystemMixLostText));
 }
 

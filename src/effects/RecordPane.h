@@ -54,6 +54,9 @@ public:
     static constexpr int kStatusTimerId = 24324;
     /// How long a recording that can record nothing before its first picture waits for one.
     static constexpr int kPictureWaitMs = 5000;
+    /// How long a start waits for its sound device's first sound. A slow input (a headset that wakes up) takes a
+    /// second or two; one that has given nothing after this gives nothing.
+    static constexpr int kSoundWaitMs = 5000;
 
     enum ItemId {
         kRecordVideoId = 24824,
@@ -87,7 +90,7 @@ public:
     /// ignored.
     void OnRecordRecord();
     /// Record for the music box, which starts its song at once: the click is waited for, so that the recording has
-    /// begun, and has taken the song's name, when the call returns.
+    /// begun, or waits for its sound, and has taken the song's name, when the call returns.
     void RecordBeforeSong();
     void OnRecordPause();
     void OnRecordStop();
@@ -99,7 +102,11 @@ public:
     /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
     /// closes. A Record, Pause or Continue still waiting for its click is dropped; a photo is still taken after it.
     /// Says whether it showed a failure of the recorder.
+    /// A start that waits for its sound device's first sound is given up, without a message.
     bool StopRecording(bool addToList);
+    /// Starts at once without sound. With sound it shows the start under way and returns; the recording begins with
+    /// the device's first sound, or, when none has come within `kSoundWaitMs`, without it (the picture alone, with a
+    /// message) or not at all (sound alone). Meanwhile a second start does nothing.
     void StartRecording();
     void TogglePause();
 
@@ -163,8 +170,17 @@ private:
     /// The kind, path, bit rates, frame rate and maker, without picture or sound.
     RecordingFormat VideoFormatOf(const QString& code, const QString& path) const;
     static void SetPictureSize(RecordingFormat& format);
-    /// Starts the sound inputs and their meter. Says whether they deliver sound, whose format is then set.
+    /// Starts the sound inputs and their meter. Says whether they opened; the sound's format is then set.
     bool StartSoundCapture(RecordingFormat& format);
+    /// Until the sound inputs give their first sound, or the wait for it is over.
+    void WaitForSound(const RecordingFormat& format);
+    void OnSoundCame();
+    /// The inputs opened but gave no sound (`silent`), or did not open: the picture is recorded alone, or nothing.
+    void StartWithoutSound(RecordingFormat format, bool silent);
+    /// Ends the wait for the sound; the start that waited, if any.
+    std::unique_ptr<RecordingFormat> EndSoundWait();
+    /// Makes the recorder and starts recording.
+    void BeginRecording(const RecordingFormat& format);
     std::unique_ptr<CRecordWriter> MakeWriter(const RecordingFormat& format);
     void ShowRecordingStarted(const QString& path);
     /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
@@ -184,6 +200,10 @@ private:
     std::map<int, QToolButton*> m_buttons;
     QString m_path;
     QTimer m_statusTimer;
+    /// Bounds the wait of `m_soundStart`.
+    QTimer m_soundWait;
+    /// The start that waits for its sound.
+    std::unique_ptr<RecordingFormat> m_soundStart;
     RecordingGuard m_guard;
     int64_t m_lastSeconds = -1;
     double m_fileSize = 0;

@@ -39,6 +39,8 @@ inline constexpr UiString kRecordStatusText{"Record Status: ", "录制状态："
 inline constexpr UiString kRecordFileListText{"Record File List:", "录制文件列表：", "錄製檔案清單："};
 
 inline constexpr UiString kStatusRecordText{"==>Record", "==>录制", "==>錄製"};
+/// While a start waits for its sound device's first sound.
+inline constexpr UiString kStatusWaitingForSoundText{"==>Waiting for sound", "==>等待声音", "==>等待聲音"};
 inline constexpr UiString kStatusPauseText{"==>Pause", "==>暂停", "==>暫停"};
 inline constexpr UiString kStatusStopText{"==>Stop", "==>停止", "==>停止"};
 inline constexpr UiString kRecordFailedText{"Recording", "录制", "錄製"};

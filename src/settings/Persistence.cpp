@@ -616,6 +616,28 @@ bool ApplyCommandModText(std::vector<wmcmd>& table, const QString& text)
     return true;
 }
 
+namespace {
+
+/// Tells the key store's readers that a save has been made.
+void MarkSaved(Profile& store)
+{
+    if (store.IsInKeyStore()) {
+        const int flip = store.ReadInt({}, {}, 0);
+        store.WriteInt({}, {}, flip == 0 ? 1 : 0);
+    }
+}
+
+HRESULT WriteValue(Profile& store, const QString& section, const QString& name, const KeyValue& value)
+{
+    if (const auto* number = std::get_if<uint32_t>(&value))
+        return store.WriteInt(section, name, int(*number));
+    if (const auto* text = std::get_if<QString>(&value))
+        return store.WriteString(section, name, *text);
+    return store.WriteBinary(section, name, std::get<Bytes>(value));
+}
+
+} // namespace
+
 void LoadSettings(AppSettings& s, Profile& store)
 {
     if (s.Initialized)
@@ -671,10 +693,44 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
         s.MediaFormats.Save(store);
         SaveRecentList(s.RecentFiles, store);
         SaveRecentList(s.RecentDubs, store);
-        if (store.IsInKeyStore()) {
-            const int flip = store.ReadInt({}, {}, 0);
-            store.WriteInt({}, {}, flip == 0 ? 1 : 0);
+        MarkSaved(store);
+    });
+}
+
+KeyTree StoredValues(AppSettings& settings)
+{
+    Profile memory = Profile::InIniFile({});
+    SaveSettings(settings, memory);
+    return memory.Keys().Tree();
+}
+
+HRESULT SaveChangedSettings(AppSettings& s, Profile& store, const KeyTree& loaded)
+{
+    if (!s.Initialized)
+        return S_FALSE;
+    const KeyTree now = StoredValues(s);
+    const auto valueIn = [](const KeyTree& tree, const QString& section, const QString& name) -> const KeyValue* {
+        const auto key = tree.find(section);
+        if (key == tree.end())
+            return nullptr;
+        const auto value = key->second.find(name);
+        return value == key->second.end() ? nullptr : &value->second;
+    };
+    return store.Batch([&] {
+        for (const auto& [section, values] : now) {
+            for (const auto& [name, value] : values) {
+                const KeyValue* before = valueIn(loaded, section, name);
+                if (!before || *before != value)
+                    WriteValue(store, section, name, value);
+            }
         }
+        for (const auto& [section, values] : loaded) {
+            for (const auto& [name, value] : values) {
+                if (!valueIn(now, section, name))
+                    store.DeleteValue(section, name);
+            }
+        }
+        MarkSaved(store);
     });
 }
 

@@ -33,6 +33,13 @@ inline const QString kForcedSettingsKey = kProgramKey + QStringLiteral("\\Settin
 void LoadSettings(AppSettings& settings, Profile& store);
 HRESULT SaveSettings(AppSettings& settings, Profile& store);
 
+/// What a save of the record would write, by section and name.
+KeyTree StoredValues(AppSettings& settings);
+/// A save for a process that loaded the settings while another one ran, which may have saved its own since: only the
+/// values that differ from `loaded`, what `StoredValues` gave then, are written, and those gone since are deleted.
+/// The others keep what the store holds.
+HRESULT SaveChangedSettings(AppSettings& settings, Profile& store, const KeyTree& loaded);
+
 /// The stored text of a changed command, such as `889 b 20 "Play Pause" 5 1 14`.
 struct wmcmd;
 QString CommandModText(const wmcmd& command);

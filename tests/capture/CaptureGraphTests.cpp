@@ -1,3 +1,4 @@
+#include "LateMicrophone.h"
 #include "Scene.h"
 #include "capture/AudioInputLines.h"
 #include "capture/CaptureGraphs.h"
@@ -184,6 +185,24 @@ void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double
     EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
 
+/// Starts the record context's graph on the input (the default one unless named) and waits for its first sound, as the
+/// pane does before it records: the start does not wait for it. Null when the graph did not start or gave no sound
+/// within seconds.
+WAVEFORMATEX* StartHeard(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, LevelSink meter = {},
+                         CaptureLost lost = {}, SystemMixNotice systemMix = {}, const QString& device = "default")
+{
+    const auto levels = std::make_shared<std::atomic<int>>(0);
+    LevelSink counted = [levels, meter = std::move(meter)](AudioLevels block) {
+        ++*levels;
+        if (meter)
+            meter(block);
+    };
+    WAVEFORMATEX* started = StartRecordAudioCapture(format, device, monitoring, systemOnly, mono, std::move(counted),
+                                                    std::move(lost), std::move(systemMix));
+    // A fresh server's null sinks give their first sound a second or more after a stream starts.
+    return started && WaitUntil([&] { return *levels > 0; }, 10s) ? started : nullptr;
+}
+
 /// Whether a start of the microphone alone, or with the system mix, succeeds within seconds, each try stopped again.
 bool StartsAgain(WAVEFORMATEX& format, bool monitoring)
 {
@@ -280,9 +299,7 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
         SCOPED_TRACE(systemOnly ? "system only" : "both");
         std::atomic<int> levelBlocks = 0;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(
-            StartRecordAudioCapture(format, "default", true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }),
-            &format);
+        ASSERT_EQ(StartHeard(format, true, systemOnly, false, [&](AudioLevels) { ++levelBlocks; }), &format);
 
         const Recorded recorded = RecordPictures(product, format, systemOnly ? "system.flv" : "both.flv", 100);
         EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
@@ -325,7 +342,7 @@ TEST_F(CaptureGraphs, OffersTheSoundServersInputsAsTheyComeAndGo)
     EXPECT_EQ(ListAudioInputDevices(), (QStringList{"default", "Headset"}));
 
     WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(StartRecordAudioCapture(format, "Headset", false, false, false), &format);
+    ASSERT_EQ(StartHeard(format, false, false, false, {}, {}, {}, "Headset"), &format);
     EXPECT_EQ(RecordingFormatsOf("headset_mic"), QStringList{"s16le 2ch 44100Hz"});
     const QString path = RecordTwoSeconds(product, format, "headset.flv");
     StopRecordAudioCapture();
@@ -359,7 +376,7 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
                   std::tuple(uint16_t(2), uint16_t(4), 176400u));
     }
     WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, true), &format);
+    ASSERT_EQ(StartHeard(format, true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
     EXPECT_EQ(RecordingFormatsOf("mic.monitor"), QStringList{"s16le 1ch 44100Hz"});
@@ -393,9 +410,9 @@ TEST_F(CaptureGraphsWithEvents, RecordsAMicrophoneThatIsTheSystemMixOnce)
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
         std::vector<SystemMixNews> told;
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", c.monitoring, false, c.mono, {}, {},
-                                          [&](SystemMixNews news) { told.push_back(news); }),
-                  &format);
+        ASSERT_EQ(
+            StartHeard(format, c.monitoring, false, c.mono, {}, {}, [&](SystemMixNews news) { told.push_back(news); }),
+            &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
         QCoreApplication::processEvents();
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
@@ -436,9 +453,9 @@ TEST_F(CaptureGraphsWithEvents, SaysOnceThatASystemMixIsMissingAndRecordsTheMicr
             OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=out", "rate=44100"});
         std::vector<SystemMixNews> told;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", true, c.systemOnly, false, {}, {},
-                                          [&](SystemMixNews news) { told.push_back(news); }),
-                  &format);
+        ASSERT_EQ(
+            StartHeard(format, true, c.systemOnly, false, {}, {}, [&](SystemMixNews news) { told.push_back(news); }),
+            &format);
         QCoreApplication::processEvents();
         const QString path = RecordTwoSeconds(product, format, "missing.flv");
         StopRecordAudioCapture();
@@ -462,8 +479,8 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         bool microphoneLost = false;
         bool systemMixLost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(
-                      format, "default", true, systemOnly, false, {}, [&] { microphoneLost = true; },
+        ASSERT_EQ(StartHeard(
+                      format, true, systemOnly, false, {}, [&] { microphoneLost = true; },
                       [&](SystemMixNews news) { systemMixLost = news == SystemMixNews::Lost; }),
                   &format);
         const Recorded recorded =
@@ -500,7 +517,7 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
 
     // The microphone muted: the system mix is all that is heard.
     WAVEFORMATEX format = DefaultWaveFormat();
-    ASSERT_EQ(StartRecordAudioCapture(format, "default", true, true, false), &format);
+    ASSERT_EQ(StartHeard(format, true, true, false), &format);
     constexpr int kSwitchPicture = 50;
     const Recorded recorded = RecordPictures(product, format, "followed.flv", 100, [](int picture) {
         if (picture == kSwitchPicture)
@@ -645,6 +662,30 @@ TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
     StopRecordAudioCapture();
 }
 
+TEST_F(CaptureGraphsWithEvents, AStartReturnsBeforeASlowDevicesFirstSoundAndSaysWhenItHasCome)
+{
+    CLateMicrophone::Offer("Late microphone", 1500ms);
+    WAVEFORMATEX format = DefaultWaveFormat();
+    std::optional<std::chrono::steady_clock::time_point> sounding;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(StartRecordAudioCapture(format, "Late microphone", false, false, false, {}, {}, {},
+                                      [&] { sounding = std::chrono::steady_clock::now(); }),
+              &format);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return sounding.has_value();
+        },
+        5s));
+    if (sounding) {
+        EXPECT_GE(*sounding - started, 1500ms);
+    }
+    StopRecordAudioCapture();
+    RegisterAudioCaptureDevices();
+}
+
 } // namespace
 
 TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothing)
@@ -666,7 +707,7 @@ TEST(KilledSoundServer, TheRecordingsSoundIsReportedLostAndItsStopWaitsForNothin
         std::this_thread::sleep_for(300ms);
         std::atomic<bool> lost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartRecordAudioCapture(format, "default", true, false, false, {}, [&] { lost = true; }), &format);
+        ASSERT_EQ(StartHeard(format, true, false, false, {}, [&] { lost = true; }), &format);
         std::this_thread::sleep_for(700ms + round * 150ms);
         kill(server.Id(), SIGKILL);
         EXPECT_TRUE(WaitUntil(

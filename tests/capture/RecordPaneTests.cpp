@@ -1,3 +1,4 @@
+#include "LateMicrophone.h"
 #include "Scene.h"
 #include "capture/CaptureGraphs.h"
 #include "effects/RecordPane.h"
@@ -12,11 +13,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/audio/PortAudioSession.h"
@@ -582,6 +585,192 @@ TEST_F(RecordPaneTest, AnAudioOnlyRecordingWithoutADeviceStaysIdle)
     EXPECT_EQ(m_product.Recording.preview.writer, nullptr);
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
     EXPECT_NE(m_pane.StatusText(), "==>Record");
+}
+
+/// The longest that the event loop went without turning, from the watch's start to the last look.
+class LoopWatch {
+public:
+    LoopWatch()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+        m_since.start();
+    }
+    std::chrono::milliseconds Longest()
+    {
+        Look();
+        return std::chrono::milliseconds(m_longest);
+    }
+
+private:
+    void Look() { m_longest = std::max(m_longest, m_since.restart()); }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+/// The kinds of a file's streams, as ffprobe reads them.
+QStringList StreamKinds(const QString& path)
+{
+    const QByteArray kinds =
+        RunProcess({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path}).output;
+    return QString::fromUtf8(kinds).split('\n', Qt::SkipEmptyParts);
+}
+
+class RecordPaneWithSlowDevice : public RecordPaneTest {
+protected:
+    /// Shows the pane with the microphone alone taken from `device`, the only input.
+    void UseDevice(const QString& device, std::optional<std::chrono::milliseconds> silence)
+    {
+        CLateMicrophone::Offer(device, silence);
+        Show();
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(true);
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kStereoMixId).SetBool(false);
+        m_pane.Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue(device);
+    }
+
+    /// Runs events until the start no longer waits for its sound.
+    bool WaitForTheStart(std::chrono::milliseconds longest)
+    {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !m_product.Recording.preview.state.IsStarting();
+            },
+            longest);
+    }
+
+    /// Feeds a second of pictures as the preview would, running events meanwhile.
+    void FeedASecond()
+    {
+        const Scene scene;
+        for (int index = 0; index < scene.frameRate; ++index) {
+            Feed(scene, index, 1);
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / scene.frameRate));
+        }
+    }
+
+    QString FailureText()
+    {
+        const auto boxes = m_pane.findChildren<QMessageBox*>("recordFailure");
+        return boxes.isEmpty() ? QString() : boxes.front()->text();
+    }
+
+    ~RecordPaneWithSlowDevice() override
+    {
+        m_pane.StopRecording(false);
+        RegisterAudioCaptureDevices();
+    }
+};
+
+TEST_F(RecordPaneWithSlowDevice, HoldsUpNeitherTheWindowNorTheCommandsAndTheRecordingBeginsWithTheSound)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Late microphone", 2s);
+    RecorderSlot& slot = m_product.Recording.preview;
+    LoopWatch watch;
+    m_pane.StartRecording();
+    // Under way: Record is taken, Stop may give it up, and nothing records yet.
+    EXPECT_TRUE(slot.state.IsStarting());
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_EQ(slot.writer, nullptr);
+    EXPECT_EQ(m_pane.StatusText(), "==>Waiting for sound");
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
+    EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isChecked());
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->isEnabled());
+    EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
+    // A second Record, as the preview or the music box gives it, starts nothing more.
+    m_pane.StartRecording();
+    m_pane.TogglePause();
+    EXPECT_TRUE(slot.state.IsIdle());
+
+    ASSERT_TRUE(WaitForTheStart(5s));
+    EXPECT_LT(watch.Longest(), 300ms);
+    ASSERT_TRUE(slot.state.IsRecording());
+    EXPECT_EQ(m_pane.StatusText(), "==>Record");
+    EXPECT_EQ(FailureText(), "");
+    FeedASecond();
+    m_pane.StopRecording(true);
+    const QString path = m_pane.CurrentPath();
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    // The sound is there from the recording's start.
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_GT(ToneLevel(decoded, CLateMicrophone::kToneHertz, 0, 0.3), 0.05);
+}
+
+TEST_F(RecordPaneWithSlowDevice, ADeviceThatGivesNoSoundIsReportedOnceTheWaitIsOver)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Silent microphone", std::nullopt);
+    RecorderSlot& slot = m_product.Recording.preview;
+    // The picture is recorded alone; sound alone records nothing.
+    for (const bool video : {true, false}) {
+        SCOPED_TRACE(video ? "picture and sound" : "sound alone");
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId).SetBool(video);
+        LoopWatch watch;
+        const auto started = std::chrono::steady_clock::now();
+        m_pane.StartRecording();
+        ASSERT_TRUE(WaitForTheStart(10s));
+        // The pane's timers may end a twentieth early.
+        EXPECT_GE(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(myToolRightClientRecord::kSoundWaitMs * 9 / 10));
+        EXPECT_LT(watch.Longest(), 300ms);
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_TRUE(FailureText().contains("Silent microphone gave no sound")) << FailureText().toStdString();
+        EXPECT_EQ(slot.state.IsRecording(), video);
+        for (auto* box : m_pane.findChildren<QMessageBox*>("recordFailure"))
+            delete box;
+        if (!video)
+            continue;
+        FeedASecond();
+        m_pane.StopRecording(true);
+        EXPECT_EQ(StreamKinds(m_pane.CurrentPath()), QStringList{"video"});
+    }
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(RecordPaneWithSlowDevice, AStopOrACloseWhileTheStartWaitsLeavesNothingRunning)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Late microphone", 1s);
+    RecorderSlot& slot = m_product.Recording.preview;
+    const auto settle = [] {
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+    m_pane.StartRecording();
+    ASSERT_TRUE(slot.state.IsStarting());
+    m_pane.OnRecordStop();
+    EXPECT_FALSE(slot.state.IsTaken());
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    EXPECT_EQ(m_pane.StatusText(), "==>Stop");
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
+    // The sound that comes later starts nothing.
+    settle();
+    EXPECT_TRUE(slot.state.IsIdle());
+
+    // A pane that goes meanwhile, as when the window closes.
+    auto pane = std::make_unique<myToolRightClientRecord>(nullptr, &m_host);
+    pane->Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue("Late microphone");
+    for (const auto& [item, on] : {std::pair(myToolRightClientRecord::kRecordAudioId, true),
+                                   std::pair(myToolRightClientRecord::kStereoMixId, false)})
+        dynamic_cast<CPropertyGridItemBool&>(*pane->Grid().FindItem(item)).SetBool(on);
+    pane->StartRecording();
+    ASSERT_TRUE(slot.state.IsStarting());
+    pane.reset();
+    EXPECT_FALSE(slot.state.IsTaken());
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    settle();
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_EQ(slot.writer, nullptr);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{});
 }
 
 TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)

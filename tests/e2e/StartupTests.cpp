@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -328,6 +329,43 @@ TEST_F(Startup, AStartWhileThePlayerOpensAFileItThenClosesBecomesTheNextPlayer)
     EXPECT_TRUE(WaitUntil([&] { return Playlist().contains(two.toUtf8()); })) << start.Errors().constData();
     ASSERT_TRUE(Runs(start)) << start.Errors().constData();
     ExpectTheNextStartHandsOverTo(start, Clip("Three.mp4"));
+}
+
+TEST_F(Startup, AStartThatTakesTheLockFromAClosingPlayerTakesTheSettingsItLeft)
+{
+    WriteIni("[Settings]\nVolume=20\n");
+    const QString socket = HandoverSocketPath(UserDataFolder());
+    // A player that is closing: it holds the lock, and hangs up on the start that tries to hand over.
+    std::optional<HeldLock> lock(std::in_place);
+    ASSERT_TRUE(lock->Take());
+    QLocalServer::removeServer(socket);
+    std::optional<QLocalServer> closing(std::in_place);
+    ASSERT_TRUE(closing->listen(socket));
+    const QString one = Clip("One.mp4");
+    ChildProcess player({"Melodra", one});
+    ASSERT_TRUE(closing->waitForNewConnection(30000)) << player.Errors().constData();
+    // By now the start has loaded the settings. The closing player saves its own as it ends, and lets go.
+    WriteIni("[Settings]\nVolume=61\n");
+    closing.reset();
+    lock.reset();
+    ASSERT_TRUE(WaitUntil([&] { return Playlist().contains(one.toUtf8()); })) << player.Errors().constData();
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Finish().exitCode, 0);
+    EXPECT_EQ(Profile::InIniFile(UserDataFolder() + "/Melodra.ini").ReadInt("Settings", "Volume", 0), 61);
+}
+
+TEST_F(Startup, APlayerBesideAnotherLeavesWhatThatOneSavedAsItWas)
+{
+    WriteIni("[Settings]\nVolume=20\n");
+    // The first player holds the data folder; a start without files is a player of its own beside it.
+    HeldLock first;
+    ASSERT_TRUE(first.Take());
+    PlayerProcess beside;
+    beside.WaitForWindow();
+    // The first player saves its own settings as it ends.
+    WriteIni("[Settings]\nVolume=61\n");
+    EXPECT_EQ(beside.Close().exitCode, 0);
+    EXPECT_EQ(Profile::InIniFile(UserDataFolder() + "/Melodra.ini").ReadInt("Settings", "Volume", 0), 61);
 }
 
 TEST_F(Startup, AStartOnAConsoleWaitsWhileTheLockIsHeldAndEndsOnceItIsFree)

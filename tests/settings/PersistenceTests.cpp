@@ -250,6 +250,28 @@ TEST(Persistence, AKilledSaveLeavesTheFormerOrTheNewSettings)
     }
 }
 
+TEST(Persistence, APlayerBesideAnotherSavesOnlyWhatItChanged)
+{
+    for (Profile store : {Profile::InIniFile(ScratchPath("beside.ini")), Profile::InKeyStore()}) {
+        SCOPED_TRACE(store.IsInKeyStore());
+        store.WriteInt("Settings", "Volume", 20);
+        store.WriteString("Settings", "LastOpenDir", "/music");
+        store.WriteString("Recent File List", "File1", "/music/a.mp3");
+        AppSettings settings = Loaded(store);
+        const KeyTree loaded = StoredValues(settings);
+        // The other player saves its own meanwhile.
+        store.WriteInt("Settings", "Volume", 61);
+        store.WriteString("Recent File List", "File1", "/music/b.mp3");
+        settings.Mute = true;
+        settings.LastOpenDir = "/films";
+        ASSERT_EQ(SaveChangedSettings(settings, store, loaded), S_OK);
+        EXPECT_EQ(store.ReadInt("Settings", "Volume", 0), 61);
+        EXPECT_EQ(store.ReadString("Recent File List", "File1"), "/music/b.mp3");
+        EXPECT_EQ(store.ReadInt("Settings", "Mute", 0), 1);
+        EXPECT_EQ(store.ReadString("Settings", "LastOpenDir"), "/films");
+    }
+}
+
 TEST(Persistence, TheStoredLanguageComesFirst)
 {
     Profile ini = Profile::InIniFile(ScratchPath("language.ini"));

@@ -8,6 +8,7 @@
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/desktop/Handover.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
 #include "settings/Persistence.h"
@@ -145,10 +146,10 @@ bool COrvidApp::InitInstance()
     m_frame->ServeHandovers(m_core);
     m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
 
-    // The command line is acted on as a second start's is: its product links, dubs, /add and the rest. Its names are
-    // the absolute ones, so that the playlist keeps them whatever the folder of a later start.
-    if (!m_core.CommandLine().isEmpty())
-        m_frame->OnHandover(m_core.CommandLine());
+    // The command line waits first in line and is acted on as a second start's is: its product links, dubs, /add and
+    // the rest. Its names are the absolute ones, so that the playlist keeps them whatever the folder of a later start.
+    // Later starts that came meanwhile follow.
+    m_core.Handover().SetBusy(false);
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();

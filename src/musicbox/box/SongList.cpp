@@ -416,7 +416,7 @@ void CChildViewMusicBoxViewCenterReportCtrl::UpdateHoverButtons()
     const QRect row = visualRect(m_model->index(m_hotRow, 0));
     const bool showSearch = !artist.isEmpty();
     bool showPlay = !title.isEmpty();
-    bool showRecord = song->State() == SongState::Local && Product().Recording.preview.state.IsIdle();
+    bool showRecord = song->State() == SongState::Local && !Product().Recording.preview.state.IsTaken();
     QPoint play(row.left() + kPlayButtonLeft, row.top() + 4);
     if (IsArtistList()) {
         showPlay = showRecord = false;

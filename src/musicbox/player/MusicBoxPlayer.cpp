@@ -123,12 +123,13 @@ void RefreshMusicBoxRecordButtons()
 
 void CChildViewMusicBoxViewRightPlayer::StartAutoRecording()
 {
-    const bool idle = Product().Recording.preview.state.IsIdle();
+    const bool idle = !Product().Recording.preview.state.IsTaken();
     if (Recorder().record)
         Recorder().record();
     // The song list named the recording after the song: that name is for this start alone, whether it recorded.
     Product().Recording.namePrefix.Set(QString());
-    m_autoRecording = idle && !Product().Recording.preview.state.IsIdle();
+    // A start that still waits for its sound belongs to the song as well.
+    m_autoRecording = idle && Product().Recording.preview.state.IsTaken();
 }
 
 /// Appends the engine's audio streams to the menu, each with its command, the enabled one checked.
@@ -315,10 +316,11 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandEnabled(CommandId command) cons
     case kPauseCommand:
         return m_pauseButton && m_pauseButton->isEnabled();
     case kRecordCommand:
-        return recorder.IsIdle();
+        return !recorder.IsTaken();
     case kRecordPauseCommand:
-    case kRecordStopCommand:
         return !recorder.IsIdle();
+    case kRecordStopCommand:
+        return recorder.IsTaken();
     default:
         return true;
     }
@@ -333,7 +335,7 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandChecked(CommandId command) cons
     case kMuteCommand:
         return m_muteButton && m_muteButton->isChecked();
     case kRecordCommand:
-        return !recorder.IsIdle();
+        return recorder.IsTaken();
     case kRecordPauseCommand:
         return recorder.IsPaused();
     default:
@@ -343,7 +345,7 @@ bool CChildViewMusicBoxViewRightPlayer::IsCommandChecked(CommandId command) cons
 
 void CChildViewMusicBoxViewRightPlayer::RefreshCommandStates()
 {
-    if (Product().Recording.preview.state.IsIdle())
+    if (!Product().Recording.preview.state.IsTaken())
         m_autoRecording = false;
     const auto apply = [this](AlphaButton* button, CommandId command) {
         if (!button)

@@ -13,11 +13,11 @@
 /// at the same pace and thrown away, and the user is told once, if the owner wishes. Opening and closing it wait for
 /// the sound server only a little while, and one that is closing closes on its own once the server answers again. The
 /// sound goes to the stand-in while a device has not opened by then; when the device opens at last, or on a later try
-/// once the server answers again, it takes over in the output's format. A device that has gone is tried again as
-/// often, for as long as the output lives, as a sound server that was ended may be started again. That is the wished
-/// rate in stereo alone: an opening in time falls back to the usual rate where the device cannot play the wished one, a
-/// late one does not, so a device that cannot play the wished rate never takes over and the sound stays with the
-/// stand-in. A sound server resamples, and plays any rate.
+/// once the server answers again, it takes over in the output's format. That is the wished rate in stereo alone: an
+/// opening in time falls back to the usual rate where the device cannot play the wished one, a late one does not, so a
+/// device that cannot play the wished rate never takes over and the sound stays with the stand-in. A sound server
+/// resamples, and plays any rate. A device that has gone is tried again as often, for as long as the output lives, as
+/// a sound server that was ended may be started again.
 class AudioOutput {
 public:
     /// Fills all of `samples`, whose first will be heard after `delay`. Runs on the device's thread and must not wait.

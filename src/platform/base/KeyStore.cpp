@@ -54,6 +54,13 @@ KeyValues KeyStore::Values(const QString& key)
     return m_tree.contains(key) ? m_tree.at(key) : KeyValues();
 }
 
+KeyTree KeyStore::Tree()
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    return m_tree;
+}
+
 QStringList KeyStore::SubKeys(const QString& key)
 {
     std::lock_guard lock(m_mutex);

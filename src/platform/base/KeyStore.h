@@ -50,6 +50,8 @@ public:
         return value && std::holds_alternative<T>(*value) ? std::optional(std::get<T>(*value)) : std::nullopt;
     }
     KeyValues Values(const QString& key);
+    /// Every key with its values.
+    KeyTree Tree();
     QStringList SubKeys(const QString& key);
     bool HasKey(const QString& key);
 

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -46,13 +47,43 @@ bool IsPrivateFolder(const QString& path)
            status.st_uid == getuid() && (status.st_mode & 077) == 0;
 }
 
-std::optional<ucred> PeerCredentials(const QLocalSocket& socket)
+/// The process at the other end of a connection, when it is this user's. For the connecting end, the process that
+/// listens.
+std::optional<pid_t> PeerOfThisUser(int descriptor)
 {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != getuid())
         return std::nullopt;
-    return credentials;
+    return credentials.pid;
+}
+
+/// A connection to a socket of this user's, made without waiting, and the process that listens there; none when nobody
+/// of this user listens there, or the listener's queue is full.
+struct Connection {
+    int descriptor;
+    pid_t listener;
+};
+std::optional<Connection> ConnectWithoutWaiting(const QString& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return std::nullopt;
+    const std::optional<pid_t> listener =
+        connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+            ? PeerOfThisUser(descriptor)
+            : std::nullopt;
+    if (!listener) {
+        close(descriptor);
+        return std::nullopt;
+    }
+    return Connection{descriptor, *listener};
 }
 
 bool IsControllerCommand(uint32_t id)
@@ -79,17 +110,50 @@ QString WithSuffix(const QString& base, const char* suffix)
 
 } // namespace
 
+QByteArray FrameMessage(uint32_t id, QByteArrayView payload)
+{
+    QByteArray message;
+    AppendU32(message, id);
+    AppendU32(message, uint32_t(payload.size()));
+    return message.append(payload);
+}
+
+QByteArray PackUtf16(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (const QChar c : text) {
+        const char16_t unit = qToLittleEndian(char16_t(c.unicode()));
+        bytes.append(reinterpret_cast<const char*>(&unit), 2);
+    }
+    return bytes.append(2, '\0');
+}
+
+namespace {
+
+/// Every whole UTF-16LE unit, zeros included.
+QString Utf16Units(QByteArrayView data)
+{
+    QString text(data.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(qFromLittleEndian<char16_t>(data.data() + 2 * i));
+    return text;
+}
+
+} // namespace
+
+QString UnpackUtf16(QByteArrayView data)
+{
+    const QString units = Utf16Units(data);
+    return units.left(units.indexOf(QChar(0)));
+}
+
 QByteArray PackCommandLine(const QStringList& words)
 {
     QByteArray payload;
     AppendU32(payload, uint32_t(words.size()));
-    for (const QString& word : words) {
-        for (const QChar c : word) {
-            const char16_t unit = qToLittleEndian(char16_t(c.unicode()));
-            payload.append(reinterpret_cast<const char*>(&unit), 2);
-        }
-        payload.append(2, '\0');
-    }
+    for (const QString& word : words)
+        payload += PackUtf16(word);
     return payload;
 }
 
@@ -98,31 +162,29 @@ std::optional<QStringList> UnpackCommandLine(QByteArrayView payload)
     if (payload.size() < 4 || payload.size() % 2 != 0)
         return std::nullopt;
     const uint32_t count = U32At(payload, 0);
-    QStringList words;
-    QString word;
-    for (qsizetype at = 4; at < payload.size(); at += 2) {
-        const char16_t unit = qFromLittleEndian<char16_t>(payload.data() + at);
-        if (unit != 0) {
-            word.append(QChar(unit));
-            continue;
-        }
-        if (uint32_t(words.size()) == count)
-            return std::nullopt;
-        words.append(std::exchange(word, {}));
-    }
-    if (!word.isEmpty() || uint32_t(words.size()) != count)
+    const QString units = Utf16Units(payload.sliced(4));
+    if (units.isEmpty())
+        return count == 0 ? std::optional(QStringList()) : std::nullopt;
+    // Each word ends with its zero.
+    if (!units.endsWith(QChar(0)) || uint32_t(units.count(QChar(0))) != count)
         return std::nullopt;
-    return words;
+    return units.chopped(1).split(QChar(0));
 }
 
 QString PrivateSocketFolder()
 {
-    // A socket's path must fit its address, which holds 107 bytes.
-    constexpr qsizetype kLongestFolder = 70;
+    // A socket's path, the folder and a name such as "handover-0123456789abcdef.sock", must fit its address.
+    constexpr qsizetype kLongestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+    constexpr qsizetype kLongestSocketName = sizeof("/handover-0123456789abcdef.sock") - 1;
+    const auto fits = [](const QString& folder) {
+        return QFile::encodeName(folder).size() + kLongestSocketName <= kLongestSocketPath;
+    };
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && IsPrivateFolder(runtime) && runtime.toUtf8().size() < kLongestFolder
+    const QString base = !runtime.isEmpty() && IsPrivateFolder(runtime) && fits(runtime + "/melodra")
                              ? runtime + "/melodra"
                              : QDir::tempPath() + QString("/melodra-%1").arg(getuid());
+    if (!fits(base))
+        return {};
     mkdir(QFile::encodeName(base).constData(), 0700);
     return IsPrivateFolder(base) ? base : QString();
 }
@@ -148,10 +210,7 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
     // What the receiver refuses on its header alone is not sent at all.
     if (payload.size() > qsizetype(LargestPayload(id)))
         return HandoverOutcome::TooLarge;
-    QByteArray message;
-    AppendU32(message, id);
-    AppendU32(message, uint32_t(payload.size()));
-    message += payload;
+    const QByteArray message = FrameMessage(id, payload);
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(timeout.count())))
@@ -177,6 +236,25 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath, std::chrono::milliseconds timeout)
 {
     return SendHandoverMessage(kCommandLineCopyDataId, PackCommandLine(words), socketPath, timeout);
+}
+
+int64_t ListenerProcess(const QString& socketPath)
+{
+    const std::optional<Connection> connection = ConnectWithoutWaiting(socketPath);
+    if (!connection)
+        return 0;
+    close(connection->descriptor);
+    return connection->listener;
+}
+
+bool SendWithoutWaiting(const QString& socketPath, QByteArrayView bytes)
+{
+    const std::optional<Connection> connection = ConnectWithoutWaiting(socketPath);
+    if (!connection)
+        return false;
+    const ssize_t sent = send(connection->descriptor, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(connection->descriptor);
+    return sent == bytes.size();
 }
 
 namespace {
@@ -351,16 +429,16 @@ void HandoverServer::OnConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const std::optional<ucred> peer = PeerCredentials(*socket);
-        if (!peer || peer->uid != getuid()) {
-            Refuse(*socket, "another user");
+        const std::optional<pid_t> peer = PeerOfThisUser(int(socket->socketDescriptor()));
+        if (!peer) {
+            Refuse(*socket, HandoverRefusal::AnotherUser);
             continue;
         }
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, socket, [this, socket] { Refuse(*socket, "an unfinished message"); });
+        connect(timer, &QTimer::timeout, socket, [this, socket] { Refuse(*socket, HandoverRefusal::Unfinished); });
         timer->start(kMessageTimeoutMs);
-        socket->setProperty("sender", qint64(peer->pid));
+        socket->setProperty("sender", qint64(*peer));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnData(*socket); });
         OnData(*socket);
     }
@@ -376,7 +454,7 @@ void HandoverServer::OnData(QLocalSocket& socket)
     const uint32_t size = U32At(header, 4);
     const bool fromController = IsControllerCommand(id);
     if ((fromController ? !m_controllerHandler : id != kCommandLineCopyDataId) || size > LargestPayload(id)) {
-        Refuse(socket, "a message of another kind");
+        Refuse(socket, HandoverRefusal::OtherKind);
         return;
     }
     if (socket.bytesAvailable() < kHeaderBytes + qint64(size))
@@ -385,7 +463,7 @@ void HandoverServer::OnData(QLocalSocket& socket)
     if (fromController) {
         const QByteArray parameter = socket.read(size);
         if (socket.bytesAvailable() > 0) {
-            Refuse(socket, "a damaged message");
+            Refuse(socket, HandoverRefusal::Damaged);
             return;
         }
         m_commandSender = socket.property("sender").toLongLong();
@@ -394,12 +472,12 @@ void HandoverServer::OnData(QLocalSocket& socket)
         if (taken)
             Answer(socket, kTaken);
         else
-            Refuse(socket, "a controller's command outside slave mode");
+            Refuse(socket, HandoverRefusal::NotNow);
         return;
     }
     const std::optional<QStringList> words = UnpackCommandLine(socket.read(size));
     if (!words || socket.bytesAvailable() > 0) {
-        Refuse(socket, "a damaged message");
+        Refuse(socket, HandoverRefusal::Damaged);
         return;
     }
     // The sender is answered once the handler takes the words; until then the connection waits with them, so that a
@@ -407,7 +485,13 @@ void HandoverServer::OnData(QLocalSocket& socket)
     if (auto* timer = socket.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         timer->stop();
     socket.setProperty("queued", true);
-    m_waiting.push_back({*words, &socket});
+    m_waiting.push_back({*words, &socket, socket.property("sender").toLongLong()});
+    Deliver();
+}
+
+void HandoverServer::Submit(const QStringList& words)
+{
+    m_waiting.push_back({words, nullptr, 0});
     Deliver();
 }
 
@@ -419,7 +503,7 @@ void HandoverServer::Answer(QLocalSocket& socket, char answer)
     socket.disconnectFromServer();
 }
 
-void HandoverServer::Refuse(QLocalSocket& socket, const QString& reason)
+void HandoverServer::Refuse(QLocalSocket& socket, HandoverRefusal reason)
 {
     if (socket.property("done").toBool())
         return;
@@ -436,14 +520,22 @@ void HandoverServer::Deliver()
     while (!m_busy && !m_waiting.empty() && m_handler) {
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        if (!m_handler(next.words)) {
+        m_commandSender = next.process;
+        const HandoverAnswer answer = m_handler(next.words);
+        m_commandSender = 0;
+        if (answer == HandoverAnswer::Later) {
             m_waiting.push_front(std::move(next));
             m_busy = true;
-        } else if (next.sender && !next.sender->property("done").toBool() &&
-                   next.sender->state() == QLocalSocket::ConnectedState) {
-            // A sender that gave up meanwhile has hung up, and is told nothing.
-            Answer(*next.sender, kTaken);
+            continue;
         }
+        // A sender that gave up meanwhile has hung up, and is told nothing.
+        if (!next.sender || next.sender->property("done").toBool() ||
+            next.sender->state() != QLocalSocket::ConnectedState)
+            continue;
+        if (answer == HandoverAnswer::Taken)
+            Answer(*next.sender, kTaken);
+        else
+            Refuse(*next.sender, HandoverRefusal::NotNow);
     }
     m_delivering = false;
 }

@@ -32,6 +32,13 @@ inline constexpr uint32_t kLastControllerCommand = 0xA000FFFF;
 /// The largest parameter of a controller's command.
 inline constexpr uint32_t kMaxControllerParameter = 32 * 1024;
 
+/// The identifier and the payload's size, then the payload: one message on the socket.
+QByteArray FrameMessage(uint32_t id, QByteArrayView payload);
+/// The text as UTF-16LE with a 16-bit zero after it.
+QByteArray PackUtf16(QStringView text);
+/// UTF-16LE up to the first 16-bit zero or the end of the data, whichever comes first; an odd last byte is left out.
+QString UnpackUtf16(QByteArrayView data);
+
 QByteArray PackCommandLine(const QStringList& words);
 /// Empty when the payload is not exactly a count and that many terminated words.
 std::optional<QStringList> UnpackCommandLine(QByteArrayView payload);
@@ -47,6 +54,14 @@ QString InstanceLockPath(const QString& dataFolder);
 /// The largest payload that a receiver takes in a message of that kind.
 uint32_t LargestPayload(uint32_t id);
 
+/// The process that listens on a socket of this user's; 0 when nobody does, or someone else does. Never waits: a
+/// listener whose queue of connections is full counts as none.
+int64_t ListenerProcess(const QString& socketPath);
+/// Sends bytes to a socket of this user's, on a connection of their own, without waiting: false when nobody listens
+/// there, someone else does, or the listener's queue of connections is full. For short messages, which the socket's
+/// buffer holds whole.
+bool SendWithoutWaiting(const QString& socketPath, QByteArrayView bytes);
+
 enum class HandoverOutcome {
     Delivered,  ///< The running instance has taken the words and acts on them.
     NoInstance, ///< Nothing listens, or the receiver closed without an answer.
@@ -55,12 +70,15 @@ enum class HandoverOutcome {
     TooLarge,   ///< Larger than a receiver takes; nothing was sent.
 };
 
+/// How long a sender waits for each step of a hand-over: the connection, the writing and the answer.
+inline constexpr std::chrono::milliseconds kHandoverStepTimeout = std::chrono::seconds(10);
+
 /// Sends one message of that kind and waits until it is taken. Blocks.
 HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const QString& socketPath,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                    std::chrono::milliseconds timeout = kHandoverStepTimeout);
 /// Sends the words and waits until they are taken. Blocks; for a second start, before any window exists.
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                std::chrono::milliseconds timeout = kHandoverStepTimeout);
 
 /// Whether this process is the first of its data folder. The first holds a lock until it exits.
 class SingleInstance {
@@ -102,15 +120,30 @@ private:
     std::unique_ptr<QObject> m_waitContext;
 };
 
-/// Receives hand-overs on the UI thread. The handler runs for each message, in order; while the receiver is busy, the
-/// messages wait and are handled when it is free again. A handler that cannot act now returns false: its message
-/// waits, first in line, and the receiver is busy until told otherwise. A sender is answered once the handler has
-/// taken its words; while they wait, it has no answer yet.
+/// What a handler does with the words handed to it.
+enum class HandoverAnswer {
+    Taken,   ///< Acted on.
+    Later,   ///< Cannot be acted on now: they wait, first in line, and the receiver is busy until told otherwise.
+    Refused, ///< Will not be acted on.
+};
+
+/// Why the receiver dropped a connection.
+enum class HandoverRefusal {
+    AnotherUser,
+    OtherKind,  ///< Neither a command line nor, where one is taken, a controller's command.
+    Damaged,    ///< Not well formed.
+    Unfinished, ///< Not whole within the time a sender has.
+    NotNow,     ///< Refused by the handler.
+};
+
+/// Receives hand-overs on the UI thread. The handler runs for each message, in order, whether it came on the socket or
+/// from the program itself; while the receiver is busy, the messages wait and are handled when it is free again. A
+/// sender is answered once the handler has taken its words; while they wait, it has no answer yet.
 class HandoverServer : public QObject {
     Q_OBJECT
 
 public:
-    using Handler = std::function<bool(const QStringList& words)>;
+    using Handler = std::function<HandoverAnswer(const QStringList& words)>;
     /// False when the receiver takes no commands from a controller now.
     using ControllerHandler = std::function<bool(uint32_t command, const QByteArray& parameter)>;
 
@@ -128,7 +161,11 @@ public:
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
     /// Takes a controller's commands, at once and busy or not; without a handler they are refused.
     void SetControllerHandler(ControllerHandler handler) { m_controllerHandler = std::move(handler); }
-    /// While the controller handler runs: the id of the process that sent the command; 0 at other times.
+    /// Words of the program's own, such as its command line or a file that it opens as a later start's: they wait in
+    /// line with those from the socket, and nobody is answered.
+    void Submit(const QStringList& words);
+    /// While a handler runs: the id of the process that sent the message; 0 for the program's own words and at other
+    /// times.
     int64_t CommandSender() const { return m_commandSender; }
     /// While media loads, for example.
     void SetBusy(bool busy);
@@ -136,14 +173,14 @@ public:
     size_t WaitingCount() const { return m_waiting.size(); }
 
 Q_SIGNALS:
-    /// A connection was dropped: another user's, or one whose message was not well formed or came too slowly.
-    void Refused(const QString& reason);
+    /// A connection was dropped with a refusal.
+    void Refused(HandoverRefusal reason);
 
 private:
     void OnConnection();
     void OnData(QLocalSocket& socket);
     void Answer(QLocalSocket& socket, char answer);
-    void Refuse(QLocalSocket& socket, const QString& reason);
+    void Refuse(QLocalSocket& socket, HandoverRefusal reason);
     void Deliver();
 
     QLocalServer* m_server;
@@ -158,6 +195,7 @@ private:
     struct Waiting {
         QStringList words;
         QPointer<QLocalSocket> sender;
+        int64_t process = 0; ///< 0 for the program's own words.
     };
     std::deque<Waiting> m_waiting;
 };

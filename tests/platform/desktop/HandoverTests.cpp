@@ -62,12 +62,13 @@ struct Receiver {
     Receiver()
     {
         server.SetHandler([this](const QStringList& words) {
-            if (refuseNext) {
-                refuseNext = false;
-                return false;
-            }
+            if (std::exchange(waitNext, false))
+                return HandoverAnswer::Later;
+            if (words.contains("refuse"))
+                return HandoverAnswer::Refused;
             received.append(words);
-            return true;
+            senders.append(server.CommandSender());
+            return HandoverAnswer::Taken;
         });
         EXPECT_TRUE(server.Listen(ScratchPath("handover.sock")));
     }
@@ -76,7 +77,8 @@ struct Receiver {
     QCoreApplication application{argumentCount, nullptr};
     HandoverServer server;
     QList<QStringList> received;
-    bool refuseNext = false;
+    QList<int64_t> senders;
+    bool waitNext = false;
 };
 
 } // namespace
@@ -133,7 +135,7 @@ TEST(Handover, ASecondStartHandsItsWordsToTheFirst)
     EXPECT_EQ(receiver.received.back(), QStringList{"later.mkv"});
 
     // One that the receiver cannot act on yet is kept, and the receiver waits until it is free.
-    receiver.refuseNext = true;
+    receiver.waitNext = true;
     auto refused = sendWhileBusy({"refused.mkv"});
     ASSERT_TRUE(waitingReaches(1));
     auto after = sendWhileBusy({"after.mkv"});
@@ -154,13 +156,27 @@ TEST(Handover, ASecondStartHandsItsWordsToTheFirst)
 
     EXPECT_EQ(SendCommandLine({"x"}, ScratchPath("nobody.sock"), std::chrono::milliseconds(200)),
               HandoverOutcome::NoInstance);
+
+    // The program's own words wait in the same line, in order, and come from no other process; a refusal is said.
+    receiver.received.clear();
+    receiver.senders.clear();
+    receiver.server.SetBusy(true);
+    receiver.server.Submit({"own.mkv"});
+    auto queued = sendWhileBusy({"queued.mkv"});
+    ASSERT_TRUE(waitingReaches(2));
+    receiver.server.Submit({"opened.mkv"});
+    receiver.server.SetBusy(false);
+    EXPECT_EQ(Serve(std::move(queued)), HandoverOutcome::Delivered);
+    EXPECT_EQ(receiver.received, (QList<QStringList>{{"own.mkv"}, {"queued.mkv"}, {"opened.mkv"}}));
+    EXPECT_EQ(receiver.senders, (QList<int64_t>{0, getpid(), 0}));
+    EXPECT_EQ(send({"refuse"}), HandoverOutcome::Refused);
 }
 
 TEST(Handover, RefusesForgedAndUnfinishedMessages)
 {
     Receiver receiver;
-    QStringList reasons;
-    QObject::connect(&receiver.server, &HandoverServer::Refused, [&](const QString& why) { reasons.append(why); });
+    QList<HandoverRefusal> reasons;
+    QObject::connect(&receiver.server, &HandoverServer::Refused, [&](HandoverRefusal why) { reasons.append(why); });
     const QString path = receiver.server.SocketPath();
     const QByteArray words = PackCommandLine({"/shutdown"});
 
@@ -174,7 +190,9 @@ TEST(Handover, RefusesForgedAndUnfinishedMessages)
     EXPECT_EQ(AnswerTo(path, huge), "R");
 
     EXPECT_TRUE(receiver.received.isEmpty());
-    EXPECT_EQ(reasons.size(), 5);
+    EXPECT_EQ(reasons,
+              (QList<HandoverRefusal>{HandoverRefusal::OtherKind, HandoverRefusal::Damaged, HandoverRefusal::Damaged,
+                                      HandoverRefusal::Unfinished, HandoverRefusal::OtherKind}));
     EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, words)), "A");
     EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
 }
@@ -307,6 +325,56 @@ TEST(Handover, TakesAControllersCommandsOnlyWhenToldTo)
     EXPECT_EQ(commands.size(), 1);
     slave = false;
     EXPECT_EQ(send(0xA0000003, {}), HandoverOutcome::Refused);
+}
+
+TEST(Handover, ReachesAListenerWithoutWaitingForIt)
+{
+    int argumentCount = 0;
+    QCoreApplication application{argumentCount, nullptr};
+    const QString path = ScratchPath("listener.sock");
+    QLocalServer::removeServer(path);
+    QLocalServer listener;
+    ASSERT_TRUE(listener.listen(path));
+    EXPECT_TRUE(SendWithoutWaiting(path, "notice"));
+    ASSERT_TRUE(listener.waitForNewConnection(5000));
+    QLocalSocket* received = listener.nextPendingConnection();
+    QByteArray bytes;
+    do {
+        bytes += received->readAll();
+    } while (bytes.size() < 6 && received->waitForReadyRead(5000));
+    EXPECT_EQ(bytes + received->readAll(), "notice");
+    EXPECT_EQ(ListenerProcess(path), int64_t(getpid()));
+    EXPECT_EQ(ListenerProcess(ScratchPath("nobody.sock")), 0);
+    EXPECT_FALSE(SendWithoutWaiting(ScratchPath("nobody.sock"), "notice"));
+
+    // A listener that takes no connections: once its queue is full, each try gives up at once, where a wait for it
+    // would hold the caller, often the window, each time.
+    const QString stuck = ScratchPath("stuck.sock");
+    unlink(QFile::encodeName(stuck).constData());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(stuck).constData(), sizeof(address.sun_path) - 1);
+    const int stuckListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(stuckListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(stuckListener, 0), 0);
+    std::vector<int> queued;
+    for (;;) {
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(connection);
+            break;
+        }
+        queued.push_back(connection);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(SendWithoutWaiting(stuck, "notice"));
+        EXPECT_EQ(ListenerProcess(stuck), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (const int connection : queued)
+        close(connection);
+    close(stuckListener);
 }
 
 TEST(Handover, RefusesAnotherUser)

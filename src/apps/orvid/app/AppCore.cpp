@@ -33,6 +33,45 @@ constexpr UiString kNoLockText{"The instance lock %1 cannot be opened (%2); this
                                "无法打开实例锁 %1（%2）；此播放器独自运行。",
                                "無法開啟實例鎖 %1（%2）；此播放器獨自執行。"};
 
+constexpr UiString kNoPrivateFolderText{
+    "No private folder can be had for the hand-over socket; this player runs on its own.",
+    "无法获得交接套接字的私有文件夹；此播放器独自运行。", "無法取得交接通訊端的私有資料夾；此播放器獨自執行。"};
+constexpr UiString kCannotServeText{"Melodra: cannot serve later starts on %1: %2",
+                                    "Melodra：无法在 %1 上为之后的启动服务：%2",
+                                    "Melodra：無法在 %1 上為之後的啟動服務：%2"};
+
+constexpr UiString kRefusedAnotherUserText{"Refused a hand-over from another user.", "拒绝了来自其他用户的交接。",
+                                           "拒絕了來自其他使用者的交接。"};
+constexpr UiString kRefusedOtherKindText{"Refused a message of another kind on the hand-over socket.",
+                                         "拒绝了交接套接字上的其他类型消息。", "拒絕了交接通訊端上的其他類型訊息。"};
+constexpr UiString kRefusedDamagedText{"Refused a hand-over whose message was damaged.", "拒绝了一个消息已损坏的交接。",
+                                       "拒絕了一個訊息已損壞的交接。"};
+constexpr UiString kRefusedUnfinishedText{"Refused a hand-over whose message did not arrive whole in time.",
+                                          "拒绝了一个消息未能及时完整到达的交接。",
+                                          "拒絕了一個訊息未能及時完整到達的交接。"};
+constexpr UiString kRefusedNotNowText{
+    "Refused a hand-over that the player does not take now: a controller's command while no controller drives it, or "
+    "a later start's files while one does.",
+    "拒绝了播放器此时不接受的交接：没有控制程序时的控制命令，或有控制程序时之后启动的文件。",
+    "拒絕了播放器此時不接受的交接：沒有控制程式時的控制命令，或有控制程式時之後啟動的檔案。"};
+
+const UiString& RefusalText(HandoverRefusal reason)
+{
+    switch (reason) {
+    case HandoverRefusal::AnotherUser:
+        return kRefusedAnotherUserText;
+    case HandoverRefusal::OtherKind:
+        return kRefusedOtherKindText;
+    case HandoverRefusal::Damaged:
+        return kRefusedDamagedText;
+    case HandoverRefusal::Unfinished:
+        return kRefusedUnfinishedText;
+    case HandoverRefusal::NotNow:
+        break;
+    }
+    return kRefusedNotNowText;
+}
+
 constexpr UiString kNoTaskText{"%1: this build of the player has no such task; nothing was done.",
                                "%1：此版本的播放器没有这项任务，什么也没有做。",
                                "%1：此版本的播放器沒有這項任務，什麼也沒有做。"};
@@ -202,6 +241,14 @@ void ShowUsage()
 std::optional<int> AppCore::Prepare(const QStringList& arguments)
 {
     m_commandLine = PreProcessCommandLine(arguments);
+    if (const std::optional<int> code = ChooseRun())
+        return code;
+    ServeLaterStarts();
+    return std::nullopt;
+}
+
+std::optional<int> AppCore::ChooseRun()
+{
     QDir().mkpath(GetPlaylistFolder());
     CreateWorkFolders();
     ChooseSettingsStore();
@@ -229,11 +276,13 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     }
     if (!m_instance->LockError().isEmpty())
         Say(Tr(kNoLockText).arg(InstanceLockPath(UserDataFolder()), m_instance->LockError()));
-    if (m_instance->IsUnavailable())
+    else if (m_instance->IsUnavailable())
+        Say(Tr(kNoPrivateFolderText));
+    if (m_instance->IsFirst())
         return std::nullopt;
     // A player that is not the first waits for the lock from now on: a start meanwhile finds it held.
-    if (!handOver) {
-        m_instance->WaitToBecomeFirst({});
+    if (m_instance->IsUnavailable() || !handOver) {
+        RunBesideAnother();
         return std::nullopt;
     }
     // The first instance may hold its lock for a moment before it serves its socket, or end without serving it, as a
@@ -241,14 +290,19 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     HandoverOutcome outcome = HandoverOutcome::NoInstance;
     for (int attempt = 0; !m_instance->IsFirst(); ++attempt) {
         outcome = SendCommandLine(m_commandLine, m_instance->SocketPath());
-        // A start without a display stops once the lock's holder has ended without serving.
-        const bool nobody = g_withoutDisplay ? !m_instance->IsHeld() : m_instance->TryToBecomeFirst();
-        if (outcome != HandoverOutcome::NoInstance || nobody || attempt == kHandoverAttempts)
+        if (outcome != HandoverOutcome::NoInstance)
+            break;
+        // A start without a display stops once the lock's holder has ended without serving; one with a display
+        // takes the lock then.
+        const bool holderEnded = g_withoutDisplay ? !m_instance->IsHeld() : m_instance->TryToBecomeFirst();
+        if (holderEnded || attempt == kHandoverAttempts)
             break;
         QThread::msleep(kHandoverRetryMs);
     }
-    if (m_instance->IsFirst())
+    if (m_instance->IsFirst()) {
+        LoadSettingsAgain();
         return std::nullopt;
+    }
     if (outcome == HandoverOutcome::Delivered)
         return 0;
     if (outcome != HandoverOutcome::NoInstance) {
@@ -258,32 +312,54 @@ std::optional<int> AppCore::Prepare(const QStringList& arguments)
     if (SaysItNeedsADisplay())
         return 1;
     // A first instance holds the lock and serves nothing: this one runs on its own, and serves once the lock is free.
-    m_instance->WaitToBecomeFirst({});
+    RunBesideAnother();
     return std::nullopt;
 }
 
-void AppCore::StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink)
+void AppCore::RunBesideAnother()
 {
-    m_winLirc.SetWnd(sink);
-    m_uIce.SetWnd(sink);
-    ApplyRemoteSettings();
+    m_instance->WaitToBecomeFirst({});
+    m_loadedBeside = StoredValues(CurrentSettings());
+}
+
+void AppCore::LoadSettingsAgain()
+{
+    AppSettings& settings = CurrentSettings();
+    // The player that held the folder saves as it ends, which may have been after this process loaded them; it may
+    // also have switched the store.
+    ChooseSettingsStore();
+    settings.Initialized = false;
+    settings.UpdateData(false);
+    settings.ParseCommandLine(m_commandLine);
+}
+
+void AppCore::ServeLaterStarts()
+{
+    m_handover = std::make_unique<HandoverServer>();
+    // Until the program is ready, with its own command line first in line.
+    m_handover->SetBusy(true);
+    if (!m_commandLine.isEmpty())
+        m_handover->Submit(m_commandLine);
+    QObject::connect(m_handover.get(), &HandoverServer::Refused,
+                     [](HandoverRefusal reason) { Say(Tr(RefusalText(reason))); });
     if (!m_instance || m_instance->IsUnavailable())
         return;
-    m_handover = std::make_unique<HandoverServer>();
-    m_handover->SetHandler(std::move(handler));
-    QObject::connect(m_handover.get(), &HandoverServer::Refused, [](const QString& reason) {
-        std::fprintf(stderr, "Refused a hand-over from %s\n", qPrintable(reason));
-    });
     const auto listen = [this] {
         if (!m_handover->Listen(m_instance->SocketPath()))
-            Say(QString("Melodra: cannot serve later starts on %1: %2")
-                    .arg(m_instance->SocketPath(), m_handover->ListenError()));
+            Say(Tr(kCannotServeText).arg(m_instance->SocketPath(), m_handover->ListenError()));
     };
     if (m_instance->IsFirst())
         listen();
     else
         // Another process holds the lock: once it has ended, this player is the one that later starts hand over to.
         m_instance->WaitToBecomeFirst(listen);
+}
+
+void AppCore::StartServices(CRemoteCtrlClient::CommandSink sink)
+{
+    m_winLirc.SetWnd(sink);
+    m_uIce.SetWnd(sink);
+    ApplyRemoteSettings();
 }
 
 void AppCore::StopServing()
@@ -309,5 +385,9 @@ void AppCore::ApplyRemoteSettings()
 
 void AppCore::SaveSettings()
 {
-    CurrentSettings().UpdateData(true);
+    // Another player may have saved meanwhile: what this one did not change is left as that one saved it.
+    if (m_loadedBeside)
+        SaveChangedSettings(CurrentSettings(), SettingsProfile(), *m_loadedBeside);
+    else
+        CurrentSettings().UpdateData(true);
 }

@@ -4,6 +4,7 @@
 // data folder and its hand-over socket, and the remote-control clients.
 
 #include "apps/orvid/app/RemoteControl.h"
+#include "platform/base/KeyStore.h"
 
 #include <QStringList>
 
@@ -21,15 +22,18 @@ public:
     /// Reads the process's arguments, chooses the settings store, handles the switches that end start-up and loads the
     /// settings. Hands the command line over to a running instance when there is one. An exit code when the process
     /// should end now.
+    ///
+    /// Otherwise later starts are served from now on, or, while another instance holds the data folder, once that one
+    /// has ended; a socket that cannot be served is said on the console. Their command lines wait behind this
+    /// process's own until the hand-over is no longer busy.
     std::optional<int> Prepare(const QStringList& arguments);
     /// The arguments as Prepare read them: the names of existing files made absolute.
     const QStringList& CommandLine() const { return m_commandLine; }
 
-    /// Starts serving hand-overs, which go to `handler`, and connects the remote controls, whose buttons go to `sink`.
-    /// While another instance holds the data folder, this one serves once that one has ended. A socket that cannot be
-    /// served is said on the console.
-    void StartServices(std::function<bool(const QStringList&)> handler, CRemoteCtrlClient::CommandSink sink);
-    HandoverServer* Handover() const { return m_handover.get(); }
+    /// Connects the remote controls, whose buttons go to `sink`.
+    void StartServices(CRemoteCtrlClient::CommandSink sink);
+    /// Where the command lines wait, once Prepare has gone on with the start.
+    HandoverServer& Handover() const { return *m_handover; }
     /// As the program begins to end: later starts find no instance, and wait for the lock, which is kept until exit.
     void StopServing();
     /// Connects or disconnects the clients as the settings now say.
@@ -39,9 +43,19 @@ public:
     void SaveSettings();
 
 private:
+    /// Prepare up to the choice of what this run is.
+    std::optional<int> ChooseRun();
+    /// For a process that found another holding the data folder and then took it: the settings as that one left them.
+    void LoadSettingsAgain();
+    void ServeLaterStarts();
+    /// For a process that is not the first: it serves once the lock is free, and saves only what it changes.
+    void RunBesideAnother();
+
     QStringList m_commandLine;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<HandoverServer> m_handover;
+    /// What a player that runs beside another loaded, as it would store it.
+    std::optional<KeyTree> m_loadedBeside;
     CWinLircClient m_winLirc;
     CUIceClient m_uIce;
 };

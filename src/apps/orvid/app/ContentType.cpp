@@ -1,6 +1,7 @@
 #include "apps/orvid/app/ContentType.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/File.h"
 #include "subtitles/text/TextFile.h"
 
 #include <QDir>
@@ -350,8 +351,14 @@ QString ProbeUrl(const QString& name, QStringList* entries, UrlProbe& probe)
 QString ProbeFile(const QString& path, QStringList* entries)
 {
     const QString type = TypeOfExtension(path);
-    QFile file(path);
-    const QByteArray body = file.open(QIODevice::ReadOnly) ? file.read(kLocalSniffBytes) : QByteArray();
+    // Only what can be read at once is looked into: a named pipe or a terminal would hold up the caller, often the
+    // window, until something writes to it.
+    QByteArray body;
+    if (const auto file = OpenFileForReading(path)) {
+        Bytes start(kLocalSniffBytes);
+        if (const auto count = (*file)->ReadAt(0, start))
+            body = QByteArray(reinterpret_cast<const char*>(start.data()), qsizetype(*count));
+    }
     if (const QString sniffed = SniffedType(body, false); !sniffed.isEmpty())
         return sniffed;
     if (entries && !type.isEmpty() && !body.isEmpty())

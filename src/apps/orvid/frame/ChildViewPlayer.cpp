@@ -170,14 +170,15 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
             Product().Preview.request = PreviewRequest::Photo;
     });
     const auto recording = [] { return !Product().Recording.preview.state.IsIdle(); };
-    // The same states as the pane's own Record and Pause buttons.
+    const auto taken = [] { return Product().Recording.preview.state.IsTaken(); };
+    // The same states as the pane's own Record, Pause and Stop buttons.
     router.Add(
         Command::PreviewRecordStart,
         [pane] {
             if (myToolRightClientRecord* record = pane())
                 record->OnRecordRecord();
         },
-        [recording] { return CommandState(!recording()).Checked(recording()); });
+        [taken] { return CommandState(!taken()).Checked(taken()); });
     router.Add(
         Command::PreviewRecordPause,
         [pane] {
@@ -191,7 +192,7 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
             if (myToolRightClientRecord* record = pane())
                 record->OnRecordStop();
         },
-        [recording] { return CommandState(recording()); });
+        [taken] { return CommandState(taken()); });
 }
 
 float StepPreviewScale(float scale, int step)

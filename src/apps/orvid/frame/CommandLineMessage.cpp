@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -22,18 +21,6 @@ QStringList TakeProductLinks(QStringList& arguments)
         }
     }
     return links;
-}
-
-QString DecodeControllerParameter(QByteArrayView data)
-{
-    QString text;
-    for (qsizetype at = 0; at + 1 < data.size(); at += 2) {
-        char16_t unit = qFromLittleEndian<char16_t>(data.data() + at);
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
-    }
-    return text;
 }
 
 void AddCommandLineFilters(AppSettings& settings)

@@ -27,7 +27,9 @@ QString NoticeList(const QStringList& items, int current);
 /// Code, byte count and the text as UTF-16 with its terminating zero, little-endian.
 QByteArray PackNotice(ControllerNotice code, const QString& text);
 
-/// Sends a notice to the controller's socket when it belongs to this user; gives up quietly otherwise.
+/// Sends a notice to the controller's socket when it belongs to this user, without waiting; a controller that takes
+/// no connections now misses it.
 void SendControllerNotice(const QString& controllerSocket, ControllerNotice code, const QString& text);
-/// The process that listens on the controller's socket, when it belongs to this user; 0 when there is none.
+/// The process that listens on the controller's socket, when it belongs to this user; 0 when there is none. Never
+/// waits.
 int64_t ControllerProcess(const QString& controllerSocket);

@@ -67,6 +67,10 @@ namespace {
 /// How long the window waits at its end for jobs left on abandoned graph threads.
 constexpr auto kLeftJobsLimit = std::chrono::seconds(10);
 
+constexpr UiString kJobLeftText{"A media job did not end; leaving without waiting for it.",
+                                "有一项媒体任务没有结束；不再等待它，就此退出。",
+                                "有一項媒體工作沒有結束；不再等待它，就此結束。"};
+
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -111,7 +115,7 @@ CMainFrame::~CMainFrame()
     // never comes back must not keep a process without a window: the settings are saved by now, so the process ends
     // without freeing what that job still uses.
     if (!m_graphJobs.WaitForNone(kLeftJobsLimit)) {
-        std::fprintf(stderr, "Melodra: a media job did not end; leaving without waiting for it\n");
+        std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(Tr(kJobLeftText)));
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }

@@ -46,6 +46,8 @@
 #include <thread>
 
 class AppCore;
+class HandoverServer;
+enum class HandoverAnswer;
 enum class ControllerNotice : uint32_t;
 class QMenu;
 struct IAMStreamSelect;
@@ -161,8 +163,12 @@ public:
 
     /// Serves the command lines of later starts, and sends remote-control buttons through `Commands`.
     void ServeHandovers(AppCore& core);
-    /// Acts on a later start's command line; false while media loads or closes, when it must wait.
-    bool OnHandover(const QStringList& words);
+    /// Takes the command lines and the controller's commands that come to `server`: the one way that a command line
+    /// reaches the window, whether from a later start or from the program itself.
+    void ConnectHandovers(HandoverServer& server);
+    /// Acts on a command line; it waits while media loads or closes. While a controller drives the player, a later
+    /// start's are refused: the controller sends its own commands.
+    HandoverAnswer OnHandover(const QStringList& words);
     /// Whether the process that sent a controller's command is the controller that the command line named.
     bool IsController(int64_t sender);
 
@@ -236,10 +242,7 @@ public:
 
     // Messages from other threads and programs (MainFrameMessages.cpp).
 
-    /// The command line of a second start (0x4D4452), or a controller's command in slave mode. False when refused.
-    bool OnCommandLineMessage(uint32_t id, QByteArrayView data);
-    /// Acts on a command line that came while an open was under way.
-    void OnLoadingEnded();
+    /// Opens the path as a later start's argument, in line with the command lines that wait.
     void OnOpenPathMessage(const QString& path);
     void OnSpriteClipMessage();
     void OnLinkMessage(const QString& link);
@@ -656,6 +659,8 @@ private:
     int64_t m_controllerProcess = 0;
     /// What serves the later starts, until the close begins.
     AppCore* m_handoverCore = nullptr;
+    /// Where command lines wait their turn; it outlives the window.
+    HandoverServer* m_handovers = nullptr;
     /// An open that came while a close still ran on the graph thread; it starts once the window is closed.
     std::unique_ptr<OpenMediaData> m_deferredOpen;
     QString m_title;
@@ -697,7 +702,9 @@ private:
     QMenu* m_shortMenu = nullptr;
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.
-    std::deque<QByteArray> m_pendingCommandLines;
+    /// Counts the command lines that closed the media to open their own: a close forgets only the switches that were
+    /// given before it. Read on the graph thread as its close ends.
+    std::atomic<uint32_t> m_commandLinesAfterClose = 0;
     IdleInhibitor* m_idleInhibitor = nullptr;
     GlobalMediaKeys* m_mediaKeys = nullptr;
     /// The downloads of the videos that the product's links name; `done` is set as a download's thread ends.

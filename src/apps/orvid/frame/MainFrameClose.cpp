@@ -23,7 +23,8 @@ constexpr auto kIdlePictureDelay = std::chrono::milliseconds(300);
 constexpr auto kAbortLimit = std::chrono::milliseconds(5000);
 
 /// The command-line switches that outlive a close: the after-playback actions, /open, /play and /nofocus.
-constexpr uint32_t kSwitchesKeptByClose = 0x8007F;
+constexpr uint32_t kSwitchesKeptByClose =
+    CL_OPEN | CL_PLAY | CL_CLOSE | CL_STANDBY | CL_HIBERNATE | CL_SHUTDOWN | CL_LOGOFF | CL_NOFOCUS;
 
 } // namespace
 
@@ -174,10 +175,12 @@ void CMainFrame::ResetAfterClose()
     ClearSubtitles();
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, given = m_commandLinesAfterClose.load()] {
             SetClosedStateMessage(Tr(kClosedText));
             AppSettings& settings = CurrentSettings();
-            settings.CmdLineFlags &= kSwitchesKeptByClose;
+            // The switches of a command line that this close made way for hold for the open that follows.
+            if (given == m_commandLinesAfterClose)
+                settings.CmdLineFlags &= kSwitchesKeptByClose;
             // An open that followed at once has chosen its own entries already.
             if (m_iMediaLoadState == LoadState::Closed)
                 settings.ResetPositions();

@@ -9,36 +9,43 @@
 void CMainFrame::ServeHandovers(AppCore& core)
 {
     m_handoverCore = &core;
-    core.StartServices([this](const QStringList& words) { return OnHandover(words); },
-                       [this](Command command) { m_commands.Send(command); });
-    // A controlling program sends its commands on the hand-over socket, which only this user can reach; they are taken
-    // only while the player runs for a controller, and only from the process that listens on the controller's socket.
-    if (HandoverServer* handover = core.Handover())
-        handover->SetControllerHandler([this, handover](uint32_t command, const QByteArray& parameter) {
-            return IsController(handover->CommandSender()) && OnSlaveCommand(command, parameter);
-        });
+    core.StartServices([this](Command command) { m_commands.Send(command); });
+    ConnectHandovers(core.Handover());
     // Stopping goes back to the start: where the file was is noted first.
     connect(&m_commands, &CommandRouter::Sending, this, [this](Command command) {
         if (command == Command::Stop && GetLoadState() == LoadState::Loaded)
             RememberFilePosition();
     });
     StartPositionSaver();
-    // A hand-over that came while media loaded is acted on once the window is free.
-    connect(this, &CMainFrame::LoadStateChanged, this, [&core](LoadState state) {
-        if (core.Handover() && (state == LoadState::Loaded || state == LoadState::Closed))
-            core.Handover()->SetBusy(false);
+}
+
+void CMainFrame::ConnectHandovers(HandoverServer& server)
+{
+    m_handovers = &server;
+    server.SetHandler([this](const QStringList& words) { return OnHandover(words); });
+    // A controlling program sends its commands on the hand-over socket, which only this user can reach; they are taken
+    // only while the player runs for a controller, and only from the process that listens on the controller's socket.
+    server.SetControllerHandler([this, &server](uint32_t command, const QByteArray& parameter) {
+        return IsController(server.CommandSender()) && OnSlaveCommand(command, parameter);
+    });
+    // A command line that came while media loaded is acted on once the window is free.
+    connect(this, &CMainFrame::LoadStateChanged, &server, [&server](LoadState state) {
+        if (state == LoadState::Loaded || state == LoadState::Closed)
+            server.SetBusy(false);
     });
 }
 
-bool CMainFrame::OnHandover(const QStringList& words)
+HandoverAnswer CMainFrame::OnHandover(const QStringList& words)
 {
     if (m_iMediaLoadState == LoadState::Loading || m_iMediaLoadState == LoadState::Closing)
-        return false;
+        return HandoverAnswer::Later;
+    if (!CurrentSettings().MasterWindow.isEmpty() && m_handovers && m_handovers->CommandSender() != 0)
+        return HandoverAnswer::Refused;
     QStringList rest = words;
     for (const QString& link : TakeProductLinks(rest))
         PostMainFrameLink(link);
     HandleCommandLine(rest);
-    return true;
+    return HandoverAnswer::Taken;
 }
 
 bool CMainFrame::IsController(int64_t sender)

@@ -45,9 +45,6 @@ enum SlaveCommand : uint32_t {
     kSlaveSendPlaylist = 0xA0003003,
 };
 
-/// A parameter of a controller longer than this is refused.
-constexpr qsizetype kLongestSlaveParameter = 32 * 1024;
-
 /// Runs `action` on the UI thread with the main window, or drops it when there is none.
 void PostToMainFrame(std::function<void(CMainFrame&)> action)
 {
@@ -66,7 +63,7 @@ void PostToMainFrame(std::function<void(CMainFrame&)> action)
 std::optional<int> DecimalParameter(QByteArrayView data)
 {
     bool ok = false;
-    const int value = DecodeControllerParameter(data).trimmed().toInt(&ok);
+    const int value = UnpackUtf16(data).trimmed().toInt(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 
@@ -102,8 +99,8 @@ void PostMainFrameLink(const QString& link)
 void CMainFrame::OnOpenPathMessage(const QString& path)
 {
     // As a second start's argument, so that it opens just the same way.
-    if (!path.isEmpty())
-        OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({path}));
+    if (!path.isEmpty() && m_handovers)
+        m_handovers->Submit({path});
 }
 
 void CMainFrame::OnSpriteClipMessage()
@@ -113,45 +110,22 @@ void CMainFrame::OnSpriteClipMessage()
         PlayFileInSession(clip, SourceKind::Sprite);
 }
 
-bool CMainFrame::OnCommandLineMessage(uint32_t id, QByteArrayView data)
-{
-    if (!CurrentSettings().MasterWindow.isEmpty())
-        return OnSlaveCommand(id, data);
-    if (m_iMediaLoadState == LoadState::Loading) {
-        // Kept, and acted on once the open has ended, so that the sender's files are not lost.
-        m_pendingCommandLines.emplace_back(data.data(), data.size());
-        return true;
-    }
-    if (id != kCommandLineCopyDataId)
-        return false;
-    std::optional<QStringList> arguments = UnpackCommandLine(data);
-    if (!arguments)
-        return false;
-    for (const QString& link : TakeProductLinks(*arguments))
-        PostMainFrameLink(link);
-    HandleCommandLine(*arguments);
-    return true;
-}
-
-void CMainFrame::OnLoadingEnded()
-{
-    // One at a time: the next waits while what this one opens loads.
-    if (m_pendingCommandLines.empty())
-        return;
-    const QByteArray pending = std::move(m_pendingCommandLines.front());
-    m_pendingCommandLines.pop_front();
-    OnCommandLineMessage(kCommandLineCopyDataId, pending);
-}
-
 void CMainFrame::HandleCommandLine(const QStringList& arguments)
 {
     AppSettings& settings = CurrentSettings();
+    // The controller that the player runs for is the process's own: only a later /slave names another.
+    const QString controller = settings.MasterWindow;
     settings.ParseCommandLine(arguments);
+    if (!(settings.CmdLineFlags & CL_SLAVE))
+        settings.MasterWindow = controller;
 
     AddCommandLineFilters(settings);
 
     const QStringList files = settings.CmdLineFiles;
     const uint32_t flags = settings.CmdLineFlags;
+    // A minimised player comes back for any start that does not ask to stay minimised; the front is another matter.
+    if (isMinimized() && !(flags & CL_MINIMIZED))
+        showNormal();
     // There is no disc source: the user hears so in the status line, while closed or over what was given, which
     // still opens.
     if (flags & (CL_DVD | CL_CD)) {
@@ -173,6 +147,7 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
             return;
         }
         m_commands.Send(Command::CloseMedia);
+        ++m_commandLinesAfterClose;
         const REFERENCE_TIME start = (flags & CL_STARTVALID) ? settings.StartPosition : 0;
         if (appendToPlaylist && openCurrentPlaylistItem) {
             appendToPlaylist(list, multi, settings.CmdLineSubtitles, true);
@@ -187,8 +162,6 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
         settings.CmdLineFlags = 0;
     }
     if (!(settings.CmdLineFlags & (CL_NOFOCUS | CL_MINIMIZED))) {
-        if (isMinimized())
-            showNormal();
         raise();
         activateWindow();
     }
@@ -197,15 +170,9 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
 
 bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
 {
-    if (data.size() > kLongestSlaveParameter)
+    if (data.size() > qsizetype(kMaxControllerParameter))
         return true;
-    // A controller hands its own program's start over as well; that goes the usual way.
-    if (command == kCommandLineCopyDataId) {
-        if (std::optional<QStringList> arguments = UnpackCommandLine(data))
-            HandleCommandLine(*arguments);
-        return true;
-    }
-    const QString text = DecodeControllerParameter(data);
+    const QString text = UnpackUtf16(data);
     switch (command) {
     case kSlaveOpenPath:
         if (appendToPlaylist && openCurrentPlaylistItem) {

@@ -40,11 +40,6 @@ void CMainFrame::CreateCommandParts()
     BuildMenus();
     setFocusPolicy(Qt::StrongFocus);
     qApp->installEventFilter(this);
-    connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
-        if (state == LoadState::Loaded || state == LoadState::Closed)
-            QMetaObject::invokeMethod(
-                this, [this] { OnLoadingEnded(); }, Qt::QueuedConnection);
-    });
 }
 
 void CMainFrame::RegisterPlaybackCommands()

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <future>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -290,4 +293,28 @@ TEST(ContentType, FindsTheEntriesOfLocalLists)
               "audio/x-pn-realaudio");
     EXPECT_EQ(GetContentType(ScratchPath("missing.asx")), "video/x-ms-asf");
     EXPECT_EQ(GetContentType(ScratchFile("x.avi", AsBytes(std::string_view("RIFF....AVI ")))), "");
+}
+
+TEST(ContentType, APipeOrATerminalIsTypedByItsNameWithoutWaitingForIt)
+{
+    // Reading either would wait until something writes to it.
+    const QString pipe = ScratchPath("waiting.m3u");
+    QFile::remove(pipe);
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& name : {pipe, QStringLiteral("/dev/tty"), QStringLiteral("/dev/ptmx")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto probe = std::async(std::launch::async, [&] {
+            QStringList entries;
+            return std::pair(GetContentType(name, &entries), entries);
+        });
+        if (probe.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Lets a probe that waits for a writer go, so that the test can end.
+            close(open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+            probe.wait();
+            FAIL() << "the probe waited";
+        }
+        const auto [type, entries] = probe.get();
+        EXPECT_EQ(type, name == pipe ? "audio/x-mpegurl" : "");
+        EXPECT_TRUE(entries.isEmpty());
+    }
 }

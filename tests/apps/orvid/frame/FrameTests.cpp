@@ -49,6 +49,7 @@
 #include <QtEndian>
 
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,10 @@ protected:
         product.emplace();
         frame.emplace();
         frame->show();
+        const QString socket = ScratchPath("player.sock");
+        QLocalServer::removeServer(socket);
+        EXPECT_TRUE(handovers.Listen(socket));
+        frame->ConnectHandovers(handovers);
         // The playlist is kept in the data folder that the tests share: each test starts with an empty one.
         if (CPlayerPlaylistBar* bar = frame->PlaylistBar())
             bar->EmptyNow();
@@ -97,6 +102,19 @@ protected:
         return true;
     }
 
+    /// Sends a message to the window as another program does, on its hand-over socket, and runs the event loop until
+    /// it is answered.
+    HandoverOutcome Send(uint32_t id, const QByteArray& payload)
+    {
+        auto sent =
+            std::async(std::launch::async, [&] { return SendHandoverMessage(id, payload, handovers.SocketPath()); });
+        while (sent.wait_for(5ms) != std::future_status::ready)
+            QApplication::processEvents();
+        return sent.get();
+    }
+    /// As a later start hands its command line over.
+    HandoverOutcome HandOver(const QStringList& words) { return Send(kCommandLineCopyDataId, PackCommandLine(words)); }
+
     static QString Film()
     {
         return FfmpegFixture("round.mp4", "-f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=f=440 -t 6 "
@@ -110,8 +128,29 @@ protected:
     char name[8] = "Melodra";
     char* argv[2] = {name, nullptr};
     QApplication application{argc, argv};
+    HandoverServer handovers;
     std::optional<CProductContext> product;
     std::optional<CMainFrame> frame;
+};
+
+/// A program that drives the player: this process listens on the socket that the player runs for, as `/slave` names
+/// it, for as long as it lives.
+class Controller {
+public:
+    Controller()
+    {
+        QLocalServer::removeServer(m_path);
+        EXPECT_TRUE(m_server.listen(m_path));
+        CurrentSettings().MasterWindow = m_path;
+    }
+    Controller(const Controller&) = delete;
+    ~Controller() { CurrentSettings().MasterWindow.clear(); }
+
+    const QString& Path() const { return m_path; }
+
+private:
+    const QString m_path = ScratchPath("controller.sock");
+    QLocalServer m_server;
 };
 
 int CountEntries(const char* folder)
@@ -312,7 +351,7 @@ TEST_F(MainWindow, OpensTheLastItemWhenThePlaylistHasNoCurrentOne)
 
 TEST_F(MainWindow, TellsAControllerThePlaylistsFilesAndTheCurrentItemsName)
 {
-    CurrentSettings().MasterWindow = ScratchPath("controller");
+    const Controller controller;
     QStringList notices;
     QObject::connect(&*frame, &CMainFrame::ControllerNoticed, [&](ControllerNotice notice, const QString& text) {
         notices << QString::number(uint32_t(notice), 16) + ' ' + text;
@@ -321,7 +360,7 @@ TEST_F(MainWindow, TellsAControllerThePlaylistsFilesAndTheCurrentItemsName)
     playlist.Append({ScratchPath("a|b.mp4")}, false);
     playlist.AppendAndSelectLast({Film()}, false);
     playlist.Playlist().GetPos()->label = "Round";
-    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0003003, {}));
+    EXPECT_EQ(Send(0xA0003003, {}), HandoverOutcome::Delivered);
     EXPECT_EQ(notices.value(0), "50000006 " + EscapeNoticeText(ScratchPath("a|b.mp4")) + '|' + Film() + "|1");
 
     notices.clear();
@@ -329,7 +368,6 @@ TEST_F(MainWindow, TellsAControllerThePlaylistsFilesAndTheCurrentItemsName)
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     frame->SendNowPlayingToController();
     EXPECT_EQ(notices.value(0).section('|', 0, 3), "50000003 |||Round");
-    CurrentSettings().MasterWindow.clear();
 }
 
 TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
@@ -662,11 +700,11 @@ TEST_F(MainWindow, OpensTheLastFileOfASecondStartsCommandLine)
 {
     const QString second = FfmpegFixture("second round.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -t 3 -c:v libx264 "
                                                              "-pix_fmt yuv420p");
-    EXPECT_FALSE(frame->OnCommandLineMessage(0x1234, PackCommandLine({Film()}))) << "not a command line";
-    EXPECT_FALSE(frame->OnCommandLineMessage(kCommandLineCopyDataId, QByteArray(3, '\0')));
+    EXPECT_EQ(Send(0x1234, PackCommandLine({Film()})), HandoverOutcome::Refused) << "not a command line";
+    EXPECT_EQ(Send(kCommandLineCopyDataId, QByteArray(3, '\0')), HandoverOutcome::Refused);
     EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
 
-    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({Film(), second})));
+    ASSERT_EQ(HandOver({Film(), second}), HandoverOutcome::Delivered);
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     EXPECT_TRUE(frame->windowTitle().startsWith("second round.mp4")) << frame->windowTitle().toStdString();
 }
@@ -675,7 +713,7 @@ TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
 {
     QStringList messages;
     QObject::connect(&*frame, &CMainFrame::ClosedStateMessageChanged, [&](const QString& text) { messages << text; });
-    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/dvd", Film()})));
+    ASSERT_EQ(HandOver({"/dvd", Film()}), HandoverOutcome::Delivered);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
     // The film plays, and the status line says it over the film for a while.
@@ -751,7 +789,7 @@ TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
     filters.clear();
     const QString pattern = QFileInfo(RendererPluginPath()).absolutePath() + "/librenderer_plug*.so";
     for (int start = 0; start < 2; ++start)
-        ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/filter", pattern})));
+        ASSERT_EQ(HandOver({"/filter", pattern}), HandoverOutcome::Delivered);
     ASSERT_EQ(filters.size(), 1u) << "a library already listed is not added again";
     EXPECT_EQ(filters[0].clsid, kSampleRendererClsid);
     EXPECT_TRUE(filters[0].temporary) << "never saved";
@@ -760,9 +798,8 @@ TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
     // Two names that differ only in case are two libraries, and a wild card matches by case.
     const QString lower = ScratchFile("filters/plug.so", FileContents(RendererPluginPath()));
     ScratchFile("filters/Plug.so", FileContents(RendererPluginPath()));
-    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId, PackCommandLine({"/filter", lower})));
-    ASSERT_TRUE(frame->OnCommandLineMessage(kCommandLineCopyDataId,
-                                            PackCommandLine({"/filter", QFileInfo(lower).absolutePath() + "/P*.so"})));
+    ASSERT_EQ(HandOver({"/filter", lower}), HandoverOutcome::Delivered);
+    ASSERT_EQ(HandOver({"/filter", QFileInfo(lower).absolutePath() + "/P*.so"}), HandoverOutcome::Delivered);
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(QFileInfo(filters[0].path).fileName(), "Plug.so");
     EXPECT_EQ(QFileInfo(filters[1].path).fileName(), "plug.so");
@@ -771,22 +808,90 @@ TEST_F(MainWindow, LoadsTheFiltersThatTheCommandLineNamesForThisRunOnly)
 
 TEST_F(MainWindow, FollowsAControllersCommands)
 {
-    CurrentSettings().MasterWindow = ScratchPath("controller");
-    ASSERT_TRUE(frame->OnCommandLineMessage(0xA0000000, Utf16Parameter(Film())));
+    const Controller controller;
+    ASSERT_EQ(Send(0xA0000000, Utf16Parameter(Film())), HandoverOutcome::Delivered);
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
 
     QStringList notices;
     QObject::connect(&*frame, &CMainFrame::ControllerNoticed, [&](ControllerNotice notice, const QString& text) {
         notices << QString::number(uint32_t(notice), 16) + ' ' + text;
     });
-    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0002000, Utf16Parameter("3")));
+    EXPECT_EQ(Send(0xA0002000, Utf16Parameter("3")), HandoverOutcome::Delivered);
     EXPECT_TRUE(Pump([&] { return std::abs(frame->GetPosition() - 30'000'000) < 5'000'000; }));
-    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0000003, {}));
+    EXPECT_EQ(Send(0xA0000003, {}), HandoverOutcome::Delivered);
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
-    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0003001, {}));
+    EXPECT_EQ(Send(0xA0003001, {}), HandoverOutcome::Delivered);
     EXPECT_EQ(notices.value(0).left(9), "50000005 ");
-    EXPECT_TRUE(frame->OnCommandLineMessage(0xA0009999, {})) << "any other command is taken and ignored";
+    EXPECT_EQ(Send(0xA0009999, {}), HandoverOutcome::Delivered) << "any other command is taken and ignored";
+}
+
+TEST_F(MainWindow, StaysWithItsControllerWhenFilesComeAnotherWay)
+{
+    const QString second = FfmpegFixture("second round.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -t 3 -c:v libx264 "
+                                                             "-pix_fmt yuv420p");
+    const Controller controller;
     CurrentSettings().MasterWindow.clear();
+    // The player's own command line names the controller.
+    handovers.Submit({"/slave", controller.Path(), Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    EXPECT_EQ(CurrentSettings().MasterWindow, controller.Path());
+
+    // A later start's files are not the controller's commands; a file that the program itself opens, such as a
+    // download, is opened.
+    EXPECT_EQ(HandOver({second}), HandoverOutcome::Refused);
+    EXPECT_EQ(frame->CurrentFileName(), Film());
+    frame->OnOpenPathMessage(second);
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->CurrentFileName() == second; }));
+    EXPECT_EQ(CurrentSettings().MasterWindow, controller.Path());
+    EXPECT_EQ(Send(0xA0000003, {}), HandoverOutcome::Delivered) << "the controller still drives the player";
+    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }));
+}
+
+TEST_F(MainWindow, AMinimisedPlayerComesBackForALaterStartUnlessItAsksToStayMinimised)
+{
+    frame->PlaylistBar()->Service().Append({Film()}, false);
+    const struct {
+        QStringList words;
+        bool minimised;
+    } cases[] = {
+        {{"/nofocus", Film()}, false},
+        {{"/add", Film()}, false},
+        {{}, false},
+        {{"/minimized", Film()}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        frame->showMinimized();
+        ASSERT_TRUE(Pump([&] { return frame->isMinimized(); }));
+        ASSERT_EQ(HandOver(c.words), HandoverOutcome::Delivered);
+        EXPECT_EQ(frame->isMinimized(), c.minimised);
+        Pump([&] { return frame->GetLoadState() != LoadState::Loading; });
+    }
+    frame->showNormal();
+}
+
+TEST_F(MainWindow, ALaterStartsFullScreenHoldsOverWhatWasOpen)
+{
+    const QString second = FfmpegFixture("second round.mp4", "-f lavfi -i testsrc2=s=160x120:r=25 -t 3 -c:v libx264 "
+                                                             "-pix_fmt yuv420p");
+    // By the switch, and by the option that a start goes full screen.
+    const struct {
+        QStringList words;
+        bool launchFullScreen;
+    } cases[] = {{{"/fullscreen", second}, false}, {{second}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ASSERT_EQ(HandOver({Film()}), HandoverOutcome::Delivered);
+        ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->CurrentFileName() == Film(); }));
+        ASSERT_FALSE(frame->isFullScreen());
+        CurrentSettings().LaunchFullScreen = c.launchFullScreen;
+        ASSERT_EQ(HandOver(c.words), HandoverOutcome::Delivered);
+        CurrentSettings().LaunchFullScreen = false;
+        EXPECT_TRUE(Pump([&] { return frame->CurrentFileName() == second && frame->isFullScreen(); }));
+        if (frame->isFullScreen())
+            frame->Commands().Send(Command::Fullscreen);
+        ASSERT_TRUE(Pump([&] { return !frame->isFullScreen(); }));
+    }
 }
 
 TEST_F(MainWindow, TakesControllerCommandsOnlyFromTheControllersProcess)
