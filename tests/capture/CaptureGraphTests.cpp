@@ -446,8 +446,9 @@ TEST_F(CaptureGraphsWithEvents, SaysOnceThatASystemMixIsMissingAndRecordsTheMicr
         std::vector<SystemMixNews> told;
     };
     const std::vector<SystemMixNews> missing{SystemMixNews::Missing};
-    for (const Case& c :
-         {Case{false, false, missing}, Case{true, false, {}}, Case{false, true, {}}, Case{false, false, missing}}) {
+    // The last leaves a later start's missing system mix worth telling, as it was before.
+    for (const Case& c : {Case{false, false, missing}, Case{true, false, {}}, Case{false, true, {}},
+                          Case{false, false, missing}, Case{false, true, {}}}) {
         SCOPED_TRACE(testing::Message() << c.systemOnly << c.withOutput);
         if (c.withOutput)
             OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=out", "rate=44100"});

@@ -666,6 +666,22 @@ protected:
     }
 };
 
+TEST_F(RecordPaneWithSlowDevice, SaysWhileTheStartWaitsThatTheSystemMixIsMissingAndRecordsTheMicrophone)
+{
+    using namespace std::chrono_literals;
+    // No sound server here, so no system mix, which the settings ask for.
+    UseDevice("Late microphone", 1s);
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kStereoMixId).SetBool(true);
+    m_pane.StartRecording();
+    ASSERT_TRUE(WaitForTheStart(5s));
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    EXPECT_EQ(FailureText(), "The system mix cannot be recorded: there is no sound server, or it has no default "
+                             "output. The recording goes on with the microphone alone.");
+    FeedASecond();
+    m_pane.StopRecording(true);
+    EXPECT_GT(SteadyToneLevel(Decode(m_pane.CurrentPath()), CLateMicrophone::kToneHertz, 0.2, 0.5), 0.05);
+}
+
 TEST_F(RecordPaneWithSlowDevice, HoldsUpNeitherTheWindowNorTheCommandsAndTheRecordingBeginsWithTheSound)
 {
     using namespace std::chrono_literals;
