@@ -17,6 +17,8 @@ namespace {
 DShowPara g_recordContext;
 DShowPara g_screenContext;
 uint64_t g_generations = 0;
+/// Whether the last graph that asked for the system mix went without it, and said so.
+bool g_toldSystemMixMissing = false;
 
 template <class Interface>
 HRESULT QueryGraph(DShowPara& context, ComPtr<Interface>& into, const char* iid, const char* member)
@@ -65,6 +67,28 @@ void WatchDevice(DShowPara& context, CaptureLost lost)
     }));
 }
 
+CaptureLost Telling(const SystemMixNotice& notice, SystemMixNews news)
+{
+    if (!notice)
+        return {};
+    return [notice, news] { notice(news); };
+}
+
+/// The machine may lack the system mix: the first graph that goes without it says so, and one that has it again
+/// makes the next loss worth telling.
+void TellWhetherSystemMixIsMissing(DShowPara& context, const CAudioGrabberIPTransformFilter& grabber,
+                                   const SystemMixNotice& notice)
+{
+    if (grabber.HasLoopback() || grabber.MicrophoneIsSystemMix()) {
+        g_toldSystemMixMissing = false;
+        return;
+    }
+    if (std::exchange(g_toldSystemMixMissing, true))
+        return;
+    if (const std::function<void()> tell = OnUiThread(context, Telling(notice, SystemMixNews::Missing)))
+        tell();
+}
+
 void ResetState(DShowPara& context)
 {
     context.playing = false;
@@ -74,7 +98,7 @@ void ResetState(DShowPara& context)
 
 WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX& format, const QString& device,
                            bool monitoring, bool systemOnly, bool mono, LevelSink meter, CaptureLost lost,
-                           CaptureLost systemMixLost, CaptureSounding sounding)
+                           SystemMixNotice systemMix, CaptureSounding sounding)
 {
     ReleaseCaptureContext(context);
     // A start that fails leaves nothing running: no graph, no device watch and no stream of the system mix.
@@ -124,12 +148,14 @@ WAVEFORMATEX* StartCapture(DShowPara& context, RecorderSlotId slot, WAVEFORMATEX
     context.rotCookie = RegisterGraphInRot(graph);
     WatchDevice(context, std::move(lost));
     grabber->OnFirstSound(OnUiThread(context, std::move(sounding)));
-    grabber->StartLoopback(OnUiThread(context, std::move(systemMixLost)));
+    grabber->StartLoopback(OnUiThread(context, Telling(systemMix, SystemMixNews::Lost)));
     // The device opens here; the graph's clock starts once it has given its first block, which the caller hears of.
     if (Failed(context.pMC->Run()))
         return nullptr;
     context.playing = true;
     started = true;
+    if (monitoring)
+        TellWhetherSystemMixIsMissing(context, *grabber, systemMix);
     return &format;
 }
 
@@ -197,19 +223,19 @@ void ReleaseCaptureContext(DShowPara& context)
 }
 
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost, CaptureLost systemMixLost,
+                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix,
                                       CaptureSounding sounding)
 {
     return StartCapture(g_recordContext, RecorderSlotId::Record, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost), std::move(systemMixLost), std::move(sounding));
+                        std::move(meter), std::move(lost), std::move(systemMix), std::move(sounding));
 }
 
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
-                                      bool mono, LevelSink meter, CaptureLost lost, CaptureLost systemMixLost,
+                                      bool mono, LevelSink meter, CaptureLost lost, SystemMixNotice systemMix,
                                       CaptureSounding sounding)
 {
     return StartCapture(g_screenContext, RecorderSlotId::Screen, format, device, monitoring, systemOnly, mono,
-                        std::move(meter), std::move(lost), std::move(systemMixLost), std::move(sounding));
+                        std::move(meter), std::move(lost), std::move(systemMix), std::move(sounding));
 }
 
 void StopRecordAudioCapture()

@@ -30,6 +30,17 @@ struct DShowPara {
 /// its server went away. The graph is stopped by then.
 using CaptureLost = std::function<void()>;
 
+/// What a capture graph that was asked for the system mix tells of it.
+enum class SystemMixNews {
+    /// The graph runs without it: no sound server, or one without a default output. Told once, until a graph has it
+    /// again; never for a microphone that is itself the system mix, which is then heard once.
+    Missing,
+    /// It stopped delivering while the graph ran.
+    Lost,
+};
+/// Called on the UI thread; the microphone goes on alone either way.
+using SystemMixNotice = std::function<void(SystemMixNews)>;
+
 /// PCM, 44 100 Hz, 16-bit stereo.
 void InitDefaultWaveFormat(WAVEFORMATEX& format);
 
@@ -43,14 +54,14 @@ using CaptureSounding = std::function<void()>;
 ///
 /// Returns without waiting for the device's first sound, which a slow input gives seconds later: `sounding` says when
 /// it has come, and `lost` when the device fails meanwhile. A device that stays silent calls neither for a while, so
-/// the caller bounds its wait. `systemMixLost` runs on the UI thread when the system mix stops delivering while the
-/// graph runs; the microphone goes on alone.
+/// the caller bounds its wait. `systemMix` hears when the system mix that `monitoring` asks for is missing or stops
+/// delivering.
 WAVEFORMATEX* StartRecordAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {}, CaptureSounding sounding = {});
+                                      SystemMixNotice systemMix = {}, CaptureSounding sounding = {});
 WAVEFORMATEX* StartScreenAudioCapture(WAVEFORMATEX& format, const QString& device, bool monitoring, bool systemOnly,
                                       bool mono, LevelSink meter = {}, CaptureLost lost = {},
-                                      CaptureLost systemMixLost = {}, CaptureSounding sounding = {});
+                                      SystemMixNotice systemMix = {}, CaptureSounding sounding = {});
 /// Nothing when the context has no graph.
 void StopRecordAudioCapture();
 void StopScreenAudioCapture();

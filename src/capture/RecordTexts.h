@@ -39,6 +39,11 @@ inline constexpr UiString kNoSoundCameText{"The sound device %1 gave no sound: n
 inline constexpr UiString kSystemMixLostText{
     "The system mix stopped delivering: the recording goes on with the microphone alone.",
     "系统混音已停止提供声音：录制继续，只有麦克风的声音。", "系統混音已停止提供聲音：錄製繼續，只有麥克風的聲音。"};
+inline constexpr UiString kSystemMixMissingText{
+    "The system mix cannot be recorded: there is no sound server, or it has no default output. The recording goes on "
+    "with the microphone alone.",
+    "无法录制系统混音：没有声音服务器，或它没有默认输出。录制继续，只有麦克风的声音。",
+    "無法錄製系統混音：沒有聲音伺服器，或它沒有預設輸出。錄製繼續，只有麥克風的聲音。"};
 inline constexpr UiString kSoundDeviceLostText{
     "The sound device %1 stopped delivering: the recording was stopped, and what was recorded is kept.",
     "声音设备 %1 已停止提供声音：录制已停止，已录制的内容已保留。",

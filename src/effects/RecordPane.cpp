@@ -10,6 +10,7 @@
 #include "effects/RecordTexts.h"
 #include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
+#include "platform/audio/SoundServer.h"
 #include "platform/ui/GridRows.h"
 
 #include <QApplication>
@@ -128,19 +129,21 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
         if (std::unique_ptr<RecordingFormat> format = EndSoundWait())
             StartWithoutSound(*format, true);
     });
-    // The lists read the devices that the sound library found when it last started anew. Started here, as the window is
-    // built and before a film's output or the pane's click holds it, it looks at the devices as they are at the
-    // program's start, which the pane lists for the rest of the run. A library held up by a server that has stopped
-    // answering is not waited for.
+    // Without a sound server, the lists read the devices that the sound library found when it last started anew.
+    // Started here, as the window is built and before a film's output or the pane's click holds it, it looks at the
+    // devices as they are at the program's start. A library held up by a server that has stopped answering is not
+    // waited for. The server's own inputs are read afresh whenever the pane is shown or one comes or goes.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();
     RefreshAudioSources();
     UpdateCommands();
+    WatchAudioDevices();
 }
 
 myToolRightClientRecord::~myToolRightClientRecord()
 {
+    m_deviceWatch.reset();
     EndSoundWait();
     if (m_audioGraphRunning)
         StopRecordAudioCapture();
@@ -374,6 +377,25 @@ void myToolRightClientRecord::OpenHelp()
     const QUrl url(host + kHelpPage);
     if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http"))
         QDesktopServices::openUrl(url);
+}
+
+void myToolRightClientRecord::WatchAudioDevices()
+{
+    m_deviceWatch = std::make_unique<SoundSourceWatch>([this] {
+        QMetaObject::invokeMethod(this, &myToolRightClientRecord::RefreshAudioDevices, Qt::QueuedConnection);
+    });
+}
+
+void myToolRightClientRecord::RefreshAudioDevices()
+{
+    // A server that came, or came back, since the watch began is watched from now on.
+    if (!m_deviceWatch->Listening())
+        WatchAudioDevices();
+    auto& item = static_cast<CPropertyGridItemEnum&>(*m_grid->FindItem(kAudioDeviceId));
+    const QString before = item.GetValue();
+    item.SetChoices(ListAudioInputDevices(), 0);
+    if (item.GetValue() != before)
+        RefreshAudioSources();
 }
 
 void myToolRightClientRecord::RefreshAudioSources()
@@ -644,9 +666,9 @@ bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
             if (pane)
                 pane->OnSoundDeviceLost(device);
         },
-        [pane = QPointer<myToolRightClientRecord>(this)] {
+        [pane = QPointer<myToolRightClientRecord>(this)](SystemMixNews news) {
             if (pane)
-                pane->OnSystemMixLost();
+                pane->OnSystemMixNews(news);
         },
         [pane = QPointer<myToolRightClientRecord>(this)] {
             if (pane)
@@ -766,11 +788,12 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
         ShowFailure(Tr(kSoundDeviceLostText).arg(device));
 }
 
-void myToolRightClientRecord::OnSystemMixLost()
+void myToolRightClientRecord::OnSystemMixNews(SystemMixNews news)
 {
-    // The grabber goes on with the microphone alone, so the recording does too.
-    if (!Product().Recording.preview.state.IsIdle())
-        ShowFailure(Tr(kSystemMixLostText));
+    // The grabber goes on with the microphone alone, so the recording does too; a start that waits for the sound
+    // hears of a missing system mix before the recording begins.
+    if (Product().Recording.preview.state.IsTaken())
+        ShowFailure(Tr(news == SystemMixNews::Missing ? kSystemMixMissingText : kSystemMixLostText));
 }
 
 QString FailureLines(const QString& shown, const QString& text, bool stopped)
@@ -780,7 +803,8 @@ QString FailureLines(const QString& shown, const QString& text, bool stopped)
         lines.append(text);
     // A recording that has stopped does not go on with the microphone alone.
     if (stopped)
-        lines.removeAll(Tr(kSystemMixLostText));
+        for (const UiString* goesOn : {&kSystemMixLostText, &kSystemMixMissingText})
+            lines.removeAll(Tr(*goesOn));
     return lines.join('\n');
 }
 
@@ -942,6 +966,7 @@ void myToolRightClientRecord::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The first command then finds the click's device open and waits for nothing but the click.
     m_click.OpenAhead();
+    RefreshAudioDevices();
     if (myToolRightClientRecordListCtrl* list = RecordList()) {
         list->LoadFolder();
         connect(list, &QListWidget::itemSelectionChanged, this, &myToolRightClientRecord::UpdateCommands,

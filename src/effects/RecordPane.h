@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+enum class SystemMixNews;
+class SoundSourceWatch;
+
 class QBoxLayout;
 class QScrollArea;
 class QToolButton;
@@ -152,13 +155,16 @@ private:
     void CreateGrid();
     void CreateToolBar();
     void RefreshAudioSources();
+    /// Lists the sound inputs as they are now, keeping the one chosen while it is there.
+    void RefreshAudioDevices();
+    void WatchAudioDevices();
     void OnGridNotify(CPropertyGridItem& item);
     void UpdateAudioItems();
     void SetStatus(const QString& text);
     void ShowFailure(const QString& text);
     void OnRecorderFailed(uint64_t recording, const QString& text);
     void OnSoundDeviceLost(const QString& device);
-    void OnSystemMixLost();
+    void OnSystemMixNews(SystemMixNews news);
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);
@@ -213,4 +219,6 @@ private:
     uint64_t m_recordingNumber = 0;
     /// Of the status timer, while a recording that needs a picture to begin has waited for one.
     int m_ticksWithoutPicture = 0;
+    /// Hears of inputs that come and go while the pane lives.
+    std::unique_ptr<SoundSourceWatch> m_deviceWatch;
 };

@@ -5,6 +5,7 @@
 #include "content/GraphWiring.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/stock/NullRenderer.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "support/Fixtures.h"
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/audio/PortAudioSession.h"
+#include "platform/audio/SoundServer.h"
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -71,12 +73,15 @@ public:
         OutputOf({"pactl", "set-default-source", "mic.monitor"});
     }
 
-    /// Plays a tone for half a minute into the sink.
-    void Play(const QString& sink, int hertz)
+    /// Plays a tone for half a minute into the sink. A null sink hands its sound to its monitor as seldom as its
+    /// players let it, by default every two seconds: a player's `latencyMs` makes it as often as a sound card does.
+    void Play(const QString& sink, int hertz, std::optional<int> latencyMs = {})
     {
         const QString tone = FfmpegFixture(QString("tone%1.wav").arg(hertz),
                                            QString("-f lavfi -i sine=f=%1:d=30 -ac 2 -ar 44100").arg(hertz));
-        m_players.emplace_back(QStringList{"paplay", "-d", sink, tone});
+        m_players.emplace_back(QStringList{"paplay", "-d", sink} +
+                               (latencyMs ? QStringList{QString("--latency-msec=%1").arg(*latencyMs)} : QStringList{}) +
+                               QStringList{tone});
     }
 
     /// Sings a steady tone into the sink, a little at a time, as a program that plays does.
@@ -180,10 +185,11 @@ void ExpectToneAlone(const Decoded& decoded, double heard, double absent, double
     EXPECT_LT(SteadyToneLevel(decoded, absent, from, to), kNotThere) << absent << " Hz";
 }
 
-/// Starts the record context's graph on the default input and waits for its first sound, as the pane does before it
-/// records: the start does not wait for it. Null when the graph did not start or gave no sound within seconds.
+/// Starts the record context's graph on the input (the default one unless named) and waits for its first sound, as the
+/// pane does before it records: the start does not wait for it. Null when the graph did not start or gave no sound
+/// within seconds.
 WAVEFORMATEX* StartHeard(WAVEFORMATEX& format, bool monitoring, bool systemOnly, bool mono, LevelSink meter = {},
-                         CaptureLost lost = {}, CaptureLost systemMixLost = {})
+                         CaptureLost lost = {}, SystemMixNotice systemMix = {}, const QString& device = "default")
 {
     const auto levels = std::make_shared<std::atomic<int>>(0);
     LevelSink counted = [levels, meter = std::move(meter)](AudioLevels block) {
@@ -191,8 +197,8 @@ WAVEFORMATEX* StartHeard(WAVEFORMATEX& format, bool monitoring, bool systemOnly,
         if (meter)
             meter(block);
     };
-    WAVEFORMATEX* started = StartRecordAudioCapture(format, "default", monitoring, systemOnly, mono, std::move(counted),
-                                                    std::move(lost), std::move(systemMixLost));
+    WAVEFORMATEX* started = StartRecordAudioCapture(format, device, monitoring, systemOnly, mono, std::move(counted),
+                                                    std::move(lost), std::move(systemMix));
     // A fresh server's null sinks give their first sound a second or more after a stream starts.
     return started && WaitUntil([&] { return *levels > 0; }, 10s) ? started : nullptr;
 }
@@ -315,12 +321,60 @@ TEST_F(CaptureGraphs, RecordsTheMicrophoneAndWhatThePlayerPlays)
     }
 }
 
+TEST_F(CaptureGraphs, OffersTheSoundServersInputsAsTheyComeAndGo)
+{
+    // The outputs' monitors are the system mix, not inputs: the server's default is all there is.
+    EXPECT_EQ(ListAudioInputDevices(), QStringList{"default"});
+
+    // A microphone plugged in: mono at 48 kHz, which the server converts to what the grabber takes. It hears what is
+    // played into a null sink of its own.
+    std::atomic<int> changes = 0;
+    const SoundSourceWatch watch([&] { ++changes; });
+    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=voice", "rate=48000"});
+    server.Play("voice", 440, 20);
+    std::this_thread::sleep_for(200ms);
+    const QString module =
+        QString::fromUtf8(
+            OutputOf({"pactl", "load-module", "module-remap-source", "master=voice.monitor", "source_name=headset_mic",
+                      "channels=1", "channel_map=mono", "source_properties=device.description=Headset"}))
+            .trimmed();
+    EXPECT_TRUE(WaitUntil([&] { return changes > 0; }));
+    EXPECT_EQ(ListAudioInputDevices(), (QStringList{"default", "Headset"}));
+
+    WAVEFORMATEX format = DefaultWaveFormat();
+    ASSERT_EQ(StartHeard(format, false, false, false, {}, {}, {}, "Headset"), &format);
+    EXPECT_EQ(RecordingFormatsOf("headset_mic"), QStringList{"s16le 2ch 44100Hz"});
+    const QString path = RecordTwoSeconds(product, format, "headset.flv");
+    StopRecordAudioCapture();
+    EXPECT_GT(SteadyToneLevel(Decode(path), 440, 0.5, 1), kHeard);
+
+    // Unplugged, it is gone from the list.
+    changes = 0;
+    OutputOf({"pactl", "unload-module", module});
+    EXPECT_TRUE(WaitUntil([&] { return changes > 0; }));
+    EXPECT_EQ(ListAudioInputDevices(), QStringList{"default"});
+}
+
 TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
 {
     server.Play("out", 1000);
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
 
+    // The grabber takes the mono microphone, and gives the caller stereo: the derived fields follow each.
+    {
+        const auto grabber = MakeCom<CAudioGrabberIPTransformFilter>();
+        WAVEFORMATEX asked = DefaultWaveFormat();
+        asked.nAvgBytesPerSec = 1;
+        asked.nBlockAlign = 1;
+        grabber->Configure(asked, true, false, true, RecorderSlotId::Record, {});
+        ASSERT_TRUE(grabber->HasLoopback());
+        const WAVEFORMATEX taken = grabber->Format();
+        EXPECT_EQ(std::tuple(taken.nChannels, taken.nBlockAlign, taken.nAvgBytesPerSec),
+                  std::tuple(uint16_t(1), uint16_t(2), 88200u));
+        EXPECT_EQ(std::tuple(asked.nChannels, asked.nBlockAlign, asked.nAvgBytesPerSec),
+                  std::tuple(uint16_t(2), uint16_t(4), 176400u));
+    }
     WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(StartHeard(format, true, false, true), &format);
     EXPECT_EQ(format.nChannels, 2);
@@ -336,10 +390,10 @@ TEST_F(CaptureGraphs, PutsAMonoMicrophoneOnTheLeftAndTheSystemMixOnTheRight)
     ExpectToneAlone(right, 1000, 440, 0.5, 1);
 }
 
-TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
+TEST_F(CaptureGraphsWithEvents, RecordsAMicrophoneThatIsTheSystemMixOnce)
 {
     OutputOf({"pactl", "set-default-source", "out.monitor"});
-    EXPECT_TRUE(CAudioGrabberIPTransformFilter::DefaultSourceIsSystemMix());
+    EXPECT_TRUE(DefaultSourceIsSystemMix());
     server.Play("out", 1000);
     std::this_thread::sleep_for(300ms);
 
@@ -355,10 +409,16 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
                          {true, true, "microphone left, system mix right"}}) {
         SCOPED_TRACE(c.what);
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(StartHeard(format, c.monitoring, false, c.mono), &format);
+        std::vector<SystemMixNews> told;
+        ASSERT_EQ(
+            StartHeard(format, c.monitoring, false, c.mono, {}, {}, [&](SystemMixNews news) { told.push_back(news); }),
+            &format);
         EXPECT_EQ(RecordingFormatsOf("out.monitor").size(), 1);
+        QCoreApplication::processEvents();
         const QString path = RecordTwoSeconds(product, format, QString("once-%1.flv").arg(c.what));
         StopRecordAudioCapture();
+        // It is heard, through the microphone: nothing is missing.
+        EXPECT_EQ(told, std::vector<SystemMixNews>{});
         const double left = SteadyToneLevel(ChannelOf(path, "FL"), 1000, 0.5, 1);
         const double right = SteadyToneLevel(ChannelOf(path, "FR"), 1000, 0.5, 1);
         if (!heard) {
@@ -367,6 +427,44 @@ TEST_F(CaptureGraphs, RecordsAMicrophoneThatIsTheSystemMixOnce)
         }
         EXPECT_NEAR(left, *heard, kNotThere);
         EXPECT_NEAR(right, c.mono ? 0 : *heard, kNotThere);
+    }
+}
+
+TEST_F(CaptureGraphsWithEvents, SaysOnceThatASystemMixIsMissingAndRecordsTheMicrophone)
+{
+    // A server with a microphone but no output, so that there is nothing whose sound could be mixed in.
+    OutputOf({"pactl", "load-module", "module-sine-source", "source_name=voice", "rate=44100", "frequency=440"});
+    OutputOf({"pactl", "set-default-source", "voice"});
+    OutputOf({"pactl", "unload-module", "module-null-sink"});
+    ASSERT_TRUE(WaitUntil([] { return AskSoundServerDefaults() && AskSoundServerDefaults()->sink.empty(); }));
+
+    // Each start asks for the system mix, the microphone muted too; only the first says that it is missing. Once a
+    // start has it, the next that goes without says so again.
+    struct Case {
+        bool systemOnly;
+        bool withOutput;
+        std::vector<SystemMixNews> told;
+    };
+    const std::vector<SystemMixNews> missing{SystemMixNews::Missing};
+    // The last leaves a later start's missing system mix worth telling, as it was before.
+    for (const Case& c : {Case{false, false, missing}, Case{true, false, {}}, Case{false, true, {}},
+                          Case{false, false, missing}, Case{false, true, {}}}) {
+        SCOPED_TRACE(testing::Message() << c.systemOnly << c.withOutput);
+        if (c.withOutput)
+            OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=out", "rate=44100"});
+        std::vector<SystemMixNews> told;
+        WAVEFORMATEX format = DefaultWaveFormat();
+        ASSERT_EQ(
+            StartHeard(format, true, c.systemOnly, false, {}, {}, [&](SystemMixNews news) { told.push_back(news); }),
+            &format);
+        QCoreApplication::processEvents();
+        const QString path = RecordTwoSeconds(product, format, "missing.flv");
+        StopRecordAudioCapture();
+        EXPECT_EQ(told, c.told);
+        if (c.withOutput)
+            OutputOf({"pactl", "unload-module", "module-null-sink"});
+        // The microphone is heard, also where it was to be muted.
+        EXPECT_GT(SteadyToneLevel(Decode(path), 440, 0.5, 1), kHeard);
     }
 }
 
@@ -382,10 +480,10 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         bool microphoneLost = false;
         bool systemMixLost = false;
         WAVEFORMATEX format = DefaultWaveFormat();
-        ASSERT_EQ(
-            StartHeard(
-                format, true, systemOnly, false, {}, [&] { microphoneLost = true; }, [&] { systemMixLost = true; }),
-            &format);
+        ASSERT_EQ(StartHeard(
+                      format, true, systemOnly, false, {}, [&] { microphoneLost = true; },
+                      [&](SystemMixNews news) { systemMixLost = news == SystemMixNews::Lost; }),
+                  &format);
         const Recorded recorded =
             RecordPictures(product, format, systemOnly ? "mutedmixlost.flv" : "mixlost.flv", 100, [&](int picture) {
                 if (picture == 25)
@@ -407,6 +505,44 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
         EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
         ExpectToneAlone(decoded, 440, 1000, 3, 4);
     }
+}
+
+TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
+{
+    // The music plays on the default output and follows it to the headset, which has a tone of its own.
+    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=headset", "rate=44100"});
+    server.Play("out", 1000, 20);
+    server.Play("headset", 700, 20);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    // The microphone muted: the system mix is all that is heard.
+    WAVEFORMATEX format = DefaultWaveFormat();
+    ASSERT_EQ(StartHeard(format, true, true, false), &format);
+    constexpr int kSwitchPicture = 50;
+    const Recorded recorded = RecordPictures(product, format, "followed.flv", 100, [](int picture) {
+        if (picture == kSwitchPicture)
+            OutputOf({"pactl", "set-default-sink", "headset"});
+    });
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
+    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    StopRecordAudioCapture();
+
+    const Decoded decoded = Decode(recorded.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    ExpectToneAlone(decoded, 1000, 700, 0.5, 1);
+    EXPECT_GT(SteadyToneLevel(decoded, 1000, 3, 1), kHeard);
+    EXPECT_GT(SteadyToneLevel(decoded, 700, 3, 1), kHeard);
+    // The headset's sound comes in where the switch was made, and the music goes on with no more than the switch's
+    // own gap.
+    constexpr double kPiece = 0.05;
+    double switched = 0;
+    while (switched < 4 && ToneLevel(decoded, 700, switched, kPiece) < kHeard)
+        switched += kPiece;
+    EXPECT_NEAR(switched, kSwitchPicture * 0.04, 0.25);
+    EXPECT_LE(SilentStretches(decoded, 0.1).size() * 0.005, 0.05);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
@@ -492,16 +628,22 @@ TEST_F(CaptureGraphs, FailsForADeviceThatIsNotThereAndRunsTwoAtOnce)
 {
     // One that the system lists but that will not open fails only as its graph runs, with the system mix started:
     // a start that fails leaves nothing behind, neither a graph nor a stream from the sound server.
+    // One without an output pin connects through none.
     SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
         return std::vector<FilterRegistration>{
             {.clsid = CAudioCaptureFilter::kClsid,
              .name = "Broken microphone",
              .category = CLSID_AudioInputDeviceCategory,
              .instance = "Broken microphone",
-             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }}};
+             .factory = []() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>("No such device"); }},
+            {.clsid = CLSID_NullRenderer,
+             .name = "Speaker",
+             .category = CLSID_AudioInputDeviceCategory,
+             .instance = "Speaker",
+             .factory = MakeObject<CDiscardingRenderer>}};
     });
     WAVEFORMATEX format = DefaultWaveFormat();
-    for (const char* device : {"No such microphone", "Broken microphone"}) {
+    for (const char* device : {"No such microphone", "Broken microphone", "Speaker"}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(StartRecordAudioCapture(format, device, true, false, false), nullptr);
         EXPECT_FALSE(IsRecordAudioCaptureRunning());

@@ -1,4 +1,5 @@
 #include "capture/AudioGrabber.h"
+#include "platform/graph/ClassRegistry.h"
 #include "platform/graph/MediaGuids.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace {
@@ -27,17 +29,23 @@ TEST(LoopbackDrift, DropsASpareThatStaysAndRepeatsWhenMostBlocksComeShort)
     const Case cases[]{
         {"the two streams' own pieces: now and then a block waits", [](int block) { return block % 3 == 0 ? -60 : 30; },
          0},
-        {"the microphone lost 1000 bytes' worth, which stays", [](int block) { return 1000 + block % 3 * 200; }, 948},
+        {"a fast system mix left a backlog of 1000 bytes, which stays",
+         [](int block) { return 1000 + block % 3 * 200; }, 948},
+        {"the microphone lost 1000 bytes' worth, which it makes good in the next window",
+         [](int block) { return block < 40 ? 1000 : 30; }, 0},
         {"the system mix runs slow: most blocks wait for it", [](int block) { return block % 3 == 0 ? 10 : -90; },
          -108},
     };
+    // Two windows of each.
     for (const Case& c : cases) {
         LoopbackDrift drift(4000, 50, 20, 4);
         std::vector<ptrdiff_t> corrections;
-        for (int block = 0; block < 40; ++block)
+        for (int block = 0; block < 80; ++block)
             if (const ptrdiff_t correction = drift.AfterBlock(100, c.spare(block)))
                 corrections.push_back(correction);
-        EXPECT_EQ(corrections, c.correction ? std::vector<ptrdiff_t>{c.correction} : std::vector<ptrdiff_t>{})
+        // A repeat comes in each window; a drop only once the backlog has stayed for two.
+        const size_t times = c.correction < 0 ? 2 : 1;
+        EXPECT_EQ(corrections, c.correction ? std::vector<ptrdiff_t>(times, c.correction) : std::vector<ptrdiff_t>{})
             << c.what;
     }
 }
@@ -57,7 +65,8 @@ struct DriftRun {
     int largestStep = 0;
     /// Frames of the microphone's blocks after the first two seconds that had no system's sound to mix.
     int64_t missingFrames = 0;
-    /// How late the system's sound is at the last block that had it.
+    /// How late the system's sound is at the first block that had it after the first five seconds, and at the last.
+    std::optional<double> firstLate;
     double lastLate = 0;
 };
 
@@ -69,9 +78,18 @@ struct MonitorStall {
     double every = 0;
 };
 
+/// The microphone's device loses a while of its sound at `at`, and says nothing: it gives nothing for that long, and
+/// then what follows. `madeGoodAfter` seconds later its clock shows the loss, and that much silence goes into its
+/// time line at once, as the capture device's drift following puts it.
+struct MicrophoneLoss {
+    double at = 0;
+    double seconds = 0;
+    double madeGoodAfter = 0;
+};
+
 /// `burstSeconds`, when not 0: the monitor hands its pieces over only at multiples of it, all that are due at once.
 DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, double burstSeconds = 0,
-                  MonitorStall stall = {})
+                  MonitorStall stall = {}, MicrophoneLoss loss = {})
 {
     constexpr double kRate = 44100;
     constexpr size_t kBlockFrames = 1024;
@@ -115,9 +133,27 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
     double threadFree = 0;
     int16_t lastTone = 0;
     bool toneStarted = false;
+    constexpr double kBlockSeconds = double(kBlockFrames) / kRate;
+    // Where the voice of the next block of the device begins, on the device's own time line; silence blocks have none.
+    double voice = 0;
+    bool lost = false;
+    bool madeGood = false;
+    int64_t silenceDue = 0;
     const auto blocks = int64_t(seconds * kRate / double(kBlockFrames));
     for (int64_t block = 0; block < blocks; ++block) {
-        const double available = double(block + 1) * kBlockFrames / kRate;
+        if (loss.seconds > 0 && !lost && voice >= loss.at) {
+            voice += loss.seconds;
+            lost = true;
+        }
+        if (lost && !madeGood && voice >= loss.at + loss.seconds + loss.madeGoodAfter) {
+            silenceDue = std::lround(loss.seconds / kBlockSeconds);
+            madeGood = true;
+        }
+        const bool silence = silenceDue > 0;
+        silenceDue -= silence ? 1 : 0;
+        const double blockVoice = voice;
+        const double available = silence ? threadFree : voice + kBlockSeconds;
+        voice += silence ? 0 : kBlockSeconds;
         double now = std::max(available, threadFree);
         while (due <= now)
             deliver();
@@ -148,17 +184,19 @@ DriftRun RunDrift(double systemRatio, double systemLatency, double seconds, doub
         }
         if (available > 2)
             run.missingFrames += int64_t(bytes - chunk.size()) / 4;
-        if (chunk.size() < bytes || available < 5)
+        if (chunk.size() < bytes || available < 5 || silence)
             continue;
         // The frame count, unwrapped near where the clocks put it, read past the fade that may begin the block.
         constexpr size_t kRead = LoopbackQueue::kFadeFrames;
-        const double blockTime = double(block) * kBlockFrames / kRate;
+        const double blockTime = blockVoice;
         const auto expected = int64_t(blockTime * systemRate);
         const int64_t frame = expected + int16_t(uint16_t(samples[2 * kRead]) - uint16_t(expected + int64_t(kRead)));
         const double late = blockTime - double(frame) / systemRate;
         run.leastLate = std::min(run.leastLate, late);
         run.mostLate = std::max(run.mostLate, late);
         run.lastLate = late;
+        if (!run.firstLate)
+            run.firstLate = late;
     }
     return run;
 }
@@ -238,6 +276,23 @@ TEST(LoopbackQueue, KeepsTheMusicInItsPlaceAndFadesItWhenTheMonitorStalls)
         // Silence where the sound went missing, no more than the stalls and the waits for them.
         EXPECT_LE(double(run.missingFrames) / 44100, stalls * (stalled + 2 * kBlockSeconds));
         EXPECT_LT(run.largestStep, 1100);
+    }
+}
+
+TEST(LoopbackQueue, KeepsTheMusicAgainstTheVoiceWhenTheMicrophoneLosesSoundWithoutAWord)
+{
+    // The sound the microphone lost is made good by silence in its time line once its clock shows it, before or after
+    // the system mix's drift window sees the backlog it leaves: the music is moved for it once, not twice.
+    constexpr double kBlockSeconds = 1024.0 / 44100;
+    for (const double lost : {0.03, 0.104, 0.25}) {
+        for (const double madeGoodAfter : {0.3, 0.9, 1.5}) {
+            SCOPED_TRACE(testing::Message() << lost << " s lost, made good " << madeGoodAfter << " s later");
+            const DriftRun run =
+                RunDrift(1, 0.01, 30, 0, {}, {.at = 15, .seconds = lost, .madeGoodAfter = madeGoodAfter});
+            ASSERT_TRUE(run.firstLate);
+            EXPECT_NEAR(run.lastLate, *run.firstLate, kBlockSeconds);
+            EXPECT_LE(run.mostLate - run.leastLate, lost + kBlockSeconds);
+        }
     }
 }
 
@@ -321,7 +376,7 @@ TEST(AudioGrabber, FadesACutBacklogIntoWhatFollowsIt)
     // Stereo, three frames: from the chunk's own sound towards the sound that joins the next chunk.
     std::vector<int16_t> tail{0, 1000, 0, 1000, 0, 1000};
     const std::vector<int16_t> next{4000, -3000, 4000, -3000, 4000, -3000};
-    CAudioGrabberIPTransformFilter::CrossFade(tail, next, 2);
+    CrossFade(tail, next, 2);
     EXPECT_EQ(tail, (std::vector<int16_t>{1000, 0, 2000, -1000, 3000, -2000}));
 }
 
@@ -366,6 +421,29 @@ TEST(AudioGrabber, TakesOnlyItsOwnFormatWithoutTheSystemMix)
     EXPECT_EQ(input->QueryAccept(typeOf(2, 44100)), S_OK);
     EXPECT_NE(input->QueryAccept(typeOf(1, 44100)), S_OK);
     EXPECT_NE(input->QueryAccept(typeOf(2, 48000)), S_OK);
+}
+
+TEST(AudioGrabber, IsMadeByItsClassIdAndKeepsNoDataOfItsOwn)
+{
+    RegisterCaptureFilters();
+    const Result<ComPtr<IBaseFilter>> made = CreateFilter(CAudioGrabberIPTransformFilter::kClsid);
+    ASSERT_TRUE(made);
+    EXPECT_EQ((*made)->GetClassID(), CAudioGrabberIPTransformFilter::kClsid);
+    const auto pages = ComQuery<ISpecifyPropertyPages>(*made);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->GetPages(), std::vector<CLSID>{CAudioGrabberIPTransformFilter::kPropertyPage});
+
+    // The value is the only thing that changes the kept state, which holds the stamp alone.
+    const auto persist = ComQuery<IPersistStream>(*made);
+    const auto value = ComQuery<IAudioGrabberIPTransformFilter>(*made);
+    ASSERT_TRUE(persist && value);
+    EXPECT_FALSE(persist->IsDirty());
+    EXPECT_EQ(persist->GetSizeMax(), CPersistStream::kStampBytes);
+    ASSERT_EQ(value->SetValue(-5), S_OK);
+    EXPECT_TRUE(persist->IsDirty());
+    int64_t read = 0;
+    ASSERT_EQ(value->GetValue(read), S_OK);
+    EXPECT_EQ(read, -5);
 }
 
 } // namespace

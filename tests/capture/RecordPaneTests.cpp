@@ -407,7 +407,7 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
         }
         // What waited for the server finishes once it answers again.
         EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp() && PortAudioSession(); }, 10s));
-        EXPECT_FALSE(AudioInputDeviceNames().isEmpty());
+        EXPECT_FALSE(AudioInputDevices().empty());
     }
 }
 
@@ -570,6 +570,39 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     m_pane.StopRecording(false);
 }
 
+TEST_F(RecordPaneTest, ListsAMicrophonePluggedInWhileItRunsAndKeepsTheChoiceWhileItIsThere)
+{
+    using namespace std::chrono_literals;
+    // The server comes after the pane: showing the pane finds it.
+    RegisterStockFilters();
+    const NullSink sink;
+    Show();
+    auto& devices = GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kAudioDeviceId);
+    EXPECT_FALSE(devices.Choices().contains("Headset"));
+    const auto listsUntil = [&](const std::function<bool()>& condition) {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return condition();
+        });
+    };
+
+    const QString module =
+        QString::fromUtf8(OutputOf({"pactl", "load-module", "module-remap-source", "master=out.monitor",
+                                    "source_name=headset_mic", "source_properties=device.description=Headset"}))
+            .trimmed();
+    ASSERT_TRUE(listsUntil([&] { return devices.Choices().contains("Headset"); }));
+    devices.SetIndex(int(devices.Choices().indexOf("Headset")));
+    // Shown again, or told of another input, the pane keeps the choice.
+    m_pane.hide();
+    Show();
+    EXPECT_EQ(devices.GetValue(), "Headset");
+
+    OutputOf({"pactl", "unload-module", module});
+    // Unplugged, it goes, and the first input is chosen in its place.
+    ASSERT_TRUE(listsUntil([&] { return !devices.Choices().contains("Headset"); }));
+    EXPECT_EQ(devices.GetValue(), devices.Choices().value(0));
+}
+
 TEST_F(RecordPaneTest, TheMusicBoxsRecordingComesAfterACommandWaitingForItsClickAsAStopDoes)
 {
     using namespace std::chrono_literals;
@@ -715,6 +748,22 @@ protected:
         RegisterAudioCaptureDevices();
     }
 };
+
+TEST_F(RecordPaneWithSlowDevice, SaysWhileTheStartWaitsThatTheSystemMixIsMissingAndRecordsTheMicrophone)
+{
+    using namespace std::chrono_literals;
+    // No sound server here, so no system mix, which the settings ask for.
+    UseDevice("Late microphone", 1s);
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kStereoMixId).SetBool(true);
+    m_pane.StartRecording();
+    ASSERT_TRUE(WaitForTheStart(5s));
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    EXPECT_EQ(FailureText(), "The system mix cannot be recorded: there is no sound server, or it has no default "
+                             "output. The recording goes on with the microphone alone.");
+    FeedASecond();
+    m_pane.StopRecording(true);
+    EXPECT_GT(SteadyToneLevel(Decode(m_pane.CurrentPath()), CLateMicrophone::kToneHertz, 0.2, 0.5), 0.05);
+}
 
 TEST_F(RecordPaneWithSlowDevice, HoldsUpNeitherTheWindowNorTheCommandsAndTheRecordingBeginsWithTheSound)
 {

@@ -1,6 +1,7 @@
 #include "apps/orvid/OrvidApp.h"
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "capture/AudioGrabber.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "musicbox/BTAsyncFilter.h"
@@ -98,6 +99,7 @@ bool COrvidApp::InitInstance()
     QFile::remove(GetErrorLogPath());
     RegisterStockFilters();
     RegisterMusicBoxFilters();
+    RegisterCaptureFilters();
     // What the machine lacks is said in the status line, which does not stop the program.
     SetNoticeHandler([](const QString& text) {
         QMetaObject::invokeMethod(

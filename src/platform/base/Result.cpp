@@ -61,6 +61,7 @@ constexpr ResultText kTexts[] = {
     {VFW_E_UNKNOWN_FILE_TYPE, "unknown file type"},
     {VFW_E_CANNOT_LOAD_SOURCE_FILTER, "the source filter cannot be loaded"},
     {VFW_E_SAMPLE_TIME_NOT_SET, "the sample has no time"},
+    {VFW_E_NO_AUDIO_HARDWARE, "no sound device, or it does not answer"},
     {VFW_E_UNSUPPORTED_AUDIO, "unsupported audio format"},
     {VFW_E_UNSUPPORTED_VIDEO, "unsupported video format"},
     {VFW_E_NOT_IN_GRAPH, "the filter is not in the graph"},

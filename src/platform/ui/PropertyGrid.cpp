@@ -1,5 +1,7 @@
 #include "platform/ui/PropertyGrid.h"
 
+#include <QSignalBlocker>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -212,6 +214,19 @@ void CPropertyGridItemEnum::SetIndex(int index)
 {
     m_index = index;
     SetValue(m_choices.value(index));
+}
+
+void CPropertyGridItemEnum::SetChoices(QStringList choices, int fallback)
+{
+    m_choices = std::move(choices);
+    if (m_combo) {
+        // Refilling the box chooses nothing of the user's.
+        const QSignalBlocker quiet(m_combo);
+        m_combo->clear();
+        m_combo->addItems(m_choices);
+    }
+    const qsizetype kept = m_choices.indexOf(GetValue());
+    SetIndex(kept >= 0 ? int(kept) : fallback);
 }
 
 QWidget* CPropertyGridItemEnum::CreateValueWidget(QWidget* parent)

@@ -137,6 +137,9 @@ public:
 
     int GetIndex() const { return m_index; }
     void SetIndex(int index);
+    const QStringList& Choices() const { return m_choices; }
+    /// Replaces the choices. The value stays when it is one of them still; else it becomes the one at `fallback`.
+    void SetChoices(QStringList choices, int fallback);
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override;

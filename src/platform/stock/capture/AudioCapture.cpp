@@ -2,6 +2,7 @@
 #include "platform/stock/capture/InputGap.h"
 
 #include "platform/audio/PortAudioSession.h"
+#include "platform/audio/SoundServer.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/MediaGuids.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-/// The sound device cannot be opened.
-constexpr HRESULT kNoSoundDevice = HRESULT(0x80040256);
 constexpr int kDefaultRate = 44100;
 constexpr int kBitsPerSample = 16;
 /// Each sample holds this much, give or take the frames that keep it on the system's clock.
@@ -45,6 +44,8 @@ constexpr auto kLongestLook = std::chrono::milliseconds(10);
 constexpr auto kLongestClose = std::chrono::seconds(1);
 /// The devices that take what the sound server gives as its default source.
 const QString kServerDefaultDevices[]{"default", "pulse", "pipewire"};
+/// How long listing the devices waits for the sound server's inputs; a live server answers within milliseconds.
+constexpr auto kListingWait = std::chrono::milliseconds(300);
 
 std::optional<PaDeviceIndex> FindInputDevice(const QString& name)
 {
@@ -121,12 +122,31 @@ struct DeviceThread {
     bool closing = false;
     PaStream* stream = nullptr;
     std::shared_ptr<PortAudioSession> session;
+    /// In place of `stream`, for one of the sound server's inputs.
+    std::unique_ptr<ServerSourceStream> server;
     /// What the calls found, read once they have returned.
     long available = 0;
     PaError read = paNoError;
     long waiting = 0;
     std::chrono::steady_clock::time_point readAt;
     std::vector<int16_t> piece;
+
+    /// What the device holds to be read, in frames, or an error.
+    long Available() const
+    {
+        if (!server)
+            return Pa_GetStreamReadAvailable(stream);
+        const std::optional<size_t> waiting = server->Available();
+        return waiting ? long(*waiting) : long(paDeviceUnavailable);
+    }
+
+    /// Reads a whole piece, which the device holds already.
+    PaError Read()
+    {
+        if (!server)
+            return Pa_ReadStream(stream, piece.data(), unsigned(kFramesPerSample));
+        return server->Read(piece) ? paInputOverflowed : paNoError;
+    }
 
     static void Run(const std::shared_ptr<DeviceThread>& device)
     {
@@ -142,7 +162,7 @@ struct DeviceThread {
             device->busy = false;
             device->changed.notify_all();
         }
-        if (device->closing)
+        if (device->closing && device->stream)
             CloseStreamWithin(std::exchange(device->stream, nullptr), device->session, std::chrono::milliseconds(0));
     }
 };
@@ -168,13 +188,11 @@ CMediaType PcmType(int rate, int channels)
 /// short waits, so that a stop is answered at once, also while the sound server gives nothing.
 class CAudioCaptureStream final : public CSourceStream {
 public:
-    CAudioCaptureStream(CSource& filter, QString device) : CSourceStream(filter, "Capture"), m_device(std::move(device))
+    CAudioCaptureStream(CSource& filter, QString device, std::string serverSource)
+        : CSourceStream(filter, "Capture"), m_device(std::move(device)), m_serverSource(std::move(serverSource))
     {}
 
-    std::vector<CMediaType> EnumMediaTypes() override
-    {
-        return {PcmType(kDefaultRate, 2), PcmType(48000, 2), PcmType(kDefaultRate, 1)};
-    }
+    std::vector<CMediaType> EnumMediaTypes() override { return {PcmType(kDefaultRate, 2), PcmType(kDefaultRate, 1)}; }
 
     HRESULT CheckMediaType(const CMediaType& type) override
     {
@@ -195,12 +213,23 @@ private:
 
     HRESULT OnThreadCreate() override
     {
-        if (!*m_session)
-            return kNoSoundDevice;
-        m_stream = OpenWithin(kLongestOpen);
-        if (!m_stream)
-            return kNoSoundDevice;
         m_deviceThread = std::make_shared<DeviceThread>();
+        if (!m_serverSource.empty()) {
+            // The server converts what the input gives to the rate and the channels asked for.
+            m_deviceThread->server = std::make_unique<ServerSourceStream>(
+                m_serverSource, Wave().nSamplesPerSec, Wave().nChannels, kDevicePieceFrames,
+                size_t(kLeastInputLatencySeconds * Wave().nSamplesPerSec));
+            if (!m_deviceThread->server->IsOpen()) {
+                m_deviceThread = nullptr;
+                return VFW_E_NO_AUDIO_HARDWARE;
+            }
+        } else {
+            m_stream = *m_session ? OpenWithin(kLongestOpen) : nullptr;
+            if (!m_stream) {
+                m_deviceThread = nullptr;
+                return VFW_E_NO_AUDIO_HARDWARE;
+            }
+        }
         m_deviceThread->stream = m_stream;
         m_deviceThread->session = m_session;
         RunBeside([device = m_deviceThread] { DeviceThread::Run(device); });
@@ -249,7 +278,7 @@ private:
 
     void OnThreadDestroy() override
     {
-        if (!m_stream)
+        if (!m_deviceThread)
             return;
         PaStream* stream = std::exchange(m_stream, nullptr);
         const std::shared_ptr<DeviceThread> device = std::exchange(m_deviceThread, nullptr);
@@ -260,7 +289,7 @@ private:
         device->closing = !idle;
         device->changed.notify_all();
         lock.unlock();
-        if (idle)
+        if (idle && stream)
             CloseStreamWithin(stream, m_session, kLongestClose);
     }
 
@@ -296,8 +325,7 @@ private:
     /// What the device holds to be read, or an error; empty when a command came first or the device is gone.
     std::optional<long> Available(Read& instead)
     {
-        const Answer answer = CallDevice(
-            [device = m_deviceThread.get()] { device->available = Pa_GetStreamReadAvailable(device->stream); });
+        const Answer answer = CallDevice([device = m_deviceThread.get()] { device->available = device->Available(); });
         if (answer != Answer::Returned) {
             instead = answer == Answer::Stopping ? Read::Stopping : Read::Gone;
             return std::nullopt;
@@ -308,55 +336,79 @@ private:
     /// Waits until the device holds a whole block, then reads it into `m_block`.
     Read ReadDevice()
     {
-        const int rate = int(Wave().nSamplesPerSec);
-        const size_t channels = Wave().nChannels;
         bool lost = false;
         for (;;) {
-            // Silence is timed from the last piece the device gave, also one that is dropped.
-            const auto since = std::chrono::steady_clock::now();
-            for (;;) {
-                Read instead = Read::Gone;
-                const std::optional<long> looked = Available(instead);
-                if (!looked)
-                    return instead;
-                const long available = *looked;
-                // An overflow that the look found is reported by it, and the read after it may not say so again.
-                lost = lost || available == paInputOverflowed;
-                if (available < 0 && available != paInputOverflowed)
-                    return Read::Gone;
-                if (available >= kFramesPerSample)
-                    break;
-                // A server that has gone may leave its device open but silent.
-                if (std::chrono::steady_clock::now() - since >= kLongestSilence)
-                    return Read::Gone;
-                const long missing = kFramesPerSample - std::max(available, 0L);
-                const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
-                if (RequestEvent().Wait(
-                        std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
-                    return Read::Stopping;
-            }
-            // The device's thread reads into a piece of its own, which stays its own should it never return. It counts
-            // what still waits before it reads the clock: sound that comes between the two then makes the device seem
-            // behind, which the least of a window passes over, and never ahead.
-            const Answer answer =
-                CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * channels] {
-                    device->piece.resize(samples);
-                    device->read = Pa_ReadStream(device->stream, device->piece.data(), kFramesPerSample);
-                    device->waiting = Pa_GetStreamReadAvailable(device->stream);
-                    device->readAt = std::chrono::steady_clock::now();
-                });
-            if (answer != Answer::Returned)
-                return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
-            const PaError result = m_deviceThread->read;
-            // An overflow loses sound that was not read in time; what was read is still good.
-            if (result != paNoError && result != paInputOverflowed)
-                return Read::Gone;
-            lost = lost || result == paInputOverflowed;
+            if (const Read waited = AwaitPiece(lost); waited != Read::Block)
+                return waited;
+            if (const Read read = ReadPiece(lost); read != Read::Block)
+                return read;
             // Sound the device gave beyond the time goes, whole pieces first.
             if (m_dropping < kFramesPerSample)
                 break;
             m_dropping -= kFramesPerSample;
         }
+        MakeBlock(lost);
+        return Read::Block;
+    }
+
+    /// Waits until the device holds a whole piece; `lost` is set when a look found an overflow. `Read::Block` then.
+    Read AwaitPiece(bool& lost)
+    {
+        const int rate = int(Wave().nSamplesPerSec);
+        // Silence is timed from the last piece the device gave, also one that is dropped.
+        const auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            Read instead = Read::Gone;
+            const std::optional<long> looked = Available(instead);
+            if (!looked)
+                return instead;
+            const long available = *looked;
+            // An overflow that the look found is reported by it, and the read after it may not say so again.
+            lost = lost || available == paInputOverflowed;
+            if (available < 0 && available != paInputOverflowed)
+                return Read::Gone;
+            if (available >= kFramesPerSample)
+                return Read::Block;
+            // A server that has gone may leave its device open but silent.
+            if (std::chrono::steady_clock::now() - since >= kLongestSilence)
+                return Read::Gone;
+            const long missing = kFramesPerSample - std::max(available, 0L);
+            const auto fills = std::chrono::milliseconds(missing * 1000 / rate);
+            if (RequestEvent().Wait(
+                    std::clamp<std::chrono::milliseconds>(fills, std::chrono::milliseconds(1), kLongestLook)))
+                return Read::Stopping;
+        }
+    }
+
+    /// Reads the piece that the device holds into the device thread's own; `lost` is set when it overflowed.
+    Read ReadPiece(bool& lost)
+    {
+        // The device's thread reads into a piece of its own, which stays its own should it never return. It counts
+        // what still waits before it reads the clock: sound that comes between the two then makes the device seem
+        // behind, which the least of a window passes over, and never ahead.
+        const Answer answer =
+            CallDevice([device = m_deviceThread.get(), samples = size_t(kFramesPerSample) * Wave().nChannels] {
+                device->piece.resize(samples);
+                device->read = device->Read();
+                device->waiting = device->Available();
+                device->readAt = std::chrono::steady_clock::now();
+            });
+        if (answer != Answer::Returned)
+            return answer == Answer::Stopping ? Read::Stopping : Read::Gone;
+        const PaError result = m_deviceThread->read;
+        // An overflow loses sound that was not read in time; what was read is still good.
+        if (result != paNoError && result != paInputOverflowed)
+            return Read::Gone;
+        lost = lost || result == paInputOverflowed;
+        return Read::Block;
+    }
+
+    /// Makes the block of the piece read last, on the system's clock, and counts what the device lost or gave beyond
+    /// the time.
+    void MakeBlock(bool lost)
+    {
+        const int rate = int(Wave().nSamplesPerSec);
+        const size_t channels = Wave().nChannels;
         m_piece = m_deviceThread->piece;
         m_piece.erase(m_piece.begin(), m_piece.begin() + std::exchange(m_dropping, 0) * int64_t(channels));
         const auto elapsed = std::chrono::duration<double>(m_deviceThread->readAt - m_started).count();
@@ -378,7 +430,6 @@ private:
                               lost || waiting >= int64_t(kLeastInputLatencySeconds * kFullShare * rate));
         m_silence.BlockRead(gap + std::max<int64_t>(jump, 0));
         m_dropping = std::max<int64_t>(-jump, 0);
-        return Read::Block;
     }
 
     HRESULT FillBuffer(IMediaSample& sample) override
@@ -387,7 +438,7 @@ private:
         if (!m_silence.Pending()) {
             const Read read = ReadDevice();
             if (read == Read::Gone)
-                return kNoSoundDevice;
+                return VFW_E_NO_AUDIO_HARDWARE;
             // The stream's loop sees the command and hands nothing on.
             if (read == Read::Stopping)
                 return S_FALSE;
@@ -413,6 +464,8 @@ private:
     }
 
     const QString m_device;
+    /// The sound server's name of the input; empty for a device of the sound library.
+    const std::string m_serverSource;
     /// Shared with the thread that closes the device.
     std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
     PaStream* m_stream = nullptr;
@@ -430,8 +483,11 @@ private:
     Bytes m_block;
 };
 
-CAudioCaptureFilter::CAudioCaptureFilter(QString device)
-    : CSource(kClsid), m_device(device), m_stream(std::make_unique<CAudioCaptureStream>(*this, std::move(device)))
+CAudioCaptureFilter::CAudioCaptureFilter(QString device, std::string serverSource)
+    : CSource(kClsid),
+      m_device(device),
+      m_serverSource(!serverSource.empty()),
+      m_stream(std::make_unique<CAudioCaptureStream>(*this, std::move(device), std::move(serverSource)))
 {}
 
 CAudioCaptureFilter::~CAudioCaptureFilter() = default;
@@ -448,8 +504,8 @@ void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
 bool CAudioCaptureFilter::ReadsServerDefault()
 {
     // The sound system's own devices, which a sound server takes over; the cards' devices are named by card.
-    return std::find(std::begin(kServerDefaultDevices), std::end(kServerDefaultDevices), m_device) !=
-           std::end(kServerDefaultDevices);
+    return !m_serverSource && std::find(std::begin(kServerDefaultDevices), std::end(kServerDefaultDevices), m_device) !=
+                                  std::end(kServerDefaultDevices);
 }
 
 HRESULT CAudioCaptureFilter::EnableLine(const QString& line)
@@ -457,25 +513,62 @@ HRESULT CAudioCaptureFilter::EnableLine(const QString& line)
     return line == QString::fromUtf16(kCaptureLine) ? S_OK : E_INVALIDARG;
 }
 
-QStringList AudioInputDeviceNames()
+namespace {
+
+/// The sound library's devices as the copy made when it started holds them, which waits for no server; opening looks
+/// the device up afresh.
+/// Beside a sound server, only the first of its defaults: the others are the same input again.
+std::vector<AudioInputDevice> LibraryDevices(bool besideServer)
 {
-    // The copy made when the library started waits for no server; opening looks the device up afresh.
-    QStringList names;
+    std::vector<AudioInputDevice> devices;
     for (const SoundInputDevice& device : PortAudioSession::Inputs().devices)
-        names << QString::fromStdString(device.name);
-    return names;
+        devices.push_back({.name = QString::fromStdString(device.name)});
+    if (!besideServer)
+        return devices;
+    for (const QString& name : kServerDefaultDevices)
+        if (std::ranges::find(devices, name, &AudioInputDevice::name) != devices.end())
+            return {{.name = name}};
+    return {};
+}
+
+/// Each input by what users call it; two of one name are told apart by a number.
+void AddServerSources(std::vector<AudioInputDevice>& devices, const std::vector<SoundSource>& sources)
+{
+    for (const SoundSource& source : sources) {
+        const QString description = QString::fromStdString(source.description);
+        QString name = description;
+        for (int n = 2; std::ranges::find(devices, name, &AudioInputDevice::name) != devices.end(); ++n)
+            name = QString("%1 (%2)").arg(description).arg(n);
+        devices.push_back({.name = name, .serverSource = source.name});
+    }
+}
+
+} // namespace
+
+std::vector<AudioInputDevice> AudioInputDevices()
+{
+    // Beside a sound server, the cards are the server's, and open through it alone: by its default, or one of its
+    // inputs by name. Without one, the sound library's devices are the cards.
+    const std::optional<std::vector<SoundSource>> sources = AskSoundSources(kListingWait);
+    std::vector<AudioInputDevice> devices = LibraryDevices(sources.has_value());
+    if (sources)
+        AddServerSources(devices, *sources);
+    return devices;
 }
 
 void RegisterAudioCaptureDevices()
 {
     SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
-        std::vector<FilterRegistration> devices;
-        for (const QString& name : AudioInputDeviceNames())
-            devices.push_back({.clsid = CAudioCaptureFilter::kClsid,
-                               .name = name,
-                               .category = CLSID_AudioInputDeviceCategory,
-                               .instance = name,
-                               .factory = [name]() -> ComPtr<IUnknown> { return MakeCom<CAudioCaptureFilter>(name); }});
-        return devices;
+        std::vector<FilterRegistration> registrations;
+        for (const AudioInputDevice& device : AudioInputDevices())
+            registrations.push_back(
+                {.clsid = CAudioCaptureFilter::kClsid,
+                 .name = device.name,
+                 .category = CLSID_AudioInputDeviceCategory,
+                 .instance = device.serverSource.empty() ? device.name : QString::fromStdString(device.serverSource),
+                 .factory = [device]() -> ComPtr<IUnknown> {
+                     return MakeCom<CAudioCaptureFilter>(device.name, device.serverSource);
+                 }});
+        return registrations;
     });
 }

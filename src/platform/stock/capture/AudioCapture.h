@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 /// The input lines of a capture device, of which one is enabled.
 struct IAudioInputLines : virtual IUnknown {
     static constexpr IID kIid = "54C39221-8380-11D0-B3F0-00AA003761C5"_guid;
@@ -32,8 +35,9 @@ public:
     /// Every device has it; the system does not tell its inputs apart.
     static constexpr char16_t kCaptureLine[] = u"Capture";
 
-    /// `device` is the sound system's name for the device.
-    explicit CAudioCaptureFilter(QString device);
+    /// `device` is the sound library's name for the device; a `serverSource` names one of the sound server's inputs,
+    /// read through the server, in its place.
+    explicit CAudioCaptureFilter(QString device, std::string serverSource = {});
     ~CAudioCaptureFilter() override;
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
@@ -46,11 +50,21 @@ public:
 
 private:
     const QString m_device;
+    const bool m_serverSource;
     std::unique_ptr<CAudioCaptureStream> m_stream;
 };
 
-/// The names of the sound input devices, as they are now.
-QStringList AudioInputDeviceNames();
+/// A sound input that can be opened.
+struct AudioInputDevice {
+    /// The name that the lists show.
+    QString name;
+    /// The sound server's name of the input, read through the server; empty for a device of the sound library.
+    std::string serverSource;
+};
+
+/// The sound inputs that can be opened now: beside a sound server, its default and each of its inputs (never the raw
+/// cards, which it holds); without one, the sound library's devices.
+std::vector<AudioInputDevice> AudioInputDevices();
 
 /// Lists the sound inputs in the audio input category.
 void RegisterAudioCaptureDevices();
