@@ -12,7 +12,8 @@ struct SwsContext;
 class PictureConverter {
 public:
     /// What its pictures' colours mean, as a stream that can say so states it: those of standard definition at
-    /// limited range, whatever the size, as players assume of a picture that does not say.
+    /// limited range, whatever the size. Streams that cannot say so (Xvid, Windows Media) leave players to guess, and
+    /// some guess high definition's colours for a large picture.
     struct Colours {
         AVColorPrimaries primaries;
         AVColorTransferCharacteristic transfer;
