@@ -704,11 +704,45 @@ KeyTree StoredValues(AppSettings& settings)
     return memory.Keys().Tree();
 }
 
+namespace {
+
+/// The sections that a save writes whole, as a numbered list: each is one value, its subsections with it.
+QStringList ListSections(const AppSettings& s)
+{
+    return {s.RecentFiles.section, s.RecentDubs.section, kPresets, kCommands, kFilters};
+}
+
+/// The list that a section belongs to, or nothing.
+std::optional<QString> ListOf(const QStringList& lists, const QString& section)
+{
+    for (const QString& list : lists) {
+        if (section.compare(list, Qt::CaseInsensitive) == 0 ||
+            (section.size() > list.size() && section[list.size()] == u'\\' &&
+             section.startsWith(list, Qt::CaseInsensitive)))
+            return list;
+    }
+    return std::nullopt;
+}
+
+/// The sections of `tree` that belong to `list`.
+KeyTree ListIn(const QStringList& lists, const KeyTree& tree, const QString& list)
+{
+    KeyTree found;
+    for (const auto& [section, values] : tree) {
+        if (ListOf(lists, section) == list)
+            found.emplace(section, values);
+    }
+    return found;
+}
+
+} // namespace
+
 HRESULT SaveChangedSettings(AppSettings& s, Profile& store, const KeyTree& loaded)
 {
     if (!s.Initialized)
         return S_FALSE;
     const KeyTree now = StoredValues(s);
+    const QStringList lists = ListSections(s);
     const auto valueIn = [](const KeyTree& tree, const QString& section, const QString& name) -> const KeyValue* {
         const auto key = tree.find(section);
         if (key == tree.end())
@@ -717,7 +751,21 @@ HRESULT SaveChangedSettings(AppSettings& s, Profile& store, const KeyTree& loade
         return value == key->second.end() ? nullptr : &value->second;
     };
     return store.Batch([&] {
+        // A list is written whole when anything in it changed: merged entry by entry with another player's, it
+        // would hold entries of both, some twice, some lost.
+        for (const QString& list : lists) {
+            const KeyTree mine = ListIn(lists, now, list);
+            if (mine == ListIn(lists, loaded, list))
+                continue;
+            store.DeleteSection(list);
+            for (const auto& [section, values] : mine) {
+                for (const auto& [name, value] : values)
+                    WriteValue(store, section, name, value);
+            }
+        }
         for (const auto& [section, values] : now) {
+            if (ListOf(lists, section))
+                continue;
             for (const auto& [name, value] : values) {
                 const KeyValue* before = valueIn(loaded, section, name);
                 if (!before || *before != value)
@@ -725,6 +773,8 @@ HRESULT SaveChangedSettings(AppSettings& s, Profile& store, const KeyTree& loade
             }
         }
         for (const auto& [section, values] : loaded) {
+            if (ListOf(lists, section))
+                continue;
             for (const auto& [name, value] : values) {
                 if (!valueIn(now, section, name))
                     store.DeleteValue(section, name);

@@ -37,7 +37,8 @@ HRESULT SaveSettings(AppSettings& settings, Profile& store);
 KeyTree StoredValues(AppSettings& settings);
 /// A save for a process that loaded the settings while another one ran, which may have saved its own since: only the
 /// values that differ from `loaded`, what `StoredValues` gave then, are written, and those gone since are deleted.
-/// The others keep what the store holds.
+/// The others keep what the store holds. A numbered list (the recent files and dubs, the presets, the changed commands,
+/// the filter overrides) counts as one value: changed in any entry, it is written whole, as `SaveSettings` does.
 HRESULT SaveChangedSettings(AppSettings& settings, Profile& store, const KeyTree& loaded);
 
 /// The stored text of a changed command, such as `889 b 20 "Play Pause" 5 1 14`.

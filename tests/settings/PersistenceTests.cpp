@@ -272,6 +272,61 @@ TEST(Persistence, APlayerBesideAnotherSavesOnlyWhatItChanged)
     }
 }
 
+TEST(Persistence, APlayerBesideAnotherWritesAChangedListWholeAndLeavesTheOthers)
+{
+    struct List {
+        QString section, prefix;
+        int first;
+    };
+    const List recent{"Recent File List", "File", 1}, presets{"Settings\\PnSPresets", "Preset", 0},
+        commands{"Commands2", "CommandMod", 0};
+    const auto write = [](Profile& store, const List& list, const QStringList& entries) {
+        store.DeleteSection(list.section);
+        for (int n = 0; n < entries.size(); ++n)
+            store.WriteString(list.section, list.prefix + QString::number(list.first + n), entries[n]);
+    };
+    const auto read = [](Profile& store, const List& list) {
+        QStringList found;
+        for (int n = list.first; n < list.first + 30; ++n) {
+            if (const QString entry = store.ReadString(list.section, list.prefix + QString::number(n));
+                !entry.isEmpty())
+                found.append(entry);
+        }
+        return found;
+    };
+    for (Profile store : {Profile::InIniFile(ScratchPath("beside-lists.ini")), Profile::InKeyStore()}) {
+        SCOPED_TRACE(store.IsInKeyStore());
+        write(store, recent, {"/a", "/b", "/c"});
+        write(store, presets, {"Mine,0.500,0.500,1.100,1.100"});
+        write(store, commands, {"889 b 50 \"Play Pause\" 5 1 14"});
+        AppSettings settings = Loaded(store);
+        const KeyTree loaded = StoredValues(settings);
+
+        // The other player saves its own lists meanwhile.
+        const QStringList theirPresets = {"Theirs,0.500,0.500,1.000,1.000", "Wide,0.500,0.500,1.330,1.000"};
+        write(store, recent, {"/x", "/a", "/b", "/c"});
+        write(store, presets, theirPresets);
+        write(store, commands,
+              {"909 b 4d \"Mute Button\" 0 4 8", "889 b 20 \"Play Pause\" 5 1 14", "887 b 51 \"\" 5 0 0"});
+
+        settings.RecentFiles.Add("/b");
+        ASSERT_EQ(settings.RecentFiles.names, (QStringList{"/b", "/a", "/c"}));
+        FindCommand(settings.Commands, Command::OpenFile)->key = 'K';
+        QStringList myCommands;
+        for (const wmcmd& command : settings.Commands) {
+            if (command.IsModified())
+                myCommands.append(CommandModText(command));
+        }
+        ASSERT_EQ(myCommands.size(), 2);
+
+        ASSERT_EQ(SaveChangedSettings(settings, store, loaded), S_OK);
+        EXPECT_EQ(read(store, recent), (QStringList{"/b", "/a", "/c"}));
+        EXPECT_EQ(store.ReadString(recent.section, "File4"), "");
+        EXPECT_EQ(read(store, commands), myCommands);
+        EXPECT_EQ(read(store, presets), theirPresets);
+    }
+}
+
 TEST(Persistence, TheStoredLanguageComesFirst)
 {
     Profile ini = Profile::InIniFile(ScratchPath("language.ini"));
