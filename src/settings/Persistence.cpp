@@ -680,6 +680,8 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
         e.Bool("Remember File Pos", s.RememberFilePos);
         WritePositions(RememberedPositions::Of(s), store);
         e.Bool("LastFullScreen", s.LastFullScreen);
+        // A section deleted and written whole here is a list, which a save beside another player writes whole too:
+        // it belongs in `ListSections`.
         SaveFilterOverrides(s, store);
         store.DeleteSection(kPresets);
         for (int n = 0; n < s.PnSPresets.size(); ++n)
