@@ -532,7 +532,8 @@ void myToolRightClientRecord::StartRecording()
         ShowRunningRecording(slot.state.IsPaused());
         return;
     }
-    if (m_soundStart)
+    // One start waits for its sound at a time, whichever pane made it.
+    if (slot.state.IsStarting())
         return;
     const auto [code, path] = NewRecordingPath(prefix);
     RecordingFormat format = VideoFormatOf(code, path);
@@ -552,7 +553,7 @@ void myToolRightClientRecord::WaitForSound(const RecordingFormat& format)
     m_soundStart = std::make_unique<RecordingFormat>(format);
     Product().Recording.preview.state.SetStarting(true);
     m_soundWait.start();
-    m_grid->FindItem(kFileId)->SetValue(format.path);
+    // "Record File: " names the file once it is recorded: a start that ends without a recorder leaves it as it was.
     SetStatus(Tr(kStatusWaitingForSoundText));
     UpdateCommands();
     Q_EMIT RecordStateChanged();
@@ -561,7 +562,9 @@ void myToolRightClientRecord::WaitForSound(const RecordingFormat& format)
 std::unique_ptr<RecordingFormat> myToolRightClientRecord::EndSoundWait()
 {
     m_soundWait.stop();
-    Product().Recording.preview.state.SetStarting(false);
+    // Every pane shares the flag; it is this pane's to clear only while this pane waits.
+    if (m_soundStart)
+        Product().Recording.preview.state.SetStarting(false);
     return std::move(m_soundStart);
 }
 
@@ -778,8 +781,9 @@ void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
 {
     // The capture graph has stopped itself.
     m_audioGraphRunning = false;
+    // A device that goes before its first sound could not be opened for the recording.
     if (std::unique_ptr<RecordingFormat> format = EndSoundWait()) {
-        StartWithoutSound(*format, true);
+        StartWithoutSound(*format, false);
         return;
     }
     if (Product().Recording.preview.state.IsIdle() && !Product().Recording.preview.writer)

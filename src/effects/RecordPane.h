@@ -110,7 +110,7 @@ public:
     bool StopRecording(bool addToList);
     /// Starts at once without sound. With sound it shows the start under way and returns; the recording begins with
     /// the device's first sound, or, when none has come within `kSoundWaitMs`, without it (the picture alone, with a
-    /// message) or not at all (sound alone). Meanwhile a second start does nothing.
+    /// message) or not at all (sound alone). Meanwhile a second start, of this pane or another, does nothing.
     void StartRecording();
     void TogglePause();
 
@@ -181,7 +181,8 @@ private:
     /// Until the sound inputs give their first sound, or the wait for it is over.
     void WaitForSound(const RecordingFormat& format);
     void OnSoundCame();
-    /// The inputs opened but gave no sound (`silent`), or did not open: the picture is recorded alone, or nothing.
+    /// The inputs opened but gave no sound (`silent`), or did not open or went before their first sound: the picture is
+    /// recorded alone, or nothing.
     void StartWithoutSound(RecordingFormat format, bool silent);
     /// Ends the wait for the sound; the start that waited, if any.
     std::unique_ptr<RecordingFormat> EndSoundWait();

@@ -13,24 +13,24 @@ constexpr int kFrameBytes = kChannels * 2;
 
 } // namespace
 
-CLateMicrophone::CLateMicrophone(std::optional<std::chrono::milliseconds> silence)
-    : CSource(kClsid), m_stream(*this, silence)
+CLateMicrophone::CLateMicrophone(std::optional<std::chrono::milliseconds> silence, AfterSilence after)
+    : CSource(kClsid), m_stream(*this, silence, after)
 {}
 
-void CLateMicrophone::Offer(const QString& name, std::optional<std::chrono::milliseconds> silence)
+void CLateMicrophone::Offer(const QString& name, std::optional<std::chrono::milliseconds> silence, AfterSilence after)
 {
-    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [name, silence] {
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [name, silence, after] {
         return std::vector<FilterRegistration>{
             {.clsid = kClsid,
              .name = name,
              .category = CLSID_AudioInputDeviceCategory,
              .instance = name,
-             .factory = [silence]() -> ComPtr<IUnknown> { return MakeCom<CLateMicrophone>(silence); }}};
+             .factory = [silence, after]() -> ComPtr<IUnknown> { return MakeCom<CLateMicrophone>(silence, after); }}};
     });
 }
 
-CLateMicrophone::Stream::Stream(CSource& filter, std::optional<std::chrono::milliseconds> silence)
-    : CSourceStream(filter, "Capture"), m_silence(silence)
+CLateMicrophone::Stream::Stream(CSource& filter, std::optional<std::chrono::milliseconds> silence, AfterSilence after)
+    : CSourceStream(filter, "Capture"), m_silence(silence), m_after(after)
 {}
 
 std::vector<CMediaType> CLateMicrophone::Stream::EnumMediaTypes()
@@ -63,6 +63,9 @@ HRESULT CLateMicrophone::Stream::FillBuffer(IMediaSample& sample)
         }
         if (RequestEvent().Wait(*m_silence))
             return S_OK;
+        // As a device that is gone fails its stream, which aborts the graph.
+        if (m_after == AfterSilence::IsUnplugged)
+            return E_FAIL;
         m_soundingSince = std::chrono::steady_clock::now();
     } else if (RequestEvent().Wait(m_soundingSince + m_blocks * blockTime - std::chrono::steady_clock::now())) {
         return S_OK;

@@ -716,9 +716,10 @@ QStringList StreamKinds(const QString& path)
 class RecordPaneWithSlowDevice : public RecordPaneTest {
 protected:
     /// Shows the pane with the microphone alone taken from `device`, the only input.
-    void UseDevice(const QString& device, std::optional<std::chrono::milliseconds> silence)
+    void UseDevice(const QString& device, std::optional<std::chrono::milliseconds> silence,
+                   CLateMicrophone::AfterSilence after = CLateMicrophone::AfterSilence::Sounds)
     {
-        CLateMicrophone::Offer(device, silence);
+        CLateMicrophone::Offer(device, silence, after);
         Show();
         GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(true);
         GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kStereoMixId).SetBool(false);
@@ -741,6 +742,14 @@ protected:
         const auto boxes = m_pane.findChildren<QMessageBox*>("recordFailure");
         return boxes.isEmpty() ? QString() : boxes.front()->text();
     }
+
+    void DismissFailures()
+    {
+        for (auto* box : m_pane.findChildren<QMessageBox*>("recordFailure"))
+            delete box;
+    }
+
+    QString FileItemText() const { return m_pane.Grid().FindItem(myToolRightClientRecord::kFileId)->GetValue(); }
 
     ~RecordPaneWithSlowDevice() override
     {
@@ -821,8 +830,9 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceThatGivesNoSoundIsReportedOnceTheWaitIsO
         EXPECT_FALSE(IsRecordAudioCaptureRunning());
         EXPECT_TRUE(FailureText().contains("Silent microphone gave no sound")) << FailureText().toStdString();
         EXPECT_EQ(slot.state.IsRecording(), video);
-        for (auto* box : m_pane.findChildren<QMessageBox*>("recordFailure"))
-            delete box;
+        DismissFailures();
+        // Without a recorder "Record File: " still names the recording before.
+        EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
         if (!video)
             continue;
         FeedASecond();
@@ -850,6 +860,7 @@ TEST_F(RecordPaneWithSlowDevice, AStopOrACloseWhileTheStartWaitsLeavesNothingRun
     EXPECT_FALSE(slot.state.IsTaken());
     EXPECT_FALSE(IsRecordAudioCaptureRunning());
     EXPECT_EQ(m_pane.StatusText(), "==>Stop");
+    EXPECT_EQ(FileItemText(), "");
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
     // The sound that comes later starts nothing.
     settle();
@@ -870,6 +881,92 @@ TEST_F(RecordPaneWithSlowDevice, AStopOrACloseWhileTheStartWaitsLeavesNothingRun
     EXPECT_TRUE(slot.state.IsIdle());
     EXPECT_EQ(slot.writer, nullptr);
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(RecordPaneWithSlowDevice, ADeviceUnpluggedWhileTheStartWaitsIsReportedAsNotOpeningAtOnce)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Headset", 500ms, CLateMicrophone::AfterSilence::IsUnplugged);
+    RecorderSlot& slot = m_product.Recording.preview;
+    struct Case {
+        bool video;
+        const char* said;
+    };
+    for (const Case& c : {Case{false, "The sound device Headset cannot be opened: a recording of sound alone has "
+                                      "nothing to record."},
+                          Case{true, "The sound device Headset cannot be opened: the picture is recorded without "
+                                     "sound."}}) {
+        SCOPED_TRACE(c.video ? "picture and sound" : "sound alone");
+        GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId).SetBool(c.video);
+        const auto started = std::chrono::steady_clock::now();
+        m_pane.StartRecording();
+        ASSERT_TRUE(slot.state.IsStarting());
+        ASSERT_TRUE(WaitForTheStart(10s));
+        // The loss ends the wait; its timer does not.
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(myToolRightClientRecord::kSoundWaitMs / 2));
+        EXPECT_EQ(FailureText(), c.said);
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(slot.state.IsRecording(), c.video);
+        DismissFailures();
+        if (!c.video) {
+            EXPECT_EQ(FileItemText(), "");
+            EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
+        FeedASecond();
+        m_pane.StopRecording(true);
+        EXPECT_EQ(StreamKinds(m_pane.CurrentPath()), QStringList{"video"});
+    }
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(RecordPaneWithSlowDevice, AWriterThatFailsAsTheSoundComesIsReportedAndLeavesThePaneIdle)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Late microphone", 1s);
+    RecorderSlot& slot = m_product.Recording.preview;
+    const QString folder = m_folder + "/takes";
+    m_product.Recording.folder.Set(folder);
+    m_pane.StartRecording();
+    ASSERT_TRUE(slot.state.IsStarting());
+    // While the start waits, the folder goes and a plain file takes its name: the recording cannot be made there.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    Touch(folder, "data");
+    ASSERT_TRUE(WaitForTheStart(5s));
+    EXPECT_TRUE(slot.state.IsIdle());
+    EXPECT_EQ(slot.writer, nullptr);
+    EXPECT_FALSE(IsRecordAudioCaptureRunning());
+    EXPECT_TRUE(FailureText().contains("cannot be written to " + folder + '/')) << FailureText().toStdString();
+    EXPECT_EQ(FileItemText(), "");
+    EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
+    EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kStopCommand)->isEnabled());
+    // The recorder's own report of it, which comes later, shows nothing more.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
+}
+
+TEST_F(RecordPaneWithSlowDevice, AnotherPaneNeitherStartsNorEndsTheStartThatWaits)
+{
+    using namespace std::chrono_literals;
+    UseDevice("Late microphone", 1s);
+    RecorderSlot& slot = m_product.Recording.preview;
+    m_pane.StartRecording();
+    ASSERT_TRUE(slot.state.IsStarting());
+    {
+        // As a second window's pane, whose Record, Stop and close come while this pane waits.
+        myToolRightClientRecord other(nullptr, &m_host);
+        other.StartRecording();
+        other.StopRecording(true);
+    }
+    EXPECT_TRUE(slot.state.IsStarting());
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    ASSERT_TRUE(WaitForTheStart(5s));
+    EXPECT_TRUE(slot.state.IsRecording());
+    EXPECT_EQ(FailureText(), "");
+    m_pane.StopRecording(true);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QFileInfo(m_pane.CurrentPath()).fileName()});
 }
 
 TEST_F(RecordPaneTest, AnUnwritableFolderIsReportedAndTheStateStaysIdle)
