@@ -749,6 +749,14 @@ protected:
             delete box;
     }
 
+    /// Feeds the recording that began without sound a second of pictures and stops it: it holds the picture alone.
+    void ExpectThePictureAlone()
+    {
+        FeedASecond();
+        m_pane.StopRecording(true);
+        EXPECT_EQ(StreamKinds(m_pane.CurrentPath()), QStringList{"video"});
+    }
+
     QString FileItemText() const { return m_pane.Grid().FindItem(myToolRightClientRecord::kFileId)->GetValue(); }
 
     ~RecordPaneWithSlowDevice() override
@@ -833,11 +841,8 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceThatGivesNoSoundIsReportedOnceTheWaitIsO
         DismissFailures();
         // Without a recorder "Record File: " still names the recording before.
         EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
-        if (!video)
-            continue;
-        FeedASecond();
-        m_pane.StopRecording(true);
-        EXPECT_EQ(StreamKinds(m_pane.CurrentPath()), QStringList{"video"});
+        if (video)
+            ExpectThePictureAlone();
     }
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
 }
@@ -915,9 +920,7 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceUnpluggedWhileTheStartWaitsIsReportedAsN
             continue;
         }
         EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
-        FeedASecond();
-        m_pane.StopRecording(true);
-        EXPECT_EQ(StreamKinds(m_pane.CurrentPath()), QStringList{"video"});
+        ExpectThePictureAlone();
     }
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
 }
