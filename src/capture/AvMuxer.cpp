@@ -180,12 +180,12 @@ bool AvMuxer::Finish()
 {
     if (!m_begun || std::exchange(m_finished, true))
         return !m_failure;
+    m_file->BeginClosing();
     if (m_failure) {
         // What the writer holds of a packet cut short is dropped; the file ends at the last whole one, where the
         // writer goes on to close it.
         m_io->buf_ptr = m_io->buf_ptr_max = m_io->buffer;
         m_io->error = 0;
-        m_file->AllowClosingWrites();
         avio_seek(m_io, m_file->Position(), SEEK_SET);
     }
     Check(av_write_trailer(m_context));

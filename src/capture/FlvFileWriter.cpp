@@ -223,7 +223,7 @@ bool CFlvFileWriter::Close()
         return !m_file.Failed();
     m_closed = true;
     // After a failed write the file ends at its last whole tag: it is finished there.
-    m_file.AllowClosingWrites();
+    m_file.BeginClosing();
     Bytes last;
     ByteWriter(last).U32BE(m_previousTagSize);
     if (m_file.Write(last))

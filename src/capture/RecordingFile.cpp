@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <array>
 
 #include <cerrno>
 #include <cstring>
@@ -29,9 +32,55 @@ constexpr int64_t kFileSystemSlack = 64 * 1024;
 /// A file that was written to more recently than this may still be written to by whatever wrote it.
 constexpr int64_t kQuietSeconds = 10;
 
+/// What a recording's file may be called.
+const QStringList kRecordingNames{"*.flv", "*.avi", "*.wmv", "*.wma"};
+/// A spare file that has to have a name is called after its recording, hidden, with this at the end.
+constexpr char kSpareSuffix[] = ".spare";
+
 bool IsOutOfRoom(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+bool IsDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+/// A file beside `path`, on its file system, that goes with the last descriptor of it: a kill leaves nothing of it.
+/// Where the file system makes no file without a name, it has one for a moment, under its lock. -1 when the folder
+/// takes no file.
+int OpenSpareFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const int fd = ::open(QFile::encodeName(file.absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    const QByteArray name = QFile::encodeName(file.absolutePath() + "/." + file.fileName() + kSpareSuffix);
+    const int named = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (named >= 0) {
+        ::flock(named, LOCK_EX | LOCK_NB);
+        ::unlink(name.constData());
+    }
+    return named;
+}
+
+/// Runs `act` on each regular file called `names` in `folder` that no recording holds and nothing wrote to of late,
+/// under its lock.
+template <typename Act>
+void ForEachQuietFile(const QString& folder, const QStringList& names, QDir::Filters filters, Act act)
+{
+    for (const QString& name : QDir(folder).entryList(names, QDir::Files | QDir::NoSymLinks | filters)) {
+        const QByteArray path = QFile::encodeName(folder + '/' + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds)
+            act(fd, path, status);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -47,22 +96,17 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 
 void RecordingFile::GiveBackRoom(const QString& folder)
 {
-    const QStringList recordings =
-        QDir(folder).entryList({"*.flv", "*.avi", "*.wmv", "*.wma"}, QDir::Files | QDir::NoSymLinks);
-    for (const QString& name : recordings) {
-        const int fd =
-            ::open(QFile::encodeName(folder + '/' + name).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat status {};
-        // The room past the end is what cutting the file at its own size frees; under the lock no recording writes.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_blocks * 512 > status.st_size + kFileSystemSlack &&
-            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds) {
-            [[maybe_unused]] const int freed = ::ftruncate(fd, status.st_size);
-        }
-        ::close(fd);
-    }
+    // The room past the end is what cutting the file at its own size frees; under the lock no recording writes.
+    ForEachQuietFile(folder, kRecordingNames, {}, [](int fd, const QByteArray&, const struct stat& status) {
+        if (status.st_blocks * 512 > status.st_size + kFileSystemSlack) [[maybe_unused]]
+            const int freed = ::ftruncate(fd, status.st_size);
+    });
+    // A spare file still called by its name was made by a program killed before it could take the name away.
+    QStringList spares;
+    for (const QString& name : kRecordingNames)
+        spares.append('.' + name + kSpareSuffix);
+    ForEachQuietFile(folder, spares, QDir::Hidden,
+                     [](int, const QByteArray& path, const struct stat&) { ::unlink(path.constData()); });
 }
 
 RecordingFile::~RecordingFile()
@@ -91,7 +135,7 @@ bool RecordingFile::Reserve(int64_t bytes)
     if (end <= m_reservedTo)
         return true;
     if (!m_canReserve)
-        return HasFreeRoom(bytes);
+        return HoldSpareRoom(bytes);
     m_reserving = true;
     for (const int64_t length : {bytes + std::clamp(bytes, kReserveStep, kLargestReserveStep), bytes}) {
         int result;
@@ -103,13 +147,50 @@ bool RecordingFile::Reserve(int64_t bytes)
             return true;
         }
         if (!IsOutOfRoom(errno)) {
-            // This file system cannot set room aside: its free room is checked instead.
+            // This file system cannot set room aside: a spare file holds it instead.
             m_canReserve = false;
-            return HasFreeRoom(bytes);
+            return HoldSpareRoom(bytes);
         }
     }
     Fail(errno);
     return false;
+}
+
+bool RecordingFile::HoldSpareRoom(int64_t bytes)
+{
+    // Freeing the spare file's blocks gives the close as many as it needs, with the file system's own.
+    const int64_t needed = bytes + bytes / kFileSystemShare + kFileSystemSlack;
+    if (needed <= m_spareBytes)
+        return true;
+    if (!std::exchange(m_spareTried, true))
+        m_spare = OpenSpareFile(m_path);
+    if (m_spare < 0)
+        return HasFreeRoom(bytes);
+    // Written, not merely sized: only blocks that hold data are the file's own.
+    static constexpr std::array<uint8_t, 64 * 1024> kZeros{};
+    const int64_t target = needed + kReserveStep;
+    while (m_spareBytes < target) {
+        const ssize_t written = ::pwrite(m_spare, kZeros.data(),
+                                         size_t(std::min<int64_t>(kZeros.size(), target - m_spareBytes)), m_spareBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (m_spareBytes >= needed)
+                return true;
+            Fail(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        m_spareBytes += written;
+    }
+    return true;
+}
+
+bool RecordingFile::GiveUpSpareRoom()
+{
+    if (m_spare < 0 || m_spareBytes == 0 || ::ftruncate(m_spare, 0) != 0)
+        return false;
+    m_spareBytes = 0;
+    return true;
 }
 
 bool RecordingFile::HasFreeRoom(int64_t bytes)
@@ -134,7 +215,11 @@ bool RecordingFile::Write(ByteSpan bytes)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            Fail(written < 0 ? errno : ENOSPC);
+            const int error = written < 0 ? errno : ENOSPC;
+            // The close takes the room that was held for it, then goes on where the disk filled up.
+            if (m_closing && IsDiskFull(error) && GiveUpSpareRoom())
+                continue;
+            Fail(error);
             // A unit cut short would end the file in the middle of a unit; the closing needs a whole one there.
             if (m_position > m_whole && ::ftruncate(m_fd, m_whole) == 0 && ::lseek(m_fd, m_whole, SEEK_SET) >= 0)
                 m_position = m_whole;
@@ -168,6 +253,8 @@ bool RecordingFile::Close()
         // Failing that, the room is freed with the file.
         [[maybe_unused]] const int freed = ::ftruncate(m_fd, status.st_size);
     }
+    if (m_spare >= 0)
+        ::close(std::exchange(m_spare, -1));
     const int result = ::close(std::exchange(m_fd, -1));
     if (result != 0)
         Fail(errno);

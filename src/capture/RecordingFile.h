@@ -24,9 +24,10 @@ public:
     /// recording cannot be written, a later one that it stopped.
     const std::optional<QString>& Failure() const { return m_failure; }
 
-    /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is; where the
-    /// file system cannot, checks that its free room holds them. False, and failed, when the disk or the file size
-    /// limit has no room for them; what is written stays whole then.
+    /// Sets aside room on the disk for `bytes` from the current position, leaving the file's size as it is. Where the
+    /// file system cannot, a spare file of zeros beside it holds room for as many bytes, which no other program can
+    /// take, until the close needs it; where not even that can be made, the free room must hold them. False, and
+    /// failed, when the disk or the file size limit has no room for them; what is written stays whole then.
     bool Reserve(int64_t bytes);
     /// All of it, or a failure.
     bool Write(ByteSpan bytes);
@@ -39,20 +40,25 @@ public:
         if (!m_failure)
             m_whole = std::max(m_whole, m_position);
     }
-    /// After a failure, lets writes and seeks through again so that the owner can finish the file's structure within
-    /// what was kept and reserved. The failure stays.
-    void AllowClosingWrites() { m_closing = true; }
+    /// The close begins: a write that finds the disk full may use the room that the spare file holds, and after a
+    /// failure writes and seeks go through again, so that the owner can finish the file's structure within what was
+    /// kept and reserved. The failure stays.
+    void BeginClosing() { m_closing = true; }
     /// Closes it; false when that failed, or it had failed before.
     bool Close();
 
     /// Gives back to the disk the room that recordings in `folder` still have set aside past their end, as those of a
-    /// program that was killed while recording keep it. A file that any recording still writes, or that anything
-    /// wrote to of late, is left alone.
+    /// program that was killed while recording keep it, and removes the spare files that such a program can leave.
+    /// A file that any recording still writes, or that anything wrote to of late, is left alone.
     static void GiveBackRoom(const QString& folder);
 
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }
     void Fail(int error);
+    /// Makes the spare file hold room for `bytes` more; false, and failed, when the disk has none.
+    bool HoldSpareRoom(int64_t bytes);
+    /// Hands what the spare file holds back to the disk, for the close; false when it holds nothing.
+    bool GiveUpSpareRoom();
     /// Whether the file system's free room holds `bytes` more; failed when not.
     bool HasFreeRoom(int64_t bytes);
 
@@ -66,6 +72,10 @@ private:
     bool m_canReserve = true;
     /// Whether room was ever set aside, or tried to be: in part, it may be.
     bool m_reserving = false;
+    /// Where room cannot be set aside: the spare file, without a name once made, and the bytes of zeros it holds.
+    int m_spare = -1;
+    int64_t m_spareBytes = 0;
+    bool m_spareTried = false;
     bool m_closing = false;
     std::optional<QString> m_failure;
 };

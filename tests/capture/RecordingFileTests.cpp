@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,10 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     const QString notARecording = leave("other.bin", 60);
     // Something may still write to one written to a moment ago.
     const QString recent = leave("recent.avi", 0);
+    // Where a spare file must have a name, a kill can leave it before the name goes.
+    const QString killedSpare = leave(".killed.FLV.spare", 60);
+    const QString recentSpare = leave(".recent.avi.spare", 0);
+    const QString notASpare = leave(".notes.spare", 60);
     // One that a recording still writes is locked.
     RecordingFile live(folder + "/live.wmv");
     ASSERT_TRUE(live.Write(AsBytes("recording"sv)));
@@ -75,6 +80,9 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     EXPECT_GE(Allocated(notARecording), kKept);
     EXPECT_GE(Allocated(recent), kKept);
     EXPECT_GE(Allocated(folder + "/live.wmv"), kKept);
+    EXPECT_FALSE(QFile::exists(killedSpare));
+    EXPECT_TRUE(QFile::exists(recentSpare));
+    EXPECT_TRUE(QFile::exists(notASpare));
 }
 
 TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
@@ -99,7 +107,7 @@ TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
     EXPECT_EQ(QFile(path).size(), 1000);
     // The closing goes on from the whole unit; marking after the failure moves nothing.
     file.MarkWhole();
-    file.AllowClosingWrites();
+    file.BeginClosing();
     EXPECT_TRUE(file.Write(AsBytes("end"sv)));
     EXPECT_FALSE(file.Close());
     QFile kept(path);
@@ -107,7 +115,7 @@ TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
     EXPECT_EQ(kept.readAll(), QByteArray(1000, 'a') + "end");
 }
 
-TEST(RecordingFile, WhereRoomCannotBeSetAsideComparesTheFreeRoom)
+TEST(RecordingFile, WhereRoomCannotBeSetAsideASpareFileHoldsItForTheCloseWhateverFillsTheDisk)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "this process may not mount a disk image";
@@ -121,16 +129,40 @@ TEST(RecordingFile, WhereRoomCannotBeSetAsideComparesTheFreeRoom)
     const std::unique_ptr<const QString, void (*)(const QString*)> unmount(&mounted, [](const QString* path) {
         RunProcess({"umount", "-d", *path});
     });
+    const auto freeRoom = [&] { return QStorageInfo(mounted).bytesAvailable(); };
+    const auto names = [&] { return QDir(mounted).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const qint64 empty = freeRoom();
     {
-        RecordingFile file(mounted + "/film.avi");
+        RecordingFile file(mounted + "/too-much.avi");
         ASSERT_TRUE(file.Write(AsBytes("head"sv)));
-        EXPECT_TRUE(file.Reserve(1 << 20));
-        EXPECT_FALSE(file.Failed());
         EXPECT_FALSE(file.Reserve(16 << 20));
         ASSERT_TRUE(file.Failed());
         EXPECT_TRUE(file.Failure()->contains("No space left on device")) << file.Failure()->toStdString();
         EXPECT_FALSE(file.Write(AsBytes("more"sv)));
         EXPECT_FALSE(file.Close());
-        EXPECT_EQ(QFile(mounted + "/film.avi").size(), 4);
+        EXPECT_EQ(QFile(mounted + "/too-much.avi").size(), 4);
     }
+    // The close gave the spare room back.
+    EXPECT_GE(freeRoom(), empty - (64 << 10));
+
+    const QString path = mounted + "/film.avi";
+    RecordingFile file(path);
+    ASSERT_TRUE(file.Write(AsBytes("head"sv)));
+    file.MarkWhole();
+    constexpr int64_t kClosing = 1 << 20;
+    ASSERT_TRUE(file.Reserve(kClosing));
+    EXPECT_LE(freeRoom(), empty - kClosing);
+    // Held by no name that anything could take for a file of its own, or leave behind.
+    EXPECT_EQ(names(), QStringList({"film.avi", "lost+found", "too-much.avi"}));
+    // Filled to its last block, as a program writing until the disk is full leaves it.
+    for (const QString block : {"64k", "1k"})
+        RunProcess({"dd", "if=/dev/zero", "of=" + mounted + "/filler " + block, "bs=" + block, "status=none"});
+    ASSERT_LT(freeRoom(), 8 << 10);
+    EXPECT_FALSE(file.Write(AsBytes(std::string(256 << 10, 'u'))));
+    ASSERT_TRUE(file.Failed());
+    EXPECT_EQ(QFile(path).size(), 4);
+    file.BeginClosing();
+    EXPECT_TRUE(file.Write(AsBytes(std::string(kClosing, 'c'))));
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(QFile(path).size(), 4 + kClosing);
 }
