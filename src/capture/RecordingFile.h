@@ -55,7 +55,7 @@ public:
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }
     void Fail(int error);
-    /// Makes the spare file hold room for `bytes` more; false, and failed, when the disk has none.
+    /// Makes the spare file hold the room that writing `bytes` takes; false, and failed, when the disk has none.
     bool HoldSpareRoom(int64_t bytes);
     /// Hands what the spare file holds back to the disk, for the close; false when it holds nothing.
     bool GiveUpSpareRoom();
