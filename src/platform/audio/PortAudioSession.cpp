@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -67,9 +68,14 @@ struct Holder {
     /// When that call is a start of the library.
     std::shared_ptr<Start> start;
     std::chrono::steady_clock::time_point since;
+    /// When each stream that is being started began its start. A start waits for the server without the lock, so
+    /// nobody could tell it held up otherwise.
+    std::multiset<std::chrono::steady_clock::time_point> streamStarts;
 
-    /// Under `mutex`.
+    /// Under `mutex`: by the call that holds the lock.
     [[nodiscard]] bool HeldUp() const;
+    /// Under `mutex`: by that call, or by a stream's start.
+    [[nodiscard]] bool HeldUpByAny() const;
 };
 
 /// When a stream last heard from the server, in steady clock ticks.
@@ -79,12 +85,27 @@ std::atomic<std::chrono::steady_clock::rep> g_answered = 0;
 /// finishes its work.
 constexpr auto kAnsweredWithin = std::chrono::milliseconds(100);
 
+/// A live server starts a stream in some tens of milliseconds. One whose start has taken this long waits for a server
+/// that has stopped answering, and holds its device's thread until that answers again, whoever waits for it.
+constexpr auto kStreamStartHeldUpAfter = std::chrono::seconds(1);
+
+bool AnsweredOfLate(std::chrono::steady_clock::time_point now)
+{
+    const std::chrono::steady_clock::time_point answered{std::chrono::steady_clock::duration(g_answered.load())};
+    return now - answered < kAnsweredWithin;
+}
+
 bool Holder::HeldUp() const
 {
     const auto now = std::chrono::steady_clock::now();
-    const std::chrono::steady_clock::time_point answered{std::chrono::steady_clock::duration(g_answered.load())};
-    return call && call->GivenUp() && now - since >= PortAudioSession::kHeldUpAfter &&
-           now - answered >= kAnsweredWithin;
+    return call && call->GivenUp() && now - since >= PortAudioSession::kHeldUpAfter && !AnsweredOfLate(now);
+}
+
+bool Holder::HeldUpByAny() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    return HeldUp() ||
+           (!streamStarts.empty() && now - *streamStarts.begin() >= kStreamStartHeldUpAfter && !AnsweredOfLate(now));
 }
 
 Holder& LockHolder()
@@ -298,7 +319,7 @@ bool PortAudioSession::HeldUp()
 {
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
-    return holder.HeldUp();
+    return holder.HeldUpByAny();
 }
 
 void PortAudioSession::NoteAnswered()
@@ -338,7 +359,7 @@ bool PortAudioSession::AwaitLetGo()
     Holder& holder = LockHolder();
     std::unique_lock lock(holder.mutex);
     const auto until = std::chrono::steady_clock::now() + kLongestTail;
-    while (holder.HeldUp()) {
+    while (holder.HeldUpByAny()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until)
             return false;
@@ -354,9 +375,41 @@ SoundInputs PortAudioSession::Inputs()
     return copy.inputs;
 }
 
+namespace {
+
+/// Counts a stream's start among those that may hold the library up, while it lives.
+class StreamStarting {
+public:
+    StreamStarting()
+    {
+        Holder& holder = LockHolder();
+        const std::lock_guard lock(holder.mutex);
+        m_at = holder.streamStarts.insert(std::chrono::steady_clock::now());
+    }
+    StreamStarting(const StreamStarting&) = delete;
+    ~StreamStarting()
+    {
+        Holder& holder = LockHolder();
+        const std::lock_guard lock(holder.mutex);
+        holder.streamStarts.erase(m_at);
+        holder.letGo.notify_all();
+    }
+
+private:
+    std::multiset<std::chrono::steady_clock::time_point>::iterator m_at;
+};
+
+bool StartedStream(void* stream)
+{
+    const StreamStarting starting;
+    return Pa_StartStream(stream) == paNoError;
+}
+
+} // namespace
+
 StreamStart StartStream(void* stream, std::shared_ptr<const void> keep)
 {
-    if (Pa_StartStream(stream) == paNoError)
+    if (StartedStream(stream))
         return StreamStart::Started;
     if (Pa_IsStreamStopped(stream) == 1)
         return StreamStart::Failed;

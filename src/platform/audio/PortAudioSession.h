@@ -63,11 +63,12 @@ public:
     /// take some tens of milliseconds on a live server.
     static constexpr auto kLongestTail = std::chrono::milliseconds(300);
 
-    /// True while a call of the library that its caller gave up has held the library's lock for a while, and no stream
-    /// has been served since a moment ago: the server has stopped answering, or has only just answered again. A session
-    /// started now waits `kLongestTail` at most for it to let go, and is not started if it does not. But when that call
-    /// is a start of the library, whose rest after a server that answers again may take a good part of a second, a
-    /// session started on a thread of `RunBeside` joins it instead: it waits as long as a start of its own would,
+    /// True while a call of the library that its caller gave up has held the library's lock for a while, or a stream's
+    /// start has taken a second, and no stream has been served since a moment ago: the server has stopped answering, or
+    /// has only just answered again. A session started now waits `kLongestTail` at most for it to let go, and is not
+    /// started if it does not. But when that call is a start of the library, whose rest after a server that answers
+    /// again may take a good part of a second, a session started on a thread of `RunBeside` joins it instead: it waits
+    /// as long as a start of its own would,
     /// `kLongestStart`, and is started when that start is.
     [[nodiscard]] static bool HeldUp();
     /// Said by a stream that the server has just served, on its device's thread; waits for nothing.
@@ -102,11 +103,12 @@ enum class StreamStart {
     LeftOpen,
 };
 
-/// Starts a stream, which waits for the server. A start that the server held up too long fails while the library
-/// still counts the stream as running, with the handle of a thread that has ended: stopping or closing the stream,
-/// or the library's end, would cancel and join that handle, which by then may be another thread's. Such a stream is
-/// left open for the rest of the program, with `keep` (whatever its callbacks use, and a session, so that the
-/// library stays started and does not close it at its end).
+/// Starts a stream, which waits for the server; one that has waited a second holds the library up (`HeldUp`) until it
+/// returns. A start that the server held up too long fails while the library still counts the stream as running, with
+/// the handle of a thread that has ended: stopping or closing the stream, or the library's end, would cancel and join
+/// that handle, which by then may be another thread's. Such a stream is left open for the rest of the program, with
+/// `keep` (whatever its callbacks use, and a session, so that the library stays started and does not close it at its
+/// end).
 StreamStart StartStream(void* stream, std::shared_ptr<const void> keep);
 
 /// The program's end waits this long at most for the threads of `RunBeside` that are still at work.
