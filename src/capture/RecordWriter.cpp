@@ -53,11 +53,18 @@ CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRat
             QFile::remove(format.path);
     }
     m_encoder = std::thread([this] { EncodeJobs(); });
+    // What a recording killed before its close still keeps of the disk beside this one, looked for on a thread of its
+    // own: a slow folder must hold up neither the pictures nor the stop.
+    m_roomGiver = std::thread([folder = QFileInfo(format.path).absolutePath()] {
+        SetThreadName("record room");
+        RecordingFile::GiveBackRoom(folder);
+    });
 }
 
 CRecordWriter::~CRecordWriter()
 {
     Finish();
+    m_roomGiver.join();
 }
 
 std::optional<QString> CRecordWriter::Failure() const
@@ -242,8 +249,6 @@ void CRecordWriter::Sync()
 void CRecordWriter::EncodeJobs()
 {
     SetThreadName("record encoder");
-    // What a recording killed before its close still keeps of the disk, beside this one.
-    RecordingFile::GiveBackRoom(QFileInfo(m_format.path).absolutePath());
     for (;;) {
         Job job;
         {

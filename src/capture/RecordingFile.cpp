@@ -72,15 +72,31 @@ void ForEachQuietFile(const QString& folder, const QStringList& names, QDir::Fil
 {
     for (const QString& name : QDir(folder).entryList(names, QDir::Files | QDir::NoSymLinks | filters)) {
         const QByteArray path = QFile::encodeName(folder + '/' + name);
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // Read only: a file that is only looked at is not told it was written.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat status {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
             std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds)
-            act(fd, path, status);
+            act(path, status);
         ::close(fd);
     }
+}
+
+/// Frees what a file holds past its end, keeping its contents and its time of change.
+void TrimToSize(const QByteArray& path, const struct stat& status)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_dev == status.st_dev && now.st_ino == status.st_ino &&
+        now.st_size == status.st_size && ::ftruncate(fd, status.st_size) == 0) {
+        const timespec times[2]{{0, UTIME_OMIT}, status.st_mtim};
+        ::futimens(fd, times);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -97,16 +113,16 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 void RecordingFile::GiveBackRoom(const QString& folder)
 {
     // The room past the end is what cutting the file at its own size frees; under the lock no recording writes.
-    ForEachQuietFile(folder, kRecordingNames, {}, [](int fd, const QByteArray&, const struct stat& status) {
-        if (status.st_blocks * 512 > status.st_size + kFileSystemSlack) [[maybe_unused]]
-            const int freed = ::ftruncate(fd, status.st_size);
+    ForEachQuietFile(folder, kRecordingNames, {}, [](const QByteArray& path, const struct stat& status) {
+        if (status.st_blocks * 512 > status.st_size + kFileSystemSlack)
+            TrimToSize(path, status);
     });
     // A spare file still called by its name was made by a program killed before it could take the name away.
     QStringList spares;
     for (const QString& name : kRecordingNames)
         spares.append('.' + name + kSpareSuffix);
     ForEachQuietFile(folder, spares, QDir::Hidden,
-                     [](int, const QByteArray& path, const struct stat&) { ::unlink(path.constData()); });
+                     [](const QByteArray& path, const struct stat&) { ::unlink(path.constData()); });
 }
 
 RecordingFile::~RecordingFile()

@@ -74,8 +74,12 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     ASSERT_TRUE(live.Write(AsBytes("recording"sv)));
     ASSERT_TRUE(live.Reserve(kKept));
 
+    const auto changed = [](const QString& path) { return QFileInfo(path).lastModified(); };
+    const QDateTime killedChanged = changed(killed);
     RecordingFile::GiveBackRoom(folder);
     EXPECT_LE(Allocated(killed), 64 << 10);
+    // The recording is as its last write left it, to whoever looks at its time.
+    EXPECT_EQ(changed(killed), killedChanged);
     EXPECT_EQ(FileContents(killed), Bytes(AsBytes("recorded"sv).begin(), AsBytes("recorded"sv).end()));
     EXPECT_GE(Allocated(notARecording), kKept);
     EXPECT_GE(Allocated(recent), kKept);
