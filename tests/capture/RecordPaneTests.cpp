@@ -759,6 +759,18 @@ protected:
 
     QString FileItemText() const { return m_pane.Grid().FindItem(myToolRightClientRecord::kFileId)->GetValue(); }
 
+    /// After a start whose sound never came: the device is let go, a picture is recorded alone and sound alone records
+    /// nothing, and "Record File: " names what it should.
+    void ExpectAStartWithoutSound(bool video, const QString& fileItem)
+    {
+        EXPECT_FALSE(IsRecordAudioCaptureRunning());
+        EXPECT_EQ(m_product.Recording.preview.state.IsRecording(), video);
+        DismissFailures();
+        EXPECT_EQ(FileItemText(), fileItem);
+        if (video)
+            ExpectThePictureAlone();
+    }
+
     ~RecordPaneWithSlowDevice() override
     {
         m_pane.StopRecording(false);
@@ -822,7 +834,6 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceThatGivesNoSoundIsReportedOnceTheWaitIsO
 {
     using namespace std::chrono_literals;
     UseDevice("Silent microphone", std::nullopt);
-    RecorderSlot& slot = m_product.Recording.preview;
     // The picture is recorded alone; sound alone records nothing.
     for (const bool video : {true, false}) {
         SCOPED_TRACE(video ? "picture and sound" : "sound alone");
@@ -835,14 +846,9 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceThatGivesNoSoundIsReportedOnceTheWaitIsO
         EXPECT_GE(std::chrono::steady_clock::now() - started,
                   std::chrono::milliseconds(myToolRightClientRecord::kSoundWaitMs * 9 / 10));
         EXPECT_LT(watch.Longest(), 300ms);
-        EXPECT_FALSE(IsRecordAudioCaptureRunning());
         EXPECT_TRUE(FailureText().contains("Silent microphone gave no sound")) << FailureText().toStdString();
-        EXPECT_EQ(slot.state.IsRecording(), video);
-        DismissFailures();
         // Without a recorder "Record File: " still names the recording before.
-        EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
-        if (video)
-            ExpectThePictureAlone();
+        ExpectAStartWithoutSound(video, m_pane.CurrentPath());
     }
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
 }
@@ -911,16 +917,10 @@ TEST_F(RecordPaneWithSlowDevice, ADeviceUnpluggedWhileTheStartWaitsIsReportedAsN
         EXPECT_LT(std::chrono::steady_clock::now() - started,
                   std::chrono::milliseconds(myToolRightClientRecord::kSoundWaitMs / 2));
         EXPECT_EQ(FailureText(), c.said);
-        EXPECT_FALSE(IsRecordAudioCaptureRunning());
-        EXPECT_EQ(slot.state.IsRecording(), c.video);
-        DismissFailures();
+        ExpectAStartWithoutSound(c.video, c.video ? m_pane.CurrentPath() : QString());
         if (!c.video) {
-            EXPECT_EQ(FileItemText(), "");
             EXPECT_TRUE(m_pane.ToolButton(myToolRightClientRecord::kRecordCommand)->isEnabled());
-            continue;
         }
-        EXPECT_EQ(FileItemText(), m_pane.CurrentPath());
-        ExpectThePictureAlone();
     }
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files).size(), 1);
 }
