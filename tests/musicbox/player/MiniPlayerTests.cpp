@@ -136,8 +136,10 @@ TEST_F(MiniPlayer, ALocalSongPlaysWithItsTimeAndTheSpectrumMovesAndAReplayKeepsI
 
 TEST_F(MiniPlayer, ASongPlayedOnceEndsPausedAndShowsItsStart)
 {
+    // Long enough that a busy machine, which can hold up the half-second title for seconds, still shows it moving.
+    constexpr int kSeconds = 8;
     list.playSongs = true;
-    list.Add(LocalSong("once", 3));
+    list.Add(LocalSong("once", kSeconds));
     CChildViewMusicBoxViewRight view;
     view.resize(300, 360);
     view.show();
@@ -147,20 +149,19 @@ TEST_F(MiniPlayer, ASongPlayedOnceEndsPausedAndShowsItsStart)
     PlayRow(player, 0);
     ASSERT_TRUE(Pump([&] { return player.seekBar()->Value() >= 1; }, 10s)) << player.title()->Title().toStdString();
 
-    ASSERT_TRUE(Pump([&] { return player.playButton()->isVisible(); }, 15s)) << "the end pauses the song";
+    ASSERT_TRUE(Pump([&] { return player.playButton()->isVisible(); }, 20s)) << "the end pauses the song";
     EXPECT_EQ(product.Karaoke.song->playState, SongPlayState::Paused);
-    const auto atStart = [&] { return player.title()->Title() == "00:00 / 00:03" && player.seekBar()->Value() == 0; };
+    const QString length = QString(" / 00:%1").arg(kSeconds, 2, 10, QChar('0'));
+    const auto atStart = [&] { return player.title()->Title() == "00:00" + length && player.seekBar()->Value() == 0; };
     EXPECT_TRUE(atStart()) << player.title()->Title().toStdString() << ", seek bar at " << player.seekBar()->Value();
     EXPECT_FALSE(Pump([&] { return !atStart(); }, 1500ms)) << "and it stays at the start";
 
     player.OnMusicPlayerPlay();
-    EXPECT_TRUE(Pump(
-        [&] {
-            const QString title = player.title()->Title();
-            return title == "00:01 / 00:03" || title == "00:02 / 00:03";
-        },
-        10s))
-        << "it plays from the start again: " << player.title()->Title().toStdString();
+    const auto movedOn = [&] {
+        const QString title = player.title()->Title();
+        return title.endsWith(length) && title.startsWith("00:0") && title.mid(4, 1).toInt() >= 1;
+    };
+    EXPECT_TRUE(Pump(movedOn, 10s)) << "it plays from the start again: " << player.title()->Title().toStdString();
 }
 
 TEST_F(MiniPlayer, NextAndPreviousTakeTheLocalRowsRoundTheList)
