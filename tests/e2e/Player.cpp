@@ -11,11 +11,25 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace {
+
+/// The root window's property by which a window manager says that it runs.
+constexpr char kWindowManagerCheck[] = "_NET_SUPPORTING_WM_CHECK";
+
+} // namespace
+
 PlayerProcess::PlayerProcess(const QStringList& arguments)
 {
     // Without a session bus, the toolkit's accessibility would wait for one.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     m_windowManager.emplace(QStringList{"openbox"});
+    // The window manager takes its key bindings, alt+F4 among them, anew when it hears that the keyboard has changed,
+    // and it hears that at the first key typed after it started. A key typed while it takes them reaches the program,
+    // which never closes on it, instead of the window manager. So the first key is typed here, where nothing listens
+    // for it, once the manager has taken the screen; it handles the change before it shows the program's window.
+    if (!WaitUntil([] { return RunProcess({"xprop", "-root", kWindowManagerCheck}).output.contains("window id"); }))
+        throw std::runtime_error("The window manager did not start");
+    OutputOf({"xdotool", "key", "shift"});
     m_program.emplace(QStringList{"Melodra"} + arguments);
 }
 
