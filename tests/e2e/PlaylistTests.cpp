@@ -33,6 +33,7 @@ std::string StoredPlaylist()
 
 constexpr QRgb kRed = qRgb(200, 30, 30);
 constexpr QRgb kBlue = qRgb(30, 60, 200);
+constexpr QRgb kGreen = qRgb(30, 180, 60);
 
 /// What the program stores is read back, so each test starts with nothing stored.
 class Playlist : public testing::Test {
@@ -63,6 +64,29 @@ TEST_F(Playlist, SurvivesAKillAndARestart)
     EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
     EXPECT_EQ(player.Close().exitCode, 0);
     EXPECT_EQ(StoredPlaylist(), stored);
+}
+
+TEST_F(Playlist, APlayerBesideAnotherKeepsWhatThatOneAdded)
+{
+    const QString red = Film("red.mp4", kRed);
+    const QString blue = Film("blue.mp4", kBlue);
+    const QString green = Film("green.mp4", kGreen);
+    const auto stored = [](const QString& name) {
+        return WaitUntil([&] { return StoredPlaylist().find(name.toStdString()) != std::string::npos; });
+    };
+    PlayerProcess first({red});
+    first.WaitForWindow();
+    ASSERT_TRUE(stored(red));
+    // A player of its own beside the first one adds its file to the shared list.
+    ChildProcess beside({"Melodra", "/new", blue});
+    ASSERT_TRUE(stored(blue)) << beside.Errors().constData();
+    // A later start hands its file to the first player, which has not seen the other one's.
+    EXPECT_EQ(ChildProcess({"Melodra", green}).Finish().exitCode, 0);
+    ASSERT_TRUE(stored(green));
+    EXPECT_THAT(StoredPlaylist(),
+                HasSubstr("1,filename," + red.toStdString() + "\r\n2,type,0\r\n2,filename," + blue.toStdString() +
+                          "\r\n3,type,0\r\n3,filename," + green.toStdString() + "\r\n"));
+    EXPECT_EQ(first.Close().exitCode, 0);
 }
 
 TEST_F(Playlist, ADamagedListIsReplaced)

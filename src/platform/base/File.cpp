@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,4 +147,28 @@ HRESULT ResultOfErrno(int error, HRESULT otherwise)
     default:
         return otherwise;
     }
+}
+
+FileLock::FileLock(const QString& path)
+{
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        m_error = errno;
+        return;
+    }
+    while (flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            m_error = errno;
+            close(descriptor);
+            return;
+        }
+    }
+    m_descriptor = descriptor;
+}
+
+FileLock::~FileLock()
+{
+    // Closing lets go of the lock.
+    if (m_descriptor >= 0)
+        close(m_descriptor);
 }

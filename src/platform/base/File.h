@@ -28,6 +28,25 @@ HRESULT ReplaceFile(const QString& path, ByteSpan contents);
 
 std::shared_ptr<ReadableFile> MakeFileFromBytes(Bytes contents);
 
+/// An exclusive lock that processes take on a file of their choice, which is made, private to the user, when missing.
+/// Taking it waits for the process that holds it; it is held until this ends.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    /// False when the file could not be made or locked.
+    bool IsHeld() const { return m_descriptor >= 0; }
+    /// Why it is not held, as an `errno` value.
+    int Error() const { return m_error; }
+
+private:
+    int m_descriptor = -1;
+    int m_error = 0;
+};
+
 /// Gives the in-memory file of a name, or null to let the disk answer. Called on whichever thread opens a file.
 using MemoryFileFinder = std::function<std::shared_ptr<ReadableFile>(const QString& path)>;
 void SetMemoryFileFinder(MemoryFileFinder finder);

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,13 +150,9 @@ HRESULT KeyStore::Commit()
 
 HRESULT KeyStore::MergeIntoFile(const std::vector<Change>& changes)
 {
-    QFile lock(m_path + ".lock");
-    if (!OpenPrivately(lock))
-        return ResultOfErrno(errno, STG_E_WRITEFAULT);
-    while (flock(lock.handle(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return STG_E_WRITEFAULT;
-    }
+    const FileLock lock(m_path + ".lock");
+    if (!lock.IsHeld())
+        return ResultOfErrno(lock.Error(), STG_E_WRITEFAULT);
     RETURN_IF_FAILED(Refresh());
     for (const Change& change : changes)
         change(m_tree);

@@ -1,5 +1,6 @@
 #include "apps/orvid/bars/PlaylistFiles.h"
 
+#include "platform/base/File.h"
 #include "platform/base/LeadingInteger.h"
 #include "platform/base/Paths.h"
 #include "util/Text.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -71,25 +73,40 @@ QString StrippedName(const QString& name, bool strip)
     return strip ? PlaylistFileTitle(name) : name;
 }
 
-void WriteItem(CTextFile& file, const CPlaylistItem& item, int number, bool stripPaths)
+/// The lines of an item, each ending in '\n'.
+QString ItemLines(const CPlaylistItem& item, int number, bool stripPaths)
 {
     const QString n = QString::number(number);
-    file.WriteString(n + ",type," + QString::number(int(item.type)) + '\n');
+    QString lines = n + ",type," + QString::number(int(item.type)) + '\n';
     if (!item.label.isEmpty())
-        file.WriteString(n + ",label," + item.label + '\n');
+        lines += n + ",label," + item.label + '\n';
     if (item.type == PlaylistItemKind::File) {
         for (const QString& name : item.fileNames)
-            file.WriteString(n + ",filename," + StrippedName(name, stripPaths) + '\n');
+            lines += n + ",filename," + StrippedName(name, stripPaths) + '\n';
         for (const QString& name : item.subtitleNames)
-            file.WriteString(n + ",subtitle," + StrippedName(name, stripPaths) + '\n');
+            lines += n + ",subtitle," + StrippedName(name, stripPaths) + '\n';
     } else if (item.type == PlaylistItemKind::Device && item.fileNames.size() == 2) {
-        file.WriteString(n + ",video," + item.fileNames[0] + '\n');
-        file.WriteString(n + ",audio," + item.fileNames[1] + '\n');
-        file.WriteString(n + ",vinput," + QString::number(item.videoInput) + '\n');
-        file.WriteString(n + ",vchannel," + QString::number(item.videoChannel) + '\n');
-        file.WriteString(n + ",ainput," + QString::number(item.audioInput) + '\n');
-        file.WriteString(n + ",country," + QString::number(item.country) + '\n');
+        lines += n + ",video," + item.fileNames[0] + '\n';
+        lines += n + ",audio," + item.fileNames[1] + '\n';
+        lines += n + ",vinput," + QString::number(item.videoInput) + '\n';
+        lines += n + ",vchannel," + QString::number(item.videoChannel) + '\n';
+        lines += n + ",ainput," + QString::number(item.audioInput) + '\n';
+        lines += n + ",country," + QString::number(item.country) + '\n';
     }
+    return lines;
+}
+
+template <class Items>
+bool WriteOrvPlaylist(const Items& items, const QString& path, TextEncoding encoding, bool stripPaths)
+{
+    CTextFile file;
+    if (!file.Save(path, encoding))
+        return false;
+    file.WriteString(QString(kOrvPlaylistMagic) + '\n');
+    int number = 0;
+    for (const CPlaylistItem& item : items)
+        file.WriteString(ItemLines(item, ++number, stripPaths));
+    return file.Close();
 }
 
 /// Whether every item is a file entry whose names all lie directly in `folder`.
@@ -160,21 +177,30 @@ QString MakePathAbsolute(const QString& path, const QString& playlistFolder)
     return QDir::cleanPath(playlistFolder + u'/' + relative);
 }
 
-bool ParseOrvPlaylist(CPlaylist& playlist, const QString& path)
+namespace {
+
+struct OrvContents {
+    std::vector<CPlaylistItem> items;
+    /// Whether a line with a number and a known key was read.
+    bool readAny = false;
+};
+
+/// Nothing when the file cannot be read or is not an ORV playlist.
+std::optional<OrvContents> ReadOrvPlaylist(const QString& path)
 {
     CWebTextFile file(CWebTextFile::kUsualDownloadLimit);
     if (!file.Open(path))
-        return false;
+        return std::nullopt;
     const std::optional<QString> magic = file.ReadString();
     if (!magic || *magic != QLatin1String(kOrvPlaylistMagic))
-        return false;
+        return std::nullopt;
     if (file.GetTextEncoding() == TextEncoding::Plain)
         file.SetTextEncoding(TextEncoding::Ansi);
 
     const QString folder = PlaylistFolderOf(path);
     std::map<int, CPlaylistItem> items;
     std::vector<int> numbers;
-    bool readAny = false;
+    OrvContents contents;
     while (const std::optional<QString> line = file.ReadString()) {
         const QStringList pieces = SplitStringW(*line, u',', 3);
         if (pieces.size() < 3)
@@ -183,27 +209,88 @@ bool ParseOrvPlaylist(CPlaylist& playlist, const QString& path)
         const std::optional<Key> key = KeyOf(pieces[1]);
         if (number == 0 || !key)
             continue;
-        readAny = true;
+        contents.readAny = true;
         ApplyLine(items[number], *key, pieces[2], folder);
         if (*key == Key::Type)
             numbers.push_back(number);
     }
     std::stable_sort(numbers.begin(), numbers.end());
     for (const int number : numbers)
-        playlist.AddTail(items[number]);
-    return readAny;
+        contents.items.push_back(items[number]);
+    return contents;
 }
 
-bool SaveOrvPlaylist(CPlaylist& playlist, const QString& path, TextEncoding encoding, bool stripPaths)
+/// `stored` with what `playlist` changed since `before`. Items are told apart by their stored text; one that is listed
+/// twice counts twice.
+std::vector<CPlaylistItem> WithChanges(std::vector<CPlaylistItem> stored, const CPlaylist& playlist,
+                                       const StoredItems& before)
 {
-    CTextFile file;
-    if (!file.Save(path, encoding))
+    std::map<QString, int> unmatched;
+    for (const QString& text : before)
+        ++unmatched[text];
+    std::vector<const CPlaylistItem*> gained;
+    for (const CPlaylistItem& item : playlist) {
+        if (int& count = unmatched[StoredItemText(item)]; count > 0)
+            --count;
+        else
+            gained.push_back(&item);
+    }
+    // What is still unmatched of `before` is what the playlist let go.
+    std::erase_if(stored, [&](const CPlaylistItem& item) {
+        const auto letGo = unmatched.find(StoredItemText(item));
+        if (letGo == unmatched.end() || letGo->second == 0)
+            return false;
+        --letGo->second;
+        return true;
+    });
+    for (const CPlaylistItem* item : gained)
+        stored.push_back(*item);
+    return stored;
+}
+
+} // namespace
+
+bool ParseOrvPlaylist(CPlaylist& playlist, const QString& path)
+{
+    std::optional<OrvContents> contents = ReadOrvPlaylist(path);
+    if (!contents)
         return false;
-    file.WriteString(QString(kOrvPlaylistMagic) + '\n');
-    int number = 0;
+    for (CPlaylistItem& item : contents->items)
+        playlist.AddTail(std::move(item));
+    return contents->readAny;
+}
+
+bool SaveOrvPlaylist(const CPlaylist& playlist, const QString& path, TextEncoding encoding, bool stripPaths)
+{
+    return WriteOrvPlaylist(playlist, path, encoding, stripPaths);
+}
+
+QString StoredItemText(const CPlaylistItem& item)
+{
+    return ItemLines(item, 1, false);
+}
+
+StoredItems StoredItemsOf(const CPlaylist& playlist)
+{
+    StoredItems texts;
     for (const CPlaylistItem& item : playlist)
-        WriteItem(file, item, ++number, stripPaths);
-    return file.Close();
+        texts.push_back(StoredItemText(item));
+    return texts;
+}
+
+bool SaveSharedOrvPlaylist(const CPlaylist& playlist, const QString& path, const std::optional<StoredItems>& before)
+{
+    // Without the lock another player could write between this one's reading and writing, and lose that.
+    const FileLock lock(path + ".lock");
+    std::optional<OrvContents> stored = before ? ReadOrvPlaylist(path) : std::nullopt;
+    if (!stored)
+        return SaveOrvPlaylist(playlist, path, TextEncoding::Utf8, false);
+    const bool unchanged =
+        std::ranges::equal(stored->items, *before, {}, [](const CPlaylistItem& item) { return StoredItemText(item); });
+    // Written whole when nobody else changed the file, so that it keeps this playlist's order exactly.
+    if (unchanged)
+        return SaveOrvPlaylist(playlist, path, TextEncoding::Utf8, false);
+    return WriteOrvPlaylist(WithChanges(std::move(stored->items), playlist, *before), path, TextEncoding::Utf8, false);
 }
 
 QString PlaylistFormatExtension(PlaylistFormat format)

@@ -29,6 +29,9 @@ PlaylistService::~PlaylistService() = default;
 
 void PlaylistService::SetPlaylistPath(const QString& path)
 {
+    // What the former file held says nothing of this one.
+    if (path != m_path)
+        m_stored.reset();
     m_path = path;
 }
 
@@ -41,7 +44,11 @@ void PlaylistService::LoadPlaylist()
         return;
     const CPlaylist::Pos last = m_playlist.GetTailPosition();
     ParseOrvPlaylist(m_playlist, m_path);
-    RowsAdded(m_playlist.IsNull(last) ? m_playlist.GetHeadPosition() : std::next(last));
+    const CPlaylist::Pos firstRead = m_playlist.IsNull(last) ? m_playlist.GetHeadPosition() : std::next(last);
+    m_stored.emplace();
+    for (auto pos = firstRead; !m_playlist.IsNull(pos); ++pos)
+        m_stored->push_back(StoredItemText(*pos));
+    RowsAdded(firstRead);
 }
 
 bool PlaylistService::SavePlaylist()
@@ -50,7 +57,9 @@ bool PlaylistService::SavePlaylist()
     bool saved = false;
     if (!m_path.isEmpty()) {
         CreateDirectoryTree(m_path);
-        saved = SaveOrvPlaylist(m_playlist, m_path, TextEncoding::Utf8, false);
+        saved = SaveSharedOrvPlaylist(m_playlist, m_path, m_stored);
+        if (saved)
+            m_stored = StoredItemsOf(m_playlist);
     }
     Q_EMIT Saved();
     return saved;

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CMemoryFile;
 
@@ -27,7 +29,9 @@ public:
 };
 
 /// The playlist of the program with its rows and its file. Every change shows in the rows and is saved at once; the
-/// file is read, once, before the first change or save, so that an early change never wipes what was stored.
+/// file is read, once, before the first change or save, so that an early change never wipes what was stored. Players
+/// that run side by side share the file: a save writes only what this playlist changed, and leaves what another
+/// player changed meanwhile.
 ///
 /// Rows mirror the playlist: row i is item i. Columns: name, time and (hidden) size of the first file.
 class PlaylistService : public QAbstractTableModel {
@@ -52,7 +56,8 @@ public:
     void SetPlaylistPath(const QString& path);
     /// Reads the playlist's file unless that has been done; the first show of the window asks for it.
     void LoadPlaylist();
-    /// Writes the whole playlist as UTF-8 with full paths. False when it could not be written.
+    /// Writes the playlist as UTF-8 with full paths, with what other players changed in the file since this one last
+    /// read or wrote it. False when it could not be written.
     bool SavePlaylist();
     /// Renames the file to `name` with ".orvpl" in the same folder. On failure the path stays as it was.
     bool RenamePlaylist(const QString& name);
@@ -130,6 +135,8 @@ private:
     IPlaylistPlayer* m_player = nullptr;
     ContentTypeReader m_contentType = ContentTypeByExtension;
     bool m_loaded = false;
+    /// What the file held when this playlist last read or wrote it; nothing while that is not known.
+    std::optional<std::vector<QString>> m_stored;
     /// Lists being read, so that one naming itself is not followed again.
     QStringList m_reading;
     std::vector<CPlaylist::Pos> m_rows;

@@ -102,6 +102,44 @@ TEST_F(PlaylistServiceTest, AnEarlyAppendKeepsTheStoredList)
     EXPECT_THAT(FirstNames(*again), ElementsAre(a, b));
 }
 
+TEST_F(PlaylistServiceTest, PlayersSideBySideKeepWhatTheOtherOneChanged)
+{
+    const QString x = Media("x.mp3");
+    const QString a = Media("a.mp3");
+    const QString b = Media("b.mp3");
+    const QString c = Media("c.mp3");
+    MakeService()->Append({x}, true);
+    auto one = MakeService();
+    auto two = MakeService();
+    one->LoadPlaylist();
+    two->LoadPlaylist();
+
+    one->Append({a}, true);
+    two->Append({b}, true);
+    two->RemoveRow(0);
+    one->Append({c}, true);
+    // Each shows its own list; the file has the changes of both.
+    EXPECT_THAT(FirstNames(*one), ElementsAre(x, a, c));
+    EXPECT_THAT(FirstNames(*two), ElementsAre(b));
+    const auto stored = [this] {
+        auto service = MakeService();
+        service->LoadPlaylist();
+        return FirstNames(*service);
+    };
+    EXPECT_THAT(stored(), ElementsAre(a, b, c));
+
+    // Emptying takes out what this player listed, not what the other one added.
+    one->Empty();
+    EXPECT_THAT(stored(), ElementsAre(b));
+    // A label that changes is a changed item.
+    two->Playlist().GetHeadPosition()->label = "B side";
+    ASSERT_TRUE(two->SavePlaylist());
+    auto again = MakeService();
+    again->LoadPlaylist();
+    ASSERT_EQ(again->GetCount(), 1);
+    EXPECT_EQ(again->Playlist().GetHeadPosition()->label, "B side");
+}
+
 TEST_F(PlaylistServiceTest, AFileAlreadyListedBecomesCurrentInstead)
 {
     const QString a = Media("a.mp3");
