@@ -101,7 +101,9 @@ bool ProductOptions::Save(Profile& settings) const
     bool saved = Succeeded(KeyStore::Current().Set(CameraSettingsKey(), "Configs", bytes));
     const HRESULT written = settings.Batch([&] {
         settings.WriteInt(kSettingsSection, ProductSettings::kAspectMode, aspectMode);
-        settings.WriteString(kSettingsSection, ProductSettings::kWorkFolder, workFolder);
+        // A folder that is gone would send the next start to the default one, not to the folder in use.
+        if (HasWorkFolder())
+            settings.WriteString(kSettingsSection, ProductSettings::kWorkFolder, workFolder);
         settings.WriteString(kSettingsSection, ProductSettings::kIdleImage, idleImage);
         for (const Flag& flag : kFlags)
             settings.WriteInt(kSettingsSection, flag.name, this->*flag.field ? 1 : 0);
@@ -131,6 +133,10 @@ QuelvoPPOption::QuelvoPPOption(Profile settings, QWidget* parent)
     : QWidget(parent), m_settings(std::move(settings)), m_options(ProductOptions::Load(m_settings)), m_grid(this)
 {
     setObjectName(QStringLiteral("productOptions"));
+    // The box shows where the recordings go, which is the default folder while none is stored.
+    const QString inUse = Product().Recording.folder.Get();
+    if (!inUse.isEmpty())
+        m_options.workFolder = inUse;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
@@ -202,7 +208,11 @@ void QuelvoPPOption::Read(CPropertyGridItem& item)
         m_options.aspectMode = static_cast<CPropertyGridItemEnum&>(item).GetIndex();
         break;
     case kWorkFolderId:
-        m_options.workFolder = item.GetValue();
+        // As in the record pane: a folder that does not exist changes nothing, and the box shows the one in use.
+        if (const QString folder = item.GetValue(); !folder.isEmpty() && QDir(folder).exists())
+            m_options.workFolder = folder;
+        else
+            item.SetValue(m_options.workFolder);
         break;
     case kIdleImageId:
         m_options.idleImage = item.GetValue();

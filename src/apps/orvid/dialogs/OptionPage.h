@@ -19,7 +19,7 @@ struct ProductOptions {
     bool horizontalFix = false;
 
     static ProductOptions Load(const Profile& settings);
-    /// Writes every value; false when one could not be written.
+    /// Writes every value, the work folder only when it exists; false when one could not be written.
     bool Save(Profile& settings) const;
     /// Whether the work folder is set and exists; a recording goes elsewhere otherwise.
     bool HasWorkFolder() const;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -431,6 +432,7 @@ TEST_F(WindowTest, TheOpenDialogGivesMediaAndDub)
 
 TEST_F(WindowTest, TheOptionPageStoresWhatItShows)
 {
+    const CProductContext product;
     Profile settings = Profile::InIniFile(ScratchPath("options.ini"));
     {
         QuelvoPPOption page(settings);
@@ -455,6 +457,40 @@ TEST_F(WindowTest, TheOptionPageStoresWhatItShows)
     const ProductOptions stored = ProductOptions::Load(settings);
     EXPECT_EQ(stored.output.Size(), QSize(1280, 720)) << "within the camera's limits";
     EXPECT_EQ(settings.ReadInt("Settings", "RatioID2", -1), 0);
+}
+
+TEST_F(WindowTest, TheOptionPageKeepsTheRecordFolderInUseWhenTheTypedOneIsMissing)
+{
+    const QString inUse = ScratchPath("options-in-use");
+    ASSERT_TRUE(QDir().mkpath(inUse));
+    const QString missing = ScratchPath("options-missing");
+    QDir(missing).removeRecursively();
+    Profile settings = Profile::InIniFile(ScratchPath("options-folder.ini"));
+    // A stored folder that has gone, so that the recordings go to the default folder.
+    settings.WriteString("Settings", "WorkFolder", missing);
+    CProductContext product;
+    product.Recording.folder.Set(inUse);
+    {
+        QuelvoPPOption page(settings);
+        page.show();
+        CPropertyGridItem* folder = nullptr;
+        for (const auto& category : page.Grid().Categories())
+            for (const auto& item : category->Items())
+                if (item->GetCaption() == "Work Folder: ")
+                    folder = item.get();
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->GetValue(), inUse) << "the folder in use, not the stored one";
+        auto* edit = folder->ValueWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        for (const QString& typed : {missing, QString()}) {
+            edit->setText(typed);
+            Q_EMIT edit->editingFinished();
+            EXPECT_EQ(folder->GetValue(), inUse) << qPrintable(typed);
+            EXPECT_EQ(edit->text(), inUse) << qPrintable(typed);
+        }
+        EXPECT_TRUE(page.OnApply());
+    }
+    EXPECT_EQ(settings.ReadString("Settings", "WorkFolder"), inUse);
 }
 
 } // namespace
