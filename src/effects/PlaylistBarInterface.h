@@ -55,6 +55,13 @@ public:
     virtual void SetTaskBarHidden(bool hidden) = 0;
     /// Opens a file in the main window, as the open dialog does; a host without a player opens nothing.
     virtual void OpenPath(const QString& path) { (void)path; }
+    /// Whether the main window has this file open, or may have it while an open is under way; a host without a player
+    /// has nothing open.
+    virtual bool IsOpen(const QString& path) const
+    {
+        (void)path;
+        return false;
+    }
     /// What reads a picture from a film (null when it has none) on any thread, giving up once `stop` is set; it may
     /// outlive the host. A host without a player gives none.
     virtual std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FilmPictureReader() const

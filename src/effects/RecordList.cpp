@@ -323,8 +323,8 @@ void CRecordingsListCtrl::Delete()
     if (!selected)
         return;
     const QString path = PathOf(*selected);
-    // The file may be the one playing.
-    if (m_host)
+    // Only the file that plays is closed first; the song and a recording that go on with another file stay.
+    if (m_host && m_host->IsOpen(path))
         m_host->CloseMedia();
     DeleteFileToRecycleBin(path);
     if (QFileInfo::exists(path))

@@ -36,7 +36,11 @@ namespace {
 
 class Host : public IRightbarHost {
 public:
-    void CloseMedia() override { ++closed; }
+    void CloseMedia() override
+    {
+        ++closed;
+        playing.clear();
+    }
     void QuickOpen() override {}
     bool IsLoadedWithVideo() const override { return false; }
     int PlayMode() const override { return 0; }
@@ -46,7 +50,12 @@ public:
     IFilterGraph* MediaGraph() const override { return nullptr; }
     bool IsTaskBarHidden() const override { return false; }
     void SetTaskBarHidden(bool) override {}
-    void OpenPath(const QString& path) override { opened.append(path); }
+    void OpenPath(const QString& path) override
+    {
+        opened.append(path);
+        playing = path;
+    }
+    bool IsOpen(const QString& path) const override { return path == playing; }
     /// A film named "film.flv" shows green; one whose name begins with "slow" takes a while to give nothing.
     std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
     {
@@ -60,6 +69,7 @@ public:
     }
 
     int closed = 0;
+    QString playing;
     QStringList opened;
 };
 
@@ -1282,9 +1292,10 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
 {
     Touch(m_folder + "/clip.flv", "data");
     Touch(m_folder + "/other.flv", "data");
+    Touch(m_folder + "/third.flv", "data");
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    ASSERT_EQ(list.count(), 2);
+    ASSERT_EQ(list.count(), 3);
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->isEnabled());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
     ASSERT_TRUE(list.item(0)->isSelected());
@@ -1293,16 +1304,25 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
     m_pane.ToolButton(myToolRightClientRecord::kPlayCommand)->click();
     EXPECT_EQ(m_host.opened, QStringList{m_folder + "/clip.flv"});
 
+    // Another file goes without closing the one that plays.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
     m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
-    EXPECT_EQ(m_host.closed, 1);
-    EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
-    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(m_host.closed, 0);
+    EXPECT_FALSE(QFile::exists(m_folder + "/other.flv"));
+    ASSERT_EQ(list.count(), 2);
     // Nothing is chosen in its place: a second Delete trashes nothing.
     EXPECT_EQ(list.SelectedCount(), 0);
     m_pane.UpdateCommands();
     EXPECT_FALSE(m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->isEnabled());
     list.Delete();
-    EXPECT_TRUE(QFile::exists(m_folder + "/other.flv"));
+    EXPECT_TRUE(QFile::exists(m_folder + "/third.flv"));
+    EXPECT_EQ(list.count(), 2);
+
+    // The file that plays is closed before it goes.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+    m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
+    EXPECT_EQ(m_host.closed, 1);
+    EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
     EXPECT_EQ(list.count(), 1);
 }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -341,6 +342,21 @@ void FramePlaylistLink::SeekTo(REFERENCE_TIME position)
 void FramePlaylistLink::Play()
 {
     m_frame.Commands().Send(Command::Play);
+}
+
+bool FramePlaylistLink::IsOpen(const QString& path) const
+{
+    switch (m_frame.GetLoadState()) {
+    case LoadState::Closed:
+        return false;
+    case LoadState::Loaded: {
+        const QString open = QFileInfo(m_frame.CurrentFileName()).canonicalFilePath();
+        return !open.isEmpty() && open == QFileInfo(path).canonicalFilePath();
+    }
+    default:
+        // The file that an open or a close is busy with is not known yet, or no longer.
+        return true;
+    }
 }
 
 void FramePlaylistLink::CloseMedia()

@@ -803,6 +803,41 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
     EXPECT_EQ(list->item(0)->text(), "in-work-after.flv");
 }
 
+TEST_F(MainWindow, DeletingARecordingClosesTheMediaOnlyWhenItIsTheFileOpen)
+{
+    ASSERT_NE(frame->RightBar(), nullptr);
+    myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
+    const QString folder = ScratchPath("delete-open");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString film = folder + "/film.mp4";
+    ASSERT_TRUE(QFile::copy(Film(), film));
+    QFile other(folder + "/other.flv");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("data");
+    other.close();
+    product->Recording.folder.Set(folder);
+    pane.FollowRecordFolder();
+    myToolRightClientRecordListCtrl* list = pane.RecordList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    // Opened through another spelling of its path.
+    frame->OpenFiles({folder + "/../delete-open/film.mp4"});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    const auto remove = [&](const QString& name) {
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setSelected(list->item(row)->text() == name);
+        list->Delete();
+    };
+    remove("other.flv");
+    EXPECT_FALSE(QFileInfo::exists(other.fileName()));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded) << "another file was deleted";
+    remove("film.mp4");
+    EXPECT_FALSE(QFileInfo::exists(film));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    EXPECT_EQ(list->count(), 0);
+}
+
 TEST_F(MainWindow, APhotoIsThePictureOnScreenAlsoWhileThePreviewIsPausedAndSaysWhenItCannotBeSaved)
 {
     ASSERT_NE(frame->RightBar(), nullptr);
