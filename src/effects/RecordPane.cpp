@@ -55,14 +55,31 @@ constexpr OutputFormat kOutputFormats[] = {
     {"FLV (H.264/MPEG-4 AVC + AAC)", "FLV "},
 };
 
+/// The stored choice is taken modulo the count of formats, as a mask: the count is a power of two.
+constexpr int kOutputFormatMask = int(std::size(kOutputFormats)) - 1;
+static_assert((int(std::size(kOutputFormats)) & kOutputFormatMask) == 0);
+/// FLV, the kind that every player here opens.
+constexpr int kDefaultOutputFormat = 3;
+
 constexpr int kAudioKbps = 128;
 /// The video bit rate is this many kbit/s for each step of the quality choice, whose highest index is given.
 constexpr int kVideoKbpsStep = 320;
 constexpr int kHighestQuality = 2;
+constexpr int kQualityCount = kHighestQuality + 1;
+constexpr int kDefaultQuality = 1;
 /// The recorder takes the preview's pictures as 32-bit RGB.
 constexpr int kPictureBitDepth = 32;
 /// How often the status line follows the recording.
 constexpr int kStatusIntervalMs = 200;
+/// Reading the file's size costs a look at the disk: the status line reads it anew every this many seconds.
+constexpr int64_t kSizeReadSeconds = 10;
+constexpr double kBytesPerKilobyte = 1024;
+constexpr double kBytesPerMegabyte = 1024 * kBytesPerKilobyte;
+constexpr int64_t kSecondsPerMinute = 60;
+constexpr int64_t kMinutesPerHour = 60;
+constexpr int64_t kSecondsPerHour = kMinutesPerHour * kSecondsPerMinute;
+/// Margins of the tool bar and the room between its buttons.
+constexpr int kToolBarSpacing = 2;
 
 /// The system mix exists on every desktop here: its settings are always offered.
 constexpr bool kHasSystemMix = true;
@@ -145,8 +162,7 @@ myToolRightClientRecord::~myToolRightClientRecord()
 {
     m_deviceWatch.reset();
     EndSoundWait();
-    if (m_audioGraphRunning)
-        StopRecordAudioCapture();
+    StopSoundCapture();
 }
 
 void myToolRightClientRecord::CreateGrid()
@@ -163,10 +179,10 @@ void myToolRightClientRecord::CreateGrid()
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
     settings
-        ->AddChildItem(
-            std::make_unique<CPropertyGridItemEnum>(Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, 3) & 3))
+        ->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
+            Tr(kVideoCodecText), formats, ReadSetting(kFourCcName, kDefaultOutputFormat) & kOutputFormatMask))
         ->SetID(kVideoCodecId);
-    const int quality = ((ReadSetting(kQualityName, 1) % 3) + 3) % 3;
+    const int quality = ((ReadSetting(kQualityName, kDefaultQuality) % kQualityCount) + kQualityCount) % kQualityCount;
     auto* bitrate = settings->AddChildItem(std::make_unique<CPropertyGridItemEnum>(
         Tr(kCodingBitrateText), QStringList{Tr(kLowBitrateText), Tr(kMediumBitrateText), Tr(kHighBitrateText)},
         quality));
@@ -241,12 +257,12 @@ void myToolRightClientRecord::CreateToolBar()
     // The buttons with captions make a group of their own, which goes onto a second row when the pane is too narrow
     // for one.
     m_toolBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolBar);
-    m_toolBarLayout->setContentsMargins(2, 2, 2, 2);
-    m_toolBarLayout->setSpacing(2);
+    m_toolBarLayout->setContentsMargins(kToolBarSpacing, kToolBarSpacing, kToolBarSpacing, kToolBarSpacing);
+    m_toolBarLayout->setSpacing(kToolBarSpacing);
     QHBoxLayout* rows[2] = {new QHBoxLayout, new QHBoxLayout};
     for (QHBoxLayout* row : rows) {
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
+        row->setSpacing(kToolBarSpacing);
         m_toolBarLayout->addLayout(row);
     }
     const auto separator = [&] {
@@ -310,6 +326,19 @@ void myToolRightClientRecord::CreateToolBar()
     }
     for (QHBoxLayout* row : rows)
         row->addStretch(1);
+}
+
+void myToolRightClientRecord::ShowState()
+{
+    UpdateCommands();
+    Q_EMIT RecordStateChanged();
+}
+
+void myToolRightClientRecord::StopSoundCapture()
+{
+    if (m_audioGraphRunning)
+        StopRecordAudioCapture();
+    m_audioGraphRunning = false;
 }
 
 myToolRightClientRecordListCtrl* myToolRightClientRecord::RecordList() const
@@ -555,8 +584,7 @@ void myToolRightClientRecord::WaitForSound(const RecordingFormat& format)
     m_soundWait.start();
     // "Record File: " names the file once it is recorded: a start that ends without a recorder leaves it as it was.
     SetStatus(Tr(kStatusWaitingForSoundText));
-    UpdateCommands();
-    Q_EMIT RecordStateChanged();
+    ShowState();
 }
 
 std::unique_ptr<RecordingFormat> myToolRightClientRecord::EndSoundWait()
@@ -577,14 +605,11 @@ void myToolRightClientRecord::OnSoundCame()
 void myToolRightClientRecord::StartWithoutSound(RecordingFormat format, bool silent)
 {
     const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-    if (m_audioGraphRunning)
-        StopRecordAudioCapture();
-    m_audioGraphRunning = false;
+    StopSoundCapture();
     if (!format.HasVideo()) {
         // Without sound an audio-only recording has nothing to record.
         ShowFailure(Tr(silent ? kNoSoundCameText : kAudioOnlyWithoutSoundText).arg(device));
-        UpdateCommands();
-        Q_EMIT RecordStateChanged();
+        ShowState();
         return;
     }
     format.sampleRate = 0;
@@ -598,12 +623,9 @@ void myToolRightClientRecord::StartWithoutSound(RecordingFormat format, bool sil
 void myToolRightClientRecord::BeginRecording(const RecordingFormat& format)
 {
     if (std::optional<QString> failure = ::StartRecording(Product().Recording.preview, MakeWriter(format))) {
-        if (m_audioGraphRunning)
-            StopRecordAudioCapture();
-        m_audioGraphRunning = false;
+        StopSoundCapture();
         ShowFailure(*failure);
-        UpdateCommands();
-        Q_EMIT RecordStateChanged();
+        ShowState();
         return;
     }
     ShowRecordingStarted(format.path);
@@ -712,8 +734,7 @@ void myToolRightClientRecord::ShowRecordingStarted(const QString& path)
     m_statusTimer.start();
     m_grid->FindItem(kFileId)->SetValue(m_path);
     SetStatus(Tr(kStatusRecordText));
-    UpdateCommands();
-    Q_EMIT RecordStateChanged();
+    ShowState();
 }
 
 void myToolRightClientRecord::TogglePause()
@@ -724,8 +745,7 @@ void myToolRightClientRecord::TogglePause()
     TogglePauseRecording(slot);
     SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
     m_lastSeconds = -1;
-    UpdateCommands();
-    Q_EMIT RecordStateChanged();
+    ShowState();
 }
 
 bool myToolRightClientRecord::StopRecording(bool addToList)
@@ -738,13 +758,10 @@ bool myToolRightClientRecord::StopRecording(bool addToList)
     if (EndSoundWait()) {
         // The start that waited for its sound recorded nothing.
         SetStatus(Tr(kStatusStopText));
-        UpdateCommands();
-        Q_EMIT RecordStateChanged();
+        ShowState();
     }
     if (slot.state.IsIdle() && !slot.writer) {
-        if (m_audioGraphRunning)
-            StopRecordAudioCapture();
-        m_audioGraphRunning = false;
+        StopSoundCapture();
         return false;
     }
     m_statusTimer.stop();
@@ -757,12 +774,12 @@ bool myToolRightClientRecord::StopRecording(bool addToList)
             if (myToolRightClientRecordListCtrl* list = RecordList())
                 list->AddFile(m_path);
     }
+    // The recording's sound inputs go with it, also when another pane started them.
     StopRecordAudioCapture();
     m_audioGraphRunning = false;
     if (failure)
         ShowFailure(*failure);
-    UpdateCommands();
-    Q_EMIT RecordStateChanged();
+    ShowState();
     return failure.has_value();
 }
 
@@ -945,20 +962,23 @@ void myToolRightClientRecord::OnStatusTimer()
         return;
     m_lastSeconds = seconds;
     const QString clock =
-        QString::asprintf("%2.2d:%2.2d:%2.2d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+        QString::asprintf("%2.2d:%2.2d:%2.2d", int(seconds / kSecondsPerHour),
+                          int(seconds / kSecondsPerMinute % kMinutesPerHour), int(seconds % kSecondsPerMinute));
     const VCamConfig& camera = product.CameraConfig;
     if (slot.state.IsPaused()) {
         SetStatus(clock + QString::asprintf(" %dx%dx%4.1f", camera.width, camera.height, double(camera.frameRate)));
         return;
     }
-    if (!m_sizeRead || seconds % 10 == 0) {
+    if (!m_sizeRead || seconds % kSizeReadSeconds == 0) {
         m_fileSize = double(QFileInfo(m_path).size());
         m_sizeRead = true;
     }
-    if (m_fileSize > 1048576)
-        SetStatus(clock + QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / 1048576));
+    if (m_fileSize > kBytesPerMegabyte)
+        SetStatus(clock +
+                  QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / kBytesPerMegabyte));
     else
-        SetStatus(clock + QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / 1024));
+        SetStatus(clock +
+                  QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / kBytesPerKilobyte));
     if (m_guard.MustStopRecording(m_path)) {
         StopRecording(false);
         ShowFailure(Tr(kDiskLimitText).arg(QFileInfo(m_path).fileName()));

@@ -161,6 +161,10 @@ private:
     void OnGridNotify(CPropertyGridItem& item);
     void UpdateAudioItems();
     void SetStatus(const QString& text);
+    /// The commands and whoever follows the recording's state learn of a change.
+    void ShowState();
+    /// Stops the sound inputs, when this pane started them.
+    void StopSoundCapture();
     void ShowFailure(const QString& text);
     void OnRecorderFailed(uint64_t recording, const QString& text);
     void OnSoundDeviceLost(const QString& device);
