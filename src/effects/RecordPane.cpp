@@ -1,10 +1,7 @@
 #include "effects/RecordPane.h"
 
 #include "capture/AudioInputLines.h"
-#include "capture/CaptureGraphs.h"
 #include "capture/RecordTexts.h"
-#include "capture/Recording.h"
-#include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
 #include "effects/RecordTexts.h"
@@ -15,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
@@ -29,7 +25,7 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -39,8 +35,6 @@ const QString kQualityName = QStringLiteral("RecQuality");
 const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
-/// What a Flash video's metadata names as its maker.
-const QString kCreatorName = QStringLiteral("MetaDataCreator");
 
 /// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
 /// choice is the index, so an entry keeps its place.
@@ -61,28 +55,12 @@ static_assert((int(std::size(kOutputFormats)) & kOutputFormatMask) == 0);
 /// FLV, the kind that every player here opens.
 constexpr int kDefaultOutputFormat = 3;
 
-constexpr int kAudioKbps = 128;
-/// The video bit rate is this many kbit/s for each step of the quality choice, whose highest index is given.
-constexpr int kVideoKbpsStep = 320;
-constexpr int kHighestQuality = 2;
-constexpr int kQualityCount = kHighestQuality + 1;
+constexpr int kQualityCount = RecordingControl::kHighestQuality + 1;
 constexpr int kDefaultQuality = 1;
-/// The recorder takes the preview's pictures as 32-bit RGB.
-constexpr int kPictureBitDepth = 32;
-/// How often the status line follows the recording.
-constexpr int kStatusIntervalMs = 200;
-/// Reading the file's size costs a look at the disk: the status line reads it anew every this many seconds.
-constexpr int64_t kSizeReadSeconds = 10;
-constexpr double kBytesPerKilobyte = 1024;
-constexpr double kBytesPerMegabyte = 1024 * kBytesPerKilobyte;
-constexpr int64_t kSecondsPerMinute = 60;
-constexpr int64_t kMinutesPerHour = 60;
-constexpr int64_t kSecondsPerHour = kMinutesPerHour * kSecondsPerMinute;
 /// Margins of the tool bar and the room between its buttons.
 constexpr int kToolBarSpacing = 2;
 
-/// The system mix exists on every desktop here: its settings are always offered.
-constexpr bool kHasSystemMix = true;
+constexpr bool kHasSystemMix = RecordingControl::kHasSystemMix;
 
 /// The captions take this share of the pane's width, in per cent, but never less than the least width.
 constexpr int kCaptionShare = 40;
@@ -115,18 +93,6 @@ void WriteSetting(const QString& name, int value)
     Settings().WriteInt(kSettingsSection, name, value);
 }
 
-uint32_t KindOf(const QString& code)
-{
-    return RecordKind(code.toLatin1().toStdString());
-}
-
-qint64 MillisecondsSinceBoot()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 } // namespace
 
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
@@ -135,17 +101,10 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
       // While the pane shows, too: a command then follows its press by the click alone, not by a device's opening as
       // well, which on the sound library's first start looks at every device. The price is a session of the library
       // held meanwhile, so that its list of inputs is not read anew until the pane hides.
-      m_click([this] { return isVisible() || !Product().Recording.preview.state.IsIdle(); })
+      m_click([this] { return isVisible() || !Product().Recording.preview.state.IsIdle(); }),
+      m_control(*this)
 {
     setObjectName(QStringLiteral("recordPane"));
-    m_statusTimer.setInterval(kStatusIntervalMs);
-    connect(&m_statusTimer, &QTimer::timeout, this, &myToolRightClientRecord::OnStatusTimer);
-    m_soundWait.setSingleShot(true);
-    m_soundWait.setInterval(kSoundWaitMs);
-    connect(&m_soundWait, &QTimer::timeout, this, [this] {
-        if (std::unique_ptr<RecordingFormat> format = EndSoundWait())
-            StartWithoutSound(*format, true);
-    });
     // Without a sound server, the lists read the devices that the sound library found when it last started anew.
     // Started here, as the window is built and before a film's output or the pane's click holds it, it looks at the
     // devices as they are at the program's start. A library held up by a server that has stopped answering is not
@@ -160,9 +119,8 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
 
 myToolRightClientRecord::~myToolRightClientRecord()
 {
+    // The control, the last member, ends a wait for sound and stops the sound inputs after this.
     m_deviceWatch.reset();
-    EndSoundWait();
-    StopSoundCapture();
 }
 
 void myToolRightClientRecord::CreateGrid()
@@ -334,13 +292,6 @@ void myToolRightClientRecord::ShowState()
     Q_EMIT RecordStateChanged();
 }
 
-void myToolRightClientRecord::StopSoundCapture()
-{
-    if (m_audioGraphRunning)
-        StopRecordAudioCapture();
-    m_audioGraphRunning = false;
-}
-
 myToolRightClientRecordListCtrl* myToolRightClientRecord::RecordList() const
 {
     return m_listItem ? m_listItem->InplaceWindow() : nullptr;
@@ -395,9 +346,46 @@ QString myToolRightClientRecord::StatusText() const
     return m_grid->FindItem(kStatusId)->GetValue();
 }
 
-void myToolRightClientRecord::SetStatus(const QString& text)
+void myToolRightClientRecord::ShowStatus(const QString& text)
 {
     m_grid->FindItem(kStatusId)->SetValue(text);
+}
+
+void myToolRightClientRecord::ShowFile(const QString& path)
+{
+    m_grid->FindItem(kFileId)->SetValue(path);
+}
+
+RecordingChoice myToolRightClientRecord::Choice()
+{
+    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
+        SetBoolItem(kRecordVideoId, true);
+    RecordingChoice choice;
+    std::tie(choice.code, choice.extension) = OutputKind();
+    choice.video = BoolItem(kRecordVideoId);
+    choice.audio = BoolItem(kRecordAudioId);
+    choice.quality = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kBitrateId))->GetIndex();
+    choice.systemMix = BoolItem(kStereoMixId);
+    choice.micMute = BoolItem(kMicMuteId);
+    choice.micMixLeftRight = BoolItem(kMicMixLeftRightId);
+    choice.device = SoundDevice();
+    return choice;
+}
+
+QString myToolRightClientRecord::SoundDevice() const
+{
+    return m_grid->FindItem(kAudioDeviceId)->GetValue();
+}
+
+AudioGrabberIPTransformFilterMeter* myToolRightClientRecord::Meter() const
+{
+    return m_meterItem->Meter();
+}
+
+void myToolRightClientRecord::AddRecording(const QString& path)
+{
+    if (myToolRightClientRecordListCtrl* list = RecordList())
+        list->AddFile(path);
 }
 
 void myToolRightClientRecord::OpenHelp()
@@ -527,294 +515,27 @@ std::pair<QString, QString> myToolRightClientRecord::OutputKind() const
     return {QString::fromLatin1(format.kind), QString::fromLatin1(format.label).left(3)};
 }
 
-QString myToolRightClientRecord::RecordingName(const QString& prefix, const QDateTime& now,
-                                               qint64 millisecondsSinceBoot, const QString& extension)
-{
-    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QString name = QStringLiteral("%1_%2.%3").arg(stamp).arg(millisecondsSinceBoot).arg(extension);
-    return prefix.isEmpty() ? name : prefix + '.' + name;
-}
-
-std::pair<QString, QString> myToolRightClientRecord::MeterCaptions(bool stereoMix, bool micMute, bool micMixLeftRight)
-{
-    const QString left = Tr(kLeftText);
-    const QString right = Tr(kRightText);
-    if (!stereoMix || !kHasSystemMix)
-        return {left, right};
-    const QString mix = Tr(kSystemMixText);
-    const QString mic = Tr(kMicrophoneText);
-    if (micMute)
-        return {left + '(' + mix + ')', right + '(' + mix + ')'};
-    if (micMixLeftRight)
-        return {left + '(' + mic + ')', right + '(' + mix + ')'};
-    return {left + '(' + mix + '+' + mic + ')', right + '(' + mix + '+' + mic + ')'};
-}
-
 void myToolRightClientRecord::StartRecording()
 {
-    CProductContext& product = Product();
-    RecorderSlot& slot = product.Recording.preview;
-    // The name is for this start alone, whether it records or not.
-    const QString prefix = product.Recording.namePrefix.Get();
-    product.Recording.namePrefix.Set(QString());
-    if (!slot.state.IsIdle()) {
-        ShowRunningRecording(slot.state.IsPaused());
-        return;
-    }
-    // One start waits for its sound at a time, whichever pane made it.
-    if (slot.state.IsStarting())
-        return;
-    const auto [code, path] = NewRecordingPath(prefix);
-    RecordingFormat format = VideoFormatOf(code, path);
-    if (BoolItem(kRecordVideoId))
-        SetPictureSize(format);
-    if (!BoolItem(kRecordAudioId))
-        BeginRecording(format);
-    else if (StartSoundCapture(format))
-        WaitForSound(format);
-    else
-        StartWithoutSound(format, false);
-}
-
-void myToolRightClientRecord::WaitForSound(const RecordingFormat& format)
-{
-    // The recording begins with the sound, so that its picture and sound start together.
-    m_soundStart = std::make_unique<RecordingFormat>(format);
-    Product().Recording.preview.state.SetStarting(true);
-    m_soundWait.start();
-    // "Record File: " names the file once it is recorded: a start that ends without a recorder leaves it as it was.
-    SetStatus(Tr(kStatusWaitingForSoundText));
-    ShowState();
-}
-
-std::unique_ptr<RecordingFormat> myToolRightClientRecord::EndSoundWait()
-{
-    m_soundWait.stop();
-    // Every pane shares the flag; it is this pane's to clear only while this pane waits.
-    if (m_soundStart)
-        Product().Recording.preview.state.SetStarting(false);
-    return std::move(m_soundStart);
-}
-
-void myToolRightClientRecord::OnSoundCame()
-{
-    if (const std::unique_ptr<RecordingFormat> format = EndSoundWait())
-        BeginRecording(*format);
-}
-
-void myToolRightClientRecord::StartWithoutSound(RecordingFormat format, bool silent)
-{
-    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-    StopSoundCapture();
-    if (!format.HasVideo()) {
-        // Without sound an audio-only recording has nothing to record.
-        ShowFailure(Tr(silent ? kNoSoundCameText : kAudioOnlyWithoutSoundText).arg(device));
-        ShowState();
-        return;
-    }
-    format.sampleRate = 0;
-    format.channels = 0;
-    format.bitsPerSample = 0;
-    BeginRecording(format);
-    if (!Product().Recording.preview.state.IsIdle())
-        ShowFailure(Tr(silent ? kSilentSoundDeviceText : kNoSoundDeviceText).arg(device));
-}
-
-void myToolRightClientRecord::BeginRecording(const RecordingFormat& format)
-{
-    if (std::optional<QString> failure = ::StartRecording(Product().Recording.preview, MakeWriter(format))) {
-        StopSoundCapture();
-        ShowFailure(*failure);
-        ShowState();
-        return;
-    }
-    ShowRecordingStarted(format.path);
-}
-
-void myToolRightClientRecord::ShowRunningRecording(bool paused)
-{
-    // A second start only shows what is being recorded.
-    m_grid->FindItem(kFileId)->SetValue(m_path);
-    SetStatus(Tr(paused ? kStatusPauseText : kStatusRecordText));
-}
-
-std::pair<QString, QString> myToolRightClientRecord::NewRecordingPath(const QString& prefix)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 sinceBoot = MillisecondsSinceBoot();
-    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
-        SetBoolItem(kRecordVideoId, true);
-    const auto [code, extension] = OutputKind();
-    const QString name = RecordingName(prefix, now, sinceBoot, extension);
-    return {code, MakeDataFilePath(name)};
-}
-
-RecordingFormat myToolRightClientRecord::VideoFormatOf(const QString& code, const QString& path) const
-{
-    const VCamConfig& camera = Product().CameraConfig;
-    const int quality = static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kBitrateId))->GetIndex();
-    RecordingFormat format;
-    format.kind = KindOf(code);
-    format.path = path;
-    format.audioKbps = kAudioKbps;
-    format.videoKbps = (std::clamp(quality, 0, kHighestQuality) + 1) * kVideoKbpsStep;
-    format.frameRate = int(camera.frameRate);
-    format.creator = Settings().ReadString(kSettingsSection, kCreatorName, format.creator);
-    return format;
-}
-
-void myToolRightClientRecord::SetPictureSize(RecordingFormat& format)
-{
-    const VCamConfig& camera = Product().CameraConfig;
-    format.width = camera.width;
-    format.height = camera.height;
-    format.bitDepth = kPictureBitDepth;
-}
-
-bool myToolRightClientRecord::StartSoundCapture(RecordingFormat& format)
-{
-    const bool mix = kHasSystemMix && BoolItem(kStereoMixId);
-    const bool mute = kHasSystemMix && BoolItem(kMicMuteId);
-    const bool leftRight = kHasSystemMix && BoolItem(kMicMixLeftRightId);
-    const auto [left, right] = MeterCaptions(mix, mute, leftRight);
-    LevelSink meter;
-    if (AudioGrabberIPTransformFilterMeter* control = m_meterItem->Meter()) {
-        control->SetLabels(right, left);
-        meter = control->Sink();
-    }
-    WAVEFORMATEX wave{};
-    InitDefaultWaveFormat(wave);
-    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-    const WAVEFORMATEX* captured = StartRecordAudioCapture(
-        wave, device, mix, mute, leftRight, std::move(meter),
-        [pane = QPointer<myToolRightClientRecord>(this), device] {
-            if (pane)
-                pane->OnSoundDeviceLost(device);
-        },
-        [pane = QPointer<myToolRightClientRecord>(this)](SystemMixNews news) {
-            if (pane)
-                pane->OnSystemMixNews(news);
-        },
-        [pane = QPointer<myToolRightClientRecord>(this)] {
-            if (pane)
-                pane->OnSoundCame();
-        });
-    m_audioGraphRunning = captured != nullptr;
-    if (!captured || captured->nChannels == 0)
-        return false;
-    format.sampleRate = int(captured->nSamplesPerSec);
-    format.channels = captured->nChannels;
-    format.bitsPerSample = captured->wBitsPerSample;
-    return true;
-}
-
-std::unique_ptr<CRecordWriter> myToolRightClientRecord::MakeWriter(const RecordingFormat& format)
-{
-    auto writer = std::make_unique<CRecordWriter>(format, Product().CameraConfig.frameRate);
-    // A report is about its own recording: one that comes late, while the next runs, must not stop that one.
-    const uint64_t recording = ++m_recordingNumber;
-    writer->SetFailureHandler([pane = QPointer<myToolRightClientRecord>(this), recording](const QString& text) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [pane, recording, text] {
-                if (pane)
-                    pane->OnRecorderFailed(recording, text);
-            },
-            Qt::QueuedConnection);
-    });
-    return writer;
-}
-
-void myToolRightClientRecord::ShowRecordingStarted(const QString& path)
-{
-    m_path = path;
-    m_lastSeconds = -1;
-    m_ticksWithoutPicture = 0;
-    m_guard = RecordingGuard();
-    m_statusTimer.start();
-    m_grid->FindItem(kFileId)->SetValue(m_path);
-    SetStatus(Tr(kStatusRecordText));
-    ShowState();
+    m_control.Start();
 }
 
 void myToolRightClientRecord::TogglePause()
 {
-    RecorderSlot& slot = Product().Recording.preview;
-    if (slot.state.IsIdle())
-        return;
-    TogglePauseRecording(slot);
-    SetStatus(Tr(slot.state.IsPaused() ? kStatusPauseText : kStatusRecordText));
-    m_lastSeconds = -1;
-    ShowState();
+    m_control.TogglePause();
 }
 
 bool myToolRightClientRecord::StopRecording(bool addToList)
+{
+    return m_control.Stop(addToList);
+}
+
+void myToolRightClientRecord::RecordingEnds()
 {
     // A Record, Pause or Continue pressed before the stop belongs to the recording that it ends; a photo does not, and
     // is still taken after its click.
     if (!m_click.IsPlaying() || m_waitingCommand != &myToolRightClientRecord::TakePhoto)
         m_click.Drop();
-    RecorderSlot& slot = Product().Recording.preview;
-    if (EndSoundWait()) {
-        // The start that waited for its sound recorded nothing.
-        SetStatus(Tr(kStatusStopText));
-        ShowState();
-    }
-    if (slot.state.IsIdle() && !slot.writer) {
-        StopSoundCapture();
-        return false;
-    }
-    m_statusTimer.stop();
-    const bool hadRecorder = slot.writer != nullptr;
-    PadRecordingSilence(slot);
-    const std::optional<QString> failure = ::StopRecording(slot);
-    if (hadRecorder) {
-        SetStatus(Tr(kStatusStopText));
-        if (addToList && QFileInfo(m_path).size() > 0)
-            if (myToolRightClientRecordListCtrl* list = RecordList())
-                list->AddFile(m_path);
-    }
-    // The recording's sound inputs go with it, also when another pane started them.
-    StopRecordAudioCapture();
-    m_audioGraphRunning = false;
-    if (failure)
-        ShowFailure(*failure);
-    ShowState();
-    return failure.has_value();
-}
-
-void myToolRightClientRecord::OnRecorderFailed(uint64_t recording, const QString& text)
-{
-    if (recording != m_recordingNumber)
-        return;
-    // The recorder keeps its failure, so the stop usually reports it; a failure that arrives after the stop has
-    // already been reported by it.
-    const bool wasRecording = !Product().Recording.preview.state.IsIdle() || Product().Recording.preview.writer;
-    if (wasRecording && !StopRecording(true))
-        ShowFailure(text);
-}
-
-void myToolRightClientRecord::OnSoundDeviceLost(const QString& device)
-{
-    // The capture graph has stopped itself.
-    m_audioGraphRunning = false;
-    // A device that goes before its first sound could not be opened for the recording.
-    if (std::unique_ptr<RecordingFormat> format = EndSoundWait()) {
-        StartWithoutSound(*format, false);
-        return;
-    }
-    if (Product().Recording.preview.state.IsIdle() && !Product().Recording.preview.writer)
-        return;
-    if (!StopRecording(true))
-        ShowFailure(Tr(kSoundDeviceLostText).arg(device));
-}
-
-void myToolRightClientRecord::OnSystemMixNews(SystemMixNews news)
-{
-    // The grabber goes on with the microphone alone, so the recording does too; a start that waits for the sound
-    // hears of a missing system mix before the recording begins.
-    if (Product().Recording.preview.state.IsTaken())
-        ShowFailure(Tr(news == SystemMixNews::Missing ? kSystemMixMissingText : kSystemMixLostText));
 }
 
 QString FailureLines(const QString& shown, const QString& text, bool stopped)
@@ -831,7 +552,7 @@ QString FailureLines(const QString& shown, const QString& text, bool stopped)
 
 void myToolRightClientRecord::ShowFailure(const QString& text)
 {
-    SetStatus(text);
+    ShowStatus(text);
     // Also for whoever watches the program from outside.
     std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
     // One failure often brings another (a sound server that goes takes the system mix and the microphone): they share
@@ -934,55 +655,7 @@ void myToolRightClientRecord::FollowRecordFolder()
 
 void myToolRightClientRecord::OnStatusTimer()
 {
-    CProductContext& product = Product();
-    RecorderSlot& slot = product.Recording.preview;
-    int64_t frames = 0;
-    int frameRate = 0;
-    bool awaitsPicture = false;
-    {
-        CAutoLock lock(slot.lock);
-        const auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get());
-        if (!recorder)
-            return;
-        awaitsPicture = slot.state.IsRecording() && recorder->AwaitsPicture();
-        frames = recorder->VideoFrameIndex();
-        frameRate = recorder->Format().frameRate;
-    }
-    // Without a picture such a recording throws its sound away too; the user hears of it now, not at the stop. The
-    // stop shows the recorder's own report.
-    m_ticksWithoutPicture = awaitsPicture ? m_ticksWithoutPicture + 1 : 0;
-    if (m_ticksWithoutPicture * m_statusTimer.interval() >= kPictureWaitMs) {
-        StopRecording(false);
-        return;
-    }
-    if (frameRate == 0)
-        return;
-    const int64_t seconds = frames / frameRate;
-    if (seconds == m_lastSeconds)
-        return;
-    m_lastSeconds = seconds;
-    const QString clock =
-        QString::asprintf("%2.2d:%2.2d:%2.2d", int(seconds / kSecondsPerHour),
-                          int(seconds / kSecondsPerMinute % kMinutesPerHour), int(seconds % kSecondsPerMinute));
-    const VCamConfig& camera = product.CameraConfig;
-    if (slot.state.IsPaused()) {
-        SetStatus(clock + QString::asprintf(" %dx%dx%4.1f", camera.width, camera.height, double(camera.frameRate)));
-        return;
-    }
-    if (!m_sizeRead || seconds % kSizeReadSeconds == 0) {
-        m_fileSize = double(QFileInfo(m_path).size());
-        m_sizeRead = true;
-    }
-    if (m_fileSize > kBytesPerMegabyte)
-        SetStatus(clock +
-                  QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / kBytesPerMegabyte));
-    else
-        SetStatus(clock +
-                  QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / kBytesPerKilobyte));
-    if (m_guard.MustStopRecording(m_path)) {
-        StopRecording(false);
-        ShowFailure(Tr(kDiskLimitText).arg(QFileInfo(m_path).fileName()));
-    }
+    m_control.OnStatusTimer();
 }
 
 void myToolRightClientRecord::showEvent(QShowEvent* event)

@@ -1,23 +1,18 @@
 #pragma once
 
 #include "capture/AudioMeter.h"
-#include "content/RecordingGuard.h"
 #include "effects/RecordList.h"
 #include "effects/RecordPaneClick.h"
+#include "effects/RecordingControl.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
-enum class SystemMixNews;
 class SoundSourceWatch;
 
 class QBoxLayout;
 class QScrollArea;
 class QToolButton;
 class CPropertyGrid;
-class CRecordWriter;
-struct RecordingFormat;
 
 /// The grid row that shows the record pane's level meter.
 class CCustomItemAudioMeterCtrl : public CPropertyGridItem {
@@ -47,18 +42,15 @@ protected:
 QString FailureLines(const QString& shown, const QString& text, bool stopped);
 
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
-/// the record folder, and lists what was recorded there.
-class myToolRightClientRecord : public QWidget {
+/// the record folder, and lists what was recorded there. Its settings and commands drive a `RecordingControl`.
+class myToolRightClientRecord : public QWidget, private IRecordingView {
     Q_OBJECT
 
 public:
     static constexpr int kTaskId = 33339;
     static constexpr int kTaskIcon = 24752;
-    /// How long a recording that can record nothing before its first picture waits for one.
-    static constexpr int kPictureWaitMs = 5000;
-    /// How long a start waits for its sound device's first sound. A slow input (a headset that wakes up) takes a
-    /// second or two; one that has given nothing after this gives nothing.
-    static constexpr int kSoundWaitMs = 5000;
+    static constexpr int kPictureWaitMs = RecordingControl::kPictureWaitMs;
+    static constexpr int kSoundWaitMs = RecordingControl::kSoundWaitMs;
 
     enum ItemId {
         kGridId = 24325,
@@ -103,14 +95,10 @@ public:
     bool AwaitsClick() const { return m_click.IsPlaying(); }
     /// Drops a command that waits for its click, a photo too: the window that shows the pane is closing.
     void DropWaitingCommand() { m_click.Drop(); }
-    /// Finishes a running recording; with `addToList` its file joins the list. Also called by the main window when it
-    /// closes. A Record, Pause or Continue still waiting for its click is dropped; a photo is still taken after it.
-    /// Says whether it showed a failure of the recorder.
-    /// A start that waits for its sound device's first sound is given up, without a message.
+    /// `RecordingControl::Stop`; also called by the main window when it closes. A Record, Pause or Continue still
+    /// waiting for its click is dropped; a photo is still taken after it.
     bool StopRecording(bool addToList);
-    /// Starts at once without sound. With sound it shows the start under way and returns; the recording begins with
-    /// the device's first sound, or, when none has come within `kSoundWaitMs`, without it (the picture alone, with a
-    /// message) or not at all (sound alone). Meanwhile a second start, of this pane or another, does nothing.
+    /// `RecordingControl::Start` with the pane's settings.
     void StartRecording();
     void TogglePause();
 
@@ -124,13 +112,8 @@ public:
 
     /// The four-character code and the extension of the chosen output, as the settings are now.
     std::pair<QString, QString> OutputKind() const;
-    /// The name of the next recording, without its folder.
-    static QString RecordingName(const QString& prefix, const QDateTime& now, qint64 millisecondsSinceBoot,
-                                 const QString& extension);
-    /// The captions of the meter's rows, left then right, for these settings.
-    static std::pair<QString, QString> MeterCaptions(bool stereoMix, bool micMute, bool micMixLeftRight);
 
-    QString CurrentPath() const { return m_path; }
+    QString CurrentPath() const { return m_control.CurrentPath(); }
     QString StatusText() const;
     CPropertyGrid& Grid() const { return *m_grid; }
     /// Null until the grid has laid the list out.
@@ -160,40 +143,23 @@ private:
     void WatchAudioDevices();
     void OnGridNotify(CPropertyGridItem& item);
     void UpdateAudioItems();
-    void SetStatus(const QString& text);
+
+    // IRecordingView
+    RecordingChoice Choice() override;
+    QString SoundDevice() const override;
+    AudioGrabberIPTransformFilterMeter* Meter() const override;
+    void ShowFile(const QString& path) override;
+    void ShowStatus(const QString& text) override;
+    void ShowFailure(const QString& text) override;
     /// The commands and whoever follows the recording's state learn of a change.
-    void ShowState();
-    /// Stops the sound inputs, when this pane started them.
-    void StopSoundCapture();
-    void ShowFailure(const QString& text);
-    void OnRecorderFailed(uint64_t recording, const QString& text);
-    void OnSoundDeviceLost(const QString& device);
-    void OnSystemMixNews(SystemMixNews news);
+    void ShowState() override;
+    void RecordingEnds() override;
+    void AddRecording(const QString& path) override;
+
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);
     void OpenHelp();
-    // The steps of a start.
-    void ShowRunningRecording(bool paused);
-    /// Checks "Record Video" when nothing is to be recorded; gives the output's code and the new file's path.
-    std::pair<QString, QString> NewRecordingPath(const QString& prefix);
-    /// The kind, path, bit rates, frame rate and maker, without picture or sound.
-    RecordingFormat VideoFormatOf(const QString& code, const QString& path) const;
-    static void SetPictureSize(RecordingFormat& format);
-    /// Starts the sound inputs and their meter. Says whether they opened; the sound's format is then set.
-    bool StartSoundCapture(RecordingFormat& format);
-    /// Until the sound inputs give their first sound, or the wait for it is over.
-    void WaitForSound(const RecordingFormat& format);
-    void OnSoundCame();
-    /// The inputs opened but gave no sound (`silent`), or did not open or went before their first sound: the picture is
-    /// recorded alone, or nothing.
-    void StartWithoutSound(RecordingFormat format, bool silent);
-    /// Ends the wait for the sound; the start that waited, if any.
-    std::unique_ptr<RecordingFormat> EndSoundWait();
-    /// Makes the recorder and starts recording.
-    void BeginRecording(const RecordingFormat& format);
-    std::unique_ptr<CRecordWriter> MakeWriter(const RecordingFormat& format);
-    void ShowRecordingStarted(const QString& path);
     /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
     void AfterClick(void (myToolRightClientRecord::*command)());
     void TakePhoto();
@@ -209,21 +175,8 @@ private:
     CCustomItemAudioMeterCtrl* m_meterItem = nullptr;
     CCustomItemRecordListCtrl* m_listItem = nullptr;
     std::map<int, QToolButton*> m_buttons;
-    QString m_path;
-    QTimer m_statusTimer;
-    /// Bounds the wait of `m_soundStart`.
-    QTimer m_soundWait;
-    /// The start that waits for its sound.
-    std::unique_ptr<RecordingFormat> m_soundStart;
-    RecordingGuard m_guard;
-    int64_t m_lastSeconds = -1;
-    double m_fileSize = 0;
-    bool m_sizeRead = false;
-    bool m_audioGraphRunning = false;
-    /// Counts the recorders made, so that each failure report names its own.
-    uint64_t m_recordingNumber = 0;
-    /// Of the status timer, while a recording that needs a picture to begin has waited for one.
-    int m_ticksWithoutPicture = 0;
     /// Hears of inputs that come and go while the pane lives.
     std::unique_ptr<SoundSourceWatch> m_deviceWatch;
+    /// Last, so that it goes first: what it stops may still report to the pane until then.
+    RecordingControl m_control;
 };

@@ -424,8 +424,8 @@ TEST_F(RecordPaneTest, ASoundServerThatStopsAnsweringHoldsUpNeitherRecordNorTheC
 TEST(RecordPaneNames, NameAndMeterCaptions)
 {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(myToolRightClientRecord::RecordingName({}, when, 123456, "FLV"), "20260304050607_123456.FLV");
-    EXPECT_EQ(myToolRightClientRecord::RecordingName("My Song", when, 9, "WMA"), "My Song.20260304050607_9.WMA");
+    EXPECT_EQ(RecordingControl::RecordingName({}, when, 123456, "FLV"), "20260304050607_123456.FLV");
+    EXPECT_EQ(RecordingControl::RecordingName("My Song", when, 9, "WMA"), "My Song.20260304050607_9.WMA");
 
     struct Case {
         bool mix, mute, leftRight;
@@ -434,7 +434,7 @@ TEST(RecordPaneNames, NameAndMeterCaptions)
     for (const Case& c :
          {Case{false, true, true, "L", "R"}, Case{true, true, true, "L(Mix)", "R(Mix)"},
           Case{true, false, true, "L(Mic)", "R(Mix)"}, Case{true, false, false, "L(Mix+Mic)", "R(Mix+Mic)"}}) {
-        const auto [left, right] = myToolRightClientRecord::MeterCaptions(c.mix, c.mute, c.leftRight);
+        const auto [left, right] = RecordingControl::MeterCaptions(c.mix, c.mute, c.leftRight);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
     }
