@@ -165,19 +165,6 @@ protected:
             longest);
     }
 
-    void Feed(const Scene& scene, int first, int count)
-    {
-        for (int index = first; index < first + count; ++index) {
-            const Bytes picture = scene.Picture(index);
-            RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
-        }
-        // The status counts what the recorder has encoded.
-        RecorderSlot& slot = m_product.Recording.preview;
-        CAutoLock lock(slot.lock);
-        if (auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get()))
-            recorder->Sync();
-    }
-
     /// Starts an AVI recording of the picture alone.
     void StartAviWithoutSound()
     {
@@ -546,7 +533,7 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     EXPECT_EQ(m_pane.CurrentPath(), path);
 
     const Scene scene;
-    Feed(scene, 0, 50);
+    FeedPreviewFrames(scene, 0, 50);
     m_pane.OnStatusTimer();
     EXPECT_TRUE(m_pane.StatusText().startsWith("00:00:02 352x288 ")) << m_pane.StatusText().toStdString();
     Press(&myToolRightClientRecord::OnRecordPause);
@@ -555,11 +542,11 @@ TEST_F(RecordPaneTest, RecordsPausesAndStopsIntoTheList)
     EXPECT_EQ(m_pane.ToolButton(myToolRightClientRecord::kPauseCommand)->text(), "Continue");
     m_pane.OnStatusTimer();
     EXPECT_EQ(m_pane.StatusText(), "00:00:02 352x288x25.0");
-    Feed(scene, 50, 25); // dropped while paused
+    FeedPreviewFrames(scene, 50, 25); // dropped while paused
     Press(&myToolRightClientRecord::OnRecordPause);
     EXPECT_TRUE(slot.state.IsRecording());
     EXPECT_EQ(m_saidByCommand, "==>Record");
-    Feed(scene, 75, 25);
+    FeedPreviewFrames(scene, 75, 25);
 
     Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_TRUE(slot.state.IsIdle());
@@ -741,7 +728,7 @@ protected:
     {
         const Scene scene;
         for (int index = 0; index < scene.frameRate; ++index) {
-            Feed(scene, index, 1);
+            FeedPreviewFrames(scene, index, 1);
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000 / scene.frameRate));
         }
@@ -1021,7 +1008,7 @@ TEST_F(RecordPaneTest, AnAviRecordingThatGetsNoPictureIsReportedWhileItRuns)
     // One whose pictures come is left alone.
     Press(&myToolRightClientRecord::OnRecordRecord);
     const Scene scene;
-    Feed(scene, 0, 1);
+    FeedPreviewFrames(scene, 0, 1);
     for (int tick = 0; tick < 2 * ticks; ++tick)
         m_pane.OnStatusTimer();
     EXPECT_TRUE(slot.state.IsRecording());
@@ -1042,13 +1029,13 @@ TEST_F(RecordPaneTest, ALateFailureReportLeavesTheNextRecordingRunning)
     Press(&myToolRightClientRecord::OnRecordRecord);
     ASSERT_TRUE(slot.state.IsRecording());
     const Scene scene;
-    Feed(scene, 0, 10);
+    FeedPreviewFrames(scene, 0, 10);
     QCoreApplication::processEvents();
     EXPECT_TRUE(slot.state.IsRecording());
     // The status says the new recording runs: "==>Record", or its time and size once the status timer has come.
     EXPECT_FALSE(m_pane.StatusText().contains(first)) << m_pane.StatusText().toStdString();
     EXPECT_EQ(m_pane.findChildren<QMessageBox*>("recordFailure").size(), 1);
-    Feed(scene, 10, 15);
+    FeedPreviewFrames(scene, 10, 15);
     Press(&myToolRightClientRecord::OnRecordStop);
     EXPECT_EQ(Decode(m_pane.CurrentPath()).errors, "");
 }
@@ -1159,7 +1146,7 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
     Press(&myToolRightClientRecord::OnRecordRecord);
     ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
-    Feed(Scene(), 0, 10);
+    FeedPreviewFrames(Scene(), 0, 10);
     box.SetValue(m_folder);
     Q_EMIT m_pane.Grid().ValueChanged(box);
     Press(&myToolRightClientRecord::OnRecordStop);

@@ -45,18 +45,6 @@ protected:
         m_product.Recording.folder.Set(m_folder);
     }
 
-    void Feed(int first, int count)
-    {
-        for (int index = first; index < first + count; ++index) {
-            const Bytes picture = m_scene.Picture(index);
-            RecordPreviewFrame(ConstFrame::Packed(picture.data(), {m_scene.width, m_scene.height}));
-        }
-        RecorderSlot& slot = m_product.Recording.preview;
-        CAutoLock lock(slot.lock);
-        if (auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get()))
-            recorder->Sync();
-    }
-
     int m_argc = 0;
     QCoreApplication m_application{m_argc, nullptr};
     QString m_folder = ScratchPath("control-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
@@ -92,7 +80,7 @@ TEST_F(RecordingControlTest, TellsItsViewWhatTheRecordingDoesFromStartToStop)
     EXPECT_EQ(m_view.file, path);
     EXPECT_TRUE(m_product.Recording.namePrefix.Get().isEmpty());
 
-    Feed(0, 50);
+    FeedPreviewFrames(m_scene, 0, 50);
     m_control.OnStatusTimer();
     EXPECT_TRUE(m_view.status.startsWith("00:00:02 352x288 ")) << m_view.status.toStdString();
     m_control.TogglePause();

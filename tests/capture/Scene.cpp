@@ -1,5 +1,7 @@
 #include "Scene.h"
 
+#include "capture/RecordWriter.h"
+#include "content/ProductContext.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -115,6 +117,18 @@ void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pa
             pieceEnd += int64_t(piece(random)) * Scene::kSampleRate / 1000;
         }
     }
+}
+
+void FeedPreviewFrames(const Scene& scene, int first, int count)
+{
+    for (int index = first; index < first + count; ++index) {
+        const Bytes picture = scene.Picture(index);
+        RecordPreviewFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+    }
+    RecorderSlot& slot = Product().Recording.preview;
+    CAutoLock lock(slot.lock);
+    if (auto* recorder = dynamic_cast<CRecordWriter*>(slot.writer.get()))
+        recorder->Sync();
 }
 
 Decoded Decode(const QString& path)

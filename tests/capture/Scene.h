@@ -35,6 +35,10 @@ struct Scene {
 void PlayScene(RecorderSlot& slot, const Scene& scene, double seconds, double pauseFrom = -1, double pauseTo = -1,
                uint32_t seed = 1);
 
+/// Hands the preview's recording frames [first, first + count) at once, as the mixer does, and waits until the recorder
+/// has encoded them, so that its status counts them.
+void FeedPreviewFrames(const Scene& scene, int first, int count);
+
 struct Decoded {
     int exitCode = -1;
     QByteArray errors;
