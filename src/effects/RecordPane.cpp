@@ -52,7 +52,7 @@ constexpr OutputFormat kOutputFormats[] = {
 /// The stored choice is taken modulo the count of formats, as a mask: the count is a power of two.
 constexpr int kOutputFormatMask = int(std::size(kOutputFormats)) - 1;
 static_assert((int(std::size(kOutputFormats)) & kOutputFormatMask) == 0);
-/// FLV, the kind that every player here opens.
+/// The stored choice while none is stored: FLV.
 constexpr int kDefaultOutputFormat = 3;
 
 constexpr int kQualityCount = RecordingControl::kHighestQuality + 1;

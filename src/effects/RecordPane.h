@@ -177,6 +177,6 @@ private:
     std::map<int, QToolButton*> m_buttons;
     /// Hears of inputs that come and go while the pane lives.
     std::unique_ptr<SoundSourceWatch> m_deviceWatch;
-    /// Last, so that it goes first: what it stops may still report to the pane until then.
+    /// Last, so that it is destroyed first, while the pane that it reports to is still whole.
     RecordingControl m_control;
 };
