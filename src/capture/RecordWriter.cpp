@@ -53,18 +53,14 @@ CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRat
             QFile::remove(format.path);
     }
     m_encoder = std::thread([this] { EncodeJobs(); });
-    // What a recording killed before its close still keeps of the disk beside this one, looked for on a thread of its
-    // own: a slow folder must hold up neither the pictures nor the stop.
-    m_roomGiver = std::thread([folder = QFileInfo(format.path).absolutePath()] {
-        SetThreadName("record room");
-        RecordingFile::GiveBackRoom(folder);
-    });
+    // What a recording killed before its close still keeps of the disk beside this one, looked for aside: a slow
+    // folder must hold up neither the pictures nor the stop.
+    RecordingFile::GiveBackRoomAside(QFileInfo(format.path).absolutePath());
 }
 
 CRecordWriter::~CRecordWriter()
 {
     Finish();
-    m_roomGiver.join();
 }
 
 std::optional<QString> CRecordWriter::Failure() const

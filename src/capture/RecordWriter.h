@@ -183,8 +183,6 @@ private:
     std::atomic<int64_t> m_videoFrameIndex = 0;
     std::atomic<int64_t> m_droppedFrames = 0;
     std::thread m_encoder;
-    /// Frees what killed recordings beside this one keep past their ends.
-    std::thread m_roomGiver;
 };
 
 /// Makes the writer of the format's kind.

@@ -1,16 +1,23 @@
 #include "capture/RecordingFile.h"
 
 #include "capture/RecordTexts.h"
+#include "platform/base/Thread.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,9 +39,10 @@ constexpr int64_t kFileSystemSlack = 64 * 1024;
 /// A file that was written to more recently than this may still be written to by whatever wrote it.
 constexpr int64_t kQuietSeconds = 10;
 
-/// What a recording's file may be called.
-const QStringList kRecordingNames{"*.flv", "*.avi", "*.wmv", "*.wma"};
-/// A spare file that has to have a name is called after its recording, hidden, with this at the end.
+/// What a recording's file may be called, in any case, and a spare file that has to have a name: hidden, called
+/// after its recording, with this at the end. Plain strings: the scan that reads them may still run while the
+/// program ends.
+constexpr std::array kRecordingNames{"*.flv", "*.avi", "*.wmv", "*.wma"};
 constexpr char kSpareSuffix[] = ".spare";
 
 bool IsOutOfRoom(int error)
@@ -65,29 +73,26 @@ int OpenSpareFile(const QString& path)
     return named;
 }
 
-/// Runs `act` on each regular file called `names` in `folder` that no recording holds and nothing wrote to of late,
-/// under its lock.
-template <typename Act>
-void ForEachQuietFile(const QString& folder, const QStringList& names, QDir::Filters filters, Act act)
+bool IsRecordingName(const char* name)
 {
-    for (const QString& name : QDir(folder).entryList(names, QDir::Files | QDir::NoSymLinks | filters)) {
-        const QByteArray path = QFile::encodeName(folder + '/' + name);
-        // Read only: a file that is only looked at is not told it was written.
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat status {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds)
-            act(path, status);
-        ::close(fd);
-    }
+    return std::ranges::any_of(
+        kRecordingNames, [&](const char* pattern) { return ::fnmatch(pattern, name, FNM_PERIOD | FNM_CASEFOLD) == 0; });
+}
+
+/// Whether `name` is that of a spare file, as ".<recording>.spare".
+bool IsSpareName(std::string_view name)
+{
+    constexpr std::string_view suffix = kSpareSuffix;
+    if (name.size() <= suffix.size() + 1 || !name.starts_with('.') || !name.ends_with(suffix))
+        return false;
+    const std::string recording(name.substr(1, name.size() - 1 - suffix.size()));
+    return IsRecordingName(recording.c_str());
 }
 
 /// Frees what a file holds past its end, keeping its contents and its time of change.
-void TrimToSize(const QByteArray& path, const struct stat& status)
+void TrimToSize(int folder, const char* name, const struct stat& status)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(folder, name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return;
     struct stat now {};
@@ -110,19 +115,45 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
         ::flock(m_fd, LOCK_EX | LOCK_NB);
 }
 
-void RecordingFile::GiveBackRoom(const QString& folder)
+void RecordingFile::GiveBackRoom(const QByteArray& folder)
 {
-    // The room past the end is what cutting the file at its own size frees; under the lock no recording writes.
-    ForEachQuietFile(folder, kRecordingNames, {}, [](const QByteArray& path, const struct stat& status) {
-        if (status.st_blocks * 512 > status.st_size + kFileSystemSlack)
-            TrimToSize(path, status);
-    });
-    // A spare file still called by its name was made by a program killed before it could take the name away.
-    QStringList spares;
-    for (const QString& name : kRecordingNames)
-        spares.append('.' + name + kSpareSuffix);
-    ForEachQuietFile(folder, spares, QDir::Hidden,
-                     [](const QByteArray& path, const struct stat&) { ::unlink(path.constData()); });
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    const int at = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        const bool recording = IsRecordingName(entry->d_name);
+        if (!recording && !IsSpareName(entry->d_name))
+            continue;
+        // Read only: a file that is only looked at is not told it was written. Under its lock no recording writes it.
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds) {
+            // The room past the end is what cutting the file at its own size frees. A spare file still called by its
+            // name was made by a program killed before it could take the name away.
+            if (!recording)
+                ::unlinkat(at, entry->d_name, 0);
+            else if (status.st_blocks * 512 > status.st_size + kFileSystemSlack)
+                TrimToSize(at, entry->d_name, status);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
+void RecordingFile::GiveBackRoomAside(const QString& folder)
+{
+    // The scan owns all it reads, and nobody waits for it: a folder on a mount that hangs holds up neither a stop
+    // nor the program's end.
+    std::thread([folder = QFile::encodeName(folder)] {
+        SetThreadName("record room");
+        GiveBackRoom(folder);
+    }).detach();
 }
 
 RecordingFile::~RecordingFile()

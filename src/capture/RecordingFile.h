@@ -49,8 +49,11 @@ public:
 
     /// Gives back to the disk the room that recordings in `folder` still have set aside past their end, as those of a
     /// program that was killed while recording keep it, and removes the spare files that such a program can leave.
-    /// A file that any recording still writes, or that anything wrote to of late, is left alone.
-    static void GiveBackRoom(const QString& folder);
+    /// A file that any recording still writes, or that anything wrote to of late, is left alone. `folder` is in the
+    /// file system's encoding.
+    static void GiveBackRoom(const QByteArray& folder);
+    /// The same, on a thread of its own that nobody waits for.
+    static void GiveBackRoomAside(const QString& folder);
 
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }

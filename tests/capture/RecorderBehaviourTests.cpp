@@ -2,6 +2,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,11 +15,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
+
+using namespace std::literals;
 
 namespace {
 
@@ -421,6 +428,97 @@ TEST(Recorder, AStartThatFailsLeavesNoFile)
         EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(format, 25)).has_value()) << kind;
         EXPECT_FALSE(QFile::exists(path)) << kind;
     }
+}
+
+/// A folder whose listing hangs until it is let go, as one on a mount that stops answering.
+struct HungFolder {
+    std::mutex lock;
+    std::condition_variable changed;
+    QByteArray path;
+    bool hangs = false;
+    /// Listings of it that hang now.
+    int hanging = 0;
+};
+
+HungFolder& Hung()
+{
+    // Never destroyed: a listing may still end after the tests.
+    static auto* hung = new HungFolder;
+    return *hung;
+}
+
+} // namespace
+
+// Every listing of a folder in this program comes here first.
+extern "C" DIR* opendir(const char* name)
+{
+    static const auto next = reinterpret_cast<DIR* (*)(const char*)>(::dlsym(RTLD_NEXT, "opendir"));
+    HungFolder& hung = Hung();
+    {
+        std::unique_lock lock(hung.lock);
+        if (hung.hangs && hung.path == name) {
+            ++hung.hanging;
+            hung.changed.notify_all();
+            hung.changed.wait(lock, [&] { return !hung.hangs; });
+            --hung.hanging;
+        }
+    }
+    return next(name);
+}
+
+namespace {
+
+TEST(Recorder, AFolderThatHangsHoldsUpNeitherTheStopNorARefusedStart)
+{
+    const Scene scene;
+    const QString folder = QFileInfo(ScratchPath("hung")).absoluteFilePath();
+    QDir().mkpath(folder);
+    HungFolder& hung = Hung();
+    const auto hang = [&](bool hangs) {
+        std::lock_guard lock(hung.lock);
+        hung.path = QFile::encodeName(folder);
+        hung.hangs = hangs;
+        hung.changed.notify_all();
+    };
+    hang(true);
+    const auto hungListings = [&] {
+        std::unique_lock lock(hung.lock);
+        hung.changed.wait_for(lock, 10s, [&] { return hung.hanging > 0; });
+        return hung.hanging;
+    };
+    // Bounded, so that a stop that waits fails rather than hangs.
+    const auto within = [](auto act) {
+        auto done = std::async(std::launch::async, act);
+        const bool returned = done.wait_for(10s) == std::future_status::ready;
+        return std::pair{returned, std::move(done)};
+    };
+
+    const QString path = folder + "/played.flv";
+    RecorderSlot slot;
+    ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", path), 25)), std::nullopt);
+    PlayScene(slot, scene, 2);
+    ASSERT_GT(hungListings(), 0);
+    auto [stopped, stop] = within([&] { return StopRecording(slot); });
+    EXPECT_TRUE(stopped);
+
+    // The picture encoder takes even sizes only: the start is refused, and its file removed.
+    const QString refusedPath = folder + "/odd size.flv";
+    RecordingFormat odd = scene.Format("FLV ", refusedPath);
+    --odd.width;
+    RecorderSlot refusedSlot;
+    auto [refused, refusal] =
+        within([&] { return StartRecording(refusedSlot, std::make_unique<CRecordWriter>(odd, 25)); });
+    EXPECT_TRUE(refused);
+    EXPECT_GT(hungListings(), 0);
+
+    hang(false);
+    EXPECT_EQ(stop.get(), std::nullopt);
+    EXPECT_TRUE(refusal.get().has_value());
+    EXPECT_FALSE(QFile::exists(refusedPath));
+    // The stopped recording was finished while its folder still hung.
+    const ProcessResult checked = RunProcess({"flvmeta", "--check", path});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    EXPECT_GT(Decode(path).brightness.size(), 25u);
 }
 
 /// The length that the file's header gives, as ffprobe reads it; 0 when it gives none.

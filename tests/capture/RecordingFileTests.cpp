@@ -76,7 +76,7 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
 
     const auto changed = [](const QString& path) { return QFileInfo(path).lastModified(); };
     const QDateTime killedChanged = changed(killed);
-    RecordingFile::GiveBackRoom(folder);
+    RecordingFile::GiveBackRoom(QFile::encodeName(folder));
     EXPECT_LE(Allocated(killed), 64 << 10);
     // The recording is as its last write left it, to whoever looks at its time.
     EXPECT_EQ(changed(killed), killedChanged);
