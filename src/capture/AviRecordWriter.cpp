@@ -1,8 +1,7 @@
 #include "capture/AviRecordWriter.h"
 
 #include "capture/RecordTexts.h"
-
-#include <QFile>
+#include "capture/RecordingFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,9 +31,8 @@ CAviRecordWriter::CAviRecordWriter(const RecordingFormat& format) : IRecordingWr
         m_leadFrames = m_mp3->DelayFrames();
     }
     // The file is made at the first frame; a folder that cannot take it is found now, while the recording starts.
-    if (const RecordingFile probe(format.path); probe.Failure())
-        Fail(*probe.Failure());
-    QFile::remove(format.path);
+    if (const auto failure = RecordingFile::CheckWritable(format.path))
+        Fail(*failure);
     const int rate = int(m_clock.FrameRate);
     if (format.kind == kXvid) {
         m_xvid = std::make_unique<CXvidCodec>(format.width, format.height, rate, format.videoKbps);

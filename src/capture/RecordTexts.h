@@ -4,6 +4,8 @@
 
 inline constexpr UiString kCannotWriteRecordingText{"The recording cannot be written to %1: %2",
                                                     "无法将录制写入 %1：%2", "無法將錄製寫入 %1：%2"};
+inline constexpr UiString kRecordingInUseText{"another recording is writing to it", "另一个录制正在写入它",
+                                              "另一個錄製正在寫入它"};
 inline constexpr UiString kWriteFailedText{
     "Recording stopped: %1 could not be written (%2). What was recorded is kept.",
     "录制已停止：无法写入 %1（%2）。已录制的内容已保留。", "錄製已停止：無法寫入 %1（%2）。已錄製的內容已保留。"};

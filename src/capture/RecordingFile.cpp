@@ -89,6 +89,30 @@ bool IsSpareName(std::string_view name)
     return IsRecordingName(recording.c_str());
 }
 
+/// `path` opened to be written, as it is, under its lock; -1 and the reason in `error` when it cannot be, which is
+/// EWOULDBLOCK when another recording holds it.
+int OpenLocked(const QByteArray& path, int flags, int& error)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | flags, 0644);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    // A file system without locks has nothing that holds the file either.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        error = EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString OpenFailure(const QString& path, int error)
+{
+    return Tr(kCannotWriteRecordingText)
+        .arg(path, error == EWOULDBLOCK ? Tr(kRecordingInUseText) : QString::fromLocal8Bit(std::strerror(error)));
+}
+
 /// Frees what a file holds past its end, keeping its contents and its time of change.
 void TrimToSize(int folder, const char* name, const struct stat& status)
 {
@@ -108,11 +132,32 @@ void TrimToSize(int folder, const char* name, const struct stat& status)
 
 RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 {
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = 0;
+    m_fd = OpenLocked(QFile::encodeName(m_path), O_CREAT, error);
+    // Emptied only under the lock: a file that another recording writes stays whole.
+    if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) {
+        error = errno;
+        ::close(std::exchange(m_fd, -1));
+    }
     if (m_fd < 0)
-        m_failure = Tr(kCannotWriteRecordingText).arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-    else
-        ::flock(m_fd, LOCK_EX | LOCK_NB);
+        m_failure = OpenFailure(m_path, error);
+}
+
+std::optional<QString> RecordingFile::CheckWritable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int error = 0;
+    int fd = OpenLocked(name, O_CREAT | O_EXCL, error);
+    const bool made = fd >= 0;
+    if (!made && error == EEXIST)
+        fd = OpenLocked(name, 0, error);
+    if (fd < 0)
+        return OpenFailure(path, error);
+    // Only a file that the check made goes again; one that was there stays as it was.
+    if (made)
+        ::unlink(name.constData());
+    ::close(fd);
+    return std::nullopt;
 }
 
 void RecordingFile::GiveBackRoom(const QByteArray& folder)

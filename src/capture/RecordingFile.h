@@ -13,7 +13,7 @@
 /// end of the last whole unit, so that the owner can still close the file properly.
 class RecordingFile {
 public:
-    /// Creates or empties the file.
+    /// Creates or empties the file; fails, and leaves it as it is, while another recording writes it.
     explicit RecordingFile(QString path);
     RecordingFile(const RecordingFile&) = delete;
     ~RecordingFile();
@@ -52,6 +52,9 @@ public:
     /// A file that any recording still writes, or that anything wrote to of late, is left alone. `folder` is in the
     /// file system's encoding.
     static void GiveBackRoom(const QByteArray& folder);
+
+    /// Why a recording could not be written to `path`, found without changing what is there; nothing when it can be.
+    static std::optional<QString> CheckWritable(const QString& path);
     /// The same, on a thread of its own that nobody waits for.
     static void GiveBackRoomAside(const QString& folder);
 

@@ -1,4 +1,5 @@
 #include "Scene.h"
+#include "capture/RecordingFile.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -428,6 +429,37 @@ TEST(Recorder, AStartThatFailsLeavesNoFile)
         EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(format, 25)).has_value()) << kind;
         EXPECT_FALSE(QFile::exists(path)) << kind;
     }
+}
+
+TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecordingWrites)
+{
+    const Scene scene;
+    const Bytes kept(AsBytes("recorded"sv).begin(), AsBytes("recorded"sv).end());
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
+        const QString path = ScratchPath(QString("written elsewhere.") + extension);
+        {
+            RecordingFile other(path);
+            ASSERT_TRUE(other.Write(kept));
+            RecorderSlot slot;
+            const auto failure = StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25));
+            ASSERT_TRUE(failure.has_value()) << kind;
+            EXPECT_TRUE(failure->contains("another recording")) << failure->toStdString();
+            EXPECT_EQ(FileContents(path), kept) << kind;
+        }
+        EXPECT_EQ(FileContents(path), kept) << kind;
+    }
+    // The picture encoder of an AVI is asked before its file is made, after a look at whether the folder takes it.
+    const QString path = ScratchPath("there before.avi");
+    QFile::remove(path);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("recorded");
+    before.close();
+    RecordingFormat odd = scene.Format("H264", path);
+    --odd.width;
+    RecorderSlot slot;
+    EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(odd, 25)).has_value());
+    EXPECT_EQ(FileContents(path), kept);
 }
 
 /// A folder whose listing hangs until it is let go, as one on a mount that stops answering.
