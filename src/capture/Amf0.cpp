@@ -296,6 +296,12 @@ bool AS_Container::ReadMembersToEnd(ByteReader& in)
 bool AS_Container::Read(ByteReader& in)
 {
     m_members.clear();
+    // Each level read is a call deeper: a file nested without end must not take the whole stack.
+    thread_local int depth = 0;
+    if (depth >= kDeepestNesting)
+        return false;
+    ++depth;
+    const std::unique_ptr<int, void (*)(int*)> leave(&depth, [](int* level) { --*level; });
     if (!ReadMarker(in))
         return false;
     if (Type() == Marker::Object)

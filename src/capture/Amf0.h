@@ -183,8 +183,11 @@ public:
     const AS_Variable* Find(const QString& name) const;
 
     bool Write(ByteWriter& out) const override;
+    /// Fails for objects and arrays nested deeper than `kDeepestNesting` in one another.
     bool Read(ByteReader& in) override;
     size_t Size() const override;
+
+    static constexpr int kDeepestNesting = 64;
 
 private:
     bool HasCount() const { return Type() != Marker::Object; }

@@ -59,10 +59,17 @@ AvMuxer::AvMuxer(const char* formatName, const QString& path)
         return;
     }
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-    m_io = avio_alloc_context(buffer, kIoBufferBytes, 1, m_file.get(), nullptr, WritePacket, SeekFile);
+    if (buffer)
+        m_io = avio_alloc_context(buffer, kIoBufferBytes, 1, m_file.get(), nullptr, WritePacket, SeekFile);
+    m_packet = av_packet_alloc();
+    if (!m_io || !m_packet) {
+        if (!m_io)
+            av_free(buffer);
+        Check(AVERROR(ENOMEM));
+        return;
+    }
     m_context->pb = m_io;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    m_packet = av_packet_alloc();
 }
 
 AvMuxer::~AvMuxer()
@@ -122,6 +129,10 @@ int AvMuxer::AddStream(const Stream& description, bool video)
     if (!description.extradata.empty()) {
         codec.extradata =
             static_cast<uint8_t*>(av_mallocz(description.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!codec.extradata) {
+            Check(AVERROR(ENOMEM));
+            return -1;
+        }
         std::copy(description.extradata.begin(), description.extradata.end(), codec.extradata);
         codec.extradata_size = int(description.extradata.size());
     }

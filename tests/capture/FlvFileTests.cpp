@@ -241,4 +241,31 @@ TEST(Amf0, ReadsWhatItWrites)
     EXPECT_FALSE(AS_Object().Read(damagedIn));
 }
 
+TEST(Amf0, ReadsObjectsNestedAsDeepAsItAllowsAndRefusesDeeperOnesWithoutRunningOutOfStack)
+{
+    // Each an object whose one member, with an empty name, is the next; the innermost is empty.
+    const auto nested = [](int levels) {
+        Bytes bytes;
+        for (int level = 1; level < levels; ++level)
+            bytes.insert(bytes.end(), {0x03, 0x00, 0x00});
+        bytes.insert(bytes.end(), {0x03, 0x00, 0x00, 0x09});
+        for (int level = 1; level < levels; ++level)
+            bytes.insert(bytes.end(), {0x00, 0x00, 0x09});
+        return bytes;
+    };
+    for (const auto& [levels, readable] : {std::pair{AS_Container::kDeepestNesting, true},
+                                           {AS_Container::kDeepestNesting + 1, false},
+                                           {1'000'000, false}}) {
+        const Bytes bytes = nested(levels);
+        ByteReader in(bytes);
+        AS_Object read;
+        EXPECT_EQ(read.Read(in), readable) << levels;
+        EXPECT_EQ(in.AtEnd(), readable) << levels;
+    }
+    // A refused read leaves nothing behind for the next.
+    const Bytes shallow = nested(2);
+    ByteReader in(shallow);
+    EXPECT_TRUE(AS_Object().Read(in));
+}
+
 } // namespace

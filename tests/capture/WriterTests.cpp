@@ -11,9 +11,11 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavutil/mem.h>
 }
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -345,6 +347,17 @@ TEST(RecordingKindsTable, SaysWhyARecordingCannotBeWrittenAndNeverThatItStopped)
     EXPECT_TRUE(muxer.Failure()->startsWith("The recording cannot be written to " + path + ": "))
         << muxer.Failure()->toStdString();
     EXPECT_FALSE(muxer.Failure()->back().isDigit()) << muxer.Failure()->toStdString();
+
+    // So is memory that cannot be had, here for the file's buffer, rather than written without it.
+    const QString starved = ScratchPath("starved.avi");
+    av_max_alloc(16 * 1024);
+    AvMuxer starvedMuxer("avi", starved);
+    av_max_alloc(std::numeric_limits<int>::max());
+    starvedMuxer.AddStream(
+        {.codecId = AV_CODEC_ID_RAWVIDEO, .codecTag = RecordKind("DIB "), .timeBase = 25, .width = 16, .height = 16},
+        true);
+    EXPECT_FALSE(starvedMuxer.Begin());
+    EXPECT_EQ(starvedMuxer.Failure(), Tr(kCannotWriteRecordingText).arg(starved, "Cannot allocate memory"));
 }
 
 TEST(RecordingKindsTable, RefusesWhatItCannotRecord)
