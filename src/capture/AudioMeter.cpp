@@ -30,10 +30,15 @@ AudioGrabberIPTransformFilterMeter::AudioGrabberIPTransformFilterMeter(QWidget* 
     SetLabels("R", "L");
     m_timer.setInterval(1000 / kTicksPerSecond);
     connect(&m_timer, &QTimer::timeout, this, &AudioGrabberIPTransformFilterMeter::Tick);
-    m_timer.start();
+    m_mailbox->meter = this;
 }
 
-AudioGrabberIPTransformFilterMeter::~AudioGrabberIPTransformFilterMeter() = default;
+AudioGrabberIPTransformFilterMeter::~AudioGrabberIPTransformFilterMeter()
+{
+    // A post that comes from now on wakes nothing; one posted before is dropped with the meter.
+    std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->meter = nullptr;
+}
 
 void AudioGrabberIPTransformFilterMeter::SetLabels(const QString& second, const QString& first)
 {
@@ -49,21 +54,26 @@ LevelSink AudioGrabberIPTransformFilterMeter::Sink() const
         if (levels.block < 0) {
             mailbox->words.clear();
             mailbox->reset = true;
-            return;
+        } else {
+            // A new buffer makes what is left of the last one stale.
+            if (levels.block == 0)
+                mailbox->words.clear();
+            mailbox->words.push_back(levels.Word());
         }
-        // A new buffer makes what is left of the last one stale.
-        if (levels.block == 0)
-            mailbox->words.clear();
-        mailbox->words.push_back(levels.Word());
+        // The meter lives while the lock is held; it takes the post on its own thread.
+        if (mailbox->meter && !std::exchange(mailbox->ticking, true))
+            QMetaObject::invokeMethod(mailbox->meter, &AudioGrabberIPTransformFilterMeter::Tick, Qt::QueuedConnection);
     };
 }
 
 void AudioGrabberIPTransformFilterMeter::Tick()
 {
     std::optional<uint32_t> word;
+    bool ticking = false;
     {
         std::lock_guard lock(m_mailbox->mutex);
-        if (std::exchange(m_mailbox->reset, false)) {
+        const bool reset = std::exchange(m_mailbox->reset, false);
+        if (reset) {
             std::fill(std::begin(m_level), std::end(m_level), 0.0);
             std::fill(std::begin(m_peak), std::end(m_peak), 0.0);
             update();
@@ -72,7 +82,15 @@ void AudioGrabberIPTransformFilterMeter::Tick()
             word = m_mailbox->words.front();
             m_mailbox->words.pop_front();
         }
+        // Words after the reset are those of a grabber that measures again.
+        if (reset)
+            m_mailbox->ticking = word.has_value();
+        ticking = m_mailbox->ticking;
     }
+    if (!ticking)
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start();
     if (!word)
         return;
     const int samples[2]{int16_t(*word & 0xFFFF), int16_t(*word >> 16)};

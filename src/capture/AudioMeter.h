@@ -31,7 +31,8 @@ public:
 
     double Level(int channel) const { return m_level[channel]; }
     double Peak(int channel) const { return m_peak[channel]; }
-    /// Takes the next posted word, as the timer does.
+    /// Takes the next posted word, as the timer does, and the reset. The timer runs from the first word posted until a
+    /// reset that no word followed.
     void Tick();
 
 protected:
@@ -42,11 +43,15 @@ private:
         std::mutex mutex;
         std::deque<uint32_t> words;
         bool reset = false;
+        /// The meter while it lives; a post wakes it when its timer does not run.
+        AudioGrabberIPTransformFilterMeter* meter = nullptr;
+        /// The timer runs, or a post has woken the meter to start it.
+        bool ticking = false;
     };
 
     QString m_labels[2];
     double m_level[2]{};
     double m_peak[2]{};
     std::shared_ptr<Mailbox> m_mailbox = std::make_shared<Mailbox>();
-    QTimer m_timer;
+    QTimer m_timer{this};
 };

@@ -1,8 +1,12 @@
 #include "capture/AudioMeter.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -51,6 +55,43 @@ TEST(AudioMeter, ShowsLevelsAndPeaks)
     meter.Tick();
     EXPECT_EQ(meter.Level(0), 0);
     EXPECT_EQ(meter.Peak(1), 0);
+}
+
+TEST(AudioMeter, ItsTimerRunsOnlyWhileThereAreLevelsToShow)
+{
+    int argc = 1;
+    char name[] = "capture-tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    LevelSink sink;
+    {
+        AudioGrabberIPTransformFilterMeter meter;
+        sink = meter.Sink();
+        const auto* timer = meter.findChild<QTimer*>();
+        ASSERT_TRUE(timer);
+        EXPECT_FALSE(timer->isActive());
+        // As the grabber posts, from a thread of its own.
+        const auto post = [&](AudioLevels levels) { std::thread([&] { sink(levels); }).join(); };
+        for (int round = 0; round < 2; ++round) {
+            post({.left = 16384, .right = 16384, .block = 0});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return timer->isActive(); }, 5000)) << round;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return meter.Level(0) == 16384; }, 5000)) << round;
+            post({.block = -1});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 5000)) << round;
+            EXPECT_EQ(meter.Level(0), 0);
+        }
+        // Levels that come just after a reset keep it running.
+        post({.block = -1});
+        post({.left = 100, .right = 100, .block = 0});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return meter.Level(0) == 100; }, 5000));
+        QTest::qWait(100);
+        EXPECT_TRUE(timer->isActive());
+        post({.left = 200, .right = 200, .block = 1});
+    }
+    // The grabber may post after the meter is gone.
+    sink({.left = 300, .right = 300, .block = 0});
+    sink({.block = -1});
+    QCoreApplication::processEvents();
 }
 
 } // namespace
