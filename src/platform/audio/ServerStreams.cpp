@@ -148,8 +148,12 @@ private:
     static void OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self)
     {
         if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER &&
-            (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE)
-            static_cast<ServerRecordStream*>(self)->LookAtDefaultOutput();
+            (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE) {
+            auto& connection = *static_cast<ServerRecordStream*>(self);
+            // Something changed: a monitor that could not be read may be readable now.
+            connection.m_refusedMonitor.clear();
+            connection.LookAtDefaultOutput();
+        }
     }
 
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self)
@@ -170,8 +174,10 @@ private:
             pa_stream_get_state(connection.m_stream) != PA_STREAM_READY)
             return;
         const char* reading = pa_stream_get_device_name(connection.m_stream);
-        if (reading && std::string_view(reading) == info->monitor_source_name)
+        if ((reading && std::string_view(reading) == info->monitor_source_name) ||
+            connection.m_refusedMonitor == info->monitor_source_name)
             return;
+        connection.m_replacementMonitor = info->monitor_source_name;
         connection.m_replacement = pa_stream_new(connection.m_context, connection.m_name,
                                                  pa_stream_get_sample_spec(connection.m_stream), nullptr);
         if (!connection.m_replacement)
@@ -186,10 +192,15 @@ private:
     {
         auto& connection = *static_cast<ServerRecordStream*>(self);
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY) {
             connection.TakeReplacement();
-        else if (!PA_STREAM_IS_GOOD(state))
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            // A change of the default output that came while it opened was not followed: it is now. The monitor that
+            // failed is not tried again until the server changes.
+            connection.m_refusedMonitor = connection.m_replacementMonitor;
             connection.DropReplacement();
+            connection.LookAtDefaultOutput();
+        }
     }
 
     /// Under the loop's lock: the stream on the new monitor goes on where the old one ends.
@@ -319,6 +330,9 @@ private:
     pa_stream* m_stream = nullptr;
     /// The stream that opens on the monitor of a new default output, until it takes over.
     pa_stream* m_replacement = nullptr;
+    /// On the loop's thread: the monitor that the replacement opens on, and the last one that it could not.
+    std::string m_replacementMonitor;
+    std::string m_refusedMonitor;
     bool m_looping = false;
     pa_buffer_attr m_attributes{};
     /// Set once the stream is ready; read by the loop's thread after that.
