@@ -1,5 +1,6 @@
 #include "capture/FlvFileWriter.h"
 
+#include "capture/RecordTexts.h"
 #include "platform/graph/MediaGuids.h"
 
 namespace {
@@ -72,6 +73,7 @@ CFlvFileWriter::CFlvFileWriter(const QString& path, int width, int height, int s
       m_channels(channels),
       m_sampleRate(sampleRate),
       m_creator(std::move(creator)),
+      m_path(path),
       m_file(path)
 {
     if (width != 0 && height != 0)
@@ -142,8 +144,12 @@ bool CFlvFileWriter::WriteMetaData()
 bool CFlvFileWriter::WriteTagBytes(TagType type, int64_t milliseconds, ByteSpan head, ByteSpan payload)
 {
     const size_t dataSize = head.size() + payload.size();
-    if (dataSize >= (1u << 24))
+    // A tag's size has 24 bits.
+    if (dataSize >= (1u << 24)) {
+        if (!m_refusal)
+            m_refusal = Tr(kFrameTooLargeText).arg(m_path);
         return false;
+    }
     const uint32_t time = uint32_t(std::max<int64_t>(milliseconds, 0));
     Bytes tag;
     tag.reserve(4 + kTagHeaderBytes + dataSize);

@@ -20,8 +20,8 @@ public:
     CFlvFileWriter(const CFlvFileWriter&) = delete;
     ~CFlvFileWriter();
 
-    /// Set once a write has failed, or when the file could not be made.
-    const std::optional<QString>& Failure() const { return m_file.Failure(); }
+    /// Set once a write has failed, or a tag could not be written, or when the file could not be made.
+    std::optional<QString> Failure() const { return m_file.Failure() ? m_file.Failure() : m_refusal; }
 
     /// The parameter sets as [16-bit length][SPS][16-bit length][PPS], or the AAC configuration, by `majorType`.
     /// S_FALSE for a stream that is not present; E_FAIL when the file cannot take it.
@@ -59,7 +59,10 @@ private:
     uint32_t m_previousTagSize = 0;
     size_t m_metaDataBytes = 0;
     bool m_closed = false;
+    QString m_path;
     RecordingFile m_file;
+    /// Why a tag that the file could have taken was not written.
+    std::optional<QString> m_refusal;
 };
 
 /// The AVC decoder configuration record of parameter sets given as [16-bit length][SPS][16-bit length][PPS]. Empty

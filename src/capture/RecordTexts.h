@@ -19,6 +19,14 @@ inline constexpr UiString kEncodeFailedText{"Recording stopped: the encoder fail
 inline constexpr UiString kDisplayDepthText{"Unsupported Display Settings(16-bit or higher needed)",
                                             "不支持的显示设置（需要 16 位或更高）",
                                             "不支援的顯示設定（需要 16 位元或更高）"};
+inline constexpr UiString kFrameTooLargeText{
+    "Recording stopped: a frame came that is too large for %1. What was recorded is kept.",
+    "录制已停止：收到的一帧对 %1 来说过大。已录制的内容已保留。",
+    "錄製已停止：收到的一幀對 %1 來說過大。已錄製的內容已保留。"};
+inline constexpr UiString kNothingToKeepText{
+    "Nothing can be recorded into %1: the recording has neither a picture nor sound that this kind keeps.",
+    "无法录制到 %1：录制既没有画面，也没有这种文件能保存的声音。",
+    "無法錄製到 %1：錄製既沒有畫面，也沒有這種檔案能保存的聲音。"};
 inline constexpr UiString kNoPictureText{"Nothing was recorded into %1: no picture reached the recording.",
                                          "%1 中没有录制任何内容：录制没有收到画面。",
                                          "%1 中沒有錄製任何內容：錄製沒有收到畫面。"};

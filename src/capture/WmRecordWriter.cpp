@@ -30,7 +30,7 @@ CWmRecordWriter::CWmRecordWriter(const RecordingFormat& format) : IRecordingWrit
     // The profiles of the video kinds carry sound only in stereo.
     const bool audio = format.HasAudio() && (audioOnly || format.channels == 2);
     if (!video && !audio) {
-        Fail(Tr(kNoAudioEncoderText).arg(format.path));
+        Fail(Tr(kNothingToKeepText).arg(format.path));
         return;
     }
     if (video && format.bitDepth < 16) {

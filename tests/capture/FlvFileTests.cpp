@@ -1,5 +1,6 @@
 #include "capture/Amf0.h"
 #include "capture/FlvFileWriter.h"
+#include "capture/RecordTexts.h"
 #include "platform/base/CodePage.h"
 #include "platform/graph/MediaGuids.h"
 #include "support/Fixtures.h"
@@ -109,6 +110,19 @@ TEST(FlvFile, RewritesTheMetadataWithTheFinalValues)
     EXPECT_DOUBLE_EQ(meta.Find("audiosamplerate")->ToDouble(), 44100);
     EXPECT_TRUE(meta.Find("stereo")->ToBool());
     EXPECT_GT(meta.Find("videodatarate")->ToDouble(), 0);
+}
+
+TEST(FlvFile, SaysSoWhenAFrameIsTooLargeForATagAndClosesWhatCameBefore)
+{
+    const QString path = ScratchPath("too large.flv");
+    CFlvFileWriter writer(path, 320, 240, 0, 0, 25);
+    const std::vector<uint8_t> payload(1000, 7);
+    EXPECT_EQ(writer.WriteTag(MEDIATYPE_Video, payload, 0, 0, true), S_OK);
+    // With the five bytes before the picture's, one byte more than a tag's 24-bit size counts.
+    EXPECT_TRUE(::Failed(writer.WriteTag(MEDIATYPE_Video, std::vector<uint8_t>((1 << 24) - 5, 7), 400'000, 0, false)));
+    EXPECT_EQ(writer.Failure(), Tr(kFrameTooLargeText).arg(path));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(TagsOf(FileContents(path)).size(), 2u);
 }
 
 TEST(FlvFile, KeepsTheTagsWholeWhateverTheMakersName)

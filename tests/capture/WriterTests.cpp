@@ -308,15 +308,28 @@ TEST(RecordingKindsTable, KeepsEverythingItIsHandedAndNothingElse)
     }
 }
 
-TEST(RecordingKindsTable, MakesNoAviOfSoundAlone)
+TEST(RecordingKindsTable, MakesNoFileOfWhatItsKindCannotKeep)
 {
     Scene scene;
     scene.width = scene.height = 0;
-    const QString path = ScratchPath("sound-alone.avi");
-    QFile::remove(path);
-    CRecordWriter recorder(scene.Format("XVID", path), 25);
-    EXPECT_EQ(recorder.Failure(), Tr(kNoPictureText).arg(path));
-    EXPECT_FALSE(QFile::exists(path));
+    struct Case {
+        const char* kind;
+        const char* name;
+        int channels;
+        const UiString& reason;
+    };
+    // Windows Media with a picture carries sound only in stereo.
+    for (const Case& c :
+         {Case{"XVID", "sound-alone.avi", 2, kNoPictureText}, Case{"WMV2", "mono-alone.wmv", 1, kNothingToKeepText},
+          Case{"WMA3", "silent.wma", 0, kNothingToKeepText}}) {
+        const QString path = ScratchPath(c.name);
+        QFile::remove(path);
+        RecordingFormat format = scene.Format(c.kind, path);
+        format.channels = c.channels;
+        CRecordWriter recorder(format, 25);
+        EXPECT_EQ(recorder.Failure(), Tr(c.reason).arg(path)) << c.kind;
+        EXPECT_FALSE(QFile::exists(path)) << c.kind;
+    }
 }
 
 TEST(RecordingKindsTable, SaysWhyARecordingCannotBeWrittenAndNeverThatItStopped)
