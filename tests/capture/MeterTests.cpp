@@ -10,12 +10,15 @@
 
 namespace {
 
-TEST(AudioMeter, ShowsLevelsAndPeaks)
+class AudioMeter : public testing::Test {
+    int m_argc = 1;
+    char m_name[14] = "capture-tests";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication m_application{m_argc, m_argv};
+};
+
+TEST_F(AudioMeter, ShowsLevelsAndPeaks)
 {
-    int argc = 1;
-    char name[] = "capture-tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
     AudioGrabberIPTransformFilterMeter meter;
     meter.resize(240, 40);
     meter.SetLabels("Mix", "Mic");
@@ -57,12 +60,8 @@ TEST(AudioMeter, ShowsLevelsAndPeaks)
     EXPECT_EQ(meter.Peak(1), 0);
 }
 
-TEST(AudioMeter, ItsTimerRunsOnlyWhileThereAreLevelsToShow)
+TEST_F(AudioMeter, ItsTimerRunsOnlyWhileThereAreLevelsToShow)
 {
-    int argc = 1;
-    char name[] = "capture-tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
     LevelSink sink;
     {
         AudioGrabberIPTransformFilterMeter meter;
