@@ -134,8 +134,11 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 {
     int error = 0;
     m_fd = OpenLocked(QFile::encodeName(m_path), O_CREAT, error);
-    // Emptied only under the lock: a file that another recording writes stays whole.
-    if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) {
+    // Emptied only under the lock: a file that another recording writes stays whole. What is no regular file, as a
+    // pipe, has nothing to empty.
+    struct stat status {};
+    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        ::ftruncate(m_fd, 0) != 0) {
         error = errno;
         ::close(std::exchange(m_fd, -1));
     }
