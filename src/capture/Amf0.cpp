@@ -300,8 +300,12 @@ bool AS_Container::Read(ByteReader& in)
     thread_local int depth = 0;
     if (depth >= kDeepestNesting)
         return false;
-    ++depth;
-    const std::unique_ptr<int, void (*)(int*)> leave(&depth, [](int* level) { --*level; });
+    struct Deeper {
+        explicit Deeper(int& level) : m_level(++level) {}
+        Deeper(const Deeper&) = delete;
+        ~Deeper() { --m_level; }
+        int& m_level;
+    } const deeper(depth);
     if (!ReadMarker(in))
         return false;
     if (Type() == Marker::Object)
