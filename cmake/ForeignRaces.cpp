@@ -2,6 +2,8 @@
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
 // them, its network thread, its D-Bus thread, and the message bus library under it.
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdlib>
 
 extern "C" const char* __tsan_default_suppressions()
@@ -24,4 +26,14 @@ extern "C" const char* __tsan_default_suppressions()
 [[gnu::constructor]] static void RasteriseOnTheCallingThread()
 {
     setenv("LP_NUM_THREADS", "0", 1);
+}
+
+/// The sanitizer reads the debugging information of the program and its libraries the first time that it names code,
+/// as it does to match each race against the suppressions above. That takes a good part of a second on a busy machine,
+/// on whichever thread met the race: often the UI thread, running a notice that another thread posted, in the middle
+/// of what a test times. Named here once, before any test runs, the rest is a look-up.
+[[gnu::constructor]] static void ReadTheDebuggingInformationFirst()
+{
+    char name[64];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&ReadTheDebuggingInformationFirst), "%f", name, sizeof name);
 }
