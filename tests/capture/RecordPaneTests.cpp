@@ -712,12 +712,18 @@ QStringList StreamKinds(const QString& path)
 
 class RecordPaneWithSlowDevice : public RecordPaneTest {
 protected:
+    /// Waits for the sound library's start that a pane makes as it is built. Without a sound server that start waits
+    /// for nothing, but on a busy machine it can take longer than the pane waits for it, and then, until it is done, it
+    /// counts as held up by a server that has stopped answering: a recording's start would not even try the device.
+    static void AwaitTheLibrarysStart() { const auto library = PortAudioSession::Lock(); }
+
     /// Shows the pane with the microphone alone taken from `device`, the only input.
     void UseDevice(const QString& device, std::optional<std::chrono::milliseconds> silence,
                    CLateMicrophone::AfterSilence after = CLateMicrophone::AfterSilence::Sounds)
     {
         CLateMicrophone::Offer(device, silence, after);
         Show();
+        AwaitTheLibrarysStart();
         GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(true);
         GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kStereoMixId).SetBool(false);
         m_pane.Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue(device);
@@ -876,6 +882,7 @@ TEST_F(RecordPaneWithSlowDevice, AStopOrACloseWhileTheStartWaitsLeavesNothingRun
 
     // A pane that goes meanwhile, as when the window closes.
     auto pane = std::make_unique<myToolRightClientRecord>(nullptr, &m_host);
+    AwaitTheLibrarysStart();
     pane->Grid().FindItem(myToolRightClientRecord::kAudioDeviceId)->SetValue("Late microphone");
     for (const auto& [item, on] : {std::pair(myToolRightClientRecord::kRecordAudioId, true),
                                    std::pair(myToolRightClientRecord::kStereoMixId, false)})
