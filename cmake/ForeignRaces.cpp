@@ -21,6 +21,15 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libtorrent-rasterbar.so\n";
 }
 
+/// A race that the sanitizer has matched to a suppression is kept in a list of addresses, which it searches through for
+/// each later race before it looks at the suppressions again. The hand-overs through Qt's posted events meet it with
+/// fresh memory each time, so that list only grows: a player showing its spectrum spent seconds of its UI thread in the
+/// search. Races are still told once for each pair of stacks.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppress_equal_addresses=0";
+}
+
 /// Mesa's software renderer is no better, but it can do without threads of its own. That hides nothing: what it reads
 /// and writes of our memory is still checked.
 [[gnu::constructor]] static void RasteriseOnTheCallingThread()
