@@ -3,11 +3,15 @@
 #include "platform/graph/MemAllocator.h"
 #include "platform/graph/Seeking.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/video/VideoInterfaces.h"
 #include "platform/stock/video/VideoWindow.h"
 #include "support/Process.h"
 
 #include <QApplication>
 #include <QWidget>
+
+#include <atomic>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +34,69 @@ Clip HalfColoured()
         std::fill(frame.begin() + ptrdiff_t(frame.size() / 2), frame.end(), 0);
     return clip;
 }
+
+/// Stands between a renderer and the mixer, and keeps the graph's position as the renderer hands over its first blue
+/// picture, the moment that the renderer chose (a look at the mix from another thread sees it only later), and how far
+/// ahead of its time the mixer then asked for it: that follows how long the mixer takes, which grows on a busy machine.
+class HandOverWatch final : public CUnknown, public IVMRSurfaceAllocator9 {
+public:
+    HandOverWatch(IVMRSurfaceAllocator9& mixer, IMediaSeeking& seeking) : m_mixer(mixer), m_seeking(seeking) {}
+
+    /// Puts it between the source's renderer and the mixer.
+    static ComPtr<HandOverWatch> Between(const Mix::Source& source, IVMRSurfaceAllocator9& mixer)
+    {
+        auto watch = MakeCom<HandOverWatch>(mixer, *ComQuery<IMediaSeeking>(source.graph));
+        for (const ComPtr<IBaseFilter>& filter : source.graph->EnumFilters())
+            if (const auto renderer = ComQuery<IVMRSurfaceAllocatorNotify9>(filter))
+                renderer->AdviseSurfaceAllocator(source.id, watch.Get());
+        return watch;
+    }
+
+    /// Empty until the first blue picture has been handed over.
+    std::optional<REFERENCE_TIME> BlueHandedAt() const
+    {
+        const REFERENCE_TIME at = m_blueAt;
+        return at == kNotYet ? std::nullopt : std::optional(at);
+    }
+    /// The mixer's delay that the renderer had last been told before it handed that picture over.
+    REFERENCE_TIME DelayForBlue() const { return m_delayForBlue; }
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IVMRSurfaceAllocator9, IVMRImagePresenter9>(this, iid))
+            return found;
+        return CUnknown::NonDelegatingQueryInterface(iid);
+    }
+    HRESULT InitializeDevice(uintptr_t id, const ffmpeg::PictureFormat& format) override
+    {
+        return m_mixer.InitializeDevice(id, format);
+    }
+    HRESULT TerminateDevice(uintptr_t id) override { return m_mixer.TerminateDevice(id); }
+    REFERENCE_TIME GetPresentationDelay(uintptr_t id) override
+    {
+        m_delay = m_mixer.GetPresentationDelay(id);
+        return m_delay;
+    }
+    HRESULT PresentImage(uintptr_t id, const VideoFrame& frame) override
+    {
+        QRgb first = 0;
+        std::memcpy(&first, frame.sample->Data().data(), sizeof first);
+        if (m_blueAt == kNotYet && ColourDistance(first, 0xFF0000FF) <= 40) {
+            m_delayForBlue = m_delay.load();
+            m_blueAt = m_seeking.GetCurrentPosition().ValueOr(kNotYet);
+        }
+        return m_mixer.PresentImage(id, frame);
+    }
+
+private:
+    static constexpr REFERENCE_TIME kNotYet = -1;
+
+    IVMRSurfaceAllocator9& m_mixer;
+    IMediaSeeking& m_seeking;
+    std::atomic<REFERENCE_TIME> m_delay = 0;
+    std::atomic<REFERENCE_TIME> m_delayForBlue = 0;
+    std::atomic<REFERENCE_TIME> m_blueAt = kNotYet;
+};
 
 } // namespace
 
@@ -130,20 +197,13 @@ TEST(VideoRenderer, RenderlessHandsEachPictureToTheMixerAheadOfItsTime)
     const REFERENCE_TIME delay = mix.Engine().PresentationDelay();
     EXPECT_GE(delay, 20 * kUnitsPerMillisecond) << "half a frame of the mixer's 25 a second, at least";
 
-    const auto seeking = ComQuery<IMediaSeeking>(source.graph);
+    const ComPtr<HandOverWatch> watch = HandOverWatch::Between(source, *mix.session.Wizard());
     // S_FALSE while the renderer still waits for its first picture, as on a loaded machine.
     ASSERT_TRUE(Succeeded(source.Control()->Run()));
-    std::optional<REFERENCE_TIME> mixedAt;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            if (ColourDistance(mix.Render().pixel(320, 180), 0xFF0000FF) > 40)
-                return false;
-            mixedAt = seeking->GetCurrentPosition().ValueOr(kBlue);
-            return true;
-        },
-        10s));
-    ASSERT_TRUE(mixedAt);
-    EXPECT_LT(*mixedAt, kBlue);
-    EXPECT_GE(*mixedAt, kBlue - delay - 10 * kUnitsPerMillisecond);
+    EXPECT_TRUE(WaitUntil([&] { return ColourDistance(mix.Render().pixel(320, 180), 0xFF0000FF) <= 40; }, 10s));
+    const std::optional<REFERENCE_TIME> handedAt = watch->BlueHandedAt();
+    ASSERT_TRUE(handedAt);
+    EXPECT_LT(*handedAt, kBlue);
+    EXPECT_GE(*handedAt, kBlue - watch->DelayForBlue() - 10 * kUnitsPerMillisecond);
     source.Control()->Stop();
 }
