@@ -3,6 +3,7 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "filters/decoders/video/ORVVideoDecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
 #include "filters/splitters/flv/FLVSplitterFilter.h"
 #include "filters/splitters/mp4/MP4SplitterFilter.h"
@@ -50,6 +51,18 @@ public:
     {
         const bool on = m_settings.TraFilters.testFlag(bit);
         Transform<Filter>(on, on ? Tr(name) : Tr(kLowMeritText).arg(Tr(name)), std::move(types));
+    }
+
+    /// Its formats are switched one by one. These rows stand in for its registration, which would otherwise still
+    /// put it ahead of the stock decoder for a format that is off.
+    void SoftwareVideoDecoder()
+    {
+        const QString name = ORVVideoDecSettings::kFilterName;
+        auto [on, off] = CORVVideoDecFilter::InputTypes(m_settings.FFmpegFilters);
+        m_tables.transforms.push_back(Blocked(CORVVideoDecFilter::kClsid));
+        Transform<CORVVideoDecFilter>(true, name, std::move(on));
+        if (!off.empty())
+            Transform<CORVVideoDecFilter>(false, Tr(kLowMeritText).arg(name), std::move(off));
     }
 
 private:
@@ -102,6 +115,7 @@ void AddVideoDecoders(Rows& rows)
     rows.Decoder<CMpeg2DecFilter>(InternalDecoder::Mpeg2Video,
                                   {"MPEG-2 Video Decoder", "MPEG-2 视频解码器", "MPEG-2 視訊解碼器"},
                                   CMpeg2DecFilter::Mpeg2Types());
+    rows.SoftwareVideoDecoder();
 }
 
 /// Each audio subtype in packs, in packets and bare, then the types that only come bare.

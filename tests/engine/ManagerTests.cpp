@@ -2,6 +2,7 @@
 #include "engine/FGManagerKinds.h"
 #include "engine/FilterMapper2.h"
 #include "engine/RenderMedia.h"
+#include "filters/decoders/video/ORVVideoDecSettings.h"
 #include "platform/base/KeyStore.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/graph/Plugin.h"
@@ -17,8 +18,10 @@
 
 #include <future>
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 namespace {
 
@@ -131,6 +134,22 @@ TEST_F(Manager, ASourceThatIsSwitchedOffLeavesItsSplitterAtLowMerit)
     ASSERT_EQ(graph->RenderFile(Film()), S_OK);
     EXPECT_THAT(FilterNames(*graph), Contains("Matroska Splitter (low merit)"));
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
+}
+
+TEST_F(Manager, AVideoFormatThatIsSwitchedOffGoesToARegisteredDecoderFirst)
+{
+    CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
+    const QString film = FfmpegFixture("mpeg4.mkv", "-f lavfi -i testsrc2=s=64x48:d=1 -c:v mpeg4");
+    const auto filters = [&] {
+        const auto graph = MakeCom<CFGManagerPlayer>();
+        EXPECT_EQ(graph->RenderFile(film), S_OK);
+        EXPECT_EQ(PlayToEnd(*graph), S_OK);
+        return FilterNames(*graph);
+    };
+    const QString ours = ORVVideoDecSettings::kFilterName;
+    EXPECT_THAT(filters(), AllOf(Contains(ours), Not(Contains("Video Decompressor"))));
+    CurrentSettings().FFmpegFilters.setFlag(SoftwareVideoFormat::Xvid, false);
+    EXPECT_THAT(filters(), AllOf(Contains("Video Decompressor"), Not(Contains(ours))));
 }
 
 TEST_F(Manager, NamesTheStreamThatFoundNoRenderer)

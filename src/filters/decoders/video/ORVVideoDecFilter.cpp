@@ -15,28 +15,36 @@ struct Codec {
     AVCodecID id;
     /// Separated by spaces, the usual one first. Each is taken in capitals, and unless said otherwise in small letters.
     std::string_view codes;
+    /// The player's switch for these codes; those without one are always taken.
+    std::optional<SoftwareVideoFormat> format;
     bool smallLettersToo = true;
 };
 
+using enum SoftwareVideoFormat;
+
 constexpr Codec kCodecs[] = {
-    {AV_CODEC_ID_FLV1, "FLV1"},
-    {AV_CODEC_ID_VP6F, "FLV4 VP6F"},
-    {AV_CODEC_ID_VP5, "VP50"},
-    {AV_CODEC_ID_VP6, "VP60 VP61 VP62"},
-    {AV_CODEC_ID_VP6A, "VP6A"},
-    {AV_CODEC_ID_MPEG4, "XVID XVIX DX50 DIVX MP4V M4S2 MP4S 3IV1 3IV2 3IVX BLZ0 DM4V FFDS FVFW DXGM FMP4 HDX4 LMP4 "
-                        "NDIG RMP4 SMP4 SEDG UMP4 WV1F"},
+    {AV_CODEC_ID_FLV1, "FLV1", Flv},
+    {AV_CODEC_ID_VP6F, "FLV4 VP6F", Flv},
+    {AV_CODEC_ID_VP5, "VP50", Vp6},
+    {AV_CODEC_ID_VP6, "VP60 VP61 VP62", Vp6},
+    {AV_CODEC_ID_VP6A, "VP6A", Vp6},
+    {AV_CODEC_ID_MPEG4,
+     "XVID XVIX MP4V M4S2 MP4S 3IV1 3IV2 3IVX BLZ0 DM4V FFDS FVFW DXGM FMP4 HDX4 LMP4 NDIG RMP4 SMP4 "
+     "SEDG UMP4 WV1F",
+     Xvid},
+    {AV_CODEC_ID_MPEG4, "DIVX DX50", DivX},
     {AV_CODEC_ID_WMV1, "WMV1"},
     {AV_CODEC_ID_WMV2, "WMV2"},
     {AV_CODEC_ID_WMV3, "WMV3"},
-    {AV_CODEC_ID_MSMPEG4V3, "DIV3 DVX3 MP43 COL1 DIV4 DIV5 DIV6 AP41 MPG3"},
+    {AV_CODEC_ID_MSMPEG4V3, "DIV3 DVX3 DIV4 DIV5 DIV6", DivX},
+    {AV_CODEC_ID_MSMPEG4V3, "MP43 COL1 AP41 MPG3"},
     {AV_CODEC_ID_MSMPEG4V2, "DIV2 MP42"},
     {AV_CODEC_ID_MSMPEG4V1, "MPG4 DIV1 MP41"},
-    {AV_CODEC_ID_AMV, "AMVV", false},
-    {AV_CODEC_ID_SVQ3, "SVQ3", false},
-    {AV_CODEC_ID_SVQ1, "SVQ1", false},
-    {AV_CODEC_ID_H263, "H263"},
-    {AV_CODEC_ID_THEORA, "THEO"},
+    {AV_CODEC_ID_AMV, "AMVV", Amv, false},
+    {AV_CODEC_ID_SVQ3, "SVQ3", Svq, false},
+    {AV_CODEC_ID_SVQ1, "SVQ1", Svq, false},
+    {AV_CODEC_ID_H263, "H263", H263},
+    {AV_CODEC_ID_THEORA, "THEO", Theora},
 };
 
 /// These stamp each packet with its own picture's time.
@@ -73,10 +81,16 @@ int ErrorRecognitionFlags(int level)
 
 std::vector<MediaTypePair> CORVVideoDecFilter::InputTypes()
 {
-    std::vector<MediaTypePair> types;
+    return InputTypes(~QFlags<SoftwareVideoFormat>()).on;
+}
+
+CORVVideoDecFilter::SwitchedTypes CORVVideoDecFilter::InputTypes(QFlags<SoftwareVideoFormat> formats)
+{
+    SwitchedTypes types;
     for (const Codec& codec : kCodecs) {
+        auto& side = !codec.format || formats.testFlag(*codec.format) ? types.on : types.off;
         for (const GUID& subtype : SubtypesOf(codec))
-            types.push_back({MEDIATYPE_Video, subtype});
+            side.push_back({MEDIATYPE_Video, subtype});
     }
     return types;
 }

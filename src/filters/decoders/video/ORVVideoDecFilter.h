@@ -5,12 +5,23 @@
 #include "platform/graph/PropertyPages.h"
 #include "platform/stock/PictureTimes.h"
 #include "platform/stock/ffmpeg/PictureFormat.h"
+#include "settings/SettingValues.h"
+
+#include <QFlags>
 
 /// The general software video decoder, over libavcodec.
 class CORVVideoDecFilter final : public CBaseVideoFilter, public IORVVideoDecFilter, public ISpecifyPropertyPages2 {
 public:
     static constexpr CLSID kClsid = "008BAC12-FBAF-497B-9670-BC6F6FBAE2C4"_guid;
+    /// The types of the formats whose switch is on, and of the others.
+    struct SwitchedTypes {
+        std::vector<MediaTypePair> on;
+        std::vector<MediaTypePair> off;
+    };
+
     static std::vector<MediaTypePair> InputTypes();
+    /// A code that no format names is always on.
+    static SwitchedTypes InputTypes(QFlags<SoftwareVideoFormat> formats);
 
     CORVVideoDecFilter();
 
