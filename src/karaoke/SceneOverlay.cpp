@@ -3,6 +3,7 @@
 #include "content/frames/Drawing.h"
 #include "karaoke/IntroShapes.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Time.h"
 #include "util/ColorSpaces.h"
 
 #include <QFileInfo>
@@ -117,7 +118,7 @@ void CKtvSceneOverlay::Draw(Frame frame, const OverlayLevels& levels, bool activ
         if (!m_loaded)
             Load(frame.Size());
         if (frame.Size() == m_size)
-            DrawScene(frame, int(levels[30]), int(durationHns / 10000));
+            DrawScene(frame, int(levels[30]), int(durationHns / kUnitsPerMillisecond));
     }
     if (!active) {
         m_inProgress = false;

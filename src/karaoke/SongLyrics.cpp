@@ -183,7 +183,7 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
         const CKtvSongState& song = *product.Karaoke.song;
         if (!song.playerPosition || !(song.songOpen || song.songLoaded))
             return;
-        length = int64_t(song.lengthSeconds * 1e7);
+        length = int64_t(song.lengthSeconds * double(kUnitsPerSecond));
         frameRate = product.CameraConfig.frameRate;
         singing = IsSinging(song);
         if (singing) {

@@ -146,7 +146,7 @@ REFERENCE_TIME DubShiftOf(const QString& name)
     const qsizetype start = delay + 6;
     if (delay < 0 || start >= name.size())
         return 0;
-    return LeadingArgumentInteger(name.mid(start)) * 10'000;
+    return LeadingArgumentInteger(name.mid(start)) * kUnitsPerMillisecond;
 }
 
 QString StoredCameraName()
@@ -318,10 +318,10 @@ bool ApplySwitchArgument(AppSettings& settings, Switch which, const QString& arg
         settings.ParseDvdPos(argument);
         break;
     case Switch::Start:
-        settings.StartPosition = LeadingArgumentInteger(argument) * 10'000;
+        settings.StartPosition = LeadingArgumentInteger(argument) * kUnitsPerMillisecond;
         break;
     case Switch::StartPos:
-        settings.StartPosition = ParseTimeText(argument) * 10'000;
+        settings.StartPosition = ParseTimeText(argument) * kUnitsPerMillisecond;
         break;
     case Switch::AdminOption:
         settings.AdminOptionPage = int(LeadingArgumentInteger(argument));

@@ -1,5 +1,6 @@
 #include "capture/RecordingFile.h"
 
+#include "platform/base/File.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -24,7 +25,7 @@ int64_t Allocated(const QString& path)
 {
     struct stat status {};
     stat(QFile::encodeName(path).constData(), &status);
-    return int64_t(status.st_blocks) * 512;
+    return int64_t(status.st_blocks) * kStatBlockBytes;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "capture/WmRecordWriter.h"
 #include "capture/X264Encoder.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/File.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -171,7 +172,7 @@ TEST(RecordingKindsTable, WritesWhatEachKindNames)
         // The room that the recording set aside on the disk was given back.
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_LE(int64_t(status.st_blocks) * 512, status.st_size + 64 * 1024) << c.kind;
+        EXPECT_LE(int64_t(status.st_blocks) * kStatBlockBytes, status.st_size + 64 * 1024) << c.kind;
         const Decoded decoded = Decode(path);
         EXPECT_EQ(decoded.errors, "") << c.kind;
         EXPECT_GE(decoded.brightness.size(), 29u) << c.kind;

@@ -7,6 +7,7 @@
 
 #include "e2e/Player.h"
 #include "e2e/RecordingJudge.h"
+#include "platform/base/File.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -490,7 +491,7 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
     // Up to a tag and a step of room, depending on where the kill came.
-    RecordProperty("KeptPastTheEnd", std::to_string(int64_t(status.st_blocks) * 512 - status.st_size));
+    RecordProperty("KeptPastTheEnd", std::to_string(int64_t(status.st_blocks) * kStatBlockBytes - status.st_size));
     // What a file system rounds a file's last block up to.
     constexpr int64_t kSlack = 8 << 10;
     std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) + 12s);
@@ -501,7 +502,7 @@ TEST_F(Recording, AFlashRecordingOfAKilledProgramPlaysToItsLastSecond)
     EXPECT_EQ(player->Close().exitCode, 0);
     player.reset();
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
-    EXPECT_LE(int64_t(status.st_blocks) * 512, status.st_size + kSlack);
+    EXPECT_LE(int64_t(status.st_blocks) * kStatBlockBytes, status.st_size + kSlack);
 }
 
 /// A Flash recording that the program finished as it closed plays to its end, without an error.

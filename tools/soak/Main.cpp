@@ -133,20 +133,20 @@ public:
     {
         Add(12, "open", [this] { return Open(); });
         Add(25, "seek", [this] { return Seek(); });
-        Add(8, "play/pause", [this] { return Run(889); });
-        Add(6, "next audio track", [this] { return Run(956); });
-        Add(6, "audio channel", [this] { return Run(33290); });
-        Add(6, "subtitles on/off", [this] { return Run(955); });
+        Add(8, "play/pause", [this] { return Run(Command::PlayPause); });
+        Add(6, "next audio track", [this] { return Run(Command::NextOgmAudio); });
+        Add(6, "audio channel", [this] { return Run(Command::AudioChannel); });
+        Add(6, "subtitles on/off", [this] { return Run(Command::ToggleSubtitles); });
         Add(5, "volume", [this] { return m_remote.SetVolume(Pick(1, 100)); });
-        Add(5, "jump forward", [this] { return Run(900); });
-        Add(5, "jump back", [this] { return Run(899); });
-        Add(3, "frame step", [this] { return Run(891); });
-        Add(3, "faster", [this] { return Run(895); });
-        Add(3, "normal speed", [this] { return Run(896); });
-        Add(2, "photo", [this] { return Run(33399); });
+        Add(5, "jump forward", [this] { return Run(Command::JumpForwardSmall); });
+        Add(5, "jump back", [this] { return Run(Command::JumpBackwardSmall); });
+        Add(3, "frame step", [this] { return Run(Command::FrameStep); });
+        Add(3, "faster", [this] { return Run(Command::IncreaseRate); });
+        Add(3, "normal speed", [this] { return Run(Command::ResetRate); });
+        Add(2, "photo", [this] { return Run(Command::PreviewPhoto); });
         Add(3, "picture", [this] { return m_remote.Get("/snapshot.jpg"); });
-        Add(3, "stop", [this] { return Run(890); });
-        Add(4, "close", [this] { return Run(803); });
+        Add(3, "stop", [this] { return Run(Command::Stop); });
+        Add(4, "close", [this] { return Run(Command::CloseMedia); });
         Add(3, "record start", [this] { return Click([this] { m_window.StartRecording(); }); });
         Add(3, "record stop", [this] { return Click([this] { m_window.StopRecording(); }); });
         Add(4, "lyrics on/off", [this] { return Click([this] { m_window.ToggleLyrics(); }); });
@@ -192,7 +192,7 @@ private:
     }
     int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
 
-    WebRemote::Answer Run(int command) { return m_remote.Command(command); }
+    WebRemote::Answer Run(Command command) { return m_remote.Run(command); }
     /// What only the mouse reaches; the status that follows tells whether the window still answers.
     static WebRemote::Answer Click(const std::function<void()>& click)
     {

@@ -24,9 +24,9 @@ WebRemote::Answer WebRemote::Get(const QString& target) const
     };
 }
 
-WebRemote::Answer WebRemote::Command(int id) const
+WebRemote::Answer WebRemote::Run(Command command) const
 {
-    return Get(QString("/command.html?wm_command=%1").arg(id));
+    return Get(QString("/command.html?wm_command=%1").arg(int(command)));
 }
 
 WebRemote::Answer WebRemote::SeekTo(std::chrono::milliseconds position) const

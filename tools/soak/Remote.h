@@ -3,6 +3,8 @@
 // The program's web remote, as a phone's browser uses it. Each request is timed, so that a program that stops
 // answering shows.
 
+#include "platform/ui/Command.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,7 @@ public:
 
     Answer Get(const QString& target) const;
     /// Runs a command by its number, as the remote's buttons do.
-    Answer Command(int id) const;
+    Answer Run(Command command) const;
     Answer SeekTo(std::chrono::milliseconds position) const;
     Answer SetVolume(int level) const;
     /// Opens a file, as a click on it in the remote's file browser does.

@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <chrono>
-
 namespace {
 
 /// Tells the user on the UI thread, whichever thread has the news.
@@ -69,9 +67,7 @@ COrvidApp* COrvidApp::Instance()
 
 REFERENCE_TIME COrvidApp::GetPerfCounter()
 {
-    // A steady clock scaled by its own ratio, which cannot overflow as counter times ten million would.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10'000'000>>>(now).count();
+    return SteadyTime();
 }
 
 ColorControlRange* COrvidApp::GetColorControlRange(uint32_t property)

@@ -51,5 +51,8 @@ private:
 using MemoryFileFinder = std::function<std::shared_ptr<ReadableFile>(const QString& path)>;
 void SetMemoryFileFinder(MemoryFileFinder finder);
 
+/// The unit of `st_blocks`, whatever the file system's own block is.
+inline constexpr int64_t kStatBlockBytes = 512;
+
 /// The code for an `errno` value, or `otherwise` when it has none of its own.
 HRESULT ResultOfErrno(int error, HRESULT otherwise);

@@ -102,7 +102,7 @@ public:
         QString time = item.GetLabel(1);
         QString first = item.fileNames.value(0);
         if (const REFERENCE_TIME start = ParseStartTimeSuffix(first); start > 0)
-            time = QString(kStartSign) + QString::number(double(float(double(start) / 10'000'000)), 'f', 1) + u's';
+            time = QString(kStartSign) + QString::number(double(float(double(start) / kUnitsPerSecond)), 'f', 1) + u's';
         const QString name = item.GetLabel(0);
         // The text keeps 4 pixels from the hot row's remove button.
         const int right = hot ? std::max(8, rect.right() + 1 - m_list.RemoveButtonRect(row).left() + 4) : 8;

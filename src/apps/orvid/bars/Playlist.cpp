@@ -31,7 +31,7 @@ QString CPlaylistItem::GetLabel(int column) const
             return QStringLiteral("Invalid");
         if (type != PlaylistItemKind::File)
             return {};
-        return QString(kSumSign) + QString::number(double(float(double(duration) / 10'000'000)), 'f', 1) + u's';
+        return QString(kSumSign) + QString::number(double(float(double(duration) / kUnitsPerSecond)), 'f', 1) + u's';
     default:
         return {};
     }

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kStopCheck = 50ms;
-constexpr REFERENCE_TIME kLatestPicture = 30 * 10'000'000LL;
+constexpr REFERENCE_TIME kLatestPicture = RefDuration(30s).count();
 constexpr GUID kPictureTakerClsid = "6F3D2C58-93B1-4E0A-9C27-5D4E8A1B7C60"_guid;
 
 /// Takes the first picture it is given, as 32-bit RGB, and lets the rest pass unseen.

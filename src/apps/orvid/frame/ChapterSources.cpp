@@ -99,8 +99,8 @@ std::optional<REFERENCE_TIME> ParseChapterCommentTime(const QString& text)
         if (field < 3 && at++ >= text.size())
             return std::nullopt;
     }
-    const int64_t ms = fields[0] * 3'600'000 + fields[1] * 60'000 + fields[2] * 1000 + fields[3];
-    return ms * 10'000;
+    using namespace std::chrono;
+    return RefDuration(hours(fields[0]) + minutes(fields[1]) + seconds(fields[2]) + milliseconds(fields[3])).count();
 }
 
 QString ChapterLanguage()

@@ -71,7 +71,7 @@ void CMainFrame::SendNowPlayingToController()
 {
     if (CurrentSettings().MasterWindow.isEmpty() || m_iMediaLoadState != LoadState::Loaded)
         return;
-    const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / 10'000'000 : 0;
+    const int64_t seconds = g_playbackMode == PlaybackMode::File ? GetDuration() / kUnitsPerSecond : 0;
     // The current item's name as the playlist shows it: its label, else its first file.
     QString file;
     if (CPlayerPlaylistBar* bar = PlaylistBar()) {

@@ -450,7 +450,7 @@ static double FrameRateOf(IGraphBuilder2& graph)
             else if (const auto* info2 = type->Format<VIDEOINFOHEADER2>())
                 frameTime = info2->AvgTimePerFrame;
             if (frameTime > 0)
-                return 1e7 / double(frameTime);
+                return double(kUnitsPerSecond) / double(frameTime);
         }
     }
     return 0;
@@ -461,9 +461,9 @@ void CMainFrame::OnGoTo()
     const auto session = Session();
     if (IsFullscreenWindowActive() || !session)
         return;
-    CGoToDlg dialog(GetPosition() / 10'000, FrameRateOf(*session->graph), this);
+    CGoToDlg dialog(GetPosition() / kUnitsPerMillisecond, FrameRateOf(*session->graph), this);
     if (dialog.exec() == QDialog::Accepted && dialog.PositionMs() >= 0 && IsLoaded())
-        SeekTo(dialog.PositionMs() * 10'000);
+        SeekTo(dialog.PositionMs() * kUnitsPerMillisecond);
 }
 
 // Delays.

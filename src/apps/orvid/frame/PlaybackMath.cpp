@@ -1,16 +1,11 @@
 #include "apps/orvid/frame/PlaybackMath.h"
 
+#include "platform/base/Time.h"
 #include "settings/SettingValues.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-constexpr int64_t kOneSecond = 10'000'000;
-
-} // namespace
 
 int FindKeyFrameIndex(int64_t time, std::span<const int64_t> keyFrames)
 {
@@ -27,7 +22,7 @@ std::optional<int64_t> KeyFrameJumpTarget(int64_t position, std::span<const int6
     if (keyFrames.empty())
         return std::nullopt;
     int i = FindKeyFrameIndex(position, keyFrames);
-    int64_t back = i <= 0 ? 1 : std::clamp<int64_t>(position - keyFrames[size_t(i - 1)], 0, kOneSecond);
+    int64_t back = i <= 0 ? 1 : std::clamp<int64_t>(position - keyFrames[size_t(i - 1)], 0, kUnitsPerSecond);
     int64_t from = forward ? position : std::max<int64_t>(position - back, 0);
     int j = FindKeyFrameIndex(from, keyFrames);
     if (!forward)
@@ -96,7 +91,7 @@ QString VolumeDisplayText(int level, int sliderPosition)
 
 QString ClockLabel(int64_t time)
 {
-    int64_t seconds = std::max<int64_t>(time, 0) / kOneSecond;
+    int64_t seconds = std::max<int64_t>(time, 0) / kUnitsPerSecond;
     return QStringLiteral("[%1:%2:%3] ")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -107,9 +102,9 @@ std::optional<int64_t> SecondsToTime(const QString& text)
 {
     bool ok = false;
     qlonglong seconds = text.trimmed().toLongLong(&ok);
-    if (!ok || seconds < 0 || seconds > INT64_MAX / kOneSecond)
+    if (!ok || seconds < 0 || seconds > INT64_MAX / kUnitsPerSecond)
         return std::nullopt;
-    return seconds * kOneSecond;
+    return seconds * kUnitsPerSecond;
 }
 
 std::optional<PowerAction> PowerActionOfFlags(uint32_t flags)
