@@ -9,8 +9,6 @@ inline constexpr UiString kKtvSettingsText{"Ktv Settings", "KTV设置", "KTV設�
 inline constexpr UiString kNewItemText{"New Item", "新建项", "新增項目"};
 inline constexpr UiString kTaskListText{"Task List", "任务列表", "工作清單"};
 inline constexpr UiString kShowHideTaskBarText{"Show/Hide Task bar", "显示/隐藏任务栏", "顯示/隱藏工作列"};
-inline constexpr UiString kCloseItemText{"Close Item", "关闭项", "關閉項目"};
-inline constexpr UiString kRenameItemText{"Rename Item", "重命名项", "重新命名項目"};
 inline constexpr UiString kReallyCloseItemText{"Really want to close item(%1)?", "确实要关闭项（%1）吗？",
                                                "確定要關閉項目（%1）嗎？"};
 inline constexpr UiString kNameRefusedText{"\"%1\" cannot name a playlist: it is taken, or holds a path.",

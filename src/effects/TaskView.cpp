@@ -4,6 +4,7 @@
 #include "effects/RecordTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
+#include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 
 #include <QMenu>

@@ -98,14 +98,14 @@ CChildViewMusicBoxViewLeft::CChildViewMusicBoxViewLeft(QWidget* parent, CChildVi
         return button;
     };
     // The tool bar acts on the selected favourite list, as the entry menu does on the entry under the mouse.
-    connect(addButton(Command::MusicCloseGroupItem, kCloseListText), &QToolButton::clicked, this, [this] {
+    connect(addButton(Command::MusicCloseGroupItem, kCloseItemText), &QToolButton::clicked, this, [this] {
         for (const auto& item : m_groups.favourites->Items())
             if (item->IsSelected()) {
                 CloseFavouriteList(*item);
                 return;
             }
     });
-    connect(addButton(Command::MusicRenameGroupItem, kRenameListText), &QToolButton::clicked, this, [this] {
+    connect(addButton(Command::MusicRenameGroupItem, kRenameItemText), &QToolButton::clicked, this, [this] {
         for (const auto& item : m_groups.favourites->Items())
             if (item->IsSelected()) {
                 m_panel->RenameItem(*item);
@@ -376,9 +376,9 @@ void CChildViewMusicBoxViewLeft::OnItemRightClick(CTaskPanelItem& item, QPoint g
     if (&item.GetParentGroup() != m_groups.favourites)
         return;
     QMenu menu(this);
-    QAction* close = menu.addAction(Tr(kCloseListText));
+    QAction* close = menu.addAction(Tr(kCloseItemText));
     close->setEnabled(item.GetCaption() != Tr(kNewListText));
-    QAction* rename = menu.addAction(Tr(kRenameListText));
+    QAction* rename = menu.addAction(Tr(kRenameItemText));
     const QAction* chosen = menu.exec(globalPosition);
     if (chosen == close)
         CloseFavouriteList(item);

@@ -51,8 +51,9 @@ inline constexpr UiString kSearchResultText{"Search Result»", "搜索结果»",
 inline constexpr UiString kMusicPlayerGroupText{"Music Player»", "音乐播放器»", "音樂播放器»"};
 inline constexpr UiString kNewListText{"New Item", "新建项", "新增項目"};
 inline constexpr UiString kMusicWorldText{"Music World", "音乐天地", "音樂天地"};
-inline constexpr UiString kCloseListText{"Close Item", "关闭项", "關閉項目"};
-inline constexpr UiString kRenameListText{"Rename Item", "重命名项", "重新命名項目"};
+/// The menu of an item in a task panel, here and in the right bar.
+inline constexpr UiString kCloseItemText{"Close Item", "关闭项", "關閉項目"};
+inline constexpr UiString kRenameItemText{"Rename Item", "重命名项", "重新命名項目"};
 inline constexpr UiString kMusicBoxTabText{"Music Box(New)", "音乐盒(新)", "音樂盒(新)"};
 inline constexpr UiString kMusicSearchText{"Search", "搜索", "搜尋"};
 inline constexpr UiString kMusicSearchTipText{"Search songs by title or artist", "按歌名或歌手搜索歌曲",
