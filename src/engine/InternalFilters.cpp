@@ -53,8 +53,8 @@ public:
         Transform<Filter>(on, on ? Tr(name) : Tr(kLowMeritText).arg(Tr(name)), std::move(types));
     }
 
-    /// Its formats are switched one by one. These rows stand in for its registration, which would otherwise still
-    /// put it ahead of the stock decoder for a format that is off.
+    /// The software video decoder's formats are switched one by one. These rows stand in for its registration, which
+    /// would otherwise still put it ahead of the stock decoder for a format that is off.
     void SoftwareVideoDecoder()
     {
         const QString name = ORVVideoDecSettings::kFilterName;
