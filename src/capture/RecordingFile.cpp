@@ -1,6 +1,7 @@
 #include "capture/RecordingFile.h"
 
 #include "capture/RecordTexts.h"
+#include "platform/base/File.h"
 #include "platform/base/Thread.h"
 
 #include <QFile>
@@ -186,7 +187,7 @@ void RecordingFile::GiveBackRoom(const QByteArray& folder)
             // name was made by a program killed before it could take the name away.
             if (!recording)
                 ::unlinkat(at, entry->d_name, 0);
-            else if (status.st_blocks * 512 > status.st_size + kFileSystemSlack)
+            else if (status.st_blocks * kStatBlockBytes > status.st_size + kFileSystemSlack)
                 TrimToSize(at, entry->d_name, status);
         }
         ::close(fd);
@@ -344,7 +345,7 @@ bool RecordingFile::Close()
         return false;
     // The room set aside past the end goes back to the disk: cutting the file at its own size frees it.
     struct stat status {};
-    if (m_reserving && ::fstat(m_fd, &status) == 0 && status.st_blocks * 512 > status.st_size) {
+    if (m_reserving && ::fstat(m_fd, &status) == 0 && status.st_blocks * kStatBlockBytes > status.st_size) {
         // Failing that, the room is freed with the file.
         [[maybe_unused]] const int freed = ::ftruncate(m_fd, status.st_size);
     }
