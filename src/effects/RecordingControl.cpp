@@ -8,7 +8,7 @@
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
@@ -262,7 +262,7 @@ std::unique_ptr<CRecordWriter> RecordingControl::MakeWriter(const RecordingForma
     const uint64_t recording = ++m_recordingNumber;
     writer->SetFailureHandler([control = QPointer<RecordingControl>(this), recording](const QString& text) {
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [control, recording, text] {
                 if (control)
                     control->OnRecorderFailed(recording, text);
