@@ -61,6 +61,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -91,6 +92,16 @@ protected:
     {
         frame.reset();
         product.reset();
+    }
+
+    /// A scratch folder of this name, made anew and empty.
+    static QString EmptyFolder(const QString& name)
+    {
+        const QString folder = ScratchPath(name);
+        QDir(folder).removeRecursively();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("Cannot make " + folder.toStdString());
+        return folder;
     }
 
     /// Runs the event loop until the test holds.
@@ -763,11 +774,9 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
 {
     ASSERT_NE(frame->RightBar(), nullptr);
     myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
-    const QString before = ScratchPath("work-before");
-    const QString after = ScratchPath("work-after");
+    const QString before = EmptyFolder("work-before");
+    const QString after = EmptyFolder("work-after");
     for (const QString& folder : {before, after}) {
-        QDir(folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
         QFile file(folder + "/in-" + QFileInfo(folder).fileName() + ".flv");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("data");
@@ -807,9 +816,7 @@ TEST_F(MainWindow, DeletingARecordingClosesTheMediaOnlyWhenItIsTheFileOpen)
 {
     ASSERT_NE(frame->RightBar(), nullptr);
     myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
-    const QString folder = ScratchPath("delete-open");
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = EmptyFolder("delete-open");
     const QString film = folder + "/film.mp4";
     ASSERT_TRUE(QFile::copy(Film(), film));
     QFile other(folder + "/other.flv");
@@ -842,9 +849,7 @@ TEST_F(MainWindow, APhotoIsThePictureOnScreenAlsoWhileThePreviewIsPausedAndSaysW
 {
     ASSERT_NE(frame->RightBar(), nullptr);
     myToolRightClientRecord& pane = frame->RightBar()->TaskView().RecordPane();
-    const QString folder = ScratchPath("photos");
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = EmptyFolder("photos");
     product->Recording.folder.Set(folder);
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && frame->GetPosition() > 10'000'000; }));
