@@ -61,6 +61,7 @@ class CWebServer;
 class QSystemTrayIcon;
 class ThumbnailSheet;
 struct ThumbnailLayout;
+struct ProductOptions;
 class CPlayerPlaylistBar;
 class GlobalMediaKeys;
 class IdleInhibitor;
@@ -520,6 +521,11 @@ private:
     /// Marks the item that failed to open, and opens the next valid one.
     void OnPlaylistOpenFailed();
     bool OpenNextPlaylistItem(bool random);
+
+    // MainFrameOptions.cpp
+    /// The options window; applying it closes the media first.
+    void ShowOptions();
+    void OnOptionsApplied(const ProductOptions& options);
 
     // MainFrameLayout.cpp
     void AddLayoutCommands();

@@ -2,7 +2,6 @@
 #include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
-#include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/FramePlaylistLink.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -10,29 +9,17 @@
 #include "effects/RightToolbar.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/base/Paths.h"
-#include "preview/Preview.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProxyStyle>
-#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
-
-inline constexpr UiString kOutputSizeAtNextStartText{
-    "The new output size and rate take effect when Melodra starts again.",
-    "新的输出尺寸和帧率将在 Melodra 下次启动时生效。", "新的輸出尺寸和影格率將在 Melodra 下次啟動時生效。"};
-
-/// A note that asks for a restart stays a little longer than one on what a command did.
-constexpr int kRestartNoteMs = 6000;
 
 /// The width of the right bar with its task list shown.
 constexpr int kRightBarWidth = 338;
@@ -280,48 +267,7 @@ void CMainFrame::AddPlaylistCommands()
             bar->EmptyNow();
         RefitWindowAfterClose();
     });
-    m_commands.Add(Command::Options, [this] {
-        QDialog dialog(this);
-        // In the skin's colours, like the window it opens over; the desktop's button pictures would not match.
-        dialog.setPalette(Skin().DialogPalette());
-        dialog.setWindowTitle(Tr(kOptionsTitleText));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* page = new QuelvoPPOption(Product().Settings, &dialog);
-        page->beforeApply = [this] { CloseMedia(); };
-        page->applied = [this](const ProductOptions& options) {
-            const QString idleBefore = Product().Preview.idleImage.Get();
-            ApplyProductOptions(options);
-            // The record pane shows the folder that the recordings go to, and the files in it.
-            if (m_rightBar)
-                m_rightBar->TaskView().RecordPane().FollowRecordFolder();
-            m_closeToTray = options.closeToTray;
-            if (options.idleImage != idleBefore) {
-                ShowIdleImage();
-                if (m_previewRenderer)
-                    PlayPreviewBackground();
-            }
-            // The camera, the recorder and the effects are made for one size, when the program starts.
-            if (!(options.output.Limited() == Product().CameraConfig))
-                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), kRestartNoteMs);
-        };
-        layout->addWidget(page);
-        auto* buttons =
-            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, &dialog);
-        for (QAbstractButton* button : buttons->buttons())
-            button->setIcon(QIcon());
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        // A write that fails (a read-only settings file, a full disk) is told, not passed over.
-        const auto apply = [this, page, &dialog] {
-            if (page->IsModified() && !page->OnApply())
-                QMessageBox::warning(&dialog, Tr(kOptionsTitleText), Tr(kOptionsNotSavedText));
-        };
-        connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, page, apply);
-        dialog.resize(520, 460);
-        if (dialog.exec() == QDialog::Accepted)
-            apply();
-    });
+    m_commands.Add(Command::Options, [this] { ShowOptions(); });
 }
 
 QString FramePlaylistLink::CurrentFileName() const

@@ -139,8 +139,6 @@ inline constexpr UiString kOptionsText{"&Options...", "选项(&O)...", "選項(&
 inline constexpr UiString kGoToText{"&Go To...", "转到(&G)...", "跳至(&G)..."};
 inline constexpr UiString kSelectDirectoryText{"Select Directory", "选择文件夹", "選擇資料夾"};
 inline constexpr UiString kIncludeSubfoldersText{"Incl. subdir", "包括子文件夹", "包括子資料夾"};
-inline constexpr UiString kOptionsTitleText{"Options", "选项", "選項"};
-inline constexpr UiString kOptionsNotSavedText{"The options could not be saved.", "无法保存选项。", "無法儲存選項。"};
 
 // The closed state's messages and the failures of an open.
 inline constexpr UiString kClosedText{"Closed", "已关闭", "已關閉"};

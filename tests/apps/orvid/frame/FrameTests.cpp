@@ -39,6 +39,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QMenu>
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolBar>
+#include <QToolTip>
 #include <QUrl>
 #include <QtEndian>
 
@@ -115,6 +117,29 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return true;
+    }
+
+    /// Opens the options from the menu, lets `change` set the items of the page, and presses OK. False when the
+    /// dialog never showed.
+    bool ChangeOptions(const std::function<void(CPropertyGridItem&)>& change)
+    {
+        bool changed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* page = dialog ? dialog->findChild<QuelvoPPOption*>() : nullptr;
+            if (!page || changed)
+                return;
+            changed = true;
+            for (const auto& category : page->Grid().Categories())
+                for (const auto& item : category->Items()) {
+                    change(*item);
+                    Q_EMIT page->Grid().ValueChanged(*item);
+                }
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        user.start(20);
+        return frame->Commands().Send(Command::Options) && changed;
     }
 
     /// Sends a message to the window as another program does, on its hand-over socket, and runs the event loop until
@@ -787,29 +812,44 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 1);
     // The user picks the other folder on the options page and presses OK.
-    bool chosen = false;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        auto* page = dialog ? dialog->findChild<QuelvoPPOption*>() : nullptr;
-        if (!page || chosen)
-            return;
-        chosen = true;
-        for (const auto& category : page->Grid().Categories())
-            for (const auto& item : category->Items())
-                if (dynamic_cast<CCustomItemFolderBox*>(item.get())) {
-                    item->SetValue(after);
-                    Q_EMIT page->Grid().ValueChanged(*item);
-                }
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
-    chooser.start(20);
-    ASSERT_TRUE(frame->Commands().Send(Command::Options));
-    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(ChangeOptions([&](CPropertyGridItem& item) {
+        if (dynamic_cast<CCustomItemFolderBox*>(&item))
+            item.SetValue(after);
+    }));
     EXPECT_EQ(product->Recording.folder.Get(), after);
     EXPECT_EQ(pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->GetValue(), after);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "in-work-after.flv");
+}
+
+TEST_F(MainWindow, TheNoteOnANewOutputSizeShowsAfterTheOptionsCloseTheFilm)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    ASSERT_TRUE(ChangeOptions([](CPropertyGridItem& item) {
+        if (item.GetCaption() == "Width: ")
+            static_cast<CPropertyGridItemNumber&>(item).SpinButton()->setValue(640);
+    }));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    // The close's own "Closed" comes after the dialog; the note must not give way to it.
+    Pump([] { return false; }, 500ms);
+    CPlayerStatusBar& status = frame->SkinParts().StatusBar();
+    const QString note = "The new output size and rate take effect when Melodra starts again.";
+    EXPECT_EQ(frame->GetStatusBarText().toStdString(), note.toStdString());
+    EXPECT_EQ(status.GetStatusMessage().toStdString(), note.toStdString());
+    // Longer than the line, it shows whole in the line's tip.
+    CStatusLabel& line = status.MessageLabel();
+    EXPECT_FALSE(line.Fits());
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), line.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&line, &tip);
+    EXPECT_EQ(QToolTip::text().toStdString(), note.toStdString());
+    // Back to the size in use, there is nothing to wait for.
+    ASSERT_TRUE(ChangeOptions([](CPropertyGridItem& item) {
+        if (item.GetCaption() == "Width: ")
+            static_cast<CPropertyGridItemNumber&>(item).SpinButton()->setValue(352);
+    }));
+    Pump([] { return false; }, 300ms);
+    EXPECT_NE(frame->GetStatusBarText(), note);
 }
 
 TEST_F(MainWindow, DeletingARecordingClosesTheMediaOnlyWhenItIsTheFileOpen)
