@@ -162,6 +162,7 @@ struct StoredField {
 //   ExitFullscreenAtTheEnd, FreeWindowResizing, FullScreenCtrls, FullScreenCtrlsTimeOut, FullScreenMonitor, LogoExt,
 //   LogoFile, LogoID2, LoopNum, PreventMinimize, ReportFailedPins, Rewind, ISDb;
 // - what the player only keeps: EnableAudioSwitcher (the switcher is always in the graph), LastFullScreen.
+// - Zoom: the window keeps its skin's size, so there is nothing for a zoom factor to scale.
 constexpr StoredField<bool> kBoolFields[] = {
     {"HideCaptionMenu", &AppSettings::HideCaptionMenu},
     {"KeepAspectRatio", &AppSettings::KeepAspectRatio},

@@ -298,9 +298,8 @@ public:
     // Placement and the window.
 
     void PlaceVideoWindow(bool showStatus = false);
-    void ApplyZoom(double factor);
-    /// The zoom factor of "Auto Fit" for the picture as shown and the screen's work area.
-    double GetAutoFitZoom() const;
+    /// The zoom entries' action: the picture is placed again in a window of the skin's size.
+    void ApplyZoom();
     void FitWindowToSkinLayout();
     void PlaceOnMonitor(int monitor);
     void RefitWindowAfterClose();

@@ -68,7 +68,7 @@ void CMainFrame::OnPostOpenMedia()
     // The audio stream that was chosen last.
     OnSelectAudioTrack(1 + Product().Karaoke.musicAudioLanguage);
     if (isVisible() && settings.AutoZoom && !isMaximized() && !isMinimized() && !m_fAudioOnly)
-        ApplyZoom(0);
+        ApplyZoom();
     PlaceVideoWindow(false);
     if (!m_fAudioOnly && (settings.CmdLineFlags & CL_FULLSCREEN)) {
         m_commands.Send(Command::Fullscreen);
@@ -114,7 +114,7 @@ void CMainFrame::OnGraphNotify()
             if (!CurrentSettings().AutoZoom || isMaximized() || isMinimized())
                 PlaceVideoWindow(false);
             else
-                ApplyZoom(0);
+                ApplyZoom();
             if (!m_fAudioOnly && (CurrentSettings().CmdLineFlags & CL_FULLSCREEN)) {
                 m_commands.Post(Command::Fullscreen);
                 CurrentSettings().CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);

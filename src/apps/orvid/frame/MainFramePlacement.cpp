@@ -60,13 +60,6 @@ QRect Normalised(const QRect& rect)
 
 } // namespace
 
-double AutoFitZoom(QSize video, QSize workArea)
-{
-    if (video.isEmpty())
-        return 1.0;
-    return std::min(workArea.width() * 2.0 / 3.0 / video.width(), workArea.height() * 2.0 / 3.0 / video.height());
-}
-
 /// Where the picture lies for a picture of size `video` in an area `window`.
 QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX, double zoomY, double panX, double panY)
 {
@@ -184,42 +177,24 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
                           kStatusNoteMs);
 }
 
-void CMainFrame::ApplyZoom(double factor)
+void CMainFrame::ApplyZoom()
 {
     if (m_iMediaLoadState != LoadState::Loaded)
         return;
-    if (factor <= 0) {
-        const int zoom = CurrentSettings().Zoom;
-        factor = zoom == 0 ? 0.5 : zoom == 2 ? 2.0 : zoom == 3 ? GetAutoFitZoom() : 1.0;
-    }
     const QSize fixed = CurrentSettings().FixedWindowSize;
     if (fixed.width() <= 0 && fixed.height() <= 0 && !IsFullscreenWindowActive())
         FitWindowToSkinLayout();
     PlaceVideoWindow(false);
 }
 
-double CMainFrame::GetAutoFitZoom() const
-{
-    const QSize video = m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly ? GetVideoSize() : QSize();
-    const QScreen* screen = this->screen();
-    if (video.isEmpty() || !screen)
-        return 1.0;
-    // Two thirds of the work area, whichever side reaches it first.
-    return AutoFitZoom(video, screen->availableGeometry().size());
-}
-
 void CMainFrame::AddPlacementCommands()
 {
     const auto loaded = [this] { return m_iMediaLoadState == LoadState::Loaded; };
     const auto withVideo = [this] { return m_iMediaLoadState == LoadState::Loaded && !m_fAudioOnly; };
-    m_commands.Add(
-        Command::Zoom50, [this] { ApplyZoom(0.5); }, loaded);
-    m_commands.Add(
-        Command::Zoom100, [this] { ApplyZoom(1.0); }, loaded);
-    m_commands.Add(
-        Command::Zoom200, [this] { ApplyZoom(2.0); }, loaded);
-    m_commands.Add(
-        Command::ZoomAutoFit, [this] { ApplyZoom(GetAutoFitZoom()); }, loaded);
+    // The skin fixes the window's size, so every zoom entry fits the window back to it.
+    for (const Command zoom : {Command::Zoom50, Command::Zoom100, Command::Zoom200, Command::ZoomAutoFit})
+        m_commands.Add(
+            zoom, [this] { ApplyZoom(); }, loaded);
     m_commands.Add(
         CommandRange{Command::VideoFrameHalf, Command::VideoFrameOutside},
         [this](int index) {

@@ -19,6 +19,3 @@ constexpr int MulDivRounded(int a, int b, int c)
 /// moved by the pan position (0.5 centres it; 0 and 1 put it one area beyond either edge).
 QRect PlacePicture(QSize video, QRect window, VideoFrameMode mode, double zoomX, double zoomY, double panX,
                    double panY);
-/// The zoom of "Auto Fit": the picture grows or shrinks until one side fills two thirds of the work area; 1 without a
-/// picture.
-double AutoFitZoom(QSize video, QSize workArea);

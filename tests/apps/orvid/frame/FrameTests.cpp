@@ -350,9 +350,12 @@ TEST_F(MainWindow, ShowsThePictureAtItsOwnShapeUnlessTheRatioIsKept)
     ASSERT_TRUE(frame->Commands().Send(Command(850)));
     settings.KeepAspectRatio = kept;
 
-    // Auto Fit is a command of its own, and a Zoom setting of 3 means it.
-    EXPECT_TRUE(frame->Commands().Send(Command::ZoomAutoFit));
-    EXPECT_GT(frame->GetAutoFitZoom(), 1.0) << "a small film on a large screen";
+    // No zoom entry makes the window larger than its skin, not even for a small film on a large screen.
+    const QSize skinSize = frame->size();
+    for (const Command zoom : {Command::Zoom200, Command::ZoomAutoFit, Command::Zoom50}) {
+        EXPECT_TRUE(frame->Commands().Send(zoom)) << int(zoom);
+        EXPECT_EQ(frame->size(), skinSize) << int(zoom);
+    }
 }
 
 TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)

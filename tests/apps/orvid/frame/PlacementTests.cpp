@@ -63,10 +63,3 @@ TEST_P(Placement, PutsThePictureWhereTheModeSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Placement, testing::ValuesIn(kCases));
-
-TEST(AutoFit, FillsTwoThirdsOfTheWorkAreaOnTheSideThatReachesItFirst)
-{
-    EXPECT_NEAR(AutoFitZoom({1920, 1080}, {1600, 900}), 0.556, 0.001);
-    EXPECT_NEAR(AutoFitZoom({320, 240}, {1920, 1080}), 3.0, 0.001);
-    EXPECT_EQ(AutoFitZoom({}, {1600, 900}), 1.0);
-}
