@@ -114,7 +114,7 @@ SkinPart LayoutStrip()
 
 CPlayerToolBar::CPlayerToolBar(CommandRouter& commands) : m_commands(commands)
 {
-    m_playMode = Product().Settings.ReadInt(kSettingsSection, kRepeatModeSetting, 1);
+    m_playMode = RepeatModeOf(Product().Settings.ReadInt(kSettingsSection, kRepeatModeSetting, int(m_playMode)));
     LoadSkinMetrics();
 }
 
@@ -288,10 +288,23 @@ void CPlayerToolBar::UpdateModeButton(Command command, const ModeImages& images,
     button->update();
 }
 
+void CPlayerToolBar::SetAudioChannelMode(int mode)
+{
+    m_audioChannelMode = mode;
+    UpdateAudioChannelButton();
+}
+
+void CPlayerToolBar::SetPlayMode(RepeatMode mode)
+{
+    m_playMode = mode;
+    UpdatePlayModeButton();
+}
+
 void CPlayerToolBar::UpdatePlayModeButton()
 {
-    if (m_playMode >= 0 && m_playMode < 4)
-        UpdateModeButton(Command::VideoRepeat, m_playModeImages[m_playMode], kPlayModeTexts[m_playMode]);
+    const auto index = size_t(m_playMode);
+    if (index < m_playModeImages.size())
+        UpdateModeButton(Command::VideoRepeat, m_playModeImages[index], kPlayModeTexts[index]);
 }
 
 void CPlayerToolBar::UpdateAudioChannelButton()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/orvid/bars/PlayerSkinRects.h"
+#include "apps/orvid/bars/RepeatMode.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UiString.h"
 
@@ -66,14 +67,12 @@ public:
     void ShowPauseButton();
     void ShowPlayButton();
 
-    /// 0 stereo, 1 left channel, 2 right channel, 3 vocals removed. The main window steps it and then updates the
-    /// button.
-    int m_audioChannelMode = 0;
-    /// 0 play the current file once, 1 repeat it, 2 random playlist, 3 repeat the playlist.
-    int m_playMode = 1;
-    /// Both leave the button as it is for a mode outside 0 to 3.
-    void UpdatePlayModeButton();
-    void UpdateAudioChannelButton();
+    /// 0 stereo, 1 left channel, 2 right channel, 3 vocals removed. The main window steps it.
+    int AudioChannelMode() const { return m_audioChannelMode; }
+    /// Shows `mode` on its button; a mode outside 0 to 3 leaves the button as it is.
+    void SetAudioChannelMode(int mode);
+    RepeatMode PlayMode() const { return m_playMode; }
+    void SetPlayMode(RepeatMode mode);
 
     /// The slider's position as the tip shows it: 0 at 2 or less.
     int VolumePercent() const { return m_volumePercent; }
@@ -115,6 +114,8 @@ private:
     void CreateSlider();
     void PlaceSkinControls();
     void OnSliderMoving(int controlId);
+    void UpdatePlayModeButton();
+    void UpdateAudioChannelButton();
     void UpdateModeButton(Command command, const ModeImages& images, const UiString& text);
     void UpdateVolumeTip();
 
@@ -129,4 +130,6 @@ private:
     CPlayerStatusBar* m_statusBar = nullptr;
     int m_volumePercent = 0;
     bool m_muted = false;
+    int m_audioChannelMode = 0;
+    RepeatMode m_playMode = RepeatMode::RepeatFile;
 };

@@ -183,8 +183,6 @@ public:
     /// Whether the screen saver is held off, as it is while media plays.
     bool IsIdleInhibited() const;
 
-    /// The video repeat mode: 1 repeat the item, 2 a random item, 3 the next; anything else stops at the end.
-    int videoRepeatMode = 0;
     /// Set at the end of the media, cleared by a playback command or a close.
     bool m_fEndOfStream = false;
     bool m_fBuffering = false;
@@ -265,12 +263,13 @@ public:
     // The product (MainFrameProduct.cpp).
 
     void ApplyAudioChannelMode();
-    void SaveVideoRepeatMode();
     /// The tool bar's audio channel mode, 0 to 3: stereo, left, right, vocals removed.
     int AudioChannelMode() const;
     void SetAudioChannelMode(int mode);
-    /// Sets `videoRepeatMode`, shows it on the tool bar and stores it.
-    void SetVideoRepeatMode(int mode);
+    /// What follows the end of a film.
+    RepeatMode VideoRepeatMode() const { return m_videoRepeatMode; }
+    /// Shows the mode on the tool bar and stores it.
+    void SetVideoRepeatMode(RepeatMode mode);
 
     // Subtitles.
 
@@ -702,6 +701,7 @@ private:
 
     bool m_taskBarHidden = false;
     bool m_closeToTray = false;
+    RepeatMode m_videoRepeatMode = RepeatMode::PlayOnce;
 
     PlaybackState m_playback;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.

@@ -93,7 +93,7 @@ void CMainFrame::UpdateBars()
     }
     const REFERENCE_TIME duration = GetDuration();
     const REFERENCE_TIME position = GetPosition();
-    if (GetMediaState() == 2)
+    if (PlayState() == MediaState::Running)
         toolBar.ShowPauseButton();
     else
         toolBar.ShowPlayButton();

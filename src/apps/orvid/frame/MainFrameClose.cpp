@@ -36,7 +36,7 @@ void CMainFrame::CloseMedia()
         return;
     if (m_iMediaLoadState == LoadState::Loaded) {
         RememberFilePosition();
-        if (GetMediaState() == int(FilterState::Running))
+        if (PlayState() == MediaState::Running)
             OnPause();
     }
 
@@ -112,7 +112,7 @@ void CMainFrame::RememberFilePosition()
     // A stop goes back to the start, where the user did not leave the file: closing the window stops it first, and
     // the position was noted before that.
     const REFERENCE_TIME position = GetPosition();
-    if (position == 0 && GetMediaState() == int(FilterState::Stopped))
+    if (position == 0 && PlayState() == MediaState::Stopped)
         return;
     // A file that was played to its end starts from the beginning next time.
     settings.FilePositions[size_t(*index)].Position = m_fEndOfStream || position >= GetDuration() ? 0 : position;

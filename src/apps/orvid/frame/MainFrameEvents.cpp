@@ -154,29 +154,29 @@ void CMainFrame::OnGraphNotify()
 void CMainFrame::OnEndOfMedia()
 {
     const auto session = Session();
-    switch (videoRepeatMode) {
-    case 1:
+    switch (m_videoRepeatMode) {
+    case RepeatMode::RepeatFile:
         if (DoAfterPlaybackAction())
             return;
-        if (GetMediaState() == int(FilterState::Stopped)) {
+        if (PlayState() == MediaState::Stopped) {
             m_commands.Send(Command::Play);
         } else if (!session || !session->seeking) {
             // A graph that cannot go back to its start ends as it would playing once.
             break;
         } else {
             session->seeking->SetPositions(SeekPosition::At(0), {});
-            if (GetMediaState() == int(FilterState::Paused))
+            if (PlayState() == MediaState::Paused)
                 m_commands.Send(Command::Play);
         }
         return;
-    case 2:
-    case 3:
+    case RepeatMode::RandomPlaylist:
+    case RepeatMode::RepeatPlaylist:
         if ((!playlistAtEnd || playlistAtEnd()) && DoAfterPlaybackAction())
             return;
-        if (openNextPlaylistItem && openNextPlaylistItem(videoRepeatMode == 2))
+        if (openNextPlaylistItem && openNextPlaylistItem(m_videoRepeatMode == RepeatMode::RandomPlaylist))
             return;
         break;
-    default:
+    case RepeatMode::PlayOnce:
         // Playing once never goes on to the next item, so each item's end is the end of playback.
         if (DoAfterPlaybackAction())
             return;

@@ -25,9 +25,9 @@ void CMainFrame::StartPositionSaver()
 {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
-        const int state = GetMediaState();
+        const MediaState state = PlayState();
         AppSettings& s = CurrentSettings();
-        if (!s.RememberFilePos || (state != int(FilterState::Paused) && state != int(FilterState::Running)))
+        if (!s.RememberFilePos || (state != MediaState::Paused && state != MediaState::Running))
             return;
         RememberFilePosition();
         // Off the UI thread, and only when a position moved: a paused player leaves the disk alone.

@@ -145,10 +145,10 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
     }
     const QRect window = VideoAreaRect();
     QRect video;
-    const int state = GetMediaState();
+    const MediaState state = PlayState();
     // Through the mixer the picture is the mix, which always has the camera's size; audio shows the background.
     const bool throughMixer = session->sessionSource != 0 || (m_previewRenderer && m_fAudioOnly);
-    if (state == int(FilterState::Paused) || state == int(FilterState::Running)) {
+    if (state == MediaState::Paused || state == MediaState::Running) {
         const VCamConfig& camera = Product().CameraConfig;
         const QSize size = throughMixer ? QSize(camera.width, camera.height) : GetVideoSize();
         if (!size.isEmpty())

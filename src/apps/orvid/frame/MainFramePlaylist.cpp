@@ -355,12 +355,12 @@ void FramePlaylistLink::QuickOpen()
 
 int FramePlaylistLink::PlayMode() const
 {
-    return m_frame.videoRepeatMode;
+    return int(m_frame.VideoRepeatMode());
 }
 
 void FramePlaylistLink::SetPlayMode(int mode)
 {
-    m_frame.SetVideoRepeatMode(mode);
+    m_frame.SetVideoRepeatMode(RepeatModeOf(mode));
 }
 
 int FramePlaylistLink::ChannelMode() const

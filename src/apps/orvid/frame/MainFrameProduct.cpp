@@ -36,13 +36,13 @@ QString ChannelModeText(int mode)
 
 QString RepeatModeText(RepeatMode mode)
 {
-    return Tr(kRepeatModeTexts[std::clamp(int(mode), 0, 3)]);
+    return Tr(kRepeatModeTexts[std::clamp(int(mode), 0, kRepeatModeCount - 1)]);
 }
 
 void CMainFrame::RegisterProductCommands()
 {
     // The tool bar read the repeat mode from the profile.
-    videoRepeatMode = std::clamp(m_skin->ToolBar().m_playMode, 0, 3);
+    m_videoRepeatMode = m_skin->ToolBar().PlayMode();
     RegisterPreviewRecordCommands(m_commands, [this] { return RightBar(); });
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
@@ -52,22 +52,21 @@ void CMainFrame::RegisterProductCommands()
 
 int CMainFrame::AudioChannelMode() const
 {
-    return m_skin->ToolBar().m_audioChannelMode;
+    return m_skin->ToolBar().AudioChannelMode();
 }
 
 void CMainFrame::SetAudioChannelMode(int mode)
 {
-    m_skin->ToolBar().m_audioChannelMode = std::clamp(mode, 0, 3);
+    m_skin->ToolBar().SetAudioChannelMode(std::clamp(mode, 0, 3));
     ApplyAudioChannelMode();
 }
 
 void CMainFrame::ApplyAudioChannelMode()
 {
-    CPlayerToolBar& toolBar = m_skin->ToolBar();
-    Product().Karaoke.channelMode = toolBar.m_audioChannelMode;
-    LoadDspModuleSetChannel(toolBar.m_audioChannelMode);
-    ApplyAudioSwitcherChannelMode(ChannelMode(toolBar.m_audioChannelMode), Graph());
-    toolBar.UpdateAudioChannelButton();
+    const int mode = AudioChannelMode();
+    Product().Karaoke.channelMode = mode;
+    LoadDspModuleSetChannel(mode);
+    ApplyAudioSwitcherChannelMode(ChannelMode(mode), Graph());
 }
 
 void CMainFrame::OnPlayAudioChannel()
@@ -78,22 +77,15 @@ void CMainFrame::OnPlayAudioChannel()
 
 void CMainFrame::OnPlayVideoRepeat()
 {
-    SetVideoRepeatMode((videoRepeatMode + 1) % 4);
-    ShowStatusMessage(RepeatModeText(RepeatMode(videoRepeatMode)), kStatusNoteMs);
+    SetVideoRepeatMode(NextRepeatMode(m_videoRepeatMode));
+    ShowStatusMessage(RepeatModeText(m_videoRepeatMode), kStatusNoteMs);
 }
 
-void CMainFrame::SetVideoRepeatMode(int mode)
+void CMainFrame::SetVideoRepeatMode(RepeatMode mode)
 {
-    videoRepeatMode = std::clamp(mode, 0, 3);
-    SaveVideoRepeatMode();
-}
-
-void CMainFrame::SaveVideoRepeatMode()
-{
-    CPlayerToolBar& toolBar = m_skin->ToolBar();
-    toolBar.m_playMode = videoRepeatMode;
-    toolBar.UpdatePlayModeButton();
-    Product().Settings.WriteInt(kSettingsSection, kRepeatModeSetting, videoRepeatMode);
+    m_videoRepeatMode = mode;
+    m_skin->ToolBar().SetPlayMode(mode);
+    Product().Settings.WriteInt(kSettingsSection, kRepeatModeSetting, int(mode));
 }
 
 void CMainFrame::OnPlayVolumeOnOff()
@@ -120,8 +112,7 @@ void CMainFrame::OnLinkMessage(const QString& text)
     // Effect packages belong to the right bar's effect list.
     if (link->kind != ProductLinkKind::Video)
         return;
-    videoRepeatMode = int(RepeatMode::RepeatFile);
-    SaveVideoRepeatMode();
+    SetVideoRepeatMode(RepeatMode::RepeatFile);
     if (m_rightBar)
         m_rightBar->TaskView().SelectTask(kPlayListTask);
     const QString local = CreateDataSubfolder(QStringLiteral("video")) + '/' + link->localName;

@@ -70,9 +70,9 @@ QString TakeImageChoice(const QFileDialog& dialog)
 void CMainFrame::AddSnapshotCommands()
 {
     const auto picturePlaying = [this] {
-        const int state = GetMediaState();
+        const MediaState state = PlayState();
         return m_iMediaLoadState == LoadState::Loaded && HasPicture() &&
-               (state == int(FilterState::Paused) || state == int(FilterState::Running));
+               (state == MediaState::Paused || state == MediaState::Running);
     };
     m_commands.Add(
         Command::SaveImage, [this] { OnFileSaveImage(); }, picturePlaying);

@@ -2,6 +2,7 @@
 
 // What the main window's playback commands remember between one command and the next.
 
+#include "apps/orvid/bars/RepeatMode.h"
 #include "apps/orvid/frame/StreamChoice.h"
 #include "platform/base/Time.h"
 
@@ -14,9 +15,6 @@
 
 /// The states of `CMainFrame::GetMediaState`.
 enum class MediaState { NotLoaded = -1, Stopped = 0, Paused = 1, Running = 2 };
-
-/// The repeat mode, as the tool bar shows and cycles it.
-enum class RepeatMode { PlayOnce, RepeatFile, RandomPlaylist, RepeatPlaylist };
 
 struct PlaybackState {
     /// 0 is normal speed; each step doubles or halves it.

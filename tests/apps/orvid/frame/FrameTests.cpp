@@ -702,13 +702,13 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
     const auto endReached = [&] { return frame->m_fEndOfStream; };
 
     // The tool bar starts by repeating the file.
-    frame->SetVideoRepeatMode(0);
+    frame->SetVideoRepeatMode(RepeatMode::PlayOnce);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     ASSERT_TRUE(Pump(endReached, 10s)) << "playing once stops at the end";
     EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 1; }, 2s));
 
-    frame->SetVideoRepeatMode(1);
+    frame->SetVideoRepeatMode(RepeatMode::RepeatFile);
     frame->OpenFiles({clip});
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     REFERENCE_TIME latest = 0;
@@ -724,7 +724,7 @@ TEST_F(MainWindow, ActsAtTheEndOfTheMediaByTheRepeatModeAndTheCommandLine)
     EXPECT_FALSE(endReached());
     EXPECT_EQ(frame->GetLoadState(), LoadState::Loaded);
 
-    frame->SetVideoRepeatMode(0);
+    frame->SetVideoRepeatMode(RepeatMode::PlayOnce);
     CurrentSettings().CmdLineFlags |= CL_CLOSE;
     frame->OpenFiles({clip});
     EXPECT_TRUE(Pump([&] { return !frame->isVisible(); }, 10s)) << "/close ends the program after the item";
@@ -1373,7 +1373,7 @@ TEST_F(MainWindow, AsksTheSystemForTheActionAfterPlaybackAndEnds)
         calls.push_back(call);
         return S_OK;
     });
-    frame->SetVideoRepeatMode(0);
+    frame->SetVideoRepeatMode(RepeatMode::PlayOnce);
     CurrentSettings().CmdLineFlags |= CL_SHUTDOWN;
     frame->OpenFiles({clip});
     // Playing once ends with the item, even where the playlist goes on.
