@@ -111,9 +111,12 @@ BtEngineOptions BtEngineOptions::FromSettings(std::string serviceUrl)
     BtEngineOptions options;
     options.cacheFolder = GetModuleFolderPath("Cache");
     options.serviceUrl = std::move(serviceUrl);
-    options.dhtRouters = settings.ReadString(kMusicBoxSection, "DhtRouters").toStdString();
-    options.defaultTrackers = settings.ReadString(kMusicBoxSection, "Trackers").toStdString();
-    options.listenAddress = settings.ReadString(kMusicBoxSection, "ListenAddress", "0.0.0.0").toStdString();
+    options.dhtRouters = settings.ReadString(kMusicBoxSection, MusicBoxService::kDhtRouters).toStdString();
+    options.defaultTrackers = settings.ReadString(kMusicBoxSection, MusicBoxService::kTrackers).toStdString();
+    options.listenAddress = settings
+                                .ReadString(kMusicBoxSection, MusicBoxService::kListenAddress,
+                                            QString::fromStdString(options.listenAddress))
+                                .toStdString();
     return options;
 }
 

@@ -33,6 +33,18 @@ struct BtEngineOptions {
 /// The settings that the options come from, in the section "MusicBox" of the profile.
 inline const QString kMusicBoxSection = QStringLiteral("MusicBox");
 
+/// The values of that section.
+namespace MusicBoxService {
+/// The content service's address; without one Melodra asks nobody.
+inline const QString kServiceUrl = QStringLiteral("ServiceUrl");
+/// The trackers that the engine, a song made into a torrent and a song asked of the service name, as a '|' list.
+inline const QString kTrackers = QStringLiteral("Trackers");
+/// The distributed table's first nodes, as a '|' list.
+inline const QString kDhtRouters = QStringLiteral("DhtRouters");
+/// The address that peers reach the engine on.
+inline const QString kListenAddress = QStringLiteral("ListenAddress");
+} // namespace MusicBoxService
+
 class CBTEngine {
 public:
     explicit CBTEngine(BtEngineOptions options);

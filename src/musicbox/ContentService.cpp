@@ -93,7 +93,7 @@ bool IsTorrentOf(const QString& path, const InfoHash& infoHash)
 
 QString ContentServiceUrl()
 {
-    return Product().Settings.ReadString(kMusicBoxSection, "ServiceUrl");
+    return Product().Settings.ReadString(kMusicBoxSection, MusicBoxService::kServiceUrl);
 }
 
 CBtService::CBtService(const std::atomic<bool>& closePending)

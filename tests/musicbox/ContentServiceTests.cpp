@@ -47,7 +47,7 @@ protected:
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
         // Each test starts without the torrent that an earlier one in this process cached.
         QFile::remove(cached);
-        Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
+        Product().Settings.WriteString(kMusicBoxSection, MusicBoxService::kListenAddress, "127.0.0.1");
         const QString song = ScratchFile("song.mp3", Bytes(100000, 7));
         const std::optional<MadeTorrent> made = MakeTorrentFile(65536, song, torrentFile);
         infoHash = made->infoHash;

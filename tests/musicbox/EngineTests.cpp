@@ -52,7 +52,7 @@ class Engine : public testing::Test {
 protected:
     Engine()
     {
-        Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
+        Product().Settings.WriteString(kMusicBoxSection, MusicBoxService::kListenAddress, "127.0.0.1");
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
         CreateDataSubfolder("Cache");
     }

@@ -64,7 +64,7 @@ class Streaming : public testing::TestWithParam<Source> {
 protected:
     Streaming()
     {
-        Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
+        Product().Settings.WriteString(kMusicBoxSection, MusicBoxService::kListenAddress, "127.0.0.1");
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
     }
 

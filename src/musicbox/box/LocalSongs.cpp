@@ -38,7 +38,8 @@ SongRecord MakeLocalSongRecord(const QString& path)
     song->SetState(SongState::Local);
     if (const auto hash = ComputeEd2kHash(path))
         std::copy(hash->begin(), hash->end(), song->fileHash.begin());
-    const std::string trackers = Product().Settings.ReadString(kMusicBoxSection, "Trackers").toStdString();
+    const std::string trackers =
+        Product().Settings.ReadString(kMusicBoxSection, MusicBoxService::kTrackers).toStdString();
     if (const auto torrent = MakeTorrentFile(kLocalPieceSize, path, {}, trackers))
         song->infoHash = torrent->infoHash;
     return song;

@@ -2,6 +2,7 @@
 
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "musicbox/BtEngine.h"
 #include "musicbox/ContentService.h"
 #include "musicbox/JoinedThreads.h"
 #include "musicbox/player/MusicBoxPlayer.h"
@@ -296,8 +297,7 @@ void RequestSongDownload(ISongRows& list, const SongRecord& song, int row)
     if (pathText.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
         seeds = pathText + '|' + seeds;
     request.webSeeds = seeds.toStdString();
-    request.trackers =
-        Product().Settings.ReadString(QStringLiteral("MusicBox"), QStringLiteral("Trackers")).toStdString();
+    request.trackers = Product().Settings.ReadString(kMusicBoxSection, MusicBoxService::kTrackers).toStdString();
     service->RequestSongTorrent(std::move(request), NotifySongTorrentReady);
 }
 

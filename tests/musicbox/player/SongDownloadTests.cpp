@@ -142,7 +142,7 @@ protected:
         CurrentSettings() = {};
         CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
         RegisterStockFilters();
-        Product().Settings.WriteString(kMusicBoxSection, "ListenAddress", "127.0.0.1");
+        Product().Settings.WriteString(kMusicBoxSection, MusicBoxService::kListenAddress, "127.0.0.1");
         QDir(GetModuleFolderPath("Cache")).removeRecursively();
         SetShownSongListProvider([this] { return &list; });
     }
