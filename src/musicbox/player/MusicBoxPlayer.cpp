@@ -2,12 +2,6 @@
 
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
-#include "karaoke/SongLyrics.h"
-#include "musicbox/GraphUtilities.h"
-#include "musicbox/box/MusicBox.h"
-#include "musicbox/player/SongValues.h"
-#include "platform/base/Random.h"
-#include "platform/graph/MediaGuids.h"
 #include "preview/SourceGraphs.h"
 #include "skin/AlphaButton.h"
 #include "skin/AlphaEqualizationSeekbar.h"
@@ -18,10 +12,7 @@
 #include "skin/WindowDrag.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimerEvent>
 
 #include <utility>
@@ -29,9 +20,6 @@
 namespace {
 
 const QString kSkinSection = QStringLiteral("Ctrl.MusicBox");
-/// The first command of the audio streams in the channel menu; the stream index is added.
-constexpr int kFirstStreamCommand = 2201;
-constexpr int kLastStreamCommand = 2298;
 
 CChildViewMusicBoxViewRightPlayer* g_player = nullptr;
 
@@ -57,57 +45,6 @@ int BandPosition(int decibels)
     return 50 - std::clamp(decibels, -15, 15) * 50 / 15;
 }
 
-/// A choice of the repeat or channel menu.
-template <typename Mode>
-struct ModeItem {
-    const UiString& text;
-    int command;
-    Mode mode;
-};
-const ModeItem<MusicRepeatMode> kRepeatItems[] = {
-    {kRepeatOnceText, 33371, MusicRepeatMode::Once},
-    {kRepeatSongText, 33372, MusicRepeatMode::Song},
-    {kRepeatRandomText, 33374, MusicRepeatMode::Random},
-    {kRepeatListText, 33373, MusicRepeatMode::List},
-};
-
-const ModeItem<ChannelMode> kChannelItems[] = {
-    {kChannelStereoText, 33273, ChannelMode::Stereo},
-    {kChannelLeftText, 33274, ChannelMode::Left},
-    {kChannelRightText, 33275, ChannelMode::Right},
-    {kChannelRemoveVocalText, 33276, ChannelMode::RemoveVocal},
-};
-
-/// Adds the choices, the current one checked.
-template <typename Mode, size_t N>
-void AddModeItems(QMenu& menu, const ModeItem<Mode> (&items)[N], Mode current)
-{
-    for (const ModeItem<Mode>& item : items) {
-        QAction* action = menu.addAction(Tr(item.text));
-        action->setData(item.command);
-        action->setCheckable(true);
-        action->setChecked(item.mode == current);
-    }
-}
-
-constexpr UiString kAudioStreamText{"Audio", "音频", "音訊"};
-constexpr UiString kVideoStreamText{"Video", "视频", "視訊"};
-constexpr UiString kDefaultStreamText{"Default", "默认", "預設"};
-
-/// The stream's name as the channel menu shows it.
-QString AudioStreamMenuText(QString name)
-{
-    const QString audio = Tr(kAudioStreamText);
-    name.replace('&', QStringLiteral("&&"));
-    name.replace(QStringLiteral("Audio"), audio).replace(QStringLiteral("audio"), audio);
-    name.replace(QStringLiteral("A: "), audio + QStringLiteral(": "));
-    name.replace(QStringLiteral("V: "), Tr(kVideoStreamText) + QStringLiteral(": "));
-    const QString fallback = Tr(kDefaultStreamText);
-    name.replace(QStringLiteral("default"), fallback).replace(QStringLiteral("Default"), fallback);
-    name.remove(QStringLiteral("Undetermined "));
-    return name;
-}
-
 } // namespace
 
 void SetMusicBoxRecorder(MusicBoxRecorder recorder)
@@ -130,28 +67,6 @@ void CChildViewMusicBoxViewRightPlayer::StartAutoRecording()
     Product().Recording.namePrefix.Set(QString());
     // A start that still waits for its sound belongs to the song as well.
     m_autoRecording = idle && Product().Recording.preview.state.IsTaken();
-}
-
-/// Appends the engine's audio streams to the menu, each with its command, the enabled one checked.
-void MusicPlayerAppendAudioStreamMenu(CMusicPlayerEngine* engine, QMenu& menu)
-{
-    if (!engine || !engine->Graph())
-        return;
-    const auto select = ComQuery<IAMStreamSelect>(FindStreamSelectFilter(engine->Graph()));
-    if (!select || select->Count() == 0)
-        return;
-    menu.addSeparator();
-    for (int i = 0; kFirstStreamCommand + i <= kLastStreamCommand; ++i) {
-        const std::optional<StreamInfo> info = select->Info(i);
-        if (!info)
-            break;
-        if (info->type.majortype != MEDIATYPE_Audio)
-            continue;
-        QAction* action = menu.addAction(AudioStreamMenuText(info->name));
-        action->setData(kFirstStreamCommand + i);
-        action->setCheckable(true);
-        action->setChecked((info->flags & (AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE)) != 0);
-    }
 }
 
 CChildViewMusicBoxViewRightPlayer::CChildViewMusicBoxViewRightPlayer(QWidget* parent) : QWidget(parent)
@@ -519,181 +434,6 @@ void CChildViewMusicBoxViewRightPlayer::SetTransportEnabled(bool enabled)
         m_seekBar->setEnabled(enabled && m_duration > 0);
 }
 
-void CChildViewMusicBoxViewRightPlayer::OnPlayRequest(std::unique_ptr<MUSIC_PLAY_REQUEST> request)
-{
-    const BusyScope busy;
-    KillTimer();
-    {
-        const CAutoLock hold(lock);
-        m_meter->SetSource({});
-        m_meter->update();
-    }
-    // A request of a start that a later one replaced only frees its engine.
-    const bool current = request && request->start == startSerial;
-    if (current)
-        BeginSong(*request);
-    else if (request && request->engine)
-        MusicPlayerDeleteAsync(std::move(request->engine));
-    if (!request || current) {
-        stage = SongStartStage::Idle;
-        playLocalFile = false;
-        startInProgress = false;
-    }
-    refreshMode = TimeLineRefresh::Showing;
-    if (m_engine && m_timerId == 0)
-        StartTimer();
-}
-
-void CChildViewMusicBoxViewRightPlayer::BeginSong(MUSIC_PLAY_REQUEST& request)
-{
-    if (request.replay && m_engine && m_engineSong == request.song) {
-        OnMusicPlayerPlay();
-        ShowTimeLine(true);
-    } else if (!OpenSong(request.path, request.song, std::move(request.engine))) {
-        m_title->SetTitle(Tr(kMusicPlayerOpenFailureText));
-        return;
-    }
-    LinkSongToEngine(*m_engine);
-    // A catalogue song's file is named by its torrent, so its lyrics may be stored under its eD2k hash; a record
-    // of one file of a torrent holds that file's place there instead.
-    std::optional<SongHash> hash;
-    if (request.song && (request.song->flags & SongFlag::kTorrentFile) == 0 &&
-        std::ranges::any_of(request.song->fileHash, [](uint8_t byte) { return byte != 0; }))
-        hash = request.song->fileHash;
-    const bool hasLyrics = LoadSongLyrics(request.path, hash ? &*hash : nullptr);
-    // The song list's names win over the file's tags.
-    const MusicMediaInfo tags = MusicPlayerGetMediaInfo(m_engine.get());
-    QString title = request.title.isEmpty() ? tags.title : request.title;
-    QString artist = request.artist.isEmpty() ? tags.artist : request.artist;
-    {
-        const CAutoLock hold(Product().Karaoke.lock);
-        CKtvSongState& song = *Product().Karaoke.song;
-        if (const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics(); lyrics && title.isEmpty())
-            title = lyrics->title;
-        if (title.isEmpty())
-            title = QFileInfo(request.path).completeBaseName();
-        song.title = title.left(260);
-        song.artist = artist.left(260);
-    }
-    m_title->SetTimeText(artist.isEmpty() ? title : title + QStringLiteral(" - ") + artist);
-    if (hasLyrics)
-        FeedPreviewEffect(Product(), title, artist);
-    OnMusicPlayerPlay();
-    if (autoRecord.exchange(false))
-        StartAutoRecording();
-    RefreshCommandStates();
-    Q_EMIT SongBegun(request.path);
-}
-
-bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const SongRecord& song,
-                                                 std::unique_ptr<CMusicPlayerEngine> prepared)
-{
-    const CAutoLock hold(lock);
-    TakeSongState(this, [self = QPointer(this)] {
-        if (self)
-            self->CloseSong();
-    });
-    BtTorrentStatus status;
-    if (song)
-        BtEngineGetTorrentStatus(&status, song.get(), nullptr);
-    MusicPlayerStop(m_engine.get());
-    m_engineSong = nullptr;
-    const bool prepare = prepared != nullptr;
-    m_engine = ReplaceMusicPlayer(path, std::move(m_engine), EngineWindow(), std::move(prepared));
-    if (prepare)
-        m_engine->Start();
-    const bool ok = m_engine && m_engine->Built();
-    if (!ok) {
-        SetTransportEnabled(false);
-        MusicPlayerStop(m_engine.get());
-        MusicPlayerDeleteAsync(std::move(m_engine));
-        m_duration = 0;
-        m_title->SetTitle(GetTimeText(false));
-        if (m_seekBar)
-            m_seekBar->SetValue(0);
-        currentSong.Set({});
-        startInProgress = false;
-        Q_EMIT SongClosed();
-        return false;
-    }
-    m_engineSong = song;
-    if (!m_ktvTitleGraph)
-        m_ktvTitleGraph = CreateKtvTitleSourceGraph();
-    // The choices saved with the song replace the current ones.
-    if (song) {
-        const SongAudioChoice choice = LoadSongAudioChoice(*song);
-        if (choice.channel && *choice.channel >= 0 && *choice.channel <= 3)
-            m_channelMode = ChannelMode(*choice.channel);
-        if (choice.track && *choice.track >= 0)
-            Product().Karaoke.musicAudioLanguage = *choice.track;
-    }
-    const bool muted = m_muteButton && m_muteButton->isChecked();
-    MusicPlayerSetVolumePercent(m_engine.get(), muted ? 0 : (m_volumeBar ? m_volumeBar->Value() : 100));
-    MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{m_meter->Ring(), size_t(kMeterBands)});
-    MusicPlayerSelectAudioStream(m_engine.get(), Product().Karaoke.musicAudioLanguage);
-    CMusicPlayerEngine* engine = m_engine.get();
-    m_meter->SetSource([engine] { return engine->GetPosition() / (kUnitsPerSecond / 1000); }, &lock);
-    m_meter->Clear();
-    m_lastShownPosition = 0;
-    ShowTimeLine(true);
-    if (m_seekBar) {
-        m_seekBar->SetRange(0, int(m_duration / kUnitsPerSecond));
-        m_seekBar->SetValue(0);
-    }
-    SetTransportEnabled(true);
-    FeedSpectrumToPreview(1);
-    return true;
-}
-
-void CChildViewMusicBoxViewRightPlayer::CloseSong()
-{
-    GiveUpSongState(this);
-    {
-        const BusyScope busy;
-        KillTimer();
-        const CAutoLock hold(lock);
-        m_meter->SetSource({});
-        m_meter->Clear();
-        stage = SongStartStage::Idle;
-        playLocalFile = false;
-        refreshMode = TimeLineRefresh::Showing;
-        currentSong.Set({});
-        startInProgress = false;
-        ++startSerial;
-    }
-    // The stage on the preview stops following this player's meter.
-    FeedSpectrumToPreview(0);
-    const CAutoLock hold(lock);
-    const bool hadEngine = m_engine != nullptr;
-    SetTransportEnabled(false);
-    // The engine goes on another thread, and its graph may still deliver sound: it must stop writing into the meter,
-    // which goes with this window.
-    MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{});
-    MusicPlayerStop(m_engine.get());
-    if (m_engine)
-        ResetMusicSongState();
-    MusicPlayerDeleteAsync(std::move(m_engine));
-    m_engineSong = nullptr;
-    m_duration = 0;
-    m_title->SetTitle(GetTimeText(false));
-    m_title->SetTimeText({});
-    if (m_seekBar) {
-        m_seekBar->SetRange(0, 0);
-        m_seekBar->SetValue(0);
-    }
-    ShowPlaying(false);
-    ResetLyricState(Product());
-    if (hadEngine)
-        Q_EMIT SongClosed();
-}
-
-void CChildViewMusicBoxViewRightPlayer::StopPlayer()
-{
-    KillTimer();
-    m_ktvTitleGraph.reset();
-    CloseSong();
-}
-
 QString CChildViewMusicBoxViewRightPlayer::GetTimeText(bool refreshDuration)
 {
     if (!m_engine)
@@ -831,129 +571,6 @@ void CChildViewMusicBoxViewRightPlayer::OnEqualizer()
         if (bar)
             bar->setVisible(shown);
     update();
-}
-
-void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
-{
-    for (const auto& item : kRepeatItems) {
-        if (item.command != command)
-            continue;
-        const CAutoLock hold(lock);
-        m_repeatMode = item.mode;
-        Settings().WriteInt(kSettingsSection, MusicBoxSettings::kLoop, int(item.mode));
-        return;
-    }
-    for (const auto& item : kChannelItems) {
-        if (item.command != command)
-            continue;
-        m_channelMode = item.mode;
-        const CAutoLock hold(lock);
-        MusicPlayerSetChannelMode(m_engine.get(), m_channelMode, SpectrumRing{m_meter->Ring(), size_t(kMeterBands)});
-        if (m_engine && m_engineSong)
-            SaveSongAudioChoice(*m_engineSong, {.channel = int(m_channelMode)});
-        return;
-    }
-    if (command >= kFirstStreamCommand - 1 && command <= kLastStreamCommand) {
-        const int stream = command - kFirstStreamCommand;
-        const CAutoLock hold(lock);
-        MusicPlayerSelectAudioStream(m_engine.get(), stream);
-        if (m_engine && m_engineSong && stream >= 0)
-            SaveSongAudioChoice(*m_engineSong, {.track = stream});
-        if (stream >= 0 && stream != Product().Karaoke.musicAudioLanguage) {
-            Product().Karaoke.musicAudioLanguage = stream;
-            Settings().WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
-        }
-    }
-}
-
-namespace {
-
-/// Runs the menu below and to the right of the button, and gives the chosen command, or 0.
-int RunMenuAt(QMenu& menu, QWidget* button)
-{
-    const QPoint corner = button ? button->mapToGlobal(QPoint(button->width(), button->height())) : QCursor::pos();
-    const QAction* chosen = menu.exec(corner);
-    return chosen ? chosen->data().toInt() : 0;
-}
-
-} // namespace
-
-void CChildViewMusicBoxViewRightPlayer::ShowRepeatMenu()
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("MusicPlayerRepeatMenu"));
-    AddModeItems(menu, kRepeatItems, m_repeatMode);
-    if (const int command = RunMenuAt(menu, m_repeatButton))
-        ApplyMenuCommand(command);
-}
-
-void CChildViewMusicBoxViewRightPlayer::ShowChannelMenu()
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("MusicPlayerChannelMenu"));
-    AddModeItems(menu, kChannelItems, m_channelMode);
-    {
-        const CAutoLock hold(lock);
-        MusicPlayerAppendAudioStreamMenu(m_engine.get(), menu);
-    }
-    if (const int command = RunMenuAt(menu, m_channelButton))
-        ApplyMenuCommand(command);
-}
-
-void CChildViewMusicBoxViewRightPlayer::PlayRowOf(int row)
-{
-    ISongRows* list = ShownSongList();
-    if (!list)
-        return;
-    list->EnsureRowVisible(row);
-    StartSong(*list, row, false);
-}
-
-namespace {
-
-bool IsLocalRow(ISongRows& list, int row)
-{
-    const SongRecord song = list.SongAtRow(row);
-    return song && song->State() == SongState::Local;
-}
-
-} // namespace
-
-void CChildViewMusicBoxViewRightPlayer::PlayPreviousSong()
-{
-    PlayLocalRowFromPlaying(-1);
-}
-
-void CChildViewMusicBoxViewRightPlayer::PlayNextSong()
-{
-    PlayLocalRowFromPlaying(1);
-}
-
-void CChildViewMusicBoxViewRightPlayer::PlayLocalRowFromPlaying(int direction)
-{
-    ISongRows* list = ShownSongList();
-    if (!list || list->PlayingRow() < 0)
-        return;
-    const int playing = list->PlayingRow();
-    const int count = list->SongRowCount();
-    for (int step = 1; step < count; ++step) {
-        const int row = (playing + direction * step + count) % count;
-        if (IsLocalRow(*list, row))
-            return PlayRowOf(row);
-    }
-}
-
-void CChildViewMusicBoxViewRightPlayer::PlayRandomSong()
-{
-    ISongRows* list = ShownSongList();
-    if (!list || list->PlayingRow() < 0)
-        return;
-    std::vector<int> rows;
-    for (int row = 0; row < list->SongRowCount(); ++row)
-        if (IsLocalRow(*list, row))
-            rows.push_back(row);
-    if (!rows.empty())
-        PlayRowOf(rows[size_t(RandomInt30()) % rows.size()]);
 }
 
 bool CChildViewMusicBoxViewRightPlayer::MeterActive() const
