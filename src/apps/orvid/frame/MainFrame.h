@@ -579,10 +579,6 @@ private:
     void UpdateStatusTime();
 
     // MainFrameMenus.cpp
-    struct FilterStreamItem {
-        ComPtr<IAMStreamSelect> selector;
-        int stream = 0;
-    };
     void RegisterMenuCommands();
     void BuildMenus();
     void FillFileMenu(QMenu& menu);
@@ -602,21 +598,30 @@ private:
     };
     void AddCommandItems(QMenu& menu, std::initializer_list<MenuItem> items);
     void AddDynamicMenu(QMenu& parent, const UiString& title, std::function<void(QMenu&)> build);
+    CommandState AfterPlaybackState(int index) const;
+    /// Switches the interface language and builds the menus again in it.
+    void OnSelectLanguage(int index);
+    void OnAfterPlayback(int index);
+
+    // MainFrameStreams.cpp
+    struct FilterStreamItem {
+        ComPtr<IAMStreamSelect> selector;
+        int stream = 0;
+    };
+    void RegisterStreamCommands();
     void BuildAudioTrackMenu(QMenu& menu);
     void BuildStreamGroupMenu(QMenu& menu, CommandRange range, uint32_t group);
+    /// The audio language, subtitle language and video angle submenus.
+    void AddStreamGroupMenus(QMenu& menu);
     void BuildFiltersMenu(QMenu& menu);
     ComPtr<IAMStreamSelect> FindStreamSplitterSelector() const;
     ComPtr<IAMStreamSelect> FindAudioSwitcherSelector() const;
     CommandState AudioTrackItemState(int index) const;
     CommandState FilterStreamItemState(int index) const;
-    CommandState AfterPlaybackState(int index) const;
     void OnSelectAudioTrack(int index);
-    /// Switches the interface language and builds the menus again in it.
-    void OnSelectLanguage(int index);
     void OnFilterStreamSelect(int index);
     void OnAudioStep(bool next);
     void OnStreamStep(uint32_t group, bool next);
-    void OnAfterPlayback(int index);
     int SubtitleStreamTotal() const;
     void OnSubtitleCommand(int index);
     void OnSubtitleStep(bool next);
