@@ -18,6 +18,19 @@ QPainterPath Triangle(QPointF c, double s, bool right)
     return path;
 }
 
+/// `text` in bold, in the brush's colour, centred in `box`.
+void DrawBoldText(QPainter& p, const QRectF& box, int pixelSize, const QString& text)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    p.save();
+    p.setFont(font);
+    p.setPen(p.brush().color());
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+}
+
 } // namespace
 
 void PlayGlyph(QPainter& p, QPointF c, double s)
@@ -99,16 +112,8 @@ void StrokeArrowLoop(QPainter& p, QPointF c, double s, const QString& label)
     head.lineTo(tip + QPointF(-s * 0.02, s * 0.1));
     head.closeSubpath();
     p.drawPath(head);
-    if (!label.isEmpty()) {
-        QFont font("Liberation Sans");
-        font.setPixelSize(int(s * 0.36));
-        font.setBold(true);
-        p.save();
-        p.setFont(font);
-        p.setPen(p.brush().color());
-        p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter, label);
-        p.restore();
-    }
+    if (!label.isEmpty())
+        DrawBoldText(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(s * 0.36), label);
 }
 
 void OnceGlyph(QPainter& p, QPointF c, double s)
@@ -119,14 +124,7 @@ void OnceGlyph(QPainter& p, QPointF c, double s)
     p.drawLine(c + QPointF(-s * 0.3, 0), c + QPointF(s * 0.14, 0));
     p.restore();
     p.drawPath(Triangle(c + QPointF(s * 0.2, 0), s * 0.6, true));
-    QFont font("Liberation Sans");
-    font.setPixelSize(int(s * 0.32));
-    font.setBold(true);
-    p.save();
-    p.setFont(font);
-    p.setPen(p.brush().color());
-    p.drawText(QRectF(c.x() - s * 0.4, c.y() - s * 0.5, s * 0.4, s * 0.4), Qt::AlignCenter, "1");
-    p.restore();
+    DrawBoldText(p, QRectF(c.x() - s * 0.4, c.y() - s * 0.5, s * 0.4, s * 0.4), int(s * 0.32), QStringLiteral("1"));
 }
 
 void ShuffleGlyph(QPainter& p, QPointF c, double s)
