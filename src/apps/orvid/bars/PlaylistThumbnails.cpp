@@ -23,7 +23,9 @@ constexpr auto kStopCheck = 50ms;
 constexpr REFERENCE_TIME kLatestPicture = RefDuration(30s).count();
 constexpr GUID kPictureTakerClsid = "6F3D2C58-93B1-4E0A-9C27-5D4E8A1B7C60"_guid;
 
-/// Takes the first picture it is given, as 32-bit RGB, and lets the rest pass unseen.
+/// Takes the first picture it is given, in any uncompressed layout, and lets the rest pass unseen. It takes the
+/// decoder's own layout rather than wait for 32-bit RGB: the graph only connects a decoder to a filter already in it
+/// directly, and would give a decoder without RGB output a renderer of its own instead.
 class CPictureTaker final : public CBaseRenderer {
 public:
     CPictureTaker() : CBaseRenderer(kPictureTakerClsid) {}
@@ -43,10 +45,7 @@ public:
 private:
     HRESULT CheckMediaType(const CMediaType& type) override
     {
-        return type.majortype == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_RGB32 &&
-                       ffmpeg::PictureFormat::Of(type)
-                   ? S_OK
-                   : VFW_E_TYPE_NOT_ACCEPTED;
+        return type.majortype == MEDIATYPE_Video && ffmpeg::PictureFormat::Of(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
     HRESULT SetMediaType(const CMediaType& type) override
@@ -60,17 +59,15 @@ private:
     /// Never waits for a clock: the first picture is all there is to it.
     HRESULT Receive(IMediaSample& sample) override
     {
-        if (m_taken.IsSet() || !m_format)
+        if (m_taken.IsSet() || !m_format || m_format->size.isEmpty())
             return S_OK;
         const MutableByteSpan data = sample.Data();
-        const QSize stored = m_format->storedSize;
-        const int pitch = stored.width() * 4;
-        if (stored.isEmpty() || data.size() < size_t(pitch) * size_t(stored.height()))
+        if (data.size() < m_format->ByteCount())
             return S_OK;
-        QImage picture = QImage(data.data(), stored.width(), stored.height(), pitch, QImage::Format_RGB32)
-                             .copy(QRect(QPoint(), m_format->size));
-        if (m_format->bottomUp)
-            picture = std::move(picture).mirrored();
+        QImage picture(m_format->size, QImage::Format_RGB32);
+        const ffmpeg::PictureView to{AV_PIX_FMT_BGR0, picture.size(), {picture.bits()}, {int(picture.bytesPerLine())}};
+        if (Failed(m_converter.Convert(m_format->ViewOf(data), to)))
+            return S_OK;
         {
             const std::lock_guard lock(m_mutex);
             m_picture = std::move(picture);
@@ -81,6 +78,7 @@ private:
     }
 
     std::optional<ffmpeg::PictureFormat> m_format;
+    ffmpeg::PictureConverter m_converter;
     CAMEvent m_taken{CAMEvent::Reset::Manual};
     std::mutex m_mutex;
     QImage m_picture;

@@ -318,17 +318,26 @@ TEST_F(WindowTest, SoundsAndDrawsAsTheSkinSays)
 TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
 {
     RegisterStockFilters();
-    // Red for two seconds, then blue: the picture comes from a tenth of the way in.
-    const QString film = FfmpegFixture("red-blue.mp4", "-f lavfi -i color=c=red:s=160x120:r=25:d=2 -f lavfi -i "
-                                                       "color=c=blue:s=160x120:r=25:d=18 -f lavfi -i sine=f=440:d=20 "
-                                                       "-filter_complex concat=n=2:v=1:a=0 -c:v libx264 -pix_fmt "
-                                                       "yuv420p -g 25 -c:a aac -shortest");
+    // Red for two seconds, then blue: the picture comes from a tenth of the way in. Whatever layout the film's decoder
+    // gives: the recorder's XviD AVI and Windows Media files have decoders without RGB output.
+    const QString redThenBlue =
+        "-f lavfi -i color=c=red:s=160x120:r=25:d=2 -f lavfi -i color=c=blue:s=160x120:r=25:d=18 "
+        "-f lavfi -i sine=f=440:d=20 -filter_complex concat=n=2:v=1:a=0 -shortest -g 25 ";
+    const std::pair<const char*, const char*> kinds[] = {
+        {"red-blue.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+        {"red-blue.avi", "-c:v mpeg4 -vtag XVID -c:a libmp3lame"},
+        {"red-blue.wmv", "-c:v wmv2 -c:a wmav2"},
+    };
     const std::atomic<bool> stop = false;
-    const QImage picture = ReadFilmPicture(film, stop);
-    ASSERT_EQ(picture.size(), QSize(160, 120));
-    const QColor middle = picture.pixelColor(80, 60);
-    EXPECT_GT(middle.blue(), 200);
-    EXPECT_LT(middle.red(), 60);
+    for (const auto& [name, codecs] : kinds) {
+        SCOPED_TRACE(name);
+        const QImage picture = ReadFilmPicture(FfmpegFixture(name, redThenBlue + codecs), stop);
+        ASSERT_EQ(picture.size(), QSize(160, 120));
+        const QColor middle = picture.pixelColor(80, 60);
+        EXPECT_GT(middle.blue(), 200);
+        EXPECT_LT(middle.red(), 60);
+    }
+    const QString film = FfmpegFixture(kinds[0].first, redThenBlue + kinds[0].second);
     EXPECT_TRUE(ReadFilmPicture(FfmpegFixture("tone.mp3", "-f lavfi -i sine=f=440:d=2"), stop).isNull());
     const std::atomic<bool> stopped = true;
     EXPECT_TRUE(ReadFilmPicture(film, stopped).isNull());
