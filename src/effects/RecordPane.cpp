@@ -83,6 +83,31 @@ Profile& Settings()
     return Product().Settings;
 }
 
+/// The check items kept in the settings, under their labels, with the values they have while none is stored.
+struct StoredCheck {
+    int id;
+    const UiString& label;
+    bool fallback;
+};
+const StoredCheck kStoredChecks[] = {
+    {myToolRightClientRecord::kRecordVideoId, kRecordVideoText, true},
+    {myToolRightClientRecord::kStereoMixId, kStereoMixText, true},
+    {myToolRightClientRecord::kMicMixLeftRightId, kMicMixLeftRightText, false},
+    {myToolRightClientRecord::kMicMuteId, kMicMuteText, false},
+};
+
+const StoredCheck* StoredCheckOf(int id)
+{
+    const auto* found = std::ranges::find(kStoredChecks, id, &StoredCheck::id);
+    return found == std::end(kStoredChecks) ? nullptr : found;
+}
+
+bool ReadCheck(int id)
+{
+    const StoredCheck& check = *StoredCheckOf(id);
+    return Settings().ReadInt(kSettingsSection, Tr(check.label), check.fallback ? 1 : 0) != 0;
+}
+
 int ReadSetting(const QString& name, int fallback)
 {
     return Settings().ReadInt(kSettingsSection, name, fallback);
@@ -130,9 +155,8 @@ void myToolRightClientRecord::CreateGrid()
     m_grid->setProperty("controlId", int(kGridId));
 
     CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kRecordSettingsText));
-    auto* video = settings->AddChildItem(
-        std::make_unique<CPropertyGridItemBool>(Tr(kRecordVideoText), ReadSetting(Tr(kRecordVideoText), 1) != 0));
-    video->SetID(kRecordVideoId);
+    settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(kRecordVideoText), ReadCheck(kRecordVideoId)))
+        ->SetID(kRecordVideoId);
     QStringList formats;
     for (const OutputFormat& format : kOutputFormats)
         formats << QString::fromLatin1(format.label);
@@ -158,12 +182,9 @@ void myToolRightClientRecord::CreateGrid()
     auto* source = settings->AddChildItem(std::make_unique<CPropertyGridItem>(Tr(kAudioSourceText)));
     source->SetID(kAudioSourceId);
     source->SetVisible(!kHasSystemMix);
-    const std::pair<int, const UiString*> checks[] = {
-        {kStereoMixId, &kStereoMixText}, {kMicMixLeftRightId, &kMicMixLeftRightText}, {kMicMuteId, &kMicMuteText}};
-    for (const auto& [id, text] : checks) {
-        const int fallback = id == kStereoMixId ? 1 : 0;
+    for (const int id : {kStereoMixId, kMicMixLeftRightId, kMicMuteId}) {
         auto* item = settings->AddChildItem(
-            std::make_unique<CPropertyGridItemBool>(Tr(*text), kHasSystemMix && ReadSetting(Tr(*text), fallback) != 0));
+            std::make_unique<CPropertyGridItemBool>(Tr(StoredCheckOf(id)->label), kHasSystemMix && ReadCheck(id)));
         item->SetID(id);
         item->SetReadOnly(!kHasSystemMix);
     }
@@ -335,6 +356,11 @@ void myToolRightClientRecord::SetBoolItem(int id, bool value)
         item->SetBool(value);
 }
 
+void myToolRightClientRecord::StoreCheck(int id)
+{
+    Settings().WriteInt(kSettingsSection, Tr(StoredCheckOf(id)->label), BoolItem(id) ? 1 : 0);
+}
+
 void myToolRightClientRecord::SetItemReadOnly(int id, bool readOnly)
 {
     if (CPropertyGridItem* item = m_grid->FindItem(id))
@@ -358,8 +384,11 @@ void myToolRightClientRecord::ShowFile(const QString& path)
 
 RecordingChoice myToolRightClientRecord::Choice()
 {
-    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId))
+    // With nothing else to record the picture is, and its box stays checked, as if the user had checked it.
+    if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId)) {
         SetBoolItem(kRecordVideoId, true);
+        StoreCheck(kRecordVideoId);
+    }
     RecordingChoice choice;
     std::tie(choice.code, choice.extension) = OutputKind();
     choice.video = BoolItem(kRecordVideoId);
@@ -455,7 +484,9 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
 {
     switch (item.GetID()) {
     case kRecordVideoId:
-        WriteSetting(Tr(kRecordVideoText), BoolItem(kRecordVideoId) ? 1 : 0);
+    case kMicMixLeftRightId:
+    case kMicMuteId:
+        StoreCheck(item.GetID());
         break;
     case kVideoCodecId:
         WriteSetting(kFourCcName, static_cast<CPropertyGridItemEnum&>(item).GetIndex());
@@ -467,14 +498,8 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
         UpdateAudioItems();
         break;
     case kStereoMixId:
-        WriteSetting(Tr(kStereoMixText), BoolItem(kStereoMixId) ? 1 : 0);
+        StoreCheck(kStereoMixId);
         UpdateAudioItems();
-        break;
-    case kMicMixLeftRightId:
-        WriteSetting(Tr(kMicMixLeftRightText), BoolItem(kMicMixLeftRightId) ? 1 : 0);
-        break;
-    case kMicMuteId:
-        WriteSetting(Tr(kMicMuteText), BoolItem(kMicMuteId) ? 1 : 0);
         break;
     case kAudioDeviceId:
         if (!item.GetValue().isEmpty())

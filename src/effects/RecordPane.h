@@ -159,6 +159,8 @@ private:
     bool BoolItem(int id) const;
     void SetBoolItem(int id, bool value);
     void SetItemReadOnly(int id, bool readOnly);
+    /// Writes a check item's value under its label.
+    void StoreCheck(int id);
     void OpenHelp();
     /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
     void AfterClick(void (myToolRightClientRecord::*command)());

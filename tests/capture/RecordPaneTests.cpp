@@ -459,6 +459,24 @@ TEST_F(RecordPaneTest, OutputKindFollowsTheSettings)
     EXPECT_EQ(m_pane.OutputKind(), std::pair(QString("WMA3"), QString("WMA")));
 }
 
+TEST_F(RecordPaneTest, WithBothBoxesUncheckedThePictureIsRecordedAndItsBoxStaysCheckedInTheNextPane)
+{
+    Show();
+    auto& video = GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordVideoId);
+    video.SetBool(false);
+    Q_EMIT m_pane.Grid().ValueChanged(video);
+    GridItem<CPropertyGridItemBool>(myToolRightClientRecord::kRecordAudioId).SetBool(false);
+    Press(&myToolRightClientRecord::OnRecordRecord);
+    ASSERT_TRUE(m_product.Recording.preview.state.IsRecording());
+    EXPECT_TRUE(video.GetBool());
+    EXPECT_TRUE(m_pane.CurrentPath().endsWith(".FLV")) << m_pane.CurrentPath().toStdString();
+    m_pane.StopRecording(false);
+    EXPECT_EQ(m_product.Settings.ReadInt(kSettingsSection, "Record Video", -1), 1);
+    // "Record Audio" is checked in every new pane: without the stored box it would record the sound alone.
+    myToolRightClientRecord next(nullptr, &m_host);
+    EXPECT_EQ(next.OutputKind(), std::pair(QString("FLV "), QString("FLV")));
+}
+
 TEST_F(RecordPaneTest, TheSettingsChangedInTheGridAreThoseOfTheNextPane)
 {
     // Item, its value changed by the user, and the name it is stored under: some are the item's label, misspelt.
