@@ -323,7 +323,11 @@ void CRecordingsListCtrl::Delete()
     if (!selected)
         return;
     const QString path = PathOf(*selected);
-    // Only the file that plays is closed first; the song and a recording that go on with another file stay.
+    // The file is in no use when it goes: a recording into it ends first, its file whole, rather than go on into a
+    // file in the trash and be lost at its stop. Only the file that plays is closed; the song and a recording that go
+    // on with another file stay.
+    if (m_releaseRecording)
+        m_releaseRecording(path);
     if (m_host && m_host->IsOpen(path))
         m_host->CloseMedia();
     DeleteFileToRecycleBin(path);

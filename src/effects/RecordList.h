@@ -78,6 +78,11 @@ public:
 
     /// Gives the main window's side: play opens a file there, delete closes its media first.
     void SetHost(IRightbarHost* host);
+    /// What delete calls first, so that a recording into the file ends before the file goes.
+    void SetRecordingRelease(std::function<void(const QString& path)> release)
+    {
+        m_releaseRecording = std::move(release);
+    }
     /// Fills the list from the record folder, the first time in the process; later calls do nothing.
     void LoadFolder();
     /// Empties the list and fills it from the record folder as it is now.
@@ -89,8 +94,8 @@ public:
     void AddFile(const QString& path);
     /// Opens the first selected file in the main window.
     void Play();
-    /// Moves the first selected file to the trash, closing the main window's media first. The item stays when the
-    /// file does.
+    /// Moves the first selected file to the trash, finishing a recording into it and closing the main window's media
+    /// first. The item stays when the file does.
     void Delete();
     int SelectedCount() const { return int(selectedItems().size()); }
     QString PathOf(const QListWidgetItem& item) const { return item.data(kPathRole).toString(); }
@@ -113,6 +118,7 @@ private:
     MenuTexts m_menu;
     bool& m_loadedOnce;
     IRightbarHost* m_host = nullptr;
+    std::function<void(const QString& path)> m_releaseRecording;
     CListThumbnailRefresher m_refresher;
     QString m_folder;
     /// The files listed, each once.

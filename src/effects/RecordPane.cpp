@@ -693,6 +693,10 @@ void myToolRightClientRecord::showEvent(QShowEvent* event)
         list->LoadFolder();
         connect(list, &QListWidget::itemSelectionChanged, this, &myToolRightClientRecord::UpdateCommands,
                 Qt::UniqueConnection);
+        list->SetRecordingRelease([this](const QString& path) {
+            if (m_control.IsRecordingInto(path))
+                OnRecordStop();
+        });
     }
     FollowRecordFolder();
 }

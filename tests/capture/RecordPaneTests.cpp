@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -1336,6 +1337,37 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
     EXPECT_EQ(m_host.closed, 1);
     EXPECT_FALSE(QFile::exists(m_folder + "/clip.flv"));
     EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeTheFileGoesToTheTrash)
+{
+    // A trash of the test's own, on the recordings' file system.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString trash = m_folder + "/data";
+    qputenv("XDG_DATA_HOME", trash.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    StartAviWithoutSound();
+    FeedPreviewFrames(Scene(), 0, 25);
+    const QString path = m_pane.CurrentPath();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(path).size() > 0; }, std::chrono::seconds(5)));
+    // The growing file is listed, as when the pane shows the folder while the music box records.
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    list.Reload();
+    const QList<QListWidgetItem*> found = list.findItems(QFileInfo(path).fileName(), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found[0]->setSelected(true);
+    m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
+    EXPECT_TRUE(m_product.Recording.preview.state.IsIdle());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(list.findItems(QFileInfo(path).fileName(), Qt::MatchExactly).isEmpty());
+    const Decoded decoded = Decode(trash + "/Trash/files/" + QFileInfo(path).fileName());
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_EQ(decoded.brightness.size(), 25u);
 }
 
 TEST_F(RecordPaneTest, TheCapturesListIsTheRecordListsTwinWithItsOwnCommandsAndLoadedOnceFlag)
