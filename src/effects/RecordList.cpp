@@ -4,8 +4,8 @@
 #include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
+#include "platform/base/Thread.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
+
+#include <mutex>
 
 namespace {
 
@@ -47,6 +49,17 @@ QImage ReadScaled(const QString& path)
     if (size.isValid())
         reader.setScaledSize(size.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio));
     return reader.read();
+}
+
+/// The files of a folder that the list shows, by name: all with contents but the thumbnail databases.
+QStringList ListedFilesOf(const QString& folder)
+{
+    QStringList files;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (entry.size() != 0 && entry.suffix().compare(QStringLiteral("db"), Qt::CaseInsensitive) != 0)
+            files.append(entry.absoluteFilePath());
+    }
+    return files;
 }
 
 /// Centres the picture on a dark thumbnail of the list's size.
@@ -130,6 +143,7 @@ void CListThumbnailRefresher::Forget()
 
 void CListThumbnailRefresher::ReadFilms()
 {
+    SetThreadName("list films");
     while (std::optional<QString> path = m_films.Take()) {
         const QImage picture = m_filmReader(*path, m_films.Stopped());
         if (picture.isNull() || m_films.Stopped())
@@ -173,9 +187,20 @@ void CListThumbnailRefresher::Tick()
     }
 }
 
+/// The list, while it lives, for the folder's readers.
+struct CRecordingsListCtrl::FolderReads {
+    std::mutex mutex;
+    CRecordingsListCtrl* list = nullptr;
+};
+
 CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& loadedOnce)
-    : QListWidget(parent), m_menu(menu), m_loadedOnce(loadedOnce), m_refresher(*this)
+    : QListWidget(parent),
+      m_menu(menu),
+      m_loadedOnce(loadedOnce),
+      m_refresher(*this),
+      m_reads(std::make_shared<FolderReads>())
 {
+    m_reads->list = this;
     setViewMode(QListView::IconMode);
     setIconSize(CListThumbnailRefresher::kThumbnailSize);
     setResizeMode(QListView::Adjust);
@@ -203,7 +228,12 @@ CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& 
     });
 }
 
-CRecordingsListCtrl::~CRecordingsListCtrl() = default;
+CRecordingsListCtrl::~CRecordingsListCtrl()
+{
+    // A read still under way then posts nothing; what it posted already goes with the list.
+    const std::lock_guard lock(m_reads->mutex);
+    m_reads->list = nullptr;
+}
 
 myToolRightClientRecordListCtrl::myToolRightClientRecordListCtrl(QWidget* parent)
     : CRecordingsListCtrl(parent, {kPlayFileText, kDeleteFileText}, LoadedOnce())
@@ -243,30 +273,49 @@ void CRecordingsListCtrl::Reload()
     m_refresher.Forget();
     clear();
     m_listed.clear();
+    m_addedMeanwhile.clear();
+    m_deletedMeanwhile.clear();
     m_loadedOnce = true;
     FillFromFolder();
 }
 
 void CRecordingsListCtrl::FillFromFolder()
 {
-    const QString folder = Product().Recording.folder.Get();
-    m_folder = folder;
-    if (folder.isEmpty())
+    m_folder = Product().Recording.folder.Get();
+    if (m_reading)
+        m_readAgain = true;
+    else if (!m_folder.isEmpty())
+        ReadFolder(m_folder);
+}
+
+void CRecordingsListCtrl::ReadFolder(const QString& folder)
+{
+    // One read at a time: a folder that hangs keeps one thread, not one for each fill asked for meanwhile.
+    m_reading = true;
+    std::thread([reads = m_reads, folder] {
+        SetThreadName("list folder");
+        const QStringList files = ListedFilesOf(folder);
+        const std::lock_guard lock(reads->mutex);
+        if (CRecordingsListCtrl* list = reads->list)
+            QMetaObject::invokeMethod(
+                list, [list, files] { list->OnFolderRead(files); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void CRecordingsListCtrl::OnFolderRead(const QStringList& files)
+{
+    m_reading = false;
+    if (std::exchange(m_readAgain, false)) {
+        FillFromFolder();
         return;
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    const uint64_t fill = ++m_fillNumber;
-    for (const QFileInfo& entry : entries) {
-        // A large folder must not freeze the window. What runs meanwhile may reload the list, which then is that
-        // fill's, or add or delete a file.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (fill != m_fillNumber)
-            return;
-        if (entry.size() == 0 || entry.suffix().compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0 ||
-            !QFileInfo::exists(entry.absoluteFilePath()))
-            continue;
-        AppendItem(entry.absoluteFilePath());
     }
+    for (const QString& path : files) {
+        if (!m_deletedMeanwhile.contains(path))
+            AppendItem(path);
+    }
+    m_deletedMeanwhile.clear();
+    for (const QString& path : std::exchange(m_addedMeanwhile, {}))
+        AddFile(path);
     m_refresher.Refresh();
 }
 
@@ -286,6 +335,10 @@ void CRecordingsListCtrl::AddFile(const QString& path)
 {
     if (path.isEmpty() || !IsInFolder(path))
         return;
+    if (m_reading) {
+        m_addedMeanwhile.append(path);
+        return;
+    }
     AppendItem(path);
     if (count() > 0) {
         QListWidgetItem* last = item(count() - 1);
@@ -334,7 +387,9 @@ void CRecordingsListCtrl::Delete()
     if (QFileInfo::exists(path))
         return;
     m_listed.remove(path);
-    delete selected;
+    if (m_reading)
+        m_deletedMeanwhile.insert(path);
+    const std::unique_ptr<QListWidgetItem> taken(takeItem(row(selected)));
     // The view would select the next file in its place, and a second Delete would trash a file the user never chose.
     selectionModel()->clear();
     if (count() > 0)

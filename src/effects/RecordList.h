@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 /// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
@@ -83,14 +84,18 @@ public:
     {
         m_releaseRecording = std::move(release);
     }
-    /// Fills the list from the record folder, the first time in the process; later calls do nothing.
+    /// Fills the list from the record folder, the first time in the process; later calls do nothing. The folder is
+    /// read off the UI thread, and its files join the list once it has been read.
     void LoadFolder();
     /// Empties the list and fills it from the record folder as it is now.
     void Reload();
+    /// Whether the folder is still being read for a fill.
+    bool IsFilling() const { return m_reading; }
     /// The folder that the list was last filled from; empty before its first fill.
     const QString& Folder() const { return m_folder; }
-    /// Appends one file and scrolls to it. Once the list shows a folder, a file of another folder, as one recorded
-    /// into the folder in use before it changed, stays out of it.
+    /// Appends one file and scrolls to it; while the folder is being read, after the folder's files. Once the list
+    /// shows a folder, a file of another folder, as one recorded into the folder in use before it changed, stays out
+    /// of it.
     void AddFile(const QString& path);
     /// Opens the first selected file in the main window.
     void Play();
@@ -110,7 +115,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct FolderReads;
+
     void FillFromFolder();
+    /// Reads the folder on a thread of its own, which posts the files to the list.
+    void ReadFolder(const QString& folder);
+    void OnFolderRead(const QStringList& files);
     bool AppendItem(const QString& path);
     bool IsInFolder(const QString& path) const;
     QListWidgetItem* FirstSelected() const;
@@ -123,8 +133,14 @@ private:
     QString m_folder;
     /// The files listed, each once.
     QSet<QString> m_listed;
-    /// Counts the fills begun: a fill that finds a newer one begun while it let events run stops.
-    uint64_t m_fillNumber = 0;
+    /// Reaches the list from the folder's reader, which nobody waits for: a folder on a mount that hangs keeps it.
+    std::shared_ptr<FolderReads> m_reads;
+    bool m_reading = false;
+    /// A fill was asked for while the folder was being read: what was read is out of date.
+    bool m_readAgain = false;
+    /// What arrived while the folder was being read: files added, and files deleted that the reader may still give.
+    QStringList m_addedMeanwhile;
+    QSet<QString> m_deletedMeanwhile;
     /// The item that a resize keeps in view: the newest file added, else the first.
     QPersistentModelIndex m_inView;
 };

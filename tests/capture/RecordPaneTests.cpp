@@ -102,6 +102,17 @@ void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::
         std::chrono::seconds(5)));
 }
 
+/// Runs events until the list has been filled from its folder.
+void WaitForFill(const CRecordingsListCtrl& list)
+{
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !list.IsFilling();
+        },
+        std::chrono::seconds(5)));
+}
+
 /// Runs events until every item of the list has its thumbnail.
 void WaitForThumbnails(const QListWidget& list)
 {
@@ -144,6 +155,7 @@ protected:
         m_pane.show();
         QCoreApplication::processEvents();
         ASSERT_NE(m_pane.RecordList(), nullptr);
+        WaitForFill(*m_pane.RecordList());
     }
 
     /// Shows the pane over a folder of that many films, named by their numbers.
@@ -1155,6 +1167,7 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     Touch(other + "/c.wmv", "data");
     m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->SetValue(other);
     Q_EMIT m_pane.Grid().ValueChanged(*m_pane.Grid().FindItem(myToolRightClientRecord::kFolderId));
+    WaitForFill(list);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), "c.wmv");
     EXPECT_EQ(m_product.Recording.folder.Get(), other);
@@ -1176,6 +1189,7 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     box.SetValue(m_folder);
     Q_EMIT m_pane.Grid().ValueChanged(box);
     Press(&myToolRightClientRecord::OnRecordStop);
+    WaitForFill(list);
     const auto listed = [&] {
         QStringList names;
         for (int row = 0; row < list.count(); ++row)
@@ -1185,28 +1199,35 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     EXPECT_EQ(listed(), QStringList({"a.flv", "b.jpg"}));
     box.SetValue(other);
     Q_EMIT m_pane.Grid().ValueChanged(box);
+    WaitForFill(list);
     EXPECT_EQ(listed(), QStringList({QFileInfo(m_pane.CurrentPath()).fileName(), "c.wmv"}));
 }
 
-TEST_F(RecordPaneTest, TheListShowsEachFileOnceWhileEventsRunDuringItsFill)
+TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileOnce)
 {
-    for (const char* name : {"a.flv", "b.flv", "c.flv"})
+    for (const char* name : {"a.flv", "b.flv", "c.flv", "d.flv"})
         Touch(m_folder + "/" + name, "data");
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
-    ASSERT_EQ(list.count(), 3);
-    // A reload and the stop of a recording already in the folder come while the list fills.
-    QMetaObject::invokeMethod(
-        &list, [&] { list.Reload(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        &list, [&] { list.AddFile(m_folder + "/b.flv"); }, Qt::QueuedConnection);
+    ASSERT_EQ(list.count(), 4);
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < list.count(); ++row)
+            names << list.item(row)->text();
+        return names;
+    };
+    // A second reload, the stop of a recording already in the folder and a new photo come while the folder is read.
     list.Reload();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(list.count(), 3);
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(list.item(row)->text(), QString("%1.flv").arg(QChar('a' + row)));
+    list.Reload();
+    EXPECT_TRUE(list.IsFilling());
+    EXPECT_EQ(list.count(), 0);
+    list.AddFile(m_folder + "/b.flv");
+    Touch(m_folder + "/e.jpg", "data");
+    list.AddFile(m_folder + "/e.jpg");
+    WaitForFill(list);
+    EXPECT_EQ(listed(), QStringList({"a.flv", "b.flv", "c.flv", "d.flv", "e.jpg"}));
     list.AddFile(m_folder + "/c.flv");
-    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.count(), 5);
 }
 
 TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
@@ -1358,6 +1379,7 @@ TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeThe
     // The growing file is listed, as when the pane shows the folder while the music box records.
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
     list.Reload();
+    WaitForFill(list);
     const QList<QListWidgetItem*> found = list.findItems(QFileInfo(path).fileName(), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     found[0]->setSelected(true);
@@ -1387,6 +1409,7 @@ TEST_F(RecordPaneTest, TheCapturesListIsTheRecordListsTwinWithItsOwnCommandsAndL
     ASSERT_NE(captures, nullptr);
     // The record list has loaded the folder already; this list loads it for itself, once.
     captures->LoadFolder();
+    WaitForFill(*captures);
     ASSERT_EQ(captures->count(), 1);
     Touch(m_folder + "/later.flv", "data");
     captures->LoadFolder();
@@ -1464,6 +1487,7 @@ TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)
         QFile::remove(m_folder + QString("/slow%1.flv").arg(i));
     Touch(m_folder + "/film.flv", "data");
     list.Reload();
+    WaitForFill(list);
     ASSERT_EQ(list.count(), 1);
     // Its picture comes after the film being read now, not after all eight.
     const auto started = std::chrono::steady_clock::now();

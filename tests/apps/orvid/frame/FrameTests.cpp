@@ -813,6 +813,7 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
     pane.FollowRecordFolder();
     myToolRightClientRecordListCtrl* list = pane.RecordList();
     ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Pump([&] { return !list->IsFilling(); }));
     ASSERT_EQ(list->count(), 1);
     // The user picks the other folder on the options page and presses OK.
     ASSERT_TRUE(ChangeOptions([&](CPropertyGridItem& item) {
@@ -821,6 +822,7 @@ TEST_F(MainWindow, TheRecordPaneShowsTheWorkFolderChosenInTheOptions)
     }));
     EXPECT_EQ(product->Recording.folder.Get(), after);
     EXPECT_EQ(pane.Grid().FindItem(myToolRightClientRecord::kFolderId)->GetValue(), after);
+    ASSERT_TRUE(Pump([&] { return !list->IsFilling(); }));
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "in-work-after.flv");
 }
@@ -870,6 +872,7 @@ TEST_F(MainWindow, DeletingARecordingClosesTheMediaOnlyWhenItIsTheFileOpen)
     pane.FollowRecordFolder();
     myToolRightClientRecordListCtrl* list = pane.RecordList();
     ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Pump([&] { return !list->IsFilling(); }));
     ASSERT_EQ(list->count(), 2);
     // Opened through another spelling of its path.
     frame->OpenFiles({folder + "/../delete-open/film.mp4"});
