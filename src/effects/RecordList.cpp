@@ -23,20 +23,39 @@ namespace {
 constexpr int kItemsPerTick = 4;
 constexpr int kRefreshIntervalMs = 30;
 
+/// A cell holds the thumbnail and a recording's name on three lines: its date, its time and the rest. The room that it
+/// has beside them, in pixels.
+constexpr int kNameLines = 3;
+constexpr int kCellRoomX = 24;
+constexpr int kCellRoomY = 8;
+
+/// The film strip's drawing, in pixels: its square holes, a row along each edge, and the picture between the rows.
+constexpr int kHoleSide = 5;
+constexpr int kHoleStep = 10;
+constexpr int kHoleMargin = 4;
+constexpr int kPictureMarginX = 6;
+constexpr int kPictureMarginY = 14;
+constexpr QColor kStripColour(0x30, 0x34, 0x3c);
+constexpr QColor kHoleColour(0xd0, 0xd4, 0xdc);
+constexpr QColor kPictureColour(0x3d, 0x7b, 0xd9);
+/// Around a picture of another shape than the thumbnail's.
+constexpr QColor kThumbnailBackground(0x20, 0x20, 0x20);
+
 /// A film strip, for a file without a picture of its own.
 QImage FilmPicture()
 {
     QImage image(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
-    image.fill(QColor(0x30, 0x34, 0x3c));
+    image.fill(kStripColour);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xd0, 0xd4, 0xdc));
-    for (int x = 4; x < image.width(); x += 10) {
-        painter.drawRect(x, 4, 5, 5);
-        painter.drawRect(x, image.height() - 9, 5, 5);
+    painter.setBrush(kHoleColour);
+    for (int x = kHoleMargin; x < image.width(); x += kHoleStep) {
+        painter.drawRect(x, kHoleMargin, kHoleSide, kHoleSide);
+        painter.drawRect(x, image.height() - kHoleMargin - kHoleSide, kHoleSide, kHoleSide);
     }
-    painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
-    painter.drawRect(6, 14, image.width() - 12, image.height() - 28);
+    painter.setBrush(kPictureColour);
+    painter.drawRect(kPictureMarginX, kPictureMarginY, image.width() - 2 * kPictureMarginX,
+                     image.height() - 2 * kPictureMarginY);
     return image;
 }
 
@@ -66,7 +85,7 @@ QStringList ListedFilesOf(const QString& folder)
 QIcon Framed(const QImage& picture)
 {
     QImage thumbnail(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
-    thumbnail.fill(QColor(0x20, 0x20, 0x20));
+    thumbnail.fill(kThumbnailBackground);
     QPainter painter(&thumbnail);
     const QImage scaled =
         picture.size().boundedTo(CListThumbnailRefresher::kThumbnailSize) == picture.size()
@@ -210,9 +229,9 @@ CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& 
     setWordWrap(true);
     setTextElideMode(Qt::ElideMiddle);
     setItemDelegate(new NameDelegate(this));
-    // Room for a recording's name on three lines: its date, its time and the rest.
-    setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + 24,
-                      CListThumbnailRefresher::kThumbnailSize.height() + 3 * fontMetrics().lineSpacing() + 8));
+    setGridSize(QSize(CListThumbnailRefresher::kThumbnailSize.width() + kCellRoomX,
+                      CListThumbnailRefresher::kThumbnailSize.height() + kNameLines * fontMetrics().lineSpacing() +
+                          kCellRoomY));
     // At least one whole item shows: a pane too low for that scrolls its rows.
     setMinimumHeight(gridSize().height() + 2 * frameWidth());
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {

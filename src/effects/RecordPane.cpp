@@ -4,27 +4,21 @@
 #include "capture/RecordTexts.h"
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
+#include "effects/RecordFailureBox.h"
 #include "effects/RecordTexts.h"
-#include "effects/RightToolbar.h"
 #include "platform/audio/PortAudioSession.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/ui/GridRows.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 
-#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -96,15 +90,15 @@ const StoredCheck kStoredChecks[] = {
     {myToolRightClientRecord::kMicMuteId, kMicMuteText, false},
 };
 
-const StoredCheck* StoredCheckOf(int id)
+/// `id` is one of the stored checks'.
+const StoredCheck& StoredCheckOf(int id)
 {
-    const auto* found = std::ranges::find(kStoredChecks, id, &StoredCheck::id);
-    return found == std::end(kStoredChecks) ? nullptr : found;
+    return *std::ranges::find(kStoredChecks, id, &StoredCheck::id);
 }
 
 bool ReadCheck(int id)
 {
-    const StoredCheck& check = *StoredCheckOf(id);
+    const StoredCheck& check = StoredCheckOf(id);
     return Settings().ReadInt(kSettingsSection, Tr(check.label), check.fallback ? 1 : 0) != 0;
 }
 
@@ -184,7 +178,7 @@ void myToolRightClientRecord::CreateGrid()
     source->SetVisible(!kHasSystemMix);
     for (const int id : {kStereoMixId, kMicMixLeftRightId, kMicMuteId}) {
         auto* item = settings->AddChildItem(
-            std::make_unique<CPropertyGridItemBool>(Tr(StoredCheckOf(id)->label), kHasSystemMix && ReadCheck(id)));
+            std::make_unique<CPropertyGridItemBool>(Tr(StoredCheckOf(id).label), kHasSystemMix && ReadCheck(id)));
         item->SetID(id);
         item->SetReadOnly(!kHasSystemMix);
     }
@@ -358,7 +352,7 @@ void myToolRightClientRecord::SetBoolItem(int id, bool value)
 
 void myToolRightClientRecord::StoreCheck(int id)
 {
-    Settings().WriteInt(kSettingsSection, Tr(StoredCheckOf(id)->label), BoolItem(id) ? 1 : 0);
+    Settings().WriteInt(kSettingsSection, Tr(StoredCheckOf(id).label), BoolItem(id) ? 1 : 0);
 }
 
 void myToolRightClientRecord::SetItemReadOnly(int id, bool readOnly)
@@ -377,6 +371,12 @@ void myToolRightClientRecord::ShowStatus(const QString& text)
     m_grid->FindItem(kStatusId)->SetValue(text);
 }
 
+void myToolRightClientRecord::ShowFailure(const QString& text)
+{
+    ShowStatus(text);
+    ShowRecordFailureBox(*this, text);
+}
+
 void myToolRightClientRecord::ShowFile(const QString& path)
 {
     m_grid->FindItem(kFileId)->SetValue(path);
@@ -384,7 +384,8 @@ void myToolRightClientRecord::ShowFile(const QString& path)
 
 RecordingChoice myToolRightClientRecord::Choice()
 {
-    // With nothing else to record the picture is, and its box stays checked, as if the user had checked it.
+    // With neither box checked the picture is recorded: its box is checked, and stored as the user's own check would
+    // be.
     if (!BoolItem(kRecordVideoId) && !BoolItem(kRecordAudioId)) {
         SetBoolItem(kRecordVideoId, true);
         StoreCheck(kRecordVideoId);
@@ -446,26 +447,20 @@ void myToolRightClientRecord::RefreshAudioDevices()
 
 void myToolRightClientRecord::RefreshAudioSources()
 {
-    const QString device = m_grid->FindItem(kAudioDeviceId)->GetValue();
-    const auto disable = [this] {
-        SetBoolItem(kRecordAudioId, false);
-        SetItemReadOnly(kRecordAudioId, true);
-        UpdateAudioItems();
-    };
-    if (device.isEmpty()) {
-        disable();
-        return;
-    }
-    const QStringList lines = ListAudioInputLines(device);
-    CPropertyGridItem* source = m_grid->FindItem(kAudioSourceId);
-    source->SetValue(lines.value(0));
-    if (source->GetValue().isEmpty()) {
-        disable();
-        return;
-    }
-    SetItemReadOnly(kRecordAudioId, false);
-    SetBoolItem(kRecordAudioId, true);
-    SelectAudioInputLine(device, source->GetValue());
+    const QString device = SoundDevice();
+    m_grid->FindItem(kAudioSourceId)->SetValue(device.isEmpty() ? QString() : ListAudioInputLines(device).value(0));
+    FollowAudioSource();
+}
+
+void myToolRightClientRecord::FollowAudioSource()
+{
+    const QString device = SoundDevice();
+    const QString source = m_grid->FindItem(kAudioSourceId)->GetValue();
+    const bool usable = !device.isEmpty() && !source.isEmpty();
+    SetItemReadOnly(kRecordAudioId, !usable);
+    SetBoolItem(kRecordAudioId, usable);
+    if (usable)
+        SelectAudioInputLine(device, source);
     UpdateAudioItems();
 }
 
@@ -506,15 +501,7 @@ void myToolRightClientRecord::OnGridNotify(CPropertyGridItem& item)
             RefreshAudioSources();
         break;
     case kAudioSourceId:
-        if (!item.GetValue().isEmpty()) {
-            SetItemReadOnly(kRecordAudioId, false);
-            SetBoolItem(kRecordAudioId, true);
-            SelectAudioInputLine(m_grid->FindItem(kAudioDeviceId)->GetValue(), item.GetValue());
-        } else {
-            SetBoolItem(kRecordAudioId, false);
-            SetItemReadOnly(kRecordAudioId, true);
-        }
-        UpdateAudioItems();
+        FollowAudioSource();
         break;
     case kFolderId: {
         // A folder that does not exist changes nothing, and the box shows again where the recordings go.
@@ -538,129 +525,6 @@ std::pair<QString, QString> myToolRightClientRecord::OutputKind() const
     if (!BoolItem(kRecordVideoId) && BoolItem(kRecordAudioId))
         return {QStringLiteral("WMA3"), QStringLiteral("WMA")};
     return {QString::fromLatin1(format.kind), QString::fromLatin1(format.label).left(3)};
-}
-
-void myToolRightClientRecord::StartRecording()
-{
-    m_control.Start();
-}
-
-void myToolRightClientRecord::TogglePause()
-{
-    m_control.TogglePause();
-}
-
-bool myToolRightClientRecord::StopRecording(bool addToList)
-{
-    return m_control.Stop(addToList);
-}
-
-void myToolRightClientRecord::RecordingEnds()
-{
-    // A Record, Pause or Continue pressed before the stop belongs to the recording that it ends; a photo does not, and
-    // is still taken after its click.
-    if (!m_click.IsPlaying() || m_waitingCommand != &myToolRightClientRecord::TakePhoto)
-        m_click.Drop();
-}
-
-QString FailureLines(const QString& shown, const QString& text, bool stopped)
-{
-    QStringList lines = shown.split('\n');
-    if (!lines.contains(text))
-        lines.append(text);
-    // A recording that has stopped does not go on with the microphone alone.
-    if (stopped)
-        for (const UiString* goesOn : {&kSystemMixLostText, &kSystemMixMissingText})
-            lines.removeAll(Tr(*goesOn));
-    return lines.join('\n');
-}
-
-void myToolRightClientRecord::ShowFailure(const QString& text)
-{
-    ShowStatus(text);
-    // Also for whoever watches the program from outside.
-    std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
-    // One failure often brings another (a sound server that goes takes the system mix and the microphone): they share
-    // the box that is still open rather than stack up behind it.
-    for (auto* open : findChildren<QMessageBox*>(QStringLiteral("recordFailure"), Qt::FindDirectChildrenOnly)) {
-        if (open->isVisible()) {
-            const bool stopped = Product().Recording.preview.state.IsIdle();
-            open->setText(FailureLines(open->text(), text, stopped));
-            return;
-        }
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("recordFailure"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-void myToolRightClientRecord::AfterClick(void (myToolRightClientRecord::*command)())
-{
-    if (m_click.IsPlaying())
-        return;
-    m_waitingCommand = command;
-    m_click.Play([this, command] {
-        m_waitingCommand = nullptr;
-        (this->*command)();
-        UpdateCommands();
-    });
-    UpdateCommands();
-}
-
-void myToolRightClientRecord::OnRecordRecord()
-{
-    AfterClick(&myToolRightClientRecord::StartRecording);
-}
-
-void myToolRightClientRecord::RecordBeforeSong()
-{
-    // The song's click cuts the one that plays. What waited for that click goes on after it, as after a stop: a photo,
-    // and a Pause or Continue of a recording that goes on. A Record gives way to the song's, and a Pause pressed
-    // while idle, which did nothing, would pause the song's recording at once.
-    const bool running = !Product().Recording.preview.state.IsIdle();
-    auto waiting = m_click.IsPlaying() ? std::exchange(m_waitingCommand, nullptr) : nullptr;
-    if (waiting == &myToolRightClientRecord::StartRecording ||
-        (waiting == &myToolRightClientRecord::TogglePause && !running))
-        waiting = nullptr;
-    m_click.PlayAndWait();
-    StartRecording();
-    if (waiting)
-        (this->*waiting)();
-    UpdateCommands();
-}
-
-void myToolRightClientRecord::OnRecordPause()
-{
-    AfterClick(&myToolRightClientRecord::TogglePause);
-}
-
-void myToolRightClientRecord::OnRecordStop()
-{
-    // The pane's own Stop is disabled while a click plays; the music box and the preview stop whenever they must, and
-    // the command that waited for its click goes with the recording.
-    StopRecording(true);
-    ToolButton(kPauseCommand)->setText(Tr(kPauseText));
-    // The recording has ended already; the commands wait for the click only so that the next one does not cut it.
-    AfterClick(&myToolRightClientRecord::UpdateCommands);
-}
-
-void myToolRightClientRecord::OnRecordPhoto()
-{
-    AfterClick(&myToolRightClientRecord::TakePhoto);
-}
-
-void myToolRightClientRecord::TakePhoto()
-{
-    if (!m_host || !m_host->TakePhotoNow())
-        Product().Preview.request = PreviewRequest::Photo;
-    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* bar = dynamic_cast<mdrToolRightbar*>(parent)) {
-            bar->SwitchPanel(mdrToolRightbar::kTaskList);
-            bar->TaskView().SelectTask(kTaskId);
-            break;
-        }
-    }
 }
 
 void myToolRightClientRecord::AddSnapshotToRecordings(const QString& path)

@@ -19,7 +19,10 @@ class CCustomItemAudioMeterCtrl : public CPropertyGridItem {
     Q_OBJECT
 
 public:
-    explicit CCustomItemAudioMeterCtrl(const QString& caption) : CPropertyGridItem(caption) { SetHeight(32); }
+    /// Pixels.
+    static constexpr int kRowHeight = 32;
+
+    explicit CCustomItemAudioMeterCtrl(const QString& caption) : CPropertyGridItem(caption) { SetHeight(kRowHeight); }
     /// Made with the grid's first layout; the same meter, with its captions and its feed, for as long as the row
     /// lives, however often its category is laid out, collapsed or expanded.
     AudioGrabberIPTransformFilterMeter* Meter() const
@@ -36,10 +39,6 @@ protected:
     QWidget* CreateValueWidget(QWidget* parent) override { return new AudioGrabberIPTransformFilterMeter(parent); }
     void ShowValue() override {}
 };
-
-/// The text of a failure box that shows `shown` once `text` joins it: each line once, and the system mix's loss only
-/// while the recording goes on.
-QString FailureLines(const QString& shown, const QString& text, bool stopped);
 
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
 /// the record folder, and lists what was recorded there. Its settings and commands drive a `RecordingControl`.
@@ -138,6 +137,8 @@ private:
     void CreateGrid();
     void CreateToolBar();
     void RefreshAudioSources();
+    /// "Record Audio" can be checked, and is, while the device has the source chosen; that source is then selected.
+    void FollowAudioSource();
     /// Lists the sound inputs as they are now, keeping the one chosen while it is there.
     void RefreshAudioDevices();
     void WatchAudioDevices();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -42,9 +43,10 @@ uint32_t KindOf(const QString& code)
 
 qint64 MillisecondsSinceBoot()
 {
+    using namespace std::chrono;
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return duration_cast<milliseconds>(seconds(now.tv_sec) + nanoseconds(now.tv_nsec)).count();
 }
 
 RecorderSlot& Slot()

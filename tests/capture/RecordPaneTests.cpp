@@ -1,6 +1,7 @@
 #include "LateMicrophone.h"
 #include "Scene.h"
 #include "capture/CaptureGraphs.h"
+#include "effects/RecordFailureBox.h"
 #include "effects/RecordPane.h"
 #include "effects/RecordPaneClick.h"
 #include "platform/stock/StockFilters.h"
