@@ -114,6 +114,12 @@ QString OpenFailure(const QString& path, int error)
         .arg(path, error == EWOULDBLOCK ? Tr(kRecordingInUseText) : QString::fromLocal8Bit(std::strerror(error)));
 }
 
+/// Whether `status` is that of a regular file that nothing wrote to for `kQuietSeconds`.
+bool IsQuietFile(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds;
+}
+
 /// Frees what a file holds past its end, keeping its contents and its time of change.
 void TrimToSize(int folder, const char* name, const struct stat& status)
 {
@@ -176,13 +182,17 @@ void RecordingFile::GiveBackRoom(const QByteArray& folder)
         const bool recording = IsRecordingName(entry->d_name);
         if (!recording && !IsSpareName(entry->d_name))
             continue;
-        // Read only: a file that is only looked at is not told it was written. Under its lock no recording writes it.
+        // Looked at before it is opened: a recording makes its file and only then locks it, so a lock taken here on a
+        // new file could refuse that recording. One that is no regular file, or was written to of late, stays shut.
+        struct stat status {};
+        if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !IsQuietFile(status))
+            continue;
+        // Read only: a file that is only looked at is not told it was written. Under its lock no recording writes it,
+        // and it is looked at again there, since a recording may have taken it up since.
         const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat status {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            std::time(nullptr) - status.st_mtim.tv_sec > kQuietSeconds) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && IsQuietFile(status)) {
             // The room past the end is what cutting the file at its own size frees. A spare file still called by its
             // name was made by a program killed before it could take the name away.
             if (!recording)

@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::literals;
@@ -28,7 +32,41 @@ int64_t Allocated(const QString& path)
     return int64_t(status.st_blocks) * kStatBlockBytes;
 }
 
+/// Stops a thread that takes a file's lock right after it took it, until it is let go: a scan of a folder, held at a
+/// file, as it can be while a recording beside it starts.
+struct HeldLocks {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread::id holder;
+    /// The thread holds a lock now.
+    bool held = false;
+};
+
+HeldLocks& Held()
+{
+    // Never destroyed: a scan that nobody waits for may still lock a file after the tests.
+    static auto* held = new HeldLocks;
+    return *held;
+}
+
 } // namespace
+
+// Every lock that this program takes on a file comes here first.
+extern "C" int flock(int fd, int operation)
+{
+    static const auto next = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    const int result = next(fd, operation);
+    HeldLocks& held = Held();
+    if (result == 0 && (operation & LOCK_EX)) {
+        std::unique_lock lock(held.lock);
+        if (held.holder == std::this_thread::get_id()) {
+            held.held = true;
+            held.changed.notify_all();
+            held.changed.wait(lock, [&] { return !held.held; });
+        }
+    }
+    return result;
+}
 
 TEST(RecordingFile, SetsAsideLittleMoreThanAskedAndGivesItBackAtTheClose)
 {
@@ -88,6 +126,56 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     EXPECT_FALSE(QFile::exists(killedSpare));
     EXPECT_TRUE(QFile::exists(recentSpare));
     EXPECT_TRUE(QFile::exists(notASpare));
+}
+
+TEST(RecordingFile, ARecordingThatStartsWhileTheRoomIsGivenBackIsNotRefused)
+{
+    const QString folder = ScratchPath("starting");
+    QDir().mkpath(folder);
+    // A killed recording, whose lock the scan takes, and the file that a recording has just made and not yet locked.
+    const QString killed = folder + "/killed.flv";
+    const int old = ::open(QFile::encodeName(killed).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::fallocate(old, FALLOC_FL_KEEP_SIZE, 0, 4 << 20), 0);
+    const timespec times[2]{{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ::futimens(old, times);
+    ::close(old);
+    const QString starting = folder + "/starting.avi";
+    ::close(::open(QFile::encodeName(starting).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+
+    HeldLocks& held = Held();
+    bool scanned = false;
+    std::thread scan([&] {
+        {
+            std::lock_guard lock(held.lock);
+            held.holder = std::this_thread::get_id();
+        }
+        RecordingFile::GiveBackRoom(QFile::encodeName(folder));
+        std::lock_guard lock(held.lock);
+        held.holder = {};
+        scanned = true;
+        held.changed.notify_all();
+    });
+    // At every lock that the scan holds, the recording starts.
+    int locks = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(held.lock);
+            held.changed.wait(lock, [&] { return held.held || scanned; });
+            if (!held.held)
+                break;
+        }
+        ++locks;
+        {
+            RecordingFile recording(starting);
+            EXPECT_TRUE(recording.IsOpen()) << recording.Failure().value_or("").toStdString();
+        }
+        std::lock_guard lock(held.lock);
+        held.held = false;
+        held.changed.notify_all();
+    }
+    scan.join();
+    EXPECT_EQ(locks, 1);
+    EXPECT_LE(Allocated(killed), 64 << 10);
 }
 
 TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
