@@ -82,13 +82,15 @@ TEST(FlvFile, RewritesTheMetadataWithTheFinalValues)
         EXPECT_EQ(writer.WriteTag(MEDIATYPE_Audio, payload, 232'199, 0, false), S_OK);
         // Beyond 2^24 ms the time's top byte goes into the extension.
         EXPECT_EQ(writer.WriteTag(MEDIATYPE_Audio, payload, (int64_t(1) << 24) * 10'000 + 50'000, 0, false), S_OK);
+        // Written last and earlier than the latest: the file lasts as long as its latest tag all the same.
+        EXPECT_EQ(writer.WriteTag(MEDIATYPE_Video, payload, 800'000, 0, false), S_OK);
         EXPECT_TRUE(writer.Close());
     }
     const Bytes file = FileContents(path);
     ASSERT_GE(file.size(), 9u);
     EXPECT_EQ(file[4], 0x05);
     const std::vector<Tag> tags = TagsOf(file);
-    ASSERT_EQ(tags.size(), 7u);
+    ASSERT_EQ(tags.size(), 8u);
 
     // The sequence header keeps an AVC record of any length.
     EXPECT_EQ(tags[1].type, 9);
@@ -102,9 +104,11 @@ TEST(FlvFile, RewritesTheMetadataWithTheFinalValues)
     EXPECT_EQ((tags[4].data[2] << 16) | (tags[4].data[3] << 8) | tags[4].data[4], 80);
     EXPECT_EQ(tags[5].time, 23u);
     EXPECT_EQ(tags[6].time, (1u << 24) + 5);
+    EXPECT_EQ(tags[7].time, 80u);
 
     const AS_ECMA_Array meta = MetaDataOf(tags[0]);
     EXPECT_DOUBLE_EQ(meta.Find("duration")->ToDouble(), double((1 << 24) + 5) / 1000);
+    EXPECT_DOUBLE_EQ(meta.Find("lasttimestamp")->ToDouble(), double((1 << 24) + 5) / 1000);
     EXPECT_DOUBLE_EQ(meta.Find("filesize")->ToDouble(), double(file.size()));
     EXPECT_DOUBLE_EQ(meta.Find("videocodecid")->ToDouble(), 7);
     EXPECT_DOUBLE_EQ(meta.Find("audiosamplerate")->ToDouble(), 44100);
