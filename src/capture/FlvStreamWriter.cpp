@@ -25,15 +25,7 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
 {
     const bool video = format.HasVideo();
     const bool audio = format.HasAudio();
-    if (output == Output::FlashVideo) {
-        m_file = std::make_unique<CFlvFileWriter>(format.path, video ? format.width : 0, video ? format.height : 0,
-                                                  audio ? format.sampleRate : 0, audio ? format.channels : 0,
-                                                  double(m_clock.FrameRate), format.creator);
-        if (m_file->Failure()) {
-            Fail(*m_file->Failure());
-            return;
-        }
-    }
+    // The encoders open before the file is made: a start that they refuse leaves a file that was there as it was.
     if (audio) {
         m_audioEncoder = std::make_unique<CAvAudioEncoder>("aac", format.sampleRate, format.channels,
                                                            format.bitsPerSample, kAacBitsPerChannel * format.channels);
@@ -43,8 +35,6 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
         }
         m_stager.emplace(size_t(m_audioEncoder->BlockFrames()) * m_clock.BlockAlign);
         m_primingFrames = std::max(m_audioEncoder->Context()->initial_padding, 0);
-        if (m_file)
-            CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
     }
     if (video) {
         const auto mode =
@@ -55,9 +45,26 @@ CFlvStreamWriter::CFlvStreamWriter(const RecordingFormat& format, Output output)
             Fail(Tr(kNoVideoEncoderText).arg(format.path));
             return;
         }
-        if (m_file)
-            CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
     }
+    if (output == Output::FlashVideo)
+        OpenFile();
+}
+
+void CFlvStreamWriter::OpenFile()
+{
+    const bool video = m_videoEncoder != nullptr;
+    const bool audio = m_audioEncoder != nullptr;
+    m_file = std::make_unique<CFlvFileWriter>(m_format.path, video ? m_format.width : 0, video ? m_format.height : 0,
+                                              audio ? m_format.sampleRate : 0, audio ? m_format.channels : 0,
+                                              double(m_clock.FrameRate), m_format.creator);
+    if (m_file->Failure()) {
+        Fail(*m_file->Failure());
+        return;
+    }
+    if (audio)
+        CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
+    if (video)
+        CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
 }
 
 CFlvStreamWriter::~CFlvStreamWriter()

@@ -21,6 +21,8 @@ public:
     size_t StagedAudioBytes() const override { return m_stager ? m_stager->Staged() : 0; }
 
 private:
+    /// Makes the file, with the sequence headers of the encoders that opened.
+    void OpenFile();
     void WriteAudioUnits(std::span<const EncodedUnit> units) override;
     void WriteVideoUnit(const EncodedUnit& unit);
     /// Of the file.

@@ -448,18 +448,20 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
         }
         EXPECT_EQ(FileContents(path), kept) << kind;
     }
-    // The picture encoder of an AVI is asked before its file is made, after a look at whether the folder takes it.
-    const QString path = ScratchPath("there before.avi");
-    QFile::remove(path);
-    QFile before(path);
-    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
-    before.write("recorded");
-    before.close();
-    RecordingFormat odd = scene.Format("H264", path);
-    --odd.width;
-    RecorderSlot slot;
-    EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(odd, 25)).has_value());
-    EXPECT_EQ(FileContents(path), kept);
+    // A start that the picture encoder refuses (it takes even sizes only) leaves the file as it was.
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
+        const QString path = ScratchPath(QString("there before.") + extension);
+        QFile::remove(path);
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("recorded");
+        before.close();
+        RecordingFormat odd = scene.Format(kind, path);
+        --odd.width;
+        RecorderSlot slot;
+        EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(odd, 25)).has_value()) << kind;
+        EXPECT_EQ(FileContents(path), kept) << kind;
+    }
 }
 
 /// A folder whose listing hangs until it is let go, as one on a mount that stops answering.
