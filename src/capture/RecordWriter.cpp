@@ -285,6 +285,8 @@ CRecordWriter::FailureReport CRecordWriter::Write(Job& job)
     case Job::Kind::Frame:
         if (m_lastResume && job.at < *m_lastResume) {
             RecordTrace("paused picture at %lld", TraceMicros(job.at));
+            // The photo goes with the frame's count, kept or not.
+            TakePhoto(job);
             break;
         }
         // After a pause a picture that comes before the sound's line holds again waits for it, rather than being
@@ -356,12 +358,17 @@ void CRecordWriter::WriteFrame(const Job& job)
         RecordTrace("frame at %lld place %.3f index %lld next %lld dropped %lld", TraceMicros(job.at), place,
                     (long long)index, (long long)clock.VideoFrameIndex, (long long)(clock.DroppedFrames - dropped));
     clock.NextFramePlace.reset();
-    if (job.photo && !m_writer->Failed()) {
-        if (job.photoImage.isNull())
-            CreateBitmapFromPixels(SnapshotPath(), frame);
-        else
-            SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
-    }
+    TakePhoto(job);
+}
+
+void CRecordWriter::TakePhoto(const Job& job)
+{
+    if (!job.photo || m_writer->Failed())
+        return;
+    if (job.photoImage.isNull())
+        CreateBitmapFromPixels(SnapshotPath(), {job.data.data(), job.width, job.height, job.pitch});
+    else
+        SaveImageFile(SnapshotPath(), job.photoImage, ImageFormat::Jpeg, kSnapshotQuality);
 }
 
 void CRecordWriter::WriteHeldFrames()

@@ -126,6 +126,8 @@ private:
     /// Takes what a picture held for later needs from `job`.
     FailureReport Write(Job& job);
     void WriteFrame(const Job& job);
+    /// The photo beside the file, when `job` is the frame it is taken at.
+    void TakePhoto(const Job& job);
     /// The pictures held for the sound's line, in the order they came: placed, when the line holds now.
     void WriteHeldFrames();
     void WriteHeldFrame(Job& job);

@@ -658,6 +658,25 @@ TEST(Recorder, TakesOnePhotoAfterFiveSeconds)
     }
     const QImage photo(ScratchPath("photo.jpg"));
     EXPECT_EQ(photo.size(), QSize(scene.width, scene.height));
+
+    // The photo's frame is one drawn before a resume and handed in after it, which the recording leaves out: the photo
+    // is of that frame all the same, a flash at the start of the fifth second.
+    const QString paused = ScratchPath("paused photo.flv");
+    {
+        CRecordWriter recorder(scene.Format("FLV ", paused), 25);
+        for (int i = 0; i < 125; ++i) {
+            const Bytes picture = scene.Picture(i);
+            recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+        }
+        const auto drawn = SoundTimeline::Clock::now();
+        recorder.Resume(drawn + 1ms);
+        const Bytes picture = scene.Picture(125);
+        recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}), drawn);
+        recorder.Sync();
+        const QImage flash(recorder.SnapshotPath());
+        ASSERT_FALSE(flash.isNull());
+        EXPECT_GT(qGray(flash.pixel(scene.width / 2, scene.height / 2)), 200);
+    }
 }
 
 TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
