@@ -19,6 +19,10 @@ bool IsWindowsMediaKind(uint32_t kind)
            kind == RecordKind("WMA3");
 }
 
+/// Set by a recorder that finished on its own encoding thread, from its failure handler: that thread then leaves the
+/// recorder at once, since the handler may have destroyed it.
+thread_local bool t_finishedOnEncoder = false;
+
 /// The frame, in the recording's size, 32 bits and bottom-up.
 QImage RecordingImage(const QImage& image, QSize size)
 {
@@ -265,8 +269,12 @@ void CRecordWriter::EncodeJobs()
             KeepSpare(job);
         }
         m_queueChanged.notify_all();
-        if (report)
+        if (report) {
+            t_finishedOnEncoder = false;
             report();
+            if (t_finishedOnEncoder)
+                return;
+        }
     }
 }
 
@@ -475,8 +483,17 @@ std::optional<QString> CRecordWriter::Finish()
         m_closing = true;
         m_queueChanged.notify_all();
         m_queueChanged.wait(lock, [this] { return m_roomWaiters == 0; });
+        if (m_encoder.get_id() == std::this_thread::get_id()) {
+            // Finished by its own failure handler: what is still queued would only reach a writer that failed, and
+            // the thread ends without touching the recorder again.
+            m_jobs.clear();
+            m_queuedFrames = 0;
+            m_queueChanged.notify_all();
+            m_encoder.detach();
+            t_finishedOnEncoder = true;
+        }
     }
-    if (m_encoder.joinable() && m_encoder.get_id() != std::this_thread::get_id())
+    if (m_encoder.joinable())
         m_encoder.join();
     FailureReport report;
     std::optional<QString> failure;

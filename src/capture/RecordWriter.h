@@ -37,7 +37,8 @@ public:
     /// Why the file could not be started, or why the recording stopped; empty while it goes well.
     std::optional<QString> Failure() const;
     /// Called once, on the recorder's encoding thread or in `Finish`, when a failure stops the recording. The handler
-    /// should only hand the text on.
+    /// should only hand the text on; one on the encoding thread that finishes or destroys the recorder all the same
+    /// ends that thread's work with it.
     void SetFailureHandler(std::function<void(const QString&)> handler);
 
     /// A 32-bit bottom-up frame of the recording's size; ignored without video. Waits only while the encoder is

@@ -679,6 +679,28 @@ TEST(Recorder, TakesOnePhotoAfterFiveSeconds)
     }
 }
 
+TEST(Recorder, MayBeDestroyedByItsOwnFailureHandler)
+{
+    const Scene scene;
+    // An AVI makes its file at the first picture: with its folder gone by then, the recording fails there, on the
+    // recorder's encoding thread.
+    const QString folder = ScratchPath("gone");
+    QDir().mkpath(folder);
+    auto recorder = std::make_unique<CRecordWriter>(scene.Format("XVID", folder + "/take.avi"), 25);
+    ASSERT_EQ(recorder->Failure(), std::nullopt);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    std::promise<std::thread::id> destroyed;
+    recorder->SetFailureHandler([&](const QString&) {
+        recorder.reset();
+        destroyed.set_value(std::this_thread::get_id());
+    });
+    const Bytes picture = scene.Picture(0);
+    recorder->WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+    auto done = destroyed.get_future();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_NE(done.get(), std::this_thread::get_id());
+}
+
 TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
 {
     const Scene scene;
