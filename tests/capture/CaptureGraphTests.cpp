@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <pulse/pulseaudio.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -126,6 +128,81 @@ private:
     SoundServerEnvironment m_environment;
     std::optional<ChildProcess> m_server;
     std::list<ChildProcess> m_players;
+};
+
+/// While it lives, a source takes no more recordings: it holds as many paused ones as the sound server lets a source
+/// have.
+class FullSource {
+public:
+    explicit FullSource(const char* source) : m_loop(pa_threaded_mainloop_new())
+    {
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "full source");
+        pa_context_set_state_callback(m_context, &FullSource::OnChange, m_loop);
+        pa_threaded_mainloop_lock(m_loop);
+        pa_threaded_mainloop_start(m_loop);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0)
+            while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
+                   pa_context_get_state(m_context) != PA_CONTEXT_READY)
+                pa_threaded_mainloop_wait(m_loop);
+        // Bounded, for a server that would take any number.
+        constexpr int kMostRecordings = 4096;
+        while (pa_context_get_state(m_context) == PA_CONTEXT_READY && m_taken.size() < kMostRecordings &&
+               Take(source)) {
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    FullSource(const FullSource&) = delete;
+
+    ~FullSource()
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        for (pa_stream* stream : m_taken) {
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+    /// The recordings that it holds.
+    size_t Taken() const { return m_taken.size(); }
+
+private:
+    static void OnChange(pa_context*, void* loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+    static void OnStreamChange(pa_stream*, void* loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+
+    /// Under the loop's lock: one more recording, paused; false when the source refused it.
+    bool Take(const char* source)
+    {
+        constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, 44100, 2};
+        pa_stream* stream = pa_stream_new(m_context, "filler", &kSpec, nullptr);
+        if (!stream)
+            return false;
+        pa_stream_set_state_callback(stream, &FullSource::OnStreamChange, m_loop);
+        if (pa_stream_connect_record(stream, source, nullptr, PA_STREAM_START_CORKED) >= 0)
+            while (pa_stream_get_state(stream) == PA_STREAM_CREATING)
+                pa_threaded_mainloop_wait(m_loop);
+        if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            return false;
+        }
+        m_taken.push_back(stream);
+        return true;
+    }
+
+    pa_threaded_mainloop* m_loop;
+    pa_context* m_context = nullptr;
+    std::vector<pa_stream*> m_taken;
 };
 
 /// The starts, in seconds, of the stretches of 5 ms without sound, leaving out the first `skipped` seconds and the
@@ -543,6 +620,60 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
         switched += kPiece;
     EXPECT_NEAR(switched, kSwitchPicture * 0.04, 0.25);
     EXPECT_LE(SilentStretches(decoded, 0.1).size() * 0.005, 0.05);
+}
+
+TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesItAndFollowsAtTheNextChange)
+{
+    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=headset", "rate=44100"});
+    server.Play("out", 1000, 20);
+    server.Play("headset", 700, 20);
+    server.Play("mic", 440);
+    std::this_thread::sleep_for(300ms);
+
+    // The microphone muted: the system mix is all that is heard. The headset's monitor takes no recording at first.
+    std::optional<FullSource> full(std::in_place, "headset.monitor");
+    const size_t filled = full->Taken();
+    ASSERT_GT(filled, 0u);
+    WAVEFORMATEX format = DefaultWaveFormat();
+    ASSERT_EQ(StartHeard(format, true, true, false), &format);
+    constexpr int kRefusedPicture = 50;
+    constexpr int kFollowedPicture = 100;
+    size_t readingOut = 0;
+    size_t readingHeadset = 0;
+    const Recorded recorded = RecordPictures(product, format, "refused.flv", 150, [&](int picture) {
+        if (picture == kRefusedPicture)
+            OutputOf({"pactl", "set-default-sink", "headset"});
+        if (picture == kFollowedPicture) {
+            readingOut = RecordingsFrom("out.monitor").size();
+            readingHeadset = RecordingsFrom("headset.monitor").size();
+            // Room again, and the default output changes once more, to the one it was and back.
+            full.reset();
+            OutputOf({"pactl", "set-default-sink", "out"});
+            OutputOf({"pactl", "set-default-sink", "headset"});
+        }
+    });
+    // Refused, the mix stayed where it was.
+    EXPECT_EQ(readingOut, 1u);
+    EXPECT_EQ(readingHeadset, filled);
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
+    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    StopRecordAudioCapture();
+
+    // The recording goes on to its end. The music follows the default output to the headset, which the mix could not
+    // yet hear, and comes in again with the headset's own tone at the next change.
+    const Decoded decoded = Decode(recorded.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    ExpectToneAlone(decoded, 1000, 700, 0.5, 1.25);
+    EXPECT_GT(SteadyToneLevel(decoded, 700, 4.5, 1), kHeard);
+    EXPECT_GT(SteadyToneLevel(decoded, 1000, 4.5, 1), kHeard);
+    constexpr double kPiece = 0.05;
+    double followed = 0;
+    while (followed < 6 && ToneLevel(decoded, 700, followed, kPiece) < kHeard)
+        followed += kPiece;
+    EXPECT_NEAR(followed, kFollowedPicture * 0.04, 0.25);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
