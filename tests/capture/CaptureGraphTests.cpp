@@ -584,15 +584,45 @@ TEST_F(CaptureGraphsWithEvents, SaysSoWhenTheSystemMixStopsAndGoesOnWithTheMicro
     }
 }
 
-TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
+/// Music on the default output, "out", and a tone of its own on a headset beside it; the microphone sings too.
+void PlayOnTwoOutputs(TwoSinkServer& server)
 {
-    // The music plays on the default output and follows it to the headset, which has a tone of its own.
     OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=headset", "rate=44100"});
     server.Play("out", 1000, 20);
     server.Play("headset", 700, 20);
     server.Play("mic", 440);
     std::this_thread::sleep_for(300ms);
+}
 
+/// Stops the recording and its graph, the system mix read from the headset by then, and decodes the recording, which
+/// has lost nothing of its length.
+Decoded StopOnTheHeadset(CProductContext& product, const Recorded& recorded)
+{
+    EXPECT_TRUE(IsRecordAudioCaptureRunning());
+    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
+    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
+    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
+    StopRecordAudioCapture();
+    Decoded decoded = Decode(recorded.path);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    return decoded;
+}
+
+/// Where the tone comes in, to a twentieth of a second; `until` when it does not before.
+double ToneComesIn(const Decoded& decoded, double hertz, double until)
+{
+    constexpr double kPiece = 0.05;
+    double at = 0;
+    while (at < until && ToneLevel(decoded, hertz, at, kPiece) < kHeard)
+        at += kPiece;
+    return at;
+}
+
+TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
+{
+    // The music plays on the default output and follows it to the headset.
+    PlayOnTwoOutputs(server);
     // The microphone muted: the system mix is all that is heard.
     WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(StartHeard(format, true, true, false), &format);
@@ -601,36 +631,20 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
         if (picture == kSwitchPicture)
             OutputOf({"pactl", "set-default-sink", "headset"});
     });
-    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
-    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
-    StopRecordAudioCapture();
-
-    const Decoded decoded = Decode(recorded.path);
-    EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    const Decoded decoded = StopOnTheHeadset(product, recorded);
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1);
     EXPECT_GT(SteadyToneLevel(decoded, 1000, 3, 1), kHeard);
     EXPECT_GT(SteadyToneLevel(decoded, 700, 3, 1), kHeard);
     // The headset's sound comes in where the switch was made, and the music goes on with no more than the switch's
     // own gap.
-    constexpr double kPiece = 0.05;
-    double switched = 0;
-    while (switched < 4 && ToneLevel(decoded, 700, switched, kPiece) < kHeard)
-        switched += kPiece;
-    EXPECT_NEAR(switched, kSwitchPicture * 0.04, 0.25);
+    EXPECT_NEAR(ToneComesIn(decoded, 700, 4), kSwitchPicture * 0.04, 0.25);
     EXPECT_LE(SilentStretches(decoded, 0.1).size() * 0.005, 0.05);
 }
 
 TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesItAndFollowsAtTheNextChange)
 {
-    OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=headset", "rate=44100"});
-    server.Play("out", 1000, 20);
-    server.Play("headset", 700, 20);
-    server.Play("mic", 440);
-    std::this_thread::sleep_for(300ms);
-
-    // The microphone muted: the system mix is all that is heard. The headset's monitor takes no recording at first.
+    PlayOnTwoOutputs(server);
+    // The headset's monitor takes no recording at first.
     std::optional<FullSource> full(std::in_place, "headset.monitor");
     const size_t filled = full->Taken();
     ASSERT_GT(filled, 0u);
@@ -655,25 +669,14 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
     // Refused, the mix stayed where it was.
     EXPECT_EQ(readingOut, 1u);
     EXPECT_EQ(readingHeadset, filled);
-    EXPECT_TRUE(IsRecordAudioCaptureRunning());
-    EXPECT_EQ(StopRecording(product.Recording.preview), std::nullopt);
-    EXPECT_EQ(RecordingsFrom("headset.monitor").size(), 1u);
-    EXPECT_EQ(RecordingsFrom("out.monitor").size(), 0u);
-    StopRecordAudioCapture();
 
     // The recording goes on to its end. The music follows the default output to the headset, which the mix could not
     // yet hear, and comes in again with the headset's own tone at the next change.
-    const Decoded decoded = Decode(recorded.path);
-    EXPECT_EQ(decoded.errors, "");
-    EXPECT_NEAR(double(decoded.sound.size()) / Scene::kSampleRate, recorded.seconds, 0.5);
+    const Decoded decoded = StopOnTheHeadset(product, recorded);
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1.25);
     EXPECT_GT(SteadyToneLevel(decoded, 700, 4.5, 1), kHeard);
     EXPECT_GT(SteadyToneLevel(decoded, 1000, 4.5, 1), kHeard);
-    constexpr double kPiece = 0.05;
-    double followed = 0;
-    while (followed < 6 && ToneLevel(decoded, 700, followed, kPiece) < kHeard)
-        followed += kPiece;
-    EXPECT_NEAR(followed, kFollowedPicture * 0.04, 0.25);
+    EXPECT_NEAR(ToneComesIn(decoded, 700, 6), kFollowedPicture * 0.04, 0.25);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
