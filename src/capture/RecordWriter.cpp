@@ -478,6 +478,8 @@ std::optional<AvBalance> CRecordWriter::GetAvBalance()
 
 std::optional<QString> CRecordWriter::Finish()
 {
+    // Taken under the lock, so that of two finishes one alone joins or lets go of the thread.
+    std::thread encoder;
     {
         std::unique_lock lock(m_queueLock);
         m_closing = true;
@@ -492,9 +494,10 @@ std::optional<QString> CRecordWriter::Finish()
             m_encoder.detach();
             t_finishedOnEncoder = true;
         }
+        encoder = std::move(m_encoder);
     }
-    if (m_encoder.joinable())
-        m_encoder.join();
+    if (encoder.joinable())
+        encoder.join();
     FailureReport report;
     std::optional<QString> failure;
     {
