@@ -654,15 +654,23 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
     constexpr int kFollowedPicture = 100;
     size_t readingOut = 0;
     size_t readingHeadset = 0;
+    std::chrono::steady_clock::time_point started;
+    // Seconds into the recording.
+    double followed = 0;
     const Recorded recorded = RecordPictures(product, format, "refused.flv", 150, [&](int picture) {
+        if (picture == 0)
+            started = std::chrono::steady_clock::now();
         if (picture == kRefusedPicture)
             OutputOf({"pactl", "set-default-sink", "headset"});
-        if (picture == kFollowedPicture) {
+        if (picture == kFollowedPicture - 1) {
             readingOut = RecordingsFrom("out.monitor").size();
             readingHeadset = RecordingsFrom("headset.monitor").size();
+        }
+        if (picture == kFollowedPicture) {
             // Room again, and the default output changes once more, to the one it was and back.
             full.reset();
             OutputOf({"pactl", "set-default-sink", "out"});
+            followed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             OutputOf({"pactl", "set-default-sink", "headset"});
         }
     });
@@ -676,7 +684,7 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1.25);
     EXPECT_GT(SteadyToneLevel(decoded, 700, 4.5, 1), kHeard);
     EXPECT_GT(SteadyToneLevel(decoded, 1000, 4.5, 1), kHeard);
-    EXPECT_NEAR(ToneComesIn(decoded, 700, 6), kFollowedPicture * 0.04, 0.25);
+    EXPECT_NEAR(ToneComesIn(decoded, 700, 6), followed, 0.25);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)
