@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,9 +35,10 @@ void SilenceBackEnds()
         SetHandler(setter, IgnoreText);
 }
 
-std::mutex& LibraryMutex()
+/// Timed, so that the program's end can bound its wait for a call that holds it.
+std::timed_mutex& LibraryMutex()
 {
-    static std::mutex mutex;
+    static std::timed_mutex mutex;
     return mutex;
 }
 
@@ -176,9 +180,18 @@ Beside& BesideThreads()
     return *threads;
 }
 
-void AwaitBesideThreadsAtExit()
+/// Registered with `on_exit`, which passes the status that the process ends with.
+void SettleBesideThreadsAtExit(int status, void*)
 {
     AwaitBesideThreads(kLongestWaitAtExit);
+    // A call still at work in the library may load a back end's plug-in at any moment, and a library loaded while the
+    // exit unloads them runs again the constructors of libraries whose destructors have run (GLib's type system
+    // aborts at its second start). The lock is kept for the rest of the exit, so that no call of the library begins;
+    // one that holds it longer is left to itself, and the process ends without unloading anything.
+    if (LibraryMutex().try_lock_for(kLongestWaitAtExit))
+        return;
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 } // namespace
@@ -206,7 +219,7 @@ void BesideBegun()
 {
     static std::once_flag once;
     // A program that does not wait for them itself waits at its `exit`.
-    std::call_once(once, [] { std::atexit(AwaitBesideThreadsAtExit); });
+    std::call_once(once, [] { on_exit(SettleBesideThreadsAtExit, nullptr); });
     Beside& threads = BesideThreads();
     const std::lock_guard lock(threads.mutex);
     ++threads.running;

@@ -44,7 +44,7 @@ public:
         ~Held();
 
     private:
-        std::unique_lock<std::mutex> m_lock;
+        std::unique_lock<std::timed_mutex> m_lock;
     };
 
     PortAudioSession();
@@ -111,7 +111,8 @@ enum class StreamStart {
 /// end).
 StreamStart StartStream(void* stream, std::shared_ptr<const void> keep);
 
-/// The program's end waits this long at most for the threads of `RunBeside` that are still at work.
+/// The program's end waits this long at most for the threads of `RunBeside` that are still at work, then as long again
+/// for a call that holds the library's lock; after that it ends at once, without unloading the libraries.
 inline constexpr auto kLongestWaitAtExit = std::chrono::milliseconds(1500);
 
 /// Waits at most `longest` for the threads of `RunBeside` to end; false when one is still at work.
@@ -136,8 +137,8 @@ void BesideEnded();
 
 /// Runs `work` on a thread that nobody joins, for a call of the sound libraries that may wait for the server. The
 /// caller that stops waiting for it says so by `BesideCall::GiveUp`. The program's end waits a little for such threads
-/// (`AwaitBesideThreads`, also at `exit`): one still starting the library or opening a device would else load the back
-/// ends' plug-ins while the exit unloads what they use.
+/// (`AwaitBesideThreads`, also at `exit`, which then keeps the library's lock): one still starting the library or
+/// opening a device would else load the back ends' plug-ins while the exit unloads what they use.
 template <class Work>
 std::shared_ptr<BesideCall> RunBeside(Work&& work)
 {

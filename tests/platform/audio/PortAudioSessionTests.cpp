@@ -7,12 +7,17 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +200,64 @@ TEST(PortAudioSession, AGivenUpCloseThatHangsHoldsTheLibraryUp)
     EXPECT_TRUE(WaitUntil([] { return !PortAudioSession::HeldUp(); }, 10s));
     EXPECT_TRUE(PortAudioSession());
     EXPECT_TRUE(AwaitBesideThreads(5000ms));
+}
+
+namespace {
+
+/// Set in the copy of this program that holds the library's lock as it exits: for how many milliseconds.
+constexpr char kHoldAtExit[] = "MELODRA_HOLD_LIBRARY_AT_EXIT_MS";
+std::atomic<bool> g_sayUnloading = false;
+
+void Say(std::string_view text)
+{
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+}
+
+/// The program's own finalizer runs first as the exit unloads the program and its libraries.
+[[gnu::destructor]] void SayUnloading()
+{
+    if (g_sayUnloading)
+        Say("unloading\n");
+}
+
+[[noreturn]] void HoldTheLibraryAndExit(std::chrono::milliseconds hold)
+{
+    static std::promise<void> holding;
+    RunBeside([hold] {
+        const auto lock = PortAudioSession::Lock();
+        holding.set_value();
+        std::this_thread::sleep_for(hold);
+        Say("call ended\n");
+    });
+    holding.get_future().wait();
+    g_sayUnloading = true;
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(PortAudioSession, TheExitUnloadsNoLibraryWhileACallHoldsIt)
+{
+    using namespace std::chrono_literals;
+    if (const QByteArray hold = qgetenv(kHoldAtExit); !hold.isEmpty())
+        HoldTheLibraryAndExit(std::chrono::milliseconds(hold.toInt()));
+
+    const QString program = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString("--gtest_filter=%1.%2").arg(test.test_suite_name(), test.name());
+    // One that lets go after the wait for the threads ends before anything is unloaded; one that holds on is left
+    // to itself, and the process ends as it is.
+    const std::pair<std::chrono::milliseconds, const char*> cases[] = {
+        {kLongestWaitAtExit + 300ms, "call ended, unloading"},
+        {std::chrono::hours(1), ""},
+    };
+    for (const auto& [hold, said] : cases) {
+        SCOPED_TRACE(hold.count());
+        const ProcessResult result =
+            RunProcess({"env", QString("%1=%2").arg(kHoldAtExit).arg(hold.count()), program, filter});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        QByteArrayList lines = result.output.split('\n');
+        lines.removeIf([](const QByteArray& line) { return line != "call ended" && line != "unloading"; });
+        EXPECT_EQ(lines.join(", ").toStdString(), said) << result.output.toStdString();
+    }
 }
