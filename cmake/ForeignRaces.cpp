@@ -1,6 +1,11 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
 // them, its network thread, its D-Bus thread, and the message bus library under it.
+//
+// The torrent library's own races are passed over by its frames alone, so that its calls of the C library, its mutexes
+// among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly through
+// the C++ library, and then lets the caller go under a mutex: unseen, that mutex made the caller's next use of its
+// stack look like a race with that thread.
 
 #include <sanitizer/common_interface_defs.h>
 
@@ -11,7 +16,6 @@ extern "C" const char* __tsan_default_suppressions()
     return "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavutil.so\n"
            "called_from_lib:libglib-2.0.so\n"
-           "called_from_lib:libtorrent-rasterbar.so\n"
            "race:libdbus-1.so\n"
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
