@@ -759,6 +759,7 @@ TEST_F(CaptureGraphs, AStartWhileTheSoundServerDoesNotAnswerFailsWithinSeconds)
             EXPECT_EQ(StartRecordAudioCapture(format, "default", monitoring, false, false), nullptr);
             // One wait for the server (2 s), not one for the system mix and another for the microphone.
             EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
+            EXPECT_EQ(ProcessState(server.Id()), 'T') << "the server went on during the start";
             EXPECT_FALSE(IsRecordAudioCaptureRunning());
         }
         // What waited for the server finishes once it answers, and the device opens again.

@@ -2,6 +2,7 @@
 
 #include "platform/base/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -144,9 +145,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+char ProcessState(pid_t process)
+{
+    QFile stat(QString("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The state follows the name, which is in parentheses and may hold any character.
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    return at > 1 && at < line.size() ? line[at] : char(0);
+}
+
 ProcessFreeze::ProcessFreeze(pid_t process, std::chrono::seconds longest) : m_process(process)
 {
     kill(m_process, SIGSTOP);
+    // The signal is only queued: each of the process's threads stops as it next comes to run.
+    WaitUntil([this] { return ProcessState(m_process) == 'T'; }, std::chrono::seconds(10));
     m_watchdog = std::thread([this, longest, done = m_done.get_future()] {
         done.wait_for(longest);
         kill(m_process, SIGCONT);

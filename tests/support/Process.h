@@ -48,8 +48,13 @@ QByteArray OutputOf(const QStringList& command);
 /// Asks until the answer is true; false when the time has run out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-/// Holds a process still, as a hung one is: a sound server keeps its connections and answers nothing. It goes on again
-/// when this ends, or after `longest`, should what the test waits for hang meanwhile.
+/// The process's state as the kernel shows it: 'R' running, 'S' asleep, 'T' stopped, 'Z' ended and not yet collected;
+/// 0 for none.
+char ProcessState(pid_t process);
+
+/// Holds a process still, as a hung one is: a sound server keeps its connections and answers nothing. Made once the
+/// process has stopped; it goes on again when this ends, or after `longest`, should what the test waits for hang
+/// meanwhile.
 class ProcessFreeze {
 public:
     explicit ProcessFreeze(pid_t process, std::chrono::seconds longest = std::chrono::seconds(20));
