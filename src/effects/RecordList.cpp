@@ -9,66 +9,20 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMenu>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 #include <mutex>
+#include <thread>
 
 namespace {
-
-/// The thumbnails still missing are made a few at a time, at this pace, so that the list stays responsive.
-constexpr int kItemsPerTick = 4;
-constexpr int kRefreshIntervalMs = 30;
 
 /// A cell holds the thumbnail and a recording's name on three lines: its date, its time and the rest. The room that it
 /// has beside them, in pixels.
 constexpr int kNameLines = 3;
 constexpr int kCellRoomX = 24;
 constexpr int kCellRoomY = 8;
-
-/// The film strip's drawing, in pixels: its square holes, a row along each edge, and the picture between the rows.
-constexpr int kHoleSide = 5;
-constexpr int kHoleStep = 10;
-constexpr int kHoleMargin = 4;
-constexpr int kPictureMarginX = 6;
-constexpr int kPictureMarginY = 14;
-constexpr QColor kStripColour(0x30, 0x34, 0x3c);
-constexpr QColor kHoleColour(0xd0, 0xd4, 0xdc);
-constexpr QColor kPictureColour(0x3d, 0x7b, 0xd9);
-/// Around a picture of another shape than the thumbnail's.
-constexpr QColor kThumbnailBackground(0x20, 0x20, 0x20);
-
-/// A film strip, for a file without a picture of its own.
-QImage FilmPicture()
-{
-    QImage image(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
-    image.fill(kStripColour);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kHoleColour);
-    for (int x = kHoleMargin; x < image.width(); x += kHoleStep) {
-        painter.drawRect(x, kHoleMargin, kHoleSide, kHoleSide);
-        painter.drawRect(x, image.height() - kHoleMargin - kHoleSide, kHoleSide, kHoleSide);
-    }
-    painter.setBrush(kPictureColour);
-    painter.drawRect(kPictureMarginX, kPictureMarginY, image.width() - 2 * kPictureMarginX,
-                     image.height() - 2 * kPictureMarginY);
-    return image;
-}
-
-QImage ReadScaled(const QString& path)
-{
-    QImageReader reader(path);
-    if (!reader.canRead())
-        return {};
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio));
-    return reader.read();
-}
 
 /// The files of a folder that the list shows, by name: all with contents but the thumbnail databases.
 QStringList ListedFilesOf(const QString& folder)
@@ -79,20 +33,6 @@ QStringList ListedFilesOf(const QString& folder)
             files.append(entry.absoluteFilePath());
     }
     return files;
-}
-
-/// Centres the picture on a dark thumbnail of the list's size.
-QIcon Framed(const QImage& picture)
-{
-    QImage thumbnail(CListThumbnailRefresher::kThumbnailSize, QImage::Format_RGB888);
-    thumbnail.fill(kThumbnailBackground);
-    QPainter painter(&thumbnail);
-    const QImage scaled =
-        picture.size().boundedTo(CListThumbnailRefresher::kThumbnailSize) == picture.size()
-            ? picture
-            : picture.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage((thumbnail.width() - scaled.width()) / 2, (thumbnail.height() - scaled.height()) / 2, scaled);
-    return QIcon(QPixmap::fromImage(thumbnail));
 }
 
 /// Shows a file's name on as many lines as its cell has, broken where it reads well: a recording's name is its date
@@ -115,97 +55,6 @@ public:
 
 } // namespace
 
-CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list) : QObject(&list), m_list(list)
-{
-    m_timer.setInterval(kRefreshIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &CListThumbnailRefresher::Tick);
-}
-
-CListThumbnailRefresher::~CListThumbnailRefresher()
-{
-    m_films.Stop();
-    if (m_reader.joinable())
-        m_reader.join();
-}
-
-void CListThumbnailRefresher::Refresh()
-{
-    if (!m_timer.isActive())
-        m_timer.start();
-}
-
-QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
-{
-    if (QImage own = ReadScaled(path); !own.isNull())
-        return own;
-    const QFileInfo file(path);
-    const QString photo = file.dir().filePath(file.completeBaseName() + QStringLiteral(".jpg"));
-    return photo != path && QFileInfo::exists(photo) ? ReadScaled(photo) : QImage();
-}
-
-void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)
-{
-    const QString path = item.data(CRecordingsListCtrl::kPathRole).toString();
-    const QImage picture = ThumbnailOf(path);
-    item.setIcon(Framed(picture.isNull() ? FilmPicture() : picture));
-    if (!picture.isNull() || !m_filmReader)
-        return;
-    m_films.Push(path);
-    if (!m_reader.joinable())
-        m_reader = std::thread([this] { ReadFilms(); });
-}
-
-void CListThumbnailRefresher::Forget()
-{
-    m_films.Clear();
-}
-
-void CListThumbnailRefresher::ReadFilms()
-{
-    SetThreadName("list films");
-    while (std::optional<QString> path = m_films.Take()) {
-        const QImage picture = m_filmReader(*path, m_films.Stopped());
-        if (picture.isNull() || m_films.Stopped())
-            continue;
-        // The destructor waits for this thread, so the refresher is there when the call arrives or drops it.
-        QMetaObject::invokeMethod(
-            this, [this, path = *path, picture] { ShowFilmPicture(path, picture); }, Qt::QueuedConnection);
-    }
-}
-
-void CListThumbnailRefresher::ShowFilmPicture(const QString& path, const QImage& picture)
-{
-    // The item may have gone meanwhile.
-    for (int row = 0; row < m_list.count(); ++row) {
-        QListWidgetItem* item = m_list.item(row);
-        if (item->data(CRecordingsListCtrl::kPathRole).toString() == path)
-            item->setIcon(Framed(picture));
-    }
-}
-
-void CListThumbnailRefresher::Tick()
-{
-    // The items in view come first, then the rest; the timer ends once every item has its thumbnail.
-    std::vector<QListWidgetItem*> waiting;
-    const QRect view = m_list.viewport()->rect();
-    for (int row = 0; row < m_list.count(); ++row) {
-        QListWidgetItem* item = m_list.item(row);
-        if (item->icon().isNull())
-            waiting.push_back(item);
-    }
-    std::stable_partition(waiting.begin(), waiting.end(),
-                          [&](QListWidgetItem* item) { return m_list.visualItemRect(item).intersects(view); });
-    const size_t count = std::min<size_t>(waiting.size(), kItemsPerTick);
-    for (size_t index = 0; index < count; ++index)
-        RefreshItem(*waiting[index]);
-    if (waiting.size() <= count) {
-        m_timer.stop();
-        // A look that found every item filled already, as after a scroll, changed no item's size.
-        if (count > 0)
-            Q_EMIT Filled();
-    }
-}
-
 /// The list, while it lives, for the folder's readers.
 struct CRecordingsListCtrl::FolderReads {
     std::mutex mutex;
@@ -216,7 +65,7 @@ CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& 
     : QListWidget(parent),
       m_menu(menu),
       m_loadedOnce(loadedOnce),
-      m_refresher(*this),
+      m_refresher(*this, kPathRole),
       m_reads(std::make_shared<FolderReads>())
 {
     m_reads->list = this;

@@ -2,63 +2,16 @@
 
 #include <QSet>
 
+#include "effects/ListThumbnailRefresher.h"
 #include "effects/PanelGridItems.h"
 #include "effects/PlaylistBarInterface.h"
 #include "platform/ui/UiString.h"
 
 #include <QListWidget>
 #include <QPersistentModelIndex>
-#include <QTimer>
 
-#include "platform/base/WorkQueue.h"
-
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
-
-/// Fills in the thumbnails of a list's items that have none yet, a few at each tick of its timer, visible items first.
-/// A picture shows itself; any other file shows the photo beside it (its name with the extension .jpg), else a plain
-/// picture of a film.
-class CListThumbnailRefresher : public QObject {
-    Q_OBJECT
-
-public:
-    static constexpr QSize kThumbnailSize{72, 59};
-    /// Reads a picture from a film, on the refresher's own thread.
-    using FilmReader = std::function<QImage(const QString& path, const std::atomic<bool>& stop)>;
-
-    explicit CListThumbnailRefresher(QListWidget& list);
-    /// Stops the film reader's thread and waits for it.
-    ~CListThumbnailRefresher() override;
-    /// A film without a photo beside it shows the film strip until the reader has given a picture from it.
-    void SetFilmReader(FilmReader reader) { m_filmReader = std::move(reader); }
-    /// Looks again at the items without a thumbnail.
-    void Refresh();
-    /// Gives the item its thumbnail now.
-    void RefreshItem(QListWidgetItem& item);
-    /// Drops the films still waiting for their pictures: the list is filled afresh.
-    void Forget();
-
-    /// The thumbnail of a file; null when it has none of its own.
-    static QImage ThumbnailOf(const QString& path);
-
-Q_SIGNALS:
-    /// Every item has its thumbnail, the last ones given in this look.
-    void Filled();
-
-private:
-    void Tick();
-    void ReadFilms();
-    void ShowFilmPicture(const QString& path, const QImage& picture);
-
-    QListWidget& m_list;
-    QTimer m_timer;
-    FilmReader m_filmReader;
-    /// The films whose pictures the thread is still to read.
-    WorkQueue<QString> m_films;
-    std::thread m_reader;
-};
 
 /// The thumbnails of the recordings and photos in the record folder, with play and delete: what both capture panes
 /// end with. The two lists differ only in the texts of their context menus and in their loaded-once flags.

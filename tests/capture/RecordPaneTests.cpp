@@ -30,6 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -1472,7 +1477,106 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
             return qGreen(centre(0)) > 200 && qRed(centre(0)) < 50;
         },
         std::chrono::seconds(5)));
-    EXPECT_GT(qRed(centre(1)), 200); // take.flv, its photo
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return qRed(centre(1)) > 200; // take.flv, its photo
+        },
+        std::chrono::seconds(5)));
+}
+
+/// A film reader that hangs until it is let go, as on a mount that stops answering, whatever its stop says.
+class HangingFilms : public Host {
+public:
+    ~HangingFilms() { LetGo(); }
+
+    std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
+    {
+        return [gate = m_gate](const QString&, const std::atomic<bool>&) {
+            std::unique_lock lock(gate->mutex);
+            ++gate->entered;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+            return QImage();
+        };
+    }
+
+    bool Entered() const
+    {
+        const std::lock_guard lock(m_gate->mutex);
+        return m_gate->entered > 0;
+    }
+
+    bool IsOpen() const
+    {
+        const std::lock_guard lock(m_gate->mutex);
+        return m_gate->open;
+    }
+
+    void LetGo()
+    {
+        const std::lock_guard lock(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->changed.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+TEST_F(RecordPaneTest, AFilmThatHangsHoldsUpNeitherTheListNorItsEnd)
+{
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    Touch(m_folder + "/a.flv", "data");
+    HangingFilms films;
+    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
+    list->SetHost(&films);
+    list->resize(320, 400);
+    list->show();
+    list->Reload();
+    WaitForFill(*list);
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return films.Entered();
+        },
+        std::chrono::seconds(5)));
+
+    // A photo taken while the film's read hangs gets its picture; and a file that would hang whoever opens it (a pipe
+    // with no writer) is never opened by the list's own thread.
+    ASSERT_TRUE(red.save(m_folder + "/photo.jpg"));
+    list->AddFile(m_folder + "/photo.jpg");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QImage shown = list->item(1)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+            return !shown.isNull() && qRed(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
+        },
+        std::chrono::seconds(5)));
+    const QByteArray pipe = QFile::encodeName(m_folder + "/pipe.jpg");
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    list->AddFile(m_folder + "/pipe.jpg");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->item(2)->icon().isNull()) << "the film strip, until the file gives its picture";
+    // Once a reader waits at the pipe, a writer that comes and goes lets it on.
+    int writer = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (writer = open(pipe.constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                          std::chrono::seconds(5)));
+
+    // The list goes while its workers still wait for the film and the pipe.
+    list.reset();
+    EXPECT_FALSE(films.IsOpen());
+    films.LetGo();
+    if (writer >= 0)
+        close(writer);
 }
 
 } // namespace
