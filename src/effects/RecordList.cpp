@@ -199,9 +199,13 @@ bool CRecordingsListCtrl::AppendItem(const QString& path)
     return true;
 }
 
-void CRecordingsListCtrl::AddFile(const QString& path)
+void CRecordingsListCtrl::AddFile(const QString& file)
 {
-    if (path.isEmpty() || !IsInFolder(path))
+    if (file.isEmpty())
+        return;
+    // The folder's files are listed by their absolute paths; a recording into a relative folder is named by its own.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!IsInFolder(path))
         return;
     if (m_reading) {
         m_addedMeanwhile.append(path);

@@ -7,6 +7,7 @@
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
+#include "platform/base/Paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -95,6 +96,11 @@ std::pair<QString, QString> RecordingControl::MeterCaptions(bool stereoMix, bool
     if (micMixLeftRight)
         return {left + '(' + mic + ')', right + '(' + mix + ')'};
     return {left + '(' + mix + '+' + mic + ')', right + '(' + mix + '+' + mic + ')'};
+}
+
+bool RecordingControl::IsRecordingInto(const QString& path) const
+{
+    return HasRecording() && !m_path.isEmpty() && IsSameFile(path, m_path);
 }
 
 bool RecordingControl::HasRecording()

@@ -83,8 +83,8 @@ public:
     void OnStatusTimer();
 
     QString CurrentPath() const { return m_path; }
-    /// Whether `path` is the file of the recording that runs or is paused.
-    bool IsRecordingInto(const QString& path) const { return HasRecording() && path == m_path; }
+    /// Whether `path` is the file of the recording that runs or is paused, however either is written.
+    bool IsRecordingInto(const QString& path) const;
 
     /// The name of the next recording, without its folder.
     static QString RecordingName(const QString& prefix, const QDateTime& now, qint64 millisecondsSinceBoot,

@@ -1368,6 +1368,9 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
 
 TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeTheFileGoesToTheTrash)
 {
+    // A folder typed as a relative path: the recording is named by it, the list by the absolute path.
+    m_product.Recording.folder.Set(QDir::current().relativeFilePath(m_folder));
+    ASSERT_TRUE(QDir::isRelativePath(m_product.Recording.folder.Get()));
     // A trash of the test's own, on the recordings' file system.
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     const QString trash = m_folder + "/data";

@@ -65,3 +65,14 @@ QString LowerCaseExtension(const QString& path)
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > path.lastIndexOf(u'/') ? path.mid(dot).toLower() : QString();
 }
+
+bool IsSameFile(const QString& first, const QString& second)
+{
+    const QFileInfo one(first);
+    const QFileInfo two(second);
+    const QString canonicalOne = one.canonicalFilePath();
+    const QString canonicalTwo = two.canonicalFilePath();
+    if (!canonicalOne.isEmpty() && !canonicalTwo.isEmpty())
+        return canonicalOne == canonicalTwo;
+    return QDir::cleanPath(one.absoluteFilePath()) == QDir::cleanPath(two.absoluteFilePath());
+}

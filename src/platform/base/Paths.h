@@ -24,5 +24,9 @@ inline bool IsUrl(const QString& name)
     return name.contains(u"://");
 }
 
+/// Whether two paths, relative to the working folder or absolute, name one file, through links too. A file that does
+/// not exist is compared by its absolute path.
+bool IsSameFile(const QString& first, const QString& second);
+
 /// The extension of the last piece of a path, in lower case and with its dot; empty when there is none.
 QString LowerCaseExtension(const QString& path);
