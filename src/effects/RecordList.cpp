@@ -4,12 +4,14 @@
 #include "content/Desktop.h"
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
+#include "effects/TaskTexts.h"
 #include "platform/base/Thread.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 
@@ -255,9 +257,12 @@ void CRecordingsListCtrl::Delete()
         m_releaseRecording(path);
     if (m_host && m_host->IsOpen(path))
         m_host->CloseMedia();
-    DeleteFileToRecycleBin(path);
-    if (QFileInfo::exists(path))
+    const HRESULT moved = DeleteFileToRecycleBin(path);
+    if (QFileInfo::exists(path)) {
+        if (Failed(moved))
+            ShowTrashRefused(path);
         return;
+    }
     m_listed.remove(path);
     if (m_reading)
         m_deletedMeanwhile.insert(path);
@@ -266,6 +271,15 @@ void CRecordingsListCtrl::Delete()
     selectionModel()->clear();
     if (count() > 0)
         m_refresher.Refresh();
+}
+
+void CRecordingsListCtrl::ShowTrashRefused(const QString& path)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, Tr(kWarningText),
+                                Tr(kTrashRefusedText).arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("trashRefused"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void CRecordingsListCtrl::contextMenuEvent(QContextMenuEvent* event)

@@ -76,6 +76,8 @@ private:
     void OnFolderRead(const QStringList& files);
     bool AppendItem(const QString& path);
     bool IsInFolder(const QString& path) const;
+    /// Says, without waiting, that the trash refused the file: the item stays.
+    void ShowTrashRefused(const QString& path);
     QListWidgetItem* FirstSelected() const;
 
     MenuTexts m_menu;

@@ -7,6 +7,9 @@
 inline constexpr UiString kVideoRecordText{"Video Record", "视频录制", "視訊錄製"};
 inline constexpr UiString kPlayFileText{"Play File", "播放文件", "播放檔案"};
 inline constexpr UiString kDeleteFileText{"Delete File", "删除文件", "刪除檔案"};
+/// A file of the list that the trash refused, by its path.
+inline constexpr UiString kTrashRefusedText{"%1 cannot be moved to the trash.", "无法将 %1 移到回收站。",
+                                            "無法將 %1 移到資源回收筒。"};
 inline constexpr UiString kPlayCaptureText{"Play", "播放", "播放"};
 inline constexpr UiString kDeleteCaptureText{"Delete", "删除", "刪除"};
 inline constexpr UiString kSnapPhotoText{"Snap Photo", "拍照", "拍照"};

@@ -1366,6 +1366,39 @@ TEST_F(RecordPaneTest, PlayAndDeleteTheSelectedFile)
     EXPECT_EQ(list.count(), 1);
 }
 
+TEST_F(RecordPaneTest, ADeleteThatTheTrashRefusesSaysSoAndKeepsTheItem)
+{
+    // A trash that cannot be made: its place is taken by a file. The toolkit then tries the working folder, which the
+    // test keeps to itself.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString working = QDir::currentPath();
+    const QString taken = m_folder + "/data";
+    Touch(taken, "data");
+    qputenv("XDG_DATA_HOME", taken.toUtf8());
+    QDir::setCurrent(m_folder);
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(working);
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    Touch(m_folder + "/clip.flv", "data");
+    Show();
+    myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
+    const QList<QListWidgetItem*> found = list.findItems("clip.flv", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found[0]->setSelected(true);
+    m_pane.ToolButton(myToolRightClientRecord::kDeleteCommand)->click();
+    EXPECT_TRUE(QFile::exists(m_folder + "/clip.flv"));
+    EXPECT_EQ(list.findItems("clip.flv", Qt::MatchExactly).size(), 1);
+    const QList<QMessageBox*> boxes = m_pane.window()->findChildren<QMessageBox*>("trashRefused");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_EQ(boxes[0]->text(), m_folder + "/clip.flv cannot be moved to the trash.");
+    boxes[0]->close();
+}
+
 TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeTheFileGoesToTheTrash)
 {
     // A folder typed as a relative path: the recording is named by it, the list by the absolute path.
