@@ -189,16 +189,19 @@ void CRecordingsListCtrl::OnFolderRead(const QStringList& files)
     m_refresher.Refresh();
 }
 
-bool CRecordingsListCtrl::AppendItem(const QString& path)
+QListWidgetItem& CRecordingsListCtrl::AppendItem(const QString& path)
 {
-    if (m_listed.contains(path))
-        return false;
+    if (m_listed.contains(path)) {
+        for (int row = 0; row < count(); ++row)
+            if (PathOf(*item(row)) == path)
+                return *item(row);
+    }
     m_listed.insert(path);
     auto* item = new QListWidgetItem(QFileInfo(path).fileName());
     item->setData(kPathRole, path);
     item->setToolTip(path);
     addItem(item);
-    return true;
+    return *item;
 }
 
 void CRecordingsListCtrl::AddFile(const QString& file)
@@ -213,15 +216,13 @@ void CRecordingsListCtrl::AddFile(const QString& file)
         m_addedMeanwhile.append(path);
         return;
     }
-    AppendItem(path);
-    if (count() > 0) {
-        QListWidgetItem* last = item(count() - 1);
-        // An item without its thumbnail is only as high as its name, so it is scrolled to once it has it.
-        if (last->icon().isNull())
-            m_refresher.RefreshItem(*last);
-        m_inView = indexFromItem(last);
-        scrollToItem(last);
-    }
+    // A file listed already, as a recording that a folder read found while it grew, is the one kept in view.
+    QListWidgetItem& added = AppendItem(path);
+    // An item without its thumbnail is only as high as its name, so it is scrolled to once it has it.
+    if (added.icon().isNull())
+        m_refresher.RefreshItem(added);
+    m_inView = indexFromItem(&added);
+    scrollToItem(&added);
     m_refresher.Refresh();
 }
 

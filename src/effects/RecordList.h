@@ -46,9 +46,9 @@ public:
     bool IsFilling() const { return m_reading; }
     /// The folder that the list was last filled from; empty before its first fill.
     const QString& Folder() const { return m_folder; }
-    /// Appends one file and scrolls to it; while the folder is being read, after the folder's files. Once the list
-    /// shows a folder, a file of another folder, as one recorded into the folder in use before it changed, stays out
-    /// of it.
+    /// Appends one file, unless it is listed, and scrolls to it; while the folder is being read, after the folder's
+    /// files. Once the list shows a folder, a file of another folder, as one recorded into the folder in use before it
+    /// changed, stays out of it.
     void AddFile(const QString& path);
     /// Opens the first selected file in the main window.
     void Play();
@@ -74,7 +74,8 @@ private:
     /// Reads the folder on a thread of its own, which posts the files to the list.
     void ReadFolder(const QString& folder);
     void OnFolderRead(const QStringList& files);
-    bool AppendItem(const QString& path);
+    /// The item of the file, made when it is not listed yet.
+    QListWidgetItem& AppendItem(const QString& path);
     bool IsInFolder(const QString& path) const;
     /// Says, without waiting, that the trash refused the file: the item stays.
     void ShowTrashRefused(const QString& path);

@@ -1293,6 +1293,16 @@ TEST_F(RecordPaneTest, ANewRecordingStaysInViewWhenTheListIsLaidOutAgain)
         QCoreApplication::processEvents();
         EXPECT_TRUE(inView(60)) << height;
     }
+
+    // A file listed already, as a recording that a folder read found while it grew, is the one kept in view.
+    m_pane.resize(200, 620);
+    QCoreApplication::processEvents();
+    list.AddFile(m_folder + "/00.flv");
+    EXPECT_EQ(list.count(), 61);
+    m_pane.resize(200, 640);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView(0));
+    EXPECT_FALSE(inView(60));
 }
 
 TEST_F(RecordPaneTest, TheMouseReachesTheLastItemAfterTheListScrolls)
