@@ -1407,6 +1407,9 @@ TEST_F(RecordPaneTest, ADeleteThatTheTrashRefusesSaysSoAndKeepsTheItem)
     EXPECT_TRUE(boxes[0]->isVisible());
     EXPECT_EQ(boxes[0]->text(), m_folder + "/clip.flv cannot be moved to the trash.");
     boxes[0]->close();
+    // Nothing is left where the toolkit tried instead.
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/files"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/info"));
 }
 
 TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeTheFileGoesToTheTrash)
