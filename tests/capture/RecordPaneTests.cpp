@@ -108,6 +108,27 @@ void PressAndWait(myToolRightClientRecord& pane, void (myToolRightClientRecord::
         std::chrono::seconds(5)));
 }
 
+/// The user's data folder, where the trash is, while it lives.
+class DataHome {
+public:
+    explicit DataHome(const QString& folder) : m_before(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", folder.toUtf8());
+    }
+    ~DataHome()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_before);
+    }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 /// Runs events until the list has been filled from its folder.
 void WaitForFill(const CRecordingsListCtrl& list)
 {
@@ -1380,19 +1401,12 @@ TEST_F(RecordPaneTest, ADeleteThatTheTrashRefusesSaysSoAndKeepsTheItem)
 {
     // A trash that cannot be made: its place is taken by a file. The toolkit then tries the working folder, which the
     // test keeps to itself.
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const QString working = QDir::currentPath();
     const QString taken = m_folder + "/data";
     Touch(taken, "data");
-    qputenv("XDG_DATA_HOME", taken.toUtf8());
+    const DataHome home(taken);
+    const QString working = QDir::currentPath();
     QDir::setCurrent(m_folder);
-    const auto restore = qScopeGuard([&] {
-        QDir::setCurrent(working);
-        if (dataHome.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", dataHome);
-    });
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(working); });
     Touch(m_folder + "/clip.flv", "data");
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
@@ -1418,15 +1432,8 @@ TEST_F(RecordPaneTest, DeletingTheFileBeingRecordedFinishesTheRecordingBeforeThe
     m_product.Recording.folder.Set(QDir::current().relativeFilePath(m_folder));
     ASSERT_TRUE(QDir::isRelativePath(m_product.Recording.folder.Get()));
     // A trash of the test's own, on the recordings' file system.
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     const QString trash = m_folder + "/data";
-    qputenv("XDG_DATA_HOME", trash.toUtf8());
-    const auto restore = qScopeGuard([&] {
-        if (dataHome.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", dataHome);
-    });
+    const DataHome home(trash);
     StartAviWithoutSound();
     FeedPreviewFrames(Scene(), 0, 25);
     const QString path = m_pane.CurrentPath();
