@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,9 @@ namespace {
 /// The thumbnails still missing are asked for a few at a time, at this pace, so that the list stays responsive.
 constexpr int kItemsPerTick = 4;
 constexpr int kRefreshIntervalMs = 30;
+/// How long the refresher's end waits for its workers to leave what they read: long enough for a film read to give up
+/// at its stop, short enough that one that hangs does not hold up the window or the program's end.
+constexpr std::chrono::milliseconds kWorkersEndWait{1500};
 
 /// The film strip's drawing, in pixels: its square holes, a row along each edge, and the picture between the rows.
 constexpr int kHoleSide = 5;
@@ -127,6 +131,7 @@ struct CListThumbnailRefresher::Work {
             else if (HasFilmReader())
                 Push(self, &Work::films, *path, false);
         }
+        Leave(readsPictures);
     }
 
     void ReadFilms()
@@ -141,6 +146,30 @@ struct CListThumbnailRefresher::Work {
             if (const QImage picture = reader(*path, stopped); !picture.isNull())
                 Show(*path, picture);
         }
+        Leave(readsFilms);
+    }
+
+    /// A worker is done with the files once the refresher has gone; the refresher's end waits a while for it.
+    void Leave(bool& reads)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            reads = false;
+        }
+        changed.notify_all();
+    }
+
+    /// Stops the workers and gives them `wait` to leave: a film or a file on a mount that hangs keeps its worker and
+    /// what the workers share, but one that ends in time is not left running into the program's end.
+    void Stop(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex);
+        refresher = nullptr;
+        stopped = true;
+        pictures.clear();
+        films.clear();
+        changed.notify_all();
+        changed.wait_for(lock, wait, [this] { return !readsPictures && !readsFilms; });
     }
 
     bool HasFilmReader()
@@ -188,14 +217,7 @@ CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list, int pathRole
 
 CListThumbnailRefresher::~CListThumbnailRefresher()
 {
-    {
-        const std::lock_guard lock(m_work->mutex);
-        m_work->refresher = nullptr;
-        m_work->stopped = true;
-        m_work->pictures.clear();
-        m_work->films.clear();
-    }
-    m_work->changed.notify_all();
+    m_work->Stop(kWorkersEndWait);
 }
 
 void CListThumbnailRefresher::SetFilmReader(FilmReader reader)

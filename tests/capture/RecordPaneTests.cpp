@@ -1635,6 +1635,47 @@ TEST_F(RecordPaneTest, AFilmThatHangsHoldsUpNeitherTheListNorItsEnd)
         close(writer);
 }
 
+/// A film reader that reads until its stop, and then takes a while to put away what it read.
+class StoppingFilms : public Host {
+public:
+    std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
+    {
+        return [state = m_state](const QString&, const std::atomic<bool>& stop) {
+            state->entered = true;
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            state->left = true;
+            return QImage();
+        };
+    }
+
+    struct State {
+        std::atomic<bool> entered = false;
+        std::atomic<bool> left = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+TEST_F(RecordPaneTest, AFilmReadThatGivesUpAtItsStopHasEndedWhenTheListHasGone)
+{
+    Touch(m_folder + "/a.flv", "data");
+    StoppingFilms films;
+    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
+    list->SetHost(&films);
+    list->Reload();
+    WaitForFill(*list);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return films.m_state->entered.load();
+        },
+        std::chrono::seconds(5)));
+    // Nothing of the list's is still at work once it has gone, so none runs into the program's end.
+    list.reset();
+    EXPECT_TRUE(films.m_state->left);
+}
+
 } // namespace
 
 TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)
