@@ -152,6 +152,9 @@ bool AvMuxer::Begin()
     if (m_begun) {
         avio_flush(m_io);
         m_file->MarkWhole();
+        // The header is accepted: only now does the recording take the place of a file that was there.
+        m_begun = m_file->Commit();
+        Check(0);
     }
     return m_begun;
 }

@@ -223,11 +223,19 @@ HRESULT CFlvFileWriter::WriteTag(const GUID& majorType, ByteSpan payload, REFERE
     return S_OK;
 }
 
+bool CFlvFileWriter::Commit()
+{
+    return m_file.Commit();
+}
+
 bool CFlvFileWriter::Close()
 {
     if (m_closed)
         return !m_file.Failed();
     m_closed = true;
+    // A file that nothing failed to write replaces the one there, if its owner has not let it yet.
+    if (!m_file.Failed() && !m_refusal)
+        m_file.Commit();
     // After a failed write the file ends at its last whole tag: it is finished there.
     m_file.BeginClosing();
     Bytes last;

@@ -65,6 +65,9 @@ void CFlvStreamWriter::OpenFile()
         CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Audio, m_audioEncoder->Configuration()));
     if (video)
         CheckWrite(m_file->WriteSequenceHeader(MEDIATYPE_Video, m_videoEncoder->ParameterSets()));
+    // Both headers are in: only now does the recording take the place of a file that was there.
+    if (!IRecordingWriter::Failed())
+        Check(m_file->Commit(), m_file->Failure());
 }
 
 CFlvStreamWriter::~CFlvStreamWriter()

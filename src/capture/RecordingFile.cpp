@@ -45,6 +45,8 @@ constexpr int64_t kQuietSeconds = 10;
 /// program ends.
 constexpr std::array kRecordingNames{"*.flv", "*.avi", "*.wmv", "*.wma"};
 constexpr char kSpareSuffix[] = ".spare";
+/// A recording's file, for the moment before it takes the place of the one there: hidden, with this at the end.
+constexpr char kNewSuffix[] = ".new";
 
 bool IsOutOfRoom(int error)
 {
@@ -141,16 +143,46 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 {
     int error = 0;
     m_fd = OpenLocked(QFile::encodeName(m_path), O_CREAT, error);
-    // Emptied only under the lock: a file that another recording writes stays whole. What is no regular file, as a
-    // pipe, has nothing to empty.
+    // Replaced only under the lock: a file that another recording writes stays whole. What is no regular file, as a
+    // pipe, has nothing to replace.
     struct stat status {};
-    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        ::ftruncate(m_fd, 0) != 0) {
-        error = errno;
-        ::close(std::exchange(m_fd, -1));
+    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        // Until the start is accepted the recording goes to a file without a name; where the folder makes none, the
+        // file there is emptied at once.
+        const int unnamed = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                                   O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        if (unnamed >= 0) {
+            ::flock(unnamed, LOCK_EX | LOCK_NB);
+            m_replaced = std::exchange(m_fd, unnamed);
+        } else if (::ftruncate(m_fd, 0) != 0) {
+            error = errno;
+            ::close(std::exchange(m_fd, -1));
+        }
     }
     if (m_fd < 0)
         m_failure = OpenFailure(m_path, error);
+}
+
+bool RecordingFile::Commit()
+{
+    if (m_replaced < 0 || m_failure)
+        return !m_failure;
+    // Named beside it first, then put in its place at once: the file there is never missing, nor half written.
+    const QFileInfo file(m_path);
+    const QByteArray named = QFile::encodeName(file.absolutePath() + "/." + file.fileName() + kNewSuffix);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    ::unlink(named.constData());
+    int error = 0;
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) != 0)
+        error = errno;
+    else if (::rename(named.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        error = errno;
+        ::unlink(named.constData());
+    }
+    ::close(std::exchange(m_replaced, -1));
+    if (error != 0)
+        m_failure = OpenFailure(m_path, error);
+    return error == 0;
 }
 
 std::optional<QString> RecordingFile::CheckWritable(const QString& path)
@@ -361,6 +393,9 @@ bool RecordingFile::Close()
     }
     if (m_spare >= 0)
         ::close(std::exchange(m_spare, -1));
+    // A start that was not accepted leaves the file that was there as it was, and nothing of its own.
+    if (m_replaced >= 0)
+        ::close(std::exchange(m_replaced, -1));
     const int result = ::close(std::exchange(m_fd, -1));
     if (result != 0)
         Fail(errno);

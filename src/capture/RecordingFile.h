@@ -13,12 +13,16 @@
 /// end of the last whole unit, so that the owner can still close the file properly.
 class RecordingFile {
 public:
-    /// Creates or empties the file; fails, and leaves it as it is, while another recording writes it.
+    /// Creates the file. One that is there stays as it was until `Commit`, and is replaced then; fails, and leaves it
+    /// as it is, while another recording writes it.
     explicit RecordingFile(QString path);
     RecordingFile(const RecordingFile&) = delete;
     ~RecordingFile();
 
     bool IsOpen() const { return m_fd >= 0; }
+    /// The recording's start is accepted: what was written takes the file's name, in place of the one there. False,
+    /// and failed, when it cannot, or failed before; a file closed without it leaves the one there as it was.
+    bool Commit();
     bool Failed() const { return m_failure.has_value(); }
     /// For the user, naming the file and what went wrong; a failure before the first whole unit says that the
     /// recording cannot be written, a later one that it stopped.
@@ -70,6 +74,8 @@ private:
 
     QString m_path;
     int m_fd = -1;
+    /// The file that was there, under its lock, until `Commit` replaces it.
+    int m_replaced = -1;
     int64_t m_position = 0;
     int64_t m_whole = 0;
     /// The end of the room set aside on the disk.

@@ -1,4 +1,5 @@
 #include "Scene.h"
+#include "capture/FlvFileWriter.h"
 #include "capture/RecordingFile.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -461,6 +462,45 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
         RecorderSlot slot;
         EXPECT_TRUE(StartRecording(slot, std::make_unique<CRecordWriter>(odd, 25)).has_value()) << kind;
         EXPECT_EQ(FileContents(path), kept) << kind;
+    }
+    // A start refused once the file is open, as its header or the Flash video's sequence headers find no room (the
+    // file size limit stands for a full disk), leaves it as it was too. An AVI starts at its first picture.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const QString probe = ScratchPath("probe.flv");
+    const RecordingFormat format = scene.Format("FLV ", probe);
+    // The Flash video's file header and metadata fit; its first sequence header does not.
+    const auto flashHead = [&] {
+        CFlvFileWriter writer(probe, format.width, format.height, format.sampleRate, format.channels, format.frameRate);
+        return rlim_t(QFileInfo(probe).size());
+    }();
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
+        const QString path = ScratchFile(QString("no room.") + extension, kept);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit tiny{QString(kind) == "FLV " ? flashHead + 8 : 4096, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        RecorderSlot slot;
+        std::optional<QString> failure =
+            StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25));
+        if (!failure) {
+            const Bytes picture = scene.Picture(0);
+            WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+            failure = StopRecording(slot);
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ASSERT_TRUE(failure.has_value()) << kind;
+        EXPECT_TRUE(failure->contains(path)) << failure->toStdString();
+        EXPECT_EQ(FileContents(path), kept) << kind;
+        EXPECT_EQ(QDir(ScratchPath("")).entryList(QDir::Hidden | QDir::Files, QDir::Name).filter(".new"), QStringList())
+            << kind;
+
+        // A start that is accepted replaces it.
+        ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25)), std::nullopt);
+        PlayScene(slot, scene, 1);
+        EXPECT_EQ(StopRecording(slot), std::nullopt) << kind;
+        const Decoded decoded = Decode(path);
+        EXPECT_EQ(decoded.errors.toStdString(), "") << kind;
+        EXPECT_GE(decoded.brightness.size(), 20u) << kind;
     }
 }
 
