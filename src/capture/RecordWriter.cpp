@@ -57,6 +57,7 @@ CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRat
             QFile::remove(format.path);
     }
     m_encoder = std::thread([this] { EncodeJobs(); });
+    m_encoderId = m_encoder.get_id();
     // What a recording killed before its close still keeps of the disk beside this one, looked for aside: a slow
     // folder must hold up neither the pictures nor the stop.
     RecordingFile::GiveBackRoomAside(QFileInfo(format.path).absolutePath());
@@ -478,6 +479,7 @@ std::optional<AvBalance> CRecordWriter::GetAvBalance()
 
 std::optional<QString> CRecordWriter::Finish()
 {
+    const bool onEncoder = std::this_thread::get_id() == m_encoderId;
     // Taken under the lock, so that of two finishes one alone joins or lets go of the thread.
     std::thread encoder;
     {
@@ -485,16 +487,21 @@ std::optional<QString> CRecordWriter::Finish()
         m_closing = true;
         m_queueChanged.notify_all();
         m_queueChanged.wait(lock, [this] { return m_roomWaiters == 0; });
-        if (m_encoder.get_id() == std::this_thread::get_id()) {
+        if (onEncoder) {
             // Finished by its own failure handler: what is still queued would only reach a writer that failed, and
-            // the thread ends without touching the recorder again.
+            // the thread ends without touching the recorder again. Nobody joins it now; another finish waits until
+            // this one has left the recorder instead.
             m_jobs.clear();
             m_queuedFrames = 0;
+            if (m_encoder.joinable())
+                m_encoder.detach();
+            ++m_encoderFinishes;
             m_queueChanged.notify_all();
-            m_encoder.detach();
             t_finishedOnEncoder = true;
+        } else {
+            m_queueChanged.wait(lock, [this] { return m_encoderFinishes == 0; });
+            encoder = std::move(m_encoder);
         }
-        encoder = std::move(m_encoder);
     }
     if (encoder.joinable())
         encoder.join();
@@ -507,6 +514,12 @@ std::optional<QString> CRecordWriter::Finish()
         Publish();
         report = TakeFailureReport();
         failure = m_writer->Failure();
+    }
+    if (onEncoder) {
+        // Under the lock: once another finish sees none here, the recorder may go.
+        std::lock_guard lock(m_queueLock);
+        --m_encoderFinishes;
+        m_queueChanged.notify_all();
     }
     if (report)
         report();

@@ -38,7 +38,7 @@ public:
     std::optional<QString> Failure() const;
     /// Called once, on the recorder's encoding thread or in `Finish`, when a failure stops the recording. The handler
     /// should only hand the text on; one on the encoding thread that finishes or destroys the recorder all the same
-    /// ends that thread's work with it.
+    /// ends that thread's work with it, and its owner's finish or destruction then waits until that finish is done.
     void SetFailureHandler(std::function<void(const QString&)> handler);
 
     /// A 32-bit bottom-up frame of the recording's size; ignored without video. Waits only while the encoder is
@@ -179,6 +179,8 @@ private:
     bool m_closing = false;
     int64_t m_frameCounter = 0;
     int m_roomWaiters = 0;
+    /// Finishes running on the encoding thread, from its failure handler, which no join waits for.
+    int m_encoderFinishes = 0;
 
     /// What the encoding thread last saw, for readers that must not wait for it.
     std::atomic<bool> m_failed = false;
@@ -186,6 +188,8 @@ private:
     std::atomic<int64_t> m_videoFrameIndex = 0;
     std::atomic<int64_t> m_droppedFrames = 0;
     std::thread m_encoder;
+    /// Set before any job is queued, and kept when the thread is let go.
+    std::thread::id m_encoderId;
 };
 
 /// Makes the writer of the format's kind.

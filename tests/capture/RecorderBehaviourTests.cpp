@@ -24,6 +24,7 @@
 #include <future>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -739,6 +740,70 @@ TEST(Recorder, MayBeDestroyedByItsOwnFailureHandler)
     auto done = destroyed.get_future();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     EXPECT_NE(done.get(), std::this_thread::get_id());
+}
+
+TEST(Recorder, FinishedByItsFailureHandlerWhileItsOwnerDestroysItOrWaitsForIt)
+{
+    const Scene scene;
+    const Bytes picture = scene.Picture(0);
+    const ConstFrame frame = ConstFrame::Packed(picture.data(), {scene.width, scene.height});
+    const QString folder = ScratchPath("gone at once");
+    // The owner destroys the recorder, or waits for what it queued, as soon as the handler begins to finish it, with
+    // pictures and sound queued behind the failure; repeated, as the two meet at a different moment each time. On one
+    // processor, where waking one of them often stops the other, they meet at every step of the finish.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::mt19937 random(7);
+    for (const bool destroy : {true, false}) {
+        for (int round = 0; round < 200; ++round) {
+            const auto delay = std::chrono::microseconds(std::uniform_int_distribution(0, 100)(random));
+            QDir().mkpath(folder);
+            auto recorder = std::make_unique<CRecordWriter>(scene.Format("XVID", folder + "/take.avi"), 25);
+            ASSERT_EQ(recorder->Failure(), std::nullopt);
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            std::promise<void> queued;
+            std::promise<void> finishing;
+            std::promise<std::optional<QString>> finished;
+            recorder->SetFailureHandler([&, raw = recorder.get()](const QString&) {
+                queued.get_future().wait();
+                finishing.set_value();
+                for (const auto until = std::chrono::steady_clock::now() + delay;
+                     std::chrono::steady_clock::now() < until;) {
+                }
+                finished.set_value(raw->Finish());
+            });
+            recorder->WriteVideoFrame(frame);
+            for (int i = 1; i < CRecordWriter::kQueuedFrames; ++i) {
+                recorder->WriteVideoFrame(frame);
+                recorder->WriteAudio(scene.Sound(int64_t(i) * 1764, 1764));
+            }
+            queued.set_value();
+            finishing.get_future().wait();
+            if (destroy) {
+                recorder.reset();
+            } else {
+                recorder->Sync();
+                EXPECT_TRUE(recorder->HasFailed());
+                recorder->WriteVideoFrame(frame);
+                EXPECT_EQ(recorder->FrameCount(), CRecordWriter::kQueuedFrames);
+            }
+            auto result = finished.get_future();
+            ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+            const std::optional<QString> failure = result.get();
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->contains("take.avi")) << failure->toStdString();
+            recorder.reset();
+        }
+    }
+    sched_setaffinity(0, sizeof all, &all);
 }
 
 TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
