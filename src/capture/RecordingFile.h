@@ -13,8 +13,9 @@
 /// end of the last whole unit, so that the owner can still close the file properly.
 class RecordingFile {
 public:
-    /// Creates the file. One that is there stays as it was until `Commit`, and is replaced then; fails, and leaves it
-    /// as it is, while another recording writes it.
+    /// Creates the file. One that is there stays as it was until `Commit`, and is replaced then (where the folder
+    /// makes no file without a name, it is emptied at once); fails, and leaves it as it is, while another recording
+    /// writes it.
     explicit RecordingFile(QString path);
     RecordingFile(const RecordingFile&) = delete;
     ~RecordingFile();
