@@ -143,6 +143,8 @@ struct CListThumbnailRefresher::Work {
                 const std::lock_guard lock(mutex);
                 reader = filmReader;
             }
+            if (!reader)
+                continue;
             if (const QImage picture = reader(*path, stopped); !picture.isNull())
                 Show(*path, picture);
         }
@@ -234,11 +236,14 @@ void CListThumbnailRefresher::Refresh()
 
 QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
 {
+    // Only a file's contents can be a picture: a pipe or a device would hold up the worker, and every picture after it.
+    if (!QFileInfo(path).isFile())
+        return {};
     if (QImage own = ReadScaled(path); !own.isNull())
         return own;
     const QFileInfo file(path);
     const QString photo = file.dir().filePath(file.completeBaseName() + QStringLiteral(".jpg"));
-    return photo != path && QFileInfo::exists(photo) ? ReadScaled(photo) : QImage();
+    return photo != path && QFileInfo(photo).isFile() ? ReadScaled(photo) : QImage();
 }
 
 void CListThumbnailRefresher::RefreshItem(QListWidgetItem& item)

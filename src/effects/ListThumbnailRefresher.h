@@ -26,7 +26,8 @@ public:
 
     /// Takes the paths of the items from `pathRole`.
     CListThumbnailRefresher(QListWidget& list, int pathRole);
-    /// Returns at once: a worker still reading a file that hangs is let go with what it owns, and shows nothing.
+    /// Gives its workers a while to leave; one still reading a file that hangs then is let go with what it owns, and
+    /// shows nothing.
     ~CListThumbnailRefresher() override;
     /// Films without a photo beside them show the film strip until the reader has given a picture from them.
     void SetFilmReader(FilmReader reader);

@@ -218,7 +218,7 @@ void CRecordingsListCtrl::AddFile(const QString& file)
     }
     // A file listed already, as a recording that a folder read found while it grew, is the one kept in view.
     QListWidgetItem& added = AppendItem(path);
-    // An item without its thumbnail is only as high as its name, so it is scrolled to once it has it.
+    // An item without its thumbnail gets the film strip at once, and with it its height: it can be scrolled to now.
     if (added.icon().isNull())
         m_refresher.RefreshItem(added);
     m_inView = indexFromItem(&added);
@@ -265,8 +265,10 @@ void CRecordingsListCtrl::Delete()
         return;
     }
     m_listed.remove(path);
-    if (m_reading)
+    if (m_reading) {
         m_deletedMeanwhile.insert(path);
+        m_addedMeanwhile.removeAll(path);
+    }
     const std::unique_ptr<QListWidgetItem> taken(takeItem(row(selected)));
     // The view would select the next file in its place, and a second Delete would trash a file the user never chose.
     selectionModel()->clear();

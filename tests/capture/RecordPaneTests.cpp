@@ -1606,33 +1606,34 @@ TEST_F(RecordPaneTest, AFilmThatHangsHoldsUpNeitherTheListNorItsEnd)
         },
         std::chrono::seconds(5)));
 
-    // A photo taken while the film's read hangs gets its picture; and a file that would hang whoever opens it (a pipe
-    // with no writer) is never opened by the list's own thread.
+    // A photo taken while the film's read hangs gets its picture; so does one after a file that would hang whoever
+    // opens it (a pipe with no writer), which keeps the film strip.
+    const auto redInRow = [&](int row) {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                const QImage shown = list->item(row)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+                return !shown.isNull() && qRed(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
+            },
+            std::chrono::seconds(5));
+    };
     ASSERT_TRUE(red.save(m_folder + "/photo.jpg"));
     list->AddFile(m_folder + "/photo.jpg");
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const QImage shown = list->item(1)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
-            return !shown.isNull() && qRed(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
-        },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(redInRow(1));
     const QByteArray pipe = QFile::encodeName(m_folder + "/pipe.jpg");
     ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
     list->AddFile(m_folder + "/pipe.jpg");
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(list->item(2)->icon().isNull()) << "the film strip, until the file gives its picture";
-    // Once a reader waits at the pipe, a writer that comes and goes lets it on.
-    int writer = -1;
-    EXPECT_TRUE(WaitUntil([&] { return (writer = open(pipe.constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
-                          std::chrono::seconds(5)));
+    ASSERT_TRUE(red.save(m_folder + "/after.jpg"));
+    list->AddFile(m_folder + "/after.jpg");
+    EXPECT_TRUE(redInRow(3));
+    EXPECT_FALSE(list->item(2)->icon().isNull()) << "the film strip";
 
-    // The list goes while its workers still wait for the film and the pipe.
+    // The list goes while its film worker still waits, and waits for it only a while.
+    const auto closing = std::chrono::steady_clock::now();
     list.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
     EXPECT_FALSE(films.IsOpen());
     films.LetGo();
-    if (writer >= 0)
-        close(writer);
 }
 
 /// A film reader that reads until its stop, and then takes a while to put away what it read.

@@ -5,6 +5,9 @@
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 TEST(CodePage, ConvertsAndSubstitutes)
@@ -28,6 +31,27 @@ TEST(Paths, LooseNamesMatchInAnyCaseAndTheUsersCopyWins)
     const QString file = ScratchFile("home/Skins/Blue/Play.PNG", {});
     EXPECT_EQ(FindDataFile("skins\\BLUE\\play.png"), file);
     EXPECT_EQ(FindDataFile("skins\\New.ini"), UserDataFolder() + "/Skins/New.ini");
+}
+
+TEST(Paths, OneFileUnderTwoNamesIsTheSameFile)
+{
+    const QString folder = ScratchPath("same file");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    QFile(folder + "/take.flv").open(QIODevice::WriteOnly);
+    QFile::link(folder + "/take.flv", folder + "/link.flv");
+    const QString relative = QDir::current().relativeFilePath(folder + "/take.flv");
+    struct Case {
+        QString other;
+        bool same;
+    };
+    for (const Case& c :
+         {Case{relative, true}, Case{folder + "/sub/../take.flv", true}, Case{folder + "/link.flv", true},
+          Case{folder + "/sub", false}, Case{folder + "/gone.flv", false}}) {
+        SCOPED_TRACE(c.other.toStdString());
+        EXPECT_EQ(IsSameFile(folder + "/take.flv", c.other), c.same);
+    }
+    // A file that is not there yet is the same as itself, spelled either way.
+    EXPECT_TRUE(IsSameFile(folder + "/gone.flv", folder + "/sub/../gone.flv"));
 }
 
 TEST(File, MemoryFilesComeBeforeTheDisk)
