@@ -288,7 +288,7 @@ void CPlayerToolBar::UpdateModeButton(Command command, const ModeImages& images,
     button->update();
 }
 
-void CPlayerToolBar::SetAudioChannelMode(int mode)
+void CPlayerToolBar::SetAudioChannelMode(ChannelMode mode)
 {
     m_audioChannelMode = mode;
     UpdateAudioChannelButton();
@@ -309,9 +309,9 @@ void CPlayerToolBar::UpdatePlayModeButton()
 
 void CPlayerToolBar::UpdateAudioChannelButton()
 {
-    if (m_audioChannelMode >= 0 && m_audioChannelMode < 4)
-        UpdateModeButton(Command::AudioChannel, m_channelImages[m_audioChannelMode],
-                         kAudioChannelTexts[m_audioChannelMode]);
+    const auto index = size_t(m_audioChannelMode);
+    if (index < m_channelImages.size())
+        UpdateModeButton(Command::AudioChannel, m_channelImages[index], kAudioChannelTexts[index]);
 }
 
 void CPlayerToolBar::OnSliderMoving(int controlId)

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/bars/PlayerSkinRects.h"
 #include "apps/orvid/bars/RepeatMode.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UiString.h"
 
@@ -67,10 +68,9 @@ public:
     void ShowPauseButton();
     void ShowPlayButton();
 
-    /// 0 stereo, 1 left channel, 2 right channel, 3 vocals removed. The main window steps it.
-    int AudioChannelMode() const { return m_audioChannelMode; }
-    /// Shows `mode` on its button; a mode outside 0 to 3 leaves the button as it is.
-    void SetAudioChannelMode(int mode);
+    /// The main window steps it.
+    ChannelMode AudioChannelMode() const { return m_audioChannelMode; }
+    void SetAudioChannelMode(ChannelMode mode);
     RepeatMode PlayMode() const { return m_playMode; }
     void SetPlayMode(RepeatMode mode);
 
@@ -130,6 +130,6 @@ private:
     CPlayerStatusBar* m_statusBar = nullptr;
     int m_volumePercent = 0;
     bool m_muted = false;
-    int m_audioChannelMode = 0;
+    ChannelMode m_audioChannelMode = ChannelMode::Stereo;
     RepeatMode m_playMode = RepeatMode::RepeatFile;
 };

@@ -263,9 +263,9 @@ public:
     // The product (MainFrameProduct.cpp).
 
     void ApplyAudioChannelMode();
-    /// The tool bar's audio channel mode, 0 to 3: stereo, left, right, vocals removed.
-    int AudioChannelMode() const;
-    void SetAudioChannelMode(int mode);
+    /// The tool bar's audio channel mode.
+    ChannelMode AudioChannelMode() const;
+    void SetAudioChannelMode(ChannelMode mode);
     /// What follows the end of a film.
     RepeatMode VideoRepeatMode() const { return m_videoRepeatMode; }
     /// Shows the mode on the tool bar and stores it.

@@ -365,12 +365,12 @@ void FramePlaylistLink::SetPlayMode(int mode)
 
 int FramePlaylistLink::ChannelMode() const
 {
-    return m_frame.AudioChannelMode();
+    return int(m_frame.AudioChannelMode());
 }
 
 void FramePlaylistLink::SetChannelMode(int mode)
 {
-    m_frame.SetAudioChannelMode(mode);
+    m_frame.SetAudioChannelMode(ChannelModeOf(mode));
 }
 
 IFilterGraph* FramePlaylistLink::MediaGraph() const

@@ -29,9 +29,9 @@ constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, 
 
 } // namespace
 
-QString ChannelModeText(int mode)
+QString ChannelModeText(ChannelMode mode)
 {
-    return Tr(kChannelModeTexts[std::clamp(mode, 0, 3)]);
+    return Tr(kChannelModeTexts[int(ChannelModeOf(int(mode)))]);
 }
 
 QString RepeatModeText(RepeatMode mode)
@@ -50,28 +50,28 @@ void CMainFrame::RegisterProductCommands()
     m_commands.Add(Command::AudioChannel, [this] { OnPlayAudioChannel(); });
 }
 
-int CMainFrame::AudioChannelMode() const
+ChannelMode CMainFrame::AudioChannelMode() const
 {
     return m_skin->ToolBar().AudioChannelMode();
 }
 
-void CMainFrame::SetAudioChannelMode(int mode)
+void CMainFrame::SetAudioChannelMode(ChannelMode mode)
 {
-    m_skin->ToolBar().SetAudioChannelMode(std::clamp(mode, 0, 3));
+    m_skin->ToolBar().SetAudioChannelMode(mode);
     ApplyAudioChannelMode();
 }
 
 void CMainFrame::ApplyAudioChannelMode()
 {
-    const int mode = AudioChannelMode();
-    Product().Karaoke.channelMode = mode;
-    LoadDspModuleSetChannel(mode);
-    ApplyAudioSwitcherChannelMode(ChannelMode(mode), Graph());
+    const ChannelMode mode = AudioChannelMode();
+    Product().Karaoke.channelMode = int(mode);
+    LoadDspModuleSetChannel(int(mode));
+    ApplyAudioSwitcherChannelMode(mode, Graph());
 }
 
 void CMainFrame::OnPlayAudioChannel()
 {
-    SetAudioChannelMode((AudioChannelMode() + 1) % 4);
+    SetAudioChannelMode(NextChannelMode(AudioChannelMode()));
     ShowStatusMessage(ChannelModeText(AudioChannelMode()), kStatusNoteMs);
 }
 

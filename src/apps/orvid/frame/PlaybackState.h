@@ -33,8 +33,10 @@ struct PlaybackState {
     bool osdTime = false;
 };
 
+enum class ChannelMode : uint32_t;
+
 /// The tool bar's names of the modes.
-QString ChannelModeText(int mode);
+QString ChannelModeText(ChannelMode mode);
 QString RepeatModeText(RepeatMode mode);
 
 struct Accelerator;

@@ -337,14 +337,10 @@ TEST_F(ToolBar, PlayAndPauseTakeTurnsAndTheModesShowOnTheirButtons)
     EXPECT_TRUE(m_bar.Button(Command::Pause)->isVisibleTo(&m_parent));
 
     AlphaButton& channel = *m_bar.Button(Command::AudioChannel);
-    m_bar.SetAudioChannelMode(3);
+    m_bar.SetAudioChannelMode(ChannelMode::RemoveVocal);
     EXPECT_EQ(channel.toolTip(), "Remove Vocal");
-    const QImage look = channel.NormalImage();
-    for (const int invalid : {4, -1}) {
-        m_bar.SetAudioChannelMode(invalid);
-        EXPECT_EQ(channel.toolTip(), "Remove Vocal");
-        EXPECT_EQ(channel.NormalImage(), look);
-    }
+    m_bar.SetAudioChannelMode(ChannelMode::Left);
+    EXPECT_EQ(channel.toolTip(), "Left Channel");
     m_bar.SetPlayMode(RepeatMode::RandomPlaylist);
     EXPECT_EQ(m_bar.Button(Command::VideoRepeat)->toolTip(), "Random Playlist");
 }
