@@ -1,11 +1,9 @@
 #include "engine/FGManager.h"
 
 #include "engine/SourceCandidates.h"
+#include "util/OutsideFilters.h"
 
 namespace {
-
-/// An outside decoder that would otherwise connect itself to the sound recorder.
-constexpr CLSID kGreedyDecoderClsid = "04FE9017-F873-410E-871E-AB91661A4EF7"_guid;
 
 /// Whether a dead end lies on an attempt that was given up on the way to `connected`, rather than below another pin
 /// of a filter that both paths share.

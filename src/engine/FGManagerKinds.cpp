@@ -2,6 +2,7 @@
 
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
 #include "platform/base/Paths.h"
+#include "platform/graph/ClassIds.h"
 #include "platform/graph/Dvd.h"
 #include "settings/Settings.h"
 #include "util/DSMPropertyBag.h"
@@ -25,14 +26,14 @@ struct VideoRendererRow {
 
 constexpr VideoRendererRow kVideoRenderers[] = {
     {VideoRendererKind::OverlayMixer, CLSID_OverlayMixer, "Overlay Mixer"},
-    {VideoRendererKind::Vmr7Windowed, "B87BEB7B-8D29-423F-AE4D-6582C10175AC"_guid, "Video Mixing Render 7 (Windowed)"},
+    {VideoRendererKind::Vmr7Windowed, CLSID_VideoMixingRenderer, "Video Mixing Render 7 (Windowed)"},
     {VideoRendererKind::Vmr9Windowed, CLSID_VideoMixingRenderer9, "Video Mixing Render 9 (Windowed)"},
     {VideoRendererKind::Vmr7Renderless, "495CF191-810D-44C7-92C5-E7D46AE00F44"_guid,
      "Video Mixing Render 7 (Renderless)"},
     {VideoRendererKind::Vmr9Renderless, "4E4834FA-22C2-40E2-9446-F77DD05D245E"_guid,
      "Video Mixing Render 9 (Renderless)"},
     {VideoRendererKind::Dxr, "B72EBDD4-831D-440F-A656-B48F5486CD82"_guid, "Qorin's Video Renderer"},
-    {VideoRendererKind::Evr, "FA10746C-9B63-4B6C-BC49-FC300EA5F256"_guid, "Enhanced Video Renderer"},
+    {VideoRendererKind::Evr, CLSID_EnhancedVideoRenderer, "Enhanced Video Renderer"},
     {VideoRendererKind::EvrCustom, "7612B889-E070-4BCC-B808-91CB794174AB"_guid,
      "Enhanced Video Renderer (custom presenter)"},
 };

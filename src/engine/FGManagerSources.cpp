@@ -3,6 +3,7 @@
 #include "engine/FGManager.h"
 #include "engine/SourceCandidates.h"
 #include "settings/MediaContainer.h"
+#include "util/OutsideFilters.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ struct OutsideDecoder {
 };
 
 // Filters of other makers that are preferred to our own wherever the user has registered them.
-constexpr CLSID kOutsideSource = "B98D13E7-55DB-4385-A33D-09FD1BA26338"_guid;
 constexpr CLSID kOutsideQuickTimeSource = "E206E4DE-A7EE-4A62-B3E9-4FBC8FE84C73"_guid;
 constexpr OutsideDecoder kOutsideVideoDecoder{"EE30215D-164F-4A92-A4EB-9D4C13390F9F"_guid, "LAV Video Decoder"};
 constexpr OutsideDecoder kOutsideAudioDecoder{"E8E73B6B-4CB3-44A4-BE99-4F7BCB96E491"_guid, "LAV Audio Decoder"};
@@ -105,7 +105,8 @@ ComPtr<IBaseFilter> CFGManager::TryOutsideSource(const QString& fileName, const 
             AddFilter(**filter, decoder.name);
     };
     const bool isQuickTime = container == MediaContainerKind::QuickTime;
-    const ComPtr<IBaseFilter> source = CreateFilter(isQuickTime ? kOutsideQuickTimeSource : kOutsideSource).ValueOr({});
+    const ComPtr<IBaseFilter> source =
+        CreateFilter(isQuickTime ? kOutsideQuickTimeSource : kOutsideSourceClsid).ValueOr({});
     if (isQuickTime)
         addDecoder(kOutsideAudioDecoder);
     if (isQuickTime || ComQuery<IFileSourceFilter>(source))

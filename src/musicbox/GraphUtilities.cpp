@@ -3,6 +3,7 @@
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
 #include "util/GraphHelpers.h"
 #include "util/GuidText.h"
+#include "util/OutsideFilters.h"
 #include "util/Trace.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace {
 constexpr CLSID kStreamSelectFilters[] = {
     "529A00DB-0C43-4F5B-8EF2-05004CBE0C6F"_guid,
     "171252A0-8820-4AFE-9DF8-5C92B2D66B04"_guid,
-    "B98D13E7-55DB-4385-A33D-09FD1BA26338"_guid,
+    kOutsideSourceClsid,
     CAudioSwitcherFilter::kClsid,
 };
 

@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "util/OutsideFilters.h"
 
 #include <QDir>
 #include <QLocale>
@@ -7,8 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr CLSID kAutoLoadingSubtitleFilter = "9852A670-F845-491B-9BE6-EBD841B8A613"_guid;
 
 constexpr LCID kAmericanEnglishLcid = 0x0409;
 constexpr LCID kSimplifiedChineseLcid = 0x0804;
@@ -53,7 +52,7 @@ QStringList DefaultPnSPresets()
 
 bool IsExternalSubtitleFilterRegistered()
 {
-    return FindClass(kAutoLoadingSubtitleFilter).has_value();
+    return FindClass(kAutoLoadingSubtitleFilterClsid).has_value();
 }
 
 LCID UserDefaultLcid()

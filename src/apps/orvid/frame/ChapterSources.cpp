@@ -5,6 +5,7 @@
 #include "util/DSMChapterBag.h"
 #include "util/DSMPropertyBag.h"
 #include "util/Languages.h"
+#include "util/OutsideFilters.h"
 
 #include <QLocale>
 
@@ -56,7 +57,7 @@ void AddMarkers(IBaseFilter& filter, IDSMChapterBag& bag)
 
 void AddCommentChapters(IBaseFilter& filter, IDSMChapterBag& bag)
 {
-    if (filter.GetClassID() != kCommentChaptersSplitter)
+    if (filter.GetClassID() != kOutsideSplitterClsid)
         return;
     for (const ComPtr<IPin>& pin : filter.EnumPins()) {
         const auto comments = ComQuery<IPropertyBag>(pin);

@@ -28,9 +28,6 @@ struct IChapterInfo : virtual IUnknown {
     virtual QString GetChapterName(uint32_t chapter, const QString& language, const QString& country) = 0;
 };
 
-/// The splitter whose streams carry comments "CHAPTER01" (a time "hh:mm:ss.mmm") and "CHAPTER01NAME" on its pins.
-inline constexpr CLSID kCommentChaptersSplitter = "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_guid;
-
 /// Fills the bag from the first kind of source that has any: a filter's own chapter bag, its chapter tree (named in
 /// `language`, an ISO 639-2 code), its markers, then its pins' chapter comments; in the filters' order, and sorted by
 /// time at the end. The bag is emptied first.

@@ -7,8 +7,11 @@
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "settings/Settings.h"
 #include "util/GraphHelpers.h"
+#include "util/NullRenderers.h"
+#include "util/OutsideFilters.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -22,11 +25,13 @@ constexpr CommandRange kSubtitleLanguageItems{Command(2600), Command(2699)};
 constexpr CommandRange kVideoAngleItems{Command(2700), Command(2799)};
 constexpr CommandRange kSubtitleItems{Command(2300), Command(2399)};
 
+/// The splitters whose `IAMStreamSelect` groups streams as video, audio and subtitles, in the order they are looked
+/// for.
 constexpr CLSID kStreamSplitterClsids[] = {
-    "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_guid,
-    "55DA30FC-F16B-49FC-BAA5-AE59FC65F82D"_guid,
-    "DC257063-045F-4BE2-BD5B-E12279C464F0"_guid,
-    "1365BE7A-C86A-473C-9A41-C0A6E82C9FA3"_guid,
+    kOutsideSplitterClsid,
+    kCodecFolderSplitterClsid,
+    CMpegSplitterFilter::kClsid,
+    CMpegSourceFilter::kClsid,
 };
 
 enum StreamGroup : uint32_t { kVideoGroup = 0, kAudioGroup = 1, kSubtitleGroup = 2 };
@@ -330,8 +335,7 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
     if (!IsLoaded())
         return;
     // The window's own text pass-through, the null text renderer and the script renderer are not the user's business.
-    static constexpr CLSID kHidden[] = {CTextPassThruFilter::kClsid, "655D7613-C26C-4A25-BBBD-3C9C516122CC"_guid,
-                                        "48025243-2D39-11CE-875D-00608CB78066"_guid};
+    static constexpr CLSID kHidden[] = {CTextPassThruFilter::kClsid, CNullTextRenderer::kClsid, kScriptRendererClsid};
     for (const ComPtr<IBaseFilter>& filter : Graph()->EnumFilters()) {
         if (std::ranges::find(kHidden, filter->GetClassID()) != std::end(kHidden))
             continue;

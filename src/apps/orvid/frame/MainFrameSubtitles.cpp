@@ -8,14 +8,12 @@
 #include "platform/graph/Topology.h"
 #include "settings/Settings.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
+#include "util/OutsideFilters.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-/// The splitter whose streams are chosen by their names' words.
-constexpr CLSID kNamedStreamsSplitter = "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_guid;
 
 bool IsTextType(const GUID& major)
 {
@@ -87,7 +85,7 @@ void CMainFrame::PreselectLanguages(MediaSession& session)
     const auto settings = SettingsSnapshot();
     for (const ComPtr<IBaseFilter>& filter : session.graph->EnumFilters()) {
         const auto select = ComQuery<IAMStreamSelect>(filter);
-        if (filter->GetClassID() != kNamedStreamsSplitter || !select)
+        if (filter->GetClassID() != kOutsideSplitterClsid || !select)
             continue;
         LCID audio = settings->AudioLang != 0 ? settings->AudioLang : UserDefaultLcid();
         LCID subtitles = settings->SubtitlesLang != 0 ? settings->SubtitlesLang : UserDefaultLcid();

@@ -36,11 +36,10 @@ Types BitmapTypes(const BITMAPINFOHEADER& bitmap, ByteSpan extra)
 
 Types DiracTypes(const TrackEntry& track)
 {
-    constexpr GUID kDiracFormat = "D2667A7E-4055-4244-A65F-DDDDF2B74BD7"_guid;
     const VIDEOINFOHEADER2 header{.dwPictAspectRatioX = track.video.pixelWidth,
                                   .dwPictAspectRatioY = track.video.pixelHeight,
                                   .bmiHeader = BitmapOf(track.video, 0)};
-    CMediaType type{MEDIATYPE_Video, FourCCGuid(FourCC("vcrd")), kDiracFormat, ToBytes(BytesOf(header))};
+    CMediaType type{MEDIATYPE_Video, FourCCGuid(FourCC("vcrd")), FORMAT_DiracVideoInfo, ToBytes(BytesOf(header))};
     Append(type.format, BytesOf(uint32_t(track.codecPrivate.size())));
     Append(type.format, track.codecPrivate);
     return {type};

@@ -4,6 +4,7 @@
 #include "filters/decoders/mpeg2/Mpeg2Dec.h"
 #include "filters/decoders/pages/Mpeg2DecSettingsWnd.h"
 #include "platform/graph/ClassIds.h"
+#include "util/OutsideFilters.h"
 
 namespace {
 
@@ -23,14 +24,13 @@ bool CanShowDvd(IBaseFilter& filter)
         CLSID_OverlayMixer,
         CLSID_VideoMixingRenderer,
         CLSID_VideoMixingRenderer9,
-        "FA10746C-9B63-4B6C-BC49-FC300EA5F256"_guid,
-        "04FE9017-F873-410E-871E-AB91661A4EF7"_guid,
+        CLSID_EnhancedVideoRenderer,
+        kGreedyDecoderClsid,
         "9CBCDBD8-0F13-41E8-A5C3-BB007EBC0D90"_guid,
         "AC8D509A-ABB3-46A2-B80F-182B6CF151C0"_guid,
         "760A8F35-97E7-479D-AAF5-DA9EFF95D751"_guid,
     };
-    constexpr CLSID kSubtitleFilters[] = {"93A22E7A-5091-45EF-BA61-6DA26156A5D0"_guid,
-                                          "9852A670-F845-491B-9BE6-EBD841B8A613"_guid};
+    constexpr CLSID kSubtitleFilters[] = {"93A22E7A-5091-45EF-BA61-6DA26156A5D0"_guid, kAutoLoadingSubtitleFilterClsid};
     constexpr uint32_t kFirstCapableVersion = 0x234;
 
     if (std::ranges::count(kSubtitleFilters, filter.GetClassID())) {

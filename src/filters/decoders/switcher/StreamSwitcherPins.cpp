@@ -3,12 +3,12 @@
 #include "filters/decoders/switcher/StreamSwitcherFilter.h"
 #include "platform/graph/ClassRegistry.h"
 #include "util/GraphHelpers.h"
+#include "util/OutsideFilters.h"
 
 namespace {
 
 // Outside filters with known habits.
 constexpr CLSID kReconnectingFilterClsid = "138130AF-A79B-45D5-B4AA-87697457BA87"_guid;
-constexpr CLSID kThreadPerStreamSplitterClsid = "F07E245F-5A1F-4D1E-8BFF-DC31D84A55AB"_guid;
 constexpr CLSID kMatrixMixerClsid = "AEFA5024-215A-4FC7-97A4-1043C86FD0B8"_guid;
 
 constexpr int kLeastAudioBuffers = 8;
@@ -41,7 +41,7 @@ Origin TraceUpstream(IPin& input)
         if (pins.outputs > 1)
             streamName = peer->Name();
         forks |= pins.inputs > 1 || pins.outputs > 1;
-        splitterHasThreads |= filter.GetClassID() == kThreadPerStreamSplitterClsid;
+        splitterHasThreads |= filter.GetClassID() == kOutsideSplitterClsid;
 
         if (const auto source = ComQuery<IFileSourceFilter>(&filter); source && !source->GetCurFile().isEmpty()) {
             origin.name = ShortNameOf(source->GetCurFile()) + (streamName.isEmpty() ? "" : " / " + streamName);

@@ -2,6 +2,7 @@
 
 #include "filters/decoders/FilterSettings.h"
 #include "filters/decoders/pages/ORVVideoDecSettingsWnd.h"
+#include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "platform/base/ByteReader.h"
 #include "platform/stock/ffmpeg/CodecTypes.h"
 #include "util/GraphHelpers.h"
@@ -48,8 +49,7 @@ constexpr Codec kCodecs[] = {
 };
 
 /// These stamp each packet with its own picture's time.
-constexpr CLSID kMpegSplitters[] = {"DC257063-045F-4BE2-BD5B-E12279C464F0"_guid,
-                                    "1365BE7A-C86A-473C-9A41-C0A6E82C9FA3"_guid};
+constexpr CLSID kMpegSplitters[] = {CMpegSplitterFilter::kClsid, CMpegSourceFilter::kClsid};
 
 constexpr int kSizeUnit = 16;
 

@@ -2,6 +2,7 @@
 
 #include "filters/splitters/base/BaseSplitterFilter.h"
 #include "platform/graph/Topology.h"
+#include "util/OutsideFilters.h"
 #include "util/StreamSwitcherInputPin.h"
 
 #include <pthread.h>
@@ -13,7 +14,6 @@ constexpr size_t kMostQueuedBytes = 500 << 20;
 /// A consumer that is faster than the file would be woken for every packet, which costs more than delivering it. So it
 /// lets packets gather for this long before it waits to be woken.
 constexpr auto kGatheringTime = std::chrono::milliseconds(1);
-constexpr CLSID kScriptRendererClsid = "48025243-2D39-11CE-875D-00608CB78066"_guid;
 
 bool ContinuesLast(const Packet& packet, const SlotQueue<std::optional<Packet>>& queue)
 {

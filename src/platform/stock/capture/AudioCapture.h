@@ -2,6 +2,7 @@
 
 // The sound input devices as capture filters: each device offers interleaved 16-bit PCM, 44 100 Hz stereo first.
 
+#include "platform/graph/ClassIds.h"
 #include "platform/graph/SourceFilter.h"
 
 #include <QStringList>
@@ -31,7 +32,7 @@ class CAudioCaptureStream;
 
 class CAudioCaptureFilter final : public CSource, public IAudioInputLines, public IAudioInputSource {
 public:
-    static constexpr CLSID kClsid = "E30629D2-27E5-11CE-875D-00608CB78066"_guid;
+    static constexpr CLSID kClsid = CLSID_AudioRecord;
     /// Every device has it; the system does not tell its inputs apart.
     static constexpr char16_t kCaptureLine[] = u"Capture";
 

@@ -4,6 +4,7 @@
 #include "platform/graph/BasePin.h"
 #include "util/DSMChapterBag.h"
 #include "util/DSMPropertyBag.h"
+#include "util/OutsideFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(ChapterSources, ReadsTheCommentsOfTheSplitterThatWritesThem)
                                                  {"CHAPTER01NAME", "Intro"},
                                                  {"CHAPTER02", "1:02:03.004"},
                                                  {"CHAPTER04", "00:09:00.000"}};
-    EXPECT_EQ(Collect({{.comments = comments, .clsid = kCommentChaptersSplitter}}),
+    EXPECT_EQ(Collect({{.comments = comments, .clsid = kOutsideSplitterClsid}}),
               (Chapters{{105'000'000, "Intro"}, {(3723 * 1000 + 4) * REFERENCE_TIME(10'000), "Chapter 2"}}))
         << "the numbers end at the first that is missing";
     EXPECT_EQ(Collect({{.comments = comments}}), Chapters{}) << "another splitter's comments are not chapters";
