@@ -6,6 +6,7 @@
 #include "content/frames/FrameEffects.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Sync.h"
+#include "settings/Persistence.h"
 
 #include <QFont>
 
@@ -13,8 +14,6 @@
 #include <mutex>
 
 class VirtualCameraWriter;
-
-inline const QString kSettingsSection = QStringLiteral("Settings");
 
 /// Names of the settings in `kSettingsSection` that several features read or write.
 namespace ProductSettings {

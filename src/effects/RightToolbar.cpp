@@ -4,6 +4,7 @@
 #include "musicbox/box/CategoryTree.h"
 #include "musicbox/box/MusicBox.h"
 #include "musicbox/box/MusicBoxTexts.h"
+#include "settings/Persistence.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -14,8 +15,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QString kSettings = QStringLiteral("Settings");
 
 constexpr int kHeaderHeight = 26;
 constexpr int kShowHideWidth = 18;
@@ -135,7 +134,7 @@ mdrToolRightbar::~mdrToolRightbar() = default;
 
 bool mdrToolRightbar::IsTaskBarHiddenStored(const Profile& settings)
 {
-    return settings.ReadInt(kSettings, HiddenValueName(), 0) != 0;
+    return settings.ReadInt(kSettingsSection, HiddenValueName(), 0) != 0;
 }
 
 int mdrToolRightbar::BarWidth() const
@@ -218,7 +217,7 @@ void mdrToolRightbar::ToggleTaskBar()
         return;
     const bool hidden = !m_host->IsTaskBarHidden();
     m_host->SetTaskBarHidden(hidden);
-    m_settings.WriteInt(kSettings, HiddenValueName(), hidden ? 1 : 0);
+    m_settings.WriteInt(kSettingsSection, HiddenValueName(), hidden ? 1 : 0);
     m_taskView.Relayout();
     m_musicBox->Relayout();
 }

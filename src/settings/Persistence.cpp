@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
 const QString kPresets = QStringLiteral("Settings\\PnSPresets");
 const QString kFilters = QStringLiteral("Filters");
 const QString kCommands = QStringLiteral("Commands2");
@@ -27,7 +26,7 @@ public:
     bool Saving() const { return m_save; }
     Profile& Store() { return m_store; }
 
-    void Bool(const QString& name, bool& field, const QString& section = kSettings)
+    void Bool(const QString& name, bool& field, const QString& section = kSettingsSection)
     {
         if (m_save)
             m_store.WriteInt(section, name, field ? 1 : 0);
@@ -35,7 +34,7 @@ public:
             field = m_store.ReadInt(section, name, field) != 0;
     }
     template <class T>
-    void Int(const QString& name, T& field, const QString& section = kSettings)
+    void Int(const QString& name, T& field, const QString& section = kSettingsSection)
     {
         if (m_save)
             m_store.WriteInt(section, name, int(field));
@@ -50,7 +49,7 @@ public:
         else
             field = QFlags<Flag>::fromInt(m_store.ReadInt(kInternalFilters, name, int(field.toInt())));
     }
-    void String(const QString& name, QString& field, const QString& section = kSettings)
+    void String(const QString& name, QString& field, const QString& section = kSettingsSection)
     {
         if (m_save)
             m_store.WriteString(section, name, field);
@@ -63,10 +62,10 @@ public:
     {
         static_assert(std::is_trivially_copyable_v<T>);
         if (m_save) {
-            m_store.WriteBinary(kSettings, name, ByteSpan(reinterpret_cast<const uint8_t*>(&field), sizeof(T)));
+            m_store.WriteBinary(kSettingsSection, name, ByteSpan(reinterpret_cast<const uint8_t*>(&field), sizeof(T)));
             return true;
         }
-        const std::optional<Bytes> bytes = m_store.ReadBinary(kSettings, name);
+        const std::optional<Bytes> bytes = m_store.ReadBinary(kSettingsSection, name);
         if (!bytes || bytes->size() != sizeof(T))
             return false;
         std::memcpy(&field, bytes->data(), sizeof(T));
@@ -75,11 +74,11 @@ public:
     void Decimal(const QString& name, float& field)
     {
         if (m_save) {
-            m_store.WriteString(kSettings, name, QString::asprintf("%f", double(field)));
+            m_store.WriteString(kSettingsSection, name, QString::asprintf("%f", double(field)));
             return;
         }
         bool isNumber = false;
-        const float value = m_store.ReadString(kSettings, name).toFloat(&isNumber);
+        const float value = m_store.ReadString(kSettingsSection, name).toFloat(&isNumber);
         if (isNumber)
             field = value;
     }
@@ -396,18 +395,19 @@ void LoadCommands(AppSettings& s, const Profile& store)
 
 void LoadPositions(AppSettings& s, const Profile& store)
 {
-    s.RememberDVDPos = store.ReadInt(kSettings, "Remember DVD Pos", s.RememberDVDPos) != 0;
+    s.RememberDVDPos = store.ReadInt(kSettingsSection, "Remember DVD Pos", s.RememberDVDPos) != 0;
     s.DvdPositions = {};
     for (int i = 0; i < kRememberedPositions; ++i) {
-        const QString hex = store.ReadString(kSettings, QString("DVD Position %1").arg(i));
+        const QString hex = store.ReadString(kSettingsSection, QString("DVD Position %1").arg(i));
         const Bytes bytes = HexTextToBytes(hex);
         if (hex.size() == 2 * int(sizeof(DvdPosition)) && bytes.size() == sizeof(DvdPosition))
             std::memcpy(&s.DvdPositions[i], bytes.data(), sizeof(DvdPosition));
     }
-    s.RememberFilePos = store.ReadInt(kSettings, "Remember File Pos", s.RememberFilePos) != 0;
+    s.RememberFilePos = store.ReadInt(kSettingsSection, "Remember File Pos", s.RememberFilePos) != 0;
     for (int i = 0; i < kRememberedPositions; ++i) {
-        s.FilePositions[i].File = store.ReadString(kSettings, QString("File Name %1").arg(i));
-        s.FilePositions[i].Position = store.ReadString(kSettings, QString("File Position %1").arg(i)).toLongLong();
+        s.FilePositions[i].File = store.ReadString(kSettingsSection, QString("File Name %1").arg(i));
+        s.FilePositions[i].Position =
+            store.ReadString(kSettingsSection, QString("File Position %1").arg(i)).toLongLong();
     }
     s.ResetPositions();
 }
@@ -532,7 +532,7 @@ void LoadSettings(AppSettings& s, Profile& store)
     if (s.Initialized)
         return;
     Exchange e(store, false);
-    if (const int language = store.ReadInt(kSettings, "InterfaceLanguage", 0); language != 0)
+    if (const int language = store.ReadInt(kSettingsSection, "InterfaceLanguage", 0); language != 0)
         SetLanguage(s, language);
     s.Commands = DefaultCommandTable();
     s.ResetPositions();
@@ -545,7 +545,7 @@ void LoadSettings(AppSettings& s, Profile& store)
     LoadCommands(s, store);
     s.MediaFormats.Load(store);
     ApplyPriority(s.Priority);
-    store.WriteInt(kSettings, "LastUsedPage", 0);
+    store.WriteInt(kSettingsSection, "LastUsedPage", 0);
     LoadPositions(s, store);
     e.Bool("LastFullScreen", s.LastFullScreen);
     e.String("Combine", s.ShadersCombine, kShaders);

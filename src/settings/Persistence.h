@@ -11,6 +11,10 @@
 
 struct AppSettings;
 
+/// The section of the store that holds the settings record, and that the features' own values share unless they name
+/// one of their own.
+inline const QString kSettingsSection = QStringLiteral("Settings");
+
 QString IniPath();
 /// True when the .ini file exists and is not empty.
 bool IsIniValid();

@@ -1,15 +1,12 @@
 #include "settings/PositionSaver.h"
 
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "util/Text.h"
 
 #include <cstring>
 
-namespace {
-
-const QString kSettings = QStringLiteral("Settings");
-
-} // namespace
+namespace {} // namespace
 
 RememberedPositions RememberedPositions::Of(const AppSettings& settings)
 {
@@ -37,13 +34,13 @@ void WritePositions(const RememberedPositions& positions, Profile& store)
     if (positions.keepHistory || positions.rememberDvd) {
         for (int i = 0; i < kRememberedPositions; ++i) {
             const ByteSpan bytes(reinterpret_cast<const uint8_t*>(&positions.dvds[i]), sizeof(DvdPosition));
-            store.WriteString(kSettings, QString("DVD Position %1").arg(i), BytesToHexText(bytes).toLower());
+            store.WriteString(kSettingsSection, QString("DVD Position %1").arg(i), BytesToHexText(bytes).toLower());
         }
     }
     if (positions.keepHistory || positions.rememberFile) {
         for (int i = 0; i < kRememberedPositions; ++i) {
-            store.WriteString(kSettings, QString("File Name %1").arg(i), positions.files[i].File);
-            store.WriteString(kSettings, QString("File Position %1").arg(i),
+            store.WriteString(kSettingsSection, QString("File Name %1").arg(i), positions.files[i].File);
+            store.WriteString(kSettingsSection, QString("File Position %1").arg(i),
                               QString::number(qlonglong(positions.files[i].Position)));
         }
     }

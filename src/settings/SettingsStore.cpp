@@ -12,8 +12,6 @@
 
 namespace {
 
-/// The section whose forced values stay behind.
-const QString kSettings = QStringLiteral("Settings");
 /// The values that stay in the key store when the .ini file is in use, and so are not carried between stores.
 const QStringList kForcedNames = {"AutoRunThisApp", "AskRunThisAppNoMores", "VcamSelfDefineName",
                                   "Configs",        "CVCamStream",          "VcamComDriverName"};
@@ -39,7 +37,7 @@ std::vector<StoredValue> ValuesBelow(KeyStore& from, const QString& root)
     std::vector<StoredValue> found;
     std::function<void(const QString&)> collect = [&](const QString& relative) {
         const QString key = join(root, relative);
-        const bool isSettings = relative.compare(kSettings, Qt::CaseInsensitive) == 0;
+        const bool isSettings = relative.compare(kSettingsSection, Qt::CaseInsensitive) == 0;
         if (!relative.isEmpty()) {
             for (const auto& [name, value] : from.Values(key)) {
                 if (!isSettings || !kForcedNames.contains(name, Qt::CaseInsensitive))

@@ -1,12 +1,11 @@
 #include "apps/orvid/bars/Playlist.h"
 
 #include "platform/base/Random.h"
+#include "settings/Persistence.h"
 
 #include <vector>
 
 namespace {
-
-const QString kSettings = QStringLiteral("Settings");
 
 constexpr char16_t kSumSign = u'\u2211';
 
@@ -72,7 +71,7 @@ bool CPlaylist::RemoveAt(Pos pos)
 
 CPlaylistItem& CPlaylist::GetNextWrap(Pos& pos)
 {
-    if (m_settings.ReadInt(kSettings, QStringLiteral("ShufflePlaylistItems"), 0) != 0 && m_items.size() > 2) {
+    if (m_settings.ReadInt(kSettingsSection, QStringLiteral("ShufflePlaylistItems"), 0) != 0 && m_items.size() > 2) {
         pos = PickRandomPos();
     } else {
         pos = IsNull(pos) ? m_items.begin() : std::next(pos);

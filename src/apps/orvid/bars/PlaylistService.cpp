@@ -8,6 +8,7 @@
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Random.h"
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleFiles.h"
 #include "util/FilterLoading.h"
@@ -15,11 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-const QString kSettings = QStringLiteral("Settings");
-
-} // namespace
+namespace {} // namespace
 
 PlaylistService::PlaylistService(QString path, Profile settings, QObject* parent)
     : QAbstractTableModel(parent), m_playlist(settings), m_path(std::move(path)), m_settings(std::move(settings))
