@@ -29,11 +29,6 @@ MusicBoxRecorder& Recorder()
     return recorder;
 }
 
-Profile& Settings()
-{
-    return Product().Settings;
-}
-
 /// A band slider's position as decibels, +15 at the top and -15 at the bottom.
 int BandDecibels(int position)
 {
@@ -203,23 +198,24 @@ void CChildViewMusicBoxViewRightPlayer::CreateControls()
 
 void CChildViewMusicBoxViewRightPlayer::LoadSettings()
 {
-    const int loop = Settings().ReadInt(kSettingsSection, MusicBoxSettings::kLoop, 1);
+    const int loop = Product().Settings.ReadInt(kSettingsSection, MusicBoxSettings::kLoop, 1);
     m_repeatMode = loop >= 0 && loop <= 3 ? MusicRepeatMode(loop) : MusicRepeatMode::Song;
     if (m_volumeBar)
-        m_volumeBar->SetValue(Settings().ReadInt(kSettingsSection, MusicBoxSettings::kVolume, 100));
+        m_volumeBar->SetValue(Product().Settings.ReadInt(kSettingsSection, MusicBoxSettings::kVolume, 100));
     if (m_muteButton)
-        m_muteButton->setChecked(Settings().ReadInt(kSettingsSection, MusicBoxSettings::kMute, 0) != 0);
+        m_muteButton->setChecked(Product().Settings.ReadInt(kSettingsSection, MusicBoxSettings::kMute, 0) != 0);
     // The stored band values come back, so that the curve is the one the user left.
     for (int band = 0; band < kBandCount; ++band) {
         AlphaEqualizationSeekbar* bar = m_bandBars[size_t(band)];
         if (!bar)
             continue;
-        const int stored =
-            Settings().ReadInt(kSettingsSection, MusicBoxSettings::kBandFormat.arg(band), m_bandValues[size_t(band)]);
+        const int stored = Product().Settings.ReadInt(kSettingsSection, MusicBoxSettings::kBandFormat.arg(band),
+                                                      m_bandValues[size_t(band)]);
         m_bandValues[size_t(band)] = std::clamp(stored, -15, 15);
         bar->SetPosition(BandPosition(m_bandValues[size_t(band)]));
     }
-    Product().Karaoke.musicAudioLanguage = Settings().ReadInt(kSettingsSection, ProductSettings::kAudioLanguage, 0);
+    Product().Karaoke.musicAudioLanguage =
+        Product().Settings.ReadInt(kSettingsSection, ProductSettings::kAudioLanguage, 0);
 }
 
 bool CChildViewMusicBoxViewRightPlayer::IsCommandEnabled(CommandId command) const
@@ -316,6 +312,16 @@ void CChildViewMusicBoxViewRightPlayer::RunCommand(CommandId command)
     case kRecordStopCommand:
         if (Recorder().stop)
             Recorder().stop();
+        break;
+    case kRepeatOnceCommand:
+    case kRepeatSongCommand:
+    case kRepeatListCommand:
+    case kRepeatRandomCommand:
+    case kChannelStereoCommand:
+    case kChannelLeftCommand:
+    case kChannelRightCommand:
+    case kChannelRemoveVocalCommand:
+        ApplyMenuCommand(command);
         break;
     }
     RefreshCommandStates();
@@ -539,8 +545,8 @@ void CChildViewMusicBoxViewRightPlayer::OnVolume(int value, bool)
     if (m_muteButton)
         m_muteButton->setChecked(value == 0);
     MusicPlayerSetVolumePercent(m_engine.get(), value);
-    Settings().WriteInt(kSettingsSection, MusicBoxSettings::kVolume, value);
-    Settings().WriteInt(kSettingsSection, MusicBoxSettings::kMute, value == 0 ? 1 : 0);
+    Product().Settings.WriteInt(kSettingsSection, MusicBoxSettings::kVolume, value);
+    Product().Settings.WriteInt(kSettingsSection, MusicBoxSettings::kMute, value == 0 ? 1 : 0);
 }
 
 void CChildViewMusicBoxViewRightPlayer::OnMute()
@@ -548,7 +554,7 @@ void CChildViewMusicBoxViewRightPlayer::OnMute()
     const bool muted = m_muteButton && m_muteButton->isChecked();
     const CAutoLock hold(lock);
     MusicPlayerSetVolumePercent(m_engine.get(), muted ? 0 : (m_volumeBar ? m_volumeBar->Value() : 100));
-    Settings().WriteInt(kSettingsSection, MusicBoxSettings::kMute, muted ? 1 : 0);
+    Product().Settings.WriteInt(kSettingsSection, MusicBoxSettings::kMute, muted ? 1 : 0);
 }
 
 void CChildViewMusicBoxViewRightPlayer::OnBand(int band, int position)
@@ -559,7 +565,7 @@ void CChildViewMusicBoxViewRightPlayer::OnBand(int band, int position)
     if (value == m_bandValues[size_t(band)])
         return;
     m_bandValues[size_t(band)] = value;
-    Settings().WriteInt(kSettingsSection, MusicBoxSettings::kBandFormat.arg(band), value);
+    Product().Settings.WriteInt(kSettingsSection, MusicBoxSettings::kBandFormat.arg(band), value);
     update();
 }
 

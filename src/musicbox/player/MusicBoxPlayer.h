@@ -89,7 +89,20 @@ public:
         kRecordCommand = 24729,
         kRecordPauseCommand = 24730,
         kRecordStopCommand = 24731,
+        // The repeat menu's choices.
+        kRepeatOnceCommand = 33371,
+        kRepeatSongCommand = 33372,
+        kRepeatListCommand = 33373,
+        kRepeatRandomCommand = 33374,
+        // The channel menu's choices.
+        kChannelStereoCommand = 33273,
+        kChannelLeftCommand = 33274,
+        kChannelRightCommand = 33275,
+        kChannelRemoveVocalCommand = 33276,
     };
+    /// The channel menu's audio streams after its choices: the first stream's command plus the stream's index.
+    static constexpr int kFirstAudioStreamCommand = 2201;
+    static constexpr int kLastAudioStreamCommand = 2298;
     static constexpr int kSeekBarId = 24705;
     static constexpr int kVolumeBarId = 24708;
     static constexpr int kTimerId = 24706;

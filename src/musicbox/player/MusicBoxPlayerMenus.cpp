@@ -13,9 +13,7 @@
 
 namespace {
 
-/// The first command of the audio streams in the channel menu; the stream index is added.
-constexpr int kFirstStreamCommand = 2201;
-constexpr int kLastStreamCommand = 2298;
+using Player = CChildViewMusicBoxViewRightPlayer;
 
 /// A choice of the repeat or channel menu.
 template <typename Mode>
@@ -25,17 +23,17 @@ struct ModeItem {
     Mode mode;
 };
 const ModeItem<MusicRepeatMode> kRepeatItems[] = {
-    {kRepeatOnceText, 33371, MusicRepeatMode::Once},
-    {kRepeatSongText, 33372, MusicRepeatMode::Song},
-    {kRepeatRandomText, 33374, MusicRepeatMode::Random},
-    {kRepeatListText, 33373, MusicRepeatMode::List},
+    {kRepeatOnceText, Player::kRepeatOnceCommand, MusicRepeatMode::Once},
+    {kRepeatSongText, Player::kRepeatSongCommand, MusicRepeatMode::Song},
+    {kRepeatRandomText, Player::kRepeatRandomCommand, MusicRepeatMode::Random},
+    {kRepeatListText, Player::kRepeatListCommand, MusicRepeatMode::List},
 };
 
 const ModeItem<ChannelMode> kChannelItems[] = {
-    {kChannelStereoText, 33273, ChannelMode::Stereo},
-    {kChannelLeftText, 33274, ChannelMode::Left},
-    {kChannelRightText, 33275, ChannelMode::Right},
-    {kChannelRemoveVocalText, 33276, ChannelMode::RemoveVocal},
+    {kChannelStereoText, Player::kChannelStereoCommand, ChannelMode::Stereo},
+    {kChannelLeftText, Player::kChannelLeftCommand, ChannelMode::Left},
+    {kChannelRightText, Player::kChannelRightCommand, ChannelMode::Right},
+    {kChannelRemoveVocalText, Player::kChannelRemoveVocalCommand, ChannelMode::RemoveVocal},
 };
 
 /// Adds the choices, the current one checked.
@@ -87,14 +85,14 @@ void MusicPlayerAppendAudioStreamMenu(CMusicPlayerEngine* engine, QMenu& menu)
     if (!select || select->Count() == 0)
         return;
     menu.addSeparator();
-    for (int i = 0; kFirstStreamCommand + i <= kLastStreamCommand; ++i) {
+    for (int i = 0; Player::kFirstAudioStreamCommand + i <= Player::kLastAudioStreamCommand; ++i) {
         const std::optional<StreamInfo> info = select->Info(i);
         if (!info)
             break;
         if (info->type.majortype != MEDIATYPE_Audio)
             continue;
         QAction* action = menu.addAction(AudioStreamMenuText(info->name));
-        action->setData(kFirstStreamCommand + i);
+        action->setData(Player::kFirstAudioStreamCommand + i);
         action->setCheckable(true);
         action->setChecked((info->flags & (AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE)) != 0);
     }
@@ -120,8 +118,8 @@ void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
             SaveSongAudioChoice(*m_engineSong, {.channel = int(m_channelMode)});
         return;
     }
-    if (command >= kFirstStreamCommand - 1 && command <= kLastStreamCommand) {
-        const int stream = command - kFirstStreamCommand;
+    if (command >= kFirstAudioStreamCommand - 1 && command <= kLastAudioStreamCommand) {
+        const int stream = command - kFirstAudioStreamCommand;
         const CAutoLock hold(lock);
         MusicPlayerSelectAudioStream(m_engine.get(), stream);
         if (m_engine && m_engineSong && stream >= 0)

@@ -121,14 +121,14 @@ TEST_F(MiniPlayer, ALocalSongPlaysWithItsTimeAndTheSpectrumMovesAndAReplayKeepsI
              3s));
 
     // "Remove Vocal" is kept with the song, and comes back when it plays again.
-    player.ApplyMenuCommand(33276);
+    player.ApplyMenuCommand(CChildViewMusicBoxViewRightPlayer::kChannelRemoveVocalCommand);
     EXPECT_EQ(player.channelMode(), ChannelMode::RemoveVocal);
     player.CloseSong();
     EXPECT_EQ(player.engine(), nullptr);
     EXPECT_FALSE(player.playButton()->isEnabled());
     EXPECT_EQ(player.title()->Title(), "00:00 / 00:00");
     EXPECT_FALSE(product.Karaoke.song->songLoaded);
-    player.ApplyMenuCommand(33273);
+    player.ApplyMenuCommand(CChildViewMusicBoxViewRightPlayer::kChannelStereoCommand);
     EXPECT_EQ(player.channelMode(), ChannelMode::Stereo);
     PlayRow(player, 0);
     EXPECT_EQ(player.channelMode(), ChannelMode::RemoveVocal);
@@ -144,7 +144,7 @@ TEST_F(MiniPlayer, ASongPlayedOnceEndsPausedAndShowsItsStart)
     view.resize(300, 360);
     view.show();
     CChildViewMusicBoxViewRightPlayer& player = view.Player();
-    player.ApplyMenuCommand(33371);
+    player.ApplyMenuCommand(CChildViewMusicBoxViewRightPlayer::kRepeatOnceCommand);
     ASSERT_EQ(player.repeatMode(), MusicRepeatMode::Once);
     PlayRow(player, 0);
     ASSERT_TRUE(Pump([&] { return player.seekBar()->Value() >= 1; }, 10s)) << player.title()->Title().toStdString();
@@ -207,7 +207,7 @@ TEST_F(MiniPlayer, RepeatVolumeMuteAndTheBandsSurviveARestart)
     {
         CChildViewMusicBoxViewRightPlayer player;
         EXPECT_EQ(player.repeatMode(), MusicRepeatMode::Song) << "the default";
-        player.ApplyMenuCommand(33373);
+        player.ApplyMenuCommand(CChildViewMusicBoxViewRightPlayer::kRepeatListCommand);
         EXPECT_EQ(player.repeatMode(), MusicRepeatMode::List);
         player.ApplyMenuCommand(0);
         EXPECT_EQ(player.repeatMode(), MusicRepeatMode::List) << "a cancelled menu changes nothing";
