@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +28,19 @@
 #include <unistd.h>
 
 namespace {
+
+/// The folders that scans aside are reading.
+struct RoomScans {
+    std::mutex mutex;
+    std::set<QByteArray> folders; ///< Guarded by `mutex`.
+};
+
+/// Never destroyed: a scan that hangs outlives the program's end, and still leaves its folder when it comes back.
+RoomScans& RunningRoomScans()
+{
+    static RoomScans& scans = *new RoomScans;
+    return scans;
+}
 
 /// Room is set aside a step past what is asked, of at least this much, so that most writes find it ready...
 constexpr int64_t kReserveStep = 256 * 1024;
@@ -237,14 +252,24 @@ void RecordingFile::GiveBackRoom(const QByteArray& folder)
     ::closedir(entries);
 }
 
-void RecordingFile::GiveBackRoomAside(const QString& folder)
+bool RecordingFile::GiveBackRoomAside(const QString& folder)
 {
+    QByteArray name = QFile::encodeName(folder);
+    RoomScans& scans = RunningRoomScans();
+    {
+        const std::lock_guard lock(scans.mutex);
+        if (!scans.folders.insert(name).second)
+            return false;
+    }
     // The scan owns all it reads, and nobody waits for it: a folder on a mount that hangs holds up neither a stop
     // nor the program's end.
-    std::thread([folder = QFile::encodeName(folder)] {
+    std::thread([folder = std::move(name), &scans] {
         SetThreadName("record room");
         GiveBackRoom(folder);
+        const std::lock_guard lock(scans.mutex);
+        scans.folders.erase(folder);
     }).detach();
+    return true;
 }
 
 RecordingFile::~RecordingFile()

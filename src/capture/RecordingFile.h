@@ -57,11 +57,12 @@ public:
     /// A file that any recording still writes, or that anything wrote to of late, is left alone. `folder` is in the
     /// file system's encoding.
     static void GiveBackRoom(const QByteArray& folder);
+    /// The same, on a thread of its own that nobody waits for. While one such scan of `folder` runs, another start
+    /// for it starts nothing and gives false: on a mount that hangs, each would only hang beside the first.
+    static bool GiveBackRoomAside(const QString& folder);
 
     /// Why a recording could not be written to `path`, found without changing what is there; nothing when it can be.
     static std::optional<QString> CheckWritable(const QString& path);
-    /// The same, on a thread of its own that nobody waits for.
-    static void GiveBackRoomAside(const QString& folder);
 
 private:
     bool Usable() const { return m_fd >= 0 && (!m_failure || m_closing); }
