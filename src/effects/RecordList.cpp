@@ -175,11 +175,15 @@ void CRecordingsListCtrl::ReadFolder(const QString& folder)
 void CRecordingsListCtrl::OnFolderRead(const QStringList& files)
 {
     m_reading = false;
-    if (std::exchange(m_readAgain, false)) {
+    // A fill asked for meanwhile reads the folder as it is now, and what was read here is of no use to it.
+    const bool outdated = std::exchange(m_readAgain, false);
+    if (outdated) {
         FillFromFolder();
-        return;
+        // With no folder left to read, what came meanwhile joins the list as it would have with no read at all.
+        if (m_reading)
+            return;
     }
-    for (const QString& path : files) {
+    for (const QString& path : outdated ? QStringList() : files) {
         if (!m_deletedMeanwhile.contains(path))
             AppendItem(path);
     }

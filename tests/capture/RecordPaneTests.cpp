@@ -1257,6 +1257,37 @@ TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileO
     EXPECT_EQ(list.count(), 5);
 }
 
+TEST_F(RecordPaneTest, WhatIsDeletedOrAddedWhileTheFolderIsReadIsListedAsTheFolderIsNow)
+{
+    for (const char* name : {"a.flv", "b.flv"})
+        Touch(m_folder + "/" + name, "data");
+    myToolRightClientRecordListCtrl list;
+    const auto listed = [&] {
+        QStringList names;
+        for (int row = 0; row < list.count(); ++row)
+            names << list.item(row)->text();
+        return names;
+    };
+    // A file listed before the first fill goes while the folder is read, after the read has seen it.
+    list.AddFile(m_folder + "/a.flv");
+    list.LoadFolder();
+    ASSERT_TRUE(list.IsFilling());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    list.item(0)->setSelected(true);
+    list.Delete();
+    ASSERT_FALSE(QFile::exists(m_folder + "/a.flv"));
+    WaitForFill(list);
+    EXPECT_EQ(listed(), QStringList({"b.flv"}));
+
+    // The folder is given up while it is read: a recording that ends meanwhile still joins the list.
+    list.Reload();
+    m_product.Recording.folder.Set({});
+    list.Reload();
+    list.AddFile(m_folder + "/b.flv");
+    WaitForFill(list);
+    EXPECT_EQ(listed(), QStringList({"b.flv"}));
+}
+
 TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
 {
     Show();
