@@ -402,6 +402,12 @@ private:
     void ClosePreview();
     void SetLoadState(LoadState state);
     void SetClosedStateMessage(const QString& text);
+    /// Makes `text` the closed-state message until the next close or open, also in place of what the close under way
+    /// and the open that it ends say when they are done, however long they take. With something open and no close
+    /// under way, it is a status message for `milliseconds`.
+    void ShowNoteOnceClosed(const QString& text, int milliseconds);
+    /// What a close or an ended open says when it is done: the note that waits for it, else `text`.
+    void SetCloseMessage(const QString& text);
     void OnClose();
     QString TitleString() const;
 
@@ -671,6 +677,8 @@ private:
     std::atomic<bool> m_fOpeningAborted = false;
     std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;
+    /// See `ShowNoteOnceClosed`.
+    QString m_noteWhileClosed;
     QString m_lastFile;
     /// The process that listens on the controller's socket, as last asked; 0 before.
     int64_t m_controllerProcess = 0;

@@ -55,6 +55,7 @@ void CMainFrame::CloseMedia()
     }
     m_fOpeningAborted = false;
     m_closedMessage.clear();
+    m_noteWhileClosed.clear();
     AbortReload();
 
     SetLoadState(LoadState::Closing);
@@ -176,7 +177,7 @@ void CMainFrame::ResetAfterClose()
     QMetaObject::invokeMethod(
         this,
         [this, given = m_commandLinesAfterClose.load()] {
-            SetClosedStateMessage(Tr(kClosedText));
+            SetCloseMessage(Tr(kClosedText));
             AppSettings& settings = CurrentSettings();
             // The switches of a command line that this close made way for hold for the open that follows.
             if (given == m_commandLinesAfterClose)
@@ -187,6 +188,22 @@ void CMainFrame::ResetAfterClose()
         },
         Qt::QueuedConnection);
     SetLoadState(LoadState::Closed);
+}
+
+void CMainFrame::ShowNoteOnceClosed(const QString& text, int milliseconds)
+{
+    const LoadState state = m_iMediaLoadState;
+    if (state != LoadState::Closing && state != LoadState::Closed) {
+        ShowStatusMessage(text, milliseconds);
+        return;
+    }
+    m_noteWhileClosed = text;
+    SetClosedStateMessage(text);
+}
+
+void CMainFrame::SetCloseMessage(const QString& text)
+{
+    SetClosedStateMessage(m_noteWhileClosed.isEmpty() ? text : m_noteWhileClosed);
 }
 
 void CMainFrame::OnPostCloseMedia()

@@ -100,6 +100,7 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
         m_session = session;
     }
     m_fOpeningAborted = false;
+    m_noteWhileClosed.clear();
     SetLoadState(LoadState::Loading);
     PublishSettings();
     m_openedThroughThread = onGraphThread;
@@ -202,9 +203,11 @@ void CMainFrame::PostOpenFailure(const QString& file, const QString& failure, bo
     QMetaObject::invokeMethod(
         this,
         [this, file, failure, aborted] {
-            SetClosedStateMessage(failure);
-            if (aborted)
+            if (aborted) {
+                SetCloseMessage(failure);
                 return;
+            }
+            SetClosedStateMessage(failure);
             // The playlist may go on to its next file at once: the status line says for a while which one failed.
             ShowStatusMessage(QString("%1: %2").arg(QFileInfo(file.trimmed()).fileName(), failure), kStatusNoticeMs);
             Q_EMIT OpenFailed(failure);

@@ -42,15 +42,7 @@ void CMainFrame::OnOptionsApplied(const ProductOptions& options)
     // The camera, the recorder and the effects are made for one size, when the program starts.
     if (options.output.Limited() == Product().CameraConfig)
         return;
-    // Applying closed the media, and a closed player's line shows its closed-state message, which the close sets to
-    // "Closed" once it has finished: the note comes after that, and stays while nothing is open.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_iMediaLoadState == LoadState::Closed)
-                SetClosedStateMessage(Tr(kOutputSizeAtNextStartText));
-            else
-                ShowStatusMessage(Tr(kOutputSizeAtNextStartText), kRestartNoteMs);
-        },
-        Qt::QueuedConnection);
+    // Applying closed the media, and a closed player's line shows its closed-state message: the note takes the place
+    // of the close's "Closed", however long the close takes, and stays while nothing is open.
+    ShowNoteOnceClosed(Tr(kOutputSizeAtNextStartText), kRestartNoteMs);
 }

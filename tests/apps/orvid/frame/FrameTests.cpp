@@ -857,6 +857,23 @@ TEST_F(MainWindow, TheNoteOnANewOutputSizeShowsAfterTheOptionsCloseTheFilm)
     EXPECT_NE(frame->GetStatusBarText(), note);
 }
 
+TEST_F(MainWindow, TheNoteOnANewOutputSizeWaitsForACloseThatTakesItsTime)
+{
+    // An open that hears nothing holds the close up until it is given up on.
+    const SilentServer server;
+    frame->OpenFiles({QString("http://127.0.0.1:%1/song.mp4").arg(server.Port())});
+    Pump([] { return false; }, 300ms);
+    ASSERT_EQ(frame->GetLoadState(), LoadState::Loading);
+    ASSERT_TRUE(ChangeOptions([](CPropertyGridItem& item) {
+        if (item.GetCaption() == "Width: ")
+            static_cast<CPropertyGridItemNumber&>(item).SpinButton()->setValue(640);
+    }));
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    Pump([] { return false; }, 500ms);
+    EXPECT_EQ(frame->GetStatusBarText().toStdString(),
+              "The new output size and rate take effect when Melodra starts again.");
+}
+
 TEST_F(MainWindow, DeletingARecordingClosesTheMediaOnlyWhenItIsTheFileOpen)
 {
     ASSERT_NE(frame->RightBar(), nullptr);
