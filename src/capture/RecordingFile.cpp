@@ -156,8 +156,17 @@ void TrimToSize(int folder, const char* name, const struct stat& status)
 
 RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 {
+    const QByteArray name = QFile::encodeName(m_path);
     int error = 0;
-    m_fd = OpenLocked(QFile::encodeName(m_path), O_CREAT, error);
+    // Made here, or taken as it is; a file that goes away between the two is made after all.
+    for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+        m_fd = OpenLocked(name, O_CREAT | O_EXCL, error);
+        m_made = m_fd >= 0;
+        if (m_fd < 0 && error == EEXIST)
+            m_fd = OpenLocked(name, 0, error);
+        if (m_fd >= 0 || error != ENOENT)
+            break;
+    }
     // Replaced only under the lock: a file that another recording writes stays whole. What is no regular file, as a
     // pipe, has nothing to replace.
     struct stat status {};
@@ -180,8 +189,11 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
 
 bool RecordingFile::Commit()
 {
-    if (m_replaced < 0 || m_failure)
-        return !m_failure;
+    if (m_failure)
+        return false;
+    m_committed = true;
+    if (m_replaced < 0)
+        return true;
     // Named beside it first, then put in its place at once: the file there is never missing, nor half written.
     const QFileInfo file(m_path);
     const QByteArray named = QFile::encodeName(file.absolutePath() + "/." + file.fileName() + kNewSuffix);
@@ -195,8 +207,10 @@ bool RecordingFile::Commit()
         ::unlink(named.constData());
     }
     ::close(std::exchange(m_replaced, -1));
-    if (error != 0)
+    if (error != 0) {
+        m_committed = false;
         m_failure = OpenFailure(m_path, error);
+    }
     return error == 0;
 }
 
@@ -418,9 +432,17 @@ bool RecordingFile::Close()
     }
     if (m_spare >= 0)
         ::close(std::exchange(m_spare, -1));
-    // A start that was not accepted leaves the file that was there as it was, and nothing of its own.
+    // A start that was not accepted leaves the file that was there as it was, and nothing of its own: one made here
+    // goes, while its lock still keeps others away, and only while the name is still its own.
     if (m_replaced >= 0)
         ::close(std::exchange(m_replaced, -1));
+    if (m_made && !m_committed) {
+        struct stat named {};
+        const QByteArray name = QFile::encodeName(m_path);
+        if (::fstat(m_fd, &status) == 0 && ::lstat(name.constData(), &named) == 0 && named.st_dev == status.st_dev &&
+            named.st_ino == status.st_ino)
+            ::unlink(name.constData());
+    }
     const int result = ::close(std::exchange(m_fd, -1));
     if (result != 0)
         Fail(errno);

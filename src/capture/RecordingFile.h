@@ -15,14 +15,15 @@ class RecordingFile {
 public:
     /// Creates the file. One that is there stays as it was until `Commit`, and is replaced then (where the folder
     /// makes no file without a name, it is emptied at once); fails, and leaves it as it is, while another recording
-    /// writes it.
+    /// writes it. One made here is taken away again by a close without `Commit`.
     explicit RecordingFile(QString path);
     RecordingFile(const RecordingFile&) = delete;
     ~RecordingFile();
 
     bool IsOpen() const { return m_fd >= 0; }
     /// The recording's start is accepted: what was written takes the file's name, in place of the one there. False,
-    /// and failed, when it cannot, or failed before; a file closed without it leaves the one there as it was.
+    /// and failed, when it cannot, or failed before; a file closed without it leaves the one there as it was, or
+    /// none where there was none.
     bool Commit();
     bool Failed() const { return m_failure.has_value(); }
     /// For the user, naming the file and what went wrong; a failure before the first whole unit says that the
@@ -78,6 +79,9 @@ private:
     int m_fd = -1;
     /// The file that was there, under its lock, until `Commit` replaces it.
     int m_replaced = -1;
+    /// Whether the file at the path was made here, and whether the start was accepted.
+    bool m_made = false;
+    bool m_committed = false;
     int64_t m_position = 0;
     int64_t m_whole = 0;
     /// The end of the room set aside on the disk.

@@ -442,6 +442,7 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
         {
             RecordingFile other(path);
             ASSERT_TRUE(other.Write(kept));
+            ASSERT_TRUE(other.Commit());
             RecorderSlot slot;
             const auto failure = StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25));
             ASSERT_TRUE(failure.has_value()) << kind;
@@ -474,8 +475,7 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
         CFlvFileWriter writer(probe, format.width, format.height, format.sampleRate, format.channels, format.frameRate);
         return rlim_t(QFileInfo(probe).size());
     }();
-    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
-        const QString path = ScratchFile(QString("no room.") + extension, kept);
+    const auto startWithoutRoom = [&](const char* kind, const QString& path) {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit tiny{QString(kind) == "FLV " ? flashHead + 8 : 4096, limit.rlim_max};
@@ -489,6 +489,19 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
             failure = StopRecording(slot);
         }
         setrlimit(RLIMIT_FSIZE, &limit);
+        return failure;
+    };
+    for (const auto& [kind, extension] : {std::pair{"FLV ", "flv"}, {"H264", "avi"}, {"WMV2", "wmv"}}) {
+        // Where there was no file, there is none after: a header alone would show in the list as a recording.
+        const QString fresh = ScratchPath(QString("no room, none before.") + extension);
+        QFile::remove(fresh);
+        const std::optional<QString> refused = startWithoutRoom(kind, fresh);
+        ASSERT_TRUE(refused.has_value()) << kind;
+        EXPECT_TRUE(refused->contains(fresh)) << refused->toStdString();
+        EXPECT_FALSE(QFile::exists(fresh)) << kind;
+
+        const QString path = ScratchFile(QString("no room.") + extension, kept);
+        const std::optional<QString> failure = startWithoutRoom(kind, path);
         ASSERT_TRUE(failure.has_value()) << kind;
         EXPECT_TRUE(failure->contains(path)) << failure->toStdString();
         EXPECT_EQ(FileContents(path), kept) << kind;
@@ -496,6 +509,7 @@ TEST(Recorder, EmptiesNoFileThatWasThereWhenItCannotStartAndNoneThatAnotherRecor
             << kind;
 
         // A start that is accepted replaces it.
+        RecorderSlot slot;
         ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(scene.Format(kind, path), 25)), std::nullopt);
         PlayScene(slot, scene, 1);
         EXPECT_EQ(StopRecording(slot), std::nullopt) << kind;

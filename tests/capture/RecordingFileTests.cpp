@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ TEST(RecordingFile, SetsAsideLittleMoreThanAskedAndGivesItBackAtTheClose)
     RecordingFile file(path);
     ASSERT_TRUE(file.IsOpen());
     ASSERT_TRUE(file.Write(AsBytes("head"sv)));
+    ASSERT_TRUE(file.Commit());
     // As the closing of an hour of film asks: a step as large again would keep megabytes past a killed recording.
     constexpr int64_t kAsked = 40 << 20;
     ASSERT_TRUE(file.Reserve(kAsked));
@@ -184,6 +186,7 @@ TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
     RecordingFile file(path);
     ASSERT_TRUE(file.Write(AsBytes(std::string(1000, 'a'))));
     file.MarkWhole();
+    ASSERT_TRUE(file.Commit());
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
@@ -233,7 +236,8 @@ TEST(RecordingFile, WhereRoomCannotBeSetAsideASpareFileHoldsItForTheCloseWhateve
         EXPECT_TRUE(file.Failure()->contains("No space left on device")) << file.Failure()->toStdString();
         EXPECT_FALSE(file.Write(AsBytes("more"sv)));
         EXPECT_FALSE(file.Close());
-        EXPECT_EQ(QFile(mounted + "/too-much.avi").size(), 4);
+        // Its start was never accepted: nothing of it stays.
+        EXPECT_FALSE(QFile::exists(mounted + "/too-much.avi"));
     }
     // The close gave the spare room back.
     EXPECT_GE(freeRoom(), empty - (64 << 10));
@@ -242,11 +246,12 @@ TEST(RecordingFile, WhereRoomCannotBeSetAsideASpareFileHoldsItForTheCloseWhateve
     RecordingFile file(path);
     ASSERT_TRUE(file.Write(AsBytes("head"sv)));
     file.MarkWhole();
+    ASSERT_TRUE(file.Commit());
     constexpr int64_t kClosing = 1 << 20;
     ASSERT_TRUE(file.Reserve(kClosing));
     EXPECT_LE(freeRoom(), empty - kClosing);
     // Held by no name that anything could take for a file of its own, or leave behind.
-    EXPECT_EQ(names(), QStringList({"film.avi", "lost+found", "too-much.avi"}));
+    EXPECT_EQ(names(), QStringList({"film.avi", "lost+found"}));
     // Filled to its last block, as a program writing until the disk is full leaves it.
     for (const QString block : {"64k", "1k"})
         RunProcess({"dd", "if=/dev/zero", "of=" + mounted + "/filler " + block, "bs=" + block, "status=none"});
