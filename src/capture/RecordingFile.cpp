@@ -171,14 +171,14 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
     // pipe, has nothing to replace.
     struct stat status {};
     if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        // Until the start is accepted the recording goes to a file without a name; where the folder makes none, the
-        // file there is emptied at once.
+        // Until the start is accepted the recording goes to a file without a name; only where the folder makes none
+        // is the file there emptied at once. Any other failure, as a full disk, leaves it as it was.
         const int unnamed = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
                                    O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
         if (unnamed >= 0) {
             ::flock(unnamed, LOCK_EX | LOCK_NB);
             m_replaced = std::exchange(m_fd, unnamed);
-        } else if (::ftruncate(m_fd, 0) != 0) {
+        } else if ((errno != EOPNOTSUPP && errno != EISDIR) || ::ftruncate(m_fd, 0) != 0) {
             error = errno;
             ::close(std::exchange(m_fd, -1));
         }

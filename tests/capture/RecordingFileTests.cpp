@@ -264,3 +264,24 @@ TEST(RecordingFile, WhereRoomCannotBeSetAsideASpareFileHoldsItForTheCloseWhateve
     EXPECT_FALSE(file.Close());
     EXPECT_EQ(QFile(path).size(), 4 + kClosing);
 }
+
+TEST(RecordingFile, AFileThatWasThereIsEmptiedOnlyWhereTheFolderMakesNoFileWithoutAName)
+{
+    const QString path = ScratchFile("kept.avi", AsBytes("recorded"sv));
+    // In a process of one thread, nothing else takes a descriptor: the file there opens, and the one without a name
+    // that the recording would go to runs out of them, as it does when the disk has no room for it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int next = ::dup(0);
+        ::close(next);
+        const rlimit one{rlim_t(next + 1), rlim_t(next + 1)};
+        ::setrlimit(RLIMIT_NOFILE, &one);
+        RecordingFile file(path);
+        _exit(!file.IsOpen() && file.Failed() && file.Failure()->contains(path) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(FileContents(path), Bytes(AsBytes("recorded"sv).begin(), AsBytes("recorded"sv).end()));
+}
