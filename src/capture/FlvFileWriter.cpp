@@ -233,9 +233,6 @@ bool CFlvFileWriter::Close()
     if (m_closed)
         return !m_file.Failed();
     m_closed = true;
-    // A file that nothing failed to write takes the place of the one there, if it has not yet.
-    if (!m_file.Failed() && !m_refusal)
-        m_file.Commit();
     // After a failed write the file ends at its last whole tag: it is finished there.
     m_file.BeginClosing();
     Bytes last;

@@ -30,8 +30,8 @@ public:
     /// presentation time minus `time`.
     HRESULT WriteTag(const GUID& majorType, ByteSpan payload, REFERENCE_TIME time, REFERENCE_TIME compositionOffset,
                      bool keyFrame);
-    /// The start is accepted: the file takes the place of one that was at its path, which stays as it was until then
-    /// (or until a close that nothing failed before). False when it cannot.
+    /// The start is accepted: the file takes the place of one that was at its path, which stays as it was until then.
+    /// Only the owner decides that; a close without it leaves nothing of this file. False when it cannot.
     bool Commit();
     /// Writes the final size of the last tag and rewrites the metadata. False when the file is not complete.
     bool Close();

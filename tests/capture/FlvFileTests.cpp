@@ -75,6 +75,7 @@ TEST(FlvFile, RewritesTheMetadataWithTheFinalValues)
         CFlvFileWriter writer(path, 320, 240, 44100, 2, 25);
         EXPECT_EQ(writer.WriteSequenceHeader(MEDIATYPE_Video, ParameterSets(160)), S_OK);
         EXPECT_EQ(writer.WriteSequenceHeader(MEDIATYPE_Audio, std::vector<uint8_t>{0x12, 0x10}), S_OK);
+        ASSERT_TRUE(writer.Commit());
         const std::vector<uint8_t> payload(1000, 7);
         // A frame stamped before the first one is kept, at its own time.
         EXPECT_EQ(writer.WriteTag(MEDIATYPE_Video, payload, 400'000, 0, true), S_OK);
@@ -120,6 +121,7 @@ TEST(FlvFile, SaysSoWhenAFrameIsTooLargeForATagAndClosesWhatCameBefore)
 {
     const QString path = ScratchPath("too large.flv");
     CFlvFileWriter writer(path, 320, 240, 0, 0, 25);
+    ASSERT_TRUE(writer.Commit());
     const std::vector<uint8_t> payload(1000, 7);
     EXPECT_EQ(writer.WriteTag(MEDIATYPE_Video, payload, 0, 0, true), S_OK);
     // With the five bytes before the picture's, one byte more than a tag's 24-bit size counts.
@@ -152,6 +154,7 @@ TEST(FlvFile, KeepsTheTagsWholeWhateverTheMakersName)
         {
             CFlvFileWriter writer(path, 320, 240, 44100, 2, 25, c.creator);
             EXPECT_EQ(writer.WriteSequenceHeader(MEDIATYPE_Audio, std::vector<uint8_t>{0x12, 0x10}), S_OK);
+            ASSERT_TRUE(writer.Commit());
             EXPECT_EQ(writer.WriteTag(MEDIATYPE_Audio, Bytes(100, 3), 230'000, 0, false), S_OK);
             // The interface's language, and so its code page, may change before the close rewrites the metadata.
             SetAnsiCodePage(CodePage::Western);
@@ -181,6 +184,7 @@ TEST(FlvFile, NamesOnlyTheStreamsItHas)
         const QString path = ScratchPath("streams.flv");
         {
             CFlvFileWriter writer(path, c.width, c.height, c.rate, c.channels, 25);
+            ASSERT_TRUE(writer.Commit());
             EXPECT_EQ(writer.WriteTag(MEDIATYPE_Video, Bytes(10), 0, 0, true), c.video ? S_OK : S_FALSE);
             EXPECT_EQ(writer.WriteTag(MEDIATYPE_Audio, Bytes(10), 0, 0, false), c.audio ? S_OK : S_FALSE);
         }
@@ -200,6 +204,7 @@ TEST(FlvFile, ClosesAnEmptyRecordingWithZeroRates)
     {
         CFlvFileWriter writer(path, 320, 240, 44100, 2, 25);
         writer.WriteSequenceHeader(MEDIATYPE_Audio, std::vector<uint8_t>{0x12, 0x10});
+        ASSERT_TRUE(writer.Commit());
     }
     const Bytes file = FileContents(path);
     const std::vector<Tag> tags = TagsOf(file);
