@@ -2,10 +2,13 @@
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
 // them, its network thread, its D-Bus thread, and the message bus library under it.
 //
-// The torrent library's own races are passed over by its frames alone, so that its calls of the C library, its mutexes
-// among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly through
-// the C++ library, and then lets the caller go under a mutex: unseen, that mutex made the caller's next use of its
-// stack look like a race with that thread.
+// The torrent library is passed over by its frames rather than by its calls of the C library, so that those calls, its
+// mutexes among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly
+// through the C++ library, and then lets the caller go under a mutex: unseen, that mutex made the caller's next use of
+// its stack look like a race with that thread. A race suppression is matched against every frame of both sides'
+// stacks, not the innermost alone, so this passes over more than the library's own races: any race with a side that
+// the library called, as our code on its threads (the alert notice, the web seeds' connection plug-in), or that called
+// into it. Such code is checked only by what it does on threads that the library did not run.
 
 #include <sanitizer/common_interface_defs.h>
 
