@@ -207,6 +207,8 @@ namespace {
 /// Set in the copy of this program that holds the library's lock as it exits: for how many milliseconds.
 constexpr char kHoldAtExit[] = "MELODRA_HOLD_LIBRARY_AT_EXIT_MS";
 std::atomic<bool> g_sayUnloading = false;
+/// What that copy exits with: a status of its own, which the exit keeps whichever way it ends the process.
+constexpr int kExitStatus = 3;
 
 void Say(std::string_view text)
 {
@@ -231,7 +233,7 @@ void Say(std::string_view text)
     });
     holding.get_future().wait();
     g_sayUnloading = true;
-    std::exit(0);
+    std::exit(kExitStatus);
 }
 
 } // namespace
@@ -255,7 +257,7 @@ TEST(PortAudioSession, TheExitUnloadsNoLibraryWhileACallHoldsIt)
         SCOPED_TRACE(hold.count());
         const ProcessResult result =
             RunProcess({"env", QString("%1=%2").arg(kHoldAtExit).arg(hold.count()), program, filter});
-        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.exitCode, kExitStatus) << result.errors.toStdString();
         QByteArrayList lines = result.output.split('\n');
         lines.removeIf([](const QByteArray& line) { return line != "call ended" && line != "unloading"; });
         EXPECT_EQ(lines.join(", ").toStdString(), said) << result.output.toStdString();
