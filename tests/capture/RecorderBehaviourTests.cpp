@@ -775,6 +775,9 @@ TEST(Recorder, FinishedByItsFailureHandlerWhileItsOwnerDestroysItOrWaitsForIt)
             break;
         }
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    // Given back whichever way the test ends: the tests after it time what they do.
+    const std::unique_ptr<const cpu_set_t, void (*)(const cpu_set_t*)> giveBack(
+        &all, [](const cpu_set_t* cpus) { sched_setaffinity(0, sizeof *cpus, cpus); });
     std::mt19937 random(7);
     for (const bool destroy : {true, false}) {
         for (int round = 0; round < 200; ++round) {
@@ -817,7 +820,6 @@ TEST(Recorder, FinishedByItsFailureHandlerWhileItsOwnerDestroysItOrWaitsForIt)
             recorder.reset();
         }
     }
-    sched_setaffinity(0, sizeof all, &all);
 }
 
 TEST(Recorder, IgnoresWhatTheRecordingDoesNotHave)
