@@ -97,14 +97,20 @@ bool IsRecordingName(const char* name)
         kRecordingNames, [&](const char* pattern) { return ::fnmatch(pattern, name, FNM_PERIOD | FNM_CASEFOLD) == 0; });
 }
 
-/// Whether `name` is that of a spare file, as ".<recording>.spare".
-bool IsSpareName(std::string_view name)
+/// Whether `name` is that of a file that only goes with a recording for a while, as ".<recording><suffix>".
+bool IsCompanionName(std::string_view name, std::string_view suffix)
 {
-    constexpr std::string_view suffix = kSpareSuffix;
     if (name.size() <= suffix.size() + 1 || !name.starts_with('.') || !name.ends_with(suffix))
         return false;
     const std::string recording(name.substr(1, name.size() - 1 - suffix.size()));
     return IsRecordingName(recording.c_str());
+}
+
+/// Whether `name` is that of a spare file, or of a recording for the moment before it takes the place of the one
+/// there: what a program killed at the wrong moment leaves.
+bool IsCompanionName(std::string_view name)
+{
+    return IsCompanionName(name, kSpareSuffix) || IsCompanionName(name, kNewSuffix);
 }
 
 /// `path` opened to be written, as it is, under its lock; -1 and the reason in `error` when it cannot be, which is
@@ -241,7 +247,7 @@ void RecordingFile::GiveBackRoom(const QByteArray& folder)
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
             continue;
         const bool recording = IsRecordingName(entry->d_name);
-        if (!recording && !IsSpareName(entry->d_name))
+        if (!recording && !IsCompanionName(entry->d_name))
             continue;
         // Looked at before it is opened: a recording makes its file and only then locks it, so a lock taken here on a
         // new file could refuse that recording. One that is no regular file, or was written to of late, stays shut.
@@ -255,7 +261,8 @@ void RecordingFile::GiveBackRoom(const QByteArray& folder)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && IsQuietFile(status)) {
             // The room past the end is what cutting the file at its own size frees. A spare file still called by its
-            // name was made by a program killed before it could take the name away.
+            // name was made by a program killed before it could take the name away; a recording's new file by one
+            // killed before it could put it in place, which leaves the one there as it was.
             if (!recording)
                 ::unlinkat(at, entry->d_name, 0);
             else if (status.st_blocks * kStatBlockBytes > status.st_size + kFileSystemSlack)

@@ -54,7 +54,8 @@ public:
     bool Close();
 
     /// Gives back to the disk the room that recordings in `folder` still have set aside past their end, as those of a
-    /// program that was killed while recording keep it, and removes the spare files that such a program can leave.
+    /// program that was killed while recording keep it, and removes the spare files, and the files not yet put in
+    /// place, that such a program can leave.
     /// A file that any recording still writes, or that anything wrote to of late, is left alone. `folder` is in the
     /// file system's encoding.
     static void GiveBackRoom(const QByteArray& folder);

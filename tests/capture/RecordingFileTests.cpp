@@ -110,6 +110,10 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     const QString killedSpare = leave(".killed.FLV.spare", 60);
     const QString recentSpare = leave(".recent.avi.spare", 0);
     const QString notASpare = leave(".notes.spare", 60);
+    // And one killed between naming a recording beside the file there and putting it in that file's place.
+    const QString killedNew = leave(".killed.wmv.new", 60);
+    const QString recentNew = leave(".recent.wmv.new", 0);
+    const QString notANew = leave(".notes.new", 60);
     // One that a recording still writes is locked.
     RecordingFile live(folder + "/live.wmv");
     ASSERT_TRUE(live.Write(AsBytes("recording"sv)));
@@ -128,6 +132,9 @@ TEST(RecordingFile, GivesBackTheRoomThatAKilledRecordingKeptAndNoOtherFilesRoom)
     EXPECT_FALSE(QFile::exists(killedSpare));
     EXPECT_TRUE(QFile::exists(recentSpare));
     EXPECT_TRUE(QFile::exists(notASpare));
+    EXPECT_FALSE(QFile::exists(killedNew));
+    EXPECT_TRUE(QFile::exists(recentNew));
+    EXPECT_TRUE(QFile::exists(notANew));
 }
 
 TEST(RecordingFile, ARecordingThatStartsWhileTheRoomIsGivenBackIsNotRefused)
