@@ -126,6 +126,10 @@ struct CListThumbnailRefresher::Work {
     {
         SetThreadName("list pictures");
         while (std::optional<QString> path = Take(pictures)) {
+            // Only a file's contents can be a picture or a film: a pipe or a device would hold up whoever opens it,
+            // and every thumbnail after it.
+            if (!QFileInfo(*path).isFile())
+                continue;
             if (const QImage picture = ThumbnailOf(*path); !picture.isNull())
                 Show(*path, picture);
             else if (HasFilmReader())
@@ -236,7 +240,6 @@ void CListThumbnailRefresher::Refresh()
 
 QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
 {
-    // Only a file's contents can be a picture: a pipe or a device would hold up the worker, and every picture after it.
     if (!QFileInfo(path).isFile())
         return {};
     if (QImage own = ReadScaled(path); !own.isNull())

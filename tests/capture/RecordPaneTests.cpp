@@ -1708,6 +1708,49 @@ TEST_F(RecordPaneTest, AFilmReadThatGivesUpAtItsStopHasEndedWhenTheListHasGone)
     EXPECT_TRUE(films.m_state->left);
 }
 
+/// A film reader that opens the file, as the player's does, and gives a green picture of any film it can open.
+class OpeningFilms : public Host {
+public:
+    std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
+    {
+        return [](const QString& path, const std::atomic<bool>&) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return QImage();
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            return picture;
+        };
+    }
+};
+
+TEST_F(RecordPaneTest, APipeInTheListHoldsUpNoFilmAfterIt)
+{
+    OpeningFilms films;
+    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
+    list->SetHost(&films);
+    list->resize(320, 400);
+    list->show();
+    list->Reload();
+    WaitForFill(*list);
+    const QByteArray pipe = QFile::encodeName(m_folder + "/pipe.flv");
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    list->AddFile(m_folder + "/pipe.flv");
+    Touch(m_folder + "/film.flv", "data");
+    list->AddFile(m_folder + "/film.flv");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QImage shown = list->item(1)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+            return !shown.isNull() && qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
+        },
+        std::chrono::seconds(5)));
+    // A reader stuck at the pipe would be let go when the list ends: a writer that comes and goes lets it on.
+    list.reset();
+    if (const int writer = open(pipe.constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        close(writer);
+}
+
 } // namespace
 
 TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +41,8 @@ struct HeldLocks {
     std::mutex lock;
     std::condition_variable changed;
     std::thread::id holder;
+    /// Also holds the threads of this name: a scan that nobody waits for has no id that a test knows.
+    std::string holderName;
     /// The thread holds a lock now.
     bool held = false;
 };
@@ -60,7 +64,9 @@ extern "C" int flock(int fd, int operation)
     HeldLocks& held = Held();
     if (result == 0 && (operation & LOCK_EX)) {
         std::unique_lock lock(held.lock);
-        if (held.holder == std::this_thread::get_id()) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        if (held.holder == std::this_thread::get_id() || (!held.holderName.empty() && held.holderName == name)) {
             held.held = true;
             held.changed.notify_all();
             held.changed.wait(lock, [&] { return !held.held; });
@@ -185,6 +191,42 @@ TEST(RecordingFile, ARecordingThatStartsWhileTheRoomIsGivenBackIsNotRefused)
     scan.join();
     EXPECT_EQ(locks, 1);
     EXPECT_LE(Allocated(killed), 64 << 10);
+}
+
+TEST(RecordingFile, OneScanForRoomRunsForAFolderAtATime)
+{
+    const QString folder = ScratchPath("one scan");
+    QDir().mkpath(folder);
+    // A killed recording, so that the scan takes a lock there and is held at it.
+    const int old = ::open(QFile::encodeName(folder + "/killed.flv").constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::write(old, "recorded", 8), 8);
+    const timespec times[2]{{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ::futimens(old, times);
+    ::close(old);
+
+    HeldLocks& held = Held();
+    {
+        std::lock_guard lock(held.lock);
+        held.holderName = "record room";
+    }
+    ASSERT_TRUE(RecordingFile::GiveBackRoomAside(folder));
+    {
+        std::unique_lock lock(held.lock);
+        ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(5), [&] { return held.held; }));
+    }
+    // While it runs, a recording's start in that folder starts no other; one in another folder does.
+    EXPECT_FALSE(RecordingFile::GiveBackRoomAside(folder));
+    const QString other = ScratchPath("another scan");
+    QDir().mkpath(other);
+    EXPECT_TRUE(RecordingFile::GiveBackRoomAside(other));
+    {
+        std::lock_guard lock(held.lock);
+        held.holderName.clear();
+        held.held = false;
+        held.changed.notify_all();
+    }
+    // Once it has ended, the next start scans again.
+    EXPECT_TRUE(WaitUntil([&] { return RecordingFile::GiveBackRoomAside(folder); }));
 }
 
 TEST(RecordingFile, CutsAWriteThatFailedPartWayBackToTheLastWholeUnit)
