@@ -46,16 +46,13 @@ std::unique_ptr<IRecordingWriter> MakeRecordingWriter(const RecordingFormat& for
 CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRate)
     : m_format(format), m_snapshotFrame(int64_t(cameraFrameRate * 10 * 0.5f))
 {
-    const bool existed = QFileInfo::exists(format.path);
     m_writer = MakeRecordingWriter(format);
     m_failed = m_writer->Failed();
     m_awaitsPicture = m_writer->AwaitsPicture();
-    // A recording that could not start leaves no file behind: its header alone would show in the list as a recording.
-    if (m_failed) {
+    // A recording that could not start leaves no file behind (its header alone would show in the list as a
+    // recording): its file, never put in place, goes at the close.
+    if (m_failed)
         m_writer->Finish();
-        if (!existed)
-            QFile::remove(format.path);
-    }
     m_encoder = std::thread([this] { EncodeJobs(); });
     m_encoderId = m_encoder.get_id();
     // What a recording killed before its close still keeps of the disk beside this one, looked for aside: a slow

@@ -187,6 +187,8 @@ RecordingFile::RecordingFile(QString path) : m_path(std::move(path))
         } else if ((errno != EOPNOTSUPP && errno != EISDIR) || ::ftruncate(m_fd, 0) != 0) {
             error = errno;
             ::close(std::exchange(m_fd, -1));
+        } else {
+            m_emptied = true;
         }
     }
     if (m_fd < 0)
@@ -443,6 +445,9 @@ bool RecordingFile::Close()
     // goes, while its lock still keeps others away, and only while the name is still its own.
     if (m_replaced >= 0)
         ::close(std::exchange(m_replaced, -1));
+    // One emptied already keeps nothing of a start that was refused: a header alone would show as a recording.
+    if (m_emptied && !m_committed) [[maybe_unused]]
+        const int emptied = ::ftruncate(m_fd, 0);
     if (m_made && !m_committed) {
         struct stat named {};
         const QByteArray name = QFile::encodeName(m_path);

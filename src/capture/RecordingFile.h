@@ -80,8 +80,10 @@ private:
     int m_fd = -1;
     /// The file that was there, under its lock, until `Commit` replaces it.
     int m_replaced = -1;
-    /// Whether the file at the path was made here, and whether the start was accepted.
+    /// Whether the file at the path was made here, or emptied here where the folder makes no file without a name; and
+    /// whether the start was accepted.
     bool m_made = false;
+    bool m_emptied = false;
     bool m_committed = false;
     int64_t m_position = 0;
     int64_t m_whole = 0;

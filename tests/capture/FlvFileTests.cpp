@@ -6,6 +6,8 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,6 +217,20 @@ TEST(FlvFile, ClosesAnEmptyRecordingWithZeroRates)
     // The last previous-tag size is that of the sequence header.
     ByteReader last(ByteSpan(file).last(4));
     EXPECT_EQ(last.U32BE(), 11 + tags[1].size);
+}
+
+TEST(FlvFile, AFileNeverPutInPlaceLeavesWhatWasThereAndNothingOfItsOwn)
+{
+    // As a start that its owner refused after the headers, for a reason of its own.
+    const Bytes kept{'k', 'e', 'p', 't'};
+    const QString there = ScratchFile("there.flv", kept);
+    const QString fresh = ScratchPath("fresh.flv");
+    for (const QString& path : {there, fresh}) {
+        CFlvFileWriter writer(path, 320, 240, 44100, 2, 25);
+        EXPECT_EQ(writer.WriteSequenceHeader(MEDIATYPE_Audio, std::vector<uint8_t>{0x12, 0x10}), S_OK);
+    }
+    EXPECT_EQ(FileContents(there), kept);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST(FlvFile, ReportsAFileThatCannotBeMade)
