@@ -321,7 +321,7 @@ void CChildViewMusicBoxViewRightPlayer::RunCommand(CommandId command)
     case kChannelLeftCommand:
     case kChannelRightCommand:
     case kChannelRemoveVocalCommand:
-        ApplyMenuCommand(command);
+        ApplyModeChoice(command);
         break;
     }
     RefreshCommandStates();

@@ -131,7 +131,8 @@ public:
     bool IsCommandChecked(CommandId command) const;
     /// Runs the command when its update says it is enabled.
     void RunCommand(CommandId command);
-    /// What a choice of the repeat or channel menu does: a repeat mode, a channel mode or an audio stream.
+    /// What a choice of the repeat or channel menu does: a repeat or channel mode runs as its command, an audio stream
+    /// is selected, and 0, no choice, does nothing.
     void ApplyMenuCommand(int command);
     /// Play, pause and the seek bar, which a start disables until its song is there.
     void SetTransportEnabled(bool enabled);
@@ -196,6 +197,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// Sets the repeat or channel mode that the menu command chooses.
+    void ApplyModeChoice(CommandId command);
     void CreateControls();
     AlphaButton* MakeButton(CommandId command, const QString& skinKey, const UiString& tip, bool checkable,
                             bool enabled);

@@ -11,6 +11,9 @@
 
 #include <QMenu>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using Player = CChildViewMusicBoxViewRightPlayer;
@@ -100,6 +103,27 @@ void MusicPlayerAppendAudioStreamMenu(CMusicPlayerEngine* engine, QMenu& menu)
 
 void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
 {
+    const auto chooses = [command](const auto& item) { return item.command == command; };
+    if (std::any_of(std::begin(kRepeatItems), std::end(kRepeatItems), chooses) ||
+        std::any_of(std::begin(kChannelItems), std::end(kChannelItems), chooses)) {
+        RunCommand(CommandId(command));
+        return;
+    }
+    if (command >= kFirstAudioStreamCommand - 1 && command <= kLastAudioStreamCommand) {
+        const int stream = command - kFirstAudioStreamCommand;
+        const CAutoLock hold(lock);
+        MusicPlayerSelectAudioStream(m_engine.get(), stream);
+        if (m_engine && m_engineSong && stream >= 0)
+            SaveSongAudioChoice(*m_engineSong, {.track = stream});
+        if (stream >= 0 && stream != Product().Karaoke.musicAudioLanguage) {
+            Product().Karaoke.musicAudioLanguage = stream;
+            Product().Settings.WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
+        }
+    }
+}
+
+void CChildViewMusicBoxViewRightPlayer::ApplyModeChoice(CommandId command)
+{
     for (const auto& item : kRepeatItems) {
         if (item.command != command)
             continue;
@@ -117,17 +141,6 @@ void CChildViewMusicBoxViewRightPlayer::ApplyMenuCommand(int command)
         if (m_engine && m_engineSong)
             SaveSongAudioChoice(*m_engineSong, {.channel = int(m_channelMode)});
         return;
-    }
-    if (command >= kFirstAudioStreamCommand - 1 && command <= kLastAudioStreamCommand) {
-        const int stream = command - kFirstAudioStreamCommand;
-        const CAutoLock hold(lock);
-        MusicPlayerSelectAudioStream(m_engine.get(), stream);
-        if (m_engine && m_engineSong && stream >= 0)
-            SaveSongAudioChoice(*m_engineSong, {.track = stream});
-        if (stream >= 0 && stream != Product().Karaoke.musicAudioLanguage) {
-            Product().Karaoke.musicAudioLanguage = stream;
-            Product().Settings.WriteInt(kSettingsSection, ProductSettings::kAudioLanguage, stream);
-        }
     }
 }
 
