@@ -4,6 +4,7 @@
 #include "effects/DrawnIcons.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "musicbox/GraphUtilities.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterInterfaces.h"
@@ -28,18 +29,27 @@ constexpr Command kPlayFile = Command(33250);
 constexpr Command kMarkPoint = Command(33459);
 constexpr Command kUpdateThumbnail = Command(33460);
 
-/// In the order of the menu.
+constexpr Command kStereoChannel = Command(33273);
+constexpr Command kLeftChannel = Command(33274);
+constexpr Command kRightChannel = Command(33275);
+constexpr Command kRemoveVocalChannel = Command(33276);
+constexpr Command kPlayOnce = Command(33278);
+constexpr Command kRepeatCurrent = Command(33279);
+constexpr Command kLoopPlaylist = Command(33280);
+constexpr Command kRandomPlay = Command(33281);
+
+/// In the order of the menu. The host takes a channel mode as its number.
 const mdrToolRightbarViewListPlaylist::ModeItem kChannelItems[] = {
-    {Command(33273), 0, kDefaultChannelText},
-    {Command(33274), 1, kLeftChannelText},
-    {Command(33275), 2, kRightChannelText},
-    {Command(33276), 3, kRemoveVocalText},
+    {kStereoChannel, int(ChannelMode::Stereo), kDefaultChannelText},
+    {kLeftChannel, int(ChannelMode::Left), kLeftChannelText},
+    {kRightChannel, int(ChannelMode::Right), kRightChannelText},
+    {kRemoveVocalChannel, int(ChannelMode::RemoveVocal), kRemoveVocalText},
 };
 const mdrToolRightbarViewListPlaylist::ModeItem kPlayModeItems[] = {
-    {Command(33278), 0, kPlayOnceText},
-    {Command(33279), 1, kRepeatCurrentText},
-    {Command(33281), 2, kRandomPlayText},
-    {Command(33280), 3, kLoopPlaylistText},
+    {kPlayOnce, 0, kPlayOnceText},
+    {kRepeatCurrent, 1, kRepeatCurrentText},
+    {kRandomPlay, 2, kRandomPlayText},
+    {kLoopPlaylist, 3, kLoopPlaylistText},
 };
 
 constexpr char kExtension[] = ".orvpl";
@@ -262,7 +272,7 @@ void mdrToolRightbarViewListPlaylist::FillPlayModeMenu(QMenu& menu)
 
 void mdrToolRightbarViewListPlaylist::FillChannelMenu(QMenu& menu)
 {
-    AddModeItems(menu, kChannelItems, m_host ? m_host->ChannelMode() : 0);
+    AddModeItems(menu, kChannelItems, m_host ? m_host->ChannelMode() : int(ChannelMode::Stereo));
     AddAudioStreamItems(menu);
 }
 

@@ -53,13 +53,14 @@ public:
     bool IsLoadedWithVideo() const override { return false; }
     int PlayMode() const override { return playMode; }
     void SetPlayMode(int mode) override { playMode = mode; }
-    int ChannelMode() const override { return 0; }
-    void SetChannelMode(int) override {}
+    int ChannelMode() const override { return channelMode; }
+    void SetChannelMode(int mode) override { channelMode = mode; }
     IFilterGraph* MediaGraph() const override { return nullptr; }
     bool IsTaskBarHidden() const override { return hidden; }
     void SetTaskBarHidden(bool value) override { hidden = value; }
 
     int playMode = 0;
+    int channelMode = 0;
     bool hidden = false;
 };
 
@@ -223,18 +224,31 @@ TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)
     EXPECT_FALSE(mdrToolRightbar::IsTaskBarHiddenStored(m_settings));
 }
 
-TEST_F(TaskViewTest, PlayModeMenuChecksTheCurrentMode)
+TEST_F(TaskViewTest, TheModeMenusCheckTheModeInForceAndSetTheChosenOne)
 {
-    m_host.playMode = 3;
-    QMenu menu;
-    m_bar.TaskView().PlaylistPanel().FillPlayModeMenu(menu);
-    QStringList checked;
-    for (const QAction* action : menu.actions())
-        if (action->isChecked())
-            checked.append(action->text());
-    EXPECT_THAT(checked, ElementsAre(Tr(kLoopPlaylistText)));
-    menu.actions().first()->trigger();
-    EXPECT_EQ(m_host.playMode, 0);
+    using Panel = mdrToolRightbarViewListPlaylist;
+    struct Case {
+        void (Panel::*fill)(QMenu&);
+        int& mode;
+        const UiString& modeThree; ///< The items' texts, which the menu lists in its own order.
+        const UiString& modeTwo;
+    };
+    for (const Case& c : {Case{&Panel::FillPlayModeMenu, m_host.playMode, kLoopPlaylistText, kRandomPlayText},
+                          Case{&Panel::FillChannelMenu, m_host.channelMode, kRemoveVocalText, kRightChannelText}}) {
+        c.mode = 3;
+        QMenu menu;
+        (m_bar.TaskView().PlaylistPanel().*c.fill)(menu);
+        QStringList checked;
+        for (const QAction* action : menu.actions())
+            if (action->isChecked())
+                checked.append(action->text());
+        EXPECT_THAT(checked, ElementsAre(Tr(c.modeThree)));
+        menu.actions().first()->trigger();
+        EXPECT_EQ(c.mode, 0);
+        ASSERT_EQ(menu.actions().at(2)->text(), Tr(c.modeTwo));
+        menu.actions().at(2)->trigger();
+        EXPECT_EQ(c.mode, 2);
+    }
 }
 
 TEST(PanelGridItems, TheHostedWindowFollowsItsCategory)
