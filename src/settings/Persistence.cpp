@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kPresets = QStringLiteral("Settings\\PnSPresets");
+const QString kPresets = kSettingsSection + QStringLiteral("\\PnSPresets");
 const QString kFilters = QStringLiteral("Filters");
 const QString kCommands = QStringLiteral("Commands2");
 const QString kInternalFilters = QStringLiteral("Internal Filters");

@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-namespace {} // namespace
-
 RememberedPositions RememberedPositions::Of(const AppSettings& settings)
 {
     RememberedPositions positions;

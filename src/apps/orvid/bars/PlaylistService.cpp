@@ -8,15 +8,12 @@
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Random.h"
-#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleFiles.h"
 #include "util/FilterLoading.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace {} // namespace
 
 PlaylistService::PlaylistService(QString path, Profile settings, QObject* parent)
     : QAbstractTableModel(parent), m_playlist(settings), m_path(std::move(path)), m_settings(std::move(settings))
