@@ -118,7 +118,7 @@ bool CChildViewMusicBoxViewRightPlayer::OpenSong(const QString& path, const Song
     // The choices saved with the song replace the current ones.
     if (song) {
         const SongAudioChoice choice = LoadSongAudioChoice(*song);
-        if (choice.channel && *choice.channel >= 0 && *choice.channel <= 3)
+        if (choice.channel && *choice.channel >= 0 && *choice.channel < kChannelModeCount)
             m_channelMode = ChannelMode(*choice.channel);
         if (choice.track && *choice.track >= 0)
             Product().Karaoke.musicAudioLanguage = *choice.track;

@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "content/ProductContext.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
@@ -19,6 +20,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -54,6 +56,8 @@ const ButtonRow kButtonRows[] = {
 
 const char* const kPlayModeKeys[] = {"OnlyOnce", "RepeatCurrent", "Random", "All"};
 const char* const kChannelKeys[] = {"Stereo", "Left", "Right", "RemoveVocal"};
+static_assert(std::size(kPlayModeKeys) == kRepeatModeCount);
+static_assert(std::size(kChannelKeys) == kChannelModeCount && kAudioChannelTexts.size() == kChannelModeCount);
 
 /// Where the controls go when the skin has no strip picture: a strip of this size, whose zone stretches.
 const QSize kFallbackStrip(708, 64);
@@ -138,10 +142,12 @@ void CPlayerToolBar::LoadSkinMetrics()
                       LoadSkinBitmap(skin, kVolumeSection, "BackActive"),
                       LoadSkinBitmap(skin, kVolumeSection, "ThumbNormal", 24),
                       LoadSkinBitmap(skin, kVolumeSection, "ThumbActive", 24)};
-    for (int mode = 0; mode < 4; ++mode) {
+    for (int mode = 0; mode < kRepeatModeCount; ++mode) {
         const QString playKey = kPlayModeKeys[mode];
         m_playModeImages[mode] = {LoadSkinBitmap(skin, kPlayModeSection, playKey + "Normal"),
                                   LoadSkinBitmap(skin, kPlayModeSection, playKey + "Active")};
+    }
+    for (int mode = 0; mode < kChannelModeCount; ++mode) {
         const QString channelKey = kChannelKeys[mode];
         m_channelImages[mode] = {LoadSkinBitmap(skin, kChannelSection, channelKey + "Normal"),
                                  LoadSkinBitmap(skin, kChannelSection, channelKey + "Active")};

@@ -2,7 +2,6 @@
 
 #include "apps/orvid/bars/PlayerSkinRects.h"
 #include "apps/orvid/bars/RepeatMode.h"
-#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UiString.h"
 
@@ -10,12 +9,14 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class AlphaButton;
 class CBitmapSlider;
 class CommandRouter;
 class CPlayerSeekBar;
 class CPlayerStatusBar;
+enum class ChannelMode : uint32_t;
 
 /// The setting, in the section "Settings", that holds the play mode button's choice.
 inline const QString kRepeatModeSetting = QStringLiteral("MovieLoop");
@@ -122,14 +123,14 @@ private:
     CommandRouter& m_commands;
     PlayerSkinRects m_rects;
     std::array<QImage, 4> m_sliderImages;
-    std::array<ModeImages, 4> m_playModeImages;
-    std::array<ModeImages, 4> m_channelImages;
+    std::array<ModeImages, kRepeatModeCount> m_playModeImages;
+    std::array<ModeImages, kAudioChannelTexts.size()> m_channelImages;
     std::vector<SkinnedButton> m_buttons;
     CBitmapSlider* m_slider = nullptr;
     CPlayerSeekBar* m_seekBar = nullptr;
     CPlayerStatusBar* m_statusBar = nullptr;
     int m_volumePercent = 0;
     bool m_muted = false;
-    ChannelMode m_audioChannelMode = ChannelMode::Stereo;
+    ChannelMode m_audioChannelMode{}; ///< Stereo.
     RepeatMode m_playMode = RepeatMode::RepeatFile;
 };

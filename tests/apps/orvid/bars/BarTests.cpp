@@ -3,6 +3,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "content/ProductContext.h"
+#include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/Settings.h"
