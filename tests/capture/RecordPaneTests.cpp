@@ -140,6 +140,15 @@ void WaitForFill(const CRecordingsListCtrl& list)
         std::chrono::seconds(5)));
 }
 
+/// The names that the list shows, in its order.
+QStringList Listed(const QListWidget& list)
+{
+    QStringList names;
+    for (int row = 0; row < list.count(); ++row)
+        names << list.item(row)->text();
+    return names;
+}
+
 /// Runs events until every item of the list has its thumbnail.
 void WaitForThumbnails(const QListWidget& list)
 {
@@ -1217,17 +1226,11 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     Q_EMIT m_pane.Grid().ValueChanged(box);
     Press(&myToolRightClientRecord::OnRecordStop);
     WaitForFill(list);
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < list.count(); ++row)
-            names << list.item(row)->text();
-        return names;
-    };
-    EXPECT_EQ(listed(), QStringList({"a.flv", "b.jpg"}));
+    EXPECT_EQ(Listed(list), QStringList({"a.flv", "b.jpg"}));
     box.SetValue(other);
     Q_EMIT m_pane.Grid().ValueChanged(box);
     WaitForFill(list);
-    EXPECT_EQ(listed(), QStringList({QFileInfo(m_pane.CurrentPath()).fileName(), "c.wmv"}));
+    EXPECT_EQ(Listed(list), QStringList({QFileInfo(m_pane.CurrentPath()).fileName(), "c.wmv"}));
 }
 
 TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileOnce)
@@ -1237,12 +1240,6 @@ TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileO
     Show();
     myToolRightClientRecordListCtrl& list = *m_pane.RecordList();
     ASSERT_EQ(list.count(), 4);
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < list.count(); ++row)
-            names << list.item(row)->text();
-        return names;
-    };
     // A second reload, the stop of a recording already in the folder and a new photo come while the folder is read.
     list.Reload();
     list.Reload();
@@ -1252,7 +1249,7 @@ TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileO
     Touch(m_folder + "/e.jpg", "data");
     list.AddFile(m_folder + "/e.jpg");
     WaitForFill(list);
-    EXPECT_EQ(listed(), QStringList({"a.flv", "b.flv", "c.flv", "d.flv", "e.jpg"}));
+    EXPECT_EQ(Listed(list), QStringList({"a.flv", "b.flv", "c.flv", "d.flv", "e.jpg"}));
     list.AddFile(m_folder + "/c.flv");
     EXPECT_EQ(list.count(), 5);
 }
@@ -1262,12 +1259,6 @@ TEST_F(RecordPaneTest, WhatIsDeletedOrAddedWhileTheFolderIsReadIsListedAsTheFold
     for (const char* name : {"a.flv", "b.flv"})
         Touch(m_folder + "/" + name, "data");
     myToolRightClientRecordListCtrl list;
-    const auto listed = [&] {
-        QStringList names;
-        for (int row = 0; row < list.count(); ++row)
-            names << list.item(row)->text();
-        return names;
-    };
     // A file listed before the first fill goes while the folder is read, after the read has seen it.
     list.AddFile(m_folder + "/a.flv");
     list.LoadFolder();
@@ -1277,7 +1268,7 @@ TEST_F(RecordPaneTest, WhatIsDeletedOrAddedWhileTheFolderIsReadIsListedAsTheFold
     list.Delete();
     ASSERT_FALSE(QFile::exists(m_folder + "/a.flv"));
     WaitForFill(list);
-    EXPECT_EQ(listed(), QStringList({"b.flv"}));
+    EXPECT_EQ(Listed(list), QStringList({"b.flv"}));
 
     // The folder is given up while it is read: a recording that ends meanwhile still joins the list.
     list.Reload();
@@ -1285,7 +1276,7 @@ TEST_F(RecordPaneTest, WhatIsDeletedOrAddedWhileTheFolderIsReadIsListedAsTheFold
     list.Reload();
     list.AddFile(m_folder + "/b.flv");
     WaitForFill(list);
-    EXPECT_EQ(listed(), QStringList({"b.flv"}));
+    EXPECT_EQ(Listed(list), QStringList({"b.flv"}));
 }
 
 TEST_F(RecordPaneTest, RecordPauseAndStopShowTheirCaptionsAtAnyWidth)
