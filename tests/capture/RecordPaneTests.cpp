@@ -1563,6 +1563,18 @@ TEST_F(RecordPaneTest, ThumbnailsComeFromThePictureOrThePhotoBeside)
         std::chrono::seconds(5)));
 }
 
+/// A recordings list of its own, shown and filled from the record folder, whose films `host` reads.
+std::unique_ptr<myToolRightClientRecordListCtrl> ShownList(Host& host)
+{
+    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
+    list->SetHost(&host);
+    list->resize(320, 400);
+    list->show();
+    list->Reload();
+    WaitForFill(*list);
+    return list;
+}
+
 /// A film reader that hangs until it is let go, as on a mount that stops answering, whatever its stop says.
 class HangingFilms : public Host {
 public:
@@ -1614,12 +1626,7 @@ TEST_F(RecordPaneTest, AFilmThatHangsHoldsUpNeitherTheListNorItsEnd)
     red.fill(Qt::red);
     Touch(m_folder + "/a.flv", "data");
     HangingFilms films;
-    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
-    list->SetHost(&films);
-    list->resize(320, 400);
-    list->show();
-    list->Reload();
-    WaitForFill(*list);
+    auto list = ShownList(films);
     ASSERT_EQ(list->count(), 1);
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -1718,12 +1725,7 @@ public:
 TEST_F(RecordPaneTest, APipeInTheListHoldsUpNoFilmAfterIt)
 {
     OpeningFilms films;
-    auto list = std::make_unique<myToolRightClientRecordListCtrl>();
-    list->SetHost(&films);
-    list->resize(320, 400);
-    list->show();
-    list->Reload();
-    WaitForFill(*list);
+    auto list = ShownList(films);
     const QByteArray pipe = QFile::encodeName(m_folder + "/pipe.flv");
     ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
     list->AddFile(m_folder + "/pipe.flv");
