@@ -14,6 +14,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -205,6 +206,14 @@ TEST(RecordingFile, OneScanForRoomRunsForAFolderAtATime)
     ::close(old);
 
     HeldLocks& held = Held();
+    const auto letGo = [&] {
+        std::lock_guard lock(held.lock);
+        held.holderName.clear();
+        held.held = false;
+        held.changed.notify_all();
+    };
+    // However the test ends, no scan of the test program is held after it.
+    const std::unique_ptr<HeldLocks, std::function<void(HeldLocks*)>> holding(&held, [&](HeldLocks*) { letGo(); });
     {
         std::lock_guard lock(held.lock);
         held.holderName = "record room";
@@ -219,12 +228,7 @@ TEST(RecordingFile, OneScanForRoomRunsForAFolderAtATime)
     const QString other = ScratchPath("another scan");
     QDir().mkpath(other);
     EXPECT_TRUE(RecordingFile::GiveBackRoomAside(other));
-    {
-        std::lock_guard lock(held.lock);
-        held.holderName.clear();
-        held.held = false;
-        held.changed.notify_all();
-    }
+    letGo();
     // Once it has ended, the next start scans again.
     EXPECT_TRUE(WaitUntil([&] { return RecordingFile::GiveBackRoomAside(folder); }));
 }
