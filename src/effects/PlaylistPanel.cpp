@@ -29,10 +29,6 @@ constexpr Command kPlayFile = Command(33250);
 constexpr Command kMarkPoint = Command(33459);
 constexpr Command kUpdateThumbnail = Command(33460);
 
-constexpr Command kStereoChannel = Command(33273);
-constexpr Command kLeftChannel = Command(33274);
-constexpr Command kRightChannel = Command(33275);
-constexpr Command kRemoveVocalChannel = Command(33276);
 constexpr Command kPlayOnce = Command(33278);
 constexpr Command kRepeatCurrent = Command(33279);
 constexpr Command kLoopPlaylist = Command(33280);
@@ -40,10 +36,11 @@ constexpr Command kRandomPlay = Command(33281);
 
 /// In the order of the menu. The host takes a channel mode as its number.
 const mdrToolRightbarViewListPlaylist::ModeItem kChannelItems[] = {
-    {kStereoChannel, int(ChannelMode::Stereo), kDefaultChannelText},
-    {kLeftChannel, int(ChannelMode::Left), kLeftChannelText},
-    {kRightChannel, int(ChannelMode::Right), kRightChannelText},
-    {kRemoveVocalChannel, int(ChannelMode::RemoveVocal), kRemoveVocalText},
+    {Command(ChannelMenuCommand(ChannelMode::Stereo)), int(ChannelMode::Stereo), kDefaultChannelText},
+    {Command(ChannelMenuCommand(ChannelMode::Left)), int(ChannelMode::Left), ChannelModeName(ChannelMode::Left)},
+    {Command(ChannelMenuCommand(ChannelMode::Right)), int(ChannelMode::Right), ChannelModeName(ChannelMode::Right)},
+    {Command(ChannelMenuCommand(ChannelMode::RemoveVocal)), int(ChannelMode::RemoveVocal),
+     ChannelModeName(ChannelMode::RemoveVocal)},
 };
 const mdrToolRightbarViewListPlaylist::ModeItem kPlayModeItems[] = {
     {kPlayOnce, 0, kPlayOnceText},

@@ -29,9 +29,6 @@ inline constexpr UiString kMarkPointText{"Add Current Movie Position to Playlist
 inline constexpr UiString kUpdateThumbnailText{"Update Current Playing Video File Thumbnail",
                                                "更新当前播放视频的缩略图", "更新目前播放影片的縮圖"};
 inline constexpr UiString kDefaultChannelText{"Default", "默认", "預設"};
-inline constexpr UiString kLeftChannelText{"Left Channel", "左声道", "左聲道"};
-inline constexpr UiString kRightChannelText{"Right Channel", "右声道", "右聲道"};
-inline constexpr UiString kRemoveVocalText{"Remove Vocal", "消除人声", "消除人聲"};
 inline constexpr UiString kPlayOnceText{"Play Only Once", "只播放一次", "只播放一次"};
 inline constexpr UiString kRepeatCurrentText{"Repeat Current Play", "单曲循环", "單曲循環"};
 inline constexpr UiString kRandomPlayText{"Random Play", "随机播放", "隨機播放"};

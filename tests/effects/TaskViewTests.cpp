@@ -234,7 +234,8 @@ TEST_F(TaskViewTest, TheModeMenusCheckTheModeInForceAndSetTheChosenOne)
         const UiString& modeTwo;
     };
     for (const Case& c : {Case{&Panel::FillPlayModeMenu, m_host.playMode, kLoopPlaylistText, kRandomPlayText},
-                          Case{&Panel::FillChannelMenu, m_host.channelMode, kRemoveVocalText, kRightChannelText}}) {
+                          Case{&Panel::FillChannelMenu, m_host.channelMode, ChannelModeName(ChannelMode::RemoveVocal),
+                               ChannelModeName(ChannelMode::Right)}}) {
         c.mode = 3;
         QMenu menu;
         (m_bar.TaskView().PlaylistPanel().*c.fill)(menu);

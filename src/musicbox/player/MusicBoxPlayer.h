@@ -4,6 +4,7 @@
 // seek bar, the time and status line, a spectrum meter that gives way to a five-band equaliser, and three buttons that
 // drive the recorder. It owns the engine of the song being played and keeps the karaoke song state in step with it.
 
+#include "filters/decoders/switcher/ChannelMode.h"
 #include "musicbox/MusicPlayerEngine.h"
 #include "musicbox/player/SongDownload.h"
 #include "platform/base/Guarded.h"
@@ -43,10 +44,6 @@ inline constexpr UiString kRepeatOnceText{"Play Current File Only Once", "仅播
 inline constexpr UiString kRepeatSongText{"Repeat Current File", "单曲循环", "單曲循環"};
 inline constexpr UiString kRepeatRandomText{"Random Playlist", "随机播放", "隨機播放"};
 inline constexpr UiString kRepeatListText{"Repeat Playlist", "列表循环", "列表循環"};
-inline constexpr UiString kChannelStereoText{"Stereo", "立体声", "立體聲"};
-inline constexpr UiString kChannelLeftText{"Left Channel", "左声道", "左聲道"};
-inline constexpr UiString kChannelRightText{"Right Channel", "右声道", "右聲道"};
-inline constexpr UiString kChannelRemoveVocalText{"Remove Vocal", "消除人声", "消除人聲"};
 
 /// Setting names of the mini player, in the section "Settings". The misspelt three are what stored settings use.
 namespace MusicBoxSettings {
@@ -95,10 +92,10 @@ public:
         kRepeatListCommand = 33373,
         kRepeatRandomCommand = 33374,
         // The channel menu's choices.
-        kChannelStereoCommand = 33273,
-        kChannelLeftCommand = 33274,
-        kChannelRightCommand = 33275,
-        kChannelRemoveVocalCommand = 33276,
+        kChannelStereoCommand = ChannelMenuCommand(ChannelMode::Stereo),
+        kChannelLeftCommand = ChannelMenuCommand(ChannelMode::Left),
+        kChannelRightCommand = ChannelMenuCommand(ChannelMode::Right),
+        kChannelRemoveVocalCommand = ChannelMenuCommand(ChannelMode::RemoveVocal),
     };
     /// The channel menu's audio streams after its choices: the first stream's command plus the stream's index.
     static constexpr int kFirstAudioStreamCommand = 2201;

@@ -33,10 +33,10 @@ const ModeItem<MusicRepeatMode> kRepeatItems[] = {
 };
 
 const ModeItem<ChannelMode> kChannelItems[] = {
-    {kChannelStereoText, Player::kChannelStereoCommand, ChannelMode::Stereo},
-    {kChannelLeftText, Player::kChannelLeftCommand, ChannelMode::Left},
-    {kChannelRightText, Player::kChannelRightCommand, ChannelMode::Right},
-    {kChannelRemoveVocalText, Player::kChannelRemoveVocalCommand, ChannelMode::RemoveVocal},
+    {ChannelModeName(ChannelMode::Stereo), Player::kChannelStereoCommand, ChannelMode::Stereo},
+    {ChannelModeName(ChannelMode::Left), Player::kChannelLeftCommand, ChannelMode::Left},
+    {ChannelModeName(ChannelMode::Right), Player::kChannelRightCommand, ChannelMode::Right},
+    {ChannelModeName(ChannelMode::RemoveVocal), Player::kChannelRemoveVocalCommand, ChannelMode::RemoveVocal},
 };
 
 /// Adds the choices, the current one checked.

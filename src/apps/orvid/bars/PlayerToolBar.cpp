@@ -57,7 +57,7 @@ const ButtonRow kButtonRows[] = {
 const char* const kPlayModeKeys[] = {"OnlyOnce", "RepeatCurrent", "Random", "All"};
 const char* const kChannelKeys[] = {"Stereo", "Left", "Right", "RemoveVocal"};
 static_assert(std::size(kPlayModeKeys) == kRepeatModeCount);
-static_assert(std::size(kChannelKeys) == kChannelModeCount && kAudioChannelTexts.size() == kChannelModeCount);
+static_assert(std::size(kChannelKeys) == kChannelModeCount);
 
 /// Where the controls go when the skin has no strip picture: a strip of this size, whose zone stretches.
 const QSize kFallbackStrip(708, 64);
@@ -317,7 +317,7 @@ void CPlayerToolBar::UpdateAudioChannelButton()
 {
     const auto index = size_t(m_audioChannelMode);
     if (index < m_channelImages.size())
-        UpdateModeButton(Command::AudioChannel, m_channelImages[index], kAudioChannelTexts[index]);
+        UpdateModeButton(Command::AudioChannel, m_channelImages[index], kChannelModeNames[index]);
 }
 
 void CPlayerToolBar::OnSliderMoving(int controlId)

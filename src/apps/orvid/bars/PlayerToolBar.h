@@ -2,6 +2,7 @@
 
 #include "apps/orvid/bars/PlayerSkinRects.h"
 #include "apps/orvid/bars/RepeatMode.h"
+#include "filters/decoders/switcher/ChannelMode.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UiString.h"
 
@@ -16,7 +17,6 @@ class CBitmapSlider;
 class CommandRouter;
 class CPlayerSeekBar;
 class CPlayerStatusBar;
-enum class ChannelMode : uint32_t;
 
 /// The setting, in the section "Settings", that holds the play mode button's choice.
 inline const QString kRepeatModeSetting = QStringLiteral("MovieLoop");
@@ -38,12 +38,6 @@ inline constexpr std::array kPlayModeTexts{
     UiString{"Repeat Current File", "重复播放当前文件", "重複播放目前檔案"},
     UiString{"Random Playlist", "随机播放列表", "隨機播放清單"},
     UiString{"Repeat Playlist", "循环播放列表", "循環播放清單"},
-};
-inline constexpr std::array kAudioChannelTexts{
-    UiString{"Stereo", "立体声", "立體聲"},
-    UiString{"Left Channel", "左声道", "左聲道"},
-    UiString{"Right Channel", "右声道", "右聲道"},
-    UiString{"Remove Vocal", "消除人声", "消除人聲"},
 };
 
 /// The skinned strip at the bottom of the player: the transport buttons, mute, the play-mode and audio-channel
@@ -124,7 +118,7 @@ private:
     PlayerSkinRects m_rects;
     std::array<QImage, 4> m_sliderImages;
     std::array<ModeImages, kRepeatModeCount> m_playModeImages;
-    std::array<ModeImages, kAudioChannelTexts.size()> m_channelImages;
+    std::array<ModeImages, kChannelModeCount> m_channelImages;
     std::vector<SkinnedButton> m_buttons;
     CBitmapSlider* m_slider = nullptr;
     CPlayerSeekBar* m_seekBar = nullptr;

@@ -23,7 +23,6 @@ namespace {
 constexpr int kPlayListTask = 33264;
 constexpr int kKaraokeTask = 33329;
 
-constexpr UiString kChannelModeTexts[] = {kStereoText, kLeftChannelText, kRightChannelText, kRemoveVocalText};
 constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, kRandomPlaylistText,
                                          kRepeatPlaylistText};
 
@@ -31,7 +30,7 @@ constexpr UiString kRepeatModeTexts[] = {kPlayCurrentOnceText, kRepeatFileText, 
 
 QString ChannelModeText(ChannelMode mode)
 {
-    return Tr(kChannelModeTexts[int(ChannelModeOf(int(mode)))]);
+    return Tr(ChannelModeName(mode));
 }
 
 QString RepeatModeText(RepeatMode mode)

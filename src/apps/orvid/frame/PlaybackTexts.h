@@ -170,10 +170,6 @@ inline constexpr UiString kPauseStateText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kStopStateText{"Stop", "停止", "停止"};
 
 // Channel and repeat modes, as the tool bar shows them.
-inline constexpr UiString kStereoText{"Stereo", "立体声", "立體聲"};
-inline constexpr UiString kLeftChannelText{"Left Channel", "左声道", "左聲道"};
-inline constexpr UiString kRightChannelText{"Right Channel", "右声道", "右聲道"};
-inline constexpr UiString kRemoveVocalText{"Remove Vocal", "消除人声", "消除人聲"};
 inline constexpr UiString kPlayCurrentOnceText{"Play Current File Only Once", "单个播放", "單個播放"};
 inline constexpr UiString kRepeatFileText{"Repeat Current File", "单个循环", "單個循環"};
 inline constexpr UiString kRandomPlaylistText{"Random Playlist", "随机播放", "隨機播放"};

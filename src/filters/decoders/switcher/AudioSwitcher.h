@@ -2,33 +2,10 @@
 
 // How the rest of the program steers the audio switcher of a graph.
 
+#include "filters/decoders/switcher/ChannelMode.h"
 #include "platform/graph/GraphInterfaces.h"
 
-#include <algorithm>
-
 inline constexpr CLSID CLSID_AudioSwitcher = "18C16B08-6497-420E-AD14-22D21C2CEAB7"_guid;
-
-/// What becomes of two-channel integer PCM. Any higher number removes the vocals too.
-enum class ChannelMode : uint32_t {
-    Stereo,
-    Left, ///< On both speakers.
-    Right,
-    RemoveVocal,
-};
-
-inline constexpr int kChannelModeCount = 4;
-
-/// A handed-over number as a mode; a number outside the modes takes the nearest one.
-constexpr ChannelMode ChannelModeOf(int number)
-{
-    return ChannelMode(std::clamp(number, 0, kChannelModeCount - 1));
-}
-
-/// The mode that the channel button steps to from `mode`.
-constexpr ChannelMode NextChannelMode(ChannelMode mode)
-{
-    return ChannelMode((int(mode) + 1) % kChannelModeCount);
-}
 
 /// A table into which the switcher writes the band levels of what it plays, one record for each channel of every 512
 /// frames. It is the caller's, who keeps it alive while it is set, and is written with relaxed atomic stores.
