@@ -656,9 +656,14 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
     size_t readingOut = 0;
     size_t readingHeadset = 0;
     std::chrono::steady_clock::time_point started;
-    // Seconds into the recording.
+    // Seconds into the recording: the last change asked for, and answered. On a loaded machine the pictures, the
+    // server and its commands can each run a second late, so the sound that follows is looked for from then on.
+    double following = 0;
     double followed = 0;
-    const Recorded recorded = RecordPictures(product, format, "refused.flv", 150, [&](int picture) {
+    const auto secondsIn = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    const Recorded recorded = RecordPictures(product, format, "refused.flv", 200, [&](int picture) {
         if (picture == 0)
             started = std::chrono::steady_clock::now();
         if (picture == kRefusedPicture)
@@ -671,8 +676,9 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
             // Room again, and the default output changes once more, to the one it was and back.
             full.reset();
             OutputOf({"pactl", "set-default-sink", "out"});
-            followed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            following = secondsIn();
             OutputOf({"pactl", "set-default-sink", "headset"});
+            followed = secondsIn();
         }
     });
     // Refused, the mix stayed where it was.
@@ -683,9 +689,11 @@ TEST_F(CaptureGraphs, StaysOnTheOutputItHearsWhileTheNewDefaultsMonitorRefusesIt
     // yet hear, and comes in again with the headset's own tone at the next change.
     const Decoded decoded = StopOnTheHeadset(product, recorded);
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1.25);
-    EXPECT_GT(SteadyToneLevel(decoded, 700, 4.5, 1), kHeard);
-    EXPECT_GT(SteadyToneLevel(decoded, 1000, 4.5, 1), kHeard);
-    EXPECT_NEAR(ToneComesIn(decoded, 700, 6), followed, 0.25);
+    EXPECT_GT(SteadyToneLevel(decoded, 700, followed + 0.5, 1), kHeard);
+    EXPECT_GT(SteadyToneLevel(decoded, 1000, followed + 0.5, 1), kHeard);
+    const double comesIn = ToneComesIn(decoded, 700, recorded.seconds);
+    EXPECT_GE(comesIn, following - 0.05);
+    EXPECT_LE(comesIn, followed + 0.25);
 }
 
 TEST_F(CaptureGraphs, ASoundServerThatStopsAnsweringHoldsUpNoStopOfTheSystemMix)

@@ -1,8 +1,11 @@
 #include "platform/audio/PortAudioSession.h"
 
+#include "platform/base/Thread.h"
+
 #include <dlfcn.h>
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -57,7 +60,25 @@ struct Start {
     int joined = 0;
     /// Sessions of the library that it started for those who joined it and that they have not yet taken.
     int kept = 0;
+    /// The thread that starts it, once that runs.
+    std::atomic<int> thread = 0;
 };
+
+/// How often a session looks at how its start is getting on.
+constexpr auto kStartLook = std::chrono::milliseconds(20);
+/// A start still at work after this long is given up, whatever keeps it.
+constexpr auto kLongestBusyStart = std::chrono::seconds(20);
+
+/// How long of `elapsed`, the time since it was asked for, the start has spent waiting for something other than a
+/// processor: for the library's lock, or for the server. The rest it was reading the devices, which on a busy machine
+/// or a thread checker takes seconds of its own; until its thread runs, all of the time counts.
+std::chrono::nanoseconds StartWaited(const Start& start, std::chrono::nanoseconds elapsed)
+{
+    const int thread = start.thread;
+    const std::optional<std::chrono::nanoseconds> scheduled =
+        thread != 0 ? TimeScheduled(thread) : std::optional<std::chrono::nanoseconds>();
+    return scheduled ? std::max(elapsed - *scheduled, std::chrono::nanoseconds(0)) : elapsed;
+}
 
 /// The start of the library that this thread runs, while it starts it.
 thread_local std::shared_ptr<Start> t_start;
@@ -255,7 +276,9 @@ PortAudioSession::PortAudioSession()
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
+    const auto asked = std::chrono::steady_clock::now();
     const std::shared_ptr<BesideCall> call = RunBeside([start] {
+        start->thread = CurrentThreadId();
         bool mustEnd = false;
         {
             t_start = start;
@@ -282,12 +305,15 @@ PortAudioSession::PortAudioSession()
         EndLibrary();
     });
     std::unique_lock state(start->mutex);
-    if (start->done.wait_for(state, kLongestStart, [&] { return start->finished; })) {
-        m_started = start->started;
-        return;
+    while (!start->done.wait_for(state, kStartLook, [&] { return start->finished; })) {
+        const auto elapsed = std::chrono::steady_clock::now() - asked;
+        if (StartWaited(*start, elapsed) >= kLongestStart || elapsed >= kLongestBusyStart) {
+            start->givenUp = true;
+            call->GiveUp();
+            return;
+        }
     }
-    start->givenUp = true;
-    call->GiveUp();
+    m_started = start->started;
 }
 
 PortAudioSession::~PortAudioSession()

@@ -33,7 +33,8 @@ class BesideCall;
 /// the end of a session, the opening of devices and `CloseStreamWithin` run beside the caller.
 class PortAudioSession {
 public:
-    /// A start that the server holds up longer than this is given up: the session is not started.
+    /// A start that the server holds up longer than this is given up: the session is not started. The time that the
+    /// start spends at work, or waiting for a processor, does not count.
     static constexpr auto kLongestStart = std::chrono::seconds(2);
 
     /// The library's lock; on a thread of `RunBeside` that was given up, holding it holds the library up.

@@ -4,11 +4,20 @@
 #include "platform/base/Sync.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
 /// Names the calling thread for debuggers and profilers; 15 characters are kept.
 void SetThreadName(const char* name);
+
+/// The kernel's id of the calling thread.
+int CurrentThreadId();
+
+/// How long the thread `thread` of this process has run or stood ready to run, waiting for a processor, since it was
+/// made: the rest of its life it waited for something else. Empty where the kernel keeps no such account, and once the
+/// thread has ended.
+std::optional<std::chrono::nanoseconds> TimeScheduled(int thread);
 
 /// A worker that takes one command at a time and answers it. A worker without commands is a `std::jthread`.
 ///
