@@ -138,9 +138,6 @@ public:
         std::atomic<bool> blackened = false;
         std::atomic<bool> blackAtExit = true;
         std::atomic<bool> horizontalFix = false;
-        std::atomic<bool> autoOpenLastCamera = false;
-        std::atomic<bool> saveSettings = false;
-        std::atomic<COLORREF> watermarkColour = 0;
         std::atomic<Corner> logoPosition = Corner::TopLeft;
     } Camera;
 

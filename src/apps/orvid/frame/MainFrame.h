@@ -481,7 +481,6 @@ private:
     void SetAspectRatioOverride(int index);
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);
-    void Rotate(Command command);
     QRect VideoAreaRect() const;
 
     // MainFrameKaraoke.cpp
@@ -696,7 +695,6 @@ private:
 
     double m_zoomX = 1, m_zoomY = 1;
     double m_posX = 0.5, m_posY = 0.5;
-    int m_angleX = 0, m_angleY = 0, m_angleZ = 0;
 
     mutable CCritSec m_csSubLock;
     std::vector<ComPtr<ISubStream>> m_pSubStreams; ///< Under the subtitle lock.

@@ -159,9 +159,6 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
 
     if (session->presenter) {
         session->presenter->SetPosition(normalWindow, normalVideo);
-        session->presenter->SetVideoAngle(
-            {float(m_angleX * 3.1415927 / 180), float(m_angleY * 3.1415927 / 180), float(m_angleZ * 3.1415927 / 180)},
-            true);
     }
     const auto window_ = throughMixer ? ComQuery<IVideoWindow>(m_previewRenderer) : session->videoWindow;
     if (window_) {
@@ -240,8 +237,11 @@ void CMainFrame::AddPlacementCommands()
     for (int id = int(Command::PanScanReset); id <= int(Command::PanScanCenter); ++id)
         m_commands.Add(
             Command(id), [this, id] { PanScan(Command(id)); }, loaded);
-    for (int id = int(Command::RotateAddX); id <= int(Command::RotateSubtractZ); ++id)
-        m_commands.Add(Command(id), [this, id] { Rotate(Command(id)); });
+    // The picture would turn only in a presenter that draws it itself; the mixer draws the source's pictures as they
+    // come. The rotation keys stay in the table, disabled, rather than report a turn that nobody sees.
+    m_commands.Add(
+        CommandRange{Command::RotateAddX, Command::RotateSubtractZ}, [](int) {},
+        [](int) { return CommandState(false); });
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
         // The presets' editor, which would follow them, belongs with the dialogs that are not built.
@@ -269,7 +269,6 @@ void CMainFrame::PanScan(Command command)
     case Command::PanScanReset:
         m_zoomX = m_zoomY = 1;
         m_posX = m_posY = 0.5;
-        m_angleX = m_angleY = m_angleZ = 0;
         break;
     case Command::PanScanIncreaseSize:
         GrowZoom(m_zoomX);
@@ -353,18 +352,4 @@ void CMainFrame::ApplyPanScanPreset(int index)
     m_zoomX = std::clamp(m_zoomX, kMinZoom, kMaxZoom);
     m_zoomY = std::clamp(m_zoomY, kMinZoom, kMaxZoom);
     PlaceVideoWindow(true);
-}
-
-void CMainFrame::Rotate(Command command)
-{
-    const auto session = Session();
-    if (!session || !session->presenter)
-        return;
-    const int step = (int(command) - int(Command::RotateAddX)) % 2 == 0 ? 2 : -2;
-    int* angles[] = {&m_angleX, &m_angleY, &m_angleZ};
-    *angles[(int(command) - int(Command::RotateAddX)) / 2] += step;
-    session->presenter->SetVideoAngle(
-        {float(m_angleX * 3.1415927 / 180), float(m_angleY * 3.1415927 / 180), float(m_angleZ * 3.1415927 / 180)},
-        true);
-    ShowStatusMessage(QString::asprintf("x: %d, y: %d, z: %d", m_angleX, m_angleY, m_angleZ), kStatusNoteMs);
 }
