@@ -126,8 +126,9 @@ myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost*
     setObjectName(QStringLiteral("recordPane"));
     // Without a sound server, the lists read the devices that the sound library found when it last started anew.
     // Started here, as the window is built and before a film's output or the pane's click holds it, it looks at the
-    // devices as they are at the program's start. A library held up by a server that has stopped answering is not
-    // waited for. The server's own inputs are read afresh whenever the pane is shown or one comes or goes.
+    // devices as they are at the program's start. A server that has stopped answering is waited for 2 s at most, and
+    // a library that such a server holds up already not at all. The server's own inputs are read afresh whenever the
+    // pane is shown or one comes or goes.
     const PortAudioSession devices;
     CreateGrid();
     CreateToolBar();

@@ -62,23 +62,9 @@ struct Start {
     int kept = 0;
     /// The thread that starts it, once that runs.
     std::atomic<int> thread = 0;
+    /// Set while that thread waits for the library's lock.
+    std::atomic<bool> awaitingLock = false;
 };
-
-/// How often a session looks at how its start is getting on.
-constexpr auto kStartLook = std::chrono::milliseconds(20);
-/// A start still at work after this long is given up, whatever keeps it.
-constexpr auto kLongestBusyStart = std::chrono::seconds(20);
-
-/// How long of `elapsed`, the time since it was asked for, the start has spent waiting for something other than a
-/// processor: for the library's lock, or for the server. The rest it was reading the devices, which on a busy machine
-/// or a thread checker takes seconds of its own; until its thread runs, all of the time counts.
-std::chrono::nanoseconds StartWaited(const Start& start, std::chrono::nanoseconds elapsed)
-{
-    const int thread = start.thread;
-    const std::optional<std::chrono::nanoseconds> scheduled =
-        thread != 0 ? TimeScheduled(thread) : std::optional<std::chrono::nanoseconds>();
-    return scheduled ? std::max(elapsed - *scheduled, std::chrono::nanoseconds(0)) : elapsed;
-}
 
 /// The start of the library that this thread runs, while it starts it.
 thread_local std::shared_ptr<Start> t_start;
@@ -90,6 +76,8 @@ struct Holder {
     /// Told when the lock is let go.
     std::condition_variable letGo;
     const BesideCall* call = nullptr;
+    /// The thread that runs that call.
+    int thread = 0;
     /// When that call is a start of the library.
     std::shared_ptr<Start> start;
     std::chrono::steady_clock::time_point since;
@@ -138,6 +126,62 @@ Holder& LockHolder()
     static Holder* const holder = new Holder;
     return *holder;
 }
+
+/// How often a session looks at how its start is getting on.
+constexpr auto kStartLook = std::chrono::milliseconds(20);
+/// A start still at work after this long is given up, whatever keeps it.
+constexpr auto kLongestBusyStart = std::chrono::seconds(20);
+
+/// What a start of the library has spent waiting for the sound server, as a session's caller sees it. The rest of its
+/// time went to work: reading the devices, which on a busy machine or under a thread checker takes seconds of its own,
+/// and the work of the call that held the library's lock while it waited for it. Until its thread runs, and where the
+/// kernel keeps no account of a thread's time, all of the time counts.
+class StartClock {
+public:
+    explicit StartClock(const Start& start) : m_start(start) {}
+
+    /// Looked at now and then while the start runs: true once it has waited `kLongestStart`, or been at work
+    /// `kLongestBusyStart`.
+    bool RunOut()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds elapsed = now - m_asked;
+        CountLockHoldersWork(now);
+        const int thread = m_start.thread;
+        const std::optional<std::chrono::nanoseconds> scheduled =
+            thread != 0 ? TimeScheduled(thread) : std::optional<std::chrono::nanoseconds>();
+        const std::chrono::nanoseconds waited = elapsed - scheduled.value_or(std::chrono::nanoseconds(0)) - m_excused;
+        return waited >= PortAudioSession::kLongestStart || elapsed >= kLongestBusyStart;
+    }
+
+private:
+    /// While the start waits for the library's lock, the time that the lock's holder spends at work since the last
+    /// look is work too.
+    void CountLockHoldersWork(std::chrono::steady_clock::time_point now)
+    {
+        int holder = 0;
+        if (m_start.awaitingLock) {
+            Holder& held = LockHolder();
+            const std::lock_guard lock(held.mutex);
+            holder = held.thread;
+        }
+        const std::optional<std::chrono::nanoseconds> scheduled =
+            holder != 0 ? TimeScheduled(holder) : std::optional<std::chrono::nanoseconds>();
+        if (scheduled && holder == m_holder)
+            m_excused += std::clamp<std::chrono::nanoseconds>(*scheduled - m_holderScheduled, {}, now - m_looked);
+        m_holder = scheduled ? holder : 0;
+        m_holderScheduled = scheduled.value_or(std::chrono::nanoseconds(0));
+        m_looked = now;
+    }
+
+    const Start& m_start;
+    const std::chrono::steady_clock::time_point m_asked = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_looked = m_asked;
+    std::chrono::nanoseconds m_excused{};
+    /// The lock's holder at the last look, and its time on a processor then.
+    int m_holder = 0;
+    std::chrono::nanoseconds m_holderScheduled{};
+};
 
 /// Sessions started, under the library's lock: the library reads its devices when this goes from 0 to 1.
 int g_sessions = 0;
@@ -215,6 +259,40 @@ void SettleBesideThreadsAtExit(int status, void*)
     _exit(status);
 }
 
+/// Starts the library beside the session that asked for it, which may have given the start up meanwhile.
+void RunStart(const std::shared_ptr<Start>& shared)
+
+{
+    Start& start = *shared;
+    start.thread = CurrentThreadId();
+    bool mustEnd = false;
+    {
+        t_start = shared;
+        start.awaitingLock = true;
+        const auto lock = PortAudioSession::Lock();
+        start.awaitingLock = false;
+        t_start.reset();
+        const bool started = StartLibrary();
+        const std::lock_guard state(start.mutex);
+        start.finished = true;
+        start.started = started;
+        if (started && start.givenUp && start.joined > 0) {
+            // Each that joined takes a session of its own; the library is started, so these wait for nothing.
+            for (int more = 1; more < start.joined; ++more)
+                StartLibrary();
+            start.kept = start.joined;
+        }
+        mustEnd = started && start.givenUp && start.kept == 0;
+        start.done.notify_all();
+    }
+    if (!mustEnd)
+        return;
+    // Whoever gave it up holds no session, nor did anyone join it, so this one ends again, under the lock taken anew:
+    // the start that waited for the server has let it go, and the end follows a server that answers.
+    const auto lock = PortAudioSession::Lock();
+    EndLibrary();
+}
+
 } // namespace
 
 bool AwaitBesideThreads(std::chrono::milliseconds longest)
@@ -276,43 +354,15 @@ PortAudioSession::PortAudioSession()
         return;
     // The first start looks at every device, and so waits for the sound server.
     auto start = std::make_shared<Start>();
-    const auto asked = std::chrono::steady_clock::now();
-    const std::shared_ptr<BesideCall> call = RunBeside([start] {
-        start->thread = CurrentThreadId();
-        bool mustEnd = false;
-        {
-            t_start = start;
-            const auto lock = Lock();
-            t_start.reset();
-            const bool started = StartLibrary();
-            const std::lock_guard state(start->mutex);
-            start->finished = true;
-            start->started = started;
-            if (started && start->givenUp && start->joined > 0) {
-                // Each that joined takes a session of its own; the library is started, so these wait for nothing.
-                for (int more = 1; more < start->joined; ++more)
-                    StartLibrary();
-                start->kept = start->joined;
-            }
-            mustEnd = started && start->givenUp && start->kept == 0;
-            start->done.notify_all();
-        }
-        if (!mustEnd)
-            return;
-        // Whoever gave it up holds no session, nor did anyone join it, so this one ends again, under the lock taken
-        // anew: the start that waited for the server has let it go, and the end follows a server that answers.
-        const auto lock = Lock();
-        EndLibrary();
-    });
+    StartClock clock(*start);
+    const std::shared_ptr<BesideCall> call = RunBeside([start] { RunStart(start); });
     std::unique_lock state(start->mutex);
-    while (!start->done.wait_for(state, kStartLook, [&] { return start->finished; })) {
-        const auto elapsed = std::chrono::steady_clock::now() - asked;
-        if (StartWaited(*start, elapsed) >= kLongestStart || elapsed >= kLongestBusyStart) {
+    while (!start->done.wait_for(state, kStartLook, [&] { return start->finished; }))
+        if (clock.RunOut()) {
             start->givenUp = true;
             call->GiveUp();
             return;
         }
-    }
     m_started = start->started;
 }
 
@@ -339,6 +389,7 @@ PortAudioSession::Held::Held() : m_lock(LibraryMutex())
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = t_call;
+    holder.thread = CurrentThreadId();
     holder.start = t_start;
     holder.since = std::chrono::steady_clock::now();
 }
@@ -350,6 +401,7 @@ PortAudioSession::Held::~Held()
     Holder& holder = LockHolder();
     const std::lock_guard lock(holder.mutex);
     holder.call = nullptr;
+    holder.thread = 0;
     holder.start.reset();
     holder.letGo.notify_all();
 }

@@ -34,7 +34,9 @@ class BesideCall;
 class PortAudioSession {
 public:
     /// A start that the server holds up longer than this is given up: the session is not started. The time that the
-    /// start spends at work, or waiting for a processor, does not count.
+    /// start spends at work or waiting for a processor does not count, nor does the work of another call that holds
+    /// the library's lock meanwhile; a start at work for 20 s is given up too. So a session made on the window thread
+    /// keeps it waiting 2 s for a server that has stopped answering, and a little more for the work done before.
     static constexpr auto kLongestStart = std::chrono::seconds(2);
 
     /// The library's lock; on a thread of `RunBeside` that was given up, holding it holds the library up.
@@ -69,8 +71,7 @@ public:
     /// has only just answered again. A session started now waits `kLongestTail` at most for it to let go, and is not
     /// started if it does not. But when that call is a start of the library, whose rest after a server that answers
     /// again may take a good part of a second, a session started on a thread of `RunBeside` joins it instead: it waits
-    /// as long as a start of its own would,
-    /// `kLongestStart`, and is started when that start is.
+    /// `kLongestStart` for it, and is started when that start is.
     [[nodiscard]] static bool HeldUp();
     /// Said by a stream that the server has just served, on its device's thread; waits for nothing.
     static void NoteAnswered();

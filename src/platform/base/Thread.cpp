@@ -26,7 +26,9 @@ std::optional<std::chrono::nanoseconds> TimeScheduled(int thread)
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return std::nullopt;
-    char text[96];
+    // Three decimal numbers of 64 bits at most, with their spaces and the line's end.
+    constexpr size_t kLongestAccount = 3 * 20 + 3;
+    char text[kLongestAccount + 1];
     const ssize_t length = read(file, text, sizeof text);
     close(file);
     if (length <= 0)

@@ -15,8 +15,8 @@ void SetThreadName(const char* name);
 int CurrentThreadId();
 
 /// How long the thread `thread` of this process has run or stood ready to run, waiting for a processor, since it was
-/// made: the rest of its life it waited for something else. Empty where the kernel keeps no such account, and once the
-/// thread has ended.
+/// made: the rest of its life it waited for something else. Empty where the kernel keeps no such account or the thread
+/// is gone (a moment after it has ended); zero from a kernel that keeps the account without its figures.
 std::optional<std::chrono::nanoseconds> TimeScheduled(int thread);
 
 /// A worker that takes one command at a time and answers it. A worker without commands is a `std::jthread`.

@@ -189,7 +189,11 @@ CMediaType PcmType(int rate, int channels)
 class CAudioCaptureStream final : public CSourceStream {
 public:
     CAudioCaptureStream(CSource& filter, QString device, std::string serverSource)
-        : CSourceStream(filter, "Capture"), m_device(std::move(device)), m_serverSource(std::move(serverSource))
+        : CSourceStream(filter, "Capture"),
+          m_device(std::move(device)),
+          m_serverSource(std::move(serverSource)),
+          // One of the server's inputs is read through the server alone.
+          m_session(m_serverSource.empty() ? std::make_shared<PortAudioSession>() : nullptr)
     {}
 
     std::vector<CMediaType> EnumMediaTypes() override { return {PcmType(kDefaultRate, 2), PcmType(kDefaultRate, 1)}; }
@@ -466,8 +470,8 @@ private:
     const QString m_device;
     /// The sound server's name of the input; empty for a device of the sound library.
     const std::string m_serverSource;
-    /// Shared with the thread that closes the device.
-    std::shared_ptr<PortAudioSession> m_session = std::make_shared<PortAudioSession>();
+    /// Shared with the thread that closes the device; none for one of the server's inputs.
+    const std::shared_ptr<PortAudioSession> m_session;
     PaStream* m_stream = nullptr;
     /// Shared with the device's thread, which may outlive this stream.
     std::shared_ptr<DeviceThread> m_deviceThread;
