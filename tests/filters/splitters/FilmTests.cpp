@@ -4,6 +4,7 @@
 #include "filters/splitters/mp4/MP4SplitterFilter.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -91,3 +92,20 @@ TEST_P(FilmByFfmpeg, ASeekStartsAtTheLastKeyFrameBeforeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FilmByFfmpeg, testing::ValuesIn(kFilms), [](const auto& film) { return film.param.name; });
+
+TEST(AvcFilm, TakesItsFrameTimeFromItsFramesAndTheirLength)
+{
+    // Three seconds of 25 pictures each: 40 ms a picture, as ffprobe says.
+    const QString path = FfmpegFixture("frames25.mp4", "-f lavfi -i testsrc2=s=64x48:r=25:d=3 -c:v libx264");
+    DemuxRun run{MakeCom<CMP4SourceFilter>(), path};
+    const std::vector<std::vector<CapturedSample>> streams = run.Play(0);
+    ASSERT_FALSE(streams.empty());
+    ASSERT_FALSE(streams[0].empty());
+    const CMediaType& type = streams[0][0].type;
+    ASSERT_EQ(type.formattype, FORMAT_MPEG2Video);
+    EXPECT_EQ(type.Format<MPEG2VIDEOINFO>()->hdr.AvgTimePerFrame, kUnitsPerSecond / 25);
+    EXPECT_EQ(OutputOf({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
+                        "-of", "csv=p=0", path})
+                  .trimmed(),
+              "25/1");
+}

@@ -86,8 +86,9 @@ Types AvcTypes(const Track& track, const VisualEntry& visual)
     std::optional<CMediaType> type = MakeAvcType(visual.avcRecord, visual.width, visual.height, CutRecord::Salvaged);
     if (!type)
         return {};
+    // The track lasts as long as all of its frames together, the last one's time included.
     if (const uint32_t count = track.samples.Count(); count > 1)
-        type->Format<MPEG2VIDEOINFO>()->hdr.AvgTimePerFrame = track.duration / (count - 1);
+        type->Format<MPEG2VIDEOINFO>()->hdr.AvgTimePerFrame = track.duration / count;
     return UnderBothCodes(*type, FourCC("avc1"), FourCC("AVC1"));
 }
 
