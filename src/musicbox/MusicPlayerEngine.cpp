@@ -23,7 +23,6 @@ namespace {
 
 /// Lets the session's renderer give back its last surface before the graph goes.
 constexpr auto kDetachPause = std::chrono::milliseconds(50);
-constexpr int kSilentVolume = -10000;
 
 void SetPlayState(SongPlayState state)
 {
@@ -273,8 +272,8 @@ void MusicPlayerSetVolumePercent(CMusicPlayerEngine* engine, int percent)
 {
     if (!engine)
         return;
-    const int volume = percent <= 0 ? kSilentVolume : int((std::log10(double(percent)) - 2) * 5000);
-    engine->SetVolume(std::clamp(volume, kSilentVolume, 0));
+    const int volume = percent <= 0 ? IBasicAudio::kSilence : int((std::log10(double(percent)) - 2) * 5000);
+    engine->SetVolume(std::clamp(volume, IBasicAudio::kSilence, 0));
 }
 
 void MusicPlayerSetChannelMode(CMusicPlayerEngine* engine, ChannelMode mode, SpectrumRing ring)
