@@ -20,33 +20,19 @@
 
 namespace {
 
-constexpr Command kAddFiles = Command(33245);
-constexpr Command kRemoveFile = Command(33246);
-constexpr Command kEmptyFiles = Command(33247);
-constexpr Command kRepeat = Command(33248);
-constexpr Command kChannel = Command(33249);
-constexpr Command kPlayFile = Command(33250);
-constexpr Command kMarkPoint = Command(33459);
-constexpr Command kUpdateThumbnail = Command(33460);
-
-constexpr Command kPlayOnce = Command(33278);
-constexpr Command kRepeatCurrent = Command(33279);
-constexpr Command kLoopPlaylist = Command(33280);
-constexpr Command kRandomPlay = Command(33281);
-
 /// In the order of the menu. The host takes a channel mode as its number.
 const mdrToolRightbarViewListPlaylist::ModeItem kChannelItems[] = {
-    {Command(ChannelMenuCommand(ChannelMode::Stereo)), int(ChannelMode::Stereo), kDefaultChannelText},
-    {Command(ChannelMenuCommand(ChannelMode::Left)), int(ChannelMode::Left), ChannelModeName(ChannelMode::Left)},
-    {Command(ChannelMenuCommand(ChannelMode::Right)), int(ChannelMode::Right), ChannelModeName(ChannelMode::Right)},
-    {Command(ChannelMenuCommand(ChannelMode::RemoveVocal)), int(ChannelMode::RemoveVocal),
+    {ChannelMenuCommand(ChannelMode::Stereo), int(ChannelMode::Stereo), kDefaultChannelText},
+    {ChannelMenuCommand(ChannelMode::Left), int(ChannelMode::Left), ChannelModeName(ChannelMode::Left)},
+    {ChannelMenuCommand(ChannelMode::Right), int(ChannelMode::Right), ChannelModeName(ChannelMode::Right)},
+    {ChannelMenuCommand(ChannelMode::RemoveVocal), int(ChannelMode::RemoveVocal),
      ChannelModeName(ChannelMode::RemoveVocal)},
 };
 const mdrToolRightbarViewListPlaylist::ModeItem kPlayModeItems[] = {
-    {kPlayOnce, 0, kPlayOnceText},
-    {kRepeatCurrent, 1, kRepeatCurrentText},
-    {kRandomPlay, 2, kRandomPlayText},
-    {kLoopPlaylist, 3, kLoopPlaylistText},
+    {Command::PlaylistPlayOnce, 0, kPlayOnceText},
+    {Command::PlaylistRepeatCurrent, 1, kRepeatCurrentText},
+    {Command::PlaylistRandomPlay, 2, kRandomPlayText},
+    {Command::PlaylistLoop, 3, kLoopPlaylistText},
 };
 
 constexpr char kExtension[] = ".orvpl";
@@ -191,14 +177,14 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
 {
     const auto hasSelection = [this] { return m_current && m_current->GetSelIdx() >= 0; };
     const auto loadedWithVideo = [this] { return m_host && m_host->IsLoadedWithVideo(); };
-    m_commands.Add(kAddFiles, [this] {
+    m_commands.Add(Command::PlaylistAddFiles, [this] {
         if (m_host)
             m_host->QuickOpen();
     });
     m_commands.Add(
-        kRemoveFile, [this] { m_current->RemoveSelectedAndClose(); }, hasSelection);
+        Command::PlaylistRemoveFile, [this] { m_current->RemoveSelectedAndClose(); }, hasSelection);
     m_commands.Add(
-        kEmptyFiles,
+        Command::PlaylistEmpty,
         [this] {
             if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyClearText), QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) != QMessageBox::Yes)
@@ -209,11 +195,13 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
         },
         [this] { return m_current && m_current->GetCount() > 0; });
     m_commands.Add(
-        kPlayFile, [this] { m_current->PlaySelected(); }, hasSelection);
+        Command::PlaylistPlayFile, [this] { m_current->PlaySelected(); }, hasSelection);
     m_commands.Add(
-        kMarkPoint, [] { Product().Effects.captureRequest = CaptureReason::MarkPoint; }, loadedWithVideo);
+        Command::PlaylistMarkPoint, [] { Product().Effects.captureRequest = CaptureReason::MarkPoint; },
+        loadedWithVideo);
     m_commands.Add(
-        kUpdateThumbnail, [] { Product().Effects.captureRequest = CaptureReason::UpdateThumbnail; }, loadedWithVideo);
+        Command::PlaylistUpdateThumbnail, [] { Product().Effects.captureRequest = CaptureReason::UpdateThumbnail; },
+        loadedWithVideo);
     for (const auto& item : kChannelItems)
         m_commands.Add(item.command, [this, mode = item.mode] {
             if (m_host)
@@ -237,20 +225,23 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
         m_toolBar->addWidget(button);
         return button;
     };
-    m_commands.Bind(*addButton(kAddFiles, kMovieText, PanelGlyph::AddFiles), kAddFiles);
-    m_commands.Bind(*addButton(kRemoveFile, kRemoveText, PanelGlyph::Remove), kRemoveFile);
-    m_commands.Bind(*addButton(kEmptyFiles, kEmptyPlaylistText, PanelGlyph::Empty), kEmptyFiles);
+    m_commands.Bind(*addButton(Command::PlaylistAddFiles, kMovieText, PanelGlyph::AddFiles), Command::PlaylistAddFiles);
+    m_commands.Bind(*addButton(Command::PlaylistRemoveFile, kRemoveText, PanelGlyph::Remove),
+                    Command::PlaylistRemoveFile);
+    m_commands.Bind(*addButton(Command::PlaylistEmpty, kEmptyPlaylistText, PanelGlyph::Empty), Command::PlaylistEmpty);
     m_toolBar->addSeparator();
-    QToolButton* repeat = addButton(kRepeat, kVideoRepeatText, PanelGlyph::Repeat);
-    QToolButton* channel = addButton(kChannel, kAudioChannelText, PanelGlyph::Channel);
-    m_commands.Add(kRepeat, [this, repeat] { ShowDropDown(*repeat, true); });
-    m_commands.Add(kChannel, [this, channel] { ShowDropDown(*channel, false); });
-    m_commands.Bind(*repeat, kRepeat);
-    m_commands.Bind(*channel, kChannel);
+    QToolButton* repeat = addButton(Command::PlaylistRepeatMenu, kVideoRepeatText, PanelGlyph::Repeat);
+    QToolButton* channel = addButton(Command::PlaylistChannelMenu, kAudioChannelText, PanelGlyph::Channel);
+    m_commands.Add(Command::PlaylistRepeatMenu, [this, repeat] { ShowDropDown(*repeat, true); });
+    m_commands.Add(Command::PlaylistChannelMenu, [this, channel] { ShowDropDown(*channel, false); });
+    m_commands.Bind(*repeat, Command::PlaylistRepeatMenu);
+    m_commands.Bind(*channel, Command::PlaylistChannelMenu);
     m_toolBar->addSeparator();
-    m_commands.Bind(*addButton(kPlayFile, kPlayText, PanelGlyph::Play), kPlayFile);
-    m_commands.Bind(*addButton(kMarkPoint, kMarkPointText, PanelGlyph::MarkPosition), kMarkPoint);
-    m_commands.Bind(*addButton(kUpdateThumbnail, kUpdateThumbnailText, PanelGlyph::UpdateThumbnail), kUpdateThumbnail);
+    m_commands.Bind(*addButton(Command::PlaylistPlayFile, kPlayText, PanelGlyph::Play), Command::PlaylistPlayFile);
+    m_commands.Bind(*addButton(Command::PlaylistMarkPoint, kMarkPointText, PanelGlyph::MarkPosition),
+                    Command::PlaylistMarkPoint);
+    m_commands.Bind(*addButton(Command::PlaylistUpdateThumbnail, kUpdateThumbnailText, PanelGlyph::UpdateThumbnail),
+                    Command::PlaylistUpdateThumbnail);
 }
 
 void mdrToolRightbarViewListPlaylist::AddModeItems(QMenu& menu, std::span<const ModeItem> items, int mode)

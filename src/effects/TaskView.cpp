@@ -6,6 +6,7 @@
 #include "effects/TaskTexts.h"
 #include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/player/MusicBoxPlayer.h"
+#include "platform/ui/Command.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -97,7 +98,7 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
 {
     m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kPlaylistIcon, ListIcon(false));
     m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kNewItemIcon, ListIcon(true));
-    m_playListGroup = m_taskPanel.AddGroup(33264, Tr(kPlayListText));
+    m_playListGroup = m_taskPanel.AddGroup(int(Command::TaskPlaylistGroup), Tr(kPlayListText));
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);

@@ -92,10 +92,10 @@ public:
         kRepeatListCommand = 33373,
         kRepeatRandomCommand = 33374,
         // The channel menu's choices.
-        kChannelStereoCommand = ChannelMenuCommand(ChannelMode::Stereo),
-        kChannelLeftCommand = ChannelMenuCommand(ChannelMode::Left),
-        kChannelRightCommand = ChannelMenuCommand(ChannelMode::Right),
-        kChannelRemoveVocalCommand = ChannelMenuCommand(ChannelMode::RemoveVocal),
+        kChannelStereoCommand = int(ChannelMenuCommand(ChannelMode::Stereo)),
+        kChannelLeftCommand = int(ChannelMenuCommand(ChannelMode::Left)),
+        kChannelRightCommand = int(ChannelMenuCommand(ChannelMode::Right)),
+        kChannelRemoveVocalCommand = int(ChannelMenuCommand(ChannelMode::RemoveVocal)),
     };
     /// The channel menu's audio streams after its choices: the first stream's command plus the stream's index.
     static constexpr int kFirstAudioStreamCommand = 2201;

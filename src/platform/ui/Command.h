@@ -151,7 +151,24 @@ enum class Command : uint16_t {
     ToggleD3DFullscreen = 32779,
 
     OpenDirectory = 33208,
+    PlaylistAddFiles = 33245,
+    PlaylistRemoveFile = 33246,
+    PlaylistEmpty = 33247,
+    PlaylistRepeatMenu = 33248,
+    PlaylistChannelMenu = 33249,
+    PlaylistPlayFile = 33250,
     TopbarOpenFile = 33254,
+    /// The task view's playlist group.
+    TaskPlaylistGroup = 33264,
+    /// The channel menus' choices, in the order of `ChannelMode`.
+    ChannelMenuStereo = 33273,
+    ChannelMenuLeft = 33274,
+    ChannelMenuRight = 33275,
+    ChannelMenuRemoveVocal = 33276,
+    PlaylistPlayOnce = 33278,
+    PlaylistRepeatCurrent = 33279,
+    PlaylistLoop = 33280,
+    PlaylistRandomPlay = 33281,
     PlaySkin = 33286,
     VolumeOn = 33287,
     VolumeOff = 33288,
@@ -185,6 +202,8 @@ enum class Command : uint16_t {
     MusicCopyArtist = 33445,
     MusicItemDownloadPause = 33448,
     MusicItemClose = 33456,
+    PlaylistMarkPoint = 33459,
+    PlaylistUpdateThumbnail = 33460,
     MusicButtonRecord = 24728,
 };
 

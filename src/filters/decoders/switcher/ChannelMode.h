@@ -2,6 +2,7 @@
 
 // The audio switcher's channel modes, with what the program calls them and the channel menus' choices of them.
 
+#include "platform/ui/Command.h"
 #include "platform/ui/UiString.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ constexpr const UiString& ChannelModeName(ChannelMode mode)
 
 /// The command of a mode's choice in a channel menu (the playlist's and the mini player's): one after another, in the
 /// modes' order.
-constexpr int ChannelMenuCommand(ChannelMode mode)
+constexpr Command ChannelMenuCommand(ChannelMode mode)
 {
-    constexpr int kFirstChannelMenuCommand = 33273;
-    return kFirstChannelMenuCommand + int(mode);
+    return Command(int(Command::ChannelMenuStereo) + int(mode));
 }
