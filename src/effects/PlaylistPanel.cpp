@@ -8,11 +8,11 @@
 #include "musicbox/GraphUtilities.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterInterfaces.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStyle>
 #include <QToolBar>
@@ -186,8 +186,7 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
     m_commands.Add(
         Command::PlaylistEmpty,
         [this] {
-            if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyClearText), QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) != QMessageBox::Yes)
+            if (!AskYesNo(this, Tr(kWarningText), Tr(kReallyClearText)))
                 return;
             if (m_host)
                 m_host->CloseMedia();

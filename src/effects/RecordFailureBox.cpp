@@ -3,6 +3,7 @@
 #include "capture/RecordTexts.h"
 #include "content/ProductContext.h"
 #include "effects/RecordTexts.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QMessageBox>
 
@@ -38,8 +39,5 @@ void ShowRecordFailureBox(QWidget& owner, const QString& text)
             return;
         }
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, Tr(kRecordFailedText), text, QMessageBox::Ok, &owner);
-    box->setObjectName(kBoxName);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(owner, Tr(kRecordFailedText), text, kBoxName);
 }

@@ -6,12 +6,12 @@
 #include "effects/RecordTexts.h"
 #include "effects/TaskTexts.h"
 #include "platform/base/Thread.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 
@@ -282,11 +282,8 @@ void CRecordingsListCtrl::Delete()
 
 void CRecordingsListCtrl::ShowTrashRefused(const QString& path)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, Tr(kWarningText),
-                                Tr(kTrashRefusedText).arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, window());
-    box->setObjectName(QStringLiteral("trashRefused"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(*window(), Tr(kWarningText), Tr(kTrashRefusedText).arg(QDir::toNativeSeparators(path)),
+               QStringLiteral("trashRefused"));
 }
 
 void CRecordingsListCtrl::contextMenuEvent(QContextMenuEvent* event)

@@ -7,9 +7,9 @@
 #include "musicbox/box/MusicBoxTexts.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -267,8 +267,7 @@ void mdrToolRightbarViewTask::CloseItem(CTaskPanelItem& item)
 {
     if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
         return;
-    if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyCloseItemText).arg(item.GetCaption()),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+    if (AskYesNo(this, Tr(kWarningText), Tr(kReallyCloseItemText).arg(item.GetCaption())))
         CloseItemNow(item);
 }
 
@@ -316,10 +315,7 @@ void mdrToolRightbarViewTask::OnItemRenamed(CTaskPanelItem& item, const QString&
     }
     // The name becomes a file's: one that is refused, or a rename that fails, keeps the old caption.
     if (!m_playlistPanel.RenamePlaylistWindow(item.GetItemWindow(), text)) {
-        auto* box = new QMessageBox(QMessageBox::Warning, Tr(kWarningText), Tr(kNameRefusedText).arg(text),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        ShowNotice(*this, Tr(kWarningText), Tr(kNameRefusedText).arg(text), QStringLiteral("nameRefused"));
         return;
     }
     item.SetCaption(text);

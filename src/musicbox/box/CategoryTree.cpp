@@ -12,11 +12,11 @@
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/TaskPanel.h"
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTabBar>
@@ -390,8 +390,7 @@ void CChildViewMusicBoxViewLeft::CloseFavouriteList(CTaskPanelItem& item, bool a
 {
     if (item.GetCaption() == Tr(kNewListText))
         return;
-    if (ask && QMessageBox::warning(this, Tr(kMusicBoxWarningText), Tr(kReallyCloseListText).arg(item.GetCaption()),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (ask && !AskYesNo(this, Tr(kMusicBoxWarningText), Tr(kReallyCloseListText).arg(item.GetCaption())))
         return;
     CChildViewMusicBoxViewCenterReportCtrl* list = ListOf(item);
     if (list) {

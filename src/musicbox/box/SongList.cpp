@@ -9,6 +9,7 @@
 #include "musicbox/box/SongRowPainter.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/TaskPanel.h"
 #include "skin/AlphaButton.h"
 #include "skin/AlphaSeekbar.h"
@@ -21,7 +22,6 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
@@ -203,9 +203,7 @@ void CChildViewMusicBoxViewCenterReportCtrl::RemoveAll()
 
 void CChildViewMusicBoxViewCenterReportCtrl::ConfirmRemoveAll()
 {
-    const auto answer = QMessageBox::warning(this, Tr(kMusicBoxWarningText), Tr(kReallyDeleteItemsText).arg(m_name),
-                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    if (AskYesNo(this, Tr(kMusicBoxWarningText), Tr(kReallyDeleteItemsText).arg(m_name)))
         RemoveAll();
     if (m_tree)
         m_tree->UpdateMusicBoxTabCaption(m_name, GetItemCount());

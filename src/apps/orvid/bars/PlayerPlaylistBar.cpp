@@ -7,6 +7,7 @@
 #include "content/ProductContext.h"
 #include "effects/TaskTexts.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/UiString.h"
 #include "skin/SkinFile.h"
 
@@ -352,8 +353,7 @@ void CPlayerPlaylistBar::EmptyNow()
 
 void CPlayerPlaylistBar::AskToEmpty()
 {
-    if (QMessageBox::warning(this, Tr(kWarningText), Tr(kReallyClearText), QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::No) != QMessageBox::Yes)
+    if (!AskYesNo(this, Tr(kWarningText), Tr(kReallyClearText)))
         return;
     if (m_host)
         m_host->CloseMedia();

@@ -1,0 +1,93 @@
+#include "platform/ui/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class MessageBoxes : public testing::Test {
+protected:
+    /// Asks the question and lets `answer` act on the box once it shows; what the user saw is kept.
+    bool Ask(const std::function<void(QMessageBox&)>& answer)
+    {
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            user.stop();
+            m_icon = box->icon();
+            m_title = box->windowTitle();
+            m_text = box->text();
+            m_buttons = box->standardButtons();
+            answer(*box);
+        });
+        user.start(10);
+        return AskYesNo(&m_owner, QStringLiteral("Careful"), QStringLiteral("Really?"));
+    }
+
+    int m_argumentCount = 0;
+    QApplication m_application{m_argumentCount, nullptr};
+    QWidget m_owner;
+    QMessageBox::Icon m_icon = QMessageBox::NoIcon;
+    QString m_title;
+    QString m_text;
+    QMessageBox::StandardButtons m_buttons;
+};
+
+} // namespace
+
+TEST_F(MessageBoxes, AskYesNoIsAWarningThatAnswersYesOnlyWhenYesIsChosen)
+{
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool yes;
+    } kCases[] = {
+        {"Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+        {"No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, false},
+        {"Enter takes the default",
+         [](QMessageBox& box) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(&box, &enter);
+         },
+         false},
+        {"Escape", [](QMessageBox& box) { box.reject(); }, false},
+    };
+    m_owner.show();
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Ask(test.answer), test.yes);
+        EXPECT_EQ(m_icon, QMessageBox::Warning);
+        EXPECT_EQ(m_title, "Careful");
+        EXPECT_EQ(m_text, "Really?");
+        EXPECT_EQ(m_buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+}
+
+TEST_F(MessageBoxes, ShowNoticeReturnsAtOnceAndTheBoxGoesWhenClosed)
+{
+    m_owner.show();
+    ShowNotice(m_owner, QStringLiteral("Careful"), QStringLiteral("It failed."), QStringLiteral("failure"));
+
+    const QPointer box = m_owner.findChild<QMessageBox*>(QStringLiteral("failure"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), "Careful");
+    EXPECT_EQ(box->text(), "It failed.");
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(box);
+}
