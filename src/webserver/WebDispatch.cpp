@@ -164,6 +164,91 @@ QByteArray DebugDump(const WebRequest& request)
     return dump;
 }
 
+/// Where a page handler's `redir` variable sends the browser once the handler has done its work: the query's before
+/// the form's, and the start page for an empty one.
+std::optional<QByteArray> RedirectTarget(const WebRequest& request)
+{
+    for (const TextMap* vars : {&request.getVars, &request.postVars})
+        if (const auto found = vars->find("redir"); found != vars->end())
+            return found->second.isEmpty() ? QByteArray("/") : found->second;
+    return std::nullopt;
+}
+
+/// A page handler's reply is HTML unless the handler said otherwise; one that asks for a redirect is sent as that
+/// alone, and refused when the target would break the header.
+CWebServer::BodyFound FinishHandledPage(const WebRequest& request, WebReply& reply)
+{
+    if (reply.contentType.isEmpty())
+        reply.contentType = "text/html";
+    const std::optional<QByteArray> target = RedirectTarget(request);
+    if (!target)
+        return CWebServer::BodyFound::Yes;
+    reply.header = IsHeaderSafe(*target) ? "HTTP/1.0 302 Found\r\nLocation: " + *target + "\r\n"
+                                         : QByteArray("HTTP/1.0 400 Bad Request\r\n");
+    reply.body.clear();
+    return CWebServer::BodyFound::Redirected;
+}
+
+bool LoadBuiltInDownload(const QByteArray& path, WebReply& reply)
+{
+    if (!IsBuiltInDownload(path))
+        return false;
+    reply.body = BuiltInResource(QString::fromLatin1(path.mid(1)));
+    if (reply.body.isEmpty())
+        return false;
+    if (reply.contentType.isEmpty())
+        reply.contentType = "application/octet-stream";
+    return true;
+}
+
+/// A browser that asked for a page is sent to the not-found page; anything else gets the bare status.
+void AnswerNotFound(WebReply& reply)
+{
+    reply.header = reply.contentType == "text/html" ? "HTTP/1.0 301 Moved Permanently\r\nLocation: /404.html\r\n"
+                                                    : "HTTP/1.0 404 Not Found\r\n";
+    reply.body.clear();
+}
+
+/// Fills the addresses, the language, the words of the pages and the debug dump; the page's own fills win.
+void FillPagePlaceholders(const WebRequest& request, const AppSettings& settings, WebReply& reply)
+{
+    Placeholders fills = {
+        {"[path]", HtmlEscape(request.path)},
+        {"[indexpath]", "/index.html"},
+        {"[commandpath]", "/command.html"},
+        {"[browserpath]", "/browser.html"},
+        {"[controlspath]", "/controls.html"},
+        {"[wmcname]", "wm_command"},
+        {"[setposcommand]", "-1"},
+        {"[setvolumecommand]", "-2"},
+        {"[debug]", settings.WebServerPrintDebugIfo ? DebugDump(request) : QByteArray()},
+    };
+    fills["[lang]"] = PageLanguage();
+    for (const PageText& text : kPageTexts)
+        fills[text.placeholder] = HtmlEscape(Tr(text.text).toUtf8());
+    fills.merge(reply.fills);
+    reply.body = FillPlaceholders(reply.body, fills);
+}
+
+/// Compresses a body that is not compressed yet, for a client that takes gzip.
+void CompressForClient(const WebRequest& request, WebReply& reply)
+{
+    if (reply.header.contains("Content-Encoding:") || !AcceptsGzip(request))
+        return;
+    if (const auto compressed = Gzip(reply.body)) {
+        reply.body = *compressed;
+        reply.header += "Content-Encoding: gzip\r\n";
+    }
+}
+
+void AddContentHeaders(WebReply& reply)
+{
+    if (!IsHeaderSafe(reply.contentType))
+        reply.contentType = "application/octet-stream";
+    reply.header +=
+        "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+}
+
 } // namespace
 
 bool CWebServer::MapUrlToLocalPath(const QByteArray& requestPath, QString& localPath, QByteArray& address) const
@@ -224,81 +309,42 @@ bool CWebServer::LoadPageResource(const QString& resource, QByteArray& body, con
     return !body.isEmpty();
 }
 
+CWebServer::BodyFound CWebServer::FindBody(CWebClientSocket& client, WebReply& reply)
+{
+    const QByteArray& path = client.request.path;
+    if (!m_webRoot.isEmpty() && RunCgiScript(client, reply)) {
+        reply.fromCgi = true;
+        return BodyFound::Yes;
+    }
+    if (const auto handler = FindPageHandler(path); handler && (client.*handler)(reply))
+        return FinishHandledPage(client.request, reply);
+    if (!m_webRoot.isEmpty() && LoadPageResource({}, reply.body, path))
+        return BodyFound::Yes;
+    return LoadBuiltInDownload(path, reply) ? BodyFound::Yes : BodyFound::No;
+}
+
 bool CWebServer::DispatchRequest(CWebClientSocket& client, WebReply& reply)
 {
     const WebRequest& request = client.request;
     const QString extension = ExtensionOf(request.path);
     reply.contentType = extension.isEmpty() ? QByteArray("text/html") : MimeTypeOfExtension(extension);
     reply.header = "HTTP/1.0 200 OK\r\n";
-    bool handled = false;
-
-    if (!m_webRoot.isEmpty() && RunCgiScript(client, reply)) {
-        handled = true;
-        reply.fromCgi = true;
-    }
-    if (!handled) {
-        if (const auto handler = FindPageHandler(request.path); handler && (client.*handler)(reply)) {
-            if (reply.contentType.isEmpty())
-                reply.contentType = "text/html";
-            std::optional<QByteArray> redirect;
-            for (const TextMap* vars : {&request.getVars, &request.postVars})
-                if (const auto found = vars->find("redir"); !redirect && found != vars->end())
-                    redirect = found->second;
-            if (redirect) {
-                const QByteArray target = redirect->isEmpty() ? QByteArray("/") : *redirect;
-                reply.header = IsHeaderSafe(target) ? "HTTP/1.0 302 Found\r\nLocation: " + target + "\r\n"
-                                                    : QByteArray("HTTP/1.0 400 Bad Request\r\n");
-                reply.body.clear();
-                return true;
-            }
-            handled = true;
-        }
-    }
-    if (!handled && !m_webRoot.isEmpty())
-        handled = LoadPageResource({}, reply.body, request.path);
-    if (!handled && IsBuiltInDownload(request.path)) {
-        reply.body = BuiltInResource(QString::fromLatin1(request.path.mid(1)));
-        if (!reply.body.isEmpty()) {
-            if (reply.contentType.isEmpty())
-                reply.contentType = "application/octet-stream";
-            handled = true;
-        }
-    }
-    if (!handled) {
-        reply.header = reply.contentType == "text/html" ? "HTTP/1.0 301 Moved Permanently\r\nLocation: /404.html\r\n"
-                                                        : "HTTP/1.0 404 Not Found\r\n";
-        reply.body.clear();
+    switch (FindBody(client, reply)) {
+    case BodyFound::Redirected:
         return true;
+    case BodyFound::No:
+        AnswerNotFound(reply);
+        return true;
+    case BodyFound::Yes:
+        break;
     }
-
     const auto settings = SettingsSnapshot();
     if (reply.contentType == "text/html" && !reply.fromCgi && !reply.raw) {
         reply.header += kNoCache;
-        Placeholders fills = {
-            {"[path]", HtmlEscape(request.path)},
-            {"[indexpath]", "/index.html"},
-            {"[commandpath]", "/command.html"},
-            {"[browserpath]", "/browser.html"},
-            {"[controlspath]", "/controls.html"},
-            {"[wmcname]", "wm_command"},
-            {"[setposcommand]", "-1"},
-            {"[setvolumecommand]", "-2"},
-            {"[debug]", settings->WebServerPrintDebugIfo ? DebugDump(request) : QByteArray()},
-        };
-        fills["[lang]"] = PageLanguage();
-        for (const PageText& text : kPageTexts)
-            fills[text.placeholder] = HtmlEscape(Tr(text.text).toUtf8());
-        fills.merge(reply.fills);
-        reply.body = FillPlaceholders(reply.body, fills);
+        FillPagePlaceholders(request, *settings, reply);
     }
-    if (settings->WebServerUseCompression && !reply.header.contains("Content-Encoding:") && AcceptsGzip(request))
-        if (const auto compressed = Gzip(reply.body)) {
-            reply.body = *compressed;
-            reply.header += "Content-Encoding: gzip\r\n";
-        }
-    if (!IsHeaderSafe(reply.contentType))
-        reply.contentType = "application/octet-stream";
-    reply.header +=
-        "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (settings->WebServerUseCompression)
+        CompressForClient(request, reply);
+    AddContentHeaders(reply);
     return true;
 }

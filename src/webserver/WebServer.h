@@ -95,6 +95,8 @@ public:
     static QStringList WritePagesToFolder(const QString& folder);
 
     // For the requests, on the server thread.
+    /// Whether a body was found for a request: a redirect is a whole answer, with none.
+    enum class BodyFound { Yes, No, Redirected };
     bool DispatchRequest(CWebClientSocket& client, WebReply& reply);
     /// A request path to a file or folder inside the web root, with the default document of a folder; the address
     /// is the request path, with that document's name.
@@ -107,6 +109,8 @@ public:
     const QString& WebRoot() const { return m_webRoot; }
 
 private:
+    /// The first that answers of the CGI script, the page handlers, the web root and the built-in downloads.
+    BodyFound FindBody(CWebClientSocket& client, WebReply& reply);
     void ServerThread();
     void Accept();
     /// False when the connection is done with.
