@@ -83,11 +83,10 @@ LyricStyle KaraokeLyricStyle(const CProductContext& product)
     return style;
 }
 
-void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& product)
+void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style)
 {
     if (const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics())
-        DrawLyrics(frame, *lyrics, time, LyricDisplayMode::PreviewLine, KaraokeLyricStyle(product),
-                   LyricBackground::Picture);
+        DrawLyrics(frame, *lyrics, time, LyricDisplayMode::PreviewLine, style, LyricBackground::Picture);
 }
 
 namespace {
@@ -101,10 +100,6 @@ LyricTime LyricTimeOf(const CKtvSongState& song, REFERENCE_TIME at)
 {
     return (song.lyricOffsetsMs[0] + song.lyricOffsetsMs[1]) / 1000.0 + GetPlayerPosition(song, at);
 }
-
-} // namespace
-
-namespace {
 
 constexpr UiString kIntroSingerText{"Singer", "演唱者", "演唱者"};
 
@@ -216,11 +211,8 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
         if (singing && intro && t <= introSeconds)
             intro->Draw(frame, t);
     }
-    if (!singing)
-        return;
-    if (plainLine)
-        if (const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics())
-            DrawLyrics(frame, *lyrics, t, LyricDisplayMode::PreviewLine, style, LyricBackground::Picture);
+    if (singing && plainLine)
+        DrawCurrentLyricLine(t, frame, style);
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)

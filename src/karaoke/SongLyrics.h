@@ -26,8 +26,9 @@ double GetPlayerPosition(const CKtvSongState& song, REFERENCE_TIME at);
 /// What the karaoke settings give to the painter.
 LyricStyle KaraokeLyricStyle(const CProductContext& product);
 
-/// Draws the line being sung at `time` into a frame of the preview, in the plain mode. Under the karaoke lock.
-void DrawCurrentLyricLine(LyricTime time, Frame frame, const CProductContext& product);
+/// Draws the line of the lyrics in force that is sung at `time` into a frame of the preview, in the plain mode. Any
+/// thread; `style` is read from the karaoke settings under their lock (`KaraokeLyricStyle`).
+void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style);
 
 /// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the stage while the
 /// spectrum meter gives levels; while it plays and its length is known, the intro card during its first seconds and

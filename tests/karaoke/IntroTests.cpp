@@ -353,6 +353,13 @@ TEST(PreviewOverlays, TheIntroShowsForItsFirstSecondsAndTheStageWithLevels)
     EXPECT_GT(drawn(), 0) << "the intro at 3 s";
     position = 10.5;
     EXPECT_EQ(drawn(), 0) << "past the intro";
+    SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:10.00]Sing along\n"))));
+    product.Karaoke.showLyrics = true;
+    song.lyricMode = LyricDisplayMode::PreviewLine;
+    EXPECT_GT(drawn(), 0) << "the plain mode's line";
+    song.lyricMode = LyricDisplayMode::TitleStyle1;
+    EXPECT_EQ(drawn(), 0) << "the title modes' lyrics are the title source's";
+    SetCurrentLyrics(nullptr);
     auto levels = std::make_shared<OverlayLevels>();
     (*levels)[30] = 10500;
     SetOverlayLevels(levels, 40, 0);
