@@ -4,7 +4,7 @@
 #include "effects/DrawnIcons.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
-#include "filters/decoders/switcher/AudioSwitcher.h"
+#include "filters/decoders/switcher/ChannelMode.h"
 #include "musicbox/GraphUtilities.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterInterfaces.h"

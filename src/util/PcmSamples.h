@@ -1,10 +1,15 @@
 #pragma once
 
-// The kinds of uncompressed sample, as types that a loop is compiled for. A sample may lie at any address.
+// The kinds of uncompressed sample, as types that a loop is compiled for. A sample may lie at any address. Header only:
+// the vocal-removal plug-in takes it without linking util.
 
 #include "platform/graph/MediaType.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 /// Values are signed whatever the width: the 8-bit kind is stored with 128 as zero.
 template <size_t Size>
