@@ -202,12 +202,6 @@ void CPreviewFrameEffects::SelectEffect(int index)
     m_enabled = true;
 }
 
-void CPreviewFrameEffects::Disable()
-{
-    const std::scoped_lock lock(m_lock);
-    m_enabled = false;
-}
-
 std::optional<FrameEffect> CPreviewFrameEffects::Selected() const
 {
     const std::scoped_lock lock(m_lock);

@@ -92,7 +92,6 @@ public:
 
     /// Enables the effect; one outside the list changes nothing.
     void SelectEffect(int index);
-    void Disable();
     std::optional<FrameEffect> Selected() const;
     FrameEffectParameters Parameters() const;
     void SetParameters(const FrameEffectParameters& parameters);

@@ -40,14 +40,6 @@ void CSongEntries::EnsureCapacity(size_t count, size_t block)
         m_entries.resize(count);
 }
 
-void CSongEntries::SetSongAt(int index, SongRecord song)
-{
-    std::lock_guard lock(m_lock);
-    if (index < 0 || size_t(index) >= m_entries.size())
-        return;
-    m_entries[size_t(index)] = Entry{.song = std::move(song)};
-}
-
 void CSongEntries::SetCount(int count)
 {
     std::lock_guard lock(m_lock);

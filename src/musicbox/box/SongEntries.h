@@ -27,7 +27,6 @@ public:
     SongRecord GetSongAt(int index) const;
     /// Grows the array, rounded up to a multiple of `block` (0: no rounding), when the count is below `count`.
     void EnsureCapacity(size_t count, size_t block);
-    void SetSongAt(int index, SongRecord song);
     /// Makes the first `count` entries the rows.
     void SetCount(int count);
     /// Replaces every row by these songs.

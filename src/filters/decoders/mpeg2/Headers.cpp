@@ -72,23 +72,6 @@ int FieldCount(const Sequence& sequence, Structure structure, const Picture& pic
 
 } // namespace
 
-QSize Sequence::PixelAspect() const
-{
-    constexpr int kPelScale = 10000;
-    constexpr int kPelHeights[16] = {0,    10000, 6735,  7031,  7615,  8055,  8437, 8935,
-                                     9157, 9815,  10255, 10695, 10950, 11575, 12015};
-    constexpr int kFirstDisplayCode = 2;
-    constexpr QSize kDisplayAspects[] = {{4, 3}, {16, 9}, {221, 100}};
-
-    QSize aspect(kPelScale, kPelHeights[aspectCode]);
-    if (mpeg2 && aspectCode >= kFirstDisplayCode) {
-        const size_t index = size_t(aspectCode - kFirstDisplayCode);
-        const QSize display = index < std::size(kDisplayAspects) ? kDisplayAspects[index] : QSize(0, 0);
-        aspect = {display.width() * displaySize.height(), display.height() * displaySize.width()};
-    }
-    return aspect.isEmpty() ? QSize() : aspect / std::gcd(aspect.width(), aspect.height());
-}
-
 std::optional<SequenceHeaders> ReadSequenceHeader(BitReader& in)
 {
     SequenceHeaders headers{.matrices = kDefaultMatrices};

@@ -37,8 +37,6 @@ struct Sequence {
     bool lowDelay = false;
 
     bool operator==(const Sequence&) const = default;
-    /// In lowest terms; empty when the stream does not say.
-    QSize PixelAspect() const;
 };
 
 /// Kept apart from `Sequence`, because a change here does not start a new one.
