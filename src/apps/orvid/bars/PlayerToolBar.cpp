@@ -4,6 +4,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "content/ProductContext.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
+#include "platform/graph/GraphInterfaces.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/Settings.h"
 #include "skin/AlphaButton.h"
@@ -233,12 +234,12 @@ void CPlayerToolBar::CreateSlider()
 int CPlayerToolBar::VolumeOfPosition(int position)
 {
     const double decibels = (std::log10(double(std::max(position, 1))) - 2.0) * 5000.0;
-    return std::clamp(int(decibels), -10000, 0);
+    return std::clamp(int(decibels), IBasicAudio::kSilence, 0);
 }
 
 int CPlayerToolBar::GetVolume() const
 {
-    return m_muted ? -10000 : VolumeOfPosition(m_slider->Pos());
+    return m_muted ? IBasicAudio::kSilence : VolumeOfPosition(m_slider->Pos());
 }
 
 void CPlayerToolBar::SetVolume(int position)

@@ -22,7 +22,6 @@ public:
         return std::nullopt;
     }
     virtual void OnDragLeave() {}
-    virtual Qt::DropAction OnDragScroll(Qt::KeyboardModifiers, QPoint) { return Qt::IgnoreAction; }
 };
 
 /// Hands the drag and drop events of the windows it is registered on to its owner, which may be null.

@@ -83,6 +83,9 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     Product().CallWhenIdle(nullptr);
+    // A window on its way out opens nothing more that is dropped on it.
+    if (m_fileDropTarget)
+        m_fileDropTarget->Revoke(*this);
     // The panes outlive this part of the window, and a song that stops as they go would still reach it.
     if (m_rightBar)
         m_rightBar->TaskView().KaraokePane().Player().disconnect(this);

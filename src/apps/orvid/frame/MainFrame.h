@@ -188,18 +188,6 @@ public:
     bool m_fBuffering = false;
     bool m_fFrameSteppingActive = false;
     int m_nVolumeBeforeFrameStepping = 0;
-    /// Set by the playlist: whether its current item is the last, and a move to the next or a random item that opens
-    /// it. False when there is nothing to open.
-    std::function<bool()> playlistAtEnd;
-    std::function<bool(bool random)> openNextPlaylistItem;
-    /// Also set by the playlist: gives its current item a new duration.
-    std::function<void(REFERENCE_TIME duration)> playlistSetTime;
-    /// Also set by the playlist: the labels of its items, the current row (-1 for none), a move to the next or the
-    /// previous valid item that opens it (both wrap), and the opening of a row.
-    std::function<QStringList()> playlistLabels;
-    std::function<int()> playlistCurrentRow;
-    std::function<void(bool next)> openAdjacentPlaylistItem;
-    std::function<void(int row)> openPlaylistRow;
 
     // Playback (MainFramePlayback.cpp, MainFrameTimers.cpp).
 
@@ -214,8 +202,6 @@ public:
     void SetBalance(int balance);
     /// After every graph build.
     void ApplyVolumeAndBalance();
-    /// The volume slider's position, 1 to 100.
-    void SetVolumeSlider(int position);
     /// Removes the filters, other than sources, that have outputs and none of them connected.
     static void RemoveDanglingFilters(IFilterGraph* graph);
     /// How long a status message stays: a short note on what a command did, and a notice of a lack or a failure.
@@ -245,12 +231,6 @@ public:
     void OnOpenPathMessage(const QString& path);
     void OnSpriteClipMessage();
     void OnLinkMessage(const QString& link);
-    /// Set by the playlist: appends items (one for each name when `multi`), making the last new one current when
-    /// asked; opens the current item from a start time; empties it.
-    std::function<void(const QStringList& names, bool multi, const QStringList& subtitles, bool selectLast)>
-        appendToPlaylist;
-    std::function<void(REFERENCE_TIME start)> openCurrentPlaylistItem;
-    std::function<void()> emptyPlaylist;
 
     // Mouse and keys (MainFrameInput.cpp).
 
@@ -517,13 +497,27 @@ private:
     void CreatePlaylistParts();
     /// The dock that holds the right bar, whose playlist panel makes the playlist bars.
     void CreateRightBarDock();
-    /// The functions through which the other parts reach the playlist.
-    void SetPlaylistFunctions();
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
     /// Marks the item that failed to open, and opens the next valid one.
     void OnPlaylistOpenFailed();
+    /// Whether nothing follows the current item: it is the last, or there is none.
+    bool IsPlaylistAtEnd() const;
+    /// Moves to the next or a random item and opens it. False when there is nothing to open.
     bool OpenNextPlaylistItem(bool random);
+    /// Moves to the next or the previous valid item, both wrapping, and opens it.
+    void OpenAdjacentPlaylistItem(bool next);
+    /// Opens the item of the row; a row outside the list is ignored.
+    void OpenPlaylistRow(int row);
+    /// Gives the current item a new duration.
+    void SetPlaylistItemDuration(REFERENCE_TIME duration);
+    /// The labels of the items, and the current row (-1 for none).
+    QStringList PlaylistLabels() const;
+    int PlaylistCurrentRow() const;
+    /// Appends items (one for each name when `multi`), making the last new one current when asked.
+    void AppendToPlaylist(const QStringList& names, bool multi, const QStringList& subtitles = {},
+                          bool selectLast = false);
+    void EmptyPlaylist();
 
     // MainFrameOptions.cpp
     /// The options window; applying it closes the media first.

@@ -130,9 +130,8 @@ void CMainFrame::OnGraphNotify()
             break;
         case EC_LENGTH_CHANGED:
             if (session->seeking)
-                if (const Result<REFERENCE_TIME> duration = session->seeking->GetDuration();
-                    duration && playlistSetTime)
-                    playlistSetTime(*duration);
+                if (const Result<REFERENCE_TIME> duration = session->seeking->GetDuration())
+                    SetPlaylistItemDuration(*duration);
             break;
         case EC_DEVICE_LOST:
             if (g_playbackMode == PlaybackMode::Capture && event->param2 == 0)
@@ -171,9 +170,9 @@ void CMainFrame::OnEndOfMedia()
         return;
     case RepeatMode::RandomPlaylist:
     case RepeatMode::RepeatPlaylist:
-        if ((!playlistAtEnd || playlistAtEnd()) && DoAfterPlaybackAction())
+        if (IsPlaylistAtEnd() && DoAfterPlaybackAction())
             return;
-        if (openNextPlaylistItem && openNextPlaylistItem(m_videoRepeatMode == RepeatMode::RandomPlaylist))
+        if (OpenNextPlaylistItem(m_videoRepeatMode == RepeatMode::RandomPlaylist))
             return;
         break;
     case RepeatMode::PlayOnce:

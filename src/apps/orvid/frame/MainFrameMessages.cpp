@@ -74,12 +74,6 @@ void PostMainFrameOpenPath(const QString& path)
     PostToMainFrame([path](CMainFrame& frame) { frame.OnOpenPathMessage(path); });
 }
 
-void PostMainFrameRemovePreviewStream(uintptr_t id)
-{
-    if (id != 0)
-        PostToMainFrame([id](CMainFrame&) { DetachSessionGraphById(id); });
-}
-
 void PostMainFrameObjectCall(std::function<void()> call)
 {
     if (call)
@@ -137,25 +131,18 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
         if (files.size() == 1)
             list += settings.CmdLineDubs;
         const bool multi = files.size() > 1;
-        if ((flags & CL_ADD) && PlaylistCount() > 0 && appendToPlaylist) {
-            appendToPlaylist(list, multi, settings.CmdLineSubtitles, false);
-            if (flags & (CL_OPEN | CL_PLAY)) {
-                if (openPlaylistRow)
-                    openPlaylistRow(0);
-            }
+        if ((flags & CL_ADD) && PlaylistCount() > 0) {
+            AppendToPlaylist(list, multi, settings.CmdLineSubtitles);
+            if (flags & (CL_OPEN | CL_PLAY))
+                OpenPlaylistRow(0);
             settings.CmdLineFlags &= ~uint32_t(CL_NOFOCUS);
             return;
         }
         m_commands.Send(Command::CloseMedia);
         ++m_commandLinesAfterClose;
         const REFERENCE_TIME start = (flags & CL_STARTVALID) ? settings.StartPosition : 0;
-        if (appendToPlaylist && openCurrentPlaylistItem) {
-            appendToPlaylist(list, multi, settings.CmdLineSubtitles, true);
-            openCurrentPlaylistItem(start);
-        } else {
-            // Without a playlist the last file is the item that opens.
-            OpenFiles(multi ? QStringList{list.back()} : list, settings.CmdLineSubtitles, start);
-        }
+        AppendToPlaylist(list, multi, settings.CmdLineSubtitles, true);
+        OpenCurrentPlaylistItem(start);
         settings.StartPosition = 0;
         settings.CmdLineFlags &= ~uint32_t(CL_STARTVALID);
     } else {
@@ -175,12 +162,8 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
     const QString text = UnpackUtf16(data);
     switch (command) {
     case kSlaveOpenPath:
-        if (appendToPlaylist && openCurrentPlaylistItem) {
-            appendToPlaylist({text}, false, {}, true);
-            openCurrentPlaylistItem(0);
-        } else {
-            OpenFiles({text});
-        }
+        AppendToPlaylist({text}, false, {}, true);
+        OpenCurrentPlaylistItem();
         break;
     case kSlaveStop:
         m_commands.Send(Command::Stop);
@@ -192,16 +175,13 @@ bool CMainFrame::OnSlaveCommand(uint32_t command, QByteArrayView data)
         m_commands.Send(Command::PlayPause);
         break;
     case kSlaveAppendPath:
-        if (appendToPlaylist)
-            appendToPlaylist({text}, true, {}, false);
+        AppendToPlaylist({text}, true);
         break;
     case kSlaveEmptyPlaylist:
-        if (emptyPlaylist)
-            emptyPlaylist();
+        EmptyPlaylist();
         break;
     case kSlaveOpenCurrent:
-        if (openCurrentPlaylistItem)
-            openCurrentPlaylistItem(0);
+        OpenCurrentPlaylistItem();
         break;
     case kSlaveSeek:
         if (const auto time = SecondsToTime(text))
@@ -320,8 +300,7 @@ void CMainFrame::OnFileOpenDirectory()
     };
     if (subfolders->isChecked())
         addBelow(folder);
-    if (appendToPlaylist)
-        appendToPlaylist(list, true, {}, false);
+    AppendToPlaylist(list, true);
 }
 
 // Streams for a controller.

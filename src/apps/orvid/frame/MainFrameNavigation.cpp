@@ -1,5 +1,6 @@
 // Moving between chapters and playlist items, and the Jump To menu.
 
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/frame/PlaybackMath.h"
@@ -58,7 +59,8 @@ void CMainFrame::RegisterNavigationCommands()
 
 int CMainFrame::PlaylistCount() const
 {
-    return playlistLabels ? int(playlistLabels().size()) : 0;
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    return bar ? bar->GetCount() : 0;
 }
 
 IDSMChapterBag* CMainFrame::Chapters() const
@@ -116,8 +118,7 @@ void CMainFrame::OnNavigatePlaylistItem(bool next)
         m_commands.Send(Command::Play);
         return;
     }
-    if (openAdjacentPlaylistItem)
-        openAdjacentPlaylistItem(next);
+    OpenAdjacentPlaylistItem(next);
 }
 
 void CMainFrame::BuildJumpToMenu(QMenu& menu)
@@ -144,8 +145,8 @@ void CMainFrame::BuildJumpToMenu(QMenu& menu)
     if (PlaylistCount() > 1) {
         if (id > 0)
             menu.addSeparator();
-        const QStringList labels = playlistLabels();
-        const int current = playlistCurrentRow ? playlistCurrentRow() : -1;
+        const QStringList labels = PlaylistLabels();
+        const int current = PlaylistCurrentRow();
         for (int row = 0; row < labels.size() && id < kJumpToItems.Size(); ++row) {
             QAction* item = m_commands.AddMenuItem(menu, kJumpToItems.At(id++), EscapeMenuText(labels[row]));
             item->setCheckable(true);
@@ -168,7 +169,6 @@ void CMainFrame::OnJumpTo(int index)
         return;
     }
     const int row = index - chapterCount;
-    const int current = playlistCurrentRow ? playlistCurrentRow() : -1;
-    if (row >= 0 && row < PlaylistCount() && row != current && openPlaylistRow)
-        openPlaylistRow(row);
+    if (row != PlaylistCurrentRow())
+        OpenPlaylistRow(row);
 }

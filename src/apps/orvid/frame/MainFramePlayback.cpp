@@ -95,7 +95,7 @@ void CMainFrame::RegisterPlaybackCommands()
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr); });
     m_commands.Add(
         Command::OpenDirectory, [this] { OnFileOpenDirectory(); },
-        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && appendToPlaylist != nullptr); });
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr); });
 }
 
 // State.
@@ -510,12 +510,6 @@ void CMainFrame::OnVolumeCommand()
     ApplyToolBarVolume();
     const CPlayerToolBar& toolBar = m_skin->ToolBar();
     ShowStatusMessage(VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()), kStatusNoteMs);
-}
-
-void CMainFrame::SetVolumeSlider(int position)
-{
-    // As if the user had moved it: the tool bar reports the move, and the frame applies it.
-    m_skin->ToolBar().SetVolume(std::clamp(position, 1, 100));
 }
 
 void CMainFrame::SetBalance(int balance)

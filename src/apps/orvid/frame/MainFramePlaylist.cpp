@@ -79,7 +79,6 @@ void CMainFrame::CreatePlaylistParts()
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
     m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(Product().Settings));
     CreateRightBarDock();
-    SetPlaylistFunctions();
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
@@ -114,59 +113,6 @@ void CMainFrame::CreateRightBarDock()
     auto* separatorless = new NoDockSeparatorStyle;
     separatorless->setParent(this);
     setStyle(separatorless);
-}
-
-void CMainFrame::SetPlaylistFunctions()
-{
-    // Without a current item nothing follows either.
-    playlistAtEnd = [this] {
-        CPlayerPlaylistBar* bar = PlaylistBar();
-        return !bar || bar->Service().FindCurItem() < 0 || bar->Service().IsAtEnd();
-    };
-    openNextPlaylistItem = [this](bool random) { return OpenNextPlaylistItem(random); };
-    playlistSetTime = [this](REFERENCE_TIME duration) {
-        if (CPlayerPlaylistBar* bar = PlaylistBar())
-            bar->Service().SetCurTime(duration);
-    };
-    playlistLabels = [this] {
-        QStringList labels;
-        if (CPlayerPlaylistBar* bar = PlaylistBar())
-            for (int row = 0; row < bar->Service().GetCount(); ++row)
-                labels.push_back(bar->Service().FindNodeString(bar->Service().FindPos(row)));
-        return labels;
-    };
-    playlistCurrentRow = [this] {
-        CPlayerPlaylistBar* bar = PlaylistBar();
-        return bar ? bar->Service().FindCurItem() : -1;
-    };
-    openAdjacentPlaylistItem = [this](bool next) {
-        CPlayerPlaylistBar* bar = PlaylistBar();
-        if (!bar || bar->GetCount() == 0)
-            return;
-        next ? bar->Service().SetNext() : bar->Service().SetPrev();
-        OpenCurrentPlaylistItem();
-    };
-    openPlaylistRow = [this](int row) {
-        CPlayerPlaylistBar* bar = PlaylistBar();
-        if (!bar || row < 0 || row >= bar->GetCount())
-            return;
-        bar->Service().SetSelIdx(row);
-        OpenCurrentPlaylistItem();
-    };
-    appendToPlaylist = [this](const QStringList& names, bool multi, const QStringList& subtitles, bool selectLast) {
-        CPlayerPlaylistBar* bar = PlaylistBar();
-        if (!bar)
-            return;
-        if (selectLast)
-            bar->Service().AppendAndSelectLast(names, multi, subtitles);
-        else
-            bar->Service().Append(names, multi, subtitles);
-    };
-    openCurrentPlaylistItem = [this](REFERENCE_TIME start) { OpenCurrentPlaylistItem(start); };
-    emptyPlaylist = [this] {
-        if (CPlayerPlaylistBar* bar = PlaylistBar())
-            bar->Service().Empty();
-    };
 }
 
 CPlayerPlaylistBar* CMainFrame::PlaylistBar() const
@@ -210,6 +156,68 @@ bool CMainFrame::OpenNextPlaylistItem(bool random)
     random ? bar->Service().SetRandom() : bar->Service().SetNext();
     OpenCurrentPlaylistItem();
     return true;
+}
+
+bool CMainFrame::IsPlaylistAtEnd() const
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    return !bar || bar->Service().FindCurItem() < 0 || bar->Service().IsAtEnd();
+}
+
+void CMainFrame::OpenAdjacentPlaylistItem(bool next)
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar || bar->GetCount() == 0)
+        return;
+    next ? bar->Service().SetNext() : bar->Service().SetPrev();
+    OpenCurrentPlaylistItem();
+}
+
+void CMainFrame::OpenPlaylistRow(int row)
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar || row < 0 || row >= bar->GetCount())
+        return;
+    bar->Service().SetSelIdx(row);
+    OpenCurrentPlaylistItem();
+}
+
+void CMainFrame::SetPlaylistItemDuration(REFERENCE_TIME duration)
+{
+    if (CPlayerPlaylistBar* bar = PlaylistBar())
+        bar->Service().SetCurTime(duration);
+}
+
+QStringList CMainFrame::PlaylistLabels() const
+{
+    QStringList labels;
+    if (CPlayerPlaylistBar* bar = PlaylistBar())
+        for (int row = 0; row < bar->Service().GetCount(); ++row)
+            labels.push_back(bar->Service().FindNodeString(bar->Service().FindPos(row)));
+    return labels;
+}
+
+int CMainFrame::PlaylistCurrentRow() const
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    return bar ? bar->Service().FindCurItem() : -1;
+}
+
+void CMainFrame::AppendToPlaylist(const QStringList& names, bool multi, const QStringList& subtitles, bool selectLast)
+{
+    CPlayerPlaylistBar* bar = PlaylistBar();
+    if (!bar)
+        return;
+    if (selectLast)
+        bar->Service().AppendAndSelectLast(names, multi, subtitles);
+    else
+        bar->Service().Append(names, multi, subtitles);
+}
+
+void CMainFrame::EmptyPlaylist()
+{
+    if (CPlayerPlaylistBar* bar = PlaylistBar())
+        bar->Service().Empty();
 }
 
 void CMainFrame::OnPlaylistLoadState(LoadState state)

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/PlaybackMath.h"
 
 #include "platform/base/Time.h"
+#include "platform/graph/GraphInterfaces.h"
 #include "settings/SettingValues.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ int BalanceToAttenuation(int balance)
     double sign = balance <= 0 ? 1 : -1;
     int rest = std::max(100 - std::abs(balance), 1);
     auto value = int((std::log10(double(rest)) - 2) * 5000 * sign);
-    return std::clamp(value, -10000, 10000);
+    return std::clamp(value, IBasicAudio::kSilence, -IBasicAudio::kSilence);
 }
 
 float StepVolumeBoost(float boost, BoostStep step)
@@ -76,17 +77,9 @@ QString RateDisplayText(int level, double rate)
     return QString::fromLatin1(text);
 }
 
-int VolumeLevelOfSlider(int position, bool muted)
-{
-    if (muted)
-        return -10000;
-    position = std::clamp(position, 1, 100);
-    return int(std::lround(std::log10(position / 100.0) * 5000));
-}
-
 QString VolumeDisplayText(int level, int sliderPosition)
 {
-    return QStringLiteral("Vol: %1%").arg(level == -10000 ? 0 : sliderPosition);
+    return QStringLiteral("Vol: %1%").arg(level == IBasicAudio::kSilence ? 0 : sliderPosition);
 }
 
 QString ClockLabel(int64_t time)

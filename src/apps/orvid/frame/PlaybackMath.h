@@ -30,8 +30,6 @@ double FileRateOfLevel(int level);
 /// What the on-screen display says of a playback rate; `level` gives the direction.
 QString RateDisplayText(int level, double rate);
 
-/// A slider position of 1 to 100 as a level in hundredths of a decibel, silence when muted.
-int VolumeLevelOfSlider(int position, bool muted);
 /// "Vol: 42%", or 0 for silence.
 QString VolumeDisplayText(int level, int sliderPosition);
 

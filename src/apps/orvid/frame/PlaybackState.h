@@ -46,7 +46,6 @@ QString ShortcutLabel(const Accelerator& binding);
 // Requests for the main window from any thread. Each carries its own copy, and does nothing when there is no window.
 
 void PostMainFrameOpenPath(const QString& path);
-void PostMainFrameRemovePreviewStream(uintptr_t id);
 /// Runs the call on the UI thread.
 void PostMainFrameObjectCall(std::function<void()> call);
 void PostMainFrameSpriteClip();

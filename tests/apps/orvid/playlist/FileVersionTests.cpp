@@ -136,6 +136,14 @@ TEST(FileDropTarget, WithoutAnOwnerADropIsRefused)
     EXPECT_TRUE(owned.eventFilter(&window, &again));
     EXPECT_TRUE(again.isAccepted());
     EXPECT_EQ(owner.dropped, QPoint(5, 7));
+
+    // Once revoked, the window's drops no longer reach the owner.
+    owned.Register(window);
+    owned.Revoke(window);
+    EXPECT_FALSE(window.acceptDrops());
+    QDropEvent late(QPointF(9, 9), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &late);
+    EXPECT_EQ(owner.dropped, QPoint(5, 7));
 }
 
 } // namespace
