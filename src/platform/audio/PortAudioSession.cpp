@@ -261,7 +261,6 @@ void SettleBesideThreadsAtExit(int status, void*)
 
 /// Starts the library beside the session that asked for it, which may have given the start up meanwhile.
 void RunStart(const std::shared_ptr<Start>& shared)
-
 {
     Start& start = *shared;
     start.thread = CurrentThreadId();

@@ -263,3 +263,37 @@ TEST(PortAudioSession, TheExitUnloadsNoLibraryWhileACallHoldsIt)
         EXPECT_EQ(lines.join(", ").toStdString(), said) << result.output.toStdString();
     }
 }
+
+TEST(PortAudioSession, AStartWaitsForTheLibrarysLockWhileItsHolderIsAtWorkButNotWhileItWaits)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    // A call beside holds the library's lock for longer than a start waits for the server: busy on a processor, as a
+    // start of the library is while it reads the devices, or asleep, as a call is that waits for a server gone silent.
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "asleep");
+        std::promise<void> holding;
+        RunBeside([&holding, busy] {
+            const auto lock = PortAudioSession::Lock();
+            const auto until = std::chrono::steady_clock::now() + PortAudioSession::kLongestStart + 1s;
+            holding.set_value();
+            if (busy)
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            else
+                std::this_thread::sleep_until(until);
+        });
+        holding.get_future().wait();
+        std::optional<PortAudioSession> session;
+        const auto took = TimeOf([&] { session.emplace(); });
+        if (busy) {
+            EXPECT_TRUE(*session);
+            EXPECT_GE(took, PortAudioSession::kLongestStart + 500ms);
+        } else {
+            EXPECT_FALSE(*session);
+            EXPECT_LT(took, PortAudioSession::kLongestStart + 500ms);
+        }
+        session.reset();
+        EXPECT_TRUE(AwaitBesideThreads(5000ms));
+    }
+}

@@ -1,11 +1,14 @@
 #include "platform/base/Thread.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <chrono>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -31,38 +34,43 @@ void KeepToOneProcessor()
 
 TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
 {
-    // Two threads share one processor, each busy for a while, so each waits about half the time for it; a third
-    // sleeps as long. Each is measured while it still lives.
+    // Two threads share one processor, each busy for a while of its own, so that each waits for it about half the
+    // time; a third sleeps as long. Each is measured while it still lives.
+    constexpr auto kWhile = 300ms;
     struct Measured {
         bool busy;
         std::atomic<int> id = 0;
     };
     Measured threads[] = {{true}, {true}, {false}};
-    std::atomic<bool> done = false;
+    std::latch over(std::size(threads));
+    std::atomic<bool> measured = false;
     std::vector<std::jthread> running;
-    const auto until = std::chrono::steady_clock::now() + 300ms;
-    for (Measured& measured : threads)
+    // Let go before the threads are joined, also when a check below ends the test.
+    const auto release = qScopeGuard([&] {
+        measured = true;
+        measured.notify_all();
+    });
+    for (Measured& thread : threads)
         running.emplace_back([&] {
             KeepToOneProcessor();
-            measured.id = CurrentThreadId();
-            if (measured.busy)
+            thread.id = CurrentThreadId();
+            const auto until = std::chrono::steady_clock::now() + kWhile;
+            if (thread.busy)
                 while (std::chrono::steady_clock::now() < until) {
                 }
             else
                 std::this_thread::sleep_until(until);
-            done.wait(false);
+            over.count_down();
+            measured.wait(false);
         });
-    std::this_thread::sleep_until(until + 100ms);
-    for (const Measured& measured : threads) {
-        SCOPED_TRACE(measured.busy ? "busy" : "sleeping");
-        ASSERT_NE(measured.id, 0);
-        const std::optional<std::chrono::nanoseconds> scheduled = TimeScheduled(measured.id);
+    over.wait();
+    for (const Measured& thread : threads) {
+        SCOPED_TRACE(thread.busy ? "busy" : "sleeping");
+        const std::optional<std::chrono::nanoseconds> scheduled = TimeScheduled(thread.id);
         ASSERT_TRUE(scheduled.has_value());
-        if (measured.busy)
-            EXPECT_GE(*scheduled, 290ms);
+        if (thread.busy)
+            EXPECT_GE(*scheduled, kWhile);
         else
-            EXPECT_LT(*scheduled, 100ms);
+            EXPECT_LT(*scheduled, kWhile / 3);
     }
-    done = true;
-    done.notify_all();
 }

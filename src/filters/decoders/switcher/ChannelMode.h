@@ -50,3 +50,6 @@ constexpr Command ChannelMenuCommand(ChannelMode mode)
 {
     return Command(int(Command::ChannelMenuStereo) + int(mode));
 }
+static_assert(ChannelMenuCommand(ChannelMode::Left) == Command::ChannelMenuLeft &&
+              ChannelMenuCommand(ChannelMode::Right) == Command::ChannelMenuRight &&
+              ChannelMenuCommand(ChannelMode::RemoveVocal) == Command::ChannelMenuRemoveVocal);
