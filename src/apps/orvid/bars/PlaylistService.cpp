@@ -193,31 +193,35 @@ void PlaylistService::ParsePlayList(const QStringList& names, const QStringList&
 
 CPlaylist::Pos PlaylistService::FindItemOf(const QString& name)
 {
-    for (auto pos = m_playlist.begin(); pos != m_playlist.end(); ++pos)
-        for (const QString& file : pos->fileNames)
-            if (SameName(file, name))
-                return pos;
-    return m_playlist.Null();
+    CPlaylist::Pos holder = m_playlist.Null();
+    for (auto pos = m_playlist.begin(); pos != m_playlist.end(); ++pos) {
+        if (SameName(pos->fileNames.value(0), name))
+            return pos;
+        if (m_playlist.IsNull(holder) &&
+            std::ranges::any_of(pos->fileNames, [&](const QString& file) { return SameName(file, name); }))
+            holder = pos;
+    }
+    return holder;
 }
 
 void PlaylistService::AddItem(const QStringList& names, const QStringList& subtitles)
 {
     CPlaylistItem item;
-    for (const QString& raw : names) {
-        const QString name = raw.trimmed();
-        if (name.isEmpty())
-            continue;
-        if (const CPlaylist::Pos existing = FindItemOf(name); !m_playlist.IsNull(existing)) {
-            MakeCurrent(existing);
-            continue;
-        }
-        item.fileNames.append(name);
-    }
+    for (const QString& raw : names)
+        if (const QString name = raw.trimmed(); !name.isEmpty())
+            item.fileNames.append(name);
     for (const QString& raw : subtitles)
         if (const QString name = raw.trimmed(); !name.isEmpty())
             item.subtitleNames.append(name);
     if (item.fileNames.isEmpty())
         return;
+    // A listed file is not listed twice: its item plays, with what was given for it now.
+    if (const CPlaylist::Pos listed = FindItemOf(item.fileNames.first()); !m_playlist.IsNull(listed)) {
+        if (SameName(listed->fileNames.value(0), item.fileNames.first()))
+            TakeGivenNames(*listed, std::move(item));
+        MakeCurrent(listed);
+        return;
+    }
 
     const AppSettings& settings = CurrentSettings();
     if (settings.AutoloadAudio)
@@ -229,6 +233,21 @@ void PlaylistService::AddItem(const QStringList& names, const QStringList& subti
                 item.subtitleNames.append(subtitle);
     }
     m_playlist.AddTail(std::move(item));
+}
+
+void PlaylistService::TakeGivenNames(CPlaylistItem& listed, CPlaylistItem given)
+{
+    // Given dubs replace the former ones, which would otherwise play as well; the companions beside the film stay.
+    if (given.fileNames.size() > 1) {
+        if (CurrentSettings().AutoloadAudio)
+            AddCompanionAudio(given);
+        listed.fileNames = std::move(given.fileNames);
+    }
+    // The given subtitles come first, as in a new item, since the first one is shown.
+    for (const QString& subtitle : listed.subtitleNames)
+        if (!given.subtitleNames.contains(subtitle))
+            given.subtitleNames.append(subtitle);
+    listed.subtitleNames = std::move(given.subtitleNames);
 }
 
 void PlaylistService::AddCompanionAudio(CPlaylistItem& item) const

@@ -118,9 +118,13 @@ Q_SIGNALS:
 private:
     void ParsePlayListFile(const QString& name, const QStringList& subtitles);
     void ParsePlayList(const QStringList& names, const QStringList& subtitles);
+    /// One item of `names`, the first being the film and the others its dubs. A film that is listed already adds
+    /// nothing: its item becomes current, its dubs become the given ones when some are given, and the given subtitles
+    /// join its own, first.
     void AddItem(const QStringList& names, const QStringList& subtitles);
+    void TakeGivenNames(CPlaylistItem& listed, CPlaylistItem given);
     void AddCompanionAudio(CPlaylistItem& item) const;
-    /// The item that holds `name` already, or `Null()`.
+    /// The item of which `name` is the first file, else the first that holds it, else `Null()`.
     CPlaylist::Pos FindItemOf(const QString& name);
     void MakeCurrent(CPlaylist::Pos pos);
     /// Shows the items from `firstNew` on.

@@ -295,6 +295,46 @@ TEST_F(PlaylistServiceTest, OpensAFilmAndItsDubTogether)
     EXPECT_THAT(file->files, ElementsAre(film, dub));
 }
 
+TEST_F(PlaylistServiceTest, AListedFilmPlaysWithTheDubAndSubtitlesGivenNow)
+{
+    const QString film = Media("song.mp4");
+    const QString own = Media("song.srt");
+    const QString extra = Media("extra.srt");
+    const QString firstDub = Media("first.wav");
+    const QString dub = Media("dub.wav");
+    auto service = MakeService();
+    service->Append({film}, false, {own});
+    service->Append({film, firstDub}, false);
+    service->Append({Media("other.mp3")}, false);
+
+    EXPECT_FALSE(service->AppendAndSelectLast({film, dub}, false, {extra, own}));
+    EXPECT_EQ(service->GetCount(), 2);
+    EXPECT_EQ(service->FindCurItem(), 0);
+    const std::unique_ptr<OpenMediaData> request = service->GetCurOpenMediaData();
+    const auto* file = dynamic_cast<const OpenFileData*>(request.get());
+    ASSERT_TRUE(file);
+    EXPECT_THAT(file->files, ElementsAre(film, dub));
+    EXPECT_THAT(file->subtitleFiles, ElementsAre(extra, own));
+
+    // What the item took is kept across starts; a film alone plays as it is listed.
+    auto again = MakeService();
+    again->LoadPlaylist();
+    EXPECT_FALSE(again->AppendAndSelectLast({film}, false));
+    EXPECT_THAT(again->GetCur()->fileNames, ElementsAre(film, dub));
+    EXPECT_THAT(again->GetCur()->subtitleNames, ElementsAre(extra, own));
+}
+
+TEST_F(PlaylistServiceTest, ADubListedOnItsOwnStillJoinsANewFilm)
+{
+    const QString dub = Media("dub.wav");
+    const QString film = Media("fresh.mp4");
+    auto service = MakeService();
+    service->Append({dub}, false);
+    EXPECT_TRUE(service->AppendAndSelectLast({film, dub}, false));
+    EXPECT_EQ(service->FindCurItem(), 1);
+    EXPECT_THAT(service->GetCur()->fileNames, ElementsAre(film, dub));
+}
+
 TEST_F(PlaylistServiceTest, RemovingThePlayingRowClosesTheMedia)
 {
     auto service = MakeService();
