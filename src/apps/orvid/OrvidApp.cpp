@@ -1,5 +1,6 @@
 #include "apps/orvid/OrvidApp.h"
 
+#include "apps/orvid/MachineNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "capture/AudioGrabber.h"
 #include "content/DspModule.h"
@@ -97,6 +98,7 @@ bool COrvidApp::InitInstance()
     RegisterMusicBoxFilters();
     RegisterCaptureFilters();
     // What the machine lacks is said in the status line, which does not stop the program.
+    SetLackWords(MachineLackText);
     SetNoticeHandler([](const QString& text) {
         QMetaObject::invokeMethod(
             qApp,

@@ -330,7 +330,7 @@ void AudioOutput::PaceWithoutDevice()
     if (m_feed->closed.IsSet())
         return;
     if (m_missing == MissingDevice::Told)
-        NoticeOnce("No sound device is available. Playback continues without sound.");
+        NoticeOnce(MachineLack::SoundDevice);
 
     std::vector<float> samples;
     REFERENCE_TIME origin = SteadyTime();

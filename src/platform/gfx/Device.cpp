@@ -70,7 +70,7 @@ Result<std::unique_ptr<Device>> Device::Create()
     device->m_answered.Wait();
     if (Succeeded(device->m_result))
         return device;
-    NoticeOnce("OpenGL 3.3 is not available, so no picture can be shown.");
+    NoticeOnce(MachineLack::OpenGl);
     return Failure{device->m_result};
 }
 

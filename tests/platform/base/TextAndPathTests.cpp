@@ -98,3 +98,18 @@ TEST(Notice, EachTextIsSaidOnceToEachHandler)
     EXPECT_EQ(heardLater, QStringList({"No camera."}));
     SetNoticeHandler({});
 }
+
+TEST(Notice, ALackIsSaidInTheWordsThatTheProgramGives)
+{
+    QStringList heard;
+    SetNoticeHandler([&](const QString& text) { heard.append(text); });
+    SetLackWords([](MachineLack lack) { return lack == MachineLack::OpenGl ? "Kein OpenGL." : "Kein Ton."; });
+    for (const MachineLack lack : {MachineLack::OpenGl, MachineLack::SoundDevice, MachineLack::OpenGl})
+        NoticeOnce(lack);
+    EXPECT_EQ(heard, QStringList({"Kein OpenGL.", "Kein Ton."}));
+    SetLackWords({});
+    NoticeOnce(MachineLack::OpenGl);
+    EXPECT_EQ(heard.size(), 3);
+    EXPECT_TRUE(heard.back().contains("OpenGL"));
+    SetNoticeHandler({});
+}
