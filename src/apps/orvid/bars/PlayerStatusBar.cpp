@@ -85,7 +85,8 @@ QString CStatusLabel::FittedText(const QString& text, int width) const
 
 bool CStatusLabel::Fits() const
 {
-    return QFontMetrics(font()).horizontalAdvance(FittedText(text(), width())) <= width();
+    const QString shown = FittedText(text(), width());
+    return shown == text() && QFontMetrics(font()).horizontalAdvance(shown) <= width();
 }
 
 bool CStatusLabel::event(QEvent* event)
@@ -132,8 +133,9 @@ bool CPlayerStatusBar::Create(QWidget& parent)
     m_typeIcon = new QLabel(this);
     m_typeIcon->hide();
     m_time = new CStatusLabel(m_skin, true, false, this);
-    // A notice too long for the line shows its start, and the whole of it in its tip.
-    m_message = new CStatusLabel(m_skin, true, false, this);
+    // A notice too long for the line ends in "...", so that the reader knows there is more, and shows whole in its
+    // tip.
+    m_message = new CStatusLabel(m_skin, true, true, this);
     m_message->stackUnder(m_time);
     Relayout();
     show();

@@ -29,7 +29,7 @@ public:
 
     /// The text as drawn at `width`: with ellipses, shortened by four characters at a time until it fits.
     QString FittedText(const QString& text, int width) const;
-    /// True when the text, as drawn, fits the label; a text that does not shows whole in the label's tip.
+    /// True when the label draws its text whole; a text that it cuts or shortens shows whole in the label's tip.
     bool Fits() const;
 
 protected:

@@ -239,7 +239,7 @@ TEST_F(Bars, ALongLabelIsShortenedUntilItFits)
     EXPECT_EQ(plain.FittedText(text, 80), text);
 }
 
-TEST_F(Bars, ANoticeTooLongForTheLineKeepsItsTextAndTipsIt)
+TEST_F(Bars, ANoticeTooLongForTheLineEndsInEllipsesAndTipsItsWholeText)
 {
     PlayerSkinRects rects;
     QWidget parent;
@@ -250,7 +250,10 @@ TEST_F(Bars, ANoticeTooLongForTheLineKeepsItsTextAndTipsIt)
     bar.SetStatusMessage(notice);
     CStatusLabel& label = bar.MessageLabel();
     EXPECT_FALSE(label.Fits());
-    EXPECT_EQ(label.FittedText(label.text(), label.width()), notice) << "no ellipsis on the message line";
+    const QString shown = label.FittedText(label.text(), label.width());
+    EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
+    EXPECT_TRUE(notice.startsWith(shown.chopped(3)));
+    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(shown), label.width());
     parent.show();
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&label, &tip);
