@@ -25,9 +25,9 @@ namespace {
 
 const QString kFourCcName = QStringLiteral("RecFourCC");
 const QString kQualityName = QStringLiteral("RecQuality");
-/// The site that holds the help pages; a setting, so that a mirror can serve them.
+/// The site that holds the help pages, an http or https address that the user sets; without one the help button is
+/// disabled.
 const QString kHelpHostName = QStringLiteral("HelpHost");
-const QString kDefaultHelpHost = QStringLiteral("https://www.melodra.org");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
 
 /// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
@@ -75,6 +75,16 @@ public:
 Profile& Settings()
 {
     return Product().Settings;
+}
+
+/// The help page on the host that the user set; empty without a host, or with one that is not a web address.
+QUrl HelpPage()
+{
+    const QString host = Settings().ReadString(kSettingsSection, kHelpHostName).trimmed();
+    const QUrl url(host + kHelpPage);
+    if (host.isEmpty() || !url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http"))
+        return {};
+    return url;
 }
 
 /// The check items kept in the settings, under their labels, with the values they have while none is stored.
@@ -165,9 +175,11 @@ void myToolRightClientRecord::CreateGrid()
         quality));
     bitrate->SetID(kBitrateId);
     bitrate->SetVisible(false);
+    const QUrl help = HelpPage();
     settings
-        ->AddChildItem(std::make_unique<CheckWithButton>(Tr(kRecordAudioText), true, QStringLiteral("???"),
-                                                         kHelpButtonId, [this] { OpenHelp(); }))
+        ->AddChildItem(std::make_unique<CheckWithButton>(
+            Tr(kRecordAudioText), true, QStringLiteral("???"), kHelpButtonId,
+            help.isEmpty() ? std::function<void()>() : [help] { QDesktopServices::openUrl(help); }))
         ->SetID(kRecordAudioId);
     const QStringList devices = ListAudioInputDevices();
     settings
@@ -417,14 +429,6 @@ void myToolRightClientRecord::AddRecording(const QString& path)
 {
     if (myToolRightClientRecordListCtrl* list = RecordList())
         list->AddFile(path);
-}
-
-void myToolRightClientRecord::OpenHelp()
-{
-    const QString host = Settings().ReadString(kSettingsSection, kHelpHostName, kDefaultHelpHost);
-    const QUrl url(host + kHelpPage);
-    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http"))
-        QDesktopServices::openUrl(url);
 }
 
 void myToolRightClientRecord::WatchAudioDevices()

@@ -162,7 +162,6 @@ private:
     void SetItemReadOnly(int id, bool readOnly);
     /// Writes a check item's value under its label.
     void StoreCheck(int id);
-    void OpenHelp();
     /// Clicks, and runs `command` after the click unless a command is waiting for its click already.
     void AfterClick(void (myToolRightClientRecord::*command)());
     void TakePhoto();

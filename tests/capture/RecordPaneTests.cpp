@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -1231,6 +1233,49 @@ TEST_F(RecordPaneTest, TheListSkipsEmptyAndDatabaseFilesAndFollowsTheFolder)
     Q_EMIT m_pane.Grid().ValueChanged(box);
     WaitForFill(list);
     EXPECT_EQ(Listed(list), QStringList({QFileInfo(m_pane.CurrentPath()).fileName(), "c.wmv"}));
+}
+
+TEST_F(RecordPaneTest, TheHelpButtonOpensThePageOnTheHostSetAndIsDisabledWithout)
+{
+    // Where the page opens is seen by a browser pane of our own, in place of the user's browser.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler("http", &browser, "setSource");
+    QDesktopServices::setUrlHandler("https", &browser, "setSource");
+    const auto unset = qScopeGuard([] {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    });
+    const struct {
+        const char* host;
+        const char* page;
+    } cases[] = {
+        {nullptr, nullptr},
+        {"", nullptr},
+        {"file:///etc", nullptr},
+        {"ftp://127.0.0.1", nullptr},
+        {" http://127.0.0.1:9 ", "http://127.0.0.1:9/help/HowtoRecordAudio.asp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host ? c.host : "no setting");
+        if (c.host)
+            m_product.Settings.WriteString(kSettingsSection, "HelpHost", c.host);
+        myToolRightClientRecord pane(nullptr, &m_host);
+        pane.resize(320, 700);
+        pane.show();
+        pane.Grid().Categories().front()->Expand();
+        QCoreApplication::processEvents();
+        QToolButton* help = nullptr;
+        for (QToolButton* button : pane.Grid().findChildren<QToolButton*>())
+            if (button->property("controlId").toInt() == myToolRightClientRecord::kHelpButtonId)
+                help = button;
+        ASSERT_TRUE(help);
+        // The row is read only while no microphone can be used; the button follows the row as it would with one.
+        pane.Grid().FindItem(myToolRightClientRecord::kRecordAudioId)->SetReadOnly(false);
+        EXPECT_EQ(help->isEnabled(), c.page != nullptr);
+        browser.setSource({});
+        help->click();
+        EXPECT_EQ(browser.source(), QUrl(c.page ? c.page : ""));
+    }
 }
 
 TEST_F(RecordPaneTest, WhatComesWhileTheFolderIsReadJoinsTheListInOrderEachFileOnce)

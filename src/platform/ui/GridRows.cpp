@@ -72,6 +72,7 @@ QWidget* CheckWithButton::CreateValueWidget(QWidget* parent)
     auto* button = new QToolButton(box);
     button->setText(m_button);
     button->setProperty("controlId", m_buttonId);
+    button->setEnabled(bool(m_pressed));
     QObject::connect(button, &QToolButton::clicked, box, [this] { m_pressed(); });
     layout->addWidget(button);
     return box;

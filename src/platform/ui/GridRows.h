@@ -45,7 +45,8 @@ private:
     QPointer<ElidedText> m_text;
 };
 
-/// A check item with a small button after the box; `pressed` runs when the button is.
+/// A check item with a small button after the box; `pressed` runs when the button is. Without `pressed` the button is
+/// disabled.
 class CheckWithButton : public CPropertyGridItemBool {
 public:
     CheckWithButton(const QString& caption, bool value, QString button, int buttonId, std::function<void()> pressed);
