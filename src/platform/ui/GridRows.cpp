@@ -73,7 +73,10 @@ QWidget* CheckWithButton::CreateValueWidget(QWidget* parent)
     button->setText(m_button);
     button->setProperty("controlId", m_buttonId);
     button->setEnabled(bool(m_pressed));
-    QObject::connect(button, &QToolButton::clicked, box, [this] { m_pressed(); });
+    QObject::connect(button, &QToolButton::clicked, box, [this] {
+        if (m_pressed)
+            m_pressed();
+    });
     layout->addWidget(button);
     return box;
 }

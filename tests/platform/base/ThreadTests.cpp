@@ -40,6 +40,8 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
     struct Measured {
         bool busy;
         std::atomic<int> id = 0;
+        /// Its account as its while began: before that it waited for the processor that the others hold.
+        std::optional<std::chrono::nanoseconds> atStart;
     };
     Measured threads[] = {{true}, {true}, {false}};
     std::latch over(std::size(threads));
@@ -54,6 +56,7 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
         running.emplace_back([&] {
             KeepToOneProcessor();
             thread.id = CurrentThreadId();
+            thread.atStart = TimeScheduled(thread.id);
             const auto until = std::chrono::steady_clock::now() + kWhile;
             if (thread.busy)
                 while (std::chrono::steady_clock::now() < until) {
@@ -67,10 +70,10 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
     for (const Measured& thread : threads) {
         SCOPED_TRACE(thread.busy ? "busy" : "sleeping");
         const std::optional<std::chrono::nanoseconds> scheduled = TimeScheduled(thread.id);
-        ASSERT_TRUE(scheduled.has_value());
+        ASSERT_TRUE(scheduled.has_value() && thread.atStart.has_value());
         if (thread.busy)
-            EXPECT_GE(*scheduled, kWhile);
+            EXPECT_GE(*scheduled - *thread.atStart, kWhile);
         else
-            EXPECT_LT(*scheduled, kWhile / 3);
+            EXPECT_LT(*scheduled - *thread.atStart, kWhile / 3);
     }
 }

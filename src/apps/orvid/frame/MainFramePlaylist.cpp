@@ -255,6 +255,9 @@ void CMainFrame::AddPlaylistCommands()
         QStringList files = dialog.FileNames();
         if (!dialog.IsMultipleFiles() && files.size() == 2 && files[1].trimmed().isEmpty())
             files.removeLast();
+        // What plays is closed first, so that the film it was, given again with a dub or subtitles, opens again with
+        // them.
+        m_commands.Send(Command::CloseMedia);
         if (dialog.IsAppendPlaylist()) {
             if (CPlayerPlaylistBar* bar = PlaylistBar())
                 bar->Service().Append(files, dialog.IsMultipleFiles());

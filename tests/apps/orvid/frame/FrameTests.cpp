@@ -4,6 +4,7 @@
 #include "apps/orvid/bars/PlaylistService.h"
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
+#include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/ControllerNotices.h"
@@ -291,6 +292,32 @@ TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
     // The preview shows the idle picture again, not the last frame or black.
     ASSERT_TRUE(frame->View().PlayerVideo().Renderer()) << "no preview";
     EXPECT_TRUE(Pump([] { return IsPreviewBackgroundPresent(); }, 5s));
+}
+
+TEST_F(MainWindow, TheOpenDialogOpensThePlayingFilmAgainWithTheDubGivenForIt)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded && frame->GetMediaState() == 2; }));
+    const QString dub = FfmpegFixture("dub.wav", "-f lavfi -i sine=f=523:d=3");
+    bool given = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<COpenDlg*>(QApplication::activeModalWidget());
+        if (!dialog || given)
+            return;
+        given = true;
+        dialog->MediaBox().setEditText(Film());
+        dialog->DubBox().setEditText(dub);
+        dialog->accept();
+    });
+    user.start(20);
+    ASSERT_TRUE(frame->Commands().Send(Command::OpenFile));
+    ASSERT_TRUE(given);
+    // Closed, and opening again: the film did not just go on without its dub.
+    EXPECT_EQ(frame->GetLoadState(), LoadState::Loading);
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    EXPECT_EQ(frame->CurrentFileName(), Film());
+    EXPECT_EQ(frame->PlaylistBar()->Service().GetCount(), 1);
 }
 
 TEST_F(MainWindow, OpensTheNavigateMenuAgainOnceSomethingIsLoaded)
