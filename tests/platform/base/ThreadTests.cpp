@@ -71,8 +71,10 @@ TEST(TimeScheduled, CountsRunningAndWaitingForAProcessorButNotSleeping)
         SCOPED_TRACE(thread.busy ? "busy" : "sleeping");
         const std::optional<std::chrono::nanoseconds> scheduled = TimeScheduled(thread.id);
         ASSERT_TRUE(scheduled.has_value() && thread.atStart.has_value());
+        // The kernel's clock leaves out what the host of a virtual machine takes, so a busy thread's account may fall
+        // a little short of the time that passed; one that left out the waits would be about half of it.
         if (thread.busy)
-            EXPECT_GE(*scheduled - *thread.atStart, kWhile);
+            EXPECT_GE(*scheduled - *thread.atStart, kWhile * 9 / 10);
         else
             EXPECT_LT(*scheduled - *thread.atStart, kWhile / 3);
     }

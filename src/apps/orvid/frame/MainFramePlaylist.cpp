@@ -248,29 +248,36 @@ void CMainFrame::OnPlaylistOpenFailed()
 
 void CMainFrame::AddPlaylistCommands()
 {
-    m_commands.Add(Command::OpenFile, [this] {
-        COpenDlg dialog(this);
-        if (dialog.exec() != QDialog::Accepted || dialog.FileNames().value(0).trimmed().isEmpty())
-            return;
-        QStringList files = dialog.FileNames();
-        if (!dialog.IsMultipleFiles() && files.size() == 2 && files[1].trimmed().isEmpty())
-            files.removeLast();
-        // What plays is closed first, so that the film it was, given again with a dub or subtitles, opens again with
-        // them.
-        m_commands.Send(Command::CloseMedia);
-        if (dialog.IsAppendPlaylist()) {
-            if (CPlayerPlaylistBar* bar = PlaylistBar())
-                bar->Service().Append(files, dialog.IsMultipleFiles());
-            return;
-        }
-        // Without "multiple files" the names are one item: the film and the dub that plays with it.
-        if (CPlayerPlaylistBar* bar = PlaylistBar()) {
-            bar->Service().AppendAndSelectLast(files, dialog.IsMultipleFiles());
-            OpenCurrentPlaylistItem();
-            return;
-        }
-        OpenFiles(files);
-    });
+    m_commands.Add(
+        Command::OpenFile,
+        [this] {
+            COpenDlg dialog(this);
+            if (dialog.exec() != QDialog::Accepted || dialog.FileNames().value(0).trimmed().isEmpty())
+                return;
+            QStringList files = dialog.FileNames();
+            if (!dialog.IsMultipleFiles() && files.size() == 2 && files[1].trimmed().isEmpty())
+                files.removeLast();
+            // What plays is closed first, so that the film it was, given again with a dub or subtitles, opens again
+            // with them.
+            if (m_iMediaLoadState != LoadState::Closed)
+                m_commands.Send(Command::CloseMedia);
+            if (dialog.IsAppendPlaylist()) {
+                if (CPlayerPlaylistBar* bar = PlaylistBar())
+                    bar->Service().Append(files, dialog.IsMultipleFiles());
+                return;
+            }
+            // Without "multiple files" the names are one item: the film and the dub that plays with it.
+            if (CPlayerPlaylistBar* bar = PlaylistBar()) {
+                bar->Service().AppendAndSelectLast(files, dialog.IsMultipleFiles());
+                OpenCurrentPlaylistItem();
+                return;
+            }
+            OpenFiles(files);
+        },
+        [this] {
+            return CommandState(m_iMediaLoadState != LoadState::Loading && PlaylistBar() != nullptr &&
+                                !IsFullscreenWindowActive());
+        });
     // Closing from a menu empties the playlist without asking.
     m_commands.Add(Command::Close, [this] {
         m_commands.Send(Command::CloseMedia);

@@ -317,7 +317,9 @@ TEST_F(MainWindow, TheOpenDialogOpensThePlayingFilmAgainWithTheDubGivenForIt)
     EXPECT_EQ(frame->GetLoadState(), LoadState::Loading);
     ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
     EXPECT_EQ(frame->CurrentFileName(), Film());
-    EXPECT_EQ(frame->PlaylistBar()->Service().GetCount(), 1);
+    CPlaylist& list = frame->PlaylistBar()->Service().Playlist();
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetHeadPosition()->fileNames, QStringList({Film(), dub}));
 }
 
 TEST_F(MainWindow, OpensTheNavigateMenuAgainOnceSomethingIsLoaded)
