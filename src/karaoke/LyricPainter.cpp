@@ -96,6 +96,9 @@ public:
 
     double Width(const QString& text) const { return QFontMetricsF(FontFor(text)).horizontalAdvance(text); }
     double LineHeight() const { return QFontMetricsF(m_font).height() * kLineSpacing; }
+    /// How far a line's outlined glyphs reach above and below its baseline.
+    double Above() const { return QFontMetricsF(m_font).ascent() + m_outline + 2; }
+    double Below() const { return QFontMetricsF(m_font).descent() + m_outline + 2; }
 
     /// `baseline` is the text's baseline; `x` its left edge. `sung` is the filled fraction of its width.
     void Draw(const QString& text, double x, double baseline, double sung, double opacity = 1)
@@ -175,11 +178,26 @@ double Centred(const LineDrawer& drawer, const QString& text, int width)
     return (width - drawer.Width(text)) / 2;
 }
 
-void DrawCurrentLine(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
+/// The baseline of the plain mode's line: near the bottom, unless that would cover the rows kept clear; then just
+/// above them, or else just below them, or where it is when neither leaves room for it.
+double CurrentLineBaseline(const LineDrawer& drawer, int height, const QRect& keepClear)
+{
+    const double usual = height - drawer.LineHeight() * 0.6;
+    if (keepClear.isEmpty() || usual + drawer.Below() <= keepClear.top() || usual - drawer.Above() > keepClear.bottom())
+        return usual;
+    const double above = keepClear.top() - drawer.Below();
+    if (above - drawer.Above() >= 0)
+        return above;
+    const double below = keepClear.bottom() + 1 + drawer.Above();
+    return below + drawer.Below() <= height ? below : usual;
+}
+
+void DrawCurrentLine(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size,
+                     const QRect& keepClear)
 {
     const LyricLine& line = lyrics.lines[index];
-    drawer.Draw(line.text, Centred(drawer, line.text, size.width()), size.height() - drawer.LineHeight() * 0.6,
-                line.SungFraction(time));
+    drawer.Draw(line.text, Centred(drawer, line.text, size.width()),
+                CurrentLineBaseline(drawer, size.height(), keepClear), line.SungFraction(time));
 }
 
 /// Even lines on the upper row, at the left; odd ones on the lower row, at the right. The row that is not being sung
@@ -228,7 +246,7 @@ void DrawScrollingList(LineDrawer& drawer, const Lyrics& lyrics, size_t index, L
 } // namespace
 
 void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayMode mode, const LyricStyle& style,
-                LyricBackground background)
+                LyricBackground background, const QRect& keepClear)
 {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
@@ -248,7 +266,7 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     drawer.SetWidestLine(frame.width * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94));
     switch (mode) {
     case LyricDisplayMode::PreviewLine:
-        DrawCurrentLine(drawer, lyrics, *index, time, frame.Size());
+        DrawCurrentLine(drawer, lyrics, *index, time, frame.Size(), keepClear);
         break;
     case LyricDisplayMode::TitleStyle1:
         DrawAlternatingLines(drawer, lyrics, *index, time, frame.Size());

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 struct LyricStyle {
     /// Its family and weight; the size follows the frame's height.
@@ -25,6 +26,7 @@ enum class LyricBackground {
 
 /// Draws the line being sung at `time` near the bottom of the 32-bit, bottom-up frame: the current line alone (the
 /// plain mode), two alternating lines with the next one waiting (`TitleStyle1`), or a list that scrolls by
-/// (`TitleStyle2`). Draws nothing before the first line or after the end of the last.
+/// (`TitleStyle2`). Draws nothing before the first line or after the end of the last. The plain mode's line moves
+/// out of the rows of `keepClear` (from the frame's top), where the picture shows something of its own there.
 void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayMode mode, const LyricStyle& style,
-                LyricBackground background);
+                LyricBackground background, const QRect& keepClear = {});

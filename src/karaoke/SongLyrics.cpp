@@ -83,10 +83,10 @@ LyricStyle KaraokeLyricStyle(const CProductContext& product)
     return style;
 }
 
-void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style)
+void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style, const QRect& subtitle)
 {
     if (const std::shared_ptr<const Lyrics> lyrics = CurrentLyrics())
-        DrawLyrics(frame, *lyrics, time, LyricDisplayMode::PreviewLine, style, LyricBackground::Picture);
+        DrawLyrics(frame, *lyrics, time, LyricDisplayMode::PreviewLine, style, LyricBackground::Picture, subtitle);
 }
 
 namespace {
@@ -163,7 +163,7 @@ void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, in
     overlays.levelTime = time;
 }
 
-void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
+void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle)
 {
     // Only the few values read are copied under the karaoke lock; the drawing runs outside it.
     LyricTime t = 0;
@@ -212,7 +212,7 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
             intro->Draw(frame, t);
     }
     if (singing && plainLine)
-        DrawCurrentLyricLine(t, frame, style);
+        DrawCurrentLyricLine(t, frame, style, subtitle);
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)

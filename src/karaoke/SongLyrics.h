@@ -27,14 +27,15 @@ double GetPlayerPosition(const CKtvSongState& song, REFERENCE_TIME at);
 LyricStyle KaraokeLyricStyle(const CProductContext& product);
 
 /// Draws the line of the lyrics in force that is sung at `time` into a frame of the preview, in the plain mode. Any
-/// thread; `style` is read from the karaoke settings under their lock (`KaraokeLyricStyle`).
-void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style);
+/// thread; `style` is read from the karaoke settings under their lock (`KaraokeLyricStyle`). The line keeps out of
+/// the rows of `subtitle` (from the frame's top), the film's subtitle shown now.
+void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style, const QRect& subtitle = {});
 
 /// Draws the song's overlays on a mixed frame of the preview, while the song is open in a player: the stage while the
 /// spectrum meter gives levels; while it plays and its length is known, the intro card during its first seconds and
 /// the lyric line in the plain mode; all as they stand when the frame is shown, at the steady time `shownAt`. Takes the
-/// karaoke lock.
-void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);
+/// karaoke lock. `subtitle` is where the film's subtitle lies in the frame now; empty while none shows.
+void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle = {});
 
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. They stand as at the steady time `shownAt`. Takes the karaoke lock.

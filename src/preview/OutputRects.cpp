@@ -32,3 +32,11 @@ OutputRects ComputeSourceOutputRects(SourceKind kind, QSize source, QSize output
     const double bar = (height - used) / 2;
     return {{0, bar / height, 1, used / height}, {{{0, 0, width, int(bar)}, {0, int(bar + used), width, height}}}};
 }
+
+QRectF MainPictureOutputRect(QSize source, QSize output, AspectMode mode, double zoom)
+{
+    if (zoom == 1)
+        return ComputeSourceOutputRects(SourceKind::Player, source, output, mode).picture;
+    const double margin = (1 - zoom) / 2;
+    return {margin, margin, zoom, zoom};
+}

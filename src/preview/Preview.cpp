@@ -8,6 +8,7 @@
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterGraph.h"
 #include "preview/MultigraphSession.h"
+#include "preview/OutputRects.h"
 #include "preview/RunningGraphs.h"
 #include "preview/mixer/MultiStreamWizard.h"
 #include "util/Trace.h"
@@ -33,6 +34,28 @@ struct Mixing {
     CMultiPlayerSession session;
 };
 
+struct ShownSubtitle {
+    QRectF area;
+    QSize picture;
+};
+Guarded<ShownSubtitle> g_shownSubtitle;
+
+/// The film's subtitle in the mixed frame, as the mixer lays the film out: in pixels from the frame's top left.
+QRect ShownSubtitleRows(QSize frame)
+{
+    const ShownSubtitle shown = g_shownSubtitle.Get();
+    if (shown.area.isEmpty())
+        return {};
+    const EffectSelection& effects = Product().Effects;
+    const QRectF picture = MainPictureOutputRect(shown.picture, frame, effects.aspectMode, effects.zoom);
+    const QRectF inFrame(picture.x() + shown.area.x() * picture.width(),
+                         picture.y() + shown.area.y() * picture.height(), shown.area.width() * picture.width(),
+                         shown.area.height() * picture.height());
+    return QRectF(inFrame.x() * frame.width(), inFrame.y() * frame.height(), inFrame.width() * frame.width(),
+                  inFrame.height() * frame.height())
+        .toAlignedRect();
+}
+
 /// The preview source, rendered.
 class PreviewGraph final : PreviewSourceHost {
 public:
@@ -49,7 +72,10 @@ public:
 
 private:
     void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
-    void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) override { DrawKaraokeOverlays(Product(), frame, shownAt); }
+    void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) override
+    {
+        DrawKaraokeOverlays(Product(), frame, shownAt, ShownSubtitleRows(frame.Size()));
+    }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
     {
@@ -207,6 +233,11 @@ void DetachSessionGraphById(SourceId id)
 {
     if (const auto mixing = g_mixing.Get(); mixing && id)
         mixing->session.DetachGraphById(id);
+}
+
+void SetShownSubtitleArea(QRectF area, QSize picture)
+{
+    g_shownSubtitle.Set({area, picture});
 }
 
 bool IsMainPicturePresent()

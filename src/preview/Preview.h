@@ -32,6 +32,10 @@ void PlayFileInSession(const QString& path, SourceKind kind);
 /// The user's idle picture, or else the skin's background.
 void PlayPreviewBackground();
 
+/// Where the film's subtitle lies in its picture now, in fractions of a picture of size `picture` from its top left;
+/// an empty area while it shows none. The preview's lyric line keeps out of its rows.
+void SetShownSubtitleArea(QRectF area, QSize picture);
+
 /// S_OK for a null graph.
 HRESULT DetachGraphFromSession(IGraphBuilder* graph);
 void DetachSessionGraphById(SourceId id);

@@ -167,12 +167,29 @@ protected:
         return count;
     }
 
-    Bytes Draw(LyricDisplayMode mode, LyricTime time, LyricBackground background, uint32_t fill)
+    /// The runs of rows from the top that hold text, as first and last row.
+    static std::vector<std::pair<int, int>> TextRows(const QImage& picture)
+    {
+        std::vector<std::pair<int, int>> rows;
+        for (int y = 0; y < picture.height(); ++y) {
+            bool text = false;
+            for (int x = 0; x < picture.width() && !text; ++x)
+                text = picture.pixelColor(x, y).value() > 60;
+            if (text && (rows.empty() || rows.back().second != y - 1))
+                rows.emplace_back(y, y);
+            else if (text)
+                rows.back().second = y;
+        }
+        return rows;
+    }
+
+    Bytes Draw(LyricDisplayMode mode, LyricTime time, LyricBackground background, uint32_t fill,
+               const QRect& keepClear = {})
     {
         Bytes pixels(size_t(kSize.width() * kSize.height() * 4));
         for (size_t i = 0; i < pixels.size(); i += 4)
             std::memcpy(&pixels[i], &fill, 4);
-        DrawLyrics(Frame::Packed(pixels.data(), kSize), m_lyrics, time, mode, m_style, background);
+        DrawLyrics(Frame::Packed(pixels.data(), kSize), m_lyrics, time, mode, m_style, background, keepClear);
         return pixels;
     }
 
@@ -218,22 +235,41 @@ TEST_F(LyricDrawing, EachModeLaysTheLinesOutItsOwnWay)
     // At 15 s the second line is sung: it is the only line of the plain mode, the lower row of the alternating
     // mode with the third line waiting above it, and the middle of the list with its neighbours around it.
     const auto rowsWithText = [&](LyricDisplayMode mode) {
-        const QImage picture = Picture(Draw(mode, 15, LyricBackground::Picture, 0xFF000000));
-        std::vector<int> rows;
-        for (int y = 0; y < kSize.height(); ++y) {
-            bool text = false;
-            for (int x = 0; x < kSize.width() && !text; ++x)
-                text = picture.pixelColor(x, y).value() > 60;
-            if (text && (rows.empty() || rows.back() != y - 1))
-                rows.push_back(y);
-            else if (text)
-                rows.back() = y;
-        }
-        return rows.size();
+        return TextRows(Picture(Draw(mode, 15, LyricBackground::Picture, 0xFF000000))).size();
     };
     EXPECT_EQ(rowsWithText(LyricDisplayMode::PreviewLine), 1U);
     EXPECT_EQ(rowsWithText(LyricDisplayMode::TitleStyle1), 2U);
     EXPECT_EQ(rowsWithText(LyricDisplayMode::TitleStyle2), 3U);
+}
+
+TEST_F(LyricDrawing, ThePlainLineKeepsClearOfTheFilmsSubtitle)
+{
+    const auto rows = [&](const QRect& subtitle) {
+        return TextRows(
+            Picture(Draw(LyricDisplayMode::PreviewLine, 12, LyricBackground::Picture, 0xFF000000, subtitle)));
+    };
+    const std::vector<std::pair<int, int>> usual = rows({});
+    ASSERT_EQ(usual.size(), 1U);
+    ASSERT_GT(usual[0].first, kSize.height() * 3 / 4) << "near the bottom without a subtitle";
+    struct Case {
+        const char* name;
+        QRect subtitle;
+        bool moves;
+    };
+    for (const Case& c : {Case{"two lines at the bottom", QRect(40, 180, 240, 50), true},
+                          Case{"a thin one over the line's lower part", QRect(100, usual[0].second - 2, 120, 4), true},
+                          Case{"the whole lower half", QRect(0, 120, 320, 120), true},
+                          Case{"at the top", QRect(40, 10, 240, 40), false},
+                          Case{"nearly the whole height, leaving room only under it", QRect(0, 0, 320, 207), true},
+                          Case{"the whole height", QRect(0, 0, 320, 240), false}}) {
+        const std::vector<std::pair<int, int>> drawn = rows(c.subtitle);
+        ASSERT_EQ(drawn.size(), 1U) << c.name;
+        EXPECT_EQ(drawn != usual, c.moves) << c.name;
+        if (c.moves) {
+            EXPECT_TRUE(drawn[0].second < c.subtitle.top() || drawn[0].first > c.subtitle.bottom())
+                << c.name << ": rows " << drawn[0].first << ".." << drawn[0].second;
+        }
+    }
 }
 
 TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)

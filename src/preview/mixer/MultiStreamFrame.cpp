@@ -88,9 +88,9 @@ void CMultiStream_Frame::Place(const QRectF& destination, uint8_t opacity)
 void CMultiStream_Frame::LayOutAsMainPicture(const MixerPreviewParams& output)
 {
     UpdateDestination(output);
-    const double zoom = output.effects->zoom;
-    const double margin = (1 - zoom) / 2;
-    Place(zoom == 1 ? m_destination : QRectF(margin, margin, zoom, zoom), m_quad.opacity);
+    Place(MainPictureOutputRect(m_imageSize, QSize(output.width, output.height), output.effects->aspectMode,
+                                output.effects->zoom),
+          m_quad.opacity);
 }
 
 void CMultiStream_Frame::Swell(int64_t cycle, double progress)

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/SourcePresenter.h"
 
 #include "platform/graph/Seeking.h"
+#include "preview/Preview.h"
 #include "subtitles/subpic/MemSubPic.h"
 
 namespace {
@@ -143,8 +144,14 @@ HRESULT CSourcePresenter::InitializeDevice(uintptr_t, const ffmpeg::PictureForma
     return m_next->InitializeDevice(m_nextId, format);
 }
 
+CSourcePresenter::~CSourcePresenter()
+{
+    SetShownSubtitleArea({}, {});
+}
+
 HRESULT CSourcePresenter::TerminateDevice(uintptr_t)
 {
+    SetShownSubtitleArea({}, {});
     return m_next->TerminateDevice(m_nextId);
 }
 
@@ -164,8 +171,10 @@ void CSourcePresenter::SetClock(IMediaSeeking* seeking)
 void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
 {
     const ComPtr<ISubPicQueue> queue = SubPicQueue();
-    if (!queue)
+    if (!queue) {
+        SetShownSubtitleArea({}, {});
         return;
+    }
     REFERENCE_TIME now = 0;
     {
         const std::lock_guard lock(m_clockMutex);
@@ -180,6 +189,14 @@ void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
     const ComPtr<ISubPic> picture =
         queue->LookupSubPic(now - REFERENCE_TIME(GetSubtitleDelay()) * kUnitsPerMillisecond);
     const auto rects = picture ? picture->GetBlitRects(view.size) : std::nullopt;
+    const QRect shown = rects ? rects->destination & QRect(QPoint(), view.size) : QRect();
+    // Whatever the preview draws over the film keeps clear of its subtitle.
+    SetShownSubtitleArea(shown.isEmpty()
+                             ? QRectF()
+                             : QRectF(double(shown.x()) / view.size.width(), double(shown.y()) / view.size.height(),
+                                      double(shown.width()) / view.size.width(),
+                                      double(shown.height()) / view.size.height()),
+                         view.size);
     if (!rects || rects->destination.isEmpty())
         return;
     // The memory subpicture keeps its pixels premultiplied, with transparency in the alpha byte, which is what the

@@ -11,6 +11,7 @@ class CSourcePresenter final : public ISubPicAllocatorPresenterImpl, public IVMR
 public:
     /// `next` gets every call under the identifier `nextId`.
     CSourcePresenter(ComPtr<IVMRSurfaceAllocator9> next, uintptr_t nextId);
+    ~CSourcePresenter() override;
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
 
