@@ -142,7 +142,9 @@ void CMainFrame::CreateParts()
 
 void CMainFrame::AddCommands()
 {
-    m_commands.Add(Command::CloseMedia, [this] { CloseMedia(); });
+    m_commands.Add(
+        Command::CloseMedia, [this] { CloseMedia(); },
+        [this] { return m_iMediaLoadState == LoadState::Loading || m_iMediaLoadState == LoadState::Loaded; });
     m_commands.Add(
         Command::PostOpenMedia, [this] { OnPostOpenMedia(); },
         [this] { return m_iMediaLoadState == LoadState::Loading; });

@@ -259,8 +259,7 @@ void CMainFrame::AddPlaylistCommands()
                 files.removeLast();
             // What plays is closed first, so that the film it was, given again with a dub or subtitles, opens again
             // with them.
-            if (m_iMediaLoadState != LoadState::Closed)
-                m_commands.Send(Command::CloseMedia);
+            m_commands.Send(Command::CloseMedia);
             if (dialog.IsAppendPlaylist()) {
                 if (CPlayerPlaylistBar* bar = PlaylistBar())
                     bar->Service().Append(files, dialog.IsMultipleFiles());

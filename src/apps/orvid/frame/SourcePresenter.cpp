@@ -179,8 +179,10 @@ void CSourcePresenter::DrawSubtitle(const VideoFrame& frame)
     {
         const std::lock_guard lock(m_clockMutex);
         const Result<REFERENCE_TIME> position = m_clock ? m_clock->GetCurrentPosition() : Failure{E_UNEXPECTED};
-        if (!position)
+        if (!position) {
+            SetShownSubtitleArea({}, {});
             return;
+        }
         // The subtitle is seen with the picture, which is handed over before its time.
         now = *position + std::max<REFERENCE_TIME>(m_next->GetPresentationDelay(m_nextId), 0);
     }

@@ -447,6 +447,10 @@ TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
     frame->OpenFiles({ScratchPath("nothing here.mkv")});
     EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == "File not found"; }));
     EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    // Nothing is open to close: the menu's Close keeps what the last open said.
+    EXPECT_FALSE(frame->Commands().Send(Command::CloseMedia));
+    frame->Commands().Send(Command::Close);
+    EXPECT_EQ(frame->ClosedStateMessage(), "File not found");
     // In the interface's language.
     SetUiLanguage(UiLanguage::TraditionalChinese);
     frame->OpenFiles({ScratchPath("nothing there.mkv")});
