@@ -627,9 +627,22 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
     WAVEFORMATEX format = DefaultWaveFormat();
     ASSERT_EQ(StartHeard(format, true, true, false), &format);
     constexpr int kSwitchPicture = 50;
-    const Recorded recorded = RecordPictures(product, format, "followed.flv", 100, [](int picture) {
-        if (picture == kSwitchPicture)
+    std::chrono::steady_clock::time_point started;
+    // Seconds into the recording: the change asked for, and answered. On a loaded machine the pictures, the server
+    // and its command can each run late, so the sound that follows is looked for between the two.
+    double switching = 0;
+    double switched = 0;
+    const auto secondsIn = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    const Recorded recorded = RecordPictures(product, format, "followed.flv", 100, [&](int picture) {
+        if (picture == 0)
+            started = std::chrono::steady_clock::now();
+        if (picture == kSwitchPicture) {
+            switching = secondsIn();
             OutputOf({"pactl", "set-default-sink", "headset"});
+            switched = secondsIn();
+        }
     });
     const Decoded decoded = StopOnTheHeadset(product, recorded);
     ExpectToneAlone(decoded, 1000, 700, 0.5, 1);
@@ -638,7 +651,9 @@ TEST_F(CaptureGraphs, FollowsTheDefaultOutputWhenItChangesDuringARecording)
     // The headset's sound comes in where the switch was made, and the music goes on with no more silence than the
     // switch's own gap: the server's news of the change and the new monitor's first sound, which a loaded machine can
     // hold up for some tens of milliseconds, as it can the first sound of all and a read here and there.
-    EXPECT_NEAR(ToneComesIn(decoded, 700, 4), kSwitchPicture * 0.04, 0.25);
+    const double comesIn = ToneComesIn(decoded, 700, recorded.seconds);
+    EXPECT_GE(comesIn, switching - 0.05);
+    EXPECT_LE(comesIn, switched + 0.25);
     EXPECT_LE(SilentStretches(decoded, 0.25).size() * 0.005, 0.15);
 }
 
