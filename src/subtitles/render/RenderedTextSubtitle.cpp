@@ -8,6 +8,9 @@ namespace {
 
 /// Layouts are kept for entries within this many milliseconds of the rendered time.
 constexpr int kCacheWindow = 30'000;
+/// Entries drawn in one picture: those read first. No screen has room for more that can be read, and it bounds
+/// the work and memory of a picture.
+constexpr size_t kMostShownEntries = 256;
 
 int Milliseconds(REFERENCE_TIME time)
 {
@@ -93,9 +96,14 @@ HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
         return S_FALSE;
     SetFrameSize(target);
     TrimCache(now, fps);
-    m_layout->places.KeepSegment(found.index, found.segment->entries);
 
     std::vector<int> shown = found.segment->entries;
+    if (shown.size() > kMostShownEntries) {
+        const auto readOrder = [&](int i) { return std::pair(entries[i].readOrder, i); };
+        std::ranges::nth_element(shown, shown.begin() + kMostShownEntries, {}, readOrder);
+        shown.resize(kMostShownEntries);
+    }
+    m_layout->places.KeepSegment(found.index, shown);
     std::ranges::stable_sort(shown, {}, [&](int i) { return std::pair(entries[i].layer, entries[i].readOrder); });
     Canvas canvas{target};
     for (const int entry : shown) {

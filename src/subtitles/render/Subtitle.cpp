@@ -55,8 +55,7 @@ private:
 
 /// The limit for the next line of a paragraph whose words from `from` on are `full` wide. Words are taken while the
 /// width is below the target, each only where it keeps the width within what is available.
-Eighths WrapWidth(WrapStyle style, const WidthTree& widths, size_t from, size_t count, Eighths full,
-                  Eighths available)
+Eighths WrapWidth(WrapStyle style, const WidthTree& widths, size_t from, size_t count, Eighths full, Eighths available)
 {
     if (style == WrapStyle::None)
         return INT64_MAX;

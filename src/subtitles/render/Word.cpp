@@ -4,6 +4,12 @@
 
 namespace {
 
+/// An overlay may be this many times as large as the picture: a shape that would need more takes memory and time
+/// out of all proportion to what the picture can show of it, and is not drawn.
+constexpr int64_t kMostPicturesPerOverlay = 2;
+/// Whatever the size of the picture.
+constexpr int64_t kFewestOverlayPixels = 1 << 18;
+
 // Scripts are positioned for exactly these values.
 constexpr double kRadiansPerDegree = 3.1415 / 180;
 constexpr double kViewerDistance = 20000;
@@ -17,6 +23,12 @@ struct Angle {
     double sin;
     double cos;
 };
+
+int64_t PicturePixels(const QRect& visible)
+{
+    return std::max(int64_t(visible.width() / kEighthsPerPixel) * (visible.height() / kEighthsPerPixel),
+                    kFewestOverlayPixels / kMostPicturesPerOverlay);
+}
 
 } // namespace
 
@@ -61,7 +73,7 @@ void CWord::UpdateOverlay(QPoint position, const QRect& visible)
     const Blur blur{s.edgeBlur, s.gaussianBlur};
     if (!SpanBounds(blur).translated(position).intersects(visible))
         m_phase.reset();
-    else if (RenderOverlay(phase, blur))
+    else if (RenderOverlay(phase, blur, PicturePixels(visible) * kMostPicturesPerOverlay))
         m_cache.overlays.Store(key, Overlay(), Overlay()->body.size() + Overlay()->bordered.size());
 }
 
