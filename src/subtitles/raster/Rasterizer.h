@@ -53,6 +53,9 @@ public:
     QRect DrawOverlay(const DrawTarget& target, QPoint position, std::span<const ColorRun> colors,
                       OverlayPart part) const;
 
+    /// What the outline takes while it is kept for rendering again.
+    size_t SpanBytes() const { return m_spans.size() * sizeof(SampleSpan); }
+
     /// Null until something is rendered. Equal shapes may share one.
     const std::shared_ptr<const CoverageOverlay>& Overlay() const { return m_overlay; }
     void SetOverlay(std::shared_ptr<const CoverageOverlay> overlay) { m_overlay = std::move(overlay); }

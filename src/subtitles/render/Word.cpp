@@ -30,6 +30,21 @@ int64_t PicturePixels(const QRect& visible)
                     kFewestOverlayPixels / kMostPicturesPerOverlay);
 }
 
+/// Around all that an outline, its border and its blur can cover, in eighths: the points of the curves hold them.
+QRect ReachOf(std::span<const PathPoint> path, QSize border, Blur blur)
+{
+    if (path.empty())
+        return {};
+    const auto [left, right] = std::ranges::minmax(path, {}, [](const PathPoint& p) { return p.at.x(); });
+    const auto [top, bottom] = std::ranges::minmax(path, {}, [](const PathPoint& p) { return p.at.y(); });
+    const auto eighths = [](int units) { return units / kPathUnitsPerEighth; };
+    const int x = border.width() + blur.Reach() * kEighthsPerPixel + 1;
+    const int y = border.height() + blur.Reach() * kEighthsPerPixel + 1;
+    return QRect(QPoint(eighths(left.at.x()), eighths(top.at.y())),
+                 QPoint(eighths(right.at.x()), eighths(bottom.at.y())))
+        .adjusted(-x, -y, x, y);
+}
+
 } // namespace
 
 CWord::CWord(const STSStyle& style, QString text, Karaoke karaoke, WordCache& cache)
@@ -64,13 +79,25 @@ void CWord::UpdateOverlay(QPoint position, const QRect& visible)
     if (Overlay())
         return;
 
-    if (!std::exchange(m_converted, true)) {
+    const Blur blur{s.edgeBlur, s.gaussianBlur};
+    // A word outside the picture is not made into spans, which are large, until it moves into it.
+    const auto outside = [&] { return !m_reach->translated(position).intersects(visible); };
+    if (!m_converted && m_reach && outside()) {
+        m_phase.reset();
+        return;
+    }
+    if (!m_converted) {
         std::vector<PathPoint> path = BuildPath();
         TransformPath(path);
+        m_reach = ReachOf(path, border, blur);
+        if (outside()) {
+            m_phase.reset();
+            return;
+        }
         ConvertToSpans(path);
         WidenSpans(border.width(), border.height());
+        m_converted = true;
     }
-    const Blur blur{s.edgeBlur, s.gaussianBlur};
     if (!SpanBounds(blur).translated(position).intersects(visible))
         m_phase.reset();
     else if (RenderOverlay(phase, blur, PicturePixels(visible) * kMostPicturesPerOverlay))

@@ -67,6 +67,16 @@ std::string AssWith(std::string_view line)
            std::string(line) + "\n";
 }
 
+/// Events of ASS that all show at once.
+std::string AssEvents(std::string_view text, int count, std::string_view effect = {})
+{
+    std::string events = AssWith(text);
+    for (int i = 1; i < count; ++i)
+        events +=
+            "Dialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0," + std::string(effect) + "," + std::string(text) + "\n";
+    return events;
+}
+
 std::string Srt(int entries)
 {
     std::string text;
@@ -99,6 +109,13 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"a drawing a thousand times as wide, blurred",
          AssWith("{\\fscx100000\\fscy1000\\blur20\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}")},
         {"1 MB of MicroDVD line breaks", "{0}{250}" + Repeated("|", 1'000'000) + "\n"},
+        {"1 MB of words of their own colours", AssWith(Repeated("{\\1c&H123456&}ab {\\1c&H654321&}cd ", 1'000'000))},
+        {"1 MB of animated words", AssWith(Repeated("{\\t(\\fs80\\frz30)}ab ", 1'000'000))},
+        {"1 MB of syllables", AssWith(Repeated("{\\kf5}ab", 1'000'000))},
+        {"a drawing of 1 MB", AssWith("{\\p1}m 0 0 " + Repeated("l 500 9 b 3 400 9 8 0 0 ", 1'000'000))},
+        {"wide borders and blurs", AssEvents("{\\bord1000\\shad500\\blur100\\be100}Heavy", 50)},
+        {"clip masks at once", AssEvents("{\\clip(m 0 0 l 600 0 600 400 0 400)}Clipped", 3000)},
+        {"banners at once", AssEvents("Moving words", 3000, "Banner;1;0;100")},
     };
     for (const auto& [name, text] : cases) {
         const Cost cost = CostOf(text, 5000);
