@@ -104,7 +104,10 @@ TEST_F(Demultiplexer, ASmallFileCannotMakeTheLibraryTakeMoreThanItCouldHold)
 
     const int64_t grown = PeakMemoryOf([&] { graph->RenderFile(path); });
     ASSERT_GE(grown, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer's own memory would count too.
     EXPECT_LT(grown, (int64_t(64) << 20) + 10 * std::ssize(bytes));
+#endif
 }
 
 TEST_F(Demultiplexer, DamagedFilesEndWithoutHarm)

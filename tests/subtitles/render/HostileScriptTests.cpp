@@ -123,7 +123,10 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
             name,
             QString("%1 s, %2 MB").arg(cost.seconds, 0, 'f', 3).arg(cost.peakBytes / 1e6, 0, 'f', 1).toStdString());
         EXPECT_GE(cost.peakBytes, 0) << name;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer's own memory would count too.
         EXPECT_LT(cost.peakBytes, (int64_t(64) << 20) + 10 * std::ssize(text)) << name;
+#endif
     }
 }
 
