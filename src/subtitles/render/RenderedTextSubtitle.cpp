@@ -8,9 +8,6 @@ namespace {
 
 /// Layouts are kept for entries within this many milliseconds of the rendered time.
 constexpr int kCacheWindow = 30'000;
-/// Entries drawn in one picture: those read first. No screen has room for more that can be read, and it bounds
-/// the work and memory of a picture.
-constexpr size_t kMostShownEntries = 256;
 /// Entries with a mask as large as the picture, a clip or a fade, in one picture; those after them are not drawn.
 constexpr int kMostMasks = 16;
 /// The overlays and outlines drawn in one picture may take this many bytes for each of its pixels.
@@ -102,12 +99,8 @@ HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
     SetFrameSize(target);
     TrimCache(now, fps);
 
+    // At most `STSTimeSegment::kMostEntries`, which bounds the work and memory of a picture.
     std::vector<int> shown = found.segment->entries;
-    if (shown.size() > kMostShownEntries) {
-        const auto readOrder = [&](int i) { return std::pair(entries[i].readOrder, i); };
-        std::ranges::nth_element(shown, shown.begin() + kMostShownEntries, {}, readOrder);
-        shown.resize(kMostShownEntries);
-    }
     m_layout->places.KeepSegment(found.index, shown);
     std::ranges::stable_sort(shown, {}, [&](int i) { return std::pair(entries[i].layer, entries[i].readOrder); });
     Canvas canvas{target};

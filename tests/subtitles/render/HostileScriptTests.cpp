@@ -4,6 +4,8 @@
 #include "subtitles/text/Samples.h"
 #include "support/Fixtures.h"
 
+#include <QTime>
+
 #include <chrono>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,11 +79,15 @@ std::string AssEvents(std::string_view text, int count, std::string_view effect 
     return events;
 }
 
-std::string Srt(int entries)
+/// Entries that all show from a second to nine, or that begin a millisecond apart and all end at nine.
+std::string Srt(int entries, bool staggered = false)
 {
     std::string text;
-    for (int i = 0; i < entries; ++i)
-        text += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:09,000\nLine " + std::to_string(i) + "\n\n";
+    for (int i = 0; i < entries; ++i) {
+        const std::string start =
+            staggered ? QTime(0, 0).addMSecs(i).toString("hh:mm:ss,zzz").toStdString() : "00:00:01,000";
+        text += std::to_string(i + 1) + "\n" + start + " --> 00:00:09,000\nLine " + std::to_string(i) + "\n\n";
+    }
     return text;
 }
 
@@ -101,6 +107,7 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"an entry of 1 MB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 1'000'000) + "\n"},
         {"brackets that begin no tag", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("{<a ", 1'000'000) + "\n"},
         {"20,000 SubRip entries at once", Srt(20'000)},
+        {"20,000 SubRip entries that begin apart and end together", Srt(20'000, true)},
         {"12,000 USF entries at once", Usf(12'000)},
         {"a drawing sheared a billion times", AssWith("{\\fax1e9\\p1}m 0 0 l 100 0 100 100 0 100 m 0 0 b 10 300 200 "
                                                       "300 300 0{\\p0}")},
