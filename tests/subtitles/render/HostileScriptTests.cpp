@@ -109,6 +109,12 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"20,000 SubRip entries at once", Srt(20'000)},
         {"20,000 SubRip entries that begin apart and end together", Srt(20'000, true)},
         {"12,000 USF entries at once", Usf(12'000)},
+        {"USF text nested 300,000 deep", "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\"><subtitles><subtitle "
+                                         "start=\"00:00:01.000\" stop=\"00:00:09.000\"><text>" +
+                                             Repeated("<b>", 1'000'000) +
+                                             "</text></subtitle></subtitles></USFSubtitles>"},
+        {"USF elements nested 300,000 deep",
+         "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\">" + Repeated("<a>", 1'000'000) + "</USFSubtitles>"},
         {"a drawing sheared a billion times", AssWith("{\\fax1e9\\p1}m 0 0 l 100 0 100 100 0 100 m 0 0 b 10 300 200 "
                                                       "300 300 0{\\p0}")},
         {"a drawing sheared a hundred times", AssWith("{\\fax99\\bord9\\p1}m 0 0 l 300 0 300 300 0 300{\\p0}")},
