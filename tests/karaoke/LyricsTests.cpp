@@ -307,3 +307,17 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
 }
 
 } // namespace
+TEST(Lyrics, ALineWithAHundredThousandTimesIsShownAtItsFirstOnly)
+{
+    QString text;
+    for (int i = 0; i < 100'000; ++i)
+        text += QString("[%1:%2.%3]")
+                    .arg(i / 6000, 2, 10, QChar('0'))
+                    .arg(i / 100 % 60, 2, 10, QChar('0'))
+                    .arg(i % 100, 2, 10, QChar('0'));
+    const std::optional<Lyrics> lyrics = ParseLrc(text + "la");
+    ASSERT_TRUE(lyrics);
+    ASSERT_EQ(lyrics->lines.size(), 64u);
+    EXPECT_EQ(lyrics->lines.back().start, 0.63);
+    EXPECT_EQ(lyrics->lines.back().text, "la");
+}
