@@ -123,6 +123,8 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
          AssWith("{\\fscx100000\\fscy1000\\blur20\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}")},
         {"1 MB of MicroDVD line breaks", "{0}{250}" + Repeated("|", 1'000'000) + "\n"},
         {"1 MB of words of their own colours", AssWith(Repeated("{\\1c&H123456&}ab {\\1c&H654321&}cd ", 1'000'000))},
+        {"1 MB of words that overlap and words that space out",
+         AssWith(Repeated("{\\fsp-60}ab {\\fsp40}cd ", 1'000'000))},
         {"1 MB of animated words", AssWith(Repeated("{\\t(\\fs80\\frz30)}ab ", 1'000'000))},
         {"1 MB of syllables", AssWith(Repeated("{\\kf5}ab", 1'000'000))},
         {"a drawing of 1 MB", AssWith("{\\p1}m 0 0 " + Repeated("l 500 9 b 3 400 9 8 0 0 ", 1'000'000))},
