@@ -40,9 +40,7 @@ QString DecodeLyricText(ByteSpan bytes)
         return decode(QStringConverter::Utf16LE, 2);
     if (starts({0xFE, 0xFF}))
         return decode(QStringConverter::Utf16BE, 2);
-    if (IsValidUtf8(bytes))
-        return decode(QStringConverter::Utf8, 0);
-    return DecodeText(bytes, CodePage::Gbk);
+    return DecodeUnmarkedText(bytes, CodePage::Gbk);
 }
 
 Result<Lyrics> LoadLyricFile(const QString& path)

@@ -185,17 +185,20 @@ std::optional<size_t> Lyrics::LineAt(LyricTime time) const
 
 std::optional<Lyrics> ParseLrc(QStringView text)
 {
-    static const QRegularExpression leadingTag(QStringLiteral(R"(^\[([^\]]*)\])"));
+    // A line sung more often than this is shown at its first times only: each time copies the line.
+    constexpr size_t kMostTimesOfALine = 64;
     Lyrics lyrics;
     double offsetSeconds = 0;
     for (QStringView row : text.split(u'\n')) {
         row = row.trimmed();
         std::vector<LyricTime> starts;
-        for (QRegularExpressionMatch match = leadingTag.match(row.toString()); match.hasMatch();
-             match = leadingTag.match(row.toString())) {
-            const QStringView tag = match.capturedView(1);
+        // Each "[...]" that leads the row.
+        for (qsizetype close = 0; row.startsWith(u'[') && (close = row.indexOf(u']')) > 0;
+             row = row.sliced(close + 1)) {
+            const QStringView tag = row.sliced(1, close - 1);
             if (const std::optional<LyricTime> time = ReadClock(tag)) {
-                starts.push_back(*time);
+                if (starts.size() < kMostTimesOfALine)
+                    starts.push_back(*time);
             } else if (const qsizetype colon = tag.indexOf(u':'); colon > 0) {
                 const QStringView key = tag.first(colon).trimmed();
                 const QString value = tag.sliced(colon + 1).trimmed().toString();
@@ -206,7 +209,6 @@ std::optional<Lyrics> ParseLrc(QStringView text)
                 else if (key.compare(u"offset", Qt::CaseInsensitive) == 0)
                     offsetSeconds = value.toInt() / 1000.0;
             }
-            row = row.sliced(match.capturedLength());
         }
         for (const LyricTime start : starts) {
             LyricLine line{.start = start};

@@ -34,7 +34,7 @@ QString DecodeSongText(const MY_MUSIC_ITEM& record, std::string_view text)
     if (record.HasFlag(SongFlag::kGbkText))
         return GbkToDisplayText(text);
     // Local paths and the texts taken from them are stored as UTF-8, which no other text is likely to pass for.
-    return DecodeText(AsBytes(text), IsValidUtf8(AsBytes(text)) ? CodePage::Utf8 : AnsiCodePage());
+    return DecodeUnmarkedText(AsBytes(text));
 }
 
 void CapitalizeFirst(std::string& text)

@@ -104,8 +104,11 @@ std::optional<STSEntry> ParseSample(const CMediaType& type, ByteSpan data)
     const ByteSpan text = UpToNul(data);
     if (IsSubStation(type))
         return ParseEvent(DecodeText(text, CodePage::Utf8), type.subtype == MEDIASUBTYPE_ASS2);
-    if (type.majortype == MEDIATYPE_Subtitle || IsValidUtf8(text))
+    if (type.majortype == MEDIATYPE_Subtitle)
         return STSEntry{.text = DecodeText(text, CodePage::Utf8)};
+    // Text of no stated encoding that is not clearly in another code page stays bytes, for the style's code page.
+    if (const CodePage page = UnmarkedCodePage(text); page != AnsiCodePage())
+        return STSEntry{.text = DecodeText(text, page)};
     return STSEntry{.text = QString::fromLatin1(ToByteArray(text)), .unicode = false};
 }
 

@@ -1,6 +1,7 @@
 #include "karaoke/LyricFiles.h"
 #include "karaoke/LyricPainter.h"
 #include "karaoke/SongLyrics.h"
+#include "platform/base/CodePage.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
@@ -115,6 +116,10 @@ TEST(LyricFiles, TextIsReadByItsMarkElseAsUtf8ElseAsGbk)
           Case{{0xFE, 0xFF, 0x4F, 0x60, 0x59, 0x7D}, "UTF-16BE"}, Case{{0xC4, 0xE3, 0xBA, 0xC3}, "GBK"}}) {
         EXPECT_EQ(DecodeLyricText(c.bytes), hello) << c.what;
     }
+    // Enough of it to tell that it is Big5, with the English interface.
+    SetAnsiCodePage(CodePage::Western);
+    const QString lyric = "[00:01.00]我們今天晚上一起唱歌\n[00:03.00]月亮很美麗，朋友們都來了";
+    EXPECT_EQ(DecodeLyricText(AsBytes(EncodeText(lyric, CodePage::Big5))), lyric);
 }
 
 TEST(LyricFiles, TheSongsOwnFileWinsThenTheFolderByNameThenByHash)
@@ -302,3 +307,17 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
 }
 
 } // namespace
+TEST(Lyrics, ALineWithAHundredThousandTimesIsShownAtItsFirstOnly)
+{
+    QString text;
+    for (int i = 0; i < 100'000; ++i)
+        text += QString("[%1:%2.%3]")
+                    .arg(i / 6000, 2, 10, QChar('0'))
+                    .arg(i / 100 % 60, 2, 10, QChar('0'))
+                    .arg(i % 100, 2, 10, QChar('0'));
+    const std::optional<Lyrics> lyrics = ParseLrc(text + "la");
+    ASSERT_TRUE(lyrics);
+    ASSERT_EQ(lyrics->lines.size(), 64u);
+    EXPECT_EQ(lyrics->lines.back().start, 0.63);
+    EXPECT_EQ(lyrics->lines.back().text, "la");
+}

@@ -1,10 +1,13 @@
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
 #include <string>
+#include <uchardet.h>
 
 namespace {
 
@@ -12,7 +15,47 @@ std::atomic<CodePage> g_ansiCodePage = CodePage::Western;
 
 std::string IconvName(CodePage page)
 {
-    return "CP" + std::to_string(int(page));
+    switch (page) {
+    case CodePage::Utf16LE:
+        return "UTF-16LE";
+    case CodePage::Utf16BE:
+        return "UTF-16BE";
+    case CodePage::Gb18030:
+        return "GB18030";
+    default:
+        return "CP" + std::to_string(int(page));
+    }
+}
+
+/// Fewer bytes above 127 than this say too little for the detector to be trusted.
+constexpr size_t kFewestTellingBytes = 16;
+/// The detector reads no further: what it has seen by then decides.
+constexpr size_t kMostDetectedBytes = 1 << 20;
+
+/// The code page that the detector names for `bytes`, when it is one that it tells reliably.
+std::optional<CodePage> DetectedCodePage(ByteSpan bytes)
+{
+    bytes = bytes.first(std::min(bytes.size(), kMostDetectedBytes));
+    if (size_t(std::ranges::count_if(bytes, [](uint8_t byte) { return byte > 127; })) < kFewestTellingBytes)
+        return std::nullopt;
+    const uchardet_t detector = uchardet_new();
+    if (!detector)
+        return std::nullopt;
+    std::optional<CodePage> page;
+    if (uchardet_handle_data(detector, AsText(bytes).data(), bytes.size()) == 0) {
+        uchardet_data_end(detector);
+        const std::string_view name = uchardet_get_charset(detector);
+        constexpr std::pair<std::string_view, CodePage> kTrusted[] = {{"GB18030", CodePage::Gb18030},
+                                                                      {"BIG5", CodePage::Big5},
+                                                                      {"UTF-16LE", CodePage::Utf16LE},
+                                                                      {"UTF-16BE", CodePage::Utf16BE}};
+        for (const auto& [known, codePage] : kTrusted) {
+            if (std::ranges::equal(name, known, [](char a, char b) { return std::toupper(uint8_t(a)) == b; }))
+                page = codePage;
+        }
+    }
+    uchardet_delete(detector);
+    return page;
 }
 
 /// Converts `input`, writing `substitute` for each unit of `unitSize` bytes that cannot be converted.
@@ -80,7 +123,14 @@ bool IsValidUtf8(ByteSpan bytes)
     return QByteArrayView(bytes).isValidUtf8();
 }
 
-QString DecodeUnmarkedText(ByteSpan bytes)
+CodePage UnmarkedCodePage(ByteSpan bytes, CodePage otherwise)
 {
-    return DecodeText(bytes, IsValidUtf8(bytes) ? CodePage::Utf8 : AnsiCodePage());
+    if (IsValidUtf8(bytes))
+        return CodePage::Utf8;
+    return DetectedCodePage(bytes).value_or(otherwise);
+}
+
+QString DecodeUnmarkedText(ByteSpan bytes, CodePage otherwise)
+{
+    return DecodeText(bytes, UnmarkedCodePage(bytes, otherwise));
 }

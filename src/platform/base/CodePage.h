@@ -9,6 +9,9 @@ enum class CodePage {
     Gbk = 936,
     Big5 = 950,
     Western = 1252,
+    Utf16LE = 1200,
+    Utf16BE = 1201,
+    Gb18030 = 54936,
     Utf8 = 65001,
 };
 
@@ -22,5 +25,9 @@ QString DecodeText(ByteSpan bytes, CodePage page);
 QByteArray EncodeText(const QString& text, CodePage page);
 
 bool IsValidUtf8(ByteSpan bytes);
-/// For text that does not say what it is: UTF-8 when it is valid as that, else ANSI.
-QString DecodeUnmarkedText(ByteSpan bytes);
+/// The code page of text that has no byte-order mark: UTF-8 when it is valid as that; else GB18030, Big5 or UTF-16
+/// when the text has enough bytes above 127 for the encoding detector to name one of those; else `otherwise`. Every
+/// reader of such text asks this.
+CodePage UnmarkedCodePage(ByteSpan bytes, CodePage otherwise = AnsiCodePage());
+/// Text without a mark, in the code page that `UnmarkedCodePage` gives.
+QString DecodeUnmarkedText(ByteSpan bytes, CodePage otherwise = AnsiCodePage());

@@ -3,7 +3,6 @@
 namespace {
 
 constexpr int kMaxPenRadius = 1024 * kSamplesPerPixel;
-constexpr int64_t kMaxOverlayPixels = 1 << 24;
 /// Pixels times passes over them: a fraction of a second.
 constexpr int64_t kMaxWork = int64_t(1) << 29;
 
@@ -40,7 +39,7 @@ QRect Rasterizer::SpanBounds(Blur blur) const
     return m_spans.empty() ? QRect() : m_bodyBounds.adjusted(-x, -y, x, y);
 }
 
-bool Rasterizer::RenderOverlay(QPoint phase, Blur blur)
+bool Rasterizer::RenderOverlay(QPoint phase, Blur blur, int64_t mostPixels)
 {
     m_overlay = nullptr;
     if (m_spans.empty())
@@ -53,7 +52,7 @@ bool Rasterizer::RenderOverlay(QPoint phase, Blur blur)
     const QSize size(steps * SampleGrid::kWidthStep, (bounds.bottom() - corner.y()) / kSamplesPerPixel + 1);
     const int64_t pixels = int64_t(size.width()) * size.height();
     const int passes = m_pen.height() + m_pen.width() / kSamplesPerPixel + blur.Reach();
-    if (pixels > kMaxOverlayPixels || pixels * passes > kMaxWork)
+    if (pixels > std::min(mostPixels, kMostOverlayPixels) || pixels * passes > kMaxWork)
         return false;
 
     CoverageOverlay overlay{size, corner - phase, blur.Reach()};

@@ -44,11 +44,17 @@ public:
     /// What the shape will cover with its border and that blur, in eighths.
     QRect SpanBounds(Blur blur) const;
     /// The phase is in eighths, 0 to 7. The blur softens the border, or the body where there is none. False when there
-    /// is nothing to show or the work would be absurd.
-    bool RenderOverlay(QPoint phase, Blur blur);
+    /// is nothing to show, or the overlay would have more than `mostPixels` or the work would be absurd.
+    bool RenderOverlay(QPoint phase, Blur blur, int64_t mostPixels = kMostOverlayPixels);
+
+    /// Larger overlays are not made at all.
+    static constexpr int64_t kMostOverlayPixels = 1 << 24;
     /// `position` is in eighths. Returns the rectangle written.
     QRect DrawOverlay(const DrawTarget& target, QPoint position, std::span<const ColorRun> colors,
                       OverlayPart part) const;
+
+    /// What the outline takes while it is kept for rendering again.
+    size_t SpanBytes() const { return m_spans.size() * sizeof(SampleSpan); }
 
     /// Null until something is rendered. Equal shapes may share one.
     const std::shared_ptr<const CoverageOverlay>& Overlay() const { return m_overlay; }

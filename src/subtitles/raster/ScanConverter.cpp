@@ -6,7 +6,8 @@
 namespace {
 
 constexpr int kMaxCoordinate = 1 << 22;
-constexpr size_t kMaxCrossings = 1 << 21;
+/// Several lines of large text, merged into one word, cross a quarter of this.
+constexpr size_t kMaxCrossings = 1 << 19;
 constexpr int kMaxChords = 256;
 
 struct Crossing {

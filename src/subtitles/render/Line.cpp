@@ -27,7 +27,8 @@ void Draw(Canvas& canvas, const LinePaint& paint, CWord& word, QPoint at, std::s
     const CWord* shape = part ? &word : word.OpaqueBox();
     if (!shape || !shape->Overlay())
         return;
-    canvas.allowance -= std::ssize(shape->Overlay()->body);
+    canvas.allowance -=
+        std::ssize(shape->Overlay()->body) + std::ssize(shape->Overlay()->bordered) + int64_t(shape->SpanBytes());
     for (const QRect& clip : paint.clips)
         canvas.bounds |=
             shape->DrawOverlay({canvas.buffer, clip, paint.mask}, at, colors, part.value_or(OverlayPart::Body));

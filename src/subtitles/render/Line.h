@@ -8,8 +8,9 @@ using WordList = std::vector<std::unique_ptr<CWord>>;
 struct Canvas {
     SubPicBufferDesc buffer;
     QRect bounds; ///< Of all that has been drawn.
-    /// Pixels of overlay that may still be drawn, which bounds the time and memory that a script can claim.
-    int64_t allowance = int64_t(1) << 27;
+    /// Bytes of overlays and outlines that may still be drawn, which bounds the time and memory that a script can
+    /// claim.
+    int64_t allowance = int64_t(1) << 22;
 };
 
 /// How the lines of a subtitle are drawn at one moment.

@@ -8,6 +8,9 @@ constexpr int kMaxAnimationDepth = 16;
 constexpr int kMaxDrawingLevel = 31;
 constexpr int kMillisecondsPerCentisecond = 10;
 constexpr int kDefaultSyllableMilliseconds = 1000;
+// Beyond these a shape only grows past any picture: the values are held to them.
+constexpr double kMostScale = 10'000; ///< Percent.
+constexpr double kMostShear = 100;
 
 /// What may follow the name of a tag directly.
 enum class Glued { Value, Hex, Nothing };
@@ -94,7 +97,15 @@ void TagParser::SetReal(const Tag& tag)
 template <double STSStyle::*kField>
 void TagParser::SetScale(const Tag& tag)
 {
-    m_style.*kField = tag.IsEmpty() ? m_entryStyle.*kField : std::max(Interpolate(tag.Int(), m_style.*kField), 0.0);
+    m_style.*kField =
+        tag.IsEmpty() ? m_entryStyle.*kField : std::clamp(Interpolate(tag.Int(), m_style.*kField), 0.0, kMostScale);
+}
+
+template <double STSStyle::*kField>
+void TagParser::SetShear(const Tag& tag)
+{
+    m_style.*kField = tag.IsEmpty() ? m_entryStyle.*kField
+                                    : std::clamp(Interpolate(tag.Real(), m_style.*kField), -kMostShear, kMostShear);
 }
 
 template <bool STSStyle::*kField>
@@ -157,8 +168,8 @@ const TagParser::Rule TagParser::kRules[] = {
     {u"frx", &TagParser::SetReal<&STSStyle::angleX>},
     {u"fry", &TagParser::SetReal<&STSStyle::angleY>},
     {u"frz", &TagParser::SetReal<&STSStyle::angleZ>},
-    {u"fax", &TagParser::SetReal<&STSStyle::shearX>},
-    {u"fay", &TagParser::SetReal<&STSStyle::shearY>},
+    {u"fax", &TagParser::SetShear<&STSStyle::shearX>},
+    {u"fay", &TagParser::SetShear<&STSStyle::shearY>},
     {u"fr", &TagParser::SetReal<&STSStyle::angleZ>},
     {u"fscx", &TagParser::SetScale<&STSStyle::scaleX>},
     {u"fscy", &TagParser::SetScale<&STSStyle::scaleY>},

@@ -8,6 +8,11 @@ namespace {
 
 /// Layouts are kept for entries within this many milliseconds of the rendered time.
 constexpr int kCacheWindow = 30'000;
+/// Entries with a mask as large as the picture, a clip or a fade, in one picture; those after them are not drawn.
+constexpr int kMostMasks = 16;
+/// The overlays and outlines drawn in one picture may take this many bytes for each of its pixels.
+constexpr int64_t kMostOverlayBytesPerPixel = 16;
+constexpr int64_t kFewestOverlayBytes = 1 << 22;
 
 int Milliseconds(REFERENCE_TIME time)
 {
@@ -93,15 +98,22 @@ HRESULT CRenderedTextSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_
         return S_FALSE;
     SetFrameSize(target);
     TrimCache(now, fps);
-    m_layout->places.KeepSegment(found.index, found.segment->entries);
 
+    // At most `STSTimeSegment::kMostEntries`, which bounds the work and memory of a picture.
     std::vector<int> shown = found.segment->entries;
+    m_layout->places.KeepSegment(found.index, shown);
     std::ranges::stable_sort(shown, {}, [&](int i) { return std::pair(entries[i].layer, entries[i].readOrder); });
     Canvas canvas{target};
+    canvas.allowance = std::max(int64_t(target.width) * target.height * kMostOverlayBytesPerPixel, kFewestOverlayBytes);
+    int masks = 0;
     for (const int entry : shown) {
         const int64_t start = EntryStartTime(entry, fps);
         const EntryTime moment{now - start, EntryEndTime(entry, fps) - start};
         CSubtitle& subtitle = m_layout->BuildSubtitle(*this, entry, moment);
+        if (subtitle.clipper && ++masks > kMostMasks) {
+            m_layout->subtitles.erase(entry);
+            continue;
+        }
         const Box rect = AvoidsCollisions(subtitle)
                              ? m_layout->places.PlaceRect(subtitle, found.index, entry, entries[entry].layer)
                              : subtitle.rect;

@@ -12,8 +12,50 @@ Eighths WidthOf(WordSpan words)
     return width;
 }
 
-/// The limit for the next line of a paragraph whose remaining words are `full` wide.
-Eighths WrapWidth(WrapStyle style, WordSpan words, Eighths full, Eighths available)
+/// The widths of a paragraph's words, to find the next one that still fits in a few steps however many there are.
+class WidthTree {
+public:
+    explicit WidthTree(WordSpan words) : m_leaves(std::bit_ceil(std::max<size_t>(words.size(), 1)))
+    {
+        m_least.assign(2 * m_leaves, INT64_MAX);
+        m_most.assign(2 * m_leaves, INT64_MIN);
+        for (size_t i = 0; i < words.size(); ++i)
+            m_least[m_leaves + i] = m_most[m_leaves + i] = words[i]->Width();
+        for (size_t node = m_leaves - 1; node > 0; --node) {
+            m_least[node] = std::min(m_least[2 * node], m_least[2 * node + 1]);
+            m_most[node] = std::max(m_most[2 * node], m_most[2 * node + 1]);
+        }
+    }
+
+    Eighths WidthAt(size_t index) const { return m_least[m_leaves + index]; }
+
+    /// The first word from `from` on whose width lies strictly between the two, if any.
+    std::optional<size_t> FirstBetween(size_t from, Eighths above, Eighths below) const
+    {
+        return Find(1, 0, m_leaves, from, above, below);
+    }
+
+private:
+    std::optional<size_t> Find(size_t node, size_t first, size_t end, size_t from, Eighths above, Eighths below) const
+    {
+        if (end <= from || m_least[node] >= below || m_most[node] <= above)
+            return std::nullopt;
+        if (end - first == 1)
+            return first;
+        const size_t middle = (first + end) / 2;
+        if (auto found = Find(2 * node, first, middle, from, above, below))
+            return found;
+        return Find(2 * node + 1, middle, end, from, above, below);
+    }
+
+    size_t m_leaves;
+    std::vector<Eighths> m_least;
+    std::vector<Eighths> m_most;
+};
+
+/// The limit for the next line of a paragraph whose words from `from` on are `full` wide. Words are taken while the
+/// width is below the target, each only where it keeps the width within what is available.
+Eighths WrapWidth(WrapStyle style, const WidthTree& widths, size_t from, size_t count, Eighths full, Eighths available)
 {
     if (style == WrapStyle::None)
         return INT64_MAX;
@@ -23,12 +65,19 @@ Eighths WrapWidth(WrapStyle style, WordSpan words, Eighths full, Eighths availab
     const Eighths target = full / (std::abs(full) / available + 1);
     Eighths width = 0;
     Eighths last = 0;
-    for (; !words.empty() && width < target; words = words.subspan(1)) {
-        last = words.front()->Width();
-        if (std::abs(width + last) < available)
-            width += last;
+    size_t next = from;
+    while (next < count && width < target) {
+        // |width + word| < available, found without looking at each word that does not fit.
+        const std::optional<size_t> fitting = widths.FirstBetween(next, -available - width, available - width);
+        if (!fitting) {
+            next = count;
+            break;
+        }
+        last = widths.WidthAt(*fitting);
+        width += last;
+        next = *fitting + 1;
     }
-    return style == WrapStyle::BalancedWiderBelow && !words.empty() ? width - last : width;
+    return style == WrapStyle::BalancedWiderBelow && next < count ? width - last : width;
 }
 
 /// How many words the next line takes: whole groups of spaces or of words that touch, and at least one such group.
@@ -51,9 +100,13 @@ void WrapParagraph(WordSpan words, const CWord* lineBreak, WrapStyle style, Eigh
                    std::vector<CLine>& lines)
 {
     const size_t firstLine = lines.size();
+    const WidthTree widths(words);
+    const size_t count = words.size();
     Eighths remaining = WidthOf(words);
     do {
-        const WordSpan taken = words.first(CountFitting(words, WrapWidth(style, words, remaining, available)));
+        const size_t from = count - words.size();
+        const WordSpan taken =
+            words.first(CountFitting(words, WrapWidth(style, widths, from, count, remaining, available)));
         words = words.subspan(taken.size());
         remaining -= WidthOf(taken);
         CLine line({std::move_iterator(taken.begin()), std::move_iterator(taken.end())}, lineBreak);

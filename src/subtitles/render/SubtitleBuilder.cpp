@@ -5,6 +5,9 @@
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
+/// Words, spaces and breaks of one entry: more than any picture can show, at a size that can be read. The rest of a
+/// longer entry is left out, which bounds what one entry may take.
+constexpr size_t kMostWords = 8192;
 
 void CompensatePixelAspect(STSStyle& style, int kind, double factor)
 {
@@ -60,7 +63,8 @@ public:
 
     WordList Make(QStringView text)
     {
-        while (!text.isEmpty()) {
+        m_whole = text;
+        while (!text.isEmpty() && m_words.size() < kMostWords) {
             if (TakeTags(text))
                 continue;
             const auto end = std::find_if(text.begin() + 1, text.end(), [](QChar c) { return c == u'{' || c == u'<'; });
@@ -79,8 +83,13 @@ private:
     bool TakeTags(QStringView& text)
     {
         const bool braces = text.startsWith(u'{');
-        const qsizetype end = braces || text.startsWith(u'<') ? text.indexOf(braces ? u'}' : u'>') : -1;
+        if (!braces && !text.startsWith(u'<'))
+            return false;
+        const qsizetype end = Next(text, braces ? u'}' : u'>');
         if (end < 0)
+            return false;
+        // A markup tag holds no other opening bracket.
+        if (const qsizetype other = braces ? -1 : Next(text.sliced(1), u'<'); other >= 0 && other + 1 < end)
             return false;
         if (braces)
             m_tags.ParseOverrideTags(text.sliced(1, end - 1));
@@ -88,6 +97,17 @@ private:
             return false;
         text = text.sliced(end + 1);
         return true;
+    }
+
+    /// Where the first `bracket` of `text` is, or -1. Each is looked for once, so that many brackets that begin no
+    /// tag take no longer than the text.
+    qsizetype Next(QStringView text, QChar bracket)
+    {
+        const qsizetype at = text.data() - m_whole.data();
+        qsizetype& found = m_next[bracket == u'}' ? 0 : bracket == u'>' ? 1 : 2];
+        if (found != -1 && found < at)
+            found = m_whole.indexOf(bracket, at);
+        return found < 0 ? -1 : found - at;
     }
 
     STSStyle ScaledStyle() const
@@ -110,7 +130,7 @@ private:
         run.replace(QLatin1String("\\n"), QLatin1String(m_subtitle.wrapStyle == WrapStyle::None ? "\n" : " "));
         run.replace(QLatin1String("\\h"), QChar(kNoBreakSpace));
         const STSStyle style = ScaledStyle();
-        for (QStringView rest = run; !rest.isEmpty();) {
+        for (QStringView rest = run; !rest.isEmpty() && m_words.size() < kMostWords;) {
             const auto end = std::ranges::find_if(rest, [](QChar c) { return c == u' ' || c == u'\n'; });
             const QStringView word = rest.first(std::max<qsizetype>(end - rest.begin(), 1));
             m_words.push_back(std::make_unique<CText>(style, word == u"\n" ? QString() : word.toString(),
@@ -129,6 +149,8 @@ private:
     const CSubtitle& m_subtitle;
     TagParser& m_tags;
     WordList m_words;
+    QStringView m_whole;
+    qsizetype m_next[3] = {-2, -2, -2}; ///< Of '}', '>' and '<': not looked for yet, none (-1), or where.
 };
 
 Box InsideMargins(const Box& area, const QMargins& own, const QMargins& ofStyle, QSizeF scale)

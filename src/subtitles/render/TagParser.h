@@ -60,6 +60,8 @@ private:
     void SetReal(const Tag& tag);
     template <double STSStyle::*kField>
     void SetScale(const Tag& tag);
+    template <double STSStyle::*kField>
+    void SetShear(const Tag& tag);
     template <bool STSStyle::*kField>
     void SetFlag(const Tag& tag);
     template <KaraokeKind kKind>

@@ -4,6 +4,12 @@
 
 namespace {
 
+/// An overlay may be this many times as large as the picture: a shape that would need more takes memory and time
+/// out of all proportion to what the picture can show of it, and is not drawn.
+constexpr int64_t kMostPicturesPerOverlay = 2;
+/// Whatever the size of the picture.
+constexpr int64_t kFewestOverlayPixels = 1 << 18;
+
 // Scripts are positioned for exactly these values.
 constexpr double kRadiansPerDegree = 3.1415 / 180;
 constexpr double kViewerDistance = 20000;
@@ -17,6 +23,27 @@ struct Angle {
     double sin;
     double cos;
 };
+
+int64_t PicturePixels(const QRect& visible)
+{
+    return std::max(int64_t(visible.width() / kEighthsPerPixel) * (visible.height() / kEighthsPerPixel),
+                    kFewestOverlayPixels / kMostPicturesPerOverlay);
+}
+
+/// Around all that an outline, its border and its blur can cover, in eighths: the points of the curves hold them.
+QRect ReachOf(std::span<const PathPoint> path, QSize border, Blur blur)
+{
+    if (path.empty())
+        return {};
+    const auto [left, right] = std::ranges::minmax(path, {}, [](const PathPoint& p) { return p.at.x(); });
+    const auto [top, bottom] = std::ranges::minmax(path, {}, [](const PathPoint& p) { return p.at.y(); });
+    const auto eighths = [](int units) { return units / kPathUnitsPerEighth; };
+    const int x = border.width() + blur.Reach() * kEighthsPerPixel + 1;
+    const int y = border.height() + blur.Reach() * kEighthsPerPixel + 1;
+    return QRect(QPoint(eighths(left.at.x()), eighths(top.at.y())),
+                 QPoint(eighths(right.at.x()), eighths(bottom.at.y())))
+        .adjusted(-x, -y, x, y);
+}
 
 } // namespace
 
@@ -52,16 +79,28 @@ void CWord::UpdateOverlay(QPoint position, const QRect& visible)
     if (Overlay())
         return;
 
-    if (!std::exchange(m_converted, true)) {
+    const Blur blur{s.edgeBlur, s.gaussianBlur};
+    // A word outside the picture is not made into spans, which are large, until it moves into it.
+    const auto outside = [&] { return !m_reach->translated(position).intersects(visible); };
+    if (!m_converted && m_reach && outside()) {
+        m_phase.reset();
+        return;
+    }
+    if (!m_converted) {
         std::vector<PathPoint> path = BuildPath();
         TransformPath(path);
+        m_reach = ReachOf(path, border, blur);
+        if (outside()) {
+            m_phase.reset();
+            return;
+        }
         ConvertToSpans(path);
         WidenSpans(border.width(), border.height());
+        m_converted = true;
     }
-    const Blur blur{s.edgeBlur, s.gaussianBlur};
     if (!SpanBounds(blur).translated(position).intersects(visible))
         m_phase.reset();
-    else if (RenderOverlay(phase, blur))
+    else if (RenderOverlay(phase, blur, PicturePixels(visible) * kMostPicturesPerOverlay))
         m_cache.overlays.Store(key, Overlay(), Overlay()->body.size() + Overlay()->bordered.size());
 }
 

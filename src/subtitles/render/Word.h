@@ -69,6 +69,7 @@ private:
     std::optional<QPoint> m_pivot; ///< The origin of rotation, from the word's own, in eighths.
     std::optional<QPoint> m_phase; ///< The fraction of a pixel that the overlay is for.
     bool m_converted = false;
+    std::optional<QRect> m_reach; ///< Of the outline, from the word's position, once it is known.
     std::unique_ptr<CWord> m_opaqueBox;
 };
 

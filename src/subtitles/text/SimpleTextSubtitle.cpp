@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -82,6 +83,8 @@ void CSimpleTextSubtitle::Add(STSEntry entry)
             segment = m_segments.insert(segment, {time, gapEnd});
         const auto readLater = [&](int index) { return entries[index].readOrder > added.readOrder; };
         segment->entries.insert(std::ranges::find_if(segment->entries, readLater), int(entries.size()) - 1);
+        if (segment->entries.size() > STSTimeSegment::kMostEntries)
+            segment->entries.pop_back();
     }
 }
 
@@ -107,10 +110,26 @@ void CSimpleTextSubtitle::CreateSegments()
         if (times[i] != times[i - 1])
             m_segments.push_back({times[i - 1], times[i]});
     }
-    for (int index = 0; index < std::ssize(entries); ++index) {
-        auto segment = std::ranges::lower_bound(m_segments, entries[index].start, {}, &STSTimeSegment::start);
-        for (; segment != m_segments.end() && segment->end <= entries[index].end; ++segment)
-            segment->entries.push_back(index);
+    // In read order, so that a segment that is full holds those read first. A full segment is passed over in a step
+    // or two, however many entries span it.
+    std::vector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, {}, [&](int index) { return entries[index].readOrder; });
+    std::vector<size_t> open(m_segments.size() + 1); ///< The first segment from each on that is not full.
+    std::iota(open.begin(), open.end(), 0);
+    const auto firstOpen = [&](size_t at) {
+        while (open[at] != at)
+            at = open[at] = open[open[at]];
+        return at;
+    };
+    for (const int index : order) {
+        const auto first = std::ranges::lower_bound(m_segments, entries[index].start, {}, &STSTimeSegment::start);
+        for (size_t at = firstOpen(size_t(first - m_segments.begin()));
+             at < m_segments.size() && m_segments[at].end <= entries[index].end; at = firstOpen(at + 1)) {
+            m_segments[at].entries.push_back(index);
+            if (m_segments[at].entries.size() == STSTimeSegment::kMostEntries)
+                open[at] = at + 1;
+        }
     }
     OnEntriesChanged();
 }

@@ -33,9 +33,13 @@ struct STSEntry {
 
 /// The slice of time [start, end), and the indices of the entries that are visible during all of it.
 struct STSTimeSegment {
+    /// A segment lists at most this many entries, those read first: no picture has room for more that can be read, and
+    /// it keeps entries that overlap by the thousand from taking memory and time by the square of their number.
+    static constexpr size_t kMostEntries = 256;
+
     int start = 0;
     int end = 0;
-    std::vector<int> entries;
+    std::vector<int> entries; ///< In read order.
 
     bool operator==(const STSTimeSegment&) const = default;
 };

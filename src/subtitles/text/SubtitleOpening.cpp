@@ -66,12 +66,14 @@ bool CSimpleTextSubtitle::Open(const QString& pathOrUrl, int charSet, const QStr
 {
     Clear();
     CWebTextFile file;
+    file.DetectCodePage(charSet == kDefaultCharSet);
     return file.Open(pathOrUrl) && OpenFile(file, charSet, streamName.isEmpty() ? StreamNameOf(pathOrUrl) : streamName);
 }
 
 bool CSimpleTextSubtitle::OpenFromMemory(ByteSpan contents, int charSet, const QString& streamName)
 {
     CTextFile file;
+    file.DetectCodePage(charSet == kDefaultCharSet);
     file.OpenBytes(ToBytes(contents));
     return OpenFile(file, charSet, streamName);
 }

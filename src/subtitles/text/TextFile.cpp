@@ -117,8 +117,18 @@ void CTextFile::OpenBytes(Bytes contents, const QString& path)
             return;
         }
     }
-    m_encoding = IsValidUtf8(m_contents) ? TextEncoding::Utf8 : m_unmarkedEncoding;
     m_position = 0;
+    const CodePage page = m_detect ? UnmarkedCodePage(m_contents) : AnsiCodePage();
+    if (page == CodePage::Utf16LE || page == CodePage::Utf16BE) {
+        m_encoding = page == CodePage::Utf16LE ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
+    } else if (page != AnsiCodePage()) {
+        // Read as UTF-8 from here on; positions are in those bytes.
+        if (page != CodePage::Utf8)
+            m_contents = ToBytes(AsBytes(DecodeText(m_contents, page).toUtf8()));
+        m_encoding = TextEncoding::Utf8;
+    } else {
+        m_encoding = IsValidUtf8(m_contents) ? TextEncoding::Utf8 : m_unmarkedEncoding;
+    }
 }
 
 void CTextFile::Seek(size_t position)

@@ -26,6 +26,10 @@ public:
     explicit CTextFile(TextEncoding unmarkedEncoding = TextEncoding::Plain);
     virtual ~CTextFile();
 
+    /// Unless `detect` is false, a file without a mark that is not valid UTF-8 is read in the code page that
+    /// `UnmarkedCodePage` finds for it, where that is another than ANSI. For a caller that names the code page itself.
+    void DetectCodePage(bool detect) { m_detect = detect; }
+
     virtual bool Open(const QString& path);
     /// Reads `contents` as the file named `path`.
     void OpenBytes(Bytes contents, const QString& path = {});
@@ -55,6 +59,7 @@ private:
 
     TextEncoding m_unmarkedEncoding;
     TextEncoding m_encoding;
+    bool m_detect = true;
     QString m_path;
     Bytes m_contents;
     size_t m_position = 0;

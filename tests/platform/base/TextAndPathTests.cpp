@@ -18,6 +18,33 @@ TEST(CodePage, ConvertsAndSubstitutes)
     EXPECT_EQ(DecodeUnmarkedText(Bytes{0xE9, 0x80}), "é€");
 }
 
+TEST(CodePage, TextWithoutAMarkIsReadInTheCodePageThatItIsClearlyIn)
+{
+    SetAnsiCodePage(CodePage::Western);
+    const QString chinese = "我们今天晚上一起唱歌，月亮很美丽，朋友们都来了。";
+    const QString traditional = "我們今天晚上一起唱歌，月亮很美麗，朋友們都來了。";
+    const QString shortWord = "你好";
+    const struct {
+        QByteArray bytes;
+        CodePage page;
+        QString text;
+    } cases[] = {
+        {EncodeText(chinese, CodePage::Gbk), CodePage::Gb18030, chinese},
+        {EncodeText(traditional, CodePage::Big5), CodePage::Big5, traditional},
+        {chinese.toUtf8(), CodePage::Utf8, chinese},
+        // Too few bytes to tell, and Western text: the interface's code page.
+        {EncodeText(shortWord, CodePage::Gbk), CodePage::Western,
+         QString::fromLatin1(EncodeText(shortWord, CodePage::Gbk))},
+        {EncodeText("Café crème, déjà vu à la française, s'il vous plaît, très élégant", CodePage::Western),
+         CodePage::Western, "Café crème, déjà vu à la française, s'il vous plaît, très élégant"},
+    };
+    for (const auto& [bytes, page, text] : cases) {
+        EXPECT_EQ(UnmarkedCodePage(AsBytes(bytes)), page) << text.toStdString();
+        EXPECT_EQ(DecodeUnmarkedText(AsBytes(bytes)), text);
+    }
+    EXPECT_EQ(UnmarkedCodePage(AsBytes(EncodeText(shortWord, CodePage::Gbk)), CodePage::Big5), CodePage::Big5);
+}
+
 TEST(Guid, ReadsOnlyWellFormedText)
 {
     const QString text = "{165BE9D6-0929-4363-9BA3-580D735AA0F6}";

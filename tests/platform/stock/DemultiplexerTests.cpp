@@ -3,6 +3,9 @@
 #include "support/Process.h"
 
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,55 @@ TEST_F(Demultiplexer, PicturesRiseInTimeBetweenStartAndStopAtTheRate)
     ASSERT_EQ(samples.size(), 45u);
     for (size_t i = 0; i < samples.size(); ++i)
         EXPECT_EQ(samples[i].properties.start, int(i) * kFrameTime / 2);
+}
+
+/// How much more memory, at its peak, a process of its own takes to call `work`.
+int64_t PeakMemoryOf(const std::function<void()>& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto peak = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return int64_t(usage.ru_maxrss) * 1024;
+        };
+        const int64_t before = peak();
+        work();
+        const int64_t grown = peak() - before;
+        _exit(write(pipe[1], &grown, sizeof grown) == sizeof grown ? 0 : 1);
+    }
+    close(pipe[1]);
+    int64_t grown = -1;
+    if (read(pipe[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1;
+    close(pipe[0]);
+    waitpid(child, nullptr, 0);
+    return grown;
+}
+
+TEST_F(Demultiplexer, ASmallFileCannotMakeTheLibraryTakeMoreThanItCouldHold)
+{
+    // An information list that claims 4 GiB, with a first entry of nothing: what follows reads as an entry as large
+    // as it says.
+    Bytes bytes = FileContents(FfmpegFixture("tagged.avi", "-f lavfi -i testsrc=s=32x24:r=5:d=1 -c:v mjpeg -q 31"));
+    const std::string_view text = AsText(bytes);
+    const size_t list = text.find("INFO") - 8;
+    const size_t entry = text.find("ISFT");
+    ASSERT_LT(entry, bytes.size());
+    ASSERT_EQ(text.substr(list, 4), "LIST");
+    std::fill_n(&bytes[list + 4], 4, 0xFF);
+    std::fill_n(&bytes[entry + 4], 4, 0);
+    const QString path = ScratchFile("huge list.avi", bytes);
+
+    const int64_t grown = PeakMemoryOf([&] { graph->RenderFile(path); });
+    ASSERT_GE(grown, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer's own memory would count too.
+    EXPECT_LT(grown, (int64_t(64) << 20) + 10 * std::ssize(bytes));
+#endif
 }
 
 TEST_F(Demultiplexer, DamagedFilesEndWithoutHarm)

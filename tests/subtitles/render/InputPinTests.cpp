@@ -1,5 +1,6 @@
 #include "Picture.h"
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "platform/base/CodePage.h"
 #include "platform/graph/FilterGraph.h"
 #include "subtitles/SubtitleInputPin.h"
 #include "support/Fixtures.h"
@@ -143,6 +144,16 @@ TEST(SubtitleInputPin, ReadsEachKindOfPayload)
         EXPECT_EQ(receiver.pin.subtitle->GetStrW(0, true), QString("Café, two\\Nlines"));
         EXPECT_GT(Picture(*receiver.pin.subtitle, 1500).Area(), 0);
     }
+}
+
+TEST(SubtitleInputPin, PlainChineseTextIsReadInItsOwnCodePageWithTheEnglishInterface)
+{
+    SetAnsiCodePage(CodePage::Western);
+    const QString text = "我们今天晚上一起唱歌，\n月亮很美丽，朋友们都来了";
+    Receiver receiver({MEDIATYPE_Text, GUID_NULL, FORMAT_None});
+    receiver.Send(AsText(AsBytes(EncodeText(text, CodePage::Gbk))));
+    ASSERT_EQ(receiver.pin.subtitle->entries.size(), 1u);
+    EXPECT_EQ(receiver.pin.subtitle->GetStrW(0, true), QString(text).replace("\n", "\\N"));
 }
 
 TEST(SubtitleInputPin, AMatroskaTrackLooksLikeTheFileThatItWasMadeOf)

@@ -1,5 +1,6 @@
 // What we read and write, with ffmpeg as the judge.
 
+#include "platform/base/CodePage.h"
 #include "subtitles/text/Samples.h"
 #include "support/Fixtures.h"
 
@@ -87,6 +88,22 @@ TEST(SubtitleInterchange, EveryEncodingIsReadAndWritten)
         EXPECT_EQ(FfmpegEntries(path), expected);
         ASSERT_TRUE(subtitle.Open(path));
         EXPECT_EQ(Describe(subtitle, false), expected);
+    }
+}
+
+TEST(SubtitleInterchange, ChineseWithoutAMarkIsReadInItsOwnCodePageWithTheEnglishInterface)
+{
+    SetAnsiCodePage(CodePage::Western);
+    for (const auto& [iconvName, words] : {std::pair("GBK", "我们今天晚上一起唱歌\r\n月亮很美丽，朋友们都来了"),
+                                           {"BIG5", "我們今天晚上一起唱歌\r\n月亮很美麗，朋友們都來了"}}) {
+        const QString script = "printf '1\r\n00:00:01,000 --> 00:00:02,500\r\n%1\r\n\r\n' | iconv -f UTF-8 -t %2 "
+                               "> \"$OUT\"";
+        const QString path = Fixture(QString("%1.srt").arg(iconvName), script.arg(words, iconvName));
+        CSimpleTextSubtitle subtitle;
+        ASSERT_TRUE(subtitle.Open(path));
+        const Lines expected = FfmpegEntries(path, QString("-sub_charenc ") + iconvName);
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_EQ(Describe(subtitle, false), expected) << iconvName;
     }
 }
 

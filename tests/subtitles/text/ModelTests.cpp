@@ -2,6 +2,28 @@
 #include "subtitles/text/EntryText.h"
 #include "subtitles/text/Samples.h"
 
+TEST(SubtitleModel, ASegmentListsOnlyTheEntriesReadFirst)
+{
+    // Entries that begin one after another and end together, read in the opposite order.
+    constexpr int kCount = 1000;
+    CSimpleTextSubtitle bulk;
+    CSimpleTextSubtitle added;
+    for (int i = 0; i < kCount; ++i) {
+        const STSEntry entry{.text = "x", .start = i, .end = kCount, .readOrder = kCount - i};
+        bulk.Append(entry);
+        added.Add(entry);
+    }
+    bulk.CreateSegments();
+    for (const CSimpleTextSubtitle* subtitle : {&bulk, &added}) {
+        for (const int time : {0, 100, kCount - 1}) {
+            std::vector<int> expected(std::min<size_t>(time + 1, STSTimeSegment::kMostEntries));
+            std::iota(expected.rbegin(), expected.rend(), time + 1 - int(expected.size()));
+            ASSERT_TRUE(subtitle->SearchSegment(time, 25).segment);
+            EXPECT_EQ(subtitle->SearchSegment(time, 25).segment->entries, expected) << time;
+        }
+    }
+}
+
 TEST(SubtitleModel, SegmentsListWhatIsVisibleInReadOrder)
 {
     constexpr int kSpan = 100;

@@ -8,6 +8,12 @@ constexpr AVRational kFormatTimeBase{1, AV_TIME_BASE};
 /// A file that starts later than this was cut from a broadcast; an earlier start is a codec's delay.
 constexpr REFERENCE_TIME kLongestLeadIn = kUnitsPerSecond;
 
+// What the library may read and keep while it learns the streams, and the index it may build, whatever a file says.
+constexpr int64_t kMostProbedBytes = 5'000'000;
+constexpr int64_t kLongestProbe = 5 * AV_TIME_BASE;
+constexpr unsigned kMostIndexBytes = 1 << 20; ///< For each stream.
+constexpr unsigned kMostStreams = 64;
+
 } // namespace
 
 ReaderIo::ReaderIo(IAsyncReader& reader) : m_reader(&reader)
@@ -99,6 +105,10 @@ bool Container::ReadHeader(const AVInputFormat& format)
 
     AVFormatContext* opening = avformat_alloc_context();
     opening->pb = io;
+    opening->probesize = kMostProbedBytes;
+    opening->max_analyze_duration = kLongestProbe;
+    opening->max_index_size = kMostIndexBytes;
+    opening->max_streams = int(kMostStreams);
     const bool opened = avformat_open_input(&opening, "", &format, nullptr) >= 0;
     Owned<AVFormatContext> context(opening);
     const bool understood = opened && avformat_find_stream_info(opening, nullptr) >= 0;

@@ -43,7 +43,10 @@ uint32_t ChannelMaskOf(const AVChannelLayout& layout)
 void SilenceLog()
 {
     static std::once_flag once;
-    std::call_once(once, av_log_set_level, AV_LOG_QUIET);
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kLargestAllocation);
+    });
 }
 
 } // namespace ffmpeg

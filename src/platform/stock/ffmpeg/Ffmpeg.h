@@ -41,7 +41,12 @@ AVChannelLayout ChannelLayoutOf(int channels, uint32_t mask);
 /// 0 when a wave format cannot name the layout's speakers.
 uint32_t ChannelMaskOf(const AVChannelLayout& layout);
 
-/// Keeps the libraries from writing to standard error. To be called before using them.
+/// No buffer of the libraries may be larger: a picture's plane of 7680 x 4320 samples of 16 bits fits, a length that
+/// a damaged file makes up does not.
+inline constexpr size_t kLargestAllocation = size_t(64) << 20;
+
+/// Keeps the libraries from writing to standard error, and holds each of their allocations to `kLargestAllocation`.
+/// To be called before using them.
 void SilenceLog();
 
 } // namespace ffmpeg

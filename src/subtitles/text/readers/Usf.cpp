@@ -102,6 +102,11 @@ QString OverridesBetween(const STSStyle& from, const STSStyle& to)
     return tags.isEmpty() ? tags : '{' + tags + '}';
 }
 
+/// Elements nested deeper than this take the look of the deepest that is kept.
+constexpr size_t kMostNesting = 64;
+/// A document nested deeper than any text can need is refused, before the parser's own stack grows by the megabyte.
+constexpr size_t kMostDepth = 4096;
+
 /// Converts the content of a <text> or <karaoke> element, which begins in `look` and is drawn with `style`.
 QString ReadMarkup(QXmlStreamReader& xml, const STSStyle& style, const STSStyle& look)
 {
@@ -111,10 +116,14 @@ QString ReadMarkup(QXmlStreamReader& xml, const STSStyle& style, const STSStyle&
     QString text;
     STSStyle shown = style;
     std::vector<STSStyle> nesting{look};
+    size_t deeper = 0;
     while (!nesting.empty() && !xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
-            nesting.pop_back();
+            if (deeper > 0)
+                --deeper;
+            else
+                nesting.pop_back();
         } else if (xml.isCharacters()) {
             QString words = xml.text().toString().replace(whiteSpace, " ");
             if (words.startsWith(u' ') && (text.isEmpty() || text.back().isSpace()))
@@ -133,7 +142,10 @@ QString ReadMarkup(QXmlStreamReader& xml, const STSStyle& style, const STSStyle&
                 text += u'\n';
             else if (name == u"k")
                 text += QString("{\\kf%1}").arg(xml.attributes().value("t").toInt() / kMsPerKaraokeUnit);
-            nesting.push_back(std::move(inner));
+            if (nesting.size() < kMostNesting)
+                nesting.push_back(std::move(inner));
+            else if (++deeper > kMostDepth)
+                xml.raiseError(QStringLiteral("Too deeply nested"));
         }
     }
     return text;
@@ -147,8 +159,13 @@ bool CUSFSubtitles::Read(const QString& document)
     if (!xml.readNextStartElement() || xml.name() != kRootName)
         return false;
 
+    // Elements that are not read themselves, open around the one at hand.
+    size_t depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && depth > 0)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"style") {
             ReadStyle(xml);
@@ -157,6 +174,9 @@ bool CUSFSubtitles::Read(const QString& document)
         } else if (xml.name() == u"resolution") {
             const QSize resolution(xml.attributes().value("x").toInt(), xml.attributes().value("y").toInt());
             m_resolution = resolution.isEmpty() ? m_resolution : resolution;
+            ++depth;
+        } else if (++depth > kMostDepth) {
+            xml.raiseError(QStringLiteral("Too deeply nested"));
         }
     }
     return !xml.hasError();

@@ -1,0 +1,148 @@
+// Scripts made to take time and memory: what one entry and one picture may take is bounded.
+
+#include "Picture.h"
+#include "subtitles/text/Samples.h"
+#include "support/Fixtures.h"
+
+#include <QTime>
+
+#include <chrono>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Cost {
+    int64_t peakBytes = -1; ///< Above what the process had before.
+    double seconds = 0;
+};
+
+/// What opening `text` and drawing it three times costs, in a process of its own.
+Cost CostOf(const std::string& text, int milliseconds, QSize size = {720, 480})
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto peak = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return int64_t(usage.ru_maxrss) * 1024;
+        };
+        const int64_t before = peak();
+        const auto start = std::chrono::steady_clock::now();
+        const auto script = MakeScript();
+        if (script->OpenFromMemory(AsBytes(text), kDefaultCharSet, "hostile")) {
+            for (int i = 0; i < 3; ++i)
+                Picture(*script, milliseconds + i * 40, size);
+        }
+        Cost cost{peak() - before, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+        _exit(write(pipe[1], &cost, sizeof cost) == sizeof cost ? 0 : 1);
+    }
+    close(pipe[1]);
+    Cost cost;
+    if (read(pipe[0], &cost, sizeof cost) != sizeof cost)
+        cost = {};
+    close(pipe[0]);
+    waitpid(child, nullptr, 0);
+    return cost;
+}
+
+std::string Repeated(std::string_view part, size_t bytes)
+{
+    std::string text;
+    while (text.size() + part.size() <= bytes)
+        text += part;
+    return text;
+}
+
+std::string AssWith(std::string_view line)
+{
+    return "[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 480\n\n[V4+ Styles]\nFormat: Name, Fontname, "
+           "Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, "
+           "ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+           "Encoding\nStyle: Default,Arial,36,&H00FFFFFF,&H0000FFFF,&H00C04000,&H00808080,0,0,0,0,100,100,0,0,1,2,2,"
+           "2,20,20,10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+           "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,," +
+           std::string(line) + "\n";
+}
+
+/// Events of ASS that all show at once.
+std::string AssEvents(std::string_view text, int count, std::string_view effect = {})
+{
+    std::string events = AssWith(text);
+    for (int i = 1; i < count; ++i)
+        events +=
+            "Dialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0," + std::string(effect) + "," + std::string(text) + "\n";
+    return events;
+}
+
+/// Entries that all show from a second to nine, or that begin a millisecond apart and all end at nine.
+std::string Srt(int entries, bool staggered = false)
+{
+    std::string text;
+    for (int i = 0; i < entries; ++i) {
+        const std::string start =
+            staggered ? QTime(0, 0).addMSecs(i).toString("hh:mm:ss,zzz").toStdString() : "00:00:01,000";
+        text += std::to_string(i + 1) + "\n" + start + " --> 00:00:09,000\nLine " + std::to_string(i) + "\n\n";
+    }
+    return text;
+}
+
+std::string Usf(int entries)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USFSubtitles version=\"1.0\">\n<subtitles>\n";
+    for (int i = 0; i < entries; ++i)
+        text += "<subtitle start=\"00:00:01.000\" stop=\"00:00:09.000\"><text>Line " + std::to_string(i) +
+                "</text></subtitle>\n";
+    return text + "</subtitles>\n</USFSubtitles>\n";
+}
+
+TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"an entry of 200 KB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 200'000) + "\n"},
+        {"an entry of 1 MB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 1'000'000) + "\n"},
+        {"brackets that begin no tag", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("{<a ", 1'000'000) + "\n"},
+        {"20,000 SubRip entries at once", Srt(20'000)},
+        {"20,000 SubRip entries that begin apart and end together", Srt(20'000, true)},
+        {"12,000 USF entries at once", Usf(12'000)},
+        {"USF text nested 300,000 deep", "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\"><subtitles><subtitle "
+                                         "start=\"00:00:01.000\" stop=\"00:00:09.000\"><text>" +
+                                             Repeated("<b>", 1'000'000) +
+                                             "</text></subtitle></subtitles></USFSubtitles>"},
+        {"USF elements nested 300,000 deep",
+         "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\">" + Repeated("<a>", 1'000'000) + "</USFSubtitles>"},
+        {"a drawing sheared a billion times", AssWith("{\\fax1e9\\p1}m 0 0 l 100 0 100 100 0 100 m 0 0 b 10 300 200 "
+                                                      "300 300 0{\\p0}")},
+        {"a drawing sheared a hundred times", AssWith("{\\fax99\\bord9\\p1}m 0 0 l 300 0 300 300 0 300{\\p0}")},
+        {"words a thousand times as wide, blurred", AssWith("{\\fscx100000\\blur20}Wide words here")},
+        {"a drawing a thousand times as wide, blurred",
+         AssWith("{\\fscx100000\\fscy1000\\blur20\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}")},
+        {"1 MB of MicroDVD line breaks", "{0}{250}" + Repeated("|", 1'000'000) + "\n"},
+        {"1 MB of words of their own colours", AssWith(Repeated("{\\1c&H123456&}ab {\\1c&H654321&}cd ", 1'000'000))},
+        {"1 MB of words that overlap and words that space out",
+         AssWith(Repeated("{\\fsp-60}ab {\\fsp40}cd ", 1'000'000))},
+        {"1 MB of animated words", AssWith(Repeated("{\\t(\\fs80\\frz30)}ab ", 1'000'000))},
+        {"1 MB of syllables", AssWith(Repeated("{\\kf5}ab", 1'000'000))},
+        {"a drawing of 1 MB", AssWith("{\\p1}m 0 0 " + Repeated("l 500 9 b 3 400 9 8 0 0 ", 1'000'000))},
+        {"wide borders and blurs", AssEvents("{\\bord1000\\shad500\\blur100\\be100}Heavy", 50)},
+        {"clip masks at once", AssEvents("{\\clip(m 0 0 l 600 0 600 400 0 400)}Clipped", 3000)},
+        {"banners at once", AssEvents("Moving words", 3000, "Banner;1;0;100")},
+    };
+    for (const auto& [name, text] : cases) {
+        const Cost cost = CostOf(text, 5000);
+        RecordProperty(
+            name,
+            QString("%1 s, %2 MB").arg(cost.seconds, 0, 'f', 3).arg(cost.peakBytes / 1e6, 0, 'f', 1).toStdString());
+        EXPECT_GE(cost.peakBytes, 0) << name;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer's own memory would count too.
+        EXPECT_LT(cost.peakBytes, (int64_t(64) << 20) + 10 * std::ssize(text)) << name;
+#endif
+    }
+}
+
+} // namespace
