@@ -152,13 +152,17 @@ TEST_P(RecordingKinds, KeepsThePicture)
     const QString path = StartRecordingAs("picture");
     const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
     Bytes bottomUp(frameBytes);
+    // On the scene's own clock, as above: stamped as they come, pictures that a busy machine holds up would take the
+    // places of their neighbours.
+    const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+    const auto at = [&](int64_t frame) { return began + std::chrono::milliseconds(frame * 1000 / scene.frameRate); };
     for (int64_t i = 0; i < kFrames; ++i) {
         const uint8_t* picture = pictures.data() + size_t(i) * frameBytes;
         for (int y = 0; y < scene.height; ++y)
             std::copy_n(picture + size_t(y) * rowBytes, rowBytes,
                         bottomUp.begin() + ptrdiff_t((scene.height - 1 - y) * rowBytes));
-        WriteRecordingFrame(slot, ConstFrame::Packed(bottomUp.data(), {scene.width, scene.height}));
-        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame));
+        WriteRecordingFrame(slot, ConstFrame::Packed(bottomUp.data(), {scene.width, scene.height}), at(i));
+        WriteRecordingAudio(slot, scene.Sound(i * perFrame, perFrame), at(i + 1));
     }
     ASSERT_EQ(StopRecording(slot), std::nullopt);
     const double psnr = Psnr(path, source, scene);
