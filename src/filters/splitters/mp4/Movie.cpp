@@ -88,6 +88,7 @@ TrackKind KindOfHandler(uint32_t handler)
         return TrackKind::Audio;
     case FourCCBE("text"):
     case FourCCBE("tx3g"):
+    case FourCCBE("sbtl"): // what ffmpeg and Apple's tools write
         return TrackKind::Text;
     case FourCCBE("subp"):
         return TrackKind::SubPicture;
