@@ -27,6 +27,15 @@ const OpenCase kCases[] = {
     {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100", qRgb(200, 200, 40)},
     {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2", qRgb(200, 40, 200)},
     {"Mp3", "song.mp3", "-vn -c:a libmp3lame", 0, true, false},
+    // Codecs that only the stock decoders know, in containers that our own splitters read.
+    {"HevcOpusMkv", "film.mkv", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a libopus",
+     qRgb(30, 160, 160)},
+    {"Vp9Eac3Mkv", "film.mkv", "-c:v libvpx-vp9 -deadline realtime -c:a eac3", qRgb(160, 90, 30)},
+    {"Av1FlacMkv", "film.mkv", "-c:v libaom-av1 -cpu-used 8 -c:a flac", qRgb(90, 30, 160)},
+    {"AvcAlacMkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a alac", qRgb(30, 160, 60)},
+    {"HevcEac3Ts", "film.ts", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a eac3",
+     qRgb(160, 30, 100)},
+    {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus", qRgb(100, 100, 200)},
 };
 
 QString ColourName(QRgb colour)

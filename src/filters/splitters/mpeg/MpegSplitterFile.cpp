@@ -1,5 +1,6 @@
 #include "filters/splitters/mpeg/MpegSplitterFile.h"
 
+#include "filters/splitters/mpeg/GenericStreams.h"
 #include "filters/splitters/mpeg/PacketHeaders.h"
 #include "filters/splitters/mpeg/StreamRecognition.h"
 
@@ -171,13 +172,16 @@ void CMpegSplitterFile::RegisterPidStream(MpegStreamPacket& packet)
     uint8_t& storedId = m_pesIdOfPid[packet.pid];
     const uint8_t pesId = storedId = packet.pesId ? packet.pesId : storedId;
 
-    std::optional<CMediaType> type;
-    if (const Recogniser recognise = RecogniserOf(pesId)) {
+    const std::optional<MpegProgram> program = m_programs.FindProgramOfPid(packet.pid);
+    const MpegProgram::Stream* listed = program ? program->FindStream(packet.pid) : nullptr;
+    // A stream that the map names as one that only the stock decoders know is not taken for another by its bytes.
+    std::optional<CMediaType> type = listed && packet.pesId ? GenericStreamType(*listed) : std::nullopt;
+    if (type && type->subtype == FourCCGuid(FourCC("ec-3")))
+        type = ReadEac3Header(packet.payload).value_or(*type);
+    if (const Recogniser recognise = RecogniserOf(pesId); !type && recognise)
         type = recognise(PeekUnit(packet));
-    } else if (pesId == kPrivateStream1 || pesId == kExtendedStream) {
-        const std::optional<MpegProgram> program = m_programs.FindProgramOfPid(packet.pid);
-        type = RecognisePrivateStream(packet.payload, program ? program->FindStream(packet.pid)->type : 0);
-    }
+    else if (!type && (pesId == kPrivateStream1 || pesId == kExtendedStream))
+        type = RecognisePrivateStream(packet.payload, listed ? listed->type : 0);
     if (type)
         AddStream({.pid = packet.pid, .pesId = pesId, .type = *std::move(type)});
 }
