@@ -36,6 +36,8 @@ const OpenCase kCases[] = {
     {"HevcEac3Ts", "film.ts", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a eac3",
      qRgb(160, 30, 100)},
     {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus", qRgb(100, 100, 200)},
+    {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", qRgb(200, 120, 40), false},
+    {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", qRgb(40, 120, 200), false},
 };
 
 QString ColourName(QRgb colour)
@@ -85,7 +87,9 @@ TEST_P(Opening, ShowsThePictureAndPlaysTheSound)
         EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return ShowsColour(picture, test.colour); }))
             << "the window does not show " << ColourName(test.colour).toStdString();
     }
-    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    if (test.hasSound) {
+        EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    }
     EXPECT_TRUE(player.WindowTitle().startsWith(test.file)) << player.WindowTitle().toStdString();
     EXPECT_EQ(player.Close().exitCode, 0);
 }
@@ -147,6 +151,15 @@ TEST(OpeningFiles, ShowsAPicture)
     PlayerProcess player({picture});
     player.WaitForWindow();
     EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0xe0, 0x80, 0x20)); }));
+}
+
+TEST(OpeningFiles, ShowsTheOnePictureOfAnElementaryVideoStream)
+{
+    const QString film = FfmpegFixture("default.mpv", "-f lavfi -i color=c=0x20a0c0:s=720x576 -frames:v 1 "
+                                                      "-c:v mpeg2video -f mpeg2video");
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0x20, 0xa0, 0xc0)); }));
 }
 
 TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)

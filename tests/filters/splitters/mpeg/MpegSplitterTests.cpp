@@ -304,3 +304,44 @@ TEST(MpegSplitter, JoinsAGrowingTransportStreamNearItsEndAndFollowsIt)
     EXPECT_NEAR(double(sink->Count()), 150, 20);
     EXPECT_TRUE(AsText(CopiedPayload(path, "v:0")).ends_with(AsText(sink->Payload())));
 }
+
+TEST(MpegSplitter, TakesVideoWithoutAContainerAsAnElementaryStream)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        GUID subtype;
+        REFERENCE_TIME duration;
+    } cases[] = {
+        {"film.m1v", "-f lavfi -i testsrc2=s=160x128:r=25:d=8 -c:v mpeg1video -g 12", MEDIASUBTYPE_MPEG1Payload,
+         8 * kSecond},
+        {"film.m2v",
+         "-f lavfi -i testsrc2=s=160x128:r=25:d=8 -c:v mpeg2video -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000",
+         MEDIASUBTYPE_MPEG2_VIDEO, 8 * kSecond},
+        {"default.mpv", "-f lavfi -i color=c=0x3080c0:s=720x576 -frames:v 1 -c:v mpeg2video -f mpeg2video",
+         MEDIASUBTYPE_MPEG2_VIDEO, kSecond / 25},
+    };
+    for (const auto& test : cases) {
+        const QString path = FfmpegFixture(test.name, test.arguments);
+        const auto source = MakeCom<CMpegSourceFilter>();
+        DemuxRun run(source, path);
+        const auto streams = run.Play();
+        ASSERT_THAT(streams, SizeIs(1)) << test.name;
+        EXPECT_EQ(streams[0].at(0).type.subtype, test.subtype) << test.name;
+        EXPECT_NEAR(double(*source->GetDuration()), double(test.duration), double(test.duration) / 10) << test.name;
+        EXPECT_TRUE(PayloadOf(streams[0]) == FileContents(path)) << test.name;
+
+        // Each group of pictures begins at the time of the pictures before it, which ffprobe counts in coded order.
+        std::vector<REFERENCE_TIME> groups;
+        const std::vector<ProbedPacket> pictures = ProbedPackets(path, "v:0");
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            if (pictures[i].isKeyFrame)
+                groups.push_back(REFERENCE_TIME(i) * kSecond / 25);
+        }
+        EXPECT_EQ(TimesOf(streams[0]), groups) << test.name;
+    }
+
+    DemuxRun run(MakeCom<CMpegSourceFilter>(), FfmpegFixture(cases[1].name, cases[1].arguments));
+    for (const REFERENCE_TIME target : {5 * kSecond, 2 * kSecond})
+        EXPECT_THAT(TimesOf(run.Play(target)[0]).at(0), AllOf(Gt(-kSecond * 5 / 2), Lt(-kSecond / 3))) << target;
+}
