@@ -27,6 +27,7 @@ const OpenCase kCases[] = {
     {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100", qRgb(200, 200, 40)},
     {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2", qRgb(200, 40, 200)},
     {"Mp3", "song.mp3", "-vn -c:a libmp3lame", 0, true, false},
+    {"MonoMp2", "song.mp2", "-vn -ac 1 -c:a mp2 -b:a 384k", 0, true, false},
     // Codecs that only the stock decoders know, in containers that our own splitters read.
     {"HevcOpusMkv", "film.mkv", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a libopus",
      qRgb(30, 160, 160)},

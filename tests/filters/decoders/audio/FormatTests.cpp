@@ -22,6 +22,8 @@ struct Case {
 
 const Case kCases[] = {
     {"Mp2", "mp2 -b:a 256k -f mp2", 2, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
+    // ffmpeg's default for mono, which libmad refuses
+    {"Mp2Mono384", "mp2 -b:a 384k -f mp2", 1, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
     {"Mp3", "libmp3lame -f matroska", 2, Carriage::Matroska},
     {"Aac", "aac -aac_pns 0 -f matroska", 2, Carriage::Matroska},
     {"Aac51", "aac -aac_pns 0 -f matroska", 6, Carriage::Matroska},
@@ -42,9 +44,12 @@ QString FileOf(const Case& c)
     QStringList tones;
     for (const int pitch : {440, 620, 830, 50, 1130, 1370})
         tones << QString("0.3*sin(2*PI*%1*t*(1+t/4))").arg(pitch);
-    return FfmpegFixture(c.name,
-                         QString("-f lavfi -i 'aevalsrc=%1:c=%2:s=48000:d=0.5' -c:a %3")
-                             .arg(tones.first(c.channels).join('|'), c.channels == 6 ? "5.1" : "stereo", c.codec));
+    return FfmpegFixture(c.name, QString("-f lavfi -i 'aevalsrc=%1:c=%2:s=48000:d=0.5' -c:a %3")
+                                     .arg(tones.first(c.channels).join('|'),
+                                          c.channels == 6   ? "5.1"
+                                          : c.channels == 1 ? "mono"
+                                                            : "stereo",
+                                          c.codec));
 }
 
 CodedStream HdmvStreamOf(const QString& file, int channels)
