@@ -175,8 +175,8 @@ TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
         QString text;
     } cases[] = {
         {ScratchPath("missing.mp4"), "File not found"},
-        {empty, "Cannot render the file"},
-        {damaged, "Cannot render the file"},
+        {empty, "Cannot render the file (no splitter takes its data)"},
+        {damaged, "Cannot render the file (no splitter takes its data)"},
     };
     for (const auto& test : cases) {
         PlayerProcess player({test.path});
