@@ -22,8 +22,6 @@ struct Case {
 
 const Case kCases[] = {
     {"Mp2", "mp2 -b:a 256k -f mp2", 2, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
-    // ffmpeg's default for mono, which libmad refuses
-    {"Mp2Mono384", "mp2 -b:a 384k -f mp2", 1, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
     {"Mp3", "libmp3lame -f matroska", 2, Carriage::Matroska},
     {"Aac", "aac -aac_pns 0 -f matroska", 2, Carriage::Matroska},
     {"Aac51", "aac -aac_pns 0 -f matroska", 6, Carriage::Matroska},
@@ -36,6 +34,9 @@ const Case kCases[] = {
     {"DvdLpcm", "pcm_dvd -sample_fmt s16 -f vob", 2, Carriage::DvdLpcm, MEDIASUBTYPE_DVD_LPCM_AUDIO},
     {"HdmvLpcm", "pcm_bluray -sample_fmt s32 -mpegts_m2ts_mode 1 -f mpegts", 2, Carriage::HdmvLpcm},
     {"HdmvLpcm51", "pcm_bluray -sample_fmt s32 -mpegts_m2ts_mode 1 -f mpegts", 6, Carriage::HdmvLpcm},
+    // Some tests take the rows above by their place.
+    // ffmpeg's default for mono, which libmad refuses
+    {"Mp2Mono384", "mp2 -b:a 384k -f mp2", 1, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
 };
 
 /// Half a second with a gliding tone of its own in each channel.
