@@ -256,8 +256,16 @@ Bytes AlacBox(ByteSpan cookie)
     return box;
 }
 
+/// Big-endian PCM has a code for each depth.
+uint32_t BigEndianPcmCode(uint32_t bits)
+{
+    return bits == 24 ? FourCC("in24") : bits == 32 ? FourCC("in32") : FourCC("twos");
+}
+
 Types GenericAudioTypes(const TrackEntry& track, uint32_t code)
 {
+    if (code == FourCC("twos"))
+        code = BigEndianPcmCode(uint32_t(track.audio.bitDepth));
     if (code <= UINT16_MAX)
         return {WaveType(track.audio, uint16_t(code))};
     const Bytes extra = code == FourCC("alac") ? AlacBox(track.codecPrivate) : ToBytes(track.codecPrivate);
