@@ -345,3 +345,27 @@ TEST(MpegSplitter, TakesVideoWithoutAContainerAsAnElementaryStream)
     for (const REFERENCE_TIME target : {5 * kSecond, 2 * kSecond})
         EXPECT_THAT(TimesOf(run.Play(target)[0]).at(0), AllOf(Gt(-kSecond * 5 / 2), Lt(-kSecond / 3))) << target;
 }
+
+TEST(MpegSplitter, GivesTransportStreamsOfCodecsThatOnlyTheStockDecodersKnowTheirTypes)
+{
+    const auto code = [](const char(&name)[5]) { return FourCCGuid(FourCC(name)); };
+    const struct {
+        const char* name;
+        const char* arguments;
+        GUID subtype;
+    } cases[] = {
+        {"hevc.ts", "-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v libx265 -x265-params log-level=error", code("hvc1")},
+        // E-AC-3 has the bitstream identifier where AC-3 has it.
+        {"eac3.ts", "-f lavfi -i sine=r=48000:d=2 -c:a eac3", code("ec-3")},
+        // Each Opus packet follows a control header, which is not the decoder's.
+        {"opus.ts", "-f lavfi -i sine=r=48000:d=2 -c:a libopus", code("Opus")},
+        {"truehd.ts", "-f lavfi -i sine=r=48000:d=2 -c:a truehd -strict -2", code("mlpa")},
+    };
+    for (const auto& test : cases) {
+        const QString path = FfmpegFixture(test.name, test.arguments);
+        const auto streams = DemuxRun(MakeCom<CMpegSourceFilter>(), path).Play();
+        ASSERT_THAT(streams, SizeIs(1)) << test.name;
+        EXPECT_EQ(streams[0].at(0).type.subtype, test.subtype) << test.name;
+        EXPECT_TRUE(PayloadOf(streams[0]) == CopiedPayload(path, "0")) << test.name;
+    }
+}
