@@ -27,8 +27,12 @@ uint32_t SyncSampleFor(const Track& track, uint32_t index, REFERENCE_TIME time)
 /// the wanted time. An edit list starts a track of AAC after such a packet.
 bool IsLappedSound(const Track& track, uint32_t index)
 {
+    constexpr uint32_t kPcmTypes[] = {FourCCBE("twos"), FourCCBE("sowt"), FourCCBE("raw "),
+                                      FourCCBE("NONE"), FourCCBE("lpcm"), FourCCBE("in24"),
+                                      FourCCBE("in32"), FourCCBE("fl32"), FourCCBE("fl64")};
     const std::optional<Sample> sample = track.samples.At(index);
-    if (track.kind != TrackKind::Audio || index == 0 || !sample)
+    const SampleEntry* entry = sample ? track.EntryOf(*sample) : nullptr;
+    if (track.kind != TrackKind::Audio || index == 0 || !entry || std::ranges::count(kPcmTypes, entry->type))
         return false;
     const bool isJoined = sample->size == 1 && track.samples.HasFixedSize();
     return !isJoined && !track.IsOneSoundFrame(*sample);

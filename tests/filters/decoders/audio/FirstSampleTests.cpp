@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-/// The bound: a millisecond.
+/// How far our first sample may lie from ffmpeg's: a millisecond.
 constexpr int kLargestLag = kRate / 1000;
 
 QString Glide(const QString& name, const QString& codec)
