@@ -226,6 +226,7 @@ HRESULT CFGManager::RenderFile(const QString& fileName)
     CAutoLock lock(m_lock);
     m_path.clear();
     m_deadEnds.clear();
+    m_loadedSource = false;
     const auto candidates = FindSourceCandidates(fileName, m_tables.sources);
     if (!candidates)
         return candidates.Code();
@@ -234,6 +235,7 @@ HRESULT CFGManager::RenderFile(const QString& fileName)
     std::vector<DeadEnd> allDeadEnds;
     for (const DescriptorPtr& candidate : *candidates) {
         const auto source = AddSourceFilterInternal(*candidate, fileName, fileName);
+        m_loadedSource |= bool(source);
         result = source ? ConnectFilterOutputs(**source, nullptr) : source.Code();
         if (Succeeded(result) && ShouldOperationContinue())
             return result;
@@ -299,6 +301,12 @@ size_t CFGManager::GetDeadEndCount()
 {
     CAutoLock lock(m_lock);
     return m_deadEnds.size();
+}
+
+bool CFGManager::LoadedSource()
+{
+    CAutoLock lock(m_lock);
+    return m_loadedSource;
 }
 
 std::optional<DeadEndPath> CFGManager::GetDeadEndPath(size_t index)

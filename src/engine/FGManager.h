@@ -52,6 +52,7 @@ public:
 
     size_t GetDeadEndCount() override;
     std::optional<DeadEndPath> GetDeadEndPath(size_t index) override;
+    bool LoadedSource() override;
 
 protected:
     void FinalRelease() override;
@@ -85,5 +86,6 @@ private:
     CFilterGraph m_graph{this};
     StreamPath m_path;
     std::vector<DeadEnd> m_deadEnds;
+    bool m_loadedSource = false;
     std::vector<ComPtr<IUnknown>> m_retained;
 };

@@ -41,4 +41,6 @@ struct IGraphBuilderDeadEnd : virtual IUnknown {
     /// Of the last render.
     virtual size_t GetDeadEndCount() = 0;
     virtual std::optional<DeadEndPath> GetDeadEndPath(size_t index) = 0;
+    /// Whether the last `RenderFile` found a source filter that loaded the file.
+    virtual bool LoadedSource() = 0;
 };

@@ -89,7 +89,9 @@ void AddSources(Rows& rows)
         InternalSource::Mpeg,
         {.checkBytes = {"0,16,FFFFFFFFF100010001800001FFFFFFFF,000001BA2100010001800001000001BB",
                         "0,5,FFFFFFFFC0,000001BA40", "0,1,,47,188,1,,47,376,1,,47", "4,1,,47,196,1,,47,388,1,,47",
-                        "0,4,,54467263,1660,1,,47", "0,8,fffffc00ffe00000,4156000055000000"}});
+                        "0,4,,54467263,1660,1,,47", "0,8,fffffc00ffe00000,4156000055000000",
+                        // MPEG-1 and MPEG-2 video without a container, which no stock demultiplexer claims
+                        "0,4,,000001B3"}});
     rows.Source<CMpaSourceFilter>(InternalSource::MpegAudio,
                                   {.checkBytes = {"0,2,FFE0,FFE0", "0,10,FFFFFF00000080808080,49443300000000000000"}});
 }

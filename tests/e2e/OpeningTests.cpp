@@ -27,6 +27,18 @@ const OpenCase kCases[] = {
     {"Flv", "film.flv", "-c:v flv1 -q:v 3 -c:a libmp3lame -ar 44100", qRgb(200, 200, 40)},
     {"Wmv", "film.wmv", "-c:v wmv2 -q:v 3 -c:a wmav2", qRgb(200, 40, 200)},
     {"Mp3", "song.mp3", "-vn -c:a libmp3lame", 0, true, false},
+    {"MonoMp2", "song.mp2", "-vn -ac 1 -c:a mp2 -b:a 384k", 0, true, false},
+    // Codecs that only the stock decoders know, in containers that our own splitters read.
+    {"HevcOpusMkv", "film.mkv", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a libopus",
+     qRgb(30, 160, 160)},
+    {"Vp9Eac3Mkv", "film.mkv", "-c:v libvpx-vp9 -deadline realtime -c:a eac3", qRgb(160, 90, 30)},
+    {"Av1FlacMkv", "film.mkv", "-c:v libaom-av1 -cpu-used 8 -c:a flac", qRgb(90, 30, 160)},
+    {"AvcAlacMkv", "film.mkv", "-c:v libx264 -pix_fmt yuv420p -c:a alac", qRgb(30, 160, 60)},
+    {"HevcEac3Ts", "film.ts", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -c:a eac3",
+     qRgb(160, 30, 100)},
+    {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus", qRgb(100, 100, 200)},
+    {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", qRgb(200, 120, 40), false},
+    {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", qRgb(40, 120, 200), false},
 };
 
 QString ColourName(QRgb colour)
@@ -76,7 +88,9 @@ TEST_P(Opening, ShowsThePictureAndPlaysTheSound)
         EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return ShowsColour(picture, test.colour); }))
             << "the window does not show " << ColourName(test.colour).toStdString();
     }
-    EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    if (test.hasSound) {
+        EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
+    }
     EXPECT_TRUE(player.WindowTitle().startsWith(test.file)) << player.WindowTitle().toStdString();
     EXPECT_EQ(player.Close().exitCode, 0);
 }
@@ -140,6 +154,15 @@ TEST(OpeningFiles, ShowsAPicture)
     EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0xe0, 0x80, 0x20)); }));
 }
 
+TEST(OpeningFiles, ShowsTheOnePictureOfAnElementaryVideoStream)
+{
+    const QString film = FfmpegFixture("default.mpv", "-f lavfi -i color=c=0x20a0c0:s=720x576 -frames:v 1 "
+                                                      "-c:v mpeg2video -f mpeg2video");
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0x20, 0xa0, 0xc0)); }));
+}
+
 TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
 {
     const QString empty = ScratchFile("empty.mkv", {});
@@ -152,8 +175,8 @@ TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)
         QString text;
     } cases[] = {
         {ScratchPath("missing.mp4"), "File not found"},
-        {empty, "Cannot render the file"},
-        {damaged, "Cannot render the file"},
+        {empty, "Cannot render the file (no splitter takes its data)"},
+        {damaged, "Cannot render the file (no splitter takes its data)"},
     };
     for (const auto& test : cases) {
         PlayerProcess player({test.path});

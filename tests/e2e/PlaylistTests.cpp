@@ -112,7 +112,7 @@ TEST_F(Playlist, AFileThatFailsIsMarkedAndTheNextOnePlays)
     const QString broken = ScratchFile("broken.mp4", ByteSpan(reinterpret_cast<const uint8_t*>("not a film"), 10));
     PlayerProcess player({red, broken});
     player.WaitForWindow();
-    EXPECT_TRUE(player.WaitUntilSaid("Cannot render the file"));
+    EXPECT_TRUE(player.WaitUntilSaid("Cannot render the file (no splitter takes its data)"));
     EXPECT_TRUE(player.WaitForPicture([](const QImage& picture) { return Shows(picture, kRed); }));
 }
 

@@ -61,6 +61,14 @@ std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stre
     return packets;
 }
 
+REFERENCE_TIME StreamStartTime(const QString& path, const QString& stream)
+{
+    const QByteArray seconds = OutputOf({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                         "stream=start_time", "-of", "csv=p=0", path})
+                                   .trimmed();
+    return REFERENCE_TIME(std::llround(seconds.toDouble() * kUnitsPerSecond));
+}
+
 Bytes CopiedPayload(const QString& path, const QString& stream, const QString& inputOptions)
 {
     return ToBytes(

@@ -30,6 +30,8 @@ struct ProbedPacket {
 /// `stream` is an ffmpeg stream specifier such as "v:0"; `inputOptions` come before the file.
 std::vector<ProbedPacket> ProbedPackets(const QString& path, const QString& stream,
                                         const QStringList& inputOptions = {});
+/// When ffprobe says the stream starts: after the encoder's delay that it leaves out, for one.
+REFERENCE_TIME StreamStartTime(const QString& path, const QString& stream);
 /// The stream's packets in a row, as `ffmpeg -c copy` gives them.
 Bytes CopiedPayload(const QString& path, const QString& stream, const QString& inputOptions = {});
 

@@ -1,8 +1,15 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/containers/matroska/TrackTypes.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/stock/StockAudioDecoder.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/StockVideoDecoder.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
+#include "support/ScriptedSource.h"
+#include "support/Sound.h"
+#include "util/GraphHelpers.h"
 
 #include <gmock/gmock.h>
 
@@ -175,3 +182,77 @@ TEST(Matroska, OffersNoTypeForShortPrivateData)
         EXPECT_THAT(matroska::MediaTypesOf({.type = type, .codecId = codec, .codecPrivate = data}), SizeIs(count))
             << codec;
 }
+
+namespace {
+
+struct StockCodec {
+    const char* name;
+    const char* encoder; ///< ffmpeg's arguments for the track.
+    const char* output;  ///< What ffmpeg decodes the track into, as the stock decoder does.
+};
+
+/// Codecs that no filter of ours decodes, each in a track of its own.
+constexpr StockCodec kStockCodecs[] = {
+    {"Hevc", "-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p",
+     "-f rawvideo -pix_fmt yuv420p"},
+    {"Vp9", "-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libvpx-vp9 -deadline realtime", "-f rawvideo -pix_fmt yuv420p"},
+    {"Av1", "-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libaom-av1 -cpu-used 8", "-f rawvideo -pix_fmt yuv420p"},
+    {"Opus", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a libopus", "-f s16le"},
+    {"Eac3", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a eac3", "-f s16le"},
+    {"Alac", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a alac", "-f s16le"},
+    {"Pcm32BigEndian", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a pcm_s32be", "-f s32le"},
+};
+
+class MatroskaStockCodec : public testing::TestWithParam<StockCodec> {};
+
+} // namespace
+
+TEST_P(MatroskaStockCodec, DecodesAsFfmpegDoes)
+{
+    const QString file = FfmpegFixture("track.mkv", GetParam().encoder);
+    const std::vector<CapturedSample> packets = DemuxRun(MakeCom<CMatroskaSourceFilter>(), file).Play().at(0);
+    ASSERT_FALSE(packets.empty());
+    const CMediaType& type = packets[0].type;
+    const bool isVideo = type.majortype == MEDIATYPE_Video;
+
+    RegisterStockFilters();
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto source = MakeCom<CScriptedSource>(type, packets);
+    const ComPtr<IBaseFilter> decoder = isVideo ? ComPtr<IBaseFilter>(MakeCom<CStockVideoDecoder>())
+                                                : ComPtr<IBaseFilter>(MakeCom<CStockAudioDecoder>());
+    const auto sink = MakeCom<CCaptureSink>(isVideo ? MediaTypePair{MEDIATYPE_Video, MEDIASUBTYPE_I420}
+                                                    : MediaTypePair{MEDIATYPE_Audio, MEDIASUBTYPE_PCM});
+    for (const auto& [filter, name] : {std::pair<IBaseFilter*, const char*>(source.Get(), "source"),
+                                       {decoder.Get(), "decoder"},
+                                       {sink.Get(), "sink"}})
+        graph->AddFilter(*filter, name);
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), *FindFreePin(decoder, PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*FindFreePin(decoder, PinDirection::Output), sink->Input(), nullptr), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+
+    const QByteArray theirs = FfmpegOutput("-i " + Quoted(file) + ' ' + GetParam().output);
+    QByteArray ours = ToByteArray(sink->Payload());
+    // What a renderer plays: from time 0 on, where Opus' pre-skip ends. ffmpeg also leaves out the padding that
+    // ends its last block, which the stock decoder plays.
+    if (const auto format = PcmFormat::Of(sink->Samples().at(0).type)) {
+        const REFERENCE_TIME start = sink->Samples()[0].properties.start.value_or(0);
+        const qsizetype early =
+            start < 0 ? qsizetype(std::llround(double(-start) * format->sampleRate / kUnitsPerSecond)) : 0;
+        ours = ours.mid(early * qsizetype(format->FrameSize()), theirs.size());
+    }
+    ASSERT_EQ(ours.size(), theirs.size());
+    if (GetParam().output != std::string_view("-f s16le")) {
+        EXPECT_TRUE(ours == theirs);
+        return;
+    }
+    // Float sound may round either way into integers.
+    const std::vector<int16_t> ourSamples = ValuesOf<int16_t>(AsBytes(ours));
+    const std::vector<int16_t> theirSamples = ValuesOf<int16_t>(AsBytes(theirs));
+    int largestDifference = 0;
+    for (size_t i = 0; i < ourSamples.size(); ++i)
+        largestDifference = std::max(largestDifference, std::abs(ourSamples[i] - theirSamples[i]));
+    EXPECT_LE(largestDifference, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MatroskaStockCodec, testing::ValuesIn(kStockCodecs),
+                         [](const auto& codec) { return std::string(codec.param.name); });

@@ -59,13 +59,17 @@ TEST_P(FilmByFfmpeg, PayloadsAndTimesAreTheSame)
             EXPECT_EQ(samples.back().properties.stop, 3 * kUnitsPerSecond);
             continue;
         }
-        // The sink passes over what ends before the film begins: sound that primes the decoder.
+        // What lies wholly before the film begins is passed over, but for the one packet of sound that primes the
+        // decoder for the first.
         std::vector<ProbedPacket> probed = ProbedPackets(path, stream);
+        size_t first = 0;
+        while (first + 1 < probed.size() && probed[first + 1].start && *probed[first + 1].start <= 0)
+            ++first;
+        first -= kind == MEDIATYPE_Audio && first > 0;
         size_t primingBytes = 0;
-        while (probed.size() > 1 && probed[1].start && *probed[1].start <= 0) {
-            primingBytes += probed.front().size;
-            probed.erase(probed.begin());
-        }
+        for (size_t i = 0; i < first; ++i)
+            primingBytes += probed[i].size;
+        probed.erase(probed.begin(), probed.begin() + ptrdiff_t(first));
         EXPECT_TRUE(PayloadOf(samples) == ToBytes(ByteSpan(CopiedPayload(path, stream)).subspan(primingBytes)))
             << stream;
         ASSERT_EQ(samples.size(), probed.size()) << stream;

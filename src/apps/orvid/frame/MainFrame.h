@@ -672,6 +672,8 @@ private:
     QString m_closedMessage;
     /// See `ShowNoteOnceClosed`.
     QString m_noteWhileClosed;
+    /// The status line's word on the last file that failed, which the next file to play clears.
+    QString m_openFailureNotice;
     QString m_lastFile;
     /// The process that listens on the controller's socket, as last asked; 0 before.
     int64_t m_controllerProcess = 0;

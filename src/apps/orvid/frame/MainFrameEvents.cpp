@@ -53,6 +53,8 @@ void CMainFrame::OnPostOpenMedia()
     if (session->subtitlePresenter)
         session->subtitlePresenter->SetSubtitleDelay(0);
     SetLoadState(LoadState::Loaded);
+    if (!m_openFailureNotice.isEmpty() && m_playback.statusMessage == std::exchange(m_openFailureNotice, {}))
+        ShowStatusMessage({}, 0);
     // A renderer with a window of its own gets it here, on the UI thread, once the graph is finished.
     if (session->sessionSource == 0 && session->videoWindow)
         session->videoWindow->SetOwner(&VideoWindow());

@@ -3,6 +3,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/FilePositions.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/RenderFailure.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "engine/FGManagerKinds.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
@@ -25,25 +26,6 @@
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-/// The texts of the failure kinds of a first file.
-QString RenderFailureText(HRESULT result)
-{
-    static const std::map<HRESULT, const UiString*> texts{
-        {E_ABORT, &kOpeningAbortedText},
-        {VFW_E_NOT_FOUND, &kFileNotFoundText},
-        {VFW_E_CANNOT_CONNECT, &kCannotConnectText},
-        {VFW_E_CANNOT_RENDER, &kCannotRenderText},
-        {VFW_E_INVALID_FILE_FORMAT, &kInvalidFormatText},
-        {VFW_E_UNKNOWN_FILE_TYPE, &kUnknownTypeText},
-        {VFW_E_CANNOT_LOAD_SOURCE_FILTER, &kNoSourceFilterText},
-        {VFW_E_UNSUPPORTED_STREAM, &kUnsupportedStreamText},
-        {E_OUTOFMEMORY, &kOutOfMemoryText},
-        {E_INVALIDARG, &kInvalidFileNameText},
-    };
-    const auto text = texts.find(result);
-    return Tr(text == texts.end() ? kRenderFailedText : *text->second);
-}
 
 bool OnUiThread()
 {
@@ -209,7 +191,8 @@ void CMainFrame::PostOpenFailure(const QString& file, const QString& failure, bo
             }
             SetClosedStateMessage(failure);
             // The playlist may go on to its next file at once: the status line says for a while which one failed.
-            ShowStatusMessage(QString("%1: %2").arg(QFileInfo(file.trimmed()).fileName(), failure), kStatusNoticeMs);
+            m_openFailureNotice = QString("%1: %2").arg(QFileInfo(file.trimmed()).fileName(), failure);
+            ShowStatusMessage(m_openFailureNotice, kStatusNoticeMs);
             Q_EMIT OpenFailed(failure);
         },
         Qt::QueuedConnection);
@@ -323,7 +306,7 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
         const HRESULT result = RenderOneFile(path, session);
         if (Failed(result)) {
             if (first)
-                return RenderFailureText(result);
+                return RenderFailureText(result, *session.graph);
             first = false;
             continue;
         }

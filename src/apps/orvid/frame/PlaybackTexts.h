@@ -160,6 +160,16 @@ inline constexpr UiString kNoGraphText{"Failed to create the filter graph object
 inline constexpr UiString kNoInterfacesText{"Failed to query the needed interfaces for playback",
                                             "无法查询播放所需的接口", "無法查詢播放所需的介面"};
 inline constexpr UiString kInvalidArgumentText{"Invalid argument", "参数无效", "參數無效"};
+// Why a file did not render, after the failure's text.
+inline constexpr UiString kFailureWithReasonText{"%1 (%2)", "%1（%2）", "%1（%2）"};
+inline constexpr UiString kNoSourceReasonText{"no source filter reads it", "没有能读取它的源滤镜",
+                                              "沒有能讀取它的來源濾鏡"};
+inline constexpr UiString kNoSplitterReasonText{"no splitter takes its data", "没有能接受其数据的分离器",
+                                                "沒有能接受其資料的分離器"};
+inline constexpr UiString kNoDecoderReasonText{"no decoder for %1", "没有适用于 %1 的解码器", "沒有適用於 %1 的解碼器"};
+inline constexpr UiString kVideoStreamKindText{"video", "视频", "視訊"};
+inline constexpr UiString kAudioStreamKindText{"audio", "音频", "音訊"};
+inline constexpr UiString kSubtitleStreamKindText{"subtitles", "字幕", "字幕"};
 inline constexpr UiString kAspectRatioStatusText{"Aspect Ratio: %1:%2", "纵横比: %1:%2", "長寬比: %1:%2"};
 inline constexpr UiString kAspectRatioDefaultStatusText{"Aspect Ratio: Default", "纵横比: 默认", "長寬比: 預設"};
 inline constexpr UiString kDiscsNotPlayedText{"Discs are not played.", "不播放光盘。", "不播放光碟。"};

@@ -2,7 +2,10 @@
 
 #include "filters/containers/matroska/Block.h"
 #include "filters/splitters/base/StreamTypes.h"
+#include "platform/base/ByteWriter.h"
 #include "util/MediaTypes.h"
+
+#include <span>
 
 namespace matroska {
 namespace {
@@ -18,6 +21,36 @@ Types Optional(std::optional<CMediaType> type)
 uint32_t FourCCAt(const std::string& text, size_t offset)
 {
     return ByteReader(AsBytes(std::string_view(text).substr(offset))).U32LE();
+}
+
+/// Codecs that no filter of ours decodes, under the codes by which the stock decoders know them. Their private data
+/// is the codec's own configuration, as those decoders take it.
+struct GenericCodec {
+    std::string_view id;
+    uint32_t code;
+};
+
+constexpr GenericCodec kGenericVideoCodes[] = {
+    {"V_MPEGH/ISO/HEVC", FourCC("hvc1")},
+    {"V_VP8", FourCC("VP80")},
+    {"V_VP9", FourCC("VP90")},
+    {"V_AV1", FourCC("av01")},
+    {"V_THEORA", FourCC("theo")},
+    {"V_PRORES", FourCC("apcn")},
+    {"V_MJPEG", FourCC("MJPG")},
+    {"V_FFV1", FourCC("FFV1")},
+};
+
+constexpr GenericCodec kGenericAudioCodes[] = {
+    {"A_OPUS", FourCC("Opus")},   {"A_EAC3", FourCC("ec-3")},        {"A_ALAC", FourCC("alac")},
+    {"A_TRUEHD", FourCC("mlpa")}, {"A_PCM/INT/BIG", FourCC("twos")}, {"A_MPEG/L1", WAVE_FORMAT_MPEG},
+};
+
+/// 0 for a codec that the table does not name.
+uint32_t GenericCodeOf(std::span<const GenericCodec> table, const std::string& id)
+{
+    const auto codec = std::ranges::find(table, id, &GenericCodec::id);
+    return codec != table.end() ? codec->code : 0;
 }
 
 // Video
@@ -70,6 +103,8 @@ Types CodedVideoTypes(const TrackEntry& track)
         return DiracTypes(track);
     if (id == "V_MPEG2")
         return Optional(BuildMpeg2VideoType(track.codecPrivate, width, height));
+    if (const uint32_t code = GenericCodeOf(kGenericVideoCodes, id))
+        return BitmapTypes(BitmapOf(track.video, code), track.codecPrivate);
     return {};
 }
 
@@ -208,6 +243,37 @@ Types NamedAacTypes(const TrackEntry& track)
     return {WaveType(doubled, WAVE_FORMAT_AAC, config), core};
 }
 
+/// Matroska keeps only the decoder's "magic cookie"; the decoder wants it in the box that MP4 files have.
+Bytes AlacBox(ByteSpan cookie)
+{
+    constexpr size_t kBoxHeaderSize = 12;
+    Bytes box;
+    ByteWriter out(box);
+    out.U32BE(uint32_t(kBoxHeaderSize + cookie.size()));
+    out.U32BE(FourCCBE("alac"));
+    out.U32BE(0); // version and flags
+    out.Put(cookie);
+    return box;
+}
+
+/// Big-endian PCM has a code for each depth.
+uint32_t BigEndianPcmCode(uint32_t bits)
+{
+    return bits == 24 ? FourCC("in24") : bits == 32 ? FourCC("in32") : FourCC("twos");
+}
+
+Types GenericAudioTypes(const TrackEntry& track, uint32_t code)
+{
+    if (code == FourCC("twos"))
+        code = BigEndianPcmCode(uint32_t(track.audio.bitDepth));
+    if (code <= UINT16_MAX)
+        return {WaveType(track.audio, uint16_t(code))};
+    const Bytes extra = code == FourCC("alac") ? AlacBox(track.codecPrivate) : ToBytes(track.codecPrivate);
+    CMediaType type = WaveType(track.audio, 0, extra);
+    type.subtype = FourCCGuid(code);
+    return {type};
+}
+
 Types CodedAudioTypes(const TrackEntry& track)
 {
     constexpr std::string_view kRealAudio = "A_REAL/";
@@ -220,6 +286,8 @@ Types CodedAudioTypes(const TrackEntry& track)
         return AcmTypes(track);
     if (id.starts_with("A_AAC/"))
         return NamedAacTypes(track);
+    if (const uint32_t code = GenericCodeOf(kGenericAudioCodes, id))
+        return GenericAudioTypes(track, code);
     if (!id.starts_with(kRealAudio) || id.size() < kRealAudio.size() + sizeof(uint32_t))
         return {};
 

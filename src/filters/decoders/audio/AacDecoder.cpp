@@ -42,6 +42,7 @@ public:
     bool Open()
     {
         m_decoder.reset(NeAACDecOpen());
+        m_hasStarted = false;
         unsigned long sampleRate = 0;
         unsigned char channels = 0;
         return NeAACDecInit2(m_decoder.get(), m_config.data(), m_config.size(), &sampleRate, &channels) == 0;
@@ -61,6 +62,8 @@ public:
         const void* decoded = NeAACDecDecode(m_decoder.get(), &info, const_cast<uint8_t*>(frame.data()), frame.size());
         if (info.error != 0)
             return Open() ? S_OK : E_FAIL;
+        if ((!decoded || info.samples == 0) && !std::exchange(m_hasStarted, true))
+            return DeliverFirstFrame(info, out);
         if (!decoded || info.samples == 0)
             return S_OK;
         if (info.channels == 2 && info.channel_position[1] == UNKNOWN_CHANNEL) {
@@ -76,6 +79,24 @@ public:
     }
 
 private:
+    /// The library keeps back what the first frame decodes to, which only primes the decoder. Silence takes its place,
+    /// so that the sound after it keeps the time of its own frame.
+    HRESULT DeliverFirstFrame(NeAACDecFrameInfo& info, Output& out)
+    {
+        constexpr size_t kFrameLength = 1024;
+        if (info.channels == 0 || info.samplerate == 0)
+            return S_OK;
+        const size_t length = info.sbr == NO_SBR ? kFrameLength : 2 * kFrameLength;
+        const std::vector<float> silence(length * info.channels);
+        info.samples = unsigned(silence.size());
+        if (info.channels == 2 && info.channel_position[1] == UNKNOWN_CHANNEL) {
+            info.channel_position[0] = FRONT_CHANNEL_LEFT;
+            info.channel_position[1] = FRONT_CHANNEL_RIGHT;
+        }
+        const uint32_t mask = SpeakersOf(info);
+        return mask ? Deliver(silence.data(), info, mask, out) : S_OK;
+    }
+
     HRESULT Deliver(const float* decoded, const NeAACDecFrameInfo& info, uint32_t mask, Output& out)
     {
         const std::span<float> samples = Samples(info.samples);
@@ -90,6 +111,7 @@ private:
 
     Bytes m_config;
     bool m_hasPlayed = false;
+    bool m_hasStarted = false;
     std::unique_ptr<void, void (*)(NeAACDecHandle)> m_decoder{nullptr, NeAACDecClose};
 };
 

@@ -315,8 +315,26 @@ float CMpaDecFilter::NormalizingGain(std::span<const float> samples)
     return 1 / peak;
 }
 
-HRESULT CMpaDecFilter::DeliverPcm(const mpadec::PcmBlock& block)
+/// What a block holds from time 0 on. The samples before it are the encoder's delay or the priming of a decoder that
+/// started early: they are not heard, and the block's time starts at 0.
+mpadec::PcmBlock CMpaDecFilter::FromTimeZero(const mpadec::PcmBlock& block)
 {
+    if (!m_time || *m_time >= 0 || block.channels <= 0 || block.sampleRate <= 0)
+        return block;
+    const size_t frames = block.samples.size() / size_t(block.channels);
+    const double early = double(-*m_time) * m_rate * block.sampleRate / kUnitsPerSecond;
+    const auto skipped = size_t(std::min<int64_t>(std::llround(early), int64_t(frames)));
+    if (skipped == frames)
+        return block;
+    m_time = 0;
+    mpadec::PcmBlock kept = block;
+    kept.samples = block.samples.subspan(skipped * size_t(block.channels));
+    return kept;
+}
+
+HRESULT CMpaDecFilter::DeliverPcm(const mpadec::PcmBlock& whole)
+{
+    const mpadec::PcmBlock block = FromTimeZero(whole);
     const MpaDecSettings settings = Settings();
     const PcmFormat format = OutputFormat(settings.sampleFormat, block.sampleRate, block.channels, block.channelMask);
     const size_t size = block.samples.size() * format.bitsPerSample / 8;

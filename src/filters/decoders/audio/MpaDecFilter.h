@@ -48,7 +48,7 @@ private:
     HRESULT EndOfStream() override;
     HRESULT EndFlush() override;
 
-    HRESULT DeliverPcm(const mpadec::PcmBlock& block) override;
+    HRESULT DeliverPcm(const mpadec::PcmBlock& whole) override;
     HRESULT DeliverSpdifBurst(ByteSpan frame, int bitRate, mpadec::BurstType type) override;
 
     MpaDecSettings Settings() const;
@@ -56,6 +56,7 @@ private:
     void Restart();
     void FollowTimeOf(const SampleProperties& input);
     float NormalizingGain(std::span<const float> samples);
+    mpadec::PcmBlock FromTimeZero(const mpadec::PcmBlock& block);
     /// Gives the next `duration` of the output to a sample of `size` bytes, which `fill` writes.
     template <class Fill>
     HRESULT Deliver(const CMediaType& type, size_t size, REFERENCE_TIME duration, Fill fill);

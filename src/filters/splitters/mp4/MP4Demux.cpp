@@ -22,6 +22,22 @@ uint32_t SyncSampleFor(const Track& track, uint32_t index, REFERENCE_TIME time)
     return *found;
 }
 
+/// Whether the packet before the one at `index` is needed to decode it: each packet of compressed sound overlaps the
+/// one before, and the decoder must see that one, which it decodes but does not let be heard, since it comes before
+/// the wanted time. An edit list starts a track of AAC after such a packet.
+bool IsLappedSound(const Track& track, uint32_t index)
+{
+    constexpr uint32_t kPcmTypes[] = {FourCCBE("twos"), FourCCBE("sowt"), FourCCBE("raw "),
+                                      FourCCBE("NONE"), FourCCBE("lpcm"), FourCCBE("in24"),
+                                      FourCCBE("in32"), FourCCBE("fl32"), FourCCBE("fl64")};
+    const std::optional<Sample> sample = track.samples.At(index);
+    const SampleEntry* entry = sample ? track.EntryOf(*sample) : nullptr;
+    if (track.kind != TrackKind::Audio || index == 0 || !entry || std::ranges::count(kPcmTypes, entry->type))
+        return false;
+    const bool isJoined = sample->size == 1 && track.samples.HasFixedSize();
+    return !isJoined && !track.IsOneSoundFrame(*sample);
+}
+
 /// Without its data.
 Packet PacketOf(const Track& track, const Sample& sample)
 {
@@ -50,6 +66,8 @@ void CMP4SplitterFilter::DemuxSeek(REFERENCE_TIME time)
         position.MoveTo(track.samples.IndexAt(target));
         if (position.index < track.samples.Count())
             position.index = SyncSampleFor(track, position.index, time);
+        if (IsLappedSound(track, position.index))
+            position.MoveTo(position.index - 1);
     }
 }
 

@@ -88,6 +88,7 @@ TrackKind KindOfHandler(uint32_t handler)
         return TrackKind::Audio;
     case FourCCBE("text"):
     case FourCCBE("tx3g"):
+    case FourCCBE("sbtl"): // what ffmpeg and Apple's tools write
         return TrackKind::Text;
     case FourCCBE("subp"):
         return TrackKind::SubPicture;
@@ -148,6 +149,7 @@ std::optional<Track> ReadTrack(ByteSpan boxes, int64_t fileLength)
     if (track.kind == TrackKind::Other || track.timeScale == 0)
         return std::nullopt;
     ReadEditList(FindBox(boxes, "edts/elst"), track);
+    track.hasEditList = !FindBox(boxes, "edts/elst").empty();
 
     const ByteSpan tables = FindBox(boxes, "mdia/minf/stbl");
     ReadEntries(FindBox(tables, "stsd"), track);
@@ -173,15 +175,57 @@ std::vector<Chapter> ReadChapters(ByteSpan box)
     return chapters;
 }
 
+/// The list of tags that a "meta" box holds.
+ByteSpan TagListOf(ByteSpan meta)
+{
+    // QuickTime leaves out the version and the flags, which are zeros.
+    const bool hasVersion = meta.size() >= kVersionAndFlagsSize && ByteReader(meta).U32BE() == 0;
+    return FindBox(meta.subspan(hasVersion ? kVersionAndFlagsSize : 0), "ilst");
+}
+
+/// The text after the version and flags of a named tag's box, or its value after the type and locale.
+std::string_view TagText(ByteSpan tag, std::string_view box)
+{
+    ByteReader in(FindBox(tag, box));
+    in.Skip(box == "data" ? 8 : kVersionAndFlagsSize);
+    return AsText(in.Rest());
+}
+
+/// The samples of encoder delay that iTunes states in its tag "iTunSMPB": hexadecimal numbers of which the second
+/// is the delay, then the padding and the length.
+std::optional<int64_t> ReadItunesEncoderDelay(ByteSpan meta)
+{
+    constexpr size_t kDelayField = 1;
+    for (ByteReader in(TagListOf(meta)); const std::optional<Box> tag = ReadBox(in);) {
+        if (tag->type != FourCCBE("----") || TagText(tag->body, "name") != "iTunSMPB")
+            continue;
+        const QStringList fields = QString::fromLatin1(TagText(tag->body, "data")).split(u' ', Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const int64_t delay = fields.value(kDelayField).toLongLong(&isNumber, 16);
+        return isNumber && delay >= 0 ? std::optional(delay) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// A track of sound without an edit list starts after the delay that iTunes states, in the rate of its sound.
+void ApplyItunesEncoderDelay(std::optional<int64_t> delay, Track& track)
+{
+    constexpr int64_t kLargestDelay = 1 << 16;
+    const std::optional<Sample> first = track.samples.At(0);
+    const SampleEntry* entry = first ? track.EntryOf(*first) : nullptr;
+    const auto* sound = entry ? std::get_if<SoundEntry>(&entry->details) : nullptr;
+    if (!delay || *delay > kLargestDelay || track.kind != TrackKind::Audio || track.hasEditList || !sound)
+        return;
+    track.mediaStart = sound->sampleRate ? MulDiv(*delay, track.timeScale, sound->sampleRate) : *delay;
+}
+
 Tags ReadTags(ByteSpan meta)
 {
     constexpr std::pair<std::string_view, QString Tags::*> kTexts[] = {
         {"\251nam", &Tags::title}, {"\251ART", &Tags::artist}, {"\251wrt", &Tags::writer},  {"\251alb", &Tags::album},
         {"\251day", &Tags::year},  {"\251too", &Tags::tool},   {"\251cmt", &Tags::comment}, {"\251gen", &Tags::genre},
     };
-    // QuickTime leaves out the version and the flags, which are zeros.
-    const bool hasVersion = meta.size() >= kVersionAndFlagsSize && ByteReader(meta).U32BE() == 0;
-    const ByteSpan list = FindBox(meta.subspan(hasVersion ? kVersionAndFlagsSize : 0), "ilst");
+    const ByteSpan list = TagListOf(meta);
     const auto valueOf = [list](std::string_view name) {
         ByteReader in(FindBox(FindBox(list, name), "data"));
         in.Skip(8); // type, locale
@@ -226,12 +270,16 @@ Movie ReadMovie(ByteSpan boxes, int64_t fileLength)
     if (unpacked)
         boxes = FindBox(*unpacked, "moov");
 
-    Movie movie{.chapters = ReadChapters(FindBox(boxes, "udta/chpl")), .tags = ReadTags(FindBox(boxes, "udta/meta"))};
+    const ByteSpan meta = FindBox(boxes, "udta/meta");
+    Movie movie{.chapters = ReadChapters(FindBox(boxes, "udta/chpl")), .tags = ReadTags(meta)};
+    const std::optional<int64_t> encoderDelay = ReadItunesEncoderDelay(meta);
     for (ByteReader in(boxes); const std::optional<Box> box = ReadBox(in);) {
         if (box->type != FourCCBE("trak"))
             continue;
-        if (std::optional<Track> track = ReadTrack(box->body, fileLength))
+        if (std::optional<Track> track = ReadTrack(box->body, fileLength)) {
+            ApplyItunesEncoderDelay(encoderDelay, *track);
             movie.tracks.push_back(*std::move(track));
+        }
     }
     return movie;
 }

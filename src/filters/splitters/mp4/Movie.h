@@ -20,6 +20,7 @@ struct Track {
     uint32_t timeScale = 0;
     /// The composition time at which the edit list starts the track: what lies before it is decoded but not shown.
     int64_t mediaStart = 0;
+    bool hasEditList = false;
     REFERENCE_TIME duration = 0; ///< Whole milliseconds.
     std::vector<SampleEntry> entries;
     Bytes rawEntries; ///< As the file has them, in which form decoders find their private data.

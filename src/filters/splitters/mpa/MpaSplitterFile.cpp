@@ -13,6 +13,7 @@ HRESULT CMpaSplitterFile::Init()
     RETURN_IF_FAILED(ReadTags());
     if (!FindFirstFrame())
         return E_FAIL;
+    SkipEncoderNotes();
     EstimateDuration();
     return S_OK;
 }
@@ -57,6 +58,26 @@ bool CMpaSplitterFile::FindFirstFrame()
     const ByteSpan adtsFrame = SkipToAudioSync(window);
     return Adopt(ReadMpegAudioHeader(mpegFrame, Mpeg25::Allowed), positionOf(mpegFrame)) ||
            Adopt(ReadAdtsHeader(adtsFrame), positionOf(adtsFrame));
+}
+
+void CMpaSplitterFile::SkipEncoderNotes()
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    if (!header)
+        return;
+    const int64_t next = GetPos();
+    Seek(m_start);
+    m_notes = ReadEncoderNotes(PeekSound(header->frameSize), *header);
+    if (m_notes)
+        m_start = next;
+    Seek(next);
+}
+
+REFERENCE_TIME CMpaSplitterFile::LeadingTime() const
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    const std::optional<uint32_t> samples = m_notes ? m_notes->LeadingSamples() : std::nullopt;
+    return header && samples ? MulDiv(*samples, kUnitsPerSecond, header->sampleRate) : 0;
 }
 
 template <class Header>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filters/splitters/mpa/EncoderNotes.h"
 #include "filters/splitters/mpa/Id3Tags.h"
 #include "filters/splitters/mpeg/AudioHeaders.h"
 
@@ -22,6 +23,8 @@ public:
     const Id3Tags& Tags() const { return m_tags; }
     /// An estimate from the frames seen so far.
     REFERENCE_TIME Duration() const { return m_duration; }
+    /// How long the decoded sound runs before the first sample of the sound itself, as the encoder's notes say.
+    REFERENCE_TIME LeadingTime() const;
 
     /// Goes by the average byte rate, and gives the time of the place reached.
     REFERENCE_TIME SeekToTime(REFERENCE_TIME time);
@@ -39,6 +42,8 @@ private:
     HRESULT ReadTags();
     void SkipPadding();
     bool FindFirstFrame();
+    /// A first frame of notes is silence: the sound begins after it.
+    void SkipEncoderNotes();
     /// Takes the header as the stream's when a second frame follows its frame.
     template <class Header>
     bool Adopt(const std::optional<Header>& header, int64_t position);
@@ -53,6 +58,7 @@ private:
 
     Id3Tags m_tags;
     std::variant<mpeg::MpegAudioHeader, mpeg::AdtsHeader> m_first;
+    std::optional<mpeg::EncoderNotes> m_notes;
     int64_t m_start = 0;
     int64_t m_end = 0;
 

@@ -48,6 +48,8 @@ bool CBaseSplitterFileEx::DetectContainer()
     m_container = HasTransportPackets() ? MpegContainer::TransportStream
                   : HasPvaPackets()     ? MpegContainer::Pva
                                         : DetectProgramStream();
+    if (m_container == MpegContainer::Unknown && StartsWithSequenceHeader())
+        m_container = MpegContainer::VideoElementary;
     return m_container != MpegContainer::Unknown;
 }
 
@@ -95,6 +97,12 @@ MpegContainer CBaseSplitterFileEx::DetectProgramStream()
     return MpegContainer::Unknown;
 }
 
+bool CBaseSplitterFileEx::StartsWithSequenceHeader()
+{
+    Seek(0);
+    return LeadingStartCode(Peek(kStartCodeSize)) == kVideoSequenceCode;
+}
+
 std::optional<MpegPacket> CBaseSplitterFileEx::ReadContainerPacket()
 {
     switch (m_container) {
@@ -105,6 +113,8 @@ std::optional<MpegPacket> CBaseSplitterFileEx::ReadContainerPacket()
         return ReadTransportPacket();
     case MpegContainer::Pva:
         return ReadPvaPacket();
+    case MpegContainer::VideoElementary:
+        return ReadVideoElementaryPacket();
     case MpegContainer::Unknown:
         break;
     }
@@ -164,6 +174,27 @@ std::optional<MpegPacket> CBaseSplitterFileEx::ReadTransportPacket()
             packet.payload = packet.payload.subspan(kStartCodeSize + pes->size);
         }
     }
+    return packet;
+}
+
+/// From a sequence header or group of pictures to the next one, or a piece of a group that is too long for a packet.
+std::optional<MpegPacket> CBaseSplitterFileEx::ReadVideoElementaryPacket()
+{
+    constexpr size_t kLargestPacket = 1 << 20;
+    const ByteSpan bytes = Peek(kLargestPacket);
+    if (bytes.empty())
+        return std::nullopt;
+    // The headers before the first picture go with it.
+    size_t size = bytes.size();
+    std::optional<size_t> at = FindStartCodeOf(kPictureCode, bytes);
+    for (at = at ? FindStartCode(bytes, *at + 3) : at; at; at = FindStartCode(bytes, *at + 3)) {
+        if (bytes[*at + 3] == kVideoSequenceCode || bytes[*at + 3] == kGroupOfPicturesCode) {
+            size = *at;
+            break;
+        }
+    }
+    MpegPacket packet{.position = GetPos(), .pesId = kFirstVideoStream, .payload = bytes.first(size)};
+    Skip(int64_t(size));
     return packet;
 }
 

@@ -2,7 +2,8 @@
 
 #include "filters/splitters/base/BaseSplitterFile.h"
 
-enum class MpegContainer { Unknown, ProgramStream, TransportStream, PesStream, Pva };
+/// `VideoElementary` is MPEG-1 or MPEG-2 video with no container at all.
+enum class MpegContainer { Unknown, ProgramStream, TransportStream, PesStream, Pva, VideoElementary };
 
 /// A packet of any of the MPEG containers.
 struct MpegPacket {
@@ -40,6 +41,7 @@ private:
     bool HasTransportPackets();
     bool HasPvaPackets();
     MpegContainer DetectProgramStream();
+    bool StartsWithSequenceHeader();
 
     /// These move to the next packet, or past the bytes in which there is none.
     bool FindTransportPacket();
@@ -48,6 +50,7 @@ private:
     std::optional<MpegPacket> ReadProgramPacket();
     std::optional<MpegPacket> ReadTransportPacket();
     std::optional<MpegPacket> ReadPvaPacket();
+    std::optional<MpegPacket> ReadVideoElementaryPacket();
 
     MpegContainer m_container = MpegContainer::Unknown;
     size_t m_tsPacketLength = 0; ///< From one sync byte to the next.

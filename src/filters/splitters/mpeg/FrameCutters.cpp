@@ -2,6 +2,8 @@
 
 #include "filters/splitters/base/StartCode.h"
 #include "filters/splitters/mpeg/AudioHeaders.h"
+#include "filters/splitters/mpeg/GenericStreams.h"
+#include "platform/base/ByteReader.h"
 #include "util/NalUnitScanner.h"
 
 #include <array>
@@ -35,6 +37,40 @@ private:
     static bool MayBeginFrame(ByteSpan bytes)
     {
         return bytes.size() < 2 || (bytes[0] == 0xFF && (bytes[1] & 0xF6) == 0xF0);
+    }
+};
+
+/// Opus packets, without the control header that each has in a transport stream.
+class OpusControlCutter final : public FrameCutter {
+public:
+    std::optional<Packet> TakeFrame() override
+    {
+        constexpr uint16_t kPrefixBits = 0xFFE0;
+        constexpr uint16_t kPrefix = 0x7FE0;
+        constexpr uint16_t kStartTrim = 0x10;
+        constexpr uint16_t kEndTrim = 0x08;
+        constexpr uint16_t kExtension = 0x04;
+        for (; Pending().size() >= 2; Drop(1)) {
+            ByteReader in(Pending());
+            const uint16_t lead = in.U16BE();
+            if ((lead & kPrefixBits) != kPrefix)
+                continue;
+            size_t size = 0;
+            for (uint8_t part = 0xFF; part == 0xFF && !in.Overrun();) {
+                part = in.U8();
+                size += part;
+            }
+            in.Skip(lead & kStartTrim ? 2 : 0);
+            in.Skip(lead & kEndTrim ? 2 : 0);
+            in.Skip(lead & kExtension ? in.U8() : 0);
+            if (in.Overrun() || size > in.Remaining())
+                break;
+            Packet frame = BeginFrame();
+            frame.data = CopyToBuffer(in.Take(size));
+            Drop(Pending().size() - in.Remaining());
+            return frame;
+        }
+        return std::nullopt;
     }
 };
 
@@ -143,6 +179,8 @@ std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype, PacketBuffers
         cutter = std::make_unique<AvcCutter>();
     else if (subtype == MEDIASUBTYPE_WVC1)
         cutter = std::make_unique<Vc1Cutter>();
+    else if (subtype == FourCCGuid(kOpusCode))
+        cutter = std::make_unique<OpusControlCutter>();
     if (cutter)
         cutter->m_buffers = &buffers;
     return cutter;

@@ -1,7 +1,10 @@
 #include "filters/splitters/mpeg/MpegSplitterFile.h"
 
+#include "filters/splitters/base/StartCode.h"
+#include "filters/splitters/mpeg/GenericStreams.h"
 #include "filters/splitters/mpeg/PacketHeaders.h"
 #include "filters/splitters/mpeg/StreamRecognition.h"
+#include "filters/splitters/mpeg/VideoHeaders.h"
 
 using namespace mpeg;
 
@@ -35,7 +38,12 @@ HRESULT CMpegSplitterFile::Init(bool isBluray)
     if (!DetectContainer())
         return E_FAIL;
     m_byteRate = StatedByteRate();
+    if (Container() == MpegContainer::VideoElementary)
+        RETURN_IF_FAILED(MeasureVideoElementaryStream());
     RETURN_IF_FAILED(IsRandomAccess() || IsStreaming() ? SampleFile() : ScanRange(0, kSampleSize));
+    // A stream of one group has one time; its end is where the rate puts it.
+    if (Container() == MpegContainer::VideoElementary)
+        m_last = {MulDiv(GetLength(), kUnitsPerSecond, m_byteRate), GetLength()};
     if (m_last.position <= m_first.position || m_last.pts <= m_first.pts)
         return E_FAIL;
     UpdateByteRate();
@@ -109,6 +117,48 @@ void CMpegSplitterFile::OnFullyAvailable()
         UpdateByteRate();
 }
 
+/// The byte rate, from the pictures at the start. Fails for a stream without pictures or without a frame rate.
+HRESULT CMpegSplitterFile::MeasureVideoElementaryStream()
+{
+    constexpr size_t kHeaderBytes = 256;
+    const std::optional<CMediaType> type = ReadMpegVideoHeader(Peek(kHeaderBytes));
+    const auto* mpeg2 = type ? type->Format<MPEG2VIDEOINFO>() : nullptr;
+    const auto* mpeg1 = type ? type->Format<MPEG1VIDEOINFO>() : nullptr;
+    m_frameTime = mpeg2 ? mpeg2->hdr.AvgTimePerFrame : mpeg1 ? mpeg1->hdr.AvgTimePerFrame : 0;
+    if (m_frameTime <= 0)
+        return E_FAIL;
+
+    Seek(0);
+    m_pictures = 0;
+    m_countedTo = 0;
+    while (GetPos() < kFirstSampleSize) {
+        std::optional<MpegPacket> packet = ReadContainerPacket();
+        if (!packet)
+            break;
+        StampVideoElementaryPacket(*packet);
+    }
+    if (m_pictures == 0)
+        return E_FAIL;
+    m_byteRate = MulDiv(m_countedTo, kUnitsPerSecond, m_pictures * m_frameTime);
+    Seek(0);
+    return m_byteRate > 0 ? S_OK : E_FAIL;
+}
+
+void CMpegSplitterFile::StampVideoElementaryPacket(MpegPacket& packet)
+{
+    if (packet.position != m_countedTo) {
+        m_pictures = m_byteRate ? MulDiv(packet.position, kUnitsPerSecond, m_byteRate * m_frameTime) : 0;
+        m_countedTo = packet.position;
+    }
+    const std::optional<uint8_t> code = LeadingStartCode(packet.payload);
+    if (code == kVideoSequenceCode || code == kGroupOfPicturesCode)
+        packet.pts = m_pictures * m_frameTime;
+    for (std::optional<size_t> at = FindStartCodeOf(kPictureCode, packet.payload); at;
+         at = FindStartCodeOf(kPictureCode, packet.payload, *at + 3))
+        ++m_pictures;
+    m_countedTo += std::ssize(packet.payload);
+}
+
 // Packets
 
 std::optional<MpegStreamPacket> CMpegSplitterFile::ReadPacket()
@@ -117,6 +167,8 @@ std::optional<MpegStreamPacket> CMpegSplitterFile::ReadPacket()
     if (!read)
         return std::nullopt;
     MpegStreamPacket packet{*read, read->pid};
+    if (Container() == MpegContainer::VideoElementary)
+        StampVideoElementaryPacket(packet);
     if (Container() == MpegContainer::TransportStream) {
         if (packet.startsUnit && !packet.pesId)
             m_programs.ParseProgramTables(packet.pid, packet.payload);
@@ -171,13 +223,16 @@ void CMpegSplitterFile::RegisterPidStream(MpegStreamPacket& packet)
     uint8_t& storedId = m_pesIdOfPid[packet.pid];
     const uint8_t pesId = storedId = packet.pesId ? packet.pesId : storedId;
 
-    std::optional<CMediaType> type;
-    if (const Recogniser recognise = RecogniserOf(pesId)) {
+    const std::optional<MpegProgram> program = m_programs.FindProgramOfPid(packet.pid);
+    const MpegProgram::Stream* listed = program ? program->FindStream(packet.pid) : nullptr;
+    // A stream that the map names as one that only the stock decoders know is not taken for another by its bytes.
+    std::optional<CMediaType> type = listed && packet.pesId ? GenericStreamType(*listed) : std::nullopt;
+    if (type && type->subtype == FourCCGuid(FourCC("ec-3")))
+        type = ReadEac3Header(packet.payload).value_or(*type);
+    if (const Recogniser recognise = RecogniserOf(pesId); !type && recognise)
         type = recognise(PeekUnit(packet));
-    } else if (pesId == kPrivateStream1 || pesId == kExtendedStream) {
-        const std::optional<MpegProgram> program = m_programs.FindProgramOfPid(packet.pid);
-        type = RecognisePrivateStream(packet.payload, program ? program->FindStream(packet.pid)->type : 0);
-    }
+    else if (!type && (pesId == kPrivateStream1 || pesId == kExtendedStream))
+        type = RecognisePrivateStream(packet.payload, listed ? listed->type : 0);
     if (type)
         AddStream({.pid = packet.pid, .pesId = pesId, .type = *std::move(type)});
 }

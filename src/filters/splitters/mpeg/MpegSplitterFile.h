@@ -63,6 +63,8 @@ private:
     /// Fails at a scrambled packet.
     HRESULT ScanRange(int64_t start, int64_t stop);
     void UpdateByteRate();
+    HRESULT MeasureVideoElementaryStream();
+    void StampVideoElementaryPacket(MpegPacket& packet);
 
     void RegisterPidStream(MpegStreamPacket& packet);
     bool RegisterProgramStream(MpegStreamPacket& packet);
@@ -73,6 +75,12 @@ private:
     TimedPosition m_last;
     int64_t m_byteRate = 0;
     ProgramTable m_programs;
+
+    // Elementary video has no times: a group of pictures gets the time of the pictures before it, which are counted
+    // from the start and, after a seek, estimated from the byte rate.
+    REFERENCE_TIME m_frameTime = 0;
+    int64_t m_pictures = 0;
+    int64_t m_countedTo = 0; ///< The position up to which `m_pictures` counts.
 
     std::bitset<1 << 16> m_knownTracks;
     std::map<uint16_t, uint8_t> m_pesIdOfPid; ///< Of streams that are not known yet.

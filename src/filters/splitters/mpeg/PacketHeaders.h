@@ -19,6 +19,10 @@ inline constexpr uint8_t kFirstAudioStream = 0xC0;
 inline constexpr uint8_t kFirstVideoStream = 0xE0;
 inline constexpr uint8_t kLastVideoStream = 0xEF;
 inline constexpr uint8_t kExtendedStream = 0xFD;
+// Of MPEG-1 and MPEG-2 video.
+inline constexpr uint8_t kPictureCode = 0x00;
+inline constexpr uint8_t kVideoSequenceCode = 0xB3;
+inline constexpr uint8_t kGroupOfPicturesCode = 0xB8;
 
 constexpr bool IsAudioStream(uint8_t id)
 {

@@ -19,6 +19,19 @@ void SkipDescriptors(ByteReader& in)
     in.Skip(in.U16BE() & 0xFFF);
 }
 
+void ReadStreamDescriptors(ByteReader& entry, MpegProgram::Stream& stream)
+{
+    constexpr uint8_t kRegistration = 0x05;
+    ByteReader in(entry.Take(entry.U16BE() & 0xFFF));
+    while (in.Remaining() >= 2) {
+        const uint8_t tag = in.U8();
+        ByteReader body(in.Take(in.U8()));
+        stream.descriptors.push_back(tag);
+        if (tag == kRegistration)
+            stream.registration = body.U32BE();
+    }
+}
+
 std::vector<MpegProgram::Stream> ReadProgramMap(ByteSpan body)
 {
     constexpr size_t kLeastEntrySize = 5;
@@ -31,7 +44,7 @@ std::vector<MpegProgram::Stream> ReadProgramMap(ByteSpan body)
     while (in.Remaining() >= kLeastEntrySize && streams.size() < kMostStreams) {
         const uint8_t type = in.U8();
         streams.push_back({ReadPid(in), type});
-        SkipDescriptors(in);
+        ReadStreamDescriptors(in, streams.back());
     }
     return streams;
 }

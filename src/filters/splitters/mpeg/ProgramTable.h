@@ -5,11 +5,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct MpegProgram {
     struct Stream {
         uint16_t pid = 0;
         uint8_t type = 0;
+        /// The format identifier of its registration descriptor, big-endian; 0 when it has none.
+        uint32_t registration = 0;
+        /// The tags of its descriptors.
+        std::vector<uint8_t> descriptors;
     };
 
     uint16_t number = 0;

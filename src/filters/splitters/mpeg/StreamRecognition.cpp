@@ -1,6 +1,7 @@
 #include "filters/splitters/mpeg/StreamRecognition.h"
 
 #include "filters/splitters/mpeg/AudioHeaders.h"
+#include "filters/splitters/mpeg/GenericStreams.h"
 #include "filters/splitters/mpeg/PacketHeaders.h"
 #include "filters/splitters/mpeg/VideoHeaders.h"
 #include "platform/base/BitReader.h"
@@ -84,7 +85,8 @@ Recogniser RecogniserOf(uint8_t pesId)
 std::optional<CMediaType> RecognisePrivateStream(ByteSpan payload, uint8_t streamType)
 {
     constexpr uint8_t kHdmvLpcmStream = 0x80;
-    if (auto type = FirstOf<ReadAc3Header, ReadDtsHeader, ReadVc1Header>(payload))
+    // E-AC-3 has the bitstream identifier where AC-3 has it, and would pass for AC-3.
+    if (auto type = FirstOf<ReadEac3Header, ReadAc3Header, ReadDtsHeader, ReadVc1Header>(payload))
         return type;
     if (streamType == kHdmvLpcmStream)
         return ReadHdmvLpcmHeader(payload);

@@ -461,6 +461,43 @@ TEST_F(MainWindow, MakesTheFailureTextTheClosedStateMessage)
     EXPECT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
 }
 
+TEST_F(MainWindow, SaysWhyAFileDidNotRenderUntilTheNextOnePlays)
+{
+    const QString unknownCodec = Fixture("unknown codec.mkv", R"(
+        ffmpeg -v error -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v huffyuv made.mkv
+        LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+    const struct {
+        QString file;
+        UiLanguage language;
+        QString text;
+    } cases[] = {
+        {ScratchFile("empty.mkv", {}), UiLanguage::English, "Cannot render the file (no splitter takes its data)"},
+        {unknownCodec, UiLanguage::English, "Cannot render the file (no decoder for video QQQQ)"},
+        {"nosuch://host/film.mkv", UiLanguage::English, "Failed to render the file (no source filter reads it)"},
+        {ScratchFile("empty.mkv", {}), UiLanguage::SimplifiedChinese,
+         QString::fromUtf8("无法渲染文件（没有能接受其数据的分离器）")},
+        {unknownCodec, UiLanguage::TraditionalChinese,
+         QString::fromUtf8("無法轉譯檔案（沒有適用於 視訊 QQQQ 的解碼器）")},
+    };
+    for (const auto& test : cases) {
+        SetUiLanguage(test.language);
+        frame->OpenFiles({test.file});
+        EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == test.text; }))
+            << frame->ClosedStateMessage().toStdString();
+        EXPECT_EQ(frame->GetLoadState(), LoadState::Closed);
+    }
+    SetUiLanguage(UiLanguage::English);
+
+    // The playlist goes on at once to a file that plays: its state is on the line, not the last one's failure.
+    frame->OpenFiles({unknownCodec});
+    ASSERT_TRUE(Pump([&] { return frame->GetStatusBarText().endsWith("(no decoder for video QQQQ)"); }));
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+    // Well before the failure's notice would have run out.
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Playing"; }, 3s))
+        << frame->GetStatusBarText().toStdString();
+}
+
 TEST_F(MainWindow, KeepsTheEmbeddedSubtitleStreamThatTheOpenSelected)
 {
     const QString film = Fixture("titled.mkv", R"(

@@ -34,6 +34,9 @@ const Case kCases[] = {
     {"DvdLpcm", "pcm_dvd -sample_fmt s16 -f vob", 2, Carriage::DvdLpcm, MEDIASUBTYPE_DVD_LPCM_AUDIO},
     {"HdmvLpcm", "pcm_bluray -sample_fmt s32 -mpegts_m2ts_mode 1 -f mpegts", 2, Carriage::HdmvLpcm},
     {"HdmvLpcm51", "pcm_bluray -sample_fmt s32 -mpegts_m2ts_mode 1 -f mpegts", 6, Carriage::HdmvLpcm},
+    // Some tests take the rows above by their place.
+    // ffmpeg's default for mono, which libmad refuses
+    {"Mp2Mono384", "mp2 -b:a 384k -f mp2", 1, Carriage::BareStream, MEDIASUBTYPE_MPEG2_AUDIO},
 };
 
 /// Half a second with a gliding tone of its own in each channel.
@@ -42,9 +45,12 @@ QString FileOf(const Case& c)
     QStringList tones;
     for (const int pitch : {440, 620, 830, 50, 1130, 1370})
         tones << QString("0.3*sin(2*PI*%1*t*(1+t/4))").arg(pitch);
-    return FfmpegFixture(c.name,
-                         QString("-f lavfi -i 'aevalsrc=%1:c=%2:s=48000:d=0.5' -c:a %3")
-                             .arg(tones.first(c.channels).join('|'), c.channels == 6 ? "5.1" : "stereo", c.codec));
+    return FfmpegFixture(c.name, QString("-f lavfi -i 'aevalsrc=%1:c=%2:s=48000:d=0.5' -c:a %3")
+                                     .arg(tones.first(c.channels).join('|'),
+                                          c.channels == 6   ? "5.1"
+                                          : c.channels == 1 ? "mono"
+                                                            : "stereo",
+                                          c.codec));
 }
 
 CodedStream HdmvStreamOf(const QString& file, int channels)

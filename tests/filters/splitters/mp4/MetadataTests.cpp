@@ -13,8 +13,8 @@ TEST(Mp4Metadata, TagsChaptersKeyFramesAndTextReachThePlayer)
         printf '[CHAPTER]\nTIMEBASE=1/10\nSTART=%s\nEND=%s\ntitle=%s\n' 0 15 Verse 15 20 Chorus >> tags
         printf '1\n00:00:00,500 --> 00:00:01,500\nHello\n<b>you</b>\n' > text.srt
         ffmpeg -v error -f lavfi -i testsrc2=s=64x48:r=25:d=2 -i text.srt -i tags -map 0 -map 1 -map_metadata 2 \
-            -c:v mpeg4 -g 25 -c:s mov_text -metadata:s:s language=fra -metadata:s:s handler_name=Words made.mp4
-        LC_ALL=C sed 's/sbtl/text/' made.mp4 > "$OUT")");
+            -c:v mpeg4 -g 25 -c:s mov_text -metadata:s:s language=fra -metadata:s:s handler_name=Words "$OUT"
+        grep -q sbtl "$OUT")");
     const auto source = MakeCom<CMP4SourceFilter>();
     const auto streams = DemuxRun(source, path).Play();
 

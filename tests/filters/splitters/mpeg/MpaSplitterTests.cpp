@@ -20,12 +20,18 @@ Bytes BareMp3()
     return FileContents(Song("bare.mp3", "-id3v2_version 0"));
 }
 
+/// The sound of the bare file without its frame of notes, as ffmpeg copies it.
+Bytes BareMp3Sound()
+{
+    return CopiedPayload(Song("bare.mp3", "-id3v2_version 0"), "a:0");
+}
+
 struct Variant {
     const char* name;
     const char* fileName;
     const char* arguments;
     GUID subtype;
-    /// The first frame holds the encoder's notes, and ffmpeg passes it over.
+    /// The first frame holds the encoder's notes, which say how much of the sound the encoder put before it.
     bool hasInfoFrame = false;
 };
 
@@ -48,9 +54,11 @@ TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
     const auto source = MakeCom<CMpaSourceFilter>();
     DemuxRun run(source, path);
     EXPECT_NEAR(double(*source->GetDuration()), 6e7, 3e6);
-    std::vector<CapturedSample> frames = run.Play().at(0);
-    frames.erase(frames.begin(), frames.begin() + GetParam().hasInfoFrame);
+    const std::vector<CapturedSample> frames = run.Play().at(0);
     EXPECT_EQ(frames.at(0).type.subtype, GetParam().subtype);
+    // ffmpeg starts the stream after the encoder's delay and the decoder's, which the first frame begins with.
+    const double leading = GetParam().hasInfoFrame ? -StreamStartTime(path, "a:0") : 0;
+    EXPECT_NEAR(double(*frames[0].properties.start), leading, kUnitsPerMillisecond / 10);
 
     const bool isAac = GetParam().subtype == MEDIASUBTYPE_AAC;
     const QString bare = isAac ? FfmpegFixture("bare.m4a", "-i " + Quoted(path) + " -c copy") : path;
@@ -61,7 +69,7 @@ TEST_P(MpaVariant, GivesFfmpegsFramesAndSeeksByTheByteRate)
                 kUnitsPerMillisecond);
 
     const std::vector<CapturedSample> rest = run.Play(4 * kUnitsPerSecond)[0];
-    EXPECT_EQ(rest.at(0).properties.start, 0);
+    EXPECT_NEAR(double(*rest.at(0).properties.start), leading, kUnitsPerMillisecond / 10);
     EXPECT_NEAR(double(*rest.back().properties.stop), 2e7, 3e6);
     EXPECT_TRUE(AsText(PayloadOf(frames)).ends_with(AsText(PayloadOf(rest))));
 }
@@ -101,7 +109,7 @@ TEST(MpaSplitter, ReadsEveryLayoutOfTag)
         DemuxRun run(source, ScratchFile("tagged.mp3", AsBytes(std::string_view(file))));
         EXPECT_EQ(source->Title(), title);
         EXPECT_EQ(source->Description(), comment);
-        EXPECT_TRUE(PayloadOf(run.Play()[0]) == BareMp3());
+        EXPECT_TRUE(PayloadOf(run.Play()[0]) == BareMp3Sound());
     }
 }
 

@@ -304,3 +304,68 @@ TEST(MpegSplitter, JoinsAGrowingTransportStreamNearItsEndAndFollowsIt)
     EXPECT_NEAR(double(sink->Count()), 150, 20);
     EXPECT_TRUE(AsText(CopiedPayload(path, "v:0")).ends_with(AsText(sink->Payload())));
 }
+
+TEST(MpegSplitter, TakesVideoWithoutAContainerAsAnElementaryStream)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        GUID subtype;
+        REFERENCE_TIME duration;
+    } cases[] = {
+        {"film.m1v", "-f lavfi -i testsrc2=s=160x128:r=25:d=8 -c:v mpeg1video -g 12", MEDIASUBTYPE_MPEG1Payload,
+         8 * kSecond},
+        {"film.m2v",
+         "-f lavfi -i testsrc2=s=160x128:r=25:d=8 -c:v mpeg2video -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000",
+         MEDIASUBTYPE_MPEG2_VIDEO, 8 * kSecond},
+        {"default.mpv", "-f lavfi -i color=c=0x3080c0:s=720x576 -frames:v 1 -c:v mpeg2video -f mpeg2video",
+         MEDIASUBTYPE_MPEG2_VIDEO, kSecond / 25},
+    };
+    for (const auto& test : cases) {
+        const QString path = FfmpegFixture(test.name, test.arguments);
+        const auto source = MakeCom<CMpegSourceFilter>();
+        DemuxRun run(source, path);
+        const auto streams = run.Play();
+        ASSERT_THAT(streams, SizeIs(1)) << test.name;
+        EXPECT_EQ(streams[0].at(0).type.subtype, test.subtype) << test.name;
+        EXPECT_NEAR(double(*source->GetDuration()), double(test.duration), double(test.duration) / 10) << test.name;
+        EXPECT_TRUE(PayloadOf(streams[0]) == FileContents(path)) << test.name;
+
+        // Each group of pictures begins at the time of the pictures before it, which ffprobe counts in coded order.
+        std::vector<REFERENCE_TIME> groups;
+        const std::vector<ProbedPacket> pictures = ProbedPackets(path, "v:0");
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            if (pictures[i].isKeyFrame)
+                groups.push_back(REFERENCE_TIME(i) * kSecond / 25);
+        }
+        EXPECT_EQ(TimesOf(streams[0]), groups) << test.name;
+    }
+
+    DemuxRun run(MakeCom<CMpegSourceFilter>(), FfmpegFixture(cases[1].name, cases[1].arguments));
+    for (const REFERENCE_TIME target : {5 * kSecond, 2 * kSecond})
+        EXPECT_THAT(TimesOf(run.Play(target)[0]).at(0), AllOf(Gt(-kSecond * 5 / 2), Lt(-kSecond / 3))) << target;
+}
+
+TEST(MpegSplitter, GivesTransportStreamsOfCodecsThatOnlyTheStockDecodersKnowTheirTypes)
+{
+    const auto code = [](const char(&name)[5]) { return FourCCGuid(FourCC(name)); };
+    const struct {
+        const char* name;
+        const char* arguments;
+        GUID subtype;
+    } cases[] = {
+        {"hevc.ts", "-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v libx265 -x265-params log-level=error", code("hvc1")},
+        // E-AC-3 has the bitstream identifier where AC-3 has it.
+        {"eac3.ts", "-f lavfi -i sine=r=48000:d=2 -c:a eac3", code("ec-3")},
+        // Each Opus packet follows a control header, which is not the decoder's.
+        {"opus.ts", "-f lavfi -i sine=r=48000:d=2 -c:a libopus", code("Opus")},
+        {"truehd.ts", "-f lavfi -i sine=r=48000:d=2 -c:a truehd -strict -2", code("mlpa")},
+    };
+    for (const auto& test : cases) {
+        const QString path = FfmpegFixture(test.name, test.arguments);
+        const auto streams = DemuxRun(MakeCom<CMpegSourceFilter>(), path).Play();
+        ASSERT_THAT(streams, SizeIs(1)) << test.name;
+        EXPECT_EQ(streams[0].at(0).type.subtype, test.subtype) << test.name;
+        EXPECT_TRUE(PayloadOf(streams[0]) == CopiedPayload(path, "0")) << test.name;
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Streams of transport streams that no filter of ours decodes: they get the types by which the stock decoders know
+// them, from the program map or from their first bytes.
+
+#include "filters/splitters/mpeg/ProgramTable.h"
+#include "platform/graph/MediaType.h"
+
+namespace mpeg {
+
+/// Opus in a transport stream, each packet behind a control header.
+inline constexpr uint32_t kOpusCode = FourCC("Opus");
+
+/// E-AC-3 at the first sync word; empty for plain AC-3 and for anything else.
+std::optional<CMediaType> ReadEac3Header(ByteSpan data);
+
+/// The type that the program map gives a stream; empty when it names nothing that the stock decoders take.
+std::optional<CMediaType> GenericStreamType(const MpegProgram::Stream& stream);
+
+} // namespace mpeg
