@@ -540,6 +540,11 @@ QByteArray CWebClientSocket::ProcessRequest()
 
 bool CWebClientSocket::FromForeignPage() const
 {
+    // A browser that says where a request comes from is believed first: a page may leave out its Referer, but not
+    // this. "none" is an address the user typed or a bookmark.
+    if (const auto site = request.headers.find("sec-fetch-site"); site != request.headers.end())
+        if (const QByteArray from = site->second.toLower(); from != "same-origin" && from != "none")
+            return true;
     const std::vector<QByteArray> names = OwnHostNames();
     for (const char* header : {"origin", "referer"})
         if (const auto found = request.headers.find(header); found != request.headers.end())

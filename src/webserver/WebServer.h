@@ -45,7 +45,8 @@ public:
     /// Turns the parsed request into the reply's bytes. A file that follows them is left in `fileToSend`.
     QByteArray ProcessRequest();
 
-    /// Whether an Origin or Referer names a page of another site, for a request that makes the player act.
+    /// Whether the browser says that a page of another origin sent the request, or its Origin or Referer names one:
+    /// for a request that makes the player act.
     bool FromForeignPage() const;
     /// The reply to such a request.
     static bool Forbidden(WebReply& reply);
