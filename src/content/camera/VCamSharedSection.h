@@ -10,12 +10,12 @@
 
 /// Why the camera is off; %1 is the shared memory's path.
 inline constexpr UiString kCameraSectionForeignText{
-    "The virtual camera is off: its shared memory %1 belongs to another user, or other users may open it.",
-    "虚拟摄像头已关闭：它的共享内存 %1 属于其他用户，或其他用户可以打开它。",
-    "虛擬攝影機已關閉：它的共用記憶體 %1 屬於其他使用者，或其他使用者可以開啟它。"};
-inline constexpr UiString kCameraSectionShrunkText{
-    "The virtual camera is off: another program cut its shared memory %1 short.",
-    "虚拟摄像头已关闭：另一个程序截短了它的共享内存 %1。", "虛擬攝影機已關閉：另一個程式截短了它的共用記憶體 %1。"};
+    "The virtual camera is off: %1 belongs to another user or is open to others.",
+    "虚拟摄像头已关闭：%1 属于其他用户，或其他用户可以打开。",
+    "虛擬攝影機已關閉：%1 屬於其他使用者，或其他使用者可以開啟。"};
+inline constexpr UiString kCameraSectionShrunkText{"The virtual camera is off: another program cut %1 short.",
+                                                   "虚拟摄像头已关闭：另一个程序截短了 %1。",
+                                                   "虛擬攝影機已關閉：另一個程式截短了 %1。"};
 
 /// The shared memory through which frames go from the main program to the camera's library in other programs. There
 /// is one for each user and data folder, for as long as anybody has it open.
