@@ -254,9 +254,10 @@ void CWebServer::ServerThread()
         watched.push_back({m_scriptsDone, POLLIN, 0});
         auto earliest = Clock::time_point::max();
         for (const auto& client : m_clients) {
-            // A request whose script runs or waits is not read further, and has no time limit of its own here.
+            // A request whose script runs or waits is not watched, not even for its peer's hanging up, and has no time
+            // limit of its own here.
             const bool scripted = client->m_script != CWebClientSocket::Script::None;
-            watched.push_back({client->m_socket,
+            watched.push_back({scripted ? -1 : client->m_socket,
                                short(scripted                                                        ? 0
                                      : client->m_replying && client->m_sent < client->m_reply.size() ? POLLOUT
                                                                                                      : POLLIN),

@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -227,6 +228,25 @@ TEST_F(WebGuard, RunsScriptsBesideThePagesAndSendsLargeFilesInPieces)
     EXPECT_THAT(Curl({"--include", "--max-time", "10", Url("/status.html")}).toStdString(),
                 StartsWith("HTTP/1.0 200 OK\r\n"));
     EXPECT_EQ(Curl({"--max-time", "10", Url("/quick.sh")}), "quick");
+
+    // A client that resets its connection while its script runs leaves the server idle meanwhile.
+    const int dropped = Connect();
+    ASSERT_GE(dropped, 0);
+    const QByteArray again = "GET /slow.sh HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(send(dropped, again.constData(), size_t(again.size()), MSG_NOSIGNAL), again.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const linger reset{1, 0};
+    setsockopt(dropped, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(dropped);
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(cpuSeconds() - cpuBefore, 0.5);
 
     // Readers that take a little of a large file and no more make the server hold a piece of it each, not all of it.
     const int64_t before = ResidentBytes();
