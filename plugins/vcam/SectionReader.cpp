@@ -9,7 +9,7 @@ using Field = VCamSharedSection::Field;
 
 SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage)
 {
-    if (!m_section)
+    if (!m_section || !m_section->IsIntact())
         return;
     ++m_section->Word(Field::ReaderCount);
     // A killed writer's last frame stays.
@@ -19,13 +19,13 @@ SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(),
 
 SectionReader::~SectionReader()
 {
-    if (m_section)
+    if (m_section && m_section->IsIntact())
         --m_section->Word(Field::ReaderCount);
 }
 
 bool SectionReader::HasWriter() const
 {
-    if (!m_section || m_section->Word(Field::WriterPresent) == 0)
+    if (!m_section || !m_section->IsIntact() || m_section->Word(Field::WriterPresent) == 0)
         return false;
     const auto process = pid_t(uint32_t(m_section->Word(Field::WriterProcess)));
     return process <= 0 || kill(process, 0) == 0 || errno == EPERM;
@@ -33,16 +33,19 @@ bool SectionReader::HasWriter() const
 
 void SectionReader::SetHostIsBrowser(bool browser)
 {
-    if (m_section)
+    if (m_section && m_section->IsIntact())
         m_section->Word(Field::HostIsBrowser) = browser;
 }
 
 void SectionReader::CopySharedFrame(Frame destination, int bitCount)
 {
     const MutableByteSpan bytes(destination.pixels, size_t(destination.pitch) * destination.height);
-    FollowWriter();
-    const BITMAPINFOHEADER header = m_section ? m_section->BitmapHeader() : BITMAPINFOHEADER();
-    if (m_section && header.biBitCount != 32)
+    // Checked before every frame, since a process of this user may shrink it at any time; a short one is a missing one.
+    const bool intact = m_section && m_section->IsIntact(m_frameConfig.FrameBytes());
+    if (intact)
+        FollowWriter();
+    const BITMAPINFOHEADER header = intact ? m_section->BitmapHeader() : BITMAPINFOHEADER();
+    if (intact && header.biBitCount != 32)
         return FillFromRandomBlocks(bytes);
 
     const QSize size(header.biWidth, header.biHeight);

@@ -174,17 +174,32 @@ std::optional<QByteArray> RedirectTarget(const WebRequest& request)
     return std::nullopt;
 }
 
+/// Whether a redirect's target stays on this server: a path, absolute or relative, with no scheme and no host. A
+/// browser reads a backslash as a slash, so "/\\elsewhere" would name a host too.
+bool IsWithinServer(const QByteArray& target)
+{
+    if (!IsHeaderSafe(target) || target.contains('\\') || target.startsWith("//"))
+        return false;
+    const qsizetype colon = target.indexOf(':');
+    if (colon < 0)
+        return true;
+    for (const char end : {'/', '?', '#'})
+        if (const qsizetype at = target.indexOf(end); at >= 0 && at < colon)
+            return true;
+    return false;
+}
+
 /// A page handler's reply is HTML unless the handler said otherwise; one that asks for a redirect is sent as that
-/// alone, and refused when the target would break the header.
+/// alone, and refused when the target would break the header or lead off the server.
 CWebServer::BodyFound FinishHandledPage(const WebRequest& request, WebReply& reply)
 {
     if (reply.contentType.isEmpty())
         reply.contentType = "text/html";
     const std::optional<QByteArray> target = RedirectTarget(request);
-    if (!target)
+    if (!target || reply.forbidden)
         return CWebServer::BodyFound::Yes;
-    reply.header = IsHeaderSafe(*target) ? "HTTP/1.0 302 Found\r\nLocation: " + *target + "\r\n"
-                                         : QByteArray("HTTP/1.0 400 Bad Request\r\n");
+    reply.header = IsWithinServer(*target) ? "HTTP/1.0 302 Found\r\nLocation: " + *target + "\r\n"
+                                           : QByteArray("HTTP/1.0 400 Bad Request\r\n");
     reply.body.clear();
     return CWebServer::BodyFound::Redirected;
 }
@@ -245,8 +260,14 @@ void AddContentHeaders(WebReply& reply)
 {
     if (!IsHeaderSafe(reply.contentType))
         reply.contentType = "application/octet-stream";
-    reply.header +=
-        "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    const qint64 length = reply.file ? reply.fileBytes : reply.body.size();
+    reply.header += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+}
+
+/// Whether a path inside the web root names or passes through a dot-file, such as a folder's access rules.
+bool IsPrivateName(const QString& relative)
+{
+    return std::ranges::any_of(relative.split('/'), [](const QString& step) { return step.startsWith('.'); });
 }
 
 } // namespace
@@ -262,6 +283,8 @@ bool CWebServer::MapUrlToLocalPath(const QByteArray& requestPath, QString& local
     relative.replace('\\', '/');
     while (relative.startsWith('/'))
         relative.remove(0, 1);
+    if (IsPrivateName(relative))
+        return false;
 
     QFileInfo info(QDir(m_webRoot).filePath(relative));
     QByteArray mappedAddress = requestPath;
@@ -282,7 +305,8 @@ bool CWebServer::MapUrlToLocalPath(const QByteArray& requestPath, QString& local
     }
     // Links are followed, and only what then lies inside the root counts.
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(m_webRoot + "/") || canonical.size() <= m_webRoot.size() + 1)
+    if (canonical.isEmpty() || !canonical.startsWith(m_webRoot + "/") || canonical.size() <= m_webRoot.size() + 1 ||
+        IsPrivateName(canonical.mid(m_webRoot.size() + 1)))
         return false;
     localPath = canonical;
     address = mappedAddress;
@@ -296,7 +320,7 @@ bool CWebServer::LoadPageResource(const QString& resource, QByteArray& body, con
     if (MapUrlToLocalPath(requestPath, local, address) && QFileInfo(local).isFile()) {
         // A reply is held whole while it is sent, and the server thread serves everyone: a film is not a page.
         QFile file(local);
-        if (file.size() > kLargestServedFile)
+        if (file.size() > kLargestReadFile)
             return false;
         if (file.open(QIODevice::ReadOnly)) {
             body = file.readAll();
@@ -309,6 +333,22 @@ bool CWebServer::LoadPageResource(const QString& resource, QByteArray& body, con
     return !body.isEmpty();
 }
 
+bool CWebServer::OpenLargeFile(const QByteArray& requestPath, WebReply& reply) const
+{
+    QString local;
+    QByteArray address;
+    if (!MapUrlToLocalPath(requestPath, local, address) || !QFileInfo(local).isFile())
+        return false;
+    auto file = std::make_unique<QFile>(local);
+    const qint64 size = file->size();
+    if (size <= kLargestReadFile || size > kLargestServedFile || !file->open(QIODevice::ReadOnly))
+        return false;
+    reply.file = std::move(file);
+    reply.fileBytes = size;
+    reply.raw = true;
+    return true;
+}
+
 CWebServer::BodyFound CWebServer::FindBody(CWebClientSocket& client, WebReply& reply)
 {
     const QByteArray& path = client.request.path;
@@ -318,7 +358,7 @@ CWebServer::BodyFound CWebServer::FindBody(CWebClientSocket& client, WebReply& r
     }
     if (const auto handler = FindPageHandler(path); handler && (client.*handler)(reply))
         return FinishHandledPage(client.request, reply);
-    if (!m_webRoot.isEmpty() && LoadPageResource({}, reply.body, path))
+    if (!m_webRoot.isEmpty() && (LoadPageResource({}, reply.body, path) || OpenLargeFile(path, reply)))
         return BodyFound::Yes;
     return LoadBuiltInDownload(path, reply) ? BodyFound::Yes : BodyFound::No;
 }
@@ -343,7 +383,7 @@ bool CWebServer::DispatchRequest(CWebClientSocket& client, WebReply& reply)
         reply.header += kNoCache;
         FillPagePlaceholders(request, *settings, reply);
     }
-    if (settings->WebServerUseCompression)
+    if (settings->WebServerUseCompression && !reply.file)
         CompressForClient(request, reply);
     AddContentHeaders(reply);
     return true;

@@ -134,6 +134,8 @@ bool CWebClientSocket::ServeBrowser(WebReply& reply)
             target.clear();
         const QFileInfo info(target);
         if (!target.isEmpty() && info.isFile()) {
+            if (FromForeignPage())
+                return Forbidden(reply);
             const bool focus = Variable(request.getVars, "focus").value_or("").toLower() != "no";
             const QString file = info.absoluteFilePath();
             m_server.Player().Call([this, file, focus] { m_server.PlayerObject().OpenFile(file, focus); });
@@ -222,6 +224,8 @@ bool CWebClientSocket::ServeCommand(WebReply& reply)
 {
     UiBridge& player = m_server.Player();
     IWebPlayer& object = m_server.PlayerObject();
+    if (FromForeignPage())
+        return Forbidden(reply);
     if (const auto command = Variable(request.requestVars, "wm_command")) {
         const int64_t id = LeadingInteger(*command);
         const auto position = Variable(request.requestVars, "position");

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 /// Trimmed of blanks and tabs.
@@ -62,7 +64,10 @@ bool ParseRequestHead(const QByteArray& head, WebRequest& request)
         if (!lines[i].contains(':'))
             continue;
         const auto [name, value] = SplitAtFirst(lines[i], ':');
-        request.headers[name.toLower()] = value;
+        const QByteArray lowered = name.toLower();
+        if (lowered == "content-length")
+            ++request.lengthLines;
+        request.headers[lowered] = value;
     }
     if (const auto cookie = request.headers.find("cookie"); cookie != request.headers.end())
         for (const QByteArray& piece : cookie->second.split(';')) {
@@ -105,14 +110,13 @@ void ParseTargetAndForm(WebRequest& request)
 
 std::optional<int64_t> DeclaredContentLength(const WebRequest& request)
 {
+    constexpr qsizetype kLongestLength = 18; // digits that any 64-bit count holds
     const auto found = request.headers.find("content-length");
     if (found == request.headers.end())
         return 0;
-    bool ok = false;
-    const qlonglong length = found->second.toLongLong(&ok);
-    if (!ok)
-        return 0;
-    if (length < 0)
+    const QByteArray& text = found->second;
+    if (request.lengthLines > 1 || text.isEmpty() || text.size() > kLongestLength ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return length;
+    return text.toLongLong();
 }

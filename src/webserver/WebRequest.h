@@ -19,6 +19,7 @@ struct WebRequest {
     TextMap postVars;    ///< Lower-case names.
     TextMap cookies;     ///< Received, and those set for the reply.
     TextMap requestVars; ///< Query, then form, then cookies; the later wins.
+    int lengthLines = 0; ///< How many "Content-Length" lines came: a second one leaves the body's end in doubt.
     QByteArray peerAddress;
     int peerPort = 0;
     QByteArray localAddress;
@@ -38,5 +39,5 @@ void ParseVariables(const QByteArray& text, TextMap& into, bool lowerNames);
 /// Splits the target into path and query, reads the query and the form, and merges the variables.
 void ParseTargetAndForm(WebRequest& request);
 
-/// The declared body length; 0 when absent or not a number, empty when negative.
+/// The declared body length; 0 when absent, empty when it is not a plain decimal number or was given twice.
 std::optional<int64_t> DeclaredContentLength(const WebRequest& request);

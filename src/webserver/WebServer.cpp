@@ -1,5 +1,7 @@
 #include "webserver/WebServer.h"
 
+#include "webserver/WebOrigin.h"
+
 #include "platform/base/Paths.h"
 #include "platform/base/Random.h"
 #include "settings/Settings.h"
@@ -27,6 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kLingerTime{2};
+/// A piece of a file as it is sent.
+constexpr qint64 kFilePieceBytes = 64 * 1024;
 
 /// The built-in pages and files, as they are written into a folder.
 constexpr const char* kPageFiles[] = {"index.html", "browser.html", "controls.html", "404.html", "player.html"};
@@ -72,6 +76,12 @@ static_assert(std::size(kDownloadFiles) == 34);
 QByteArray BadRequest()
 {
     return "HTTP/1.0 400 Bad Request\r\nServer: ORV WebServer\r\nConnection: close\r\n\r\n";
+}
+
+void SetDescriptor(int descriptor)
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(descriptor, &one, sizeof one);
 }
 
 std::pair<QByteArray, int> AddressText(const sockaddr_in& address)
@@ -189,7 +199,7 @@ CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port)
     const int yes = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(settings->WebServerLocalhostOnly ? INADDR_LOOPBACK : INADDR_ANY);
     address.sin_port = htons(uint16_t(port));
     if (m_listener < 0 || port < 1 || port > 65535 ||
         setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
@@ -202,7 +212,8 @@ CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port)
     }
     // Without its wake-up the thread could never be told to end.
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wake < 0) {
+    m_scriptsDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0 || m_scriptsDone < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         close(m_listener);
         m_listener = -1;
@@ -215,8 +226,7 @@ CWebServer::~CWebServer()
 {
     m_bridge.Stop();
     if (m_thread.joinable()) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
+        SetDescriptor(m_wake);
         m_thread.join();
     }
     m_clients.clear();
@@ -224,6 +234,8 @@ CWebServer::~CWebServer()
         close(m_listener);
     if (m_wake >= 0)
         close(m_wake);
+    if (m_scriptsDone >= 0)
+        close(m_scriptsDone);
 }
 
 void CWebServer::ServerThread()
@@ -238,13 +250,20 @@ void CWebServer::ServerThread()
     while (true) {
         watched.clear();
         watched.push_back({m_wake, POLLIN, 0});
-        watched.push_back({m_listener, short(m_clients.size() < kMaxConnections ? POLLIN : 0), 0});
+        watched.push_back({m_listener, POLLIN, 0});
+        watched.push_back({m_scriptsDone, POLLIN, 0});
         auto earliest = Clock::time_point::max();
         for (const auto& client : m_clients) {
-            watched.push_back({client->m_socket,
-                               short(client->m_replying && client->m_sent < client->m_reply.size() ? POLLOUT : POLLIN),
+            // A request whose script runs or waits is not watched, not even for its peer's hanging up, and has no time
+            // limit of its own here.
+            const bool scripted = client->m_script != CWebClientSocket::Script::None;
+            watched.push_back({scripted ? -1 : client->m_socket,
+                               short(scripted                                                        ? 0
+                                     : client->m_replying && client->m_sent < client->m_reply.size() ? POLLOUT
+                                                                                                     : POLLIN),
                                0});
-            earliest = std::min(earliest, client->m_deadline);
+            if (!scripted)
+                earliest = std::min(earliest, client->m_deadline);
         }
         const int timeout =
             earliest == Clock::time_point::max()
@@ -257,10 +276,14 @@ void CWebServer::ServerThread()
         if (watched[0].revents)
             break;
 
-        size_t index = 2;
+        size_t index = 3;
         const auto now = Clock::now();
         for (auto it = m_clients.begin(); it != m_clients.end(); ++index) {
             CWebClientSocket& client = **it;
+            if (client.m_script != CWebClientSocket::Script::None) {
+                ++it;
+                continue;
+            }
             const short events = watched[index].revents;
             bool keep = true;
             if (events & (POLLIN | POLLHUP | POLLERR))
@@ -271,6 +294,12 @@ void CWebServer::ServerThread()
                 keep = false;
             it = keep ? std::next(it) : m_clients.erase(it);
         }
+        if (watched[2].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto taken = read(m_scriptsDone, &count, sizeof count);
+            AnswerFinishedScripts();
+        }
+        StartWaitingScripts();
         if (watched[1].revents & POLLIN)
             Accept();
     }
@@ -286,7 +315,7 @@ void CWebServer::Accept()
             accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        if (m_clients.size() >= kMaxConnections ||
+        if ((m_clients.size() >= kMaxConnections && !DropOldestWaiting()) ||
             (SettingsSnapshot()->WebServerLocalhostOnly && AddressText(peer).first != "127.0.0.1")) {
             close(socket);
             continue;
@@ -302,13 +331,70 @@ void CWebServer::Accept()
     }
 }
 
+bool CWebServer::DropOldestWaiting()
+{
+    // Connections come in order, so the first that still waits for its request is the oldest such.
+    const auto oldest = std::ranges::find_if(m_clients, [](const auto& client) {
+        return !client->m_replying && client->m_script == CWebClientSocket::Script::None;
+    });
+    if (oldest == m_clients.end())
+        return false;
+    m_clients.erase(oldest);
+    return true;
+}
+
+bool CWebServer::IsScriptRequest(const WebRequest& request) const
+{
+    if (m_webRoot.isEmpty() || m_cgiInterpreters.isEmpty())
+        return false;
+    QString local;
+    QByteArray address;
+    const QByteArray path =
+        request.path.left(request.path.indexOf('?') < 0 ? request.path.size() : request.path.indexOf('?'));
+    return MapUrlToLocalPath(path.trimmed(), local, address) && QFileInfo(local).isFile() &&
+           m_cgiInterpreters.contains("." + QFileInfo(local).suffix().toLower());
+}
+
+void CWebServer::StartWaitingScripts()
+{
+    using Script = CWebClientSocket::Script;
+    size_t running = size_t(std::ranges::count_if(m_clients, [](const auto& client) {
+        return client->m_script == Script::Running || client->m_script == Script::Done;
+    }));
+    for (const auto& client : m_clients) {
+        if (running >= kMaxScripts)
+            return;
+        if (client->m_script != Script::Waiting)
+            continue;
+        client->m_script = Script::Running;
+        ++running;
+        client->m_scriptThread = std::thread([this, &client = *client] {
+            client.m_scriptReply = client.ProcessRequest();
+            client.m_script = Script::Done;
+            SetDescriptor(m_scriptsDone);
+        });
+    }
+}
+
+void CWebServer::AnswerFinishedScripts()
+{
+    using Script = CWebClientSocket::Script;
+    for (const auto& client : m_clients) {
+        if (client->m_script != Script::Done)
+            continue;
+        client->m_scriptThread.join();
+        client->m_script = Script::None;
+        Answer(*client, std::move(client->m_scriptReply));
+    }
+}
+
 bool CWebServer::Receive(CWebClientSocket& client)
 {
     char buffer[8192];
     while (true) {
         const ssize_t got = recv(client.m_socket, buffer, sizeof buffer, 0);
         if (got == 0)
-            return client.m_replying && client.m_sent < client.m_reply.size();
+            return client.m_replying && (client.m_sent < client.m_reply.size() || client.m_fileToSend);
         if (got < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         if (client.m_replying)
@@ -329,17 +415,22 @@ bool CWebServer::Receive(CWebClientSocket& client)
                 Answer(client, BadRequest());
                 return true;
             }
-            if (client.request.method == "POST") {
-                const auto length = DeclaredContentLength(client.request);
-                if (!length || *length > kMaxBodyBytes) {
-                    Answer(client, BadRequest());
-                    return true;
-                }
-                client.m_bodyLength = *length;
+            // A length that does not read, or two, leave the body's end in doubt, whatever the method.
+            const auto length = DeclaredContentLength(client.request);
+            if (!length || (client.request.method == "POST" && *length > kMaxBodyBytes)) {
+                Answer(client, BadRequest());
+                return true;
             }
+            if (client.request.method == "POST")
+                client.m_bodyLength = *length;
         }
         if (client.m_received.size() - *client.m_headerEnd >= client.m_bodyLength) {
             client.request.postData = client.m_received.mid(*client.m_headerEnd, client.m_bodyLength);
+            client.m_received.clear();
+            if (IsScriptRequest(client.request)) {
+                client.m_script = CWebClientSocket::Script::Waiting;
+                return true;
+            }
             Answer(client, client.ProcessRequest());
             return true;
         }
@@ -358,13 +449,24 @@ void CWebServer::Answer(CWebClientSocket& client, QByteArray reply)
 
 bool CWebServer::Send(CWebClientSocket& client)
 {
-    while (client.m_sent < client.m_reply.size()) {
-        const ssize_t sent = send(client.m_socket, client.m_reply.constData() + client.m_sent,
-                                  size_t(client.m_reply.size() - client.m_sent), MSG_NOSIGNAL);
-        if (sent < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        client.m_sent += sent;
+    while (true) {
+        while (client.m_sent < client.m_reply.size()) {
+            const ssize_t sent = send(client.m_socket, client.m_reply.constData() + client.m_sent,
+                                      size_t(client.m_reply.size() - client.m_sent), MSG_NOSIGNAL);
+            if (sent < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            client.m_sent += sent;
+        }
+        if (!client.m_fileToSend || client.m_fileLeft == 0)
+            break;
+        // The next piece of the file; one that ends early has changed since its length was sent, and the reply is cut.
+        client.m_reply = client.m_fileToSend->read(std::min(kFilePieceBytes, client.m_fileLeft));
+        client.m_sent = 0;
+        if (client.m_reply.isEmpty())
+            return false;
+        client.m_fileLeft -= client.m_reply.size();
     }
+    client.m_fileToSend.reset();
     // All is out: say so, and let the peer read it before the connection goes.
     shutdown(client.m_socket, SHUT_WR);
     client.m_deadline = std::min(client.m_deadline, Clock::now() + kLingerTime);
@@ -375,6 +477,9 @@ CWebClientSocket::CWebClientSocket(CWebServer& server, int socket) : m_server(se
 
 CWebClientSocket::~CWebClientSocket()
 {
+    // A script's thread ends at once when the server stops.
+    if (m_scriptThread.joinable())
+        m_scriptThread.join();
     close(m_socket);
 }
 
@@ -403,15 +508,20 @@ QByteArray CWebClientSocket::ProcessRequest()
 
     WebReply reply;
     const QByteArray& method = request.method;
+    const auto host = request.headers.find("host");
     if (method != "GET" && method != "HEAD" && method != "POST") {
         reply.header = "HTTP/1.0 400 Bad Request\r\n";
+    } else if (host != request.headers.end() && !IsOwnHost(host->second, m_server.Port(), OwnHostNames())) {
+        // A name of somebody else's that resolves to this machine: the page that asks is not the remote's.
+        reply.header = "HTTP/1.0 403 Forbidden\r\n";
     } else {
         ParseTargetAndForm(request);
         m_server.DispatchRequest(*this, reply);
     }
 
+    // Only the cookies that this server sets go back; the browser keeps those it sent.
     for (const auto& [name, value] : request.cookies) {
-        if (!IsHeaderSafe(name) || !IsHeaderSafe(value))
+        if (!m_cookiePaths.contains(name) || !IsHeaderSafe(name) || !IsHeaderSafe(value))
             continue;
         reply.header += "Set-Cookie: " + name + "=" + value;
         if (const auto path = m_cookiePaths.find(name); path != m_cookiePaths.end() && !path->second.isEmpty())
@@ -420,7 +530,35 @@ QByteArray CWebClientSocket::ProcessRequest()
     }
     reply.header += "Server: ORV WebServer\r\nConnection: close\r\n\r\n";
 
-    const bool sendsBody =
-        method != "HEAD" && !reply.body.isEmpty() && (reply.header.startsWith("HTTP/1.0 200 OK") || reply.fromCgi);
+    const bool sendsBody = method != "HEAD" && (!reply.body.isEmpty() || reply.file) &&
+                           (reply.header.startsWith("HTTP/1.0 200 OK") || reply.fromCgi);
+    if (sendsBody && reply.file) {
+        m_fileToSend = std::move(reply.file);
+        m_fileLeft = reply.fileBytes;
+    }
     return sendsBody ? reply.header + reply.body : reply.header;
+}
+
+bool CWebClientSocket::FromForeignPage() const
+{
+    // A browser that says where a request comes from is believed first: a page may leave out its Referer, but not
+    // this. "none" is an address the user typed or a bookmark.
+    if (const auto site = request.headers.find("sec-fetch-site"); site != request.headers.end())
+        if (const QByteArray from = site->second.toLower(); from != "same-origin" && from != "none")
+            return true;
+    const std::vector<QByteArray> names = OwnHostNames();
+    for (const char* header : {"origin", "referer"})
+        if (const auto found = request.headers.find(header); found != request.headers.end())
+            return !IsOwnPage(found->second, m_server.Port(), names);
+    return false;
+}
+
+bool CWebClientSocket::Forbidden(WebReply& reply)
+{
+    reply.header = "HTTP/1.0 403 Forbidden\r\n";
+    reply.contentType = "text/plain";
+    reply.body.clear();
+    reply.raw = true;
+    reply.forbidden = true;
+    return true;
 }

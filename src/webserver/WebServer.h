@@ -5,6 +5,7 @@
 #include "webserver/WebRequest.h"
 #include "webserver/WebText.h"
 
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,11 @@ struct WebReply {
     QByteArray contentType;
     Placeholders fills; ///< What a handler puts into its page; filled with the shared ones in one pass.
     bool fromCgi = false;
-    bool raw = false; ///< Sent as it is, with no placeholder filled.
+    bool raw = false;       ///< Sent as it is, with no placeholder filled.
+    bool forbidden = false; ///< Refused as a request that another site's page sent: no redirect follows.
+    /// A file sent after the header, in pieces as the client takes them, in place of the body; `fileBytes` of it.
+    std::unique_ptr<QFile> file;
+    qint64 fileBytes = 0;
 };
 
 /// One connection, which carries one request: received, parsed, answered, closed.
@@ -37,8 +42,14 @@ public:
 
     /// An empty name is refused; an empty value removes the cookie.
     bool SetCookie(const QByteArray& name, const QByteArray& value, const QByteArray& path);
-    /// Turns the parsed request into the reply's bytes.
+    /// Turns the parsed request into the reply's bytes. A file that follows them is left in `fileToSend`.
     QByteArray ProcessRequest();
+
+    /// Whether the browser says that a page of another origin sent the request, or its Origin or Referer names one:
+    /// for a request that makes the player act.
+    bool FromForeignPage() const;
+    /// The reply to such a request.
+    static bool Forbidden(WebReply& reply);
 
     WebRequest request;
 
@@ -64,6 +75,13 @@ private:
     QByteArray m_reply;
     qsizetype m_sent = 0;
     bool m_replying = false;
+    std::unique_ptr<QFile> m_fileToSend;
+    qint64 m_fileLeft = 0;
+    /// A script's request is answered beside the server's thread, one of a few at a time.
+    enum class Script { None, Waiting, Running, Done };
+    std::atomic<Script> m_script = Script::None;
+    std::thread m_scriptThread;
+    QByteArray m_scriptReply; ///< Written by the script's thread before it says `Done`.
     std::chrono::steady_clock::time_point m_deadline;
     QByteArray m_sessionId;
     std::map<QByteArray, QByteArray> m_cookiePaths;
@@ -79,9 +97,16 @@ public:
     /// The time a connection has to send its request, and the reply to leave.
     static constexpr std::chrono::seconds kRequestTime{10};
     static constexpr std::chrono::seconds kReplyTime{30};
-    static constexpr size_t kMaxConnections = 64;
+    /// Connections held at once; a further one takes the place of the one that has waited longest for its request.
+    static constexpr size_t kMaxConnections = 256;
+    /// Scripts that run at once; the requests for more wait their turn.
+    static constexpr size_t kMaxScripts = 4;
+    /// Web-root files up to this size are read whole, filled and compressed; larger ones are sent as they are, in
+    /// pieces, so that slow readers do not make the server hold them.
+    static constexpr qint64 kLargestReadFile = 256 * 1024;
 
-    /// Listens on `port` of every address. Reads `WebRoot` and `WebServerCGI` now, the rest at each request.
+    /// Listens on `port` of 127.0.0.1 while `WebServerLocalhostOnly` says so, else of every address: whoever changes
+    /// that setting starts the server again. Reads `WebRoot` and `WebServerCGI` now, the rest at each request.
     CWebServer(IWebPlayer& player, QObject& uiContext, int port);
     /// Stops the thread; a player call it waits for is abandoned.
     ~CWebServer();
@@ -101,7 +126,10 @@ public:
     /// A request path to a file or folder inside the web root, with the default document of a folder; the address
     /// is the request path, with that document's name.
     bool MapUrlToLocalPath(const QByteArray& requestPath, QString& localPath, QByteArray& address) const;
+    /// Reads a web-root file of up to `kLargestReadFile` bytes; else the built-in page `resource`.
     bool LoadPageResource(const QString& resource, QByteArray& body, const QByteArray& requestPath) const;
+    /// A larger web-root file, to be sent in pieces as it is.
+    bool OpenLargeFile(const QByteArray& requestPath, WebReply& reply) const;
     bool RunCgiScript(CWebClientSocket& client, WebReply& reply);
 
     UiBridge& Player() { return m_bridge; }
@@ -117,12 +145,19 @@ private:
     bool Receive(CWebClientSocket& client);
     bool Send(CWebClientSocket& client);
     void Answer(CWebClientSocket& client, QByteArray reply);
+    /// Whether the request is for one of the web root's scripts.
+    bool IsScriptRequest(const WebRequest& request) const;
+    void StartWaitingScripts();
+    void AnswerFinishedScripts();
+    /// Makes room for a new connection by dropping the one that has waited longest for its request.
+    bool DropOldestWaiting();
 
     IWebPlayer& m_player;
     UiBridge m_bridge;
     int m_port;
     int m_listener = -1;
-    int m_wake = -1; ///< An event descriptor that ends the thread.
+    int m_wake = -1;        ///< An event descriptor that ends the thread.
+    int m_scriptsDone = -1; ///< An event descriptor that a script's thread sets when its reply is ready.
     QString m_error;
     QString m_webRoot;                                      ///< Canonical; empty when there is none.
     QHash<QString, QString> m_cgiInterpreters;              ///< Lower-case extension with its dot to the program.

@@ -24,11 +24,15 @@ protected:
     {
         pictures = ScratchPath("pictures");
         QDir().mkpath(pictures);
+        site = ScratchPath("site");
+        QDir().mkpath(site);
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nSnapShotPath=%2\nSnapShotExt=.jpg\n")
+        ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nSnapShotPath=%2\nSnapShotExt=.jpg\n"
+                          "WebRoot=%3\n")
                       .arg(port)
                       .arg(pictures)
+                      .arg(site)
                       .toUtf8());
         ini.close();
         film = FfmpegFixture("green film.mp4", QString("-f lavfi -i color=c=0x%1:s=320x240:r=25:d=20 -f lavfi -i "
@@ -66,8 +70,21 @@ protected:
         return RunProcess(command + more + QStringList{Url(target)}).output;
     }
 
+    /// The player's state, as the controls page names it.
+    QByteArray StateText() const
+    {
+        const QByteArray page = Curl({Url("/controls.html")});
+        for (const char* state : {"Playing", "Paused", "Stopped"})
+            if (page.contains(state))
+                return state;
+        return {};
+    }
+    /// The volume, as the status line gives it.
+    int Volume() const { return Curl({Url("/status.html")}).split(',').value(7).chopped(1).trimmed().toInt(); }
+
     int port = FreeLocalPort();
     QString pictures;
+    QString site; ///< The web root.
     QString film;
     std::optional<PlayerProcess> player;
 };
@@ -124,6 +141,68 @@ TEST_F(WebRemote, DrivesThePlayerFromABrowser)
     })) << link.toStdString();
     // It opened as the playlist's current item, as a second start's file does, so the remote names it.
     EXPECT_TRUE(WaitUntil([&] { return Curl({Url("/controls.html")}).contains("red film 中 #1+2.mp4"); }));
+}
+
+TEST_F(WebRemote, ItsOwnPagesDriveThePlayerFromChromiumAndAnotherSitesPageCannot)
+{
+    ASSERT_TRUE(WaitUntil([&] { return StateText() == "Playing"; }));
+    // A page of the remote's own that sends commands as its pages do: through its script, and by a form.
+    QFile drive(site + "/drive.html");
+    ASSERT_TRUE(drive.open(QIODevice::WriteOnly));
+    drive.write("<!DOCTYPE html><html><body>\n"
+                "<form id=\"volume\" action=\"/command.html?redir=/done.txt\" method=\"post\">"
+                "<input type=\"hidden\" name=\"wm_command\" value=\"-2\">"
+                "<input type=\"hidden\" name=\"volume\" value=\"35\"></form>\n"
+                "<script src=\"/remote.js\"></script>\n"
+                "<script>document.addEventListener(\"DOMContentLoaded\", () => Command(\"wm_command=888\")"
+                ".then(() => document.getElementById(\"volume\").submit()));</script>\n"
+                "</body></html>\n");
+    drive.close();
+    QFile done(site + "/done.txt");
+    ASSERT_TRUE(done.open(QIODevice::WriteOnly) && done.write("all sent") == 8);
+    done.close();
+    EXPECT_TRUE(Chromium("/drive.html", {"--dump-dom"}).contains("all sent"));
+    EXPECT_TRUE(WaitUntil([&] { return StateText() == "Paused"; }));
+    EXPECT_EQ(Volume(), 35);
+
+    // A page from elsewhere tries the same, and to close the player and open a film.
+    const QString other = FfmpegFixture("red film.mp4", "-f lavfi -i color=c=0xc82020:s=320x240:r=25:d=5 -c:v libx264 "
+                                                        "-pix_fmt yuv420p");
+    const QString server = Url("");
+    QFile elsewhere(ScratchPath("elsewhere.html"));
+    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    elsewhere.write(QString("<!DOCTYPE html><html><body>\n"
+                            "<img src=\"%1/command.html?wm_command=816\" referrerpolicy=\"no-referrer\">\n"
+                            "<img src=\"%1/browser.html?path=%2\">\n"
+                            "<form id=\"f\" action=\"%1/command.html\" method=\"post\">"
+                            "<input name=\"wm_command\" value=\"-2\"><input name=\"volume\" value=\"5\"></form>\n"
+                            "<script>fetch(\"%1/command.html?wm_command=887\", {mode: \"no-cors\", "
+                            "referrerPolicy: \"no-referrer\"}).finally(() => document.getElementById(\"f\").submit());"
+                            "</script>\n</body></html>\n")
+                        .arg(server, QString::fromLatin1(QUrl::toPercentEncoding(other)))
+                        .toUtf8());
+    elsewhere.close();
+    QStringList command = {"chromium",
+                           "--headless",
+                           "--disable-gpu",
+                           "--disable-quic",
+                           "--no-first-run",
+                           "--disable-sync",
+                           "--disable-background-networking",
+                           "--disable-component-update",
+                           "--user-data-dir=" + ScratchPath("chromium-elsewhere"),
+                           "--virtual-time-budget=4000",
+                           "--dump-dom"};
+    if (geteuid() == 0)
+        command << "--no-sandbox";
+    RunProcess(command + QStringList{QUrl::fromLocalFile(elsewhere.fileName()).toString()});
+    EXPECT_EQ(StateText(), "Paused") << "the player still runs, and was not played";
+    EXPECT_EQ(Volume(), 35);
+    EXPECT_FALSE(Curl({Url("/controls.html")}).contains("red film"));
+
+    // An address typed into the browser is the user's own.
+    Chromium("/command.html?wm_command=887", {"--dump-dom"});
+    EXPECT_TRUE(WaitUntil([&] { return StateText() == "Playing"; }));
 }
 
 TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)

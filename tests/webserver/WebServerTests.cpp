@@ -44,9 +44,14 @@ TEST_F(WebServer, AnswersStatusWithASessionAndEscapedTexts)
     EXPECT_EQ(BodyOf(reply),
               "OnStatus('It\\'s \\x3cb>\\\\', 'Playing', 90000, '00:01:30', 3600000, '01:00:00', 1, 40)");
 
-    // A known session is sent back as it came, with the other cookies.
-    const QByteArray again = Get("/status.html", {"--cookie", "ORVSESSIONID=0badf00d; other=1"});
-    EXPECT_THAT(again.toStdString(), HasSubstr("Set-Cookie: ORVSESSIONID=0badf00d\r\nSet-Cookie: other=1\r\n"));
+    // A known session is kept, and the browser's cookies are not sent back to it: 1,500 of them made a header of
+    // 30 KB.
+    QByteArray cookies = "ORVSESSIONID=0badf00d";
+    for (int i = 0; i < 1500; ++i)
+        cookies += "; c" + QByteArray::number(i) + "=1";
+    const QByteArray again = Raw("GET /status.html HTTP/1.0\r\nCookie: " + cookies + "\r\n\r\n");
+    EXPECT_THAT(again.toStdString(), StartsWith("HTTP/1.0 200 OK\r\n"));
+    EXPECT_THAT(again.toStdString(), Not(HasSubstr("Set-Cookie")));
 
     // HEAD: the same header, no body.
     const QByteArray head = Curl({"--head", Url("/index.html")});
@@ -112,8 +117,9 @@ TEST_F(WebServer, RunsCommandsSeeksAndSetsTheVolume)
     player.state.duration = 200 * kUnitsPerSecond;
     player.state.mediaState = 1;
     Start();
-    const QByteArray seek = Get("/command.html?wm_command=-1&position=0:01:30", {"--referer", "/controls.html"});
-    EXPECT_THAT(seek.toStdString(), StartsWith("HTTP/1.0 302 Found\r\nLocation: /controls.html\r\n"));
+    const QByteArray seek = Get("/command.html?wm_command=-1&position=0:01:30", {"--referer", Url("/controls.html")});
+    EXPECT_THAT(seek.toStdString(),
+                StartsWith(("HTTP/1.0 302 Found\r\nLocation: " + Url("/controls.html") + "\r\n").toStdString()));
     Get("/command.html?wm_command=-1&position=1:30");
     Get("/command.html?wm_command=-1&percent=50");
     Get("/command.html?wm_command=-1&percent=x");

@@ -1,5 +1,6 @@
 #include "content/camera/VCamSharedSection.h"
 
+#include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 
 #include <QCryptographicHash>
@@ -39,12 +40,44 @@ bool PollBriefly(const std::function<bool()>& condition)
     return true;
 }
 
-/// False for an object that somebody else has put under our name, or that its last holder has just removed.
+/// False for an object that somebody else has put under our name, or that others may open.
+bool IsOurs(int file)
+{
+    struct stat status;
+    return fstat(file, &status) == 0 && status.st_uid == geteuid() && !(status.st_mode & (S_IRWXG | S_IRWXO));
+}
+
+/// False too for one that its last holder has just removed.
 bool IsOursAndNamed(int file)
 {
     struct stat status;
-    return fstat(file, &status) == 0 && status.st_uid == geteuid() && !(status.st_mode & (S_IRWXG | S_IRWXO)) &&
-           status.st_nlink > 0;
+    return IsOurs(file) && fstat(file, &status) == 0 && status.st_nlink > 0;
+}
+
+QString ObjectPath(const QByteArray& name)
+{
+    return "/dev/shm" + QString::fromUtf8(name);
+}
+
+/// Opens the object that exists, or makes it, never taking over one made by somebody else. -1 with errno EPERM for a
+/// foreign one.
+int OpenOwnObject(const QByteArray& name)
+{
+    const int made = shm_open(name, O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (made >= 0 || errno != EEXIST)
+        return made;
+    const int existing = shm_open(name, O_RDWR, 0);
+    if (existing < 0) {
+        if (errno == EACCES)
+            errno = EPERM;
+        return -1;
+    }
+    if (!IsOurs(existing)) {
+        close(existing);
+        errno = EPERM;
+        return -1;
+    }
+    return existing;
 }
 
 } // namespace
@@ -89,8 +122,13 @@ VCamSharedSection::~VCamSharedSection()
 std::optional<VCamSharedSection::Holders> VCamSharedSection::Attach()
 {
     bool alone = false;
+    bool foreign = false;
     PollBriefly([&] {
-        m_file = shm_open(m_name, O_RDWR | O_CREAT, S_IRUSR | S_IWUSR);
+        m_file = OpenOwnObject(m_name);
+        // One that was removed between the two opens is made again on the next try.
+        if (m_file < 0 && errno == ENOENT)
+            return false;
+        foreign = m_file < 0 && errno == EPERM;
         if (m_file < 0)
             return true;
         alone = SetLock(m_file, F_WRLCK);
@@ -99,6 +137,8 @@ std::optional<VCamSharedSection::Holders> VCamSharedSection::Attach()
         close(std::exchange(m_file, -1));
         return false;
     });
+    if (foreign)
+        NoticeOnce(Tr(kCameraSectionForeignText).arg(ObjectPath(m_name)));
     if (m_file < 0 || (alone && ftruncate(m_file, 0) != 0))
         return std::nullopt;
 
@@ -139,6 +179,17 @@ std::optional<VCamConfig> VCamSharedSection::ReadConfig() const
         Size() >= kPixelsOffset + config.FrameBytes())
         return config;
     return std::nullopt;
+}
+
+bool VCamSharedSection::IsIntact(size_t frameBytes)
+{
+    if (m_lost)
+        return false;
+    if (Size() >= kPixelsOffset + std::max(frameBytes, m_config.FrameBytes()))
+        return true;
+    m_lost = true;
+    NoticeOnce(Tr(kCameraSectionShrunkText).arg(ObjectPath(m_name)));
+    return false;
 }
 
 size_t VCamSharedSection::Size() const

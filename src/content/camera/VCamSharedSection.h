@@ -3,14 +3,27 @@
 #include "content/VCamConfig.h"
 #include "content/frames/Frame.h"
 #include "platform/base/Result.h"
+#include "platform/ui/UiString.h"
 
 #include <atomic>
 #include <memory>
+
+/// Why the camera is off; %1 is the shared memory's path.
+inline constexpr UiString kCameraSectionForeignText{
+    "The virtual camera is off: %1 belongs to another user or is open to others.",
+    "虚拟摄像头已关闭：%1 属于其他用户，或其他用户可以打开。",
+    "虛擬攝影機已關閉：%1 屬於其他使用者，或其他使用者可以開啟。"};
+inline constexpr UiString kCameraSectionShrunkText{"The virtual camera is off: another program cut %1 short.",
+                                                   "虚拟摄像头已关闭：另一个程序截短了 %1。",
+                                                   "虛擬攝影機已關閉：另一個程式截短了 %1。"};
 
 /// The shared memory through which frames go from the main program to the camera's library in other programs. There
 /// is one for each user and data folder, for as long as anybody has it open.
 ///
 /// Nobody locks the contents, so a frame may be read while it is written, and whoever reads them must check them.
+/// The object is made by its first holder alone and is this user's, private; one that somebody else made under its
+/// name is refused. A holder that shrinks it would make every other holder's access past its end fault, so each
+/// checks `IsIntact` before it touches the section for a frame, and treats a section found short as gone.
 class VCamSharedSection {
 public:
     /// The words of the header, by their offsets.
@@ -35,6 +48,10 @@ public:
 
     /// The name of the shared memory object.
     static QString Name();
+
+    /// Whether the object still holds the header and a frame of the configuration in force, or of `frameBytes` when
+    /// that is more. A section once found short stays lost: it is said once why, and nothing of it is touched again.
+    bool IsIntact(size_t frameBytes = 0);
 
     VCamSharedSection(const VCamSharedSection&) = delete;
     ~VCamSharedSection();
@@ -67,4 +84,5 @@ private:
     int m_file = -1;
     uint8_t* m_view = nullptr;
     VCamConfig m_config;
+    bool m_lost = false;
 };

@@ -21,7 +21,7 @@ VirtualCameraWriter::VirtualCameraWriter(const VCamConfig& config, std::unique_p
 
 VirtualCameraWriter::~VirtualCameraWriter()
 {
-    if (m_section) {
+    if (m_section && m_section->IsIntact()) {
         m_section->Word(Field::WriterPresent) = 0;
         m_section->Word(Field::WriterProcess) = 0;
     }
@@ -36,10 +36,11 @@ void VirtualCameraWriter::MarkPresent()
 void VirtualCameraWriter::Write(ConstFrame frame, bool mirrored)
 {
     std::lock_guard lock(m_mutex);
+    const bool intact = m_section && m_section->IsIntact();
     // A second instance of the program clears the word when it leaves.
-    if (m_section)
+    if (intact)
         MarkPresent();
-    const bool hasReader = m_section && m_section->Word(Field::ReaderCount) != 0;
+    const bool hasReader = intact && m_section->Word(Field::ReaderCount) != 0;
     if (!hasReader && !m_loopback)
         return;
 
@@ -62,7 +63,7 @@ void VirtualCameraWriter::Write(ConstFrame frame, bool mirrored)
 void VirtualCameraWriter::Clear()
 {
     std::lock_guard lock(m_mutex);
-    if (m_section) {
+    if (m_section && m_section->IsIntact()) {
         std::ranges::fill(m_section->Pixels(), 0);
         m_section->SetBitmapHeader({});
     }

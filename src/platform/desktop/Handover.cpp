@@ -168,7 +168,10 @@ std::optional<QStringList> UnpackCommandLine(QByteArrayView payload)
     // Each word ends with its zero.
     if (!units.endsWith(QChar(0)) || uint32_t(units.count(QChar(0))) != count)
         return std::nullopt;
-    return units.chopped(1).split(QChar(0));
+    QStringList words = units.chopped(1).split(QChar(0));
+    if (std::ranges::any_of(words, [](const QString& word) { return word.size() > kMaxHandoverWord; }))
+        return std::nullopt;
+    return words;
 }
 
 QString PrivateSocketFolder()
@@ -235,6 +238,8 @@ HandoverOutcome SendHandoverMessage(uint32_t id, QByteArrayView payload, const Q
 
 HandoverOutcome SendCommandLine(const QStringList& words, const QString& socketPath, std::chrono::milliseconds timeout)
 {
+    if (std::ranges::any_of(words, [](const QString& word) { return word.size() > kMaxHandoverWord; }))
+        return HandoverOutcome::TooLarge;
     return SendHandoverMessage(kCommandLineCopyDataId, PackCommandLine(words), socketPath, timeout);
 }
 
@@ -434,6 +439,7 @@ void HandoverServer::OnConnection()
             Refuse(*socket, HandoverRefusal::AnotherUser);
             continue;
         }
+        HoldUnfinished(*socket);
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [this, socket] { Refuse(*socket, HandoverRefusal::Unfinished); });
@@ -442,6 +448,18 @@ void HandoverServer::OnConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnData(*socket); });
         OnData(*socket);
     }
+}
+
+void HandoverServer::HoldUnfinished(QLocalSocket& socket)
+{
+    std::erase_if(m_unfinished, [](const QPointer<QLocalSocket>& held) {
+        return !held || held->property("done").toBool() || held->property("queued").toBool();
+    });
+    if (m_unfinished.size() >= kMaxUnfinishedHandovers) {
+        Refuse(*m_unfinished.front(), HandoverRefusal::Unfinished);
+        m_unfinished.pop_front();
+    }
+    m_unfinished.emplace_back(&socket);
 }
 
 void HandoverServer::OnData(QLocalSocket& socket)

@@ -24,8 +24,12 @@ class QLocalServer;
 class QLocalSocket;
 
 inline constexpr uint32_t kCommandLineCopyDataId = 0x004D4452;
-/// The largest payload that a receiver takes.
-inline constexpr uint32_t kMaxHandoverPayload = 4 << 20;
+/// The largest payload that a receiver takes: room for a few thousand file names.
+inline constexpr uint32_t kMaxHandoverPayload = 1 << 20;
+/// The longest word, in UTF-16 units, of a command line that a receiver takes: far beyond any path or address.
+inline constexpr qsizetype kMaxHandoverWord = 32 * 1024;
+/// How many connections whose message has not arrived whole a receiver holds; a further one drops the oldest.
+inline constexpr size_t kMaxUnfinishedHandovers = 16;
 /// The identifiers of a controller's commands.
 inline constexpr uint32_t kFirstControllerCommand = 0xA0000000;
 inline constexpr uint32_t kLastControllerCommand = 0xA000FFFF;
@@ -40,7 +44,8 @@ QByteArray PackUtf16(QStringView text);
 QString UnpackUtf16(QByteArrayView data);
 
 QByteArray PackCommandLine(const QStringList& words);
-/// Empty when the payload is not exactly a count and that many terminated words.
+/// Empty when the payload is not exactly a count and that many terminated words, or a word is longer than
+/// `kMaxHandoverWord`.
 std::optional<QStringList> UnpackCommandLine(QByteArrayView payload);
 
 /// The private folder of the user's sockets: in `$XDG_RUNTIME_DIR`, else in the temporary folder. Made with mode 0700,
@@ -67,7 +72,7 @@ enum class HandoverOutcome {
     NoInstance, ///< Nothing listens, or the receiver closed without an answer.
     Refused,    ///< The receiver would not take the message.
     NoAnswer,   ///< The receiver has not answered in time: it may still act on the message.
-    TooLarge,   ///< Larger than a receiver takes; nothing was sent.
+    TooLarge,   ///< Larger than a receiver takes, or with a word longer than it takes; nothing was sent.
 };
 
 /// How long a sender waits for each step of a hand-over: the connection, the writing and the answer.
@@ -178,6 +183,8 @@ Q_SIGNALS:
 
 private:
     void OnConnection();
+    /// Holds a new connection until its message is whole, dropping the oldest such beyond the bound.
+    void HoldUnfinished(QLocalSocket& socket);
     void OnData(QLocalSocket& socket);
     void Answer(QLocalSocket& socket, char answer);
     void Refuse(QLocalSocket& socket, HandoverRefusal reason);
@@ -198,4 +205,6 @@ private:
         int64_t process = 0; ///< 0 for the program's own words.
     };
     std::deque<Waiting> m_waiting;
+    /// Connections whose message has not arrived whole, oldest first.
+    std::deque<QPointer<QLocalSocket>> m_unfinished;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -197,6 +198,54 @@ TEST(Handover, RefusesForgedAndUnfinishedMessages)
     EXPECT_EQ(receiver.received, QList<QStringList>{{"/shutdown"}});
 }
 
+TEST(Handover, AWordLongerThanAnyPathIsRefusedAndHalfSentMessagesAreHeldOnlyUpToABound)
+{
+    Receiver receiver;
+    QList<HandoverRefusal> reasons;
+    QObject::connect(&receiver.server, &HandoverServer::Refused, [&](HandoverRefusal why) { reasons.append(why); });
+    const QString path = receiver.server.SocketPath();
+
+    EXPECT_EQ(UnpackCommandLine(PackCommandLine({QString(kMaxHandoverWord, 'x')})),
+              QStringList{QString(kMaxHandoverWord, 'x')});
+    const QByteArray tooLong = PackCommandLine({"/play", QString(kMaxHandoverWord + 1, 'x')});
+    EXPECT_FALSE(UnpackCommandLine(tooLong));
+    EXPECT_EQ(AnswerTo(path, Framed(kCommandLineCopyDataId, tooLong)), "R");
+    EXPECT_EQ(reasons, QList<HandoverRefusal>{HandoverRefusal::Damaged});
+    reasons.clear();
+
+    // Each of these starts a message and sends no more of it.
+    constexpr size_t kExtra = 4;
+    std::vector<int> halfSent;
+    const QByteArray encoded = QFile::encodeName(path);
+    for (size_t i = 0; i < kMaxUnfinishedHandovers + kExtra; ++i) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, encoded.constData(), sizeof(address.sun_path) - 1);
+        const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(send(peer, "RDM", 3, MSG_NOSIGNAL), 3);
+        halfSent.push_back(peer);
+    }
+    // Connections are taken in order, so once this one is served, all the others have been seen. It is held too until
+    // its message is whole, and so drops one more.
+    EXPECT_EQ(Serve(std::async(std::launch::async, [&] { return SendCommandLine({"whole"}, path); })),
+              HandoverOutcome::Delivered);
+    EXPECT_EQ(receiver.received, QList<QStringList>{{"whole"}});
+    EXPECT_EQ(reasons, QList<HandoverRefusal>(kExtra + 1, HandoverRefusal::Unfinished));
+    for (size_t i = 0; i < halfSent.size(); ++i) {
+        pollfd readable = {halfSent[i], POLLIN, 0};
+        char answer = 0;
+        if (i <= kExtra) {
+            EXPECT_EQ(poll(&readable, 1, 5000), 1) << i;
+            EXPECT_EQ(recv(halfSent[i], &answer, 1, 0), 1);
+            EXPECT_EQ(answer, 'R');
+        } else {
+            EXPECT_EQ(poll(&readable, 1, 0), 0) << i << " is held still";
+        }
+        close(halfSent[i]);
+    }
+}
+
 /// A receiver on a thread of its own, of another build: it reads a message's header, then does what `answer` says.
 class RawReceiver {
 public:
@@ -242,13 +291,15 @@ private:
 
 TEST(Handover, ASenderTellsARefusalFromAnEndingOrSilentReceiver)
 {
-    // Larger than a receiver takes: not sent at all.
-    EXPECT_EQ(SendCommandLine({QString(qsizetype(kMaxHandoverPayload), 'x')}, ScratchPath("nobody.sock")),
+    // Larger than a receiver takes, in all or in one word: not sent at all.
+    EXPECT_EQ(SendCommandLine(QStringList(40, QString(kMaxHandoverWord, 'x')), ScratchPath("nobody.sock")),
+              HandoverOutcome::TooLarge);
+    EXPECT_EQ(SendCommandLine({"/play", QString(kMaxHandoverWord + 1, 'x')}, ScratchPath("nobody.sock")),
               HandoverOutcome::TooLarge);
     // A receiver that hangs up without an answer, also while a message far larger than the socket's buffer is still
     // being written, is ending: the sender may become the first instance. One that has not answered in time may still
     // act on the message.
-    const QStringList large{QString(qsizetype(kMaxHandoverPayload / 4), 'x')};
+    const QStringList large(16, QString(kMaxHandoverWord / 2, 'x'));
     const struct {
         int answer;
         QStringList words;

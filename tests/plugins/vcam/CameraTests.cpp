@@ -1,6 +1,7 @@
 #include "content/GraphWiring.h"
 #include "content/camera/VirtualCamera.h"
 #include "platform/base/KeyStore.h"
+#include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/graph/ClassIds.h"
@@ -16,7 +17,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -235,6 +239,84 @@ TEST_F(Camera, SurvivesGarbageInTheSection)
         client.Grab();
     }
     EXPECT_THAT(Client().Grab().data, Each(0));
+}
+
+/// The notices given while it lives.
+struct Notices {
+    Notices()
+    {
+        SetNoticeHandler([this](const QString& text) {
+            std::lock_guard lock(mutex);
+            texts.push_back(text);
+        });
+    }
+    ~Notices() { SetNoticeHandler(nullptr); }
+    QStringList Taken()
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+
+    std::mutex mutex;
+    QStringList texts;
+};
+
+TEST_F(Camera, ASectionThatAnotherProcessShrinksIsAMissingOneToWriterAndReader)
+{
+    Notices notices;
+    VirtualCameraWriter writer(kConfig, nullptr);
+    const Client client;
+    WriteGrey(writer);
+    EXPECT_THAT(client.Grab().data, Each(kGrey));
+
+    // Both map room for the largest frame: what lies past the object's end must never be touched.
+    for (const qint64 size : {qint64(VCamSharedSection::kPixelsOffset + 1000), qint64(0)}) {
+        ASSERT_TRUE(QFile::resize(SectionPath(), size));
+        WriteGrey(writer);
+        writer.Clear();
+        EXPECT_THAT(client.Grab().data, Each(0));
+    }
+    EXPECT_EQ(notices.Taken(), QStringList{Tr(kCameraSectionShrunkText).arg(SectionPath())});
+}
+
+TEST_F(Camera, RefusesASectionThatSomebodyElseMadeUnderItsNameAndSaysWhy)
+{
+    const QByteArray name = VCamSharedSection::Name().toUtf8();
+    const auto plant = [&](mode_t mode, uid_t owner) {
+        shm_unlink(name);
+        const int object = shm_open(name, O_RDWR | O_CREAT | O_EXCL, mode);
+        EXPECT_GE(object, 0);
+        fchmod(object, mode);
+        const bool owned = fchown(object, owner, gid_t(-1)) == 0;
+        EXPECT_EQ(ftruncate(object, 4096), 0);
+        close(object);
+        return owned;
+    };
+    constexpr uid_t kNobody = 65534;
+    // Another user's object, where this user may make one (root may), and one of this user's that others may open.
+    const bool foreignOwner =
+        geteuid() == 0 && plant(S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH, kNobody);
+    const std::vector<std::pair<mode_t, uid_t>> planted =
+        foreignOwner ? std::vector<std::pair<mode_t, uid_t>>{{0666, kNobody}, {0666, geteuid()}}
+                     : std::vector<std::pair<mode_t, uid_t>>{{0666, geteuid()}};
+    for (const auto& [mode, owner] : planted) {
+        Notices notices;
+        plant(mode, owner);
+        VirtualCameraWriter writer(kConfig, nullptr);
+        WriteGrey(writer);
+        EXPECT_THAT(Client().Grab().data, Each(0)) << owner;
+        EXPECT_EQ(notices.Taken(), QStringList{Tr(kCameraSectionForeignText).arg(SectionPath())}) << owner;
+        const QFileInfo left(SectionPath());
+        EXPECT_EQ(left.size(), 4096) << "left as it was";
+        EXPECT_EQ(left.ownerId(), owner);
+    }
+    shm_unlink(name);
+
+    // With the name free again, the camera works.
+    VirtualCameraWriter writer(kConfig, nullptr);
+    const Client client;
+    WriteGrey(writer);
+    EXPECT_THAT(client.Grab().data, Each(kGrey));
 }
 
 TEST_F(Camera, StartsTheMainProgramOnceWithoutTheHostsFiles)

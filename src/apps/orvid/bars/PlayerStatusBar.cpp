@@ -74,13 +74,29 @@ CStatusLabel::CStatusLabel(const PlayerSkinRects& skin, bool centred, bool addEl
 
 QString CStatusLabel::FittedText(const QString& text, int width) const
 {
-    QString fitted = text;
-    if (!m_addEllipses)
-        return fitted;
+    // The rule is to drop four characters and add "...", then one more for each further try, until the text fits or
+    // only "..." is left: the kept start is the longest that fits with "..." after it. That is found by doubling the
+    // start and then halving the step, so that the work follows what is shown rather than how long the text is.
     const QFontMetrics metrics(font());
-    while (metrics.horizontalAdvance(fitted) > width - 3 && fitted.size() > 3)
-        fitted = fitted.left(fitted.size() - 4) + QStringLiteral("...");
-    return fitted;
+    const int room = width - 3;
+    if (!m_addEllipses || text.size() <= 3 || metrics.horizontalAdvance(text) <= room)
+        return text;
+    const auto shortened = [&](qsizetype kept) { return text.left(kept) + QStringLiteral("..."); };
+    const auto fits = [&](qsizetype kept) { return metrics.horizontalAdvance(shortened(kept)) <= room; };
+    const qsizetype longest = text.size() - 4;
+    qsizetype fitting = 0; // Kept as the last resort even when it does not fit.
+    qsizetype tooLong = 1;
+    while (tooLong <= longest && fits(tooLong)) {
+        fitting = tooLong;
+        tooLong = std::min(tooLong * 2, longest + 1);
+        if (fitting == longest)
+            break;
+    }
+    while (tooLong - fitting > 1) {
+        const qsizetype middle = fitting + (tooLong - fitting) / 2;
+        (fits(middle) ? fitting : tooLong) = middle;
+    }
+    return shortened(fitting);
 }
 
 bool CStatusLabel::Fits() const

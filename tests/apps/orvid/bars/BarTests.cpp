@@ -239,6 +239,27 @@ TEST_F(Bars, ALongLabelIsShortenedUntilItFits)
     EXPECT_EQ(plain.FittedText(text, 80), text);
 }
 
+TEST_F(Bars, ALongLabelIsShortenedAsFourCharactersAndThenOneAtATimeWouldShortenIt)
+{
+    PlayerSkinRects rects;
+    const CStatusLabel label(rects, true, true);
+    const QFontMetrics metrics(label.font());
+    const auto oneAtATime = [&](QString text, int width) {
+        while (metrics.horizontalAdvance(text) > width - 3 && text.size() > 3)
+            text = text.left(text.size() - 4) + "...";
+        return text;
+    };
+    const QString words = "Cannot open /home/user/Music/\u6b4c/a file with a long name.mp3 W i l l ii";
+    for (const QString& text : {words, words.left(4), words.left(5), words.left(7), QString("WWWWWWWW")})
+        for (int width : {-5, 0, 1, 4, 12, 20, 33, 60, 80, 150, 400, 1000})
+            EXPECT_EQ(label.FittedText(text, width), oneAtATime(text, width)) << text.toStdString() << " " << width;
+
+    // Two million characters, as a hand-over could once carry, are fitted with a handful of measurements.
+    const QString huge(qsizetype(2'000'000), u'x');
+    const QString fitted = label.FittedText(huge, 300);
+    EXPECT_EQ(fitted, oneAtATime(huge.left(fitted.size() + 40), 300));
+}
+
 TEST_F(Bars, ANoticeTooLongForTheLineEndsInEllipsesAndTipsItsWholeText)
 {
     PlayerSkinRects rects;
