@@ -144,7 +144,7 @@ int GetTopbarHeight()
     return Product().Ui.topBarHeight;
 }
 
-QPalette CSkin::DialogPalette() const
+QPalette CSkin::Palette() const
 {
     const QColor ground = m_backgroundColour;
     const QColor text = m_textColour;
@@ -168,6 +168,6 @@ QPalette CSkin::DialogPalette() const
     palette.setColor(QPalette::Dark, ground.darker(130));
     palette.setColor(QPalette::Shadow, Qt::black);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, text.darker(180));
+        palette.setColor(QPalette::Disabled, role, text.darker(165));
     return palette;
 }

@@ -14,7 +14,9 @@
 #include "platform/stock/StockFilters.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 #include "skin/SkinFile.h"
+#include "skin/SkinLook.h"
 #include "skin/Splash.h"
 #include "subtitles/text/SubtitleMessages.h"
 #include "util/Trace.h"
@@ -118,6 +120,7 @@ bool COrvidApp::InitInstance()
 
     // The product's own values live beside the others: in Melodra.ini when that is the store in use.
     m_product = std::make_unique<CProductContext>(kDefaultSkinFile, SettingsProfile());
+    ApplySkinLook(Skin());
     LoadDspModuleRegister();
     RegisterVirtualCamera();
     const BusyScope busy;

@@ -15,7 +15,6 @@ CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const 
 {
     // The file dialog of the desktop has no room for further choices.
     setOption(QFileDialog::DontUseNativeDialog);
-    setPalette(Skin().DialogPalette());
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setDefaultSuffix(defaultExtension.startsWith('.') ? defaultExtension.mid(1) : defaultExtension);
