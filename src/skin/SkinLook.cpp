@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QTreeView>
@@ -17,15 +19,16 @@ namespace {
 constexpr int kSizeColumnChars = 11;
 constexpr int kDateColumnChars = 20;
 
-/// The rules that a palette alone cannot give: the menus' flat rows, whose unchecked check boxes draw nothing, and the
-/// menu bar's items.
+/// The rules that a palette alone cannot give: the menus' flat rows, whose unchecked check boxes draw nothing, the
+/// menu bar's items, and the flat buttons of the command bars, where a checked one is marked by the selection's colour
+/// rather than by a raised box.
 QString SkinStyleSheet(const CSkin& skin)
 {
     const QString text = skin.TextColour().name();
     const QString accent = skin.AccentColour().name();
     const QString ground = skin.BackgroundColour().name();
     const QString edge = skin.BackgroundColour().lighter(190).name();
-    const QString dim = skin.TextColour().darker(160).name();
+    const QString dim = skin.TextColour().darker(130).name();
     return QStringLiteral("QMenuBar { background: transparent; color: %1; padding: 2px 4px; }"
                           "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 4px; }"
                           "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; color: white; }"
@@ -33,8 +36,14 @@ QString SkinStyleSheet(const CSkin& skin)
                           "QMenu::item { padding: 5px 24px 5px 22px; border-radius: 3px; }"
                           "QMenu::item:selected { background: %2; color: white; }"
                           "QMenu::item:disabled { color: %5; }"
-                          "QMenu::separator { height: 1px; background: %4; margin: 4px 6px; }")
-        .arg(text, accent, ground, edge, dim);
+                          "QMenu::separator { height: 1px; background: %4; margin: 4px 6px; }"
+                          "CommandFlowBar QToolButton { border: none; border-radius: 3px; padding: 3px 5px;"
+                          " background: transparent; color: %1; }"
+                          "CommandFlowBar QToolButton:hover { background: %4; }"
+                          "CommandFlowBar QToolButton:checked { background: %6; color: white; }"
+                          "CommandFlowBar QToolButton:disabled { color: %5; }"
+                          "CommandFlowBar QToolButton::menu-indicator { image: none; width: 0px; }")
+        .arg(text, accent, ground, edge, dim, skin.Palette().color(QPalette::Highlight).name());
 }
 
 /// Gives each file dialog, however it is made, columns that show the whole of a size and of a date with its time.
@@ -69,6 +78,15 @@ private:
             const int rest =
                 view->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3);
             header->resizeSection(0, std::max(header->sectionSize(0), rest));
+        }
+        // The places beside the files show their whole names.
+        auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (places && splitter && splitter->count() == 2) {
+            const int needed = places->sizeHintForColumn(0) + 2 * places->frameWidth() + 2 * padding;
+            const QList<int> sizes = splitter->sizes();
+            if (sizes.size() == 2 && sizes[0] < needed)
+                splitter->setSizes({needed, std::max(0, sizes[0] + sizes[1] - needed)});
         }
         const int wanted = header->length() + view->verticalScrollBar()->sizeHint().width() + 4;
         if (view->width() < wanted)

@@ -12,6 +12,7 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/ui/WidgetTrace.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
@@ -121,6 +122,7 @@ bool COrvidApp::InitInstance()
     // The product's own values live beside the others: in Melodra.ini when that is the store in use.
     m_product = std::make_unique<CProductContext>(kDefaultSkinFile, SettingsProfile());
     ApplySkinLook(Skin());
+    StartWidgetTrace();
     LoadDspModuleRegister();
     RegisterVirtualCamera();
     const BusyScope busy;
