@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListView>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -45,6 +47,29 @@ QString SkinStyleSheet(const CSkin& skin)
                           "CommandFlowBar QToolButton::menu-indicator { image: none; width: 0px; }")
         .arg(text, accent, ground, edge, dim, skin.Palette().color(QPalette::Highlight).name());
 }
+
+/// The skin's style: the plain one of the toolkit, but a drop-down that cannot hold its choice shortens it with an
+/// ellipsis rather than cutting it off.
+class SkinStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (element != CE_ComboBoxLabel || !combo || combo->editable) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionComboBox shortened = *combo;
+        QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+        if (!combo->currentIcon.isNull())
+            field.setLeft(field.left() + combo->iconSize.width() + 4);
+        shortened.currentText = combo->fontMetrics.elidedText(combo->currentText, Qt::ElideRight, field.width());
+        QProxyStyle::drawControl(element, &shortened, painter, widget);
+    }
+};
 
 /// Gives each file dialog, however it is made, columns that show the whole of a size and of a date with its time.
 class FileDialogColumns : public QObject {
@@ -100,8 +125,8 @@ void ApplySkinLook(const CSkin& skin)
 {
     // The desktop's file dialogs would stand light among the skin's windows and cannot take its palette.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    if (QStyle* plain = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(new SkinStyle(plain));
     const QPalette palette = skin.Palette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);

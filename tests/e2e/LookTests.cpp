@@ -283,7 +283,7 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            if (mustFit && !e.fits && e.kind != "edit")
+            if (mustFit && !e.fits && e.kind != "edit" && !e.Is("elided"))
                 m_faults << "cut: " + where;
             if (const double contrast = Contrast(screen, e.rect); contrast < kLeastContrast)
                 m_faults << QString("contrast %1: ").arg(contrast, 0, 'f', 2) + where;
@@ -320,11 +320,26 @@ protected:
             if (i >= now.size())
                 break;
             ClickElement(now[i]);
+            ExpandPaneGroups();
             const Trace shown = Judge("pane " + now[i].text);
             if (!shown.Front().empty() && shown.Window(shown.Front().front())->kind == "dialog") {
                 Key("Escape");
                 std::this_thread::sleep_for(300ms);
             }
+        }
+    }
+
+    /// Opens the pane's closed groups, such as the record pane's settings.
+    void ExpandPaneGroups()
+    {
+        for (int round = 0; round < 4; ++round) {
+            const Trace trace = Settled();
+            const auto closed = std::find_if(trace.elements.begin(), trace.elements.end(), [](const TracedElement& e) {
+                return e.kind == "button" && e.Is("collapsed") && e.name != "taskGroupHeader";
+            });
+            if (closed == trace.elements.end())
+                return;
+            ClickElement(*closed);
         }
     }
 

@@ -200,10 +200,12 @@ QString Controls(const QWidget& top, int window)
             const QString text = ShownText(combo->currentText());
             const QRect shown = ShownRect(*combo, combo->rect());
             const int arrow = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
+            const bool fits = combo->fontMetrics().horizontalAdvance(text) <= combo->width() - arrow - 2 * kFrameRoom;
+            // A choice that the box shortens and its tool tip shows whole.
+            const bool elided = !fits && combo->toolTip() == combo->currentText();
             if (!text.isEmpty() && !shown.isEmpty())
-                out += Line(QStringLiteral("combo"), window, shown,
-                            combo->fontMetrics().horizontalAdvance(text) <= combo->width() - arrow - 2 * kFrameRoom,
-                            QString(), *combo, text);
+                out += Line(QStringLiteral("combo"), window, shown, fits, elided ? QStringLiteral("elided") : QString(),
+                            *combo, text);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             if (qobject_cast<QComboBox*>(edit->parentWidget()))
                 continue;
