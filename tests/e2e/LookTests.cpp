@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 
@@ -29,6 +30,7 @@ struct TracedWindow {
     int index = 0;
     QRect rect;
     bool modal = false;
+    bool active = false;
     QString kind;
     QString title;
 };
@@ -64,17 +66,21 @@ struct Trace {
                 return &window;
         return nullptr;
     }
-    /// The windows in front: the open menus, else a drop-down's list, else a modal dialog, else the main window.
+    /// The windows in front: the open menus, else a drop-down's list, else the active modal dialog, else the main
+    /// window.
     std::vector<int> Front() const
     {
-        for (const QString& kind : {QString("menu"), QString("popup"), QString("dialog")}) {
+        for (const QString& kind : {QString("menu"), QString("popup")}) {
             std::vector<int> front;
             for (const TracedWindow& window : windows)
-                if (window.kind == kind && (kind != "dialog" || window.modal))
+                if (window.kind == kind)
                     front.push_back(window.index);
             if (!front.empty())
                 return front;
         }
+        for (const TracedWindow& window : windows)
+            if (window.kind == "dialog" && window.active)
+                return {window.index};
         for (const TracedWindow& window : windows)
             if (window.kind == "window" && window.title.contains("Melodra"))
                 return {window.index};
@@ -100,7 +106,8 @@ Trace ReadTrace(const QString& path)
         if (f.size() < 7)
             continue;
         if (f[0] == "window") {
-            trace.windows.push_back({f[1].toInt(), ParseRect(f[2]), f[3] == "1", f[4], f.mid(6).join('\t')});
+            trace.windows.push_back(
+                {f[1].toInt(), ParseRect(f[2]), f[3] != "0", f[3] == "2", f[4], f.mid(6).join('\t')});
             continue;
         }
         trace.elements.push_back({f[0], f[1].toInt(), ParseRect(f[2]), f[3] == "1",
@@ -387,6 +394,7 @@ protected:
         ASSERT_EQ(options.size(), 1u) << "no Options item";
         ClickElement(options.front());
         const Trace dialog = Judge("options");
+        ASSERT_FALSE(dialog.Front().empty());
         std::vector<TracedElement> combos;
         for (const TracedElement& e : dialog.elements)
             if (e.kind == "combo" && e.window == dialog.Front().front())
@@ -406,13 +414,27 @@ protected:
     {
         player->Keys({"ctrl+o"});
         const Trace open = Judge("open dialog");
+        ASSERT_FALSE(open.Front().empty());
         EXPECT_EQ(open.Window(open.Front().front())->kind, "dialog");
+        // Its first button browses, in the film's folder, where the file list shows names, sizes and dates.
+        const auto browse = std::find_if(open.elements.begin(), open.elements.end(), [&](const TracedElement& e) {
+            return e.kind == "button" && e.window == open.Front().front();
+        });
+        ASSERT_NE(browse, open.elements.end());
+        ClickElement(*browse);
+        const Trace files = Judge("open file dialog");
+        EXPECT_TRUE(std::any_of(files.elements.begin(), files.elements.end(), [](const TracedElement& e) {
+            return e.name == "treeView" && e.text.contains(QRegularExpression("\\d:\\d\\d"));
+        })) << "the file list shows no time of day";
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
         Key("Escape");
         std::this_thread::sleep_for(500ms);
         player->Keys({"alt+f"});
         std::this_thread::sleep_for(500ms);
         Key("i");
         const Trace save = Judge("save image dialog");
+        ASSERT_FALSE(save.Front().empty());
         EXPECT_EQ(save.Window(save.Front().front())->kind, "dialog");
         Key("Escape");
         std::this_thread::sleep_for(500ms);

@@ -262,7 +262,7 @@ QString Trace()
                    .arg(frame.y())
                    .arg(frame.width())
                    .arg(frame.height())
-                   .arg(window->isModal() ? 1 : 0)
+                   .arg(window->isModal() ? (window->isActiveWindow() ? 2 : 1) : 0)
                    .arg(WindowKind(*window))
                    .arg(window->windowTitle());
         out += Controls(*window, index);
