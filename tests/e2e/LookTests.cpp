@@ -16,8 +16,8 @@
 using namespace std::chrono_literals;
 
 // Every pane of the right bar, the menus and the dialogs, in each interface language, judged by a screenshot: each
-// label, button, tab, drop-down, menu item and list row that the program's widget trace names must read (its text at
-// least 4.5 times as bright as its ground, or the reverse) and show its whole text.
+// label, button, tab, drop-down, menu item and list row that the program's widget trace names must stand on a dark
+// ground, read (its text at least 4.5 times as bright as its ground) and show its whole text.
 
 namespace {
 
@@ -25,6 +25,8 @@ constexpr QRgb kFilmColour = qRgb(40, 170, 60);
 constexpr double kLeastContrast = 4.5;
 /// Pixels whose grey differs this much from the ground of their rectangle are ink: text, an icon, a box.
 constexpr int kInkStep = 24;
+/// The ground of a control in the dark skin is no lighter than this grey.
+constexpr int kLightestGround = 110;
 
 struct TracedWindow {
     int index = 0;
@@ -172,6 +174,20 @@ double Contrast(const QImage& screen, QRect rect)
     return (high + 0.05) / (low + 0.05);
 }
 
+/// The median grey of the rectangle: its ground.
+int Ground(const QImage& screen, QRect rect)
+{
+    rect &= screen.rect();
+    std::vector<int> greys;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            greys.push_back(qGray(screen.pixel(x, y)));
+    if (greys.empty())
+        return 0;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    return greys[greys.size() / 2];
+}
+
 /// The lightest grey in the rectangle.
 int Lightest(const QImage& screen, QRect rect)
 {
@@ -292,6 +308,9 @@ protected:
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
             if (mustFit && !e.fits && e.kind != "edit" && !e.Is("elided"))
                 m_faults << "cut: " + where;
+            // The skin's status lines are drawn light on purpose, from its picture.
+            if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
+                m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;
             if (const double contrast = Contrast(screen, e.rect); contrast < kLeastContrast)
                 m_faults << QString("contrast %1: ").arg(contrast, 0, 'f', 2) + where;
             // An unchecked item draws nothing in its check column.

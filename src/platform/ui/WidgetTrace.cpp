@@ -41,13 +41,16 @@ QString ShownText(QString text)
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
-/// The object's name; for a menu item without one, "command" and the command that it sends.
+/// The object's name; for a menu item without one, "command" and the command that it sends; else the class of a
+/// control of the program's own.
 QString NameOf(const QObject& object)
 {
     if (!object.objectName().isEmpty())
         return object.objectName();
     if (const QVariant command = object.property("command"); command.isValid())
         return QStringLiteral("command%1").arg(command.toInt());
+    if (const QString type = QString::fromLatin1(object.metaObject()->className()); !type.startsWith(QLatin1Char('Q')))
+        return type;
     return QStringLiteral("-");
 }
 
