@@ -379,9 +379,9 @@ protected:
         // The commands that the song list's bar has no room for.
         const auto more = box.Named("commandBarMore");
         EXPECT_FALSE(more.empty()) << "the song list's bar holds every command";
-        if (!more.empty()) {
-            ClickElement(more.back());
-            Judge("music box more");
+        for (size_t i = 0; i < more.size(); ++i) {
+            ClickElement(more[i]);
+            Judge(QString("music box more %1").arg(i + 1));
             Key("Escape");
             std::this_thread::sleep_for(300ms);
         }
