@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -311,8 +312,14 @@ protected:
             // The skin's status lines are drawn light on purpose, from its picture.
             if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
                 m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;
-            if (const double contrast = Contrast(screen, e.rect); contrast < kLeastContrast)
+            const double contrast = Contrast(screen, e.rect);
+            if (contrast < kLeastContrast)
                 m_faults << QString("contrast %1: ").arg(contrast, 0, 'f', 2) + where;
+            if (contrast < m_lowest) {
+                m_lowest = contrast;
+                m_lowestWhere = where;
+            }
+            ++m_judged;
             // An unchecked item draws nothing in its check column.
             if (e.kind == "menuitem" && e.Is("unchecked")) {
                 const QRect column(e.rect.x() + 2, e.rect.y() + 3, 16, e.rect.height() - 6);
@@ -461,6 +468,9 @@ protected:
 
     std::optional<PlayerProcess> player;
     QStringList m_faults;
+    int m_judged = 0;
+    double m_lowest = 1e9;
+    QString m_lowestWhere;
 
 private:
     QString m_tracePath;
@@ -478,6 +488,7 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgePictureMenuAndOptions();
     JudgeFileDialogs();
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), [](const testing::TestParamInfo<int>& info) {
