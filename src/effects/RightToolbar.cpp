@@ -21,33 +21,10 @@ constexpr int kShowHideWidth = 18;
 constexpr QColor kBarColour(0x17, 0x1b, 0x22);
 constexpr QColor kEdgeColour(0x30, 0x38, 0x46);
 
-/// The bar's colours, which its children take: dark, like the picture beside it, with the selection in the violet of
-/// the skin's selected rows.
+/// The bar's own parts: its task items, group headers, tabs and tool bar, dark like the picture beside it, with the
+/// selection in the violet of the skin's selected rows. The stock controls of its panes take the program's palette.
 void SetDarkLook(QWidget& bar)
 {
-    QPalette palette = bar.palette();
-    const auto set = [&](QPalette::ColorRole role, QColor colour, QColor disabled = {}) {
-        palette.setColor(QPalette::Active, role, colour);
-        palette.setColor(QPalette::Inactive, role, colour);
-        palette.setColor(QPalette::Disabled, role, disabled.isValid() ? disabled : colour);
-    };
-    set(QPalette::Window, QColor(0x17, 0x1b, 0x22));
-    set(QPalette::WindowText, QColor(0xd6, 0xdb, 0xe4), QColor(0x6b, 0x73, 0x80));
-    set(QPalette::Base, QColor(0x1c, 0x20, 0x27));
-    set(QPalette::AlternateBase, QColor(0x22, 0x26, 0x2e));
-    set(QPalette::Text, QColor(0xe8, 0xea, 0xef), QColor(0x6b, 0x73, 0x80));
-    set(QPalette::Button, QColor(0x1f, 0x25, 0x2e));
-    set(QPalette::ButtonText, QColor(0xd6, 0xdb, 0xe4), QColor(0x6b, 0x73, 0x80));
-    set(QPalette::Highlight, QColor(0x5d, 0x3d, 0xa4));
-    set(QPalette::HighlightedText, Qt::white);
-    set(QPalette::Light, QColor(0x2a, 0x31, 0x3c));
-    set(QPalette::Midlight, QColor(0x26, 0x2d, 0x38));
-    set(QPalette::Mid, QColor(0x30, 0x38, 0x46));
-    set(QPalette::Dark, QColor(0x0f, 0x12, 0x16));
-    set(QPalette::Shadow, Qt::black);
-    set(QPalette::ToolTipBase, QColor(0x26, 0x2d, 0x38));
-    set(QPalette::ToolTipText, QColor(0xe8, 0xea, 0xef));
-    bar.setPalette(palette);
     bar.setStyleSheet(QStringLiteral(
         "QToolButton#taskItem { text-align: left; padding: 3px 6px; border: none; border-radius: 3px; color: #d6dbe4; }"
         "QToolButton#taskItem:hover { background: #262d38; }"

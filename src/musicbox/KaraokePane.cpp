@@ -75,6 +75,8 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     looks->addWidget(colour);
 
     auto* form = new QFormLayout;
+    // The column is narrow: each caption stands above its control, which takes the whole width.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     form->addRow(m_showLyrics);
     form->addRow(Tr(kKtvLyricModeText), m_mode);
     form->addRow(Tr(kKtvOffsetText), m_offset);

@@ -144,7 +144,7 @@ int GetTopbarHeight()
     return Product().Ui.topBarHeight;
 }
 
-QPalette CSkin::DialogPalette() const
+QPalette CSkin::Palette() const
 {
     const QColor ground = m_backgroundColour;
     const QColor text = m_textColour;
@@ -157,17 +157,20 @@ QPalette CSkin::DialogPalette() const
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, ground.lighter(160));
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, m_accentColour);
+    // Darker than the accent, so that white text on a selection reads.
+    palette.setColor(QPalette::Highlight, m_accentColour.darker(130));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::ToolTipBase, field);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, text.darker(160));
+    palette.setColor(QPalette::PlaceholderText, text.darker(135));
     palette.setColor(QPalette::Light, ground.lighter(200));
     palette.setColor(QPalette::Midlight, ground.lighter(170));
     palette.setColor(QPalette::Mid, ground.lighter(120));
     palette.setColor(QPalette::Dark, ground.darker(130));
     palette.setColor(QPalette::Shadow, Qt::black);
+    // A disabled control is told by its flat ground and its dimmer text, which still reads.
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, text.darker(180));
+        palette.setColor(QPalette::Disabled, role, text.darker(130));
+    palette.setColor(QPalette::Disabled, QPalette::Button, ground.lighter(125));
     return palette;
 }

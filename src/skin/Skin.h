@@ -76,8 +76,8 @@ public:
     QColor TextColour() const { return m_textColour; }
     QColor BackgroundColour() const { return m_backgroundColour; }
     QColor AccentColour() const { return m_accentColour; }
-    /// The colours of a dialog that the program opens over its window, from the three above.
-    QPalette DialogPalette() const;
+    /// The colours of every window and stock control of the program, from the three above.
+    QPalette Palette() const;
 
     const SkinListLook& PlaylistLook() const { return m_playlistLook; }
     const SkinListLook& MusicListLook() const { return m_musicListLook; }

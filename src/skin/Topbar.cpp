@@ -15,24 +15,6 @@ namespace {
 
 constexpr int kFallbackHeight = 28;
 
-/// Menus in the skin's colours over its picture; popups keep one dark, legible look.
-QString MenuStyle(const CSkin& skin)
-{
-    const QString text = skin.TextColour().name();
-    const QString accent = skin.AccentColour().name();
-    const QString back = skin.BackgroundColour().name();
-    return QStringLiteral("QMenuBar { background: transparent; color: %1; padding: 2px 4px; }"
-                          "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 4px; }"
-                          "QMenuBar::item:selected { background: %2; color: white; }"
-                          "QMenuBar::item:pressed { background: %2; color: white; }"
-                          "QMenu { background: %3; color: %1; border: 1px solid #3a3d4a; padding: 4px; }"
-                          "QMenu::item { padding: 5px 24px 5px 22px; border-radius: 3px; }"
-                          "QMenu::item:selected { background: %2; color: white; }"
-                          "QMenu::item:disabled { color: #6b6e7c; }"
-                          "QMenu::separator { height: 1px; background: #3a3d4a; margin: 4px 6px; }")
-        .arg(text, accent, back);
-}
-
 } // namespace
 
 mdrToolTopbar::mdrToolTopbar() = default;
@@ -41,7 +23,6 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
 {
     setParent(&frame);
     setNativeMenuBar(false);
-    setStyleSheet(MenuStyle(Skin()));
     QFont font = Product().Ui.font;
     font.setPixelSize(13);
     setFont(font);

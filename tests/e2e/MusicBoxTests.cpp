@@ -17,7 +17,7 @@ namespace {
 // Places in the main window, as its default size lays them out: the music box tab of the right bar, the list's
 // "Add File" button, its rows, and the mini player under the category tree.
 constexpr QPoint kMusicBoxTab{846, 72};
-constexpr QPoint kAddFile{961, 609};
+constexpr QPoint kAddFile{969, 692};
 constexpr QPoint kFirstRow{950, 135};
 constexpr int kRowHeight = 38;
 constexpr QPoint kPlayPause{784, 487};

@@ -97,7 +97,7 @@ struct PanePlaces {
     static constexpr QPoint kCodecList{-190, 138};
     /// With the settings closed.
     static constexpr QPoint kFirstListEntry{-289, 305};
-    static constexpr QPoint kRecordFolder{-295, 515};
+    static constexpr QPoint kRecordFolder{-295, 432};
     /// The tool bar's buttons, from the right and the bottom: the ones with captions on its lower row.
     static constexpr QPoint kPlay{-325, 60};
     static constexpr QPoint kDelete{-295, 60};

@@ -12,9 +12,12 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/ui/WidgetTrace.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
 #include "skin/SkinFile.h"
+#include "skin/SkinLook.h"
 #include "skin/Splash.h"
 #include "subtitles/text/SubtitleMessages.h"
 #include "util/Trace.h"
@@ -118,6 +121,8 @@ bool COrvidApp::InitInstance()
 
     // The product's own values live beside the others: in Melodra.ini when that is the store in use.
     m_product = std::make_unique<CProductContext>(kDefaultSkinFile, SettingsProfile());
+    ApplySkinLook(Skin());
+    StartWidgetTrace();
     LoadDspModuleRegister();
     RegisterVirtualCamera();
     const BusyScope busy;

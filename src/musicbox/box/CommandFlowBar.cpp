@@ -1,5 +1,6 @@
 #include "musicbox/box/CommandFlowBar.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 
@@ -10,9 +11,17 @@ constexpr int kGroupGap = 6;
 
 } // namespace
 
-CommandFlowBar::CommandFlowBar(QWidget* parent) : QWidget(parent)
+CommandFlowBar::CommandFlowBar(QWidget* parent) : QWidget(parent), m_more(new QToolButton(this))
 {
     setAttribute(Qt::WA_StyledBackground);
+    m_more->setObjectName(QStringLiteral("commandBarMore"));
+    m_more->setText(QStringLiteral("»"));
+    m_more->setAutoRaise(true);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_more);
+    connect(menu, &QMenu::aboutToShow, this, &CommandFlowBar::FillMoreMenu);
+    m_more->setMenu(menu);
+    m_more->hide();
 }
 
 void CommandFlowBar::AddButton(QToolButton& button)
@@ -22,6 +31,7 @@ void CommandFlowBar::AddButton(QToolButton& button)
     m_buttons.push_back(&button);
     m_groupStarts.push_back(m_nextStartsGroup);
     m_nextStartsGroup = false;
+    m_more->raise();
 }
 
 void CommandFlowBar::AddSeparator()
@@ -37,38 +47,71 @@ QToolButton* CommandFlowBar::Button(int command) const
     return nullptr;
 }
 
-int CommandFlowBar::HeightForWidth(int width) const
+int CommandFlowBar::HeightForWidth(int) const
 {
-    return Layout(width, false);
+    int row = m_more->sizeHint().height();
+    for (const QToolButton* button : m_buttons)
+        row = std::max(row, button->sizeHint().height());
+    return row + 2 * kMargin;
 }
 
-int CommandFlowBar::Layout(int width, bool move) const
+void CommandFlowBar::Layout(int width)
 {
+    const auto rowWidth = [&](size_t count) {
+        int x = kMargin;
+        for (size_t i = 0; i < count; ++i)
+            x += (m_groupStarts[i] && i > 0 ? kGroupGap : 0) + m_buttons[i]->sizeHint().width();
+        return x + kMargin;
+    };
+    size_t shown = m_buttons.size();
+    if (rowWidth(shown) > width) {
+        const int room = width - m_more->sizeHint().width();
+        while (shown > 0 && rowWidth(shown) > room)
+            --shown;
+    }
     int x = kMargin;
-    int y = kMargin;
-    int rowHeight = 0;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         QToolButton& button = *m_buttons[i];
+        button.setVisible(i < shown);
+        if (i >= shown)
+            continue;
+        x += m_groupStarts[i] && i > 0 ? kGroupGap : 0;
         const QSize size = button.sizeHint();
-        if (m_groupStarts[i] && x > kMargin)
-            x += kGroupGap;
-        if (x > kMargin && x + size.width() > width - kMargin) {
-            x = kMargin;
-            y += rowHeight;
-            rowHeight = 0;
-        }
-        if (move)
-            button.setGeometry(x, y, std::min(size.width(), width - 2 * kMargin), size.height());
+        button.setGeometry(x, kMargin, size.width(), size.height());
         x += size.width();
-        rowHeight = std::max(rowHeight, size.height());
     }
-    return y + rowHeight + kMargin;
+    m_more->setVisible(shown < m_buttons.size());
+    const QSize more = m_more->sizeHint();
+    m_more->setGeometry(width - kMargin - more.width(), kMargin, more.width(), more.height());
+}
+
+void CommandFlowBar::FillMoreMenu()
+{
+    QMenu& menu = *m_more->menu();
+    menu.clear();
+    bool gap = false;
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        QToolButton* button = m_buttons[i];
+        gap = gap || m_groupStarts[i];
+        if (button->isVisible())
+            continue;
+        if (gap && !menu.isEmpty())
+            menu.addSeparator();
+        gap = false;
+        QAction* item = menu.addAction(button->text());
+        item->setEnabled(button->isEnabled());
+        item->setCheckable(button->isCheckable());
+        item->setChecked(button->isChecked());
+        item->setToolTip(button->toolTip());
+        item->setProperty("controlId", button->property("controlId"));
+        connect(item, &QAction::triggered, button, [button] { button->click(); });
+    }
 }
 
 void CommandFlowBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Layout(width(), true);
+    Layout(width());
 }
 
 void CommandFlowBar::paintEvent(QPaintEvent*)

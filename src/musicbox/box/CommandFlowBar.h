@@ -1,7 +1,7 @@
 #pragma once
 
-// A bar of command buttons that wraps into as many rows as its width needs, so that a narrow pane still shows every
-// command.
+// A bar of command buttons in one row. The buttons that its width does not hold go, in their order, into the menu of
+// a button at its right end, so that a narrow pane still reaches every command.
 
 #include <QWidget>
 
@@ -18,20 +18,24 @@ public:
     /// The bar takes the button; a separator starts a new group, drawn as a gap.
     void AddButton(QToolButton& button);
     void AddSeparator();
-    /// The height that shows every button at this width.
+    /// The bar's height: one row, whatever the width.
     int HeightForWidth(int width) const;
-    /// The button with this command, or null.
+    /// The button with this command, or null. It may stand in the menu rather than on the bar: see `IsShown`.
     QToolButton* Button(int command) const;
+    /// The button that opens the menu of what the bar does not hold; hidden while it holds everything.
+    QToolButton& MoreButton() const { return *m_more; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// Places the buttons for the width and gives the height used.
-    int Layout(int width, bool move) const;
+    /// Places the buttons that the width holds, and hides the rest.
+    void Layout(int width);
+    void FillMoreMenu();
 
     std::vector<QToolButton*> m_buttons;
     std::vector<bool> m_groupStarts;
     bool m_nextStartsGroup = false;
+    QToolButton* m_more = nullptr;
 };

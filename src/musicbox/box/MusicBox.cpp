@@ -258,7 +258,11 @@ void CChildViewMusicBoxViewCenter::ShowAddToMenu()
     for (const auto& [command, text] : AddToEntries())
         menu.addAction(text)->setData(command);
     QPoint corner = m_toolBar->mapToGlobal(QPoint(m_toolBar->width(), m_toolBar->height()));
-    if (const QWidget* button = m_toolBar->Button(int(Command::MusicItemAddTo)))
+    // Under its button, or under the bar's menu button that holds it.
+    const QWidget* button = m_toolBar->Button(int(Command::MusicItemAddTo));
+    if (button && !button->isVisible())
+        button = &m_toolBar->MoreButton();
+    if (button && button->isVisible())
         corner = button->mapToGlobal(button->rect().bottomRight());
     if (const QAction* chosen = menu.exec(corner))
         RunAddTo(chosen->data().toInt());

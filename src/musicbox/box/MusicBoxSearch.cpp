@@ -46,8 +46,10 @@ void mdrToolTopbarMenuMusicBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int margin = std::max(2, (height() - m_field->sizeHint().height()) / 2);
-    m_field->setGeometry(4, margin, width() - kButtonWidth - 12, height() - 2 * margin);
-    m_button->setGeometry(width() - kButtonWidth - 4, margin, kButtonWidth, height() - 2 * margin);
+    // As wide as the button's text needs in the interface language.
+    const int button = std::max(kButtonWidth, m_button->sizeHint().width());
+    m_field->setGeometry(4, margin, width() - button - 12, height() - 2 * margin);
+    m_button->setGeometry(width() - button - 4, margin, button, height() - 2 * margin);
 }
 
 void mdrToolTopbarMenuMusicBox::paintEvent(QPaintEvent*)

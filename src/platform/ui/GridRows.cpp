@@ -102,8 +102,8 @@ QString CaptionLines(const QString& caption, const QFont& font, int width)
 
 namespace {
 
-/// The width that a caption has: the caption column's, or the row's for a caption above its control. The body is laid
-/// out after this, so the row's width is the grid's.
+/// The width that a caption has: the caption column's; the row's for a caption above its control; the row's but for
+/// its control beside a narrow control. The body is laid out after this, so the row's width is the grid's.
 int CaptionRoom(const CPropertyGrid& grid, QWidget& body, QLabel& label)
 {
     auto* layout = qobject_cast<QGridLayout*>(body.layout());
@@ -118,7 +118,11 @@ int CaptionRoom(const CPropertyGrid& grid, QWidget& body, QLabel& label)
     if (columns < 2)
         return grid.CaptionWidth();
     const QMargins margins = layout->contentsMargins();
-    return std::max(grid.CaptionWidth(), grid.width() - margins.left() - margins.right());
+    int room = grid.width() - margins.left() - margins.right();
+    if (const QLayoutItem* beside = columns < layout->columnCount() ? layout->itemAtPosition(row, columns) : nullptr)
+        if (const QWidget* control = beside->widget())
+            room -= control->sizeHint().width() + layout->horizontalSpacing();
+    return std::max(grid.CaptionWidth(), room);
 }
 
 /// Each caption shows whole, on as many lines as it needs. A label keeps its caption as given, since its text is the

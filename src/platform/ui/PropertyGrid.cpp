@@ -19,6 +19,13 @@
 
 namespace {
 
+/// A check box alone leaves its caption the room beside it.
+bool IsNarrowControl(const QWidget& control)
+{
+    const auto* check = qobject_cast<const QCheckBox*>(&control);
+    return check && check->text().isEmpty();
+}
+
 QColor FromColorref(uint32_t colorref)
 {
     return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
@@ -385,11 +392,14 @@ void CPropertyGridCategory::Relayout()
     delete m_body;
     m_body = new QWidget(&m_grid);
     auto* layout = new QGridLayout(m_body);
-    layout->setContentsMargins(4, 0, 0, 2);
+    layout->setContentsMargins(4, 0, 3, 2);
     layout->setHorizontalSpacing(6);
     layout->setVerticalSpacing(2);
+    // Captions, controls, and a column for narrow controls such as check boxes, whose captions take the room that the
+    // control does not need.
     layout->setColumnMinimumWidth(0, m_grid.CaptionWidth());
     layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 0);
     bool fills = false;
     int row = 0;
     for (const auto& item : m_items) {
@@ -405,16 +415,15 @@ void CPropertyGridCategory::Relayout()
             if (!item->m_widget)
                 item->m_widget = item->CreateValueWidget(m_body);
             item->m_widget->setParent(m_body);
-            layout->addWidget(item->m_widget, row, 0, 1, 2);
+            layout->addWidget(item->m_widget, row, 0, 1, 3);
             layout->setRowStretch(row, 1);
             item->m_widget->show();
             fills = true;
         } else {
             const bool above = item->HasCaptionAbove();
             item->m_label = new QLabel(item->GetCaption(), m_body);
-            layout->addWidget(item->m_label, row, 0, 1, above ? 2 : 1);
             if (above)
-                ++row;
+                layout->addWidget(item->m_label, row++, 0, 1, 3);
             if (item->KeepsValueWidget() && item->m_widget) {
                 item->m_widget->setParent(m_body);
                 item->m_widget->show();
@@ -424,7 +433,15 @@ void CPropertyGridCategory::Relayout()
             if (item->GetHeight() > 0)
                 item->m_widget->setFixedHeight(item->GetHeight());
             item->m_widget->setEnabled(!item->IsReadOnly());
-            layout->addWidget(item->m_widget, row, above ? 0 : 1, 1, above ? 2 : 1);
+            const bool narrow = !above && IsNarrowControl(*item->m_widget);
+            if (!above)
+                layout->addWidget(item->m_label, row, 0, 1, narrow ? 2 : 1);
+            if (above)
+                layout->addWidget(item->m_widget, row, 0, 1, 3);
+            else if (narrow)
+                layout->addWidget(item->m_widget, row, 2, Qt::AlignCenter);
+            else
+                layout->addWidget(item->m_widget, row, 1, 1, 2);
             item->ShowValue();
         }
         ++row;

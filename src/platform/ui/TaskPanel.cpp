@@ -23,6 +23,61 @@ private:
     std::function<void(QPoint)> m_onRightClick;
 };
 
+/// The least share of its font's size that a group's title is drawn at to fit its width; below it, the title is
+/// shortened in the middle.
+constexpr double kSmallestTitleShare = 0.75;
+constexpr double kTitleStep = 0.5;
+
+/// A group's title, which takes a smaller font where its width would cut it.
+class GroupHeader : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    /// The panel's width is its own: a long title does not widen it.
+    QSize minimumSizeHint() const override { return {0, QToolButton::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        FitTitle();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QToolButton::changeEvent(event);
+        if (!m_fitting && event->type() == QEvent::StyleChange)
+            FitTitle();
+    }
+
+private:
+    void FitTitle()
+    {
+        if (width() <= 0 || m_fitting)
+            return;
+        const QFont shown = font();
+        // The size that the panel's style gives, before any fitting.
+        if (m_basePoints <= 0)
+            m_basePoints = shown.pointSizeF();
+        if (m_basePoints <= 0)
+            return;
+        m_fitting = true;
+        QFont candidate = shown;
+        double points = m_basePoints;
+        const double smallest = m_basePoints * kSmallestTitleShare;
+        for (;; points -= kTitleStep) {
+            candidate.setPointSizeF(std::max(points, smallest));
+            setFont(candidate);
+            if (sizeHint().width() <= width() || points <= smallest)
+                break;
+        }
+        m_fitting = false;
+    }
+
+    double m_basePoints = 0;
+    bool m_fitting = false;
+};
+
 } // namespace
 
 CTaskPanelItem::CTaskPanelItem(CTaskPanelGroup& group, int id, QString caption)
@@ -67,7 +122,7 @@ void CTaskPanelItem::SetFocused()
 
 CTaskPanelGroup::CTaskPanelGroup(CTaskPanel& panel, QString caption) : m_panel(panel), m_caption(std::move(caption))
 {
-    m_header = new QToolButton(&panel);
+    m_header = new GroupHeader(&panel);
     m_header->setText(m_caption);
     m_header->setObjectName(QStringLiteral("taskGroupHeader"));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

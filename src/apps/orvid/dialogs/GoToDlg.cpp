@@ -33,7 +33,6 @@ CGoToDlg::CGoToDlg(int64_t positionMs, double frameRate, QWidget* parent)
       m_frame(new QLineEdit)
 {
     setWindowTitle(Tr(kGoToCaptionText));
-    setPalette(Skin().DialogPalette());
     auto* form = new QFormLayout(this);
     const auto row = [&](QLineEdit* edit, void (CGoToDlg::*go)()) {
         auto* line = new QHBoxLayout;

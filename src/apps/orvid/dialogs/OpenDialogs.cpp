@@ -84,7 +84,6 @@ COpenFileDlg::COpenFileDlg(const std::vector<FileTypeFilter>& filters, bool allo
     : QFileDialog(parent), m_allowFolder(allowFolder)
 {
     setOption(QFileDialog::DontUseNativeDialog);
-    setPalette(Skin().DialogPalette());
     setOption(QFileDialog::ReadOnly);
     setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -132,7 +131,6 @@ COpenDlg::COpenDlg(QWidget* parent)
     setWindowTitle(Tr(kOpenTitleText));
     setObjectName(QStringLiteral("openDialog"));
     // In the skin's colours, like the window it opens over.
-    setPalette(Skin().DialogPalette());
     m_media->setObjectName(QStringLiteral("openBox"));
     m_dub->setObjectName(QStringLiteral("dubBox"));
     m_append->setObjectName(QStringLiteral("appendBox"));

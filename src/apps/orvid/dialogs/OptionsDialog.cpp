@@ -12,10 +12,8 @@ constexpr QSize kOptionsDialogSize(520, 460);
 
 } // namespace
 
-COptionsDialog::COptionsDialog(Profile settings, const QPalette& palette, QWidget* parent) : QDialog(parent)
+COptionsDialog::COptionsDialog(Profile settings, QWidget* parent) : QDialog(parent)
 {
-    // In the skin's colours, like the window it opens over; the desktop's button pictures would not match.
-    setPalette(palette);
     setWindowTitle(Tr(kOptionsTitleText));
     auto* layout = new QVBoxLayout(this);
     m_page = new QuelvoPPOption(std::move(settings), this);

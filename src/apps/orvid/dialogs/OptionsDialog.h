@@ -14,8 +14,7 @@ class COptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    /// `palette` is the colours of the window it opens over.
-    COptionsDialog(Profile settings, const QPalette& palette, QWidget* parent);
+    COptionsDialog(Profile settings, QWidget* parent);
 
     QuelvoPPOption& Page() const { return *m_page; }
 

@@ -3,6 +3,8 @@
 #include "skin/Skin.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,13 +17,17 @@ CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const 
 {
     // The file dialog of the desktop has no room for further choices.
     setOption(QFileDialog::DontUseNativeDialog);
-    setPalette(Skin().DialogPalette());
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setDefaultSuffix(defaultExtension.startsWith('.') ? defaultExtension.mid(1) : defaultExtension);
     setNameFilters(filters);
-    if (!fileName.isEmpty())
-        selectFile(fileName);
+    if (!fileName.isEmpty()) {
+        // In the name's own folder, so that the name box holds the bare name and it is saved where it was offered.
+        const QFileInfo offered(fileName);
+        if (offered.isAbsolute() && offered.dir().exists())
+            setDirectory(offered.absolutePath());
+        selectFile(offered.isAbsolute() && offered.dir().exists() ? offered.fileName() : fileName);
+    }
     setSizeGripEnabled(true);
     connect(this, &QFileDialog::filterSelected, this, &CSaveFileDialogBase::FollowFilter);
 }

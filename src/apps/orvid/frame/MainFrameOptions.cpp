@@ -20,7 +20,7 @@ constexpr int kRestartNoteMs = 6000;
 
 void CMainFrame::ShowOptions()
 {
-    COptionsDialog dialog(Product().Settings, Skin().DialogPalette(), this);
+    COptionsDialog dialog(Product().Settings, this);
     dialog.Page().beforeApply = [this] { CloseMedia(); };
     dialog.Page().applied = [this](const ProductOptions& options) { OnOptionsApplied(options); };
     dialog.Run();

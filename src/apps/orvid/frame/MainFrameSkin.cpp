@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
-#include <QToolTip>
 
 CMainFrameSkin::CMainFrameSkin(QMainWindow& frame, QWidget& playerStrip, CommandRouter& commands)
     : QObject(&frame), m_frame(frame), m_playerStrip(playerStrip), m_commands(commands)
@@ -40,11 +39,6 @@ bool CMainFrameSkin::Create()
     const QImage icon = LoadSkinBitmap(Skin().SkinPath(), "Globals", "AppIcon");
     if (!icon.isNull())
         m_frame.setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    // Tips in the skin's colours, like the rest of the window.
-    QPalette tips = QToolTip::palette();
-    tips.setColor(QPalette::ToolTipBase, Skin().BackgroundColour().lighter(130));
-    tips.setColor(QPalette::ToolTipText, Skin().TextColour());
-    QToolTip::setPalette(tips);
 
     m_caption = new frameCaptionbar;
     m_toolBar = new CPlayerToolBar(m_commands);
@@ -92,7 +86,6 @@ void CMainFrameSkin::AddMenus()
     menu->addSeparator();
     menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });
-    menu->setStyleSheet(m_topbar->styleSheet());
     m_caption->SetIconMenu(menu);
 }
 

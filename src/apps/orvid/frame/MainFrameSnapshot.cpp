@@ -65,6 +65,16 @@ QString TakeImageChoice(const QFileDialog& dialog)
     return QFileInfo(chosen).suffix().toLower() == settings.SnapShotExt.mid(1) ? chosen : chosen + settings.SnapShotExt;
 }
 
+/// The folder of the pictures, as an absolute path, made when it is missing: a fresh account may have none, and the
+/// dialog would otherwise offer the name relative to where the program started.
+QString PicturesFolder(const AppSettings& settings)
+{
+    const QString folder =
+        QFileInfo(settings.SnapShotPath.isEmpty() ? QDir::homePath() : settings.SnapShotPath).absoluteFilePath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
 } // namespace
 
 void CMainFrame::AddSnapshotCommands()
@@ -188,7 +198,7 @@ void CMainFrame::OnFileSaveImage()
     const AppSettings& settings = CurrentSettings();
     CSaveFileDialogBase dialog(
         settings.SnapShotExt,
-        QDir(settings.SnapShotPath).filePath(MakeSnapshotFileName("snapshot", settings.SnapShotExt)), ImageFilters(),
+        QDir(PicturesFolder(settings)).filePath(MakeSnapshotFileName("snapshot", settings.SnapShotExt)), ImageFilters(),
         this);
     dialog.selectNameFilter(kImageFilters[FilterIndexOf(settings.SnapShotExt)]);
     if (dialog.exec() == QDialog::Accepted)
@@ -200,8 +210,7 @@ void CMainFrame::OnFileSaveImageAuto()
     if (!CanSaveImage())
         return;
     const AppSettings& settings = CurrentSettings();
-    QDir().mkpath(settings.SnapShotPath);
-    SaveImage(QDir(settings.SnapShotPath).filePath(MakeSnapshotFileName("snapshot", settings.SnapShotExt)));
+    SaveImage(QDir(PicturesFolder(settings)).filePath(MakeSnapshotFileName("snapshot", settings.SnapShotExt)));
 }
 
 void CMainFrame::OnFileSaveThumbnails()
@@ -211,7 +220,7 @@ void CMainFrame::OnFileSaveThumbnails()
     AppSettings& settings = CurrentSettings();
     CSaveThumbnailsDialog dialog(
         settings.ThumbRows, settings.ThumbCols, settings.ThumbWidth, settings.SnapShotExt,
-        QDir(settings.SnapShotPath).filePath(MakeSnapshotFileName("thumbs", settings.SnapShotExt)), ImageFilters(),
+        QDir(PicturesFolder(settings)).filePath(MakeSnapshotFileName("thumbs", settings.SnapShotExt)), ImageFilters(),
         this);
     dialog.selectNameFilter(kImageFilters[FilterIndexOf(settings.SnapShotExt)]);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,0 +1,496 @@
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+// Every pane of the right bar, the menus and the dialogs, in each interface language, judged by a screenshot: each
+// label, button, tab, drop-down, menu item and list row that the program's widget trace names must stand on a dark
+// ground, read (its text at least 4.5 times as bright as its ground) and show its whole text.
+
+namespace {
+
+constexpr QRgb kFilmColour = qRgb(40, 170, 60);
+constexpr double kLeastContrast = 4.5;
+/// Pixels whose grey differs this much from the ground of their rectangle are ink: text, an icon, a box.
+constexpr int kInkStep = 24;
+/// The ground of a control in the dark skin is no lighter than this grey.
+constexpr int kLightestGround = 110;
+
+struct TracedWindow {
+    int index = 0;
+    QRect rect;
+    bool modal = false;
+    bool active = false;
+    QString kind;
+    QString title;
+};
+
+struct TracedElement {
+    QString kind;
+    int window = 0;
+    QRect rect;
+    bool fits = true;
+    QStringList state;
+    QString name;
+    QString text;
+
+    bool Is(const QString& s) const { return state.contains(s); }
+};
+
+struct Trace {
+    std::vector<TracedWindow> windows;
+    std::vector<TracedElement> elements;
+    QByteArray raw;
+
+    std::vector<TracedElement> Named(const QString& name) const
+    {
+        std::vector<TracedElement> found;
+        std::copy_if(elements.begin(), elements.end(), std::back_inserter(found),
+                     [&](const TracedElement& e) { return e.name == name; });
+        return found;
+    }
+    const TracedWindow* Window(int index) const
+    {
+        for (const TracedWindow& window : windows)
+            if (window.index == index)
+                return &window;
+        return nullptr;
+    }
+    /// The windows in front: the open menus, else a drop-down's list, else the active modal dialog, else the main
+    /// window.
+    std::vector<int> Front() const
+    {
+        for (const QString& kind : {QString("menu"), QString("popup")}) {
+            std::vector<int> front;
+            for (const TracedWindow& window : windows)
+                if (window.kind == kind)
+                    front.push_back(window.index);
+            if (!front.empty())
+                return front;
+        }
+        for (const TracedWindow& window : windows)
+            if (window.kind == "dialog" && window.active)
+                return {window.index};
+        for (const TracedWindow& window : windows)
+            if (window.kind == "window" && window.title.contains("Melodra"))
+                return {window.index};
+        return {};
+    }
+};
+
+QRect ParseRect(const QString& text)
+{
+    const QStringList n = text.split(' ');
+    return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+}
+
+Trace ReadTrace(const QString& path)
+{
+    Trace trace;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return trace;
+    trace.raw = file.readAll();
+    for (const QString& line : QString::fromUtf8(trace.raw).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() < 7)
+            continue;
+        if (f[0] == "window") {
+            trace.windows.push_back(
+                {f[1].toInt(), ParseRect(f[2]), f[3] != "0", f[3] == "2", f[4], f.mid(6).join('\t')});
+            continue;
+        }
+        trace.elements.push_back({f[0], f[1].toInt(), ParseRect(f[2]), f[3] == "1",
+                                  f[4] == "-" ? QStringList() : f[4].split(','), f[5], f.mid(6).join('\t')});
+    }
+    return trace;
+}
+
+double Luminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+/// Ink more than this far from other ink is another part of the control: a shortcut, an arrow, an icon.
+constexpr int kPartGap = 12;
+
+/// The contrast of the 95th to the 5th percentile of luminance over the widest stretch of ink in the rectangle (its
+/// text, beside which an arrow or a shortcut stands apart) and the ground between it; 1 where no ink shows at all.
+double Contrast(const QImage& screen, QRect rect)
+{
+    if (rect.width() > 8 && rect.height() > 8)
+        rect.adjust(2, 2, -2, -2);
+    rect &= screen.rect();
+    if (rect.isEmpty())
+        return 1;
+    std::vector<int> greys;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            greys.push_back(qGray(screen.pixel(x, y)));
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    const int ground = greys[greys.size() / 2];
+    const auto isInk = [&](int x, int y) { return std::abs(qGray(screen.pixel(x, y)) - ground) > kInkStep; };
+    // The stretches of columns that hold ink, split where none holds any for a while.
+    QRect widest;
+    QRect stretch;
+    int lastInk = -kPartGap - 1;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (!isInk(x, y))
+                continue;
+            if (x - lastInk > kPartGap)
+                stretch = QRect();
+            stretch |= QRect(x, y, 1, 1);
+            lastInk = x;
+            if (stretch.width() > widest.width())
+                widest = stretch;
+        }
+    }
+    if (widest.isEmpty())
+        return 1;
+    std::vector<double> levels;
+    for (int y = widest.top(); y <= widest.bottom(); ++y)
+        for (int x = widest.left(); x <= widest.right(); ++x)
+            levels.push_back(Luminance(screen.pixel(x, y)));
+    std::sort(levels.begin(), levels.end());
+    const double low = levels[levels.size() * 5 / 100];
+    const double high = levels[std::min(levels.size() - 1, levels.size() * 95 / 100)];
+    return (high + 0.05) / (low + 0.05);
+}
+
+/// The median grey of the rectangle: its ground.
+int Ground(const QImage& screen, QRect rect)
+{
+    rect &= screen.rect();
+    std::vector<int> greys;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            greys.push_back(qGray(screen.pixel(x, y)));
+    if (greys.empty())
+        return 0;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    return greys[greys.size() / 2];
+}
+
+/// The lightest grey in the rectangle.
+int Lightest(const QImage& screen, QRect rect)
+{
+    int lightest = 0;
+    rect &= screen.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            lightest = std::max(lightest, qGray(screen.pixel(x, y)));
+    return lightest;
+}
+
+void ClickAt(QPoint at, int button = 1)
+{
+    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())});
+    std::this_thread::sleep_for(100ms);
+    RunProcess({"xdotool", "click", QString::number(button)});
+}
+
+void Key(const QString& key)
+{
+    RunProcess({"xdotool", "key", key});
+}
+
+QString LanguageName(int language)
+{
+    return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
+}
+
+class Look : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ForgetStoredState();
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        const QString pictures = ScratchPath("look pictures");
+        QDir().mkpath(pictures);
+        ini.write(
+            QString("[Settings]\nInterfaceLanguage=%1\nSnapShotPath=%2\n").arg(GetParam()).arg(pictures).toUtf8());
+        ini.close();
+        m_tracePath = ScratchPath("widgets " + LanguageName(GetParam()) + ".txt");
+        QFile::remove(m_tracePath);
+        m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
+        qputenv("MELODRA_WIDGET_TRACE", m_tracePath.toUtf8());
+        const QString film = FfmpegFixture("quiet green film.mp4",
+                                           QString("-f lavfi -i color=c=0x%1:s=320x240:r=25:d=60 -f lavfi -i "
+                                                   "anullsrc=r=48000:cl=stereo -t 60 -c:v libx264 -pix_fmt yuv420p "
+                                                   "-c:a aac")
+                                               .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
+        player.emplace(QStringList{film});
+        player->WaitForWindow();
+        ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+            return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
+        })) << "the film did not show";
+        // Paused, so that the time on the status line stands still while each view is judged.
+        player->Keys({"ctrl+space"});
+        std::this_thread::sleep_for(2s);
+    }
+
+    void TearDown() override
+    {
+        if (player)
+            player->Close();
+        qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
+    }
+
+    /// The trace once it has stood still for a moment, as the screen then shows it.
+    Trace Settled()
+    {
+        std::this_thread::sleep_for(600ms);
+        Trace last = ReadTrace(m_tracePath);
+        for (int round = 0; round < 20; ++round) {
+            std::this_thread::sleep_for(400ms);
+            Trace now = ReadTrace(m_tracePath);
+            if (now.raw == last.raw && !now.windows.empty())
+                return now;
+            last = std::move(now);
+        }
+        return last;
+    }
+
+    /// Judges what stands in front now, and gives the trace it judged by.
+    Trace Judge(const QString& view)
+    {
+        // A trace and a screenshot of the same moment: the trace stands as it stood before the picture was taken.
+        Trace trace = Settled();
+        QImage screen = player->Screenshot();
+        for (int round = 0; round < 5; ++round) {
+            std::this_thread::sleep_for(400ms);
+            Trace after = ReadTrace(m_tracePath);
+            if (after.raw == trace.raw)
+                break;
+            trace = Settled();
+            screen = player->Screenshot();
+        }
+        // LOOK_SCREENSHOTS names a folder that keeps what was judged, to be looked at.
+        if (const QString keep = qEnvironmentVariable("LOOK_SCREENSHOTS"); !keep.isEmpty()) {
+            const QString name = QString("%1/%2 %3").arg(keep, LanguageName(GetParam()), view);
+            screen.save(name + ".png");
+            QFile text(name + ".txt");
+            if (text.open(QIODevice::WriteOnly))
+                text.write(trace.raw);
+        }
+        const std::vector<int> front = trace.Front();
+        int judged = 0;
+        for (const TracedElement& e : trace.elements) {
+            if (std::find(front.begin(), front.end(), e.window) == front.end() || e.rect.width() < 4 ||
+                e.rect.height() < 6)
+                continue;
+            ++judged;
+            const QString where = QString("%1: %2 \"%3\" (%4) at %5,%6 %7x%8")
+                                      .arg(view, e.kind, e.text, e.name)
+                                      .arg(e.rect.x())
+                                      .arg(e.rect.y())
+                                      .arg(e.rect.width())
+                                      .arg(e.rect.height());
+            const bool mustFit =
+                e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
+            if (mustFit && !e.fits && e.kind != "edit" && !e.Is("elided"))
+                m_faults << "cut: " + where;
+            // The skin's status lines are drawn light on purpose, from its picture.
+            if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
+                m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;
+            const double contrast = Contrast(screen, e.rect);
+            if (contrast < kLeastContrast)
+                m_faults << QString("contrast %1: ").arg(contrast, 0, 'f', 2) + where;
+            if (contrast < m_lowest) {
+                m_lowest = contrast;
+                m_lowestWhere = where;
+            }
+            ++m_judged;
+            // An unchecked item draws nothing in its check column.
+            if (e.kind == "menuitem" && e.Is("unchecked")) {
+                const QRect column(e.rect.x() + 2, e.rect.y() + 3, 16, e.rect.height() - 6);
+                if (Lightest(screen, column) > 150 && Lightest(screen, e.rect.adjusted(30, 0, 0, 0)) < 250)
+                    m_faults << "a light box beside: " + where;
+            }
+        }
+        if (judged == 0)
+            m_faults << view + ": nothing to judge";
+        return trace;
+    }
+
+    void ClickElement(const TracedElement& e, int button = 1) { ClickAt(e.rect.center(), button); }
+
+    void JudgeTaskPanes()
+    {
+        // Open every group, then show each item's pane.
+        for (int round = 0; round < 6; ++round) {
+            const Trace trace = Settled();
+            const auto headers = trace.Named("taskGroupHeader");
+            const auto closed =
+                std::find_if(headers.begin(), headers.end(), [](const TracedElement& e) { return e.Is("collapsed"); });
+            if (closed == headers.end())
+                break;
+            ClickElement(*closed);
+        }
+        const size_t items = Settled().Named("taskItem").size();
+        EXPECT_GE(items, 3u);
+        for (size_t i = 0; i < items; ++i) {
+            const auto now = Settled().Named("taskItem");
+            if (i >= now.size())
+                break;
+            ClickElement(now[i]);
+            ExpandPaneGroups();
+            const Trace shown = Judge("pane " + now[i].text);
+            if (!shown.Front().empty() && shown.Window(shown.Front().front())->kind == "dialog") {
+                Key("Escape");
+                std::this_thread::sleep_for(300ms);
+            }
+        }
+    }
+
+    /// Opens the pane's closed groups, such as the record pane's settings.
+    void ExpandPaneGroups()
+    {
+        for (int round = 0; round < 4; ++round) {
+            const Trace trace = Settled();
+            const auto closed = std::find_if(trace.elements.begin(), trace.elements.end(), [](const TracedElement& e) {
+                return e.kind == "button" && e.Is("collapsed") && e.name != "taskGroupHeader";
+            });
+            if (closed == trace.elements.end())
+                return;
+            ClickElement(*closed);
+        }
+    }
+
+    void JudgeMusicBox()
+    {
+        const auto tabs = Settled().Named("rightbarHeader");
+        ASSERT_EQ(tabs.size(), 2u);
+        ClickElement(tabs[1]);
+        std::this_thread::sleep_for(1s);
+        const Trace box = Judge("music box");
+        // The commands that the song list's bar has no room for.
+        const auto more = box.Named("commandBarMore");
+        EXPECT_FALSE(more.empty()) << "the song list's bar holds every command";
+        for (size_t i = 0; i < more.size(); ++i) {
+            ClickElement(more[i]);
+            Judge(QString("music box more %1").arg(i + 1));
+            Key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+        ClickElement(Settled().Named("rightbarHeader").front());
+    }
+
+    void JudgeMenus()
+    {
+        const Trace trace = Settled();
+        std::vector<TracedElement> bar;
+        for (const TracedElement& e : trace.elements)
+            if (e.kind == "menuitem" && e.window == 0 && !e.Is("disabled"))
+                bar.push_back(e);
+        EXPECT_GE(bar.size(), 4u);
+        for (const TracedElement& item : bar) {
+            ClickElement(item);
+            Judge("menu " + item.text);
+            Key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    void JudgePictureMenuAndOptions()
+    {
+        const QRect window = player->WindowRect();
+        ClickAt(window.topLeft() + QPoint(300, 300), 3);
+        const Trace menu = Judge("picture menu");
+        const auto options = menu.Named("command886");
+        ASSERT_EQ(options.size(), 1u) << "no Options item";
+        ClickElement(options.front());
+        const Trace dialog = Judge("options");
+        ASSERT_FALSE(dialog.Front().empty());
+        std::vector<TracedElement> combos;
+        for (const TracedElement& e : dialog.elements)
+            if (e.kind == "combo" && e.window == dialog.Front().front())
+                combos.push_back(e);
+        EXPECT_FALSE(combos.empty()) << "the options have no drop-down";
+        if (!combos.empty()) {
+            ClickElement(combos.front());
+            Judge("options drop-down");
+            Key("Escape");
+        }
+        std::this_thread::sleep_for(300ms);
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
+    }
+
+    void JudgeFileDialogs()
+    {
+        player->Keys({"ctrl+o"});
+        const Trace open = Judge("open dialog");
+        ASSERT_FALSE(open.Front().empty());
+        EXPECT_EQ(open.Window(open.Front().front())->kind, "dialog");
+        // Its first button browses, in the film's folder, where the file list shows names, sizes and dates.
+        const auto browse = std::find_if(open.elements.begin(), open.elements.end(), [&](const TracedElement& e) {
+            return e.kind == "button" && e.window == open.Front().front();
+        });
+        ASSERT_NE(browse, open.elements.end());
+        ClickElement(*browse);
+        const Trace files = Judge("open file dialog");
+        EXPECT_TRUE(std::any_of(files.elements.begin(), files.elements.end(), [](const TracedElement& e) {
+            return e.name == "treeView" && e.text.contains(QRegularExpression("\\d:\\d\\d"));
+        })) << "the file list shows no time of day";
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
+        player->Keys({"alt+f"});
+        std::this_thread::sleep_for(500ms);
+        Key("i");
+        const Trace save = Judge("save image dialog");
+        ASSERT_FALSE(save.Front().empty());
+        EXPECT_EQ(save.Window(save.Front().front())->kind, "dialog");
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
+    }
+
+    std::optional<PlayerProcess> player;
+    QStringList m_faults;
+    int m_judged = 0;
+    double m_lowest = 1e9;
+    QString m_lowestWhere;
+
+private:
+    QString m_tracePath;
+    QByteArray m_savedTrace;
+};
+
+} // namespace
+
+TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
+{
+    Judge("main window");
+    JudgeTaskPanes();
+    JudgeMusicBox();
+    JudgeMenus();
+    JudgePictureMenuAndOptions();
+    JudgeFileDialogs();
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), [](const testing::TestParamInfo<int>& info) {
+    return LanguageName(info.param).toStdString();
+});

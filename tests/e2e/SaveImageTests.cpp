@@ -1,0 +1,90 @@
+#include "e2e/Player.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr QRgb kFilmColour = qRgb(40, 170, 60);
+
+QString VisibleWindow(const PlayerProcess& player, const QString& title)
+{
+    return QString(RunProcess(
+                       {"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name", title})
+                       .output)
+        .split('\n', Qt::SkipEmptyParts)
+        .value(0);
+}
+
+QStringList VisibleWindows(const PlayerProcess& player)
+{
+    return QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id())}).output)
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+/// Sets a variable for the life of the test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { qputenv(m_name, m_old); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMakes)
+{
+    ForgetStoredState();
+    const QString home = ScratchPath("fresh account");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const ScopedVariable homeVariable("HOME", home.toUtf8());
+    const ScopedVariable configVariable("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    const QString film =
+        FfmpegFixture("green film.mp4", QString("-f lavfi -i color=c=0x%1:s=320x240:r=25:d=20 -f lavfi "
+                                                "-i sine=frequency=440:duration=20 -c:v libx264 "
+                                                "-pix_fmt yuv420p -c:a aac -shortest")
+                                            .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
+    })) << "the film did not show";
+
+    const int windows = VisibleWindows(player).size();
+    // File › Save Image..., as the keyboard reaches it, and the name that the dialog offers taken as it stands.
+    player.Keys({"alt+f"});
+    std::this_thread::sleep_for(500ms);
+    OutputOf({"xdotool", "key", "i"});
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = VisibleWindow(player, "^Save")).isEmpty(); }, 10s))
+        << "no save dialog";
+    std::this_thread::sleep_for(500ms);
+    RunProcess({"xdotool", "key", "--window", dialog, "Return"});
+
+    const QString pictures = home + "/Pictures";
+    EXPECT_TRUE(WaitUntil([&] { return !QDir(pictures).entryList({"snapshot*"}, QDir::Files).isEmpty(); }, 10s))
+        << "nothing saved in " << pictures.toStdString();
+    const QStringList saved = QDir(pictures).entryList({"snapshot*"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QImage picture(QDir(pictures).filePath(saved.front()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(ShareNear(picture, picture.rect(), kFilmColour), 0.5);
+    // No message box ("Cannot create file") stands over the window.
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(player).size() == windows; }, 5s)) << "a message box stands";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
