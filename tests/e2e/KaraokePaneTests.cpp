@@ -232,3 +232,20 @@ TEST(KaraokePane, AClickInTheSeekGrooveOrAKeySeeksTheSong)
     EXPECT_GT(HeardAmplitude(player, 0, 440), 0.2);
     EXPECT_EQ(player.Close().exitCode, 0);
 }
+
+TEST(KaraokePane, TheToolBarsLeftChannelGivesTheFilmsLeftChannel)
+{
+    // The film's own channel mode, without a song: its switcher's "Left Channel" plays the left on both speakers.
+    const QString film = FfmpegFixture(
+        "two tone film.mkv",
+        QString("-f lavfi -i color=c=0x%1:s=320x240:r=25:d=30 -f lavfi -i \"aevalsrc=0.2*sin(2*PI*500*t)|0.2*sin(2*PI*"
+                "750*t):s=48000:d=30\" -c:v libx264 -pix_fmt yuv420p -c:a aac")
+            .arg(kFilmColour & 0xFFFFFF, 6, 16, QChar('0')));
+    PlayerProcess player({film});
+    ShowPaneOverFilm(player);
+    const HeardSong stereo{0.2, 0, 0, 0, 0.2, 0};
+    ASSERT_TRUE(WaitToHear(player, stereo)) << Listen(player);
+    player.Click(kToolBarChannel);
+    EXPECT_TRUE(WaitToHear(player, {0.2, 0, 0, 0.2, 0, 0})) << "\"Left Channel\": " << Listen(player);
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
