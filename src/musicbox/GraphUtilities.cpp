@@ -1,6 +1,8 @@
 #include "musicbox/GraphUtilities.h"
 
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "platform/graph/Topology.h"
+#include "platform/stock/MediaObjectFilter.h"
 #include "util/GraphHelpers.h"
 #include "util/GuidText.h"
 #include "util/OutsideFilters.h"
@@ -74,4 +76,37 @@ bool IsAudioFileExtension(const QString& extension)
                                         ".snd", ".mid", ".midi", ".rmi",  ".ac3",  ".dts", ".oga",  ".cda",
                                         ".m4b", ".acc", ".mka",  ".flac", ".alac", ".wav"};
     return extensions.contains(extension, Qt::CaseInsensitive);
+}
+
+void InsertSoundPlugins(IFilterGraph& graph)
+{
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
+        if (filter->GetClassID() != CAudioSwitcherFilter::kClsid)
+            continue;
+        for (const ComPtr<IPin>& input : PinsOf(*filter, PinDirection::Input)) {
+            const ComPtr<IPin> decoder = input->ConnectedTo();
+            if (!decoder)
+                continue;
+            ComPtr<IPin> upstream = decoder;
+            graph.Disconnect(*input);
+            for (const ComPtr<CMediaObjectFilter>& plugin : CMediaObjectFilter::ForRegisteredPlugins()) {
+                const std::vector<ComPtr<IPin>> inputs = OpenPinsOf(*plugin, PinDirection::Input);
+                const std::vector<ComPtr<IPin>> outputs = OpenPinsOf(*plugin, PinDirection::Output);
+                const ComPtr<IPin> pluginInput = inputs.empty() ? nullptr : inputs.front();
+                const ComPtr<IPin> pluginOutput = outputs.empty() ? nullptr : outputs.front();
+                if (!pluginInput || !pluginOutput || Failed(graph.AddFilter(*plugin, "Sound Plug-in")))
+                    continue;
+                if (Failed(graph.ConnectDirect(*upstream, *pluginInput, nullptr))) {
+                    graph.RemoveFilter(*plugin);
+                    continue;
+                }
+                upstream = pluginOutput;
+            }
+            if (Failed(graph.ConnectDirect(*upstream, *input, nullptr))) {
+                // The plug-ins could not keep the type: the decoder feeds the switcher as before.
+                graph.Disconnect(*decoder);
+                graph.ConnectDirect(*decoder, *input, nullptr);
+            }
+        }
+    }
 }

@@ -15,3 +15,5 @@ void RemoveUnconnectedFilters(IFilterGraph* graph);
 void DumpGraphFilters(IFilterGraph* graph);
 /// For an extension with its dot, in any case.
 bool IsAudioFileExtension(const QString& extension);
+/// Puts the registered sound plug-ins, the vocal remover among them, between each decoder and the audio switcher.
+void InsertSoundPlugins(IFilterGraph& graph);

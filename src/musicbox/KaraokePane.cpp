@@ -2,6 +2,7 @@
 
 #include "content/ProductContext.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -57,11 +58,20 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
         m_player.Close();
         m_song->setText(Tr(kKtvNoSongText));
     });
-    connect(m_position, &QSlider::sliderReleased, this, [this] { m_player.Seek(m_position->value()); });
+    // A drag seeks where it ends; a click in the groove, a key or the wheel at once.
+    connect(m_position, &QSlider::sliderReleased, this, &myToolRightClientKTV::SeekToSlider);
+    connect(m_position, &QSlider::actionTriggered, this, [this] {
+        if (!m_position->isSliderDown())
+            SeekToSlider();
+    });
 
     m_showLyrics = new QCheckBox(Tr(kKtvShowLyricsText), this);
     m_mode = new QComboBox(this);
     m_mode->addItems({Tr(kKtvModeLineText), Tr(kKtvModeTwoLinesText), Tr(kKtvModeScrollText)});
+    m_channel = new QComboBox(this);
+    for (const UiString& name : kChannelModeNames)
+        m_channel->addItem(Tr(name));
+    connect(m_channel, &QComboBox::activated, this, &myToolRightClientKTV::ChooseChannelMode);
     m_offset = new QSpinBox(this);
     m_offset->setRange(-kLargestOffsetMs, kLargestOffsetMs);
     m_offset->setSingleStep(100);
@@ -77,6 +87,7 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     auto* form = new QFormLayout;
     // The column is narrow: each caption stands above its control, which takes the whole width.
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->addRow(Tr(kKtvChannelText), m_channel);
     form->addRow(m_showLyrics);
     form->addRow(Tr(kKtvLyricModeText), m_mode);
     form->addRow(Tr(kKtvOffsetText), m_offset);
@@ -209,8 +220,23 @@ void myToolRightClientKTV::ShowSong(const QString& path, bool hasLyrics)
     RefreshTransport();
 }
 
+void myToolRightClientKTV::SeekToSlider()
+{
+    // The slider's position: while an action is handled, its value has not yet followed.
+    m_player.Seek(m_position->sliderPosition());
+}
+
+void myToolRightClientKTV::ChooseChannelMode(int mode)
+{
+    Product().Karaoke.channelMode = int(ChannelModeOf(mode));
+    Q_EMIT ChannelModeChanged();
+}
+
 void myToolRightClientKTV::RefreshTransport()
 {
+    // The playlist's channel menu sets the same mode.
+    if (!m_channel->view()->isVisible())
+        m_channel->setCurrentIndex(int(ChannelModeOf(Product().Karaoke.channelMode)));
     const bool open = m_player.IsOpen();
     m_playPause->setEnabled(open);
     m_stop->setEnabled(open);

@@ -34,6 +34,7 @@ inline constexpr UiString kKtvPlayText{"Play", "播放", "播放"};
 inline constexpr UiString kKtvPauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kKtvStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kKtvSongFilesText{"Songs (%1)", "歌曲 (%1)", "歌曲 (%1)"};
+inline constexpr UiString kKtvChannelText{"Audio Channel", "声道", "聲道"};
 
 /// Setting names of the pane, in the section "Settings".
 namespace KtvSettings {
@@ -59,6 +60,10 @@ public:
 
     CKaraokeSongPlayer& Player() { return m_player; }
 
+Q_SIGNALS:
+    /// The user chose a channel mode, which the product's context now holds; the window applies it.
+    void ChannelModeChanged();
+
 private:
     void LoadValues();
     void SaveValues() const;
@@ -68,11 +73,14 @@ private:
     void ApplyValues();
     void ShowSong(const QString& path, bool hasLyrics);
     void RefreshTransport();
+    void ChooseChannelMode(int mode);
+    void SeekToSlider();
 
     CKaraokeSongPlayer m_player;
     QLabel* m_song = nullptr;
     QCheckBox* m_showLyrics = nullptr;
     QComboBox* m_mode = nullptr;
+    QComboBox* m_channel = nullptr;
     QSpinBox* m_offset = nullptr;
     QLineEdit* m_singer = nullptr;
     QPushButton* m_playPause = nullptr;

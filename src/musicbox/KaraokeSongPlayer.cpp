@@ -33,6 +33,8 @@ bool CKaraokeSongPlayer::Open(const QString& path)
                         self->OnNotice(notice);
                 });
             },
+        // The vocal remover takes the song's sound as the channel mode of the product says.
+        .soundPlugins = true,
     };
     TakeSongState(this, [self] {
         if (self)

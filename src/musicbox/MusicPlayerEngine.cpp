@@ -42,6 +42,8 @@ CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow wi
     m_events = ComQuery<IMediaEventEx>(m_graph);
     m_audio = ComQuery<IBasicAudio>(m_graph);
     m_built = !path.isEmpty() && Succeeded(BuildGraph());
+    if (m_built && m_window.soundPlugins)
+        InsertSoundPlugins(*m_graph);
     if (m_built && start)
         Start();
 }
@@ -129,6 +131,20 @@ void CMusicPlayerEngine::StopCommandThread()
         m_commandThread.join();
 }
 
+void CMusicPlayerEngine::QueueSeek(REFERENCE_TIME position, SeekReason reason)
+{
+    const bool moves = reason == SeekReason::ThumbReleased || reason == SeekReason::ThumbDragged;
+    if (moves)
+        ++m_seeksPending;
+    if (!m_queue.Push({Command::Seek, position, reason})) {
+        if (moves)
+            --m_seeksPending;
+        return;
+    }
+    if (moves)
+        SetLastPosition(position);
+}
+
 void CMusicPlayerEngine::Queue(Request request)
 {
     m_queue.Push(request);
@@ -191,7 +207,7 @@ void CMusicPlayerEngine::Execute(const Request& request)
 {
     switch (request.command) {
     case Command::RefreshPosition:
-        if (m_seeking)
+        if (m_seeking && m_seeksPending == 0)
             SetLastPosition(m_seeking->GetCurrentPosition().ValueOr(m_lastPosition));
         break;
     case Command::Seek:
@@ -199,6 +215,7 @@ void CMusicPlayerEngine::Execute(const Request& request)
             if (m_seeking)
                 m_seeking->SetPositions(SeekPosition::At(request.position), {});
             SetLastPosition(request.position);
+            --m_seeksPending;
         } else if (request.reason == SeekReason::ScrollEnded && m_window.notice) {
             m_window.notice(MusicPlayerNotice::SeekEnded);
         }

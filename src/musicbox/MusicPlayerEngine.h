@@ -64,6 +64,8 @@ struct MusicPlayerWindow {
     std::function<void()> graphEvents;
     /// Any thread.
     std::function<void(MusicPlayerNotice)> notice;
+    /// The song's sound goes through the registered sound plug-ins, whose channel mode the program sets for them all.
+    bool soundPlugins = false;
 };
 
 class CMusicPlayerEngine {
@@ -83,7 +85,8 @@ public:
     void QueueRun() { Queue({Command::Run}); }
     void QueuePause() { Queue({Command::Pause}); }
     void QueueStop() { Queue({Command::Stop}); }
-    void QueueSeek(REFERENCE_TIME position, SeekReason reason) { Queue({Command::Seek, position, reason}); }
+    /// The position reads the seek's target from now on, until the graph has moved there.
+    void QueueSeek(REFERENCE_TIME position, SeekReason reason);
 
     /// The position that the last refresh read, which asks for another when none is waiting. Any thread.
     REFERENCE_TIME GetPosition();
@@ -141,6 +144,8 @@ private:
     void SetRunning(bool running);
 
     std::atomic<REFERENCE_TIME> m_lastPosition = 0;
+    /// Seeks queued and not yet done: a refresh queued before one of them would read the old place.
+    std::atomic<int> m_seeksPending = 0;
     mutable std::mutex m_positionLock; ///< Guards the two below; written by the command thread.
     std::chrono::steady_clock::time_point m_positionReadAt;
     bool m_running = false;

@@ -94,7 +94,22 @@ void AlphaTitle::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, 0, width(), line), Qt::AlignVCenter | Qt::AlignLeft, m_title);
     }
     painter.setPen(Skin().TextColour().darker(130));
-    painter.drawText(QRect(0, line, width(), height() - line), Qt::AlignVCenter | Qt::AlignLeft, m_time);
+    DrawFitted(painter, QRect(0, line, width(), height() - line), m_time);
+}
+
+void AlphaTitle::DrawFitted(QPainter& painter, const QRect& area, const QString& text)
+{
+    // A song's name and singer may come as two lines.
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QRectF needed = painter.fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, lines);
+    const double scale =
+        std::min({1.0, area.width() / std::max(needed.width(), 1.0), area.height() / std::max(needed.height(), 1.0)});
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.scale(scale, scale);
+    painter.drawText(QRectF(0, 0, area.width() / scale, area.height() / scale), Qt::AlignVCenter | Qt::AlignLeft,
+                     lines);
+    painter.restore();
 }
 
 void AlphaTitle::timerEvent(QTimerEvent* event)

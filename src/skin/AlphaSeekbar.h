@@ -22,6 +22,8 @@ protected:
 };
 
 /// A line of title that scrolls when it is too long for the control, and a line of time under it.
+class QPainter;
+
 class AlphaTitle : public QWidget {
     Q_OBJECT
 
@@ -41,6 +43,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    /// Scaled down, never cut, when it does not fit.
+    static void DrawFitted(QPainter& painter, const QRect& area, const QString& text);
+
     QString m_title;
     QString m_time;
     QImage m_background;

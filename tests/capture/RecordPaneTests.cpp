@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -667,6 +668,32 @@ TEST_F(RecordPaneTest, ListsAMicrophonePluggedInWhileItRunsAndKeepsTheChoiceWhil
     // Unplugged, it goes, and the first input is chosen in its place.
     ASSERT_TRUE(listsUntil([&] { return !devices.Choices().contains("Headset"); }));
     EXPECT_EQ(devices.GetValue(), devices.Choices().value(0));
+}
+
+TEST_F(RecordPaneTest, KeepsTheChosenMicrophoneWhenTheServerIsSlowToListItsInputs)
+{
+    // A loaded machine answers late: the pane, shown again meanwhile, must not take the late answer for an unplug.
+    RegisterStockFilters();
+    const NullSink sink;
+    Show();
+    auto& devices = GridItem<CPropertyGridItemEnum>(myToolRightClientRecord::kAudioDeviceId);
+    const QString module =
+        QString::fromUtf8(OutputOf({"pactl", "load-module", "module-remap-source", "master=out.monitor",
+                                    "source_name=headset_mic", "source_properties=device.description=Headset"}))
+            .trimmed();
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return devices.Choices().contains("Headset");
+    }));
+    devices.SetIndex(int(devices.Choices().indexOf("Headset")));
+
+    ::kill(sink.ServerId(), SIGSTOP);
+    m_pane.hide();
+    Show();
+    ::kill(sink.ServerId(), SIGCONT);
+    EXPECT_EQ(devices.GetValue(), "Headset");
+    EXPECT_TRUE(devices.Choices().contains("Headset"));
+    OutputOf({"pactl", "unload-module", module});
 }
 
 TEST_F(RecordPaneTest, TheMusicBoxsRecordingComesAfterACommandWaitingForItsClickAsAStopDoes)

@@ -322,3 +322,49 @@ TEST_F(MusicBox, ASongStartedWithRecordingIsRecordedUnderItsNameToItsEnd)
         EXPECT_THAT(name.toStdString(), testing::MatchesRegex("[0-9]{14}_[0-9]+\\.FLV"));
     }
 }
+
+namespace {
+
+/// The interface language by the View menu's "Language" entry: 0 English, 1 Simplified Chinese.
+void ChooseLanguage(const PlayerProcess& player, int language)
+{
+    player.Keys({"alt+v"});
+    std::this_thread::sleep_for(500ms);
+    QStringList keys{"xdotool", "key", "--delay", "100", "l"};
+    for (int i = 0; i < language; ++i)
+        keys << "Down";
+    OutputOf(keys << "Return");
+    std::this_thread::sleep_for(1s);
+}
+
+/// The favourites' second entry, "New Item", on the screen.
+QImage NewItemEntry(const PlayerProcess& player)
+{
+    return player.Screenshot().copy(QRect(player.WindowRect().topLeft() + QPoint(723, 177), QSize(125, 17)));
+}
+
+} // namespace
+
+TEST(MusicBoxLanguage, NewItemComesBackInEnglishAfterTheLanguageDoes)
+{
+    ForgetStoredState();
+    QImage english;
+    {
+        PlayerProcess player;
+        player.WaitForWindow();
+        player.Click(kMusicBoxTab);
+        std::this_thread::sleep_for(2s);
+        english = NewItemEntry(player);
+        EXPECT_EQ(player.Close().exitCode, 0);
+    }
+    PlayerProcess player;
+    player.WaitForWindow();
+    ChooseLanguage(player, 1);
+    // The favourites are filled when the music box first shows: in Chinese now.
+    player.Click(kMusicBoxTab);
+    std::this_thread::sleep_for(2s);
+    EXPECT_NE(NewItemEntry(player), english) << "the entry did not come in Chinese";
+    ChooseLanguage(player, 0);
+    EXPECT_EQ(NewItemEntry(player), english) << "\"New Item\" stayed in Chinese";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}

@@ -804,4 +804,64 @@ TEST_F(Recording, ThePhotoIsThePictureOnScreenAndTheListShowsPlaysAndDeletes)
         << name.toStdString() << " is not in the trash";
 }
 
+/// The levels of the 50 ms pieces of the last `milliseconds` heard, both channels together, in dBFS, quietest first.
+std::vector<double> LevelsHeard(const PlayerProcess& player, int milliseconds)
+{
+    const std::vector<int16_t> heard = player.Heard();
+    const size_t piece = NullSink::kRate / 20 * NullSink::kChannels;
+    const size_t span = size_t(NullSink::kRate) * milliseconds / 1000 * NullSink::kChannels;
+    std::vector<double> levels;
+    for (size_t at = heard.size() - std::min(span, heard.size()); at + piece <= heard.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; ++i)
+            sum += double(heard[i]) * heard[i];
+        levels.push_back(10 * std::log10(std::max(sum / double(piece), 1e-3) / (32768.0 * 32768.0)));
+    }
+    std::ranges::sort(levels);
+    return levels;
+}
+
+TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
+{
+    // No microphone of its own: the recording takes the system mix twice, the film's beeps and silence between them.
+    const QString home = ScratchPath("home record then play");
+    QDir().mkpath(home);
+    qputenv("MELODRA_HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + " data").toUtf8());
+    player.emplace(QStringList{FlashAndBeepClip(60)});
+    player->WaitForWindow();
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(191, 191, 0), 20) > 0.03;
+    })) << "the film does not show";
+    ClickAt(PanePlaces::kVideoRecordTask);
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        Press(PanePlaces::kRecord);
+        std::this_thread::sleep_for(2500ms);
+        Press(PanePlaces::kStop);
+        // The newest recording is the list's last.
+        ClickAt(PanePlaces::kFirstListEntry);
+        Xdo({"key", "End"});
+        Press(PanePlaces::kPlay);
+        const QString recording = QFileInfo(Recorded("FLV")).fileName();
+        ASSERT_TRUE(WaitUntil([&] { return player->WindowTitle().startsWith(recording); }, 10s))
+            << player->WindowTitle().toStdString() << " is not " << recording.toStdString();
+        // Under load the sound comes a second or two after the title.
+        std::vector<double> levels;
+        const bool heard = WaitUntil(
+            [&] {
+                levels = LevelsHeard(*player, 2000);
+                return !levels.empty() && levels.back() > -20;
+            },
+            8s);
+        ASSERT_TRUE(heard) << "no beep heard: " << (levels.empty() ? 0 : levels.back());
+        // The second around the beep, as the recording plays on. A beep and its edges take a few pieces; all the
+        // others are between the beeps.
+        std::this_thread::sleep_for(1s);
+        levels = LevelsHeard(*player, 2000);
+        EXPECT_LT(levels[levels.size() * 3 / 4], -60) << "noise between the beeps";
+    }
+}
+
 } // namespace

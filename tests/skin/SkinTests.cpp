@@ -1,6 +1,7 @@
 #include "content/ProductContext.h"
 #include "platform/base/Paths.h"
 #include "skin/AlphaButton.h"
+#include "skin/AlphaSeekbar.h"
 #include "skin/BitmapSlider.h"
 #include "skin/FrameBars.h"
 #include "skin/Skin.h"
@@ -271,3 +272,27 @@ TEST_F(Skins, APressOnABarMovesTheWindowOnlyOnceThePointerHasGoneTheDragDistance
 }
 
 } // namespace
+
+TEST_F(Skins, ASongNameThatDoesNotFitTheTitleIsScaledDownNotCut)
+{
+    constexpr QSize kTitleSize{132, 40};
+    AlphaTitle title;
+    title.resize(kTitleSize);
+    QImage black(kTitleSize, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    title.SetBackground(black);
+    for (const QString& name : {QStringLiteral("My First Song Of The Evening - Testers"),
+                                QStringLiteral("My First Song Of The Evening\r\n(Testers)")}) {
+        title.SetTimeText(name);
+        const QImage shot = title.grab().toImage();
+        // The text's ink, in the lower half where the name goes.
+        QRect ink;
+        for (int y = kTitleSize.height() / 2; y < kTitleSize.height(); ++y)
+            for (int x = 0; x < kTitleSize.width(); ++x)
+                if (qGray(shot.pixel(x, y)) > 60)
+                    ink |= QRect(x, y, 1, 1);
+        EXPECT_GT(ink.width(), kTitleSize.width() / 2) << name.toStdString();
+        EXPECT_LT(ink.right(), kTitleSize.width() - 1) << name.toStdString() << ": cut at the right";
+        EXPECT_LT(ink.bottom(), kTitleSize.height() - 1) << name.toStdString() << ": cut at the bottom";
+    }
+}

@@ -184,6 +184,33 @@ void CChildViewMusicBoxViewLeft::resizeEvent(QResizeEvent* event)
     DoLayout();
 }
 
+void CChildViewMusicBoxViewLeft::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        RetitleNewList();
+}
+
+void CChildViewMusicBoxViewLeft::RetitleNewList()
+{
+    const QString name = Tr(kNewListText);
+    for (const auto& item : m_groups.favourites->Items()) {
+        if (item->GetIconIndex() != kNewListImage || item->GetCaption() == name)
+            continue;
+        // Songs put into it are stored under its name: they go with it.
+        if (CChildViewMusicBoxViewCenterReportCtrl* list = ListOf(*item)) {
+            const QString oldName = list->ListName();
+            list->LoadFavourites();
+            list->SetListName(name);
+            if (list->GetItemCount() > 0) {
+                list->SaveAllSongs();
+                DeleteFavouriteList(oldName);
+            }
+        }
+        item->SetCaption(name);
+    }
+}
+
 void CChildViewMusicBoxViewLeft::DoLayout()
 {
     const int barHeight = m_toolBar->HeightForWidth(width());

@@ -61,6 +61,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// "New Item" follows a change of the interface language: it is known by its caption.
+    void changeEvent(QEvent* event) override;
 
 private:
     void LoadFavouriteLists();
@@ -74,6 +76,7 @@ private:
     void RenameFavouriteList(CTaskPanelItem& item, const QString& text);
     void RegisterImages();
     void DoLayout();
+    void RetitleNewList();
 
     CChildViewMusicBoxViewCenter& m_centre;
     CommandFlowBar* m_toolBar;

@@ -390,6 +390,23 @@ TEST_F(SongList, TheTreeKeepsTheSongsOfAFavouriteListThatIsRenamedBeforeItWasSho
     EXPECT_EQ(CChildViewMusicBoxViewLeft::ListOf(*tree.Groups().search->Items().front())->GetItemCount(), 1);
 }
 
+TEST_F(SongList, NewItemFollowsTheLanguageThatTheTreeWasFilledIn)
+{
+    const UiLanguage before = SetUiLanguage(UiLanguage::SimplifiedChinese);
+    CChildViewMusicBox box(nullptr);
+    CChildViewMusicBoxViewLeft& tree = box.Left();
+    ASSERT_TRUE(tree.OnRefreshCategories());
+    const CTaskPanelGroup& favourites = *tree.Groups().favourites;
+    EXPECT_EQ(Captions(favourites).back(), Tr(kNewListText));
+
+    SetUiLanguage(UiLanguage::English);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&box, &change);
+    EXPECT_EQ(Captions(favourites).back(), "New Item");
+    EXPECT_EQ(CChildViewMusicBoxViewLeft::ListOf(*tree.FindEntry(favourites, "New Item"))->ListName(), "New Item");
+    SetUiLanguage(before);
+}
+
 TEST(ArtistInitial, TakesTheLetterOfALatinOrGbkInitial)
 {
     const struct {

@@ -19,6 +19,8 @@ void CMainFrame::ConnectKaraokePane()
     CKaraokeSongPlayer& player = m_rightBar->TaskView().KaraokePane().Player();
     connect(&player, &CKaraokeSongPlayer::StateChanged, this, [this] { PlaceVideoWindow(); });
     connect(&player, &CKaraokeSongPlayer::SongOpened, this, [this] { PlaceVideoWindow(); });
+    connect(&m_rightBar->TaskView().KaraokePane(), &myToolRightClientKTV::ChannelModeChanged, this,
+            [this] { ApplyAudioChannelMode(); });
     if (CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance()) {
         connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongBegun, this, [this] { PlaceVideoWindow(); });
         connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongClosed, this, [this] { PlaceVideoWindow(); });

@@ -10,6 +10,7 @@
 #include "settings/Language.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
@@ -354,6 +355,9 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
 void CMainFrame::OnSelectLanguage(int index)
 {
     SetLanguage(CurrentSettings(), index);
+    // Widgets that know an entry by its text, such as the music box's "New Item", follow the language now.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(qApp, &change);
     // The menus come again in the new language; the other windows take it at the next start. A menu may be open
     // when its item is chosen, so the old ones go once control is back in the event loop.
     for (QAction* item : menuBar()->actions())

@@ -10,7 +10,6 @@
 #include "filters/splitters/base/SplitterInterfaces.h"
 #include "musicbox/GraphUtilities.h"
 #include "platform/graph/Topology.h"
-#include "platform/stock/MediaObjectFilter.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
@@ -352,43 +351,8 @@ void CMainFrame::SetupVideoWindow(MediaSession& session)
     m_fAudioOnly = size.width() <= 0 || size.height() <= 0;
 }
 
-/// Puts the registered sound plug-ins, the vocal remover among them, between each decoder and the audio switcher.
-static void InsertSoundPlugins(IGraphBuilder2& graph)
-{
-    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
-        if (filter->GetClassID() != CAudioSwitcherFilter::kClsid)
-            continue;
-        for (const ComPtr<IPin>& input : PinsOf(*filter, PinDirection::Input)) {
-            const ComPtr<IPin> decoder = input->ConnectedTo();
-            if (!decoder)
-                continue;
-            ComPtr<IPin> upstream = decoder;
-            graph.Disconnect(*input);
-            for (const ComPtr<CMediaObjectFilter>& plugin : CMediaObjectFilter::ForRegisteredPlugins()) {
-                const std::vector<ComPtr<IPin>> inputs = OpenPinsOf(*plugin, PinDirection::Input);
-                const std::vector<ComPtr<IPin>> outputs = OpenPinsOf(*plugin, PinDirection::Output);
-                const ComPtr<IPin> pluginInput = inputs.empty() ? nullptr : inputs.front();
-                const ComPtr<IPin> pluginOutput = outputs.empty() ? nullptr : outputs.front();
-                if (!pluginInput || !pluginOutput || Failed(graph.AddFilter(*plugin, "Sound Plug-in")))
-                    continue;
-                if (Failed(graph.ConnectDirect(*upstream, *pluginInput, nullptr))) {
-                    graph.RemoveFilter(*plugin);
-                    continue;
-                }
-                upstream = pluginOutput;
-            }
-            if (Failed(graph.ConnectDirect(*upstream, *input, nullptr))) {
-                // The plug-ins could not keep the type: the decoder feeds the switcher as before.
-                graph.Disconnect(*decoder);
-                graph.ConnectDirect(*decoder, *input, nullptr);
-            }
-        }
-    }
-}
-
 void CMainFrame::FinishGraph(MediaSession& session)
 {
-    InsertSoundPlugins(*session.graph);
     // The session's renderer stays only when it took the picture.
     if (session.sessionSource != 0) {
         const ComPtr<IBaseFilter> renderer =

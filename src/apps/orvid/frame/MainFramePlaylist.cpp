@@ -387,6 +387,8 @@ int FramePlaylistLink::ChannelMode() const
 
 void FramePlaylistLink::SetChannelMode(int mode)
 {
+    // The menu's mode is the film's and the karaoke song's alike.
+    Product().Karaoke.channelMode = int(ChannelModeOf(mode));
     m_frame.SetAudioChannelMode(ChannelModeOf(mode));
 }
 

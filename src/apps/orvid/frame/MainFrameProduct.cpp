@@ -62,10 +62,9 @@ void CMainFrame::SetAudioChannelMode(ChannelMode mode)
 
 void CMainFrame::ApplyAudioChannelMode()
 {
-    const ChannelMode mode = AudioChannelMode();
-    Product().Karaoke.channelMode = int(mode);
-    LoadDspModuleSetChannel(int(mode));
-    ApplyAudioSwitcherChannelMode(mode, Graph());
+    // The karaoke song's plug-in takes the product's mode; the film's switcher the tool bar's.
+    LoadDspModuleSetChannel(Product().Karaoke.channelMode);
+    ApplyAudioSwitcherChannelMode(AudioChannelMode(), Graph());
 }
 
 void CMainFrame::OnPlayAudioChannel()

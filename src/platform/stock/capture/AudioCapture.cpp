@@ -547,13 +547,32 @@ void AddServerSources(std::vector<AudioInputDevice>& devices, const std::vector<
     }
 }
 
+/// The sound server's inputs; empty without a server. A server that is there but does not answer in time, as on a
+/// loaded machine, is taken to have the inputs it last told of, so that a list read meanwhile loses none of them.
+std::optional<std::vector<SoundSource>> ServerSources()
+{
+    static std::mutex lock;
+    static std::optional<std::vector<SoundSource>> lastAnswer;
+    const auto asked = std::chrono::steady_clock::now();
+    std::optional<std::vector<SoundSource>> sources = AskSoundSources(kListingWait);
+    const bool late = std::chrono::steady_clock::now() - asked >= kListingWait;
+    const std::scoped_lock hold(lock);
+    if (sources)
+        lastAnswer = sources;
+    else if (late)
+        return lastAnswer;
+    else
+        lastAnswer.reset();
+    return sources;
+}
+
 } // namespace
 
 std::vector<AudioInputDevice> AudioInputDevices()
 {
     // Beside a sound server, the cards are the server's, and open through it alone: by its default, or one of its
     // inputs by name. Without one, the sound library's devices are the cards.
-    const std::optional<std::vector<SoundSource>> sources = AskSoundSources(kListingWait);
+    const std::optional<std::vector<SoundSource>> sources = ServerSources();
     std::vector<AudioInputDevice> devices = LibraryDevices(sources.has_value());
     if (sources)
         AddServerSources(devices, *sources);
