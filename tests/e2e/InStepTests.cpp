@@ -1,0 +1,89 @@
+#include "e2e/InStep.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Singers forgive a line that comes a little early, never one that comes late.
+constexpr double kEarliestLine = -30;
+constexpr double kLatestLine = 15;
+constexpr double kLargestMeanLine = 10;
+
+void ExpectLinesInStep(const Offsets& offsets, const char* when)
+{
+    EXPECT_GE(offsets.ms.size(), 5U) << when << ": " << offsets.Describe();
+    EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
+    EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
+    EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
+    EXPECT_LE(std::abs(offsets.Mean()), kLargestMeanLine) << when << ": " << offsets.Describe();
+    testing::Test::RecordProperty(std::string("LineOffsets ") + when, offsets.Describe());
+    std::printf("%s: %s\n", when, offsets.Describe().c_str());
+}
+
+} // namespace
+
+TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    const MusicBoxUser user(player);
+    user.OpenMusicBox();
+    ASSERT_TRUE(user.AddFile(song));
+    user.PlayRow(0);
+    std::this_thread::sleep_for(2s);
+    user.SeekTo(kFirstSungSecond - 1, kSongLength);
+    std::this_thread::sleep_for(500ms);
+    player.Screenshot().save(ScratchPath("in step music box.png"));
+    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after the start");
+
+    user.SeekTo(kFirstSungSecond + 8, kSongLength);
+    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after a seek");
+
+    user.PlayPause();
+    std::this_thread::sleep_for(1500ms);
+    user.PlayPause();
+    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after a pause");
+}
+
+namespace {
+
+// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button, at the window's
+// default size.
+constexpr QPoint kKtvGroup{983, 212};
+constexpr QPoint kKtvItem{985, 240};
+constexpr QPoint kOpenSong{817, 128};
+
+bool WindowShown(const QString& title)
+{
+    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
+}
+
+} // namespace
+
+TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    player.Click(kKtvGroup);
+    std::this_thread::sleep_for(1s);
+    player.Click(kKtvItem);
+    std::this_thread::sleep_for(1s);
+    player.Click(kOpenSong);
+    ASSERT_TRUE(WaitUntil([] { return WindowShown("^Open Song"); })) << "no file dialog";
+    std::this_thread::sleep_for(300ms);
+    OutputOf({"xdotool", "type", "--delay", "10", song});
+    OutputOf({"xdotool", "key", "Return"});
+    ASSERT_TRUE(WaitUntil([] { return !WindowShown("^Open Song"); }));
+    std::this_thread::sleep_for(9s);
+    player.Screenshot().save(ScratchPath("in step karaoke pane.png"));
+    const MusicBoxUser user(player);
+    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "in the karaoke pane");
+}
