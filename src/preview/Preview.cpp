@@ -1,6 +1,7 @@
 #include "preview/Preview.h"
 
 #include "content/DataFiles.h"
+#include "content/MMTimer.h"
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
@@ -99,7 +100,7 @@ private:
         const float rate = Product().CameraConfig.frameRate;
         const REFERENCE_TIME window = m_window ? m_window->GetShowingDelay() : 0;
         const PreviewShowing showing{.tick = tick,
-                                     .period = REFERENCE_TIME(double(kUnitsPerSecond) / std::max(rate, 1.0f)),
+                                     .period = RefDuration(FramePeriod(rate)).count(),
                                      .delay = std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
         SetPreviewShowing(showing);
         const auto mixing = g_mixing.Get();

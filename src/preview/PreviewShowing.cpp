@@ -1,6 +1,6 @@
 #include "preview/PreviewShowing.h"
 
-#include "platform/base/Guarded.h"
+#include "platform/graph/PictureCadence.h"
 
 namespace {
 
@@ -8,8 +8,6 @@ namespace {
 /// then turns up at most a quarter of a period after its sound and at most three quarters before it: singers forgive
 /// a line that comes a little early, never one that comes late.
 constexpr int kStayQuarters = 3;
-
-Guarded<PreviewShowing> g_showing;
 
 } // namespace
 
@@ -28,10 +26,11 @@ REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const
 
 void SetPreviewShowing(const PreviewShowing& showing)
 {
-    g_showing.Set(showing);
+    SetPictureCadence({.tick = showing.tick, .period = showing.period, .delay = showing.delay});
 }
 
 PreviewShowing GetPreviewShowing()
 {
-    return g_showing.Get();
+    const std::optional<PictureCadence> cadence = CurrentPictureCadence();
+    return cadence ? PreviewShowing{cadence->tick, cadence->period, cadence->delay} : PreviewShowing{};
 }

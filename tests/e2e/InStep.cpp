@@ -181,3 +181,35 @@ Offsets LyricOffsets(const PlayerProcess& player, QRect area, std::chrono::secon
 {
     return PictureOffsets(player.RecordPictureAndSound(area, length));
 }
+
+QString FlashingFilm()
+{
+    // By frame numbers and with a margin for the sound, since 1.04 has no exact binary value and a flash would
+    // otherwise start a frame late now and then.
+    const QString flash = "lt(mod(n-50,26),5)*gte(n,50)";
+    const QString beep = "lt(mod(t-2+0.00001,1.04),0.2)*gte(t,1.99999)";
+    return FfmpegFixture("flashing film.mkv",
+                         QString("-f lavfi -i \"color=black:s=320x240:r=25:d=%3,drawbox=c=white:t=fill:enable='%1'\" "
+                                 "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*1000*t)*%2':s=48000:d=%3\" "
+                                 "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a pcm_s16le")
+                             .arg(flash, beep)
+                             .arg(kFlashingFilmLength));
+}
+
+QPoint MainSeekBarAt(const PlayerProcess& player, double fraction)
+{
+    // The strip under the picture, 708 pixels wide in the default skin; its seek bar is its first row.
+    constexpr int kEdge = 3;
+    constexpr int kStripWidth = 708;
+    constexpr int kStripHeight = 64;
+    constexpr int kThumb = 14;
+    const int top = player.WindowRect().height() - kEdge - kStripHeight;
+    return {kEdge + 8 + kThumb / 2 + int((kStripWidth - 16 - kThumb) * fraction), top + 13};
+}
+
+QRect FilmArea(const PlayerProcess& player)
+{
+    const QRect window = player.WindowRect();
+    constexpr int kSide = 16;
+    return {window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(kSide, kSide)};
+}

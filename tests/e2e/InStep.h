@@ -57,3 +57,13 @@ private:
 
 /// Records the lyric area for `length` and times the lines against their beeps.
 Offsets LyricOffsets(const PlayerProcess& player, QRect area, std::chrono::seconds length);
+
+/// Eighteen seconds of black with a white flash of 200 ms and a beep together at 2 s and then every 1.04 s: every
+/// 26th frame of 25. Its sound is PCM, which no decoder delays.
+QString FlashingFilm();
+constexpr double kFlashingFilmLength = 18;
+
+/// The main seek bar of the window at its default size, at a fraction of the media; in window co-ordinates.
+QPoint MainSeekBarAt(const PlayerProcess& player, double fraction);
+/// Over the middle of the picture's upper half, in screen co-ordinates; small enough to be grabbed every 5 ms.
+QRect FilmArea(const PlayerProcess& player);

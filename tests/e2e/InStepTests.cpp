@@ -87,3 +87,35 @@ TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
     const MusicBoxUser user(player);
     ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "in the karaoke pane");
 }
+
+TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
+{
+    // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
+    // within what the recordings' own timing of their sound leaves uncertain.
+    constexpr double kLargestOffset = 20;
+    constexpr double kLargestDrift = 15;
+    PlayerProcess player({FlashingFilm()});
+    player.WaitForWindow();
+    const auto measure = [&](const char* when, std::vector<double>& means) {
+        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s));
+        std::printf("%s: %s\n", when, offsets.Describe().c_str());
+        testing::Test::RecordProperty(std::string("FlashOffsets ") + when, offsets.Describe());
+        EXPECT_GE(offsets.ms.size(), 3U) << when << ": " << offsets.Describe();
+        EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
+        EXPECT_LE(std::abs(offsets.Earliest()), kLargestOffset) << when << ": " << offsets.Describe();
+        EXPECT_LE(std::abs(offsets.Latest()), kLargestOffset) << when << ": " << offsets.Describe();
+        means.push_back(offsets.Mean());
+    };
+    std::vector<double> means;
+    measure("after the start", means);
+    for (const double at : {0.1, 0.35, 0.05, 0.4}) {
+        player.Click(MainSeekBarAt(player, at));
+        measure("after a seek", means);
+    }
+    player.Keys({"space"});
+    std::this_thread::sleep_for(1s);
+    player.Keys({"space"});
+    measure("after a pause", means);
+    const auto [least, most] = std::ranges::minmax(means);
+    EXPECT_LE(most - least, kLargestDrift) << "the flashes moved against their beeps from one start to the next";
+}

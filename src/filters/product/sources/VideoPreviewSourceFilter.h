@@ -30,6 +30,9 @@ private:
     void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
     /// The frame effects' animations start again with the stream.
     HRESULT OnThreadCreate() override;
+    /// The preview keeps the cadence of its pictures when it starts again, which a film's sound may have started in
+    /// step with.
+    std::optional<REFERENCE_TIME> TickGrid() const override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.
