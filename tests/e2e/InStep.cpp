@@ -30,12 +30,38 @@ constexpr QRect kLyricArea{328, 552, 64, 16};
 /// A beep and its picture are paired only this near.
 constexpr double kFarthestPairing = 0.25;
 
+// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button.
+constexpr QPoint kKtvGroup{983, 212};
+constexpr QPoint kKtvItem{985, 240};
+constexpr QPoint kOpenSong{817, 128};
+
+bool WindowShown(const QString& title)
+{
+    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
+}
+
+QString LyricClock(double seconds, QChar fraction)
+{
+    const int hundredths = int(std::lround(seconds * 100));
+    return QString("%1:%2%3%4")
+        .arg(hundredths / 6000, 2, 10, QChar('0'))
+        .arg(hundredths / 100 % 60, 2, 10, QChar('0'))
+        .arg(fraction)
+        .arg(hundredths % 100, 2, 10, QChar('0'));
+}
+
 bool SongsDialogShown()
 {
     return RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^Songs$"}).exitCode == 0;
 }
 
 } // namespace
+
+void Offsets::Add(const Offsets& other)
+{
+    ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    missing += other.missing;
+}
 
 double Offsets::Mean() const
 {
@@ -77,14 +103,7 @@ QString BeepingSong()
                                                                .arg(kSongLength));
     QString lyrics = "[ti:Beeps]\n[ar:Testers]\n";
     for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
-        const auto clock = [](double seconds) {
-            const int hundredths = int(std::lround(seconds * 100));
-            return QString("[%1:%2.%3]")
-                .arg(hundredths / 6000, 2, 10, QChar('0'))
-                .arg(hundredths / 100 % 60, 2, 10, QChar('0'))
-                .arg(hundredths % 100, 2, 10, QChar('0'));
-        };
-        lyrics += clock(start) + "Sing along now\n" + clock(start + 0.5) + "\n";
+        lyrics += "[" + LyricClock(start, '.') + "]Sing along now\n[" + LyricClock(start + 0.5, '.') + "]\n";
     }
     QFile file(song.chopped(4) + ".lrc");
     if (!file.open(QIODevice::WriteOnly) || file.write(lyrics.toUtf8()) != lyrics.toUtf8().size())
@@ -175,6 +194,43 @@ void MusicBoxUser::PlayPause() const
 QRect MusicBoxUser::LyricArea() const
 {
     return kLyricArea.translated(m_player.WindowRect().topLeft());
+}
+
+bool OpenInKaraokePane(const PlayerProcess& player, const QString& song)
+{
+    player.Click(kKtvGroup);
+    std::this_thread::sleep_for(1s);
+    player.Click(kKtvItem);
+    std::this_thread::sleep_for(1s);
+    player.Click(kOpenSong);
+    if (!WaitUntil([] { return WindowShown("^Open Song"); }))
+        return false;
+    std::this_thread::sleep_for(300ms);
+    OutputOf({"xdotool", "type", "--delay", "10", song});
+    OutputOf({"xdotool", "key", "Return"});
+    return WaitUntil([] { return !WindowShown("^Open Song"); });
+}
+
+QString BeepingSongFilm()
+{
+    QString subtitles;
+    int number = 1;
+    for (double start = kFirstSungSecond; start < kSongLength - 1; start += kLineSpacing) {
+        subtitles += QString("%1\n00:%2 --> 00:%3\nSing along now\n\n")
+                         .arg(number++)
+                         .arg(LyricClock(start, ',') + "0")
+                         .arg(LyricClock(start + 0.5, ',') + "0");
+    }
+    const QString srt = ScratchPath("beeping song.srt");
+    QFile file(srt);
+    if (!file.open(QIODevice::WriteOnly) || file.write(subtitles.toUtf8()) != subtitles.toUtf8().size())
+        throw std::runtime_error("Cannot write the subtitles");
+    file.close();
+    return FfmpegFixture("beeping song film.mkv",
+                         QString("-f lavfi -i color=black:s=704x576:r=25:d=%1 -i \"%2\" -i \"%3\" -map 0 -map 1 "
+                                 "-map 2 -c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le -c:s srt")
+                             .arg(kSongLength)
+                             .arg(BeepingSong(), srt));
 }
 
 Offsets LyricOffsets(const PlayerProcess& player, QRect area, std::chrono::seconds length)

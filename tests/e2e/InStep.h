@@ -17,6 +17,8 @@ struct Offsets {
     /// Beeps that had no picture near them.
     int missing = 0;
 
+    /// Adds the pictures of another recording.
+    void Add(const Offsets& other);
     double Mean() const;
     double Earliest() const;
     double Latest() const;
@@ -54,6 +56,13 @@ public:
 private:
     PlayerProcess& m_player;
 };
+
+/// Opens the song through the karaoke pane's "Open Song...", which plays it; false when its dialog did not come or go.
+bool OpenInKaraokePane(const PlayerProcess& player, const QString& song);
+
+/// The song's sound beside a picture of 704 x 576, black at 25 frames a second, with its lyrics as subtitles: how a
+/// player of films shows what the music box sings.
+QString BeepingSongFilm();
 
 /// Records the lyric area for `length` and times the lines against their beeps.
 Offsets LyricOffsets(const PlayerProcess& player, QRect area, std::chrono::seconds length);

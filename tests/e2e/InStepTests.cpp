@@ -52,36 +52,12 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after a pause");
 }
 
-namespace {
-
-// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button, at the window's
-// default size.
-constexpr QPoint kKtvGroup{983, 212};
-constexpr QPoint kKtvItem{985, 240};
-constexpr QPoint kOpenSong{817, 128};
-
-bool WindowShown(const QString& title)
-{
-    return RunProcess({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
-}
-
-} // namespace
-
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
 {
     const QString song = BeepingSong();
     PlayerProcess player;
     player.WaitForWindow();
-    player.Click(kKtvGroup);
-    std::this_thread::sleep_for(1s);
-    player.Click(kKtvItem);
-    std::this_thread::sleep_for(1s);
-    player.Click(kOpenSong);
-    ASSERT_TRUE(WaitUntil([] { return WindowShown("^Open Song"); })) << "no file dialog";
-    std::this_thread::sleep_for(300ms);
-    OutputOf({"xdotool", "type", "--delay", "10", song});
-    OutputOf({"xdotool", "key", "Return"});
-    ASSERT_TRUE(WaitUntil([] { return !WindowShown("^Open Song"); }));
+    ASSERT_TRUE(OpenInKaraokePane(player, song)) << "no file dialog";
     std::this_thread::sleep_for(9s);
     player.Screenshot().save(ScratchPath("in step karaoke pane.png"));
     const MusicBoxUser user(player);
