@@ -110,6 +110,28 @@ private:
         return showing;
     }
 
+    /// The film's pictures wait half a period for the mix when the ticks keep their place among them: presented half a
+    /// period before the tick nearest to their time less the delay. While the film's frames come a whole number of
+    /// periods apart, a wait that strays moves the ticks by a share of the difference, at most a millisecond a frame,
+    /// so that they follow the film's sound. Other films have no such place.
+    REFERENCE_TIME TickAdjustment() override
+    {
+        constexpr int kShare = 16;
+        constexpr REFERENCE_TIME kLargestStep = kUnitsPerMillisecond;
+        constexpr double kRateTolerance = 0.01;
+        const auto mixing = g_mixing.Get();
+        CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
+        const CMultiStreamWizard::FilmsWait film =
+            (wizard ? wizard->TakeFilmsWait() : std::nullopt).value_or(CMultiStreamWizard::FilmsWait{});
+        const REFERENCE_TIME period = RefDuration(FramePeriod(Product().CameraConfig.frameRate)).count();
+        if (film.frameDuration < period / 2)
+            return 0;
+        const double periods = double(film.frameDuration) / double(period);
+        if (std::abs(periods - std::round(periods)) > kRateTolerance * periods)
+            return 0;
+        return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -kLargestStep, kLargestStep);
+    }
+
     /// Each frame moves the smoothed cost by this share of the difference.
     static constexpr int kCostSmoothing = 8;
 

@@ -28,4 +28,5 @@ void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME tick)
     Product().FrameEffects.Apply(frame, frame, m_frameIndex++);
     WriteVirtualCameraFrame(frame);
     m_host.ProcessPreviewFrame(frame, tick);
+    NudgeTicks(m_host.TickAdjustment());
 }

@@ -16,6 +16,9 @@ struct PreviewSourceHost {
     /// Gets the finished frame, for the recorder and a pending photo, with the steady time of the tick that it was
     /// drawn for.
     virtual void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) = 0;
+    /// How far to move the ticks to come, a small part of a period, so that the film's pictures keep the place among
+    /// them that their sound gives them.
+    virtual REFERENCE_TIME TickAdjustment() { return 0; }
 
 protected:
     ~PreviewSourceHost() = default;
