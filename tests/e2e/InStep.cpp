@@ -95,8 +95,11 @@ std::string Offsets::Describe() const
 
 QString BeepingSong()
 {
-    const QString beeps =
-        QString("0.5*sin(2*PI*1000*t)*lt(mod(t-%1\\,%2)\\,0.3)*gte(t\\,%1)").arg(kFirstSungSecond).arg(kLineSpacing);
+    // Each beep has its line: none after the last.
+    const QString beeps = QString("0.5*sin(2*PI*1000*t)*lt(mod(t-%1\\,%2)\\,0.3)*gte(t\\,%1)*lt(t\\,%3)")
+                              .arg(kFirstSungSecond)
+                              .arg(kLineSpacing)
+                              .arg(kSongLength - 1);
     const QString song = FfmpegFixture("beeping song.wav", QString("-f lavfi -i \"aevalsrc=%1|%1:s=44100:d=%2\" "
                                                                    "-c:a pcm_s16le")
                                                                .arg(beeps)

@@ -14,16 +14,26 @@ namespace {
 constexpr double kEarliestLine = -30;
 constexpr double kLatestLine = 15;
 constexpr double kLargestMeanLine = 10;
+/// Long enough for two rounds of the four places that the lines take among the frames, so that the mean is not that of
+/// some places more than others.
+constexpr std::chrono::seconds kLines{10};
 
+/// Every line within its bounds; the mean is that of all the lines of the test.
 void ExpectLinesInStep(const Offsets& offsets, const char* when)
 {
-    EXPECT_GE(offsets.ms.size(), 5U) << when << ": " << offsets.Describe();
+    EXPECT_GE(offsets.ms.size(), 8U) << when << ": " << offsets.Describe();
     EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
     EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
     EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
-    EXPECT_LE(std::abs(offsets.Mean()), kLargestMeanLine) << when << ": " << offsets.Describe();
     testing::Test::RecordProperty(std::string("LineOffsets ") + when, offsets.Describe());
     std::printf("%s: %s\n", when, offsets.Describe().c_str());
+}
+
+void ExpectMeanInStep(const Offsets& all)
+{
+    EXPECT_LE(std::abs(all.Mean()), kLargestMeanLine) << all.Describe();
+    testing::Test::RecordProperty("LineOffsets", all.Describe());
+    std::printf("all: %s\n", all.Describe().c_str());
 }
 
 } // namespace
@@ -41,15 +51,22 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.SeekTo(kFirstSungSecond - 1, kSongLength);
     std::this_thread::sleep_for(500ms);
     player.Screenshot().save(ScratchPath("in step music box.png"));
-    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after the start");
+    Offsets all;
+    const auto expectLines = [&](const char* when) {
+        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+        ExpectLinesInStep(offsets, when);
+        all.Add(offsets);
+    };
+    expectLines("after the start");
 
     user.SeekTo(kFirstSungSecond + 8, kSongLength);
-    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after a seek");
+    expectLines("after a seek");
 
     user.PlayPause();
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();
-    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "after a pause");
+    expectLines("after a pause");
+    ExpectMeanInStep(all);
 }
 
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
@@ -61,7 +78,9 @@ TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
     std::this_thread::sleep_for(9s);
     player.Screenshot().save(ScratchPath("in step karaoke pane.png"));
     const MusicBoxUser user(player);
-    ExpectLinesInStep(LyricOffsets(player, user.LyricArea(), 8s), "in the karaoke pane");
+    const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+    ExpectLinesInStep(offsets, "in the karaoke pane");
+    ExpectMeanInStep(offsets);
 }
 
 TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
