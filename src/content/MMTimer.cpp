@@ -6,6 +6,13 @@ void CMMTimer::Start(RefDuration period)
     m_tick = SteadyTime();
 }
 
+void CMMTimer::StartOnGrid(RefDuration period, REFERENCE_TIME tick)
+{
+    Start(period);
+    const REFERENCE_TIME rest = (m_tick - tick) % m_period;
+    m_tick -= rest < 0 ? rest + m_period : rest;
+}
+
 bool CMMTimer::WaitForTick(CAMEvent& interrupt)
 {
     const REFERENCE_TIME next = m_tick + m_period;

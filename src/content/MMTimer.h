@@ -9,6 +9,10 @@ class CMMTimer {
 public:
     /// The first tick comes one period from now. The period is positive.
     void Start(RefDuration period);
+    /// Ticks on the grid of `tick`, a tick of an earlier start: the first is the first of that grid after now.
+    void StartOnGrid(RefDuration period, REFERENCE_TIME tick);
+    /// Moves the ticks to come by `by`, a small part of a period.
+    void Nudge(REFERENCE_TIME by) { m_tick += by; }
     /// Ends early when `interrupt` is set: false then, as no tick came.
     [[nodiscard]] bool WaitForTick(CAMEvent& interrupt);
     /// The steady time of the last tick that had come when the last wait ended: the one it waited for, the newest of

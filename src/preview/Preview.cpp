@@ -1,6 +1,7 @@
 #include "preview/Preview.h"
 
 #include "content/DataFiles.h"
+#include "content/MMTimer.h"
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
@@ -9,6 +10,7 @@
 #include "platform/graph/FilterGraph.h"
 #include "preview/MultigraphSession.h"
 #include "preview/OutputRects.h"
+#include "preview/PreviewShowing.h"
 #include "preview/RunningGraphs.h"
 #include "preview/mixer/MultiStreamWizard.h"
 #include "util/Trace.h"
@@ -56,6 +58,9 @@ QRect ShownSubtitleRows(QSize frame)
         .toAlignedRect();
 }
 
+// Each call holds on to what it uses, so closing needs no lock against the threads that are still inside.
+Guarded<std::shared_ptr<Mixing>> g_mixing;
+
 /// The preview source, rendered.
 class PreviewGraph final : PreviewSourceHost {
 public:
@@ -72,24 +77,72 @@ public:
 
 private:
     void MixFrame(Frame frame) override { SendBufferToSessionEngine({frame.pixels, frame.Row(frame.height)}); }
-    void DrawOverlays(Frame frame, REFERENCE_TIME shownAt) override
+    void DrawOverlays(Frame frame, REFERENCE_TIME tick) override
     {
-        DrawKaraokeOverlays(Product(), frame, shownAt, ShownSubtitleRows(frame.Size()));
+        const PreviewShowing showing = MeasureShowing(tick);
+        DrawKaraokeOverlays(Product(), frame, showing.DrawTimeForTick(tick), ShownSubtitleRows(frame.Size()));
     }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
     {
         if (m_processFrame)
             m_processFrame(frame, drawnAt);
+        // The frame goes to the window right after this.
+        const REFERENCE_TIME cost = SteadyTime() - drawnAt;
+        const REFERENCE_TIME before = m_roadCost;
+        m_roadCost = before < 0 ? cost : before + (cost - before) / kCostSmoothing;
     }
 
+    /// The preview's pace and the delay of its pictures, as they stand for the frame of `tick`; made known to the
+    /// mixer and to the layers that are drawn for the time they are seen.
+    PreviewShowing MeasureShowing(REFERENCE_TIME tick)
+    {
+        const float rate = Product().CameraConfig.frameRate;
+        const REFERENCE_TIME window = m_window ? m_window->GetShowingDelay() : 0;
+        const PreviewShowing showing{.tick = tick,
+                                     .period = RefDuration(FramePeriod(rate)).count(),
+                                     .delay = std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
+        SetPreviewShowing(showing);
+        const auto mixing = g_mixing.Get();
+        if (CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr; wizard && m_roadCost >= 0)
+            if (const auto engine = wizard->GetRenderEngine())
+                engine->SetShowingDelay(showing.delay);
+        return showing;
+    }
+
+    /// The film's pictures wait half a period for the mix when the ticks keep their place among them: presented half a
+    /// period before the tick nearest to their time less the delay. While the film's frames come a whole number of
+    /// periods apart, a wait that strays moves the ticks by a share of the difference, at most a millisecond a frame,
+    /// so that they follow the film's sound. Other films have no such place.
+    REFERENCE_TIME TickAdjustment() override
+    {
+        constexpr int kShare = 16;
+        constexpr REFERENCE_TIME kLargestStep = kUnitsPerMillisecond;
+        constexpr double kRateTolerance = 0.01;
+        const auto mixing = g_mixing.Get();
+        CMultiStreamWizard* wizard = mixing ? mixing->session.Wizard() : nullptr;
+        const CMultiStreamWizard::FilmsWait film =
+            (wizard ? wizard->TakeFilmsWait() : std::nullopt).value_or(CMultiStreamWizard::FilmsWait{});
+        const REFERENCE_TIME period = RefDuration(FramePeriod(Product().CameraConfig.frameRate)).count();
+        if (film.frameDuration < period / 2)
+            return 0;
+        const double periods = double(film.frameDuration) / double(period);
+        if (std::abs(periods - std::round(periods)) > kRateTolerance * periods)
+            return 0;
+        return std::clamp<REFERENCE_TIME>(-(film.wait - period / 2) / kShare, -kLargestStep, kLargestStep);
+    }
+
+    /// Each frame moves the smoothed cost by this share of the difference.
+    static constexpr int kCostSmoothing = 8;
+
     const PreviewFrameHandler m_processFrame;
+    ComPtr<IVideoWindow> m_window;
+    /// From a tick to its frame's going out to the window, smoothed; negative until measured. On the streaming thread.
+    REFERENCE_TIME m_roadCost = -1;
     const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);
     const ComPtr<IGraphBuilder> m_graph = MakeCom<CFilterGraph>();
 };
 
-// Each call holds on to what it uses, so closing needs no lock against the threads that are still inside.
-Guarded<std::shared_ptr<Mixing>> g_mixing;
 Guarded<std::shared_ptr<PreviewGraph>> g_previewGraph;
 
 HRESULT Traced(HRESULT result, const char* step)
@@ -105,6 +158,7 @@ HRESULT PreviewGraph::Start(IBaseFilter& renderer)
     m_record->pKindData = Product().Karaoke.song;
     m_record->pSourceFilter = source;
     RETURN_IF_FAILED(source->SetSource(m_record));
+    m_window = ComQuery<IVideoWindow>(&renderer);
 
     const QString name = QString::asprintf("PreviewSourceFilter for %zx", size_t(m_graph.Get()));
     RETURN_IF_FAILED(Traced(m_graph->AddFilter(*source, name), "pGB->AddFilter(pSourceFilter, sourceName)"));

@@ -5,6 +5,7 @@
 #include "karaoke/SongLyrics.h"
 #include "platform/graph/FilterGraph.h"
 #include "preview/Preview.h"
+#include "preview/PreviewShowing.h"
 #include "util/Trace.h"
 
 #include <thread>
@@ -13,6 +14,8 @@ namespace {
 
 /// Lets the session's renderer give back its last surface before the graph goes.
 constexpr auto kDetachPause = std::chrono::milliseconds(50);
+/// What the lyric layer's drawing and its way to the mixer take, at most.
+constexpr REFERENCE_TIME kLayerReady = 4 * kUnitsPerMillisecond;
 
 QString FilterName(const char* format, const IGraphBuilder& graph)
 {
@@ -43,8 +46,10 @@ std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph()
     record->nHeight = product.CameraConfig.height;
     record->fFrameRate = product.CameraConfig.frameRate;
 
-    const auto source = MakeCom<CKtvTitleSourceFilter>(
-        [](Frame frame, REFERENCE_TIME shownAt) { RenderKtvLyricFrame(Product(), frame, shownAt); });
+    const auto source = MakeCom<CKtvTitleSourceFilter>([](Frame frame, REFERENCE_TIME) {
+        // The layer is seen with the preview's next frame that mixes it.
+        RenderKtvLyricFrame(Product(), frame, GetPreviewShowing().DrawTimeForLayer(SteadyTime() + kLayerReady));
+    });
     record->pSourceFilter = source;
     if (Failed(source->SetSource(record)))
         return nullptr;

@@ -133,13 +133,18 @@ double PlayerProcess::LoudnessOfLast(int milliseconds) const
 
 PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, std::chrono::seconds length) const
 {
+    return RecordScreenAndSink(area, length);
+}
+
+PlayerProcess::PictureAndSound RecordScreenAndSink(QRect area, std::chrono::seconds length)
+{
     // A small area is grabbed far more often than any picture changes, so that a change is dated to within 5 ms; a
     // larger one as often as the server can keep up with on a busy machine.
     constexpr int kSmallArea = 32 * 32;
     const int grabRate = area.width() * area.height() <= kSmallArea ? 200 : 50;
     // The sound server's default fragment for a recording is long, and the recorder dates each one by an estimate of
     // the server's latency that is tens of milliseconds off; 10 ms fragments keep that estimate close.
-    constexpr int kFragmentBytes = PictureAndSound::kSampleRate / 100 * int(sizeof(int16_t));
+    constexpr int kFragmentBytes = PlayerProcess::PictureAndSound::kSampleRate / 100 * int(sizeof(int16_t));
     const QString recording = ScratchPath("picture and sound.mkv");
     // With the clock's own times the recording cannot be given a length; it is interrupted instead.
     RunProcess(QStringList{"timeout", "-s", "INT", QString::number(length.count()), "ffmpeg", "-v", "error", "-y"} +
@@ -149,7 +154,7 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
                            "-f",
                            "pulse",
                            "-sample_rate",
-                           QString::number(PictureAndSound::kSampleRate),
+                           QString::number(PlayerProcess::PictureAndSound::kSampleRate),
                            "-channels",
                            "1",
                            "-fragment_size",
@@ -169,7 +174,7 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
                            "-copyts",
                            recording});
 
-    PictureAndSound recorded;
+    PlayerProcess::PictureAndSound recorded;
     recorded.size = area.size();
     for (const QString& time :
          QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries",

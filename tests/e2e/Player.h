@@ -100,6 +100,10 @@ private:
     mutable QString m_window;
 };
 
+/// Records `area` of the screen, in screen co-ordinates, and the null sink for that long, whatever program shows and
+/// plays there.
+PlayerProcess::PictureAndSound RecordScreenAndSink(QRect area, std::chrono::seconds length);
+
 /// Whether a colour lies within `tolerance` of another in each channel.
 bool IsNear(QRgb colour, QRgb expected, int tolerance = 40);
 /// The share of pixels in the rectangle that are near the colour.

@@ -1,6 +1,7 @@
 #include "platform/stock/AudioRenderer.h"
 
 #include "platform/graph/ClassIds.h"
+#include "platform/graph/PictureCadence.h"
 
 #include <cmath>
 
@@ -15,6 +16,9 @@ constexpr REFERENCE_TIME kSeamTolerance = 30 * kUnitsPerMillisecond;
 constexpr REFERENCE_TIME kSlaveTolerance = 30 * kUnitsPerMillisecond;
 /// Our own clock waits for the sound at most this long, beyond the device's delay; then the sound has to catch up.
 constexpr REFERENCE_TIME kLongestStandstill = 500 * kUnitsPerMillisecond;
+/// A device that has just started reports the delay of its filling buffer, not yet of its sound: the first sound of a
+/// run waits this long for a delay that can be believed.
+constexpr REFERENCE_TIME kDeviceSettling = 200 * kUnitsPerMillisecond;
 /// Devices report their delay with jitter, so each report moves the estimate by this share of the difference.
 constexpr int kSmoothing = 8;
 
@@ -120,6 +124,7 @@ void CAudioRenderer::OpenDevice(const PcmFormat& format)
     {
         std::lock_guard lock(m_mutex);
         m_queue.emplace(m_device->SampleRate(), m_device->Channels(), kQueueLength);
+        m_deviceStarted = SteadyTime();
     }
     m_device->Start(std::bind_front(&CAudioRenderer::Play, this));
 }
@@ -135,7 +140,12 @@ HRESULT CAudioRenderer::Receive(IMediaSample& sample)
     const PcmFormat format = *PcmFormat::Of(Input().CurrentMediaType());
     if (!m_device)
         OpenDevice(format);
-    const auto sound = m_converter->Convert(sample.Data(), format, Input().CurrentSegment().rate);
+    const Segment segment = Input().CurrentSegment();
+    const auto sound = m_converter->Convert(sample.Data(), format, segment.rate);
+    {
+        std::lock_guard lock(m_mutex);
+        m_segment = segment;
+    }
     return sound ? Enqueue(*sound, properties.start) : sound.Code();
 }
 
@@ -178,7 +188,23 @@ HRESULT CAudioRenderer::Enqueue(std::span<const float> sound, std::optional<REFE
 void CAudioRenderer::Play(std::span<float> samples, REFERENCE_TIME delay)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_running || !KeepInStep(delay))
+    if (!m_running)
+        return void(std::ranges::fill(samples, 0.0f));
+    // While pictures are paced, the first sound of a run by our own clock waits for their cadence, so that each start
+    // and seek puts a film's frames at the same place among the pictures shown.
+    if (!m_running->otherClock && !m_running->heardOffset && m_segment.rate == 1.0 && CurrentPictureCadence()) {
+        if (SteadyTime() - m_deviceStarted < kDeviceSettling)
+            return void(std::ranges::fill(samples, 0.0f));
+        const auto channels = size_t(m_queue->Channels());
+        const REFERENCE_TIME wait = WaitForPictureCadence(m_segment.start + m_queue->HeadTime(), delay);
+        const size_t silent = std::min(size_t(m_queue->FramesIn(wait)) * channels, samples.size());
+        std::fill_n(samples.begin(), silent, 0.0f);
+        if (silent == samples.size())
+            return;
+        samples = samples.subspan(silent);
+        delay += wait;
+    }
+    if (!KeepInStep(delay))
         return void(std::ranges::fill(samples, 0.0f));
     if (m_endTime && m_queue->HeadTime() - delay >= *m_endTime)
         MarkFinished();

@@ -63,4 +63,8 @@ private:
     std::optional<SoundQueue> m_queue;
     std::optional<Running> m_running;
     std::optional<REFERENCE_TIME> m_endTime;
+    /// That of the latest sample.
+    Segment m_segment;
+    /// The steady time at which the device was started.
+    REFERENCE_TIME m_deviceStarted = 0;
 };

@@ -7,8 +7,8 @@ constexpr int kRateScale = 100;
 constexpr int kHighestRate = 1000 * kRateScale;
 /// Each frame moves the smoothed cost of drawing by this share of the difference.
 constexpr int kCostSmoothing = 8;
-/// What a mixed frame takes after the mixer: the overlays, the effects, the copies to the camera and the recorder, and
-/// the window's painting.
+/// What a mixed frame takes after the mixer until the preview has measured it: the overlays, the effects, the copies to
+/// the camera and the recorder, and the window's painting.
 constexpr REFERENCE_TIME kRoadToWindow = 8 * kUnitsPerMillisecond;
 
 } // namespace
@@ -108,7 +108,9 @@ HRESULT CMultiStreamRenderEngine::SetFrameRate(int rate)
 
 REFERENCE_TIME CMultiStreamRenderEngine::PresentationDelay() const
 {
-    return m_intervalMilliseconds * kUnitsPerMillisecond / 2 + m_renderCost + kRoadToWindow;
+    const REFERENCE_TIME measured = m_showingDelay;
+    return m_intervalMilliseconds * kUnitsPerMillisecond / 2 +
+           (measured >= 0 ? measured : m_renderCost + kRoadToWindow);
 }
 
 int CMultiStreamRenderEngine::GetFrameRateAvg() const

@@ -18,9 +18,12 @@ public:
     /// How many pictures have gone up to the present device.
     int64_t UploadCount();
 
-    /// How long a source's picture takes from its presenting to the window, on average: half a frame's wait for the
-    /// next frame, the drawing of that frame, and its way to the window.
+    /// How long a source's picture takes from its presenting to the screen, on average: half a frame's wait for the
+    /// next frame, then the drawing of that frame and its way to the screen.
     REFERENCE_TIME PresentationDelay() const;
+    /// What a frame takes from its tick to the screen, as the preview measures it. Until it is given, the drawing's
+    /// own cost and an allowance for the rest stand for it.
+    void SetShowingDelay(REFERENCE_TIME delay) { m_showingDelay = delay; }
 
     /// In hundredths of a frame a second, from 1 to 100000.
     HRESULT SetFrameRate(int rate);
@@ -37,6 +40,7 @@ private:
     std::atomic<int> m_intervalMilliseconds = 33;
     /// What a frame has taken to draw, smoothed.
     std::atomic<REFERENCE_TIME> m_renderCost = 0;
+    std::atomic<REFERENCE_TIME> m_showingDelay = -1;
 
     std::mutex m_mutex;                    ///< Before the mixer's lock; guards the members below.
     std::unique_ptr<gfx::Device> m_device; ///< Null while it is lost.

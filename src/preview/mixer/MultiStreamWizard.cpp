@@ -11,7 +11,11 @@ constexpr int64_t kFramesBeforeMaskShows = 3;
 struct NumberedFrame {
     VideoFrame frame;
     int64_t number = 0;
+    REFERENCE_TIME presentedAt = 0; ///< The steady time.
 };
+
+/// Each mixed picture of the film moves the smoothed wait by this share of the difference.
+constexpr int kWaitSmoothing = 8;
 
 } // namespace
 
@@ -118,8 +122,38 @@ HRESULT CMultiStreamWizard::Detach(SourceId id)
 
 HRESULT CMultiStreamWizard::RenderFrame(MutableByteSpan buffer)
 {
+    TimeTheFilmsWait();
     const auto engine = GetRenderEngine();
     return engine ? engine->Render(buffer) : VFW_E_WRONG_STATE;
+}
+
+void CMultiStreamWizard::TimeTheFilmsWait()
+{
+    for (const auto& [id, source] : AllSources()) {
+        if (source->description->nKind != SourceKind::Player)
+            continue;
+        const NumberedFrame latest = source->latest.Get();
+        const std::optional<REFERENCE_TIME> start = latest.frame.sample ? latest.frame.sample->Properties().start
+                                                                        : std::nullopt;
+        if (latest.number == 0 || latest.number == m_filmMixed.number || !start)
+            return;
+        const FilmMixed before = std::exchange(m_filmMixed, {latest.number, *start});
+        const REFERENCE_TIME wait = SteadyTime() - latest.presentedAt;
+        const std::lock_guard lock(m_filmWaitMutex);
+        m_filmWait = m_filmWait ? *m_filmWait + (wait - *m_filmWait) / kWaitSmoothing : wait;
+        m_filmWaitFresh = true;
+        if (latest.number > before.number && *start > before.start)
+            m_filmFrameDuration = (*start - before.start) / (latest.number - before.number);
+        return;
+    }
+}
+
+std::optional<CMultiStreamWizard::FilmsWait> CMultiStreamWizard::TakeFilmsWait()
+{
+    const std::lock_guard lock(m_filmWaitMutex);
+    if (!std::exchange(m_filmWaitFresh, false) || !m_filmWait)
+        return std::nullopt;
+    return FilmsWait{*m_filmWait, m_filmFrameDuration};
 }
 
 CMultiStreamWizard::SourcePtr CMultiStreamWizard::FindSource(SourceId id) const
@@ -188,7 +222,7 @@ HRESULT CMultiStreamWizard::PresentImage(SourceId id, const VideoFrame& frame)
     const SourcePtr source = FindSource(id);
     if (!source)
         return VFW_E_NOT_FOUND;
-    source->latest.Exchange({frame, ++source->presented});
+    source->latest.Exchange({frame, ++source->presented, SteadyTime()});
 
     SOURCE_GRAPH_PARAM& description = *source->description;
     description.fPresentedProgress = description.fProgress.load();
@@ -210,10 +244,11 @@ Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::
     const SourcePtr source = FindSource(id);
     if (!source)
         return Failure{VFW_E_NOT_FOUND};
-    const auto [frame, number] = source->latest.Get();
+    const NumberedFrame latest = source->latest.Get();
+    const int64_t number = latest.number;
     if (number == 0)
         return source->texture;
-    const gfx::Pixels pixels = frame.Pixels();
+    const gfx::Pixels pixels = latest.frame.Pixels();
     const QSize scaledSize = ScaledSizeFor(pixels, drawnAt);
     if (number != source->uploaded || scaledSize != source->uploadedAt) {
         if (!source->texture)

@@ -28,6 +28,12 @@ public:
     /// Disconnects the renderer, which must be stopped for that, and leaves it in its graph.
     HRESULT Detach(SourceId id);
     HRESULT RenderFrame(MutableByteSpan buffer);
+    struct FilmsWait {
+        REFERENCE_TIME wait = 0;          ///< How long its pictures have waited for the mix, smoothed.
+        REFERENCE_TIME frameDuration = 0; ///< Between two of its pictures, by their times; 0 while not known.
+    };
+    /// When a new picture of the film was mixed since the last call; empty otherwise. On the thread that mixes.
+    std::optional<FilmsWait> TakeFilmsWait();
 
     /// Null unless initialised.
     std::shared_ptr<CMultiStreamRenderEngine> GetRenderEngine() const { return m_engine.Get(); }
@@ -52,12 +58,23 @@ private:
     void ReleaseSourceSurfaces() override;
 
     SourcePtr FindSource(SourceId id) const;
+    /// On the thread that mixes, before each frame.
+    void TimeTheFilmsWait();
     std::map<SourceId, SourcePtr> AllSources() const;
 
     std::mutex m_mutex; ///< Keeps the mixer's frames in step with the sources, and the engine in place meanwhile.
     std::atomic<const MixerPreviewParams*> m_params = nullptr;
     Guarded<std::shared_ptr<CMultiStreamRenderEngine>> m_engine;
     SourceId m_lastId = 0;
+    struct FilmMixed {
+        int64_t number = 0;
+        REFERENCE_TIME start = 0;
+    };
+    FilmMixed m_filmMixed; ///< The film's last picture that was mixed; the mixing thread's.
+    std::mutex m_filmWaitMutex;
+    std::optional<REFERENCE_TIME> m_filmWait;
+    REFERENCE_TIME m_filmFrameDuration = 0;
+    bool m_filmWaitFresh = false;
 
     mutable std::mutex m_sourcesMutex;
     std::map<SourceId, SourcePtr> m_sources;

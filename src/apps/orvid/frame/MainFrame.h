@@ -462,6 +462,8 @@ private:
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);
     QRect VideoAreaRect() const;
+    /// A picture of `size` as shown, after the aspect-ratio settings; 0, 0 for an empty one.
+    QSize ShapeForShowing(QSize size) const;
 
     // MainFrameKaraoke.cpp
     void ConnectKaraokePane();

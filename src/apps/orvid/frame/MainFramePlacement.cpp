@@ -109,8 +109,14 @@ QSize CMainFrame::GetVideoSize() const
     else if (session->basicVideo)
         size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
                                         : session->basicVideo->GetVideoSize().ValueOr(QSize());
+    return ShapeForShowing(size);
+}
+
+QSize CMainFrame::ShapeForShowing(QSize size) const
+{
     if (size.isEmpty())
         return {0, 0};
+    const AppSettings& settings = CurrentSettings();
     // The override replaces the ratio that is kept; without keeping one the picture has its own size.
     if (settings.KeepAspectRatio && settings.AspectRatioX > 0 && settings.AspectRatioY > 0)
         size.setWidth(MulDivRounded(size.height(), settings.AspectRatioX, settings.AspectRatioY));
@@ -146,11 +152,12 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
     const QRect window = VideoAreaRect();
     QRect video;
     const MediaState state = PlayState();
-    // Through the mixer the picture is the mix, which always has the camera's size; audio shows the background.
+    // Through the mixer the picture is the mix, which always has the camera's size; audio shows the background. The
+    // mix is shaped as a film's own picture is: by the ratio kept and its override.
     const bool throughMixer = session->sessionSource != 0 || (m_previewRenderer && m_fAudioOnly);
     if (state == MediaState::Paused || state == MediaState::Running) {
         const VCamConfig& camera = Product().CameraConfig;
-        const QSize size = throughMixer ? QSize(camera.width, camera.height) : GetVideoSize();
+        const QSize size = throughMixer ? ShapeForShowing(QSize(camera.width, camera.height)) : GetVideoSize();
         if (!size.isEmpty())
             video = PlacePicture(size, window, CurrentSettings().DefaultVideoFrame, m_zoomX, m_zoomY, m_posX, m_posY);
     }

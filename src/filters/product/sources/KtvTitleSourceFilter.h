@@ -8,8 +8,9 @@ struct IKtvTitleSourceFilter : IProductSourceFilter {
     static constexpr IID kIid = "0BC9634C-BA50-4848-BE51-B763FCF154DB"_guid;
 };
 
-/// Draws the song's lyrics into a frame that is otherwise transparent. On the streaming thread.
-using LyricLayerDrawer = std::function<void(Frame frame, REFERENCE_TIME shownAt)>;
+/// Draws the song's lyrics into a frame that is otherwise transparent, for the tick at the steady time `tick`; the
+/// drawer knows when the mix that takes the layer is seen. On the streaming thread.
+using LyricLayerDrawer = std::function<void(Frame frame, REFERENCE_TIME tick)>;
 
 /// A layer of the mix that shows the lyrics of the song being sung, drawn anew for every frame.
 class CKtvTitleSourceFilterPin final : public CTimerPacedSourcePin {

@@ -95,7 +95,10 @@ HRESULT CTimerPacedSourcePin::SetSource(SourceRecord record)
 
 HRESULT CTimerPacedSourcePin::OnThreadCreate()
 {
-    m_timer.Start(FramePeriod(Record().fFrameRate));
+    if (const std::optional<REFERENCE_TIME> grid = TickGrid())
+        m_timer.StartOnGrid(FramePeriod(Record().fFrameRate), *grid);
+    else
+        m_timer.Start(FramePeriod(Record().fFrameRate));
     return S_OK;
 }
 

@@ -60,6 +60,10 @@ protected:
     REFERENCE_TIME TickPeriod() const { return m_timer.Period(); }
     /// Starts the timer at the record's frame rate, each time the stream starts.
     HRESULT OnThreadCreate() override;
+    /// Moves the ticks to come by a small part of a period.
+    void NudgeTicks(REFERENCE_TIME by) { m_timer.Nudge(by); }
+    /// A tick of an earlier start whose grid the timer keeps to when it starts again; none by default.
+    virtual std::optional<REFERENCE_TIME> TickGrid() const { return std::nullopt; }
 
 private:
     HRESULT FillBuffer(IMediaSample& sample) override;

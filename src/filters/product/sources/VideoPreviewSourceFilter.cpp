@@ -2,11 +2,20 @@
 
 #include "content/ProductContext.h"
 #include "content/camera/VirtualCamera.h"
+#include "platform/graph/PictureCadence.h"
 
 HRESULT CVideoPreviewSourceFilterPin::OnThreadCreate()
 {
     m_frameIndex = 0;
     return CTimerPacedSourcePin::OnThreadCreate();
+}
+
+std::optional<REFERENCE_TIME> CVideoPreviewSourceFilterPin::TickGrid() const
+{
+    const std::optional<PictureCadence> cadence = CurrentPictureCadence();
+    if (!cadence)
+        return std::nullopt;
+    return cadence->tick;
 }
 
 void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME tick)
@@ -19,4 +28,5 @@ void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME tick)
     Product().FrameEffects.Apply(frame, frame, m_frameIndex++);
     WriteVirtualCameraFrame(frame);
     m_host.ProcessPreviewFrame(frame, tick);
+    NudgeTicks(m_host.TickAdjustment());
 }

@@ -16,6 +16,9 @@ struct PreviewSourceHost {
     /// Gets the finished frame, for the recorder and a pending photo, with the steady time of the tick that it was
     /// drawn for.
     virtual void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) = 0;
+    /// How far to move the ticks to come, a small part of a period, so that the film's pictures keep the place among
+    /// them that their sound gives them.
+    virtual REFERENCE_TIME TickAdjustment() { return 0; }
 
 protected:
     ~PreviewSourceHost() = default;
@@ -30,6 +33,9 @@ private:
     void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
     /// The frame effects' animations start again with the stream.
     HRESULT OnThreadCreate() override;
+    /// The preview keeps the cadence of its pictures when it starts again, which a film's sound may have started in
+    /// step with.
+    std::optional<REFERENCE_TIME> TickGrid() const override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.

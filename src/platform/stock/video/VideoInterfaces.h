@@ -20,6 +20,9 @@ struct IVideoWindow : virtual IUnknown {
     virtual void SetWindowPosition(const QRect& place) = 0;
     /// Where in the window the picture is stretched to; an empty rectangle stands for all of it.
     virtual void SetDestinationPosition(const QRect& place) = 0;
+    /// How long a picture takes from the renderer to the screen, on average, as the window measures it; 0 until it has
+    /// shown one. From any thread.
+    virtual REFERENCE_TIME GetShowingDelay() const { return 0; }
 };
 
 enum class VMR9Mode { Windowed, Renderless };

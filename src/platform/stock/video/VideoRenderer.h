@@ -25,6 +25,7 @@ public:
     void SetVisible(bool visible) override { m_window.SetVisible(visible); }
     void SetWindowPosition(const QRect& place) override { m_window.SetWindowPosition(place); }
     void SetDestinationPosition(const QRect& place) override { m_window.SetDestinationPosition(place); }
+    REFERENCE_TIME GetShowingDelay() const override { return m_window.ShowingDelay(); }
 
     HRESULT SetRenderingMode(VMR9Mode mode) override;
     VMR9Mode GetRenderingMode() const override { return m_mode; }

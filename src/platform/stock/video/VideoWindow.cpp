@@ -1,6 +1,7 @@
 #include "platform/stock/video/VideoWindow.h"
 
 #include "platform/base/Thread.h"
+#include "platform/base/Time.h"
 #include "platform/gfx/Device.h"
 #include "platform/stock/video/BilinearScaler.h"
 
@@ -162,6 +163,7 @@ struct VideoWindow::Shared {
     /// The slot that the streaming thread leaves each frame in, and its number.
     VideoFrame frame;
     uint64_t frameNumber = 0;
+    REFERENCE_TIME frameArrived = 0; ///< The steady time at which it came.
     bool repaintAsked = false;
     /// These two the UI thread writes.
     bool visible = false;
@@ -169,7 +171,10 @@ struct VideoWindow::Shared {
     /// The latest painted, and what from.
     Picture shown;
     uint64_t shownNumber = 0;
+    REFERENCE_TIME shownArrived = 0;
     Placement shownPlacement;
+    /// From a frame's coming to its picture's hand-over to the display server, smoothed; negative until measured.
+    std::atomic<REFERENCE_TIME> showingDelay = -1;
     /// Paints the slot's frame while the window shows, so that the streaming thread never waits for it.
     std::condition_variable wake;
     bool stopping = false;
@@ -184,7 +189,7 @@ struct VideoWindow::Shared {
     void Paint();
     void AskForRepaint();
 
-    void PaintAndKeep(const VideoFrame& picture, uint64_t number, const Placement& at)
+    void PaintAndKeep(const VideoFrame& picture, uint64_t number, REFERENCE_TIME arrived, const Placement& at)
     {
         std::lock_guard painting(painterMutex);
         const Picture painted = painter.Paint(picture, at);
@@ -192,8 +197,23 @@ struct VideoWindow::Shared {
         if (number >= shownNumber) {
             shown = painted;
             shownNumber = number;
+            shownArrived = arrived;
             shownPlacement = at;
         }
+    }
+
+    /// A picture that came at `arrived` has just gone to the display server.
+    void NoteSeen(REFERENCE_TIME arrived)
+    {
+        // Each picture moves the estimate by this share of the difference. A picture held back longer than the longest
+        // credible delay was waiting for the window to show, not for its painting.
+        constexpr int kSmoothing = 8;
+        constexpr REFERENCE_TIME kLongestCredible = 500 * kUnitsPerMillisecond;
+        const REFERENCE_TIME delay = SteadyTime() - arrived;
+        if (delay < 0 || delay > kLongestCredible)
+            return;
+        const REFERENCE_TIME before = showingDelay;
+        showingDelay = before < 0 ? delay : before + (delay - before) / kSmoothing;
     }
 };
 
@@ -256,6 +276,24 @@ private:
             painter.fillRect(rect(), Qt::black);
         if (!picture.image.isNull())
             painter.drawImage(picture.at, picture.image, picture.source);
+        TimeTheShowing();
+    }
+
+    /// The painted picture goes to the display server once the paint ends, before the next event is handled; then a
+    /// new picture's delay is known.
+    void TimeTheShowing()
+    {
+        uint64_t number = 0;
+        REFERENCE_TIME arrived = 0;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            number = m_shared->shownNumber;
+            arrived = m_shared->shownArrived;
+        }
+        if (number == 0 || number == std::exchange(m_timedNumber, number))
+            return;
+        QMetaObject::invokeMethod(
+            this, [shared = m_shared, arrived] { shared->NoteSeen(arrived); }, Qt::QueuedConnection);
     }
 
     /// Paints the latest frame itself when what it has was painted for another placement, or when it has none; a
@@ -268,9 +306,10 @@ private:
         if (m_shared->shownNumber == 0 || m_shared->shownPlacement != m_shared->placement) {
             const VideoFrame frame = m_shared->frame;
             const uint64_t number = m_shared->frameNumber;
+            const REFERENCE_TIME arrived = m_shared->frameArrived;
             const Placement placement = m_shared->placement;
             lock.unlock();
-            m_shared->PaintAndKeep(frame, number, placement);
+            m_shared->PaintAndKeep(frame, number, arrived, placement);
             lock.lock();
         }
         return m_shared->shown;
@@ -278,6 +317,8 @@ private:
 
     const std::shared_ptr<Shared> m_shared;
     QRect m_destination;
+    /// The number of the last picture whose showing was timed.
+    uint64_t m_timedNumber = 0;
 };
 
 void VideoWindow::Shared::Paint()
@@ -289,9 +330,10 @@ void VideoWindow::Shared::Paint()
             return;
         const VideoFrame picture = frame;
         const uint64_t number = frameNumber;
+        const REFERENCE_TIME arrived = frameArrived;
         const Placement at = placement;
         lock.unlock();
-        PaintAndKeep(picture, number, at);
+        PaintAndKeep(picture, number, arrived, at);
         lock.lock();
         AskForRepaint();
     }
@@ -350,6 +392,7 @@ void VideoWindow::Show(const VideoFrame& frame)
     std::unique_lock lock(m_shared->mutex);
     m_shared->frame = frame;
     ++m_shared->frameNumber;
+    m_shared->frameArrived = SteadyTime();
     if (!frame.sample) {
         m_shared->shown = {};
         m_shared->AskForRepaint();
@@ -365,4 +408,9 @@ void VideoWindow::Show(const VideoFrame& frame)
     }
     lock.unlock();
     m_shared->wake.notify_one();
+}
+
+REFERENCE_TIME VideoWindow::ShowingDelay() const
+{
+    return std::max<REFERENCE_TIME>(m_shared->showingDelay, 0);
 }

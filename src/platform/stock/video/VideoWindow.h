@@ -20,6 +20,9 @@ public:
 
     /// From any thread; it does not wait for the painting.
     void Show(const VideoFrame& frame);
+    /// How long a frame takes from `Show` to the display server, on average; 0 until a picture has been shown. From
+    /// any thread.
+    REFERENCE_TIME ShowingDelay() const;
 
 private:
     class Widget;

@@ -387,6 +387,26 @@ TEST_F(MainWindow, ShowsThePictureAtItsOwnShapeUnlessTheRatioIsKept)
     }
 }
 
+TEST_F(MainWindow, ShapesTheMixAsTheAspectRatioOverrideSays)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2 && !frame->View().VideoRect().isEmpty(); }));
+    ASSERT_NE(frame->Session()->sessionSource, 0U) << "the film is not mixed";
+    const auto shape = [&] {
+        const QRect shown = frame->View().VideoRect();
+        return double(shown.width()) / shown.height();
+    };
+    const VCamConfig& camera = Product().CameraConfig;
+    const struct {
+        int command;
+        double shape;
+    } cases[] = {{851, 4.0 / 3}, {854, 2.35}, {853, 16.0 / 9}, {850, double(camera.width) / camera.height}};
+    for (const auto& test : cases) {
+        ASSERT_TRUE(frame->Commands().Send(Command(test.command)));
+        EXPECT_NEAR(shape(), test.shape, 0.02) << test.command;
+    }
+}
+
 TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)
 {
     frame->OpenFiles({Film()});

@@ -1,0 +1,257 @@
+// Pictures against their sound, as a viewer sees and hears them, beside mpv measured the same way in the same run:
+// the lyric lines of a WAV song in the music box and in the karaoke pane against mpv's subtitles of the same lines,
+// and a film's flashes against its beeps. Each is recorded after the start, after a seek and after a pause, with the
+// screen grabbed every 5 ms and the null sink's monitor in one ffmpeg process. The row compares the worst offset, the
+// farthest from the sound either way; the mean and the range are among its other figures.
+
+#include "e2e/InStep.h"
+#include "support/Comparison.h"
+#include "support/Fixtures.h"
+#include "support/NullSink.h"
+#include "support/XServer.h"
+
+#include <QImage>
+
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kRecording = 7s;
+
+struct Figures {
+    Offsets musicBox;
+    Offsets karaokePane;
+    Offsets film;
+    Offsets peerSubtitles;
+    Offsets peerFlashes;
+};
+
+Offsets MusicBoxLines()
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    const MusicBoxUser user(player);
+    user.OpenMusicBox();
+    if (!user.AddFile(song))
+        throw std::runtime_error("The music box did not take the song");
+    user.PlayRow(0);
+    std::this_thread::sleep_for(2s);
+    Offsets offsets;
+    user.SeekTo(kFirstSungSecond - 1, kSongLength);
+    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
+    user.SeekTo(kFirstSungSecond + 10, kSongLength);
+    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
+    user.PlayPause();
+    std::this_thread::sleep_for(1500ms);
+    user.PlayPause();
+    offsets.Add(LyricOffsets(player, user.LyricArea(), kRecording));
+    return offsets;
+}
+
+Offsets KaraokePaneLines()
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    if (!OpenInKaraokePane(player, song))
+        throw std::runtime_error("The karaoke pane did not open the song");
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(kFirstSungSecond * 1000) - 1500));
+    Offsets offsets;
+    for (int i = 0; i < 3; ++i)
+        offsets.Add(LyricOffsets(player, MusicBoxUser(player).LyricArea(), kRecording));
+    return offsets;
+}
+
+Offsets FilmFlashes()
+{
+    PlayerProcess player({FlashingFilm()});
+    player.WaitForWindow();
+    Offsets offsets;
+    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    player.Click(MainSeekBarAt(player, 0.3));
+    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    player.Keys({"space"});
+    std::this_thread::sleep_for(1s);
+    player.Keys({"space"});
+    offsets.Add(PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s)));
+    return offsets;
+}
+
+/// mpv on a screen and a sound server of its own, as the player is on those of `PlayerProcess`.
+class Peer {
+public:
+    explicit Peer(const QStringList& arguments)
+    {
+        // Without a session bus, the toolkit's accessibility would wait for one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        m_windowManager.emplace(QStringList{"openbox"});
+        std::this_thread::sleep_for(1s);
+        m_program.emplace(QStringList{"mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--no-terminal", "--geometry=0:0",
+                                      "--keep-open=yes"} +
+                          arguments);
+        const bool shown = WaitUntil([&] { return !Window().isEmpty(); }, 20s);
+        if (!shown)
+            throw std::runtime_error("mpv showed no window");
+        std::this_thread::sleep_for(500ms);
+    }
+    ~Peer() { m_program->Signal(SIGKILL); }
+
+    /// Its window's inside, in screen co-ordinates.
+    QRect Place() const
+    {
+        const QString geometry = QString::fromUtf8(OutputOf({"xdotool", "getwindowgeometry", "--shell", Window()}));
+        QRect place;
+        for (const QString& line : geometry.split('\n')) {
+            const QStringList field = line.split('=');
+            if (field.size() != 2)
+                continue;
+            if (field[0] == "X")
+                place.moveLeft(field[1].toInt());
+            else if (field[0] == "Y")
+                place.moveTop(field[1].toInt());
+            else if (field[0] == "WIDTH")
+                place.setWidth(field[1].toInt());
+            else if (field[0] == "HEIGHT")
+                place.setHeight(field[1].toInt());
+        }
+        return place;
+    }
+
+    void Keys(const QStringList& keys) const
+    {
+        RunProcess({"xdotool", "windowactivate", "--sync", Window()});
+        OutputOf(QStringList{"xdotool", "key"} + keys);
+    }
+
+private:
+    QString Window() const
+    {
+        return QString::fromUtf8(
+                   RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id())}).output)
+            .split('\n', Qt::SkipEmptyParts)
+            .value(0);
+    }
+
+    XServer m_display;
+    NullSink m_sound;
+    std::optional<ChildProcess> m_windowManager;
+    std::optional<ChildProcess> m_program;
+};
+
+/// The middle of the first subtitle line that shows in the lower half of the window, where mpv puts it: the bright
+/// pixels of the picture on a black film.
+QRect SubtitleArea(const QRect& window)
+{
+    QRect text;
+    WaitUntil(
+        [&] {
+            const QImage screen = QImage::fromData(OutputOf({"import", "-window", "root", "png:-"}));
+            for (int y = window.center().y(); y < window.bottom() && y < screen.height(); ++y) {
+                QRect row;
+                for (int x = window.left(); x < window.right() && x < screen.width(); ++x)
+                    if (qGray(screen.pixel(x, y)) > 200)
+                        row |= QRect(x, y, 1, 1);
+                // The window's frame is a bright line across it; a line of text is not.
+                if (row.width() < window.width() * 3 / 4)
+                    text |= row;
+            }
+            return !text.isEmpty();
+        },
+        5s);
+    if (text.isEmpty())
+        throw std::runtime_error("mpv showed no subtitle");
+    return {text.center() - QPoint(32, 8), QSize(64, 16)};
+}
+
+Offsets PeerSubtitles()
+{
+    Peer peer({"--sid=1", QString("--start=%1").arg(kFirstSungSecond - 1), BeepingSongFilm()});
+    const QRect area = SubtitleArea(peer.Place());
+    Offsets offsets;
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    peer.Keys({"Right"});
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    peer.Keys({"space"});
+    std::this_thread::sleep_for(1500ms);
+    peer.Keys({"space"});
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, kRecording)));
+    return offsets;
+}
+
+Offsets PeerFlashes()
+{
+    Peer peer({FlashingFilm()});
+    const QRect window = peer.Place();
+    const QRect area(window.topLeft() + QPoint(window.width() / 3, window.height() / 3), QSize(16, 16));
+    Offsets offsets;
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    peer.Keys({"Left"});
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    peer.Keys({"space"});
+    std::this_thread::sleep_for(1s);
+    peer.Keys({"space"});
+    offsets.Add(PictureOffsets(RecordScreenAndSink(area, 5s)));
+    return offsets;
+}
+
+const Figures& Measured()
+{
+    static const Figures figures = [] {
+        Figures measured;
+        measured.musicBox = MusicBoxLines();
+        measured.karaokePane = KaraokePaneLines();
+        measured.film = FilmFlashes();
+        measured.peerSubtitles = PeerSubtitles();
+        measured.peerFlashes = PeerFlashes();
+        return measured;
+    }();
+    return figures;
+}
+
+void Report(benchmark::State& state, const Offsets& ours, const Offsets& peer, double target)
+{
+    for (auto _ : state) {
+    }
+    if (ours.ms.empty() || peer.ms.empty()) {
+        state.SkipWithError(("nothing was timed: " + ours.Describe() + " / " + peer.Describe()).c_str());
+        return;
+    }
+    state.counters["ours_ms"] = std::abs(ours.Worst());
+    state.counters["peer_ms"] = std::abs(peer.Worst());
+    state.counters["ratio"] = std::abs(ours.Worst()) / std::max(std::abs(peer.Worst()), 1.0);
+    state.counters["target"] = target;
+    state.counters["ours_mean_ms"] = ours.Mean();
+    state.counters["ours_earliest_ms"] = ours.Earliest();
+    state.counters["ours_latest_ms"] = ours.Latest();
+    state.counters["ours_missing"] = ours.missing;
+    state.counters["peer_mean_ms"] = peer.Mean();
+    state.counters["peer_earliest_ms"] = peer.Earliest();
+    state.counters["peer_latest_ms"] = peer.Latest();
+    state.counters["peer_missing"] = peer.missing;
+}
+
+void MusicBoxLyricOffset(benchmark::State& state)
+{
+    Report(state, Measured().musicBox, Measured().peerSubtitles, 1);
+}
+
+void KaraokePaneLyricOffset(benchmark::State& state)
+{
+    Report(state, Measured().karaokePane, Measured().peerSubtitles, 1);
+}
+
+void FilmFlashAgainstBeep(benchmark::State& state)
+{
+    Report(state, Measured().film, Measured().peerFlashes, 2);
+}
+
+BENCHMARK(MusicBoxLyricOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(KaraokePaneLyricOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilmFlashAgainstBeep)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "preview/PreviewShowing.h"
+
+#include "platform/graph/PictureCadence.h"
+
+namespace {
+
+/// A picture stays on the screen for a period; it is drawn for a time this far into that stay, in quarters. A line
+/// then turns up at most a quarter of a period after its sound and at most three quarters before it: singers forgive
+/// a line that comes a little early, never one that comes late.
+constexpr int kStayQuarters = 3;
+
+} // namespace
+
+REFERENCE_TIME PreviewShowing::DrawTimeForTick(REFERENCE_TIME at) const
+{
+    return at + delay + period * kStayQuarters / 4;
+}
+
+REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const
+{
+    if (period <= 0)
+        return ready;
+    const REFERENCE_TIME ticks = ready > tick ? (ready - tick + period - 1) / period : 0;
+    return DrawTimeForTick(tick + ticks * period);
+}
+
+void SetPreviewShowing(const PreviewShowing& showing)
+{
+    SetPictureCadence({.tick = showing.tick, .period = showing.period, .delay = showing.delay});
+}
+
+PreviewShowing GetPreviewShowing()
+{
+    const std::optional<PictureCadence> cadence = CurrentPictureCadence();
+    return cadence ? PreviewShowing{cadence->tick, cadence->period, cadence->delay} : PreviewShowing{};
+}

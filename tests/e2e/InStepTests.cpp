@@ -1,0 +1,116 @@
+#include "e2e/InStep.h"
+#include "support/Fixtures.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Singers forgive a line that comes a little early, never one that comes late.
+constexpr double kEarliestLine = -30;
+constexpr double kLatestLine = 15;
+constexpr double kLargestMeanLine = 10;
+/// Long enough for two rounds of the four places that the lines take among the frames, so that the mean is not that of
+/// some places more than others.
+constexpr std::chrono::seconds kLines{10};
+
+/// Every line within its bounds; the mean is that of all the lines of the test.
+void ExpectLinesInStep(const Offsets& offsets, const char* when)
+{
+    EXPECT_GE(offsets.ms.size(), 8U) << when << ": " << offsets.Describe();
+    EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
+    EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
+    EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
+    testing::Test::RecordProperty(std::string("LineOffsets ") + when, offsets.Describe());
+    std::printf("%s: %s\n", when, offsets.Describe().c_str());
+}
+
+void ExpectMeanInStep(const Offsets& all)
+{
+    EXPECT_LE(std::abs(all.Mean()), kLargestMeanLine) << all.Describe();
+    testing::Test::RecordProperty("LineOffsets", all.Describe());
+    std::printf("all: %s\n", all.Describe().c_str());
+}
+
+} // namespace
+
+TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    const MusicBoxUser user(player);
+    user.OpenMusicBox();
+    ASSERT_TRUE(user.AddFile(song));
+    user.PlayRow(0);
+    std::this_thread::sleep_for(2s);
+    user.SeekTo(kFirstSungSecond - 1, kSongLength);
+    std::this_thread::sleep_for(500ms);
+    player.Screenshot().save(ScratchPath("in step music box.png"));
+    Offsets all;
+    const auto expectLines = [&](const char* when) {
+        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+        ExpectLinesInStep(offsets, when);
+        all.Add(offsets);
+    };
+    expectLines("after the start");
+
+    user.SeekTo(kFirstSungSecond + 8, kSongLength);
+    expectLines("after a seek");
+
+    user.PlayPause();
+    std::this_thread::sleep_for(1500ms);
+    user.PlayPause();
+    expectLines("after a pause");
+    ExpectMeanInStep(all);
+}
+
+TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    ASSERT_TRUE(OpenInKaraokePane(player, song)) << "no file dialog";
+    std::this_thread::sleep_for(9s);
+    player.Screenshot().save(ScratchPath("in step karaoke pane.png"));
+    const MusicBoxUser user(player);
+    const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+    ExpectLinesInStep(offsets, "in the karaoke pane");
+    ExpectMeanInStep(offsets);
+}
+
+TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
+{
+    // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
+    // within what the recordings' own timing of their sound leaves uncertain.
+    constexpr double kLargestOffset = 20;
+    constexpr double kLargestDrift = 15;
+    PlayerProcess player({FlashingFilm()});
+    player.WaitForWindow();
+    const auto measure = [&](const char* when, std::vector<double>& means) {
+        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s));
+        std::printf("%s: %s\n", when, offsets.Describe().c_str());
+        testing::Test::RecordProperty(std::string("FlashOffsets ") + when, offsets.Describe());
+        EXPECT_GE(offsets.ms.size(), 3U) << when << ": " << offsets.Describe();
+        EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
+        EXPECT_LE(std::abs(offsets.Earliest()), kLargestOffset) << when << ": " << offsets.Describe();
+        EXPECT_LE(std::abs(offsets.Latest()), kLargestOffset) << when << ": " << offsets.Describe();
+        means.push_back(offsets.Mean());
+    };
+    std::vector<double> means;
+    measure("after the start", means);
+    for (const double at : {0.1, 0.35, 0.05, 0.4}) {
+        player.Click(MainSeekBarAt(player, at));
+        measure("after a seek", means);
+    }
+    player.Keys({"space"});
+    std::this_thread::sleep_for(1s);
+    player.Keys({"space"});
+    measure("after a pause", means);
+    const auto [least, most] = std::ranges::minmax(means);
+    EXPECT_LE(most - least, kLargestDrift) << "the flashes moved against their beeps from one start to the next";
+}
