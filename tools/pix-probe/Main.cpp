@@ -200,7 +200,7 @@ void Convert(const std::vector<std::string>& words)
 
     Picture destination(clip ? clip->destinationWidth : width, clip ? clip->destinationHeight : height, to, bottomUp);
     destination.Fill(0xA5);
-    if (destination.image.palette)
+    if (destination.image.palette && source.image.palette)
         std::memcpy(destination.image.palette, source.image.palette, kPaletteBytes);
     const bool done =
         clip ? PixBlitClipped(destination.image, clip->dx, clip->dy, source.image, clip->sx, clip->sy, clip->w, clip->h)
