@@ -72,35 +72,41 @@ void From32To16(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, int w,
     PixFinishSimd();
 }
 
-/// A 5-bit field at `shift` of each lane, widened to 8 bits at `to`.
-template <int Shift, int Bits, int To>
+/// A field of each 16-bit lane, widened to 8 bits by repeating its high bits.
+template <int Shift, int Bits>
 __m128i WidenField(__m128i p)
 {
-    const __m128i field = _mm_and_si128(_mm_srli_epi32(p, Shift), _mm_set1_epi32((1 << Bits) - 1));
-    const __m128i wide = _mm_or_si128(_mm_slli_epi32(field, 8 - Bits), _mm_srli_epi32(field, 2 * Bits - 8));
-    return _mm_slli_epi32(wide, To);
+    const __m128i field = _mm_and_si128(_mm_srli_epi16(p, Shift), _mm_set1_epi16((1 << Bits) - 1));
+    return _mm_or_si128(_mm_slli_epi16(field, 8 - Bits), _mm_srli_epi16(field, 2 * Bits - 8));
 }
 
-__m128i Widen1555(__m128i p)
+/// Eight pixels as blue and green bytes in 16-bit lanes, and red in the low bytes of others.
+struct Widened {
+    __m128i blueGreen;
+    __m128i red;
+};
+
+Widened Widen1555(__m128i p)
 {
-    return _mm_or_si128(_mm_or_si128(WidenField<10, 5, 16>(p), WidenField<5, 5, 8>(p)), WidenField<0, 5, 0>(p));
+    return {_mm_or_si128(WidenField<0, 5>(p), _mm_slli_epi16(WidenField<5, 5>(p), 8)), WidenField<10, 5>(p)};
 }
 
-__m128i Widen565(__m128i p)
+Widened Widen565(__m128i p)
 {
-    return _mm_or_si128(_mm_or_si128(WidenField<11, 5, 16>(p), WidenField<5, 6, 8>(p)), WidenField<0, 5, 0>(p));
+    return {_mm_or_si128(WidenField<0, 5>(p), _mm_slli_epi16(WidenField<5, 6>(p), 8)), WidenField<11, 5>(p)};
 }
 
-template <Pack32 Widen>
+using Widen16 = Widened (*)(__m128i);
+
+template <Widen16 Widen>
 void From16To32(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, int w, int h, PixRgbRectConverter plain)
 {
     const int whole = w & ~7;
-    const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < h; ++y, d += dp, s += sp) {
         for (int x = 0; x < whole; x += 8) {
-            const __m128i p = pix::Load(s + x * 2);
-            pix::Store(d + x * 4, Widen(_mm_unpacklo_epi16(p, zero)));
-            pix::Store(d + x * 4 + 16, Widen(_mm_unpackhi_epi16(p, zero)));
+            const auto [blueGreen, red] = Widen(pix::Load(s + x * 2));
+            pix::Store(d + x * 4, _mm_unpacklo_epi16(blueGreen, red));
+            pix::Store(d + x * 4 + 16, _mm_unpackhi_epi16(blueGreen, red));
         }
         if (whole < w)
             plain(d + whole * 4, dp, s + whole * 2, sp, w - whole, 1);
