@@ -155,7 +155,8 @@ const PixConverterTable& PixGetConverterTable()
 
 bool PixBlit(const PixImage& destination, const PixImage& source, int w, int h)
 {
-    if (source.format == Null || w < 0 || h < 0)
+    const auto known = [](PixFormat format) { return format != Null && size_t(format) < kPixFormatCount; };
+    if (!known(source.format) || !known(destination.format) || w < 0 || h < 0)
         return false;
     if (source.format == destination.format) {
         if (w > 0 && h > 0)

@@ -403,6 +403,11 @@ TEST(PixBlit, RefusesPairsWithoutAConverterAndWritesNothingForEmptyRectangles)
     EXPECT_EQ(Rows(destination), before);
     PixBuffer empty(5, 3, Null);
     EXPECT_FALSE(PixBlit(destination, empty, 5, 3));
+    PixImage unknown = source;
+    unknown.format = PixFormat(kPixFormatCount);
+    EXPECT_FALSE(PixBlit(destination, unknown, 5, 3));
+    EXPECT_FALSE(PixBlit(unknown, source, 5, 3));
+    EXPECT_EQ(Rows(destination), before);
 }
 
 TEST(PixBlit, ClipsANegativeDestinationOffsetIntoTheSourceColumns)
