@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 using testing::ElementsAre;
@@ -522,4 +523,28 @@ TEST(PixBuffer, ASizeWhosePlanesNoPitchHoldsIsOutOfMemory)
     EXPECT_THROW(PixBuffer(INT32_MAX, 1, V210), MyMemoryError);
     EXPECT_THROW(PixBuffer(1 << 30, 1, XRGB8888), MyMemoryError);
     EXPECT_NO_THROW(PixBuffer(1, 1, V210));
+}
+
+TEST(PixBlit, ThreadsThatAskForATableFirstAllConvertWithIt)
+{
+    PixSetCpuFlags(PixDetectCpuFlags());
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&wrong, t] {
+            uint16_t in[33];
+            uint32_t out[33];
+            for (int i = 0; i < 33; ++i)
+                in[i] = uint16_t(i * 1999 + int(t));
+            const PixImage source{reinterpret_cast<uint8_t*>(in), nullptr, 33, 1, 66, RGB565};
+            const PixImage destination{reinterpret_cast<uint8_t*>(out), nullptr, 33, 1, 132, XRGB8888};
+            for (int round = 0; round < 100; ++round) {
+                wrong[t] += !PixBlit(destination, source, 33, 1);
+                for (int i = 0; i < 33; ++i)
+                    wrong[t] += (out[i] >> 16 & 7) != (in[i] >> 13);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_THAT(wrong, testing::Each(0));
 }
