@@ -2,6 +2,7 @@
 
 #include "pixmap/PixPackedRepack.h"
 #include "pixmap/PixRgbConvert.h"
+#include "pixmap/PixRgbToYuv.h"
 
 #include <algorithm>
 #include <mutex>
@@ -44,6 +45,13 @@ void FillPalette(PixConverterTable& table)
     table.At(From, RGB565) = Palette<From, RGB565>;
     table.At(From, RGB888) = Palette<From, RGB888>;
     table.At(From, XRGB8888) = Palette<From, XRGB8888>;
+    table.At(From, Y8) = Palette<From, Y8>;
+}
+
+template <PixFormat From>
+void Grey(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixRgbToGreyOf(From).rect(destination.data, destination.pitch, source.data, source.pitch, w, h);
 }
 
 struct RgbPair {
@@ -120,6 +128,10 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     FillPalette<Pal8>(table);
     for (const RgbPair& pair : kRgbPairs)
         table.At(pair.from, pair.to) = pair.plain;
+    table.At(XRGB1555, Y8) = Grey<XRGB1555>;
+    table.At(RGB565, Y8) = Grey<RGB565>;
+    table.At(RGB888, Y8) = Grey<RGB888>;
+    table.At(XRGB8888, Y8) = Grey<XRGB8888>;
     table.At(XVYU, UYVY) = Rect<PixXvyuToUyvy>;
     table.At(XVYU, YUYV) = Rect<PixXvyuToYuyv>;
     table.At(Y8, UYVY) = Rect<PixGreyToUyvy>;

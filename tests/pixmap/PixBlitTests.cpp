@@ -93,6 +93,20 @@ uint8_t Average(uint8_t a, uint8_t b)
     return uint8_t((a + b + 1) / 2);
 }
 
+/// BT.601 video-range luma in 12-bit fixed point, the widening of 5- and 6-bit channels folded into the weights.
+uint8_t LumaOf(uint32_t pixel, PixFormat format)
+{
+    const auto luma = [](uint32_t c) { return uint8_t((c + 67584) >> 12); };
+    switch (format) {
+    case RGB565:
+        return luma(8652 * (pixel >> 11) + 8358 * (pixel >> 5 & 0x3F) + 3299 * (pixel & 0x1F));
+    case XRGB1555:
+        return luma(8652 * (pixel >> 10 & 0x1F) + 16986 * (pixel >> 5 & 0x1F) + 3299 * (pixel & 0x1F));
+    default:
+        return luma(1052 * (pixel >> 16 & 0xFF) + 2065 * (pixel >> 8 & 0xFF) + 401 * (pixel & 0xFF));
+    }
+}
+
 /// One row of the pair's result. The destination row already holds what the blit must leave where it writes nothing.
 void ReferenceRow(PixFormat from, PixFormat to, const uint8_t* s, uint8_t* d, int w, const uint32_t* palette)
 {
@@ -101,11 +115,19 @@ void ReferenceRow(PixFormat from, PixFormat to, const uint8_t* s, uint8_t* d, in
         for (int x = 0; x < w; ++x) {
             const int bit = x * bits;
             const int index = s[bit / 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1);
+            if (to == Y8) {
+                d[x] = LumaOf(palette[index], XRGB8888);
+                continue;
+            }
             const RgbLayout out = LayoutOf(to);
             // An "XRGB8888" destination takes the entries whole, their fourth byte too.
             const uint32_t pixel = to == XRGB8888 ? palette[index] : RepackRgb(palette[index], LayoutOf(XRGB8888), out);
             WritePixel(d + x * out.bytes, out.bytes, pixel);
         }
+    } else if (IsRgb(from) && to == Y8) {
+        const int bytes = LayoutOf(from).bytes;
+        for (int x = 0; x < w; ++x)
+            d[x] = LumaOf(ReadPixel(s + x * bytes, bytes), from);
     } else if (IsRgb(from) && IsRgb(to)) {
         const RgbLayout in = LayoutOf(from), out = LayoutOf(to);
         for (int x = 0; x < w; ++x) {
@@ -157,10 +179,10 @@ std::vector<std::pair<PixFormat, PixFormat>> BuiltPairs()
 {
     std::vector<std::pair<PixFormat, PixFormat>> pairs;
     for (PixFormat from : {Pal1, Pal2, Pal4, Pal8})
-        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888})
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8})
             pairs.emplace_back(from, to);
     for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888})
-        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888})
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8})
             if (from != to)
                 pairs.emplace_back(from, to);
     for (auto pair : {std::pair{XVYU, UYVY},

@@ -147,3 +147,21 @@ TEST(PixProbe, AnswersBadRequestsWithTheirReasonAndWritesNothing)
     OutputOf({"pix-probe", "convert", "XRGB8888", "RGB565", "5x3", in, out, "--clip=0,0,0,0,0,3,6x2"});
     EXPECT_TRUE(ReadAll(out) == QByteArray(6 * 2 * 2, char(0xA5)));
 }
+
+TEST(PixProbe, LumaOfRgbIsWithinOneOfFfmpegsVideoRange)
+{
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+        const QString in = ScratchFile(QString("luma.%1").arg(peer), AsBytes(RandomBytes(37 * 21 * bytes, 11)));
+        const QString out = ScratchPath("luma.y8");
+        OutputOf({"pix-probe", "convert", format, "Y8", "37x21", in, out});
+        const QByteArray ours = ReadAll(out);
+        const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
+                                                       "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
+                                                   .arg(peer, Quoted(in)));
+        ASSERT_EQ(ours.size(), 37 * 21);
+        int largest = 0;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            largest = std::max(largest, std::abs(uint8_t(ours[i]) - uint8_t(judged[i])));
+        EXPECT_LE(largest, 1) << format;
+    }
+}
