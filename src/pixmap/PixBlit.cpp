@@ -54,6 +54,12 @@ void Grey(const PixImage& destination, const PixImage& source, int w, int h)
     PixRgbToGreyOf(From).rect(destination.data, destination.pitch, source.data, source.pitch, w, h);
 }
 
+template <PixFormat From>
+void Xvyu(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixRgbToXvyuOf(From).rect(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
 struct RgbPair {
     PixFormat from;
     PixFormat to;
@@ -132,6 +138,10 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     table.At(RGB565, Y8) = Grey<RGB565>;
     table.At(RGB888, Y8) = Grey<RGB888>;
     table.At(XRGB8888, Y8) = Grey<XRGB8888>;
+    table.At(XRGB1555, XVYU) = Xvyu<XRGB1555>;
+    table.At(RGB565, XVYU) = Xvyu<RGB565>;
+    table.At(RGB888, XVYU) = Xvyu<RGB888>;
+    table.At(XRGB8888, XVYU) = Xvyu<XRGB8888>;
     table.At(XVYU, UYVY) = Rect<PixXvyuToUyvy>;
     table.At(XVYU, YUYV) = Rect<PixXvyuToYuyv>;
     table.At(Y8, UYVY) = Rect<PixGreyToUyvy>;

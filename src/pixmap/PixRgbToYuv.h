@@ -18,3 +18,10 @@ struct PixRgbToGrey {
     PixGreyRect rect;
 };
 PixRgbToGrey PixRgbToGreyOf(PixFormat source);
+
+/// "XVYU" words (bytes Cb, Y, Cr, 0) from one of the four RGB formats, in the same two members. Null for any other.
+struct PixRgbToXvyu {
+    PixGreyRow row;
+    PixGreyRect rect;
+};
+PixRgbToXvyu PixRgbToXvyuOf(PixFormat source);

@@ -107,6 +107,25 @@ uint8_t LumaOf(uint32_t pixel, PixFormat format)
     }
 }
 
+/// Cb, Y, Cr and 0 of BT.601 video range: chroma in 24-bit fixed point about 128.5, wrapping in 32 bits.
+uint32_t XvyuOf(uint32_t pixel, PixFormat format)
+{
+    uint32_t c, b, r, blueWeight, redWeight;
+    if (format == RGB565 || format == XRGB1555) {
+        const bool green6 = format == RGB565;
+        b = pixel & 0x1F, r = green6 ? pixel >> 11 : pixel >> 10 & 0x1F;
+        c = 8652 * r + (green6 ? 8358 * (pixel >> 5 & 0x3F) : 16986 * (pixel >> 5 & 0x1F)) + 3299 * b;
+        blueWeight = 68373108, redWeight = 86436217;
+    } else {
+        b = pixel & 0xFF, r = pixel >> 16 & 0xFF;
+        c = 1052 * r + 2065 * (pixel >> 8 & 0xFF) + 401 * b;
+        blueWeight = 8312025, redWeight = 10507932;
+    }
+    const uint32_t cb = (blueWeight * b - 2363 * c + 0x80800000u) >> 24;
+    const uint32_t cr = (redWeight * r - 2987 * c + 0x80800000u) >> 24;
+    return cb | ((c + 67584) >> 12) << 8 | cr << 16;
+}
+
 /// One row of the pair's result. The destination row already holds what the blit must leave where it writes nothing.
 void ReferenceRow(PixFormat from, PixFormat to, const uint8_t* s, uint8_t* d, int w, const uint32_t* palette)
 {
@@ -124,6 +143,10 @@ void ReferenceRow(PixFormat from, PixFormat to, const uint8_t* s, uint8_t* d, in
             const uint32_t pixel = to == XRGB8888 ? palette[index] : RepackRgb(palette[index], LayoutOf(XRGB8888), out);
             WritePixel(d + x * out.bytes, out.bytes, pixel);
         }
+    } else if (IsRgb(from) && to == XVYU) {
+        const int bytes = LayoutOf(from).bytes;
+        for (int x = 0; x < w; ++x)
+            WritePixel(d + 4 * x, 4, XvyuOf(ReadPixel(s + x * bytes, bytes), from));
     } else if (IsRgb(from) && to == Y8) {
         const int bytes = LayoutOf(from).bytes;
         for (int x = 0; x < w; ++x)
@@ -182,7 +205,7 @@ std::vector<std::pair<PixFormat, PixFormat>> BuiltPairs()
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8})
             pairs.emplace_back(from, to);
     for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888})
-        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8})
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8, XVYU})
             if (from != to)
                 pairs.emplace_back(from, to);
     for (auto pair : {std::pair{XVYU, UYVY},

@@ -148,8 +148,29 @@ TEST(PixProbe, AnswersBadRequestsWithTheirReasonAndWritesNothing)
     EXPECT_TRUE(ReadAll(out) == QByteArray(6 * 2 * 2, char(0xA5)));
 }
 
-TEST(PixProbe, LumaOfRgbIsWithinOneOfFfmpegsVideoRange)
+TEST(PixProbe, LumaAndChromaOfRgbAreWithinOneOfFfmpegsVideoRange)
 {
+    // ffmpeg's planes of Y, Cb and Cr against our bytes Cb, Y, Cr, 0.
+    constexpr qsizetype kPixels = 37 * 21;
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+        const QString in = ScratchFile(QString("xvyu.%1").arg(peer), AsBytes(RandomBytes(kPixels * bytes, 12)));
+        const QString out = ScratchPath("out.xvyu");
+        OutputOf({"pix-probe", "convert", format, "XVYU", "37x21", in, out});
+        const QByteArray ours = ReadAll(out);
+        const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
+                                                       "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
+                                                   .arg(peer, Quoted(in)));
+        ASSERT_EQ(ours.size(), kPixels * 4);
+        int largest = 0;
+        for (qsizetype i = 0; i < kPixels; ++i) {
+            EXPECT_EQ(ours[4 * i + 3], 0);
+            for (const auto& [byte, plane] : {std::pair{1, 0}, {0, 1}, {2, 2}})
+                largest =
+                    std::max(largest, std::abs(uint8_t(ours[4 * i + byte]) - uint8_t(judged[plane * kPixels + i])));
+        }
+        EXPECT_LE(largest, 1) << format;
+    }
+
     for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
         const QString in = ScratchFile(QString("luma.%1").arg(peer), AsBytes(RandomBytes(37 * 21 * bytes, 11)));
         const QString out = ScratchPath("luma.y8");
