@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -472,6 +473,8 @@ TEST(PixBlit, ClipsANegativeDestinationOffsetIntoTheSourceColumns)
 TEST(PixBlit, PalettesAreConvertedToTheDestinationBeforeExpanding)
 {
     uint32_t palette[256] = {0x000000, 0xFFFFFF, 0x00FF0000, 0x0000FF00};
+    palette[12] = 0x404040;
+    palette[0xC0] = 0x102030;
     uint8_t indices[] = {0b00011011, 0b11000000};
     const PixImage source{indices, palette, 5, 1, 2, Pal2};
     uint16_t out[5] = {};
@@ -485,6 +488,14 @@ TEST(PixBlit, PalettesAreConvertedToTheDestinationBeforeExpanding)
     ASSERT_TRUE(PixBlit({reinterpret_cast<uint8_t*>(wide), nullptr, 10, 1, 40, XRGB8888}, ones, 10, 1));
     const uint32_t a = 0, b = 0xFFFFFF;
     EXPECT_THAT(wide, ElementsAre(b, a, b, b, a, a, a, b, a, b));
+
+    // A row of one pixel reads its byte alone, whatever the width of the indices.
+    for (PixFormat format : {Pal1, Pal2, Pal4, Pal8}) {
+        const auto byte = std::make_unique<uint8_t>(0xC0);
+        uint8_t grey = 0;
+        ASSERT_TRUE(PixBlit({&grey, nullptr, 1, 1, 1, Y8}, {byte.get(), palette, 1, 1, 1, format}, 1, 1));
+        EXPECT_EQ(grey, LumaOf(palette[0xC0 >> (8 - PaletteBits(format))], XRGB8888)) << PixInfoOf(format).name;
+    }
 }
 
 TEST(PixBlit, KernelsGiveTheWorkedExamples)
