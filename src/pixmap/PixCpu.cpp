@@ -11,12 +11,23 @@ std::atomic<PixCpuFlags> g_flags = 0;
 struct CpuidLeaf {
     /// All zeros when the processor lacks the leaf.
     explicit CpuidLeaf(unsigned leaf) { __get_cpuid(leaf, &eax, &ebx, &ecx, &edx); }
+    CpuidLeaf(unsigned leaf, unsigned subleaf) { __get_cpuid_count(leaf, subleaf, &eax, &ebx, &ecx, &edx); }
 
     unsigned eax = 0;
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
 };
+
+/// The system saves the vector registers of 128 and 256 bits on a switch of threads.
+bool SystemSavesWideRegisters(const CpuidLeaf& basic)
+{
+    if (!(basic.ecx & bit_OSXSAVE))
+        return false;
+    uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6) == 6;
+}
 
 } // namespace
 
@@ -36,6 +47,8 @@ PixCpuFlags PixDetectCpuFlags()
         {extended.edx & bit_MMXEXT, kPixIntegerSse},
     };
     PixCpuFlags flags = kPixCpuId;
+    if (SystemSavesWideRegisters(basic) && CpuidLeaf(7, 0).ebx & bit_AVX2)
+        flags |= kPixAvx2;
     for (const auto& [present, bits] : features)
         flags |= present ? bits : 0;
     return flags;

@@ -14,6 +14,7 @@ enum PixCpuFlag : uint32_t {
     kPixSse3 = 256,
     kPixSsse3 = 512,
     kPixSse41 = 1024,
+    kPixAvx2 = 2048, ///< Only where the system saves the wide registers too.
 };
 
 using PixCpuFlags = uint32_t;

@@ -2,6 +2,8 @@
 
 #include "pixmap/PixError.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr int kAlignment = 16;
@@ -19,6 +21,16 @@ size_t AlignedSize(PixPlaneSize plane)
 void CopyPlane(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, PixPlaneSize plane)
 {
     PixCopyRect(to, toPitch, from, fromPitch, size_t(plane.rowBytes), size_t(plane.rows));
+}
+
+/// Planes whose pitch a signed 32-bit number cannot hold, or whose bytes no size can, are more than memory holds.
+void CheckSize(const PixFormatInfo& info, int width, int height)
+{
+    constexpr int64_t kLargestPitch = INT32_MAX - kAlignment;
+    const int64_t mainRow = (int64_t(width) + info.blockWidth - 1) / info.blockWidth * info.bytesPerBlock;
+    const int64_t chromaRow = -(-int64_t(width) >> info.chromaShiftX) * info.chromaBytes;
+    if (width < 0 || height < 0 || mainRow > kLargestPitch || chromaRow > kLargestPitch)
+        throw MyMemoryError();
 }
 
 } // namespace
@@ -50,6 +62,7 @@ PixBuffer& PixBuffer::operator=(PixBuffer source) noexcept
 void PixBuffer::Init(int width, int height, PixFormat pixelFormat)
 {
     const PixFormatInfo& info = PixInfoOf(pixelFormat);
+    CheckSize(info, width, height);
     const PixPlaneSize main = info.MainPlane(width, height);
     const PixPlaneSize chroma = info.ChromaPlane(width, height);
     const size_t planesSize = AlignedSize(main) + size_t(info.auxPlanes) * AlignedSize(chroma);

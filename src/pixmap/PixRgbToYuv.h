@@ -1,0 +1,27 @@
+#pragma once
+
+// RGB pixels into BT.601 video-range luma and chroma, in integer fixed point.
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PixFormat;
+
+using PixGreyRow = void (*)(uint8_t* destination, const uint8_t* source, int width);
+using PixGreyRect = void (*)(uint8_t* destination, ptrdiff_t destinationPitch, const uint8_t* source,
+                             ptrdiff_t sourcePitch, int width, int height);
+
+/// The luma rows of "Y8" from one of the four RGB formats: the row member and the rectangle member that runs it row
+/// by row. Null for any other format.
+struct PixRgbToGrey {
+    PixGreyRow row;
+    PixGreyRect rect;
+};
+PixRgbToGrey PixRgbToGreyOf(PixFormat source);
+
+/// "XVYU" words (bytes Cb, Y, Cr, 0) from one of the four RGB formats, in the same two members. Null for any other.
+struct PixRgbToXvyu {
+    PixGreyRow row;
+    PixGreyRect rect;
+};
+PixRgbToXvyu PixRgbToXvyuOf(PixFormat source);

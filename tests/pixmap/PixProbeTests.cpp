@@ -1,0 +1,188 @@
+// The tool's conversions judged by ffmpeg, where ffmpeg repacks exactly, and its answers to bad requests.
+
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QFile>
+#include <gmock/gmock.h>
+
+#include <random>
+
+using testing::HasSubstr;
+
+namespace {
+
+QByteArray RandomBytes(qsizetype count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random());
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    const Bytes bytes = FileContents(path);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+/// Every fourth byte set to 0, for pictures whose fourth byte nothing defines.
+QByteArray WithoutFourthBytes(QByteArray bytes)
+{
+    for (qsizetype i = 3; i < bytes.size(); i += 4)
+        bytes[i] = 0;
+    return bytes;
+}
+
+struct Repack {
+    const char* from;
+    const char* to;
+    const char* ffmpegFrom;
+    const char* ffmpegTo;
+    int width;
+    int height;
+    bool fourthUndefined;
+    qsizetype sourceBytes;
+};
+
+// ffmpeg converts these without loss or dithering; packed 4:2:2 only at even widths, where its rows end the same.
+const Repack kRepacks[] = {
+    {"XRGB8888", "RGB888", "bgr0", "bgr24", 37, 21, false, 37 * 21 * 4},
+    {"XRGB8888", "RGB888", "bgr0", "bgr24", 1, 1, false, 4},
+    {"RGB888", "XRGB8888", "bgr24", "bgr0", 37, 21, true, 37 * 21 * 3},
+    {"RGB888", "XRGB8888", "bgr24", "bgr0", 3, 5, true, 3 * 5 * 3},
+    {"RGB565", "XRGB8888", "rgb565le", "bgr0", 37, 21, true, 37 * 21 * 2},
+    {"RGB565", "RGB888", "rgb565le", "bgr24", 37, 21, false, 37 * 21 * 2},
+    {"XRGB1555", "RGB888", "rgb555le", "bgr24", 37, 21, false, 37 * 21 * 2},
+    {"XRGB1555", "XRGB8888", "rgb555le", "bgr0", 5, 3, true, 5 * 3 * 2},
+    {"Pal8", "XRGB8888", "pal8", "bgr0", 37, 21, true, 37 * 21 + 1024},
+    {"Pal8", "RGB888", "pal8", "bgr24", 37, 21, false, 37 * 21 + 1024},
+    {"UYVY", "YUYV", "uyvy422", "yuyv422", 38, 7, false, 38 * 7 * 2},
+    {"YUYV", "UYVY", "yuyv422", "uyvy422", 2, 1, false, 4},
+};
+
+QString Size(int w, int h)
+{
+    return QString("%1x%2").arg(w).arg(h);
+}
+
+} // namespace
+
+TEST(PixProbe, RepacksAsFfmpegDoesEitherWayUpWithAndWithoutVectors)
+{
+    for (const Repack& repack : kRepacks) {
+        const QString name = QString("%1-%2-%3").arg(repack.from, repack.to).arg(repack.width);
+        const QString in = ScratchFile(name + ".in", AsBytes(RandomBytes(repack.sourceBytes, uint32_t(repack.width))));
+        const QString size = Size(repack.width, repack.height);
+        QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -sws_dither none -f rawvideo "
+                                                 "-pix_fmt %4")
+                                             .arg(repack.ffmpegFrom, size, Quoted(in), repack.ffmpegTo));
+        for (const QStringList& options : {QStringList{}, {"--plain"}, {"--bottom-up"}, {"--plain", "--bottom-up"}}) {
+            const QString out = ScratchPath(name + options.join("") + ".out");
+            OutputOf(QStringList{"pix-probe", "convert", repack.from, repack.to, size, in, out} + options);
+            QByteArray ours = ReadAll(out);
+            if (repack.fourthUndefined)
+                ours = WithoutFourthBytes(ours), judged = WithoutFourthBytes(judged);
+            EXPECT_EQ(ours.size(), judged.size()) << name.toStdString();
+            EXPECT_TRUE(ours == judged) << name.toStdString() << " " << options.join(" ").toStdString();
+        }
+    }
+}
+
+TEST(PixProbe, ClippedCopiesMatchACropPaddedByFfmpeg)
+{
+    const QString in = ScratchFile("clip.bgr24", AsBytes(RandomBytes(31 * 17 * 3, 5)));
+    struct Case {
+        const char* clip;
+        const char* filter; ///< The same picture as ffmpeg makes it.
+    };
+    const Case cases[] = {
+        {"--clip=4,3,2,1,20,9,40x30", "crop=20:9:2:1,pad=40:30:4:3:color=0xA5A5A5"},
+        {"--clip=-5,0,0,0,31,17,26x17", "crop=26:17:5:0"},
+        {"--clip=10,12,0,0,31,17,30x20", "crop=20:8:0:0,pad=30:20:10:12:color=0xA5A5A5"},
+    };
+    for (const Case& clip : cases)
+        for (const char* format : {"RGB888", "XRGB8888"}) {
+            const bool wide = QByteArray(format) == "XRGB8888";
+            const QString out = ScratchPath("clip.out");
+            OutputOf({"pix-probe", "convert", "RGB888", format, "31x17", in, out, clip.clip, "--bottom-up"});
+            QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt bgr24 -s 31x17 -i %1 -vf %2 -f rawvideo "
+                                                     "-pix_fmt %3")
+                                                 .arg(Quoted(in), clip.filter, wide ? "bgr0" : "bgr24"));
+            QByteArray ours = ReadAll(out);
+            if (wide)
+                ours = WithoutFourthBytes(ours), judged = WithoutFourthBytes(judged);
+            EXPECT_TRUE(ours == judged) << clip.clip << " " << format;
+        }
+}
+
+TEST(PixProbe, AnswersBadRequestsWithTheirReasonAndWritesNothing)
+{
+    const QString in = ScratchFile("small.bgr0", AsBytes(RandomBytes(5 * 3 * 4, 9)));
+    const QString out = ScratchPath("bad.out");
+    struct Case {
+        QStringList words;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"XRGB8888", "Pal8", "5x3", in, out}, "no conversion from XRGB8888 to Pal8"},
+        {{"XRGB8888", "v210", "5x3", in, out}, "no conversion from XRGB8888 to v210"},
+        {{"XRGB8888", "RGB888", "0x3", in, out}, "not a size above 0: 0"},
+        {{"XRGB8888", "RGB888", "5x-3", in, out}, "not a size above 0: -3"},
+        {{"XRGB8888", "RGB888", "5x4", in, out}, "holds 60 bytes, and a 5x4 XRGB8888 picture needs 80"},
+        {{"XRGB8888", "RGB999", "5x3", in, out}, "no such format: RGB999"},
+        {{"XRGB8888", "RGB888", "5x3", ScratchPath("missing"), out}, "cannot read"},
+    };
+    for (const Case& bad : cases) {
+        const ProcessResult result = RunProcess(QStringList{"pix-probe", "convert"} + bad.words);
+        EXPECT_EQ(result.exitCode, 1) << bad.reason;
+        EXPECT_THAT(result.errors.toStdString(), HasSubstr(bad.reason));
+        EXPECT_FALSE(QFile::exists(out)) << bad.reason;
+    }
+
+    // A rectangle that the clipping leaves empty is done at once, and the destination keeps its fill.
+    OutputOf({"pix-probe", "convert", "XRGB8888", "RGB565", "5x3", in, out, "--clip=7,0,0,0,5,3,6x2"});
+    EXPECT_TRUE(ReadAll(out) == QByteArray(6 * 2 * 2, char(0xA5)));
+    OutputOf({"pix-probe", "convert", "XRGB8888", "RGB565", "5x3", in, out, "--clip=0,0,0,0,0,3,6x2"});
+    EXPECT_TRUE(ReadAll(out) == QByteArray(6 * 2 * 2, char(0xA5)));
+}
+
+TEST(PixProbe, LumaAndChromaOfRgbAreWithinOneOfFfmpegsVideoRange)
+{
+    // ffmpeg's planes of Y, Cb and Cr against our bytes Cb, Y, Cr, 0.
+    constexpr qsizetype kPixels = 37 * 21;
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+        const QString in = ScratchFile(QString("xvyu.%1").arg(peer), AsBytes(RandomBytes(kPixels * bytes, 12)));
+        const QString out = ScratchPath("out.xvyu");
+        OutputOf({"pix-probe", "convert", format, "XVYU", "37x21", in, out});
+        const QByteArray ours = ReadAll(out);
+        const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
+                                                       "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
+                                                   .arg(peer, Quoted(in)));
+        ASSERT_EQ(ours.size(), kPixels * 4);
+        int largest = 0;
+        for (qsizetype i = 0; i < kPixels; ++i) {
+            EXPECT_EQ(ours[4 * i + 3], 0);
+            for (const auto& [byte, plane] : {std::pair{1, 0}, {0, 1}, {2, 2}})
+                largest =
+                    std::max(largest, std::abs(uint8_t(ours[4 * i + byte]) - uint8_t(judged[plane * kPixels + i])));
+        }
+        EXPECT_LE(largest, 1) << format;
+    }
+
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+        const QString in = ScratchFile(QString("luma.%1").arg(peer), AsBytes(RandomBytes(37 * 21 * bytes, 11)));
+        const QString out = ScratchPath("luma.y8");
+        OutputOf({"pix-probe", "convert", format, "Y8", "37x21", in, out});
+        const QByteArray ours = ReadAll(out);
+        const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
+                                                       "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
+                                                   .arg(peer, Quoted(in)));
+        ASSERT_EQ(ours.size(), 37 * 21);
+        int largest = 0;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            largest = std::max(largest, std::abs(uint8_t(ours[i]) - uint8_t(judged[i])));
+        EXPECT_LE(largest, 1) << format;
+    }
+}
