@@ -21,7 +21,7 @@ constexpr QPoint kOpenSong{817, 128};
 
 /// Three quarters along the pane's seek slider.
 constexpr QPoint kSeekGroove{858, 152};
-constexpr QPoint kChannelBox{863, 224};
+constexpr QPoint kChannelBox{863, 243};
 /// The tool bar's channel button under the picture, and the "Play List" task with its channel menu's button.
 constexpr QPoint kToolBarChannel{575, 685};
 constexpr QPoint kPlayListItem{968, 155};
