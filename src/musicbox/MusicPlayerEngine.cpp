@@ -260,8 +260,7 @@ MusicMediaInfo MusicPlayerGetMediaInfo(CMusicPlayerEngine* engine)
     if (!engine || !engine->Graph())
         return info;
     info.durationSeconds = engine->GetDuration().ValueOr(0) / kUnitsPerSecond;
-    const QString extension = QFileInfo(engine->Path()).suffix().toLower();
-    if (extension == "wma" || extension == "wmv" || extension == "mp3") {
+    if (HasReadableTags(engine->Path())) {
         info.title = ReadTrimmedTag(engine->Path(), "Title").left(kLongestTag);
         info.artist = ReadTrimmedTag(engine->Path(), "Author").left(kLongestTag);
     }
