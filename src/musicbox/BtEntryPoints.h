@@ -82,6 +82,9 @@ struct BtFileEntry {
 std::optional<BtFileEntry> BtEngineGetFileEntry(int index, const InfoHash& infoHash);
 /// Fetches the song's file of a torrent of several, its first and last pieces first.
 void BtEnginePrioritizeFile(MY_MUSIC_ITEM& song);
+/// The song's web seeds on the content service at `serviceUrl`: "<url>/qdepot/audio/file/a/b/c/<hash>.<size><.ext>",
+/// with a, b and c the first three digits of the song's file hash, after the song's own address when its path is one.
+std::string SongWebSeeds(std::string_view serviceUrl, const MY_MUSIC_ITEM& song, std::string_view pathText);
 bool BtEngineIsReady();
 
 /// Lets the calling thread's queued events run, for a thread that waits. A request to quit stays queued for the loop

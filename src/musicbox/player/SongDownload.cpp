@@ -290,13 +290,7 @@ void RequestSongDownload(ISongRows& list, const SongRecord& song, int row)
         QString::fromLatin1(
             QUrl(QStringLiteral("%1/qdepot/ReqID.ASP?ext=zip&fcrc=%2&fsize=%3").arg(base, fcrc).arg(size)).toEncoded())
             .left(2083);
-    QString seeds = QStringLiteral("%1/qdepot/audio/file/%2/%3/%4/%5.%6%7")
-                        .arg(base, fcrc.mid(1, 1), fcrc.mid(2, 1), fcrc.mid(3, 1), fcrc)
-                        .arg(size)
-                        .arg(extension);
-    if (pathText.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
-        seeds = pathText + '|' + seeds;
-    request.webSeeds = seeds.toStdString();
+    request.webSeeds = SongWebSeeds(base.toStdString(), *song, pathText.toStdString());
     request.trackers = Product().Settings.ReadString(kMusicBoxSection, MusicBoxService::kTrackers).toStdString();
     service->RequestSongTorrent(std::move(request), NotifySongTorrentReady);
 }
