@@ -83,6 +83,8 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options)
     pack.set_int(lt::settings_pack::initial_picker_threshold, 0);
     // The tracker says how often to ask again; a song that waits for a seeder that went away finds it when it is back.
     pack.set_int(lt::settings_pack::min_announce_interval, kShortestAnnounceInterval);
+    // And a web seed that stopped answering is asked again soon, not after half a minute.
+    pack.set_int(lt::settings_pack::urlseed_wait_retry, kShortestAnnounceInterval);
     return pack;
 }
 

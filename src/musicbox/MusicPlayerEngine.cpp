@@ -159,9 +159,8 @@ void CMusicPlayerEngine::WatchForStalls(std::stop_token stop)
             Queue({Command::Hold});
             continue;
         }
-        // A seek while held moves the wait.
-        if (waiting && *waiting != stalledAt)
-            stalledAt = *waiting;
+        // The splitter reads on while the song is held, up to what has arrived: the sound goes on from where it
+        // stopped.
         const int64_t ready = std::min(readyBytes, stream.Size() - stalledAt);
         if (BtEngineHasRange(*stream.Song(), stream.FileOffset() + stalledAt, ready)) {
             m_stalled = false;
@@ -247,6 +246,11 @@ void CMusicPlayerEngine::Execute(const Request& request)
             if (m_seeking)
                 m_seeking->SetPositions(SeekPosition::At(request.position), {});
             SetLastPosition(request.position);
+            // A song held for its download is let go at the new place; it is held again if that place is missing.
+            if (m_stalled.exchange(false) && m_wantRunning) {
+                m_control->Run();
+                SetRunning(true);
+            }
         } else if (request.reason == SeekReason::ScrollEnded && m_window.notice) {
             m_window.notice(MusicPlayerNotice::SeekEnded);
         }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <csignal>
 #include <mutex>
 #include <numeric>
@@ -32,14 +33,30 @@ constexpr QPoint kFirstRow{950, 135};
 constexpr QPoint kPopCategory{753, 245};
 
 constexpr uint32_t kPieceBytes = 65536;
-/// The catalogue song: a steady tone at 192 kb/s, so that every second of it is loud.
+/// The catalogue song at 192 kb/s: a tone whose pitch rises by 20 Hz a second from 300 Hz, so that what is heard
+/// tells where in the song it is.
 constexpr int kSongSeconds = 40;
 constexpr int kSongBytesPerSecond = 24000;
+constexpr double kLowestPitch = 300;
+constexpr double kPitchRise = 20;
 
 QString CatalogueSong()
 {
-    return FfmpegFixture("catalogue song.mp3",
-                         QString("-f lavfi -i sine=frequency=440:duration=%1 -ac 2 -b:a 192k").arg(kSongSeconds));
+    return FfmpegFixture("catalogue chirp.mp3",
+                         QString("-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(%1*t+%2*t*t/2)):s=44100:d=%3\" -ac 2 -b:a 192k")
+                             .arg(kLowestPitch)
+                             .arg(kPitchRise)
+                             .arg(kSongSeconds));
+}
+
+/// Where in the song the heard stereo samples [at, at + count) lie, by the pitch their zero crossings give.
+double SongSecondAt(const std::vector<int16_t>& heard, size_t at, size_t count)
+{
+    int crossings = 0;
+    for (size_t i = at + 2; i < at + count; i += 2)
+        crossings += (heard[i - 2] < 0) != (heard[i] < 0) ? 1 : 0;
+    const double pitch = crossings / 2.0 / (double(count / 2) / NullSink::kRate);
+    return (pitch - kLowestPitch) / kPitchRise;
 }
 
 /// A 4-byte little-endian length and a zlib stream of the bytes: how the service and the category lists pack them.
@@ -257,4 +274,46 @@ TEST_F(StreamedSong, ClosingTheWindowOrAskingToEndWhileItBuffersEndsTheProgram)
         RecordProperty(byWindow ? "SecondsToEndByWindow" : "SecondsToEndBySigterm", std::to_string(seconds));
         player.reset();
     }
+}
+
+TEST_F(StreamedSong, ASongWhoseDownloadFallsBehindIsHeldAndGoesOnFromWhereItsSoundStopped)
+{
+    seedRate = int(kSongBytesPerSecond * 1.1);
+    Start();
+    DoubleClickRow(0);
+    ASSERT_TRUE(SecondsUntilSound(60s));
+    std::this_thread::sleep_for(4s);
+    // The source goes quiet for longer than what is ahead of the sound.
+    seedHeld = true;
+    std::this_thread::sleep_for(9s);
+    seedHeld = false;
+    std::this_thread::sleep_for(20s);
+
+    // The first silence after the start is the stall: the song must go on after it where it stopped.
+    const std::vector<int16_t> heard = player->Heard();
+    constexpr size_t kChunk = NullSink::kRate / 10 * 2;
+    const auto loud = [&](size_t at) {
+        double sum = 0;
+        for (size_t i = at; i < at + kChunk; i += 2)
+            sum += double(heard[i]) * heard[i];
+        return std::sqrt(sum / (kChunk / 2)) > 1000;
+    };
+    size_t at = 0;
+    while (at + kChunk <= heard.size() && !loud(at))
+        at += kChunk;
+    while (at + kChunk <= heard.size() && loud(at))
+        at += kChunk;
+    const size_t stallStart = at;
+    while (at + kChunk <= heard.size() && !loud(at))
+        at += kChunk;
+    ASSERT_LT(at + 3 * kChunk, heard.size()) << "the sound did not come back";
+    const double stallSeconds = double(at - stallStart) / 2 / NullSink::kRate;
+    ASSERT_GT(stallSeconds, 0.5) << "no stall";
+    const double before = SongSecondAt(heard, stallStart - 2 * kChunk, kChunk);
+    const double after = SongSecondAt(heard, at + kChunk, kChunk);
+    RecordProperty("StallSeconds", std::to_string(stallSeconds));
+    RecordProperty("SongSecondsSkippedOverTheStall", std::to_string(after - before - 0.3));
+    // The chunks measured lie 0.3 s of song apart.
+    EXPECT_NEAR(after - before, 0.3, 0.6)
+        << "the song went on at " << after << " s after stopping at " << before << " s, " << stallSeconds << " s later";
 }

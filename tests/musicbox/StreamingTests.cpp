@@ -105,6 +105,7 @@ protected:
 
     ~Streaming() override
     {
+        seedQuiet = false;
         closePending = true;
         BtEngineStop();
     }
@@ -117,6 +118,8 @@ protected:
         }
         if (!request.path.startsWith("/qdepot/audio/file/") || !serveSeed)
             return {404};
+        while (seedQuiet)
+            std::this_thread::sleep_for(20ms);
         ++seedRequests;
         const bool corrupt = !damagedWebSeed.isEmpty() && (!corruptServed || alwaysDamaged);
         const HttpResponse response = ServeBytes(request, corrupt ? damagedWebSeed : contents, seedRate);
@@ -280,6 +283,8 @@ protected:
     /// The web seed sends the damaged copy every time.
     std::atomic<bool> alwaysDamaged = false;
     std::atomic<int> announces = 0;
+    /// The web seed keeps its requests waiting: a source that has gone quiet, and not away.
+    std::atomic<bool> seedQuiet = false;
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
@@ -511,6 +516,42 @@ TEST_P(Streaming, ABlockedReadEndsAtOnceWhenClosed)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
         EXPECT_EQ(blocked.get(), S_FALSE);
     }
+}
+
+TEST_P(StreamStart, APlayerWhoseSoundCatchesUpWithTheDownloadHoldsItsClockThere)
+{
+    CurrentSettings() = {};
+    CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+    RegisterStockFilters();
+    const SongRecord song = MakeSong();
+    StartSource(kSongRate * 3 / 2);
+    StartEngine(song);
+    ASSERT_TRUE(WaitUntil([&] { return BtEngineGetRangePercent(*song, 0, contents.size()) == 100; }, 30s));
+    auto player = std::make_unique<CMusicPlayerEngine>("song.mp3", MusicPlayerWindow{}, false,
+                                                       TorrentSong{song, contents.size(), 0});
+    ASSERT_TRUE(player->Built());
+    player->Start();
+    MusicPlayerPlay(player.get());
+    ASSERT_TRUE(WaitUntil([&] { return player->GetPosition() > 2 * kUnitsPerSecond; }, 30s));
+    seedQuiet = true;
+    // The seconds of the song that lie on disk without a gap from its start.
+    const auto secondsThere = [&] {
+        int64_t bytes = 0;
+        while (bytes < contents.size() && BtEngineHasRange(*song, bytes, kPieceBytes))
+            bytes += kPieceBytes;
+        return double(bytes) / kSongRate;
+    };
+    std::this_thread::sleep_for(20s);
+    const double position = double(player->GetLivePosition(SteadyTime())) / kUnitsPerSecond;
+    EXPECT_LT(position, secondsThere() + 0.5) << "the clock ran on past the sound";
+    EXPECT_TRUE(player->IsStalled());
+    seedQuiet = false;
+    EXPECT_TRUE(WaitUntil([&] { return !player->IsStalled(); }, 30s));
+    EXPECT_TRUE(
+        WaitUntil([&] { return player->GetPosition() > REFERENCE_TIME((position + 1) * kUnitsPerSecond); }, 20s))
+        << "the song did not go on";
+    player.reset();
+    WaitForMusicPlayerDeletions();
 }
 
 TEST_P(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
