@@ -196,9 +196,11 @@ void StreamSongThread(StartTicket ticket, std::unique_ptr<MUSIC_PLAY_REQUEST> re
     while (percent < 100 && ticket.StillCurrent()) {
         if (BtEngineTorrentFailed(song.infoHash))
             return PostStartFailed(ticket.start, true);
+        // The steps take no longer than a poll: the song must not wait for its own progress to be shown.
+        const auto step = std::min<std::chrono::microseconds>(kNoticeStep, kStreamPoll / std::max(percent - shown, 1));
         for (int i = shown + 1; i <= percent && ticket.StillCurrent(); ++i) {
             PostBufferingNotice(i, request->song);
-            std::this_thread::sleep_for(kNoticeStep);
+            std::this_thread::sleep_for(step);
         }
         shown = std::max(shown, percent);
         std::this_thread::sleep_for(kStreamPoll);
