@@ -2,6 +2,8 @@
 
 #include "platform/base/CodePage.h"
 
+#include <QFileInfo>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -22,7 +24,7 @@ QString DecodeTag(std::string_view value)
 QString ReadWmTagAttribute(const QString& path, const QString& attribute)
 {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", "mp3,asf", 0);
+    av_dict_set(&options, "format_whitelist", "mp3,asf,ogg,flac", 0);
     AVFormatContext* file = nullptr;
     const int opened = avformat_open_input(&file, "file:" + QFile::encodeName(path), nullptr, &options);
     av_dict_free(&options);
@@ -30,10 +32,22 @@ QString ReadWmTagAttribute(const QString& path, const QString& attribute)
         return {};
 
     const QByteArray key = attribute == "Author" ? "artist" : attribute.toUtf8();
+    // Ogg carries its comments in the stream's header, the other kinds in the file's.
     const AVDictionaryEntry* entry = av_dict_get(file->metadata, key, nullptr, 0);
+    for (unsigned stream = 0; !entry && stream < file->nb_streams; ++stream)
+        entry = av_dict_get(file->streams[stream]->metadata, key, nullptr, 0);
     const QString value = entry ? DecodeTag(entry->value) : QString();
     avformat_close_input(&file);
     return value;
+}
+
+bool HasReadableTags(const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    for (const char* kind : {"mp3", "wma", "wmv", "ogg", "oga", "flac"})
+        if (extension == QLatin1String(kind))
+            return true;
+    return false;
 }
 
 QString ReadTrimmedTag(const QString& path, const QString& attribute)

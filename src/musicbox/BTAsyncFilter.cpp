@@ -54,6 +54,14 @@ Result<CAsyncStream::ReadOutcome> CBTMemStream::Read(MutableByteSpan buffer, boo
     return ReadOutcome{count};
 }
 
+std::optional<int64_t> CBTMemStream::WaitingAt() const
+{
+    const int64_t at = m_reader.waitingFor;
+    if (at < 0)
+        return std::nullopt;
+    return std::max<int64_t>(at - m_fileOffset, 0);
+}
+
 StreamLength CBTMemStream::GetSize()
 {
     return {m_size, m_size};

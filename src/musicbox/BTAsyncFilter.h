@@ -16,6 +16,11 @@ public:
     bool IsTorrent() const { return m_song != nullptr; }
     /// Makes the running read give up, and every later one return at once. Waits for the running one.
     void CancelReads();
+    /// The position in the song's file of the piece that a read waits for, while one waits.
+    std::optional<int64_t> WaitingAt() const;
+    const SongRecord& Song() const { return m_song; }
+    int64_t FileOffset() const { return m_fileOffset; }
+    int64_t Size() const { return m_size; }
 
     /// S_FALSE outside [0, size].
     HRESULT SetPosition(int64_t position) override;
@@ -49,6 +54,9 @@ public:
     void SetTorrentSource(SongRecord song, int64_t size, int64_t fileOffset);
     /// Before the graph stops, so that its flush does not wait for a piece.
     void CancelReads() { m_stream.CancelReads(); }
+    /// See `CBTMemStream::WaitingAt`: a read of the torrent's song waits for a piece that has not arrived.
+    std::optional<int64_t> WaitingAt() const { return m_stream.WaitingAt(); }
+    const CBTMemStream& Stream() const { return m_stream; }
 
     /// E_FAIL for a local file that cannot be read whole. A torrent's song is not opened.
     HRESULT Load(const QString& fileName, const CMediaType* type) override;

@@ -26,11 +26,16 @@ namespace {
 
 constexpr int64_t kLargestStateFile = 8'000'000;
 constexpr int kShutdownPasses = 30;
+/// Seconds: the shortest interval between announces that a tracker may ask for.
+constexpr int kShortestAnnounceInterval = 5;
 
 const lt::alert_category_t kAlertMask = lt::alert_category::error | lt::alert_category::peer |
                                         lt::alert_category::port_mapping | lt::alert_category::tracker |
                                         lt::alert_category::ip_block | lt::alert_category::performance_warning |
-                                        lt::alert_category::piece_progress;
+                                        lt::alert_category::piece_progress | lt::alert_category::status;
+
+/// Passes over one piece whose data fails its hash, after which the torrent is given up.
+constexpr int kMostFailedPasses = 3;
 
 /// 1024 to 65535.
 int RandomListenPort()
@@ -49,13 +54,19 @@ std::string DhtNodes(std::string_view routers)
     return nodes;
 }
 
-lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort)
+std::string ListenInterfaces(const BtEngineOptions& options, int listenPort)
+{
+    return options.listenAddress + ":" + std::to_string(listenPort);
+}
+
+/// Listens nowhere until a torrent downloads or seeds (`CBTEngine::UpdateListening`).
+lt::settings_pack SessionSettings(const BtEngineOptions& options)
 {
     lt::settings_pack pack = lt::high_performance_seed();
     pack.set_str(lt::settings_pack::user_agent, kServiceUserAgent);
     pack.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("MD", 0, 16, 0, 0));
     pack.set_int(lt::settings_pack::alert_mask, kAlertMask);
-    pack.set_str(lt::settings_pack::listen_interfaces, options.listenAddress + ":" + std::to_string(listenPort));
+    pack.set_str(lt::settings_pack::listen_interfaces, "");
     pack.set_int(lt::settings_pack::max_retry_port_bind, 10);
     const std::string nodes = DhtNodes(options.dhtRouters);
     pack.set_bool(lt::settings_pack::enable_dht, !nodes.empty());
@@ -68,6 +79,12 @@ lt::settings_pack SessionSettings(const BtEngineOptions& options, int listenPort
     // A web seed is the content service, often a song's only source: banned after one piece that fails its hash, it
     // would never be asked again, and the song would wait forever. The piece is fetched again instead.
     pack.set_bool(lt::settings_pack::ban_web_seeds, false);
+    // A song plays while it downloads: the first pieces are the ones its player reads, never ones picked at random.
+    pack.set_int(lt::settings_pack::initial_picker_threshold, 0);
+    // The tracker says how often to ask again; a song that waits for a seeder that went away finds it when it is back.
+    pack.set_int(lt::settings_pack::min_announce_interval, kShortestAnnounceInterval);
+    // And a web seed that stopped answering is asked again soon, not after half a minute.
+    pack.set_int(lt::settings_pack::urlseed_wait_retry, kShortestAnnounceInterval);
     return pack;
 }
 
@@ -137,7 +154,7 @@ void CBTEngine::StartSession()
     std::lock_guard lock(m_lock);
     if (!m_session) {
         lt::session_params params = LoadSessionState(m_stateFile);
-        params.settings = SessionSettings(m_options, m_listenPort);
+        params.settings = SessionSettings(m_options);
         m_session = std::make_unique<lt::session>(std::move(params));
         AddBlockSizedWebRequests(*m_session);
         m_session->set_alert_notify([this] {
@@ -180,7 +197,61 @@ void CBTEngine::PollAlerts(std::stop_token stop)
             HandleAlert(*alert);
         if (!alerts.empty())
             WakeReaders();
+        UpdateListening();
     }
+}
+
+void CBTEngine::UpdateListening()
+{
+    try {
+        const std::vector<lt::torrent_handle> torrents = m_session->get_torrents();
+        const auto running = [](const lt::torrent_handle& handle) {
+            return handle.is_valid() && !(handle.flags() & lt::torrent_flags::paused);
+        };
+        const bool active = !m_session->is_paused() && std::ranges::any_of(torrents, running);
+        std::lock_guard lock(m_listenLock);
+        if (active == m_listening)
+            return;
+        m_listening = active;
+        lt::settings_pack pack;
+        pack.set_str(lt::settings_pack::listen_interfaces, active ? ListenInterfaces(m_options, m_listenPort) : "");
+        m_session->apply_settings(std::move(pack));
+        // Trackers are told only through a listening socket: those that were not told yet are told now.
+        for (const lt::torrent_handle& handle : torrents) {
+            if (active && running(handle))
+                handle.force_reannounce();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void CBTEngine::CountHashFailure(const lt::hash_failed_alert& alert)
+{
+    try {
+        const std::string hex = HexOf(alert.handle.info_hashes().v1);
+        bool givenUp = false;
+        {
+            std::lock_guard lock(m_failureLock);
+            if (++m_failedPasses[{hex, int(alert.piece_index)}] >= kMostFailedPasses)
+                givenUp = m_failedTorrents.insert(hex).second;
+        }
+        if (!givenUp)
+            return;
+        DebugTrace(QString("given up after %1 passes over piece %2: %3")
+                       .arg(kMostFailedPasses)
+                       .arg(int(alert.piece_index))
+                       .arg(QString::fromStdString(hex)));
+        alert.handle.unset_flags(lt::torrent_flags::auto_managed);
+        alert.handle.pause();
+        WakeReaders();
+    } catch (const std::exception&) {
+    }
+}
+
+bool CBTEngine::HasFailed(const InfoHash& infoHash) const
+{
+    std::lock_guard lock(m_failureLock);
+    return m_failedTorrents.contains(HexText(infoHash));
 }
 
 void CBTEngine::HandleAlert(const lt::alert& alert)
@@ -190,6 +261,8 @@ void CBTEngine::HandleAlert(const lt::alert& alert)
         SaveResumeData(*saved);
     } else if (const auto* piece = lt::alert_cast<lt::read_piece_alert>(&alert)) {
         CompletePieceRead(*piece);
+    } else if (const auto* failed = lt::alert_cast<lt::hash_failed_alert>(&alert)) {
+        CountHashFailure(*failed);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 /// What the engine is told at its start.
@@ -78,9 +79,14 @@ public:
     int GetRangePercent(MY_MUSIC_ITEM& song, int64_t offset, int64_t length, int64_t window);
     void GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t length, MY_MUSIC_ITEM& song);
     void PrioritizeFile(MY_MUSIC_ITEM& song);
+    bool HasRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t length);
     void WakeReaders();
 
     bool HasTorrent(const InfoHash& infoHash) { return FindTorrent(infoHash).has_value(); }
+    /// Whether the torrent was given up: a piece failed its hash on every pass.
+    bool HasFailed(const InfoHash& infoHash) const;
+    /// Listens while a torrent downloads or seeds, and nowhere otherwise. Any thread.
+    void UpdateListening();
     std::optional<BtFileEntry> GetFileEntry(int index, const InfoHash& infoHash);
 
 private:
@@ -97,13 +103,14 @@ private:
     void SaveResumeData(const lt::save_resume_data_alert& alert);
     void SaveTorrentFileIfMissing(const lt::torrent_handle& handle);
     void CompletePieceRead(const lt::read_piece_alert& alert);
+    void CountHashFailure(const lt::hash_failed_alert& alert);
 
     std::optional<lt::torrent_handle> StreamingHandle(MY_MUSIC_ITEM& song);
     void ResumeIfPaused(MY_MUSIC_ITEM& song);
     bool SelectFile(const lt::torrent_handle& handle, int file);
     /// Raises each piece of the window that is missing; counts the window's pieces and those that are there.
     std::pair<int, int> RaiseWindow(const lt::torrent_handle& handle, int64_t start, int64_t end);
-    bool WaitForPiece(const lt::torrent_handle& handle, int piece, BtRangeReader& reader);
+    bool WaitForPiece(const lt::torrent_handle& handle, int piece, BtRangeReader& reader, const InfoHash& hash);
     bool ReadPiece(const lt::torrent_handle& handle, int piece, MutableByteSpan into, BtRangeReader& reader);
     bool ShouldStopWaiting(const BtRangeReader& reader) const;
 
@@ -130,6 +137,13 @@ private:
     std::multimap<std::pair<lt::torrent_handle, int>, PieceRead*> m_pieceReads;
     /// Counts the wake-ups, so that a reader notices one that came between its check and its wait.
     uint64_t m_wakeCount = 0;
+
+    mutable std::mutex m_failureLock; ///< Guards the two below. Taken alone.
+    std::map<std::pair<std::string, int>, int> m_failedPasses;
+    std::set<std::string> m_failedTorrents;
+
+    std::mutex m_listenLock; ///< Guards `m_listening`. Taken alone.
+    bool m_listening = false;
 
     std::mutex m_alertLock;
     std::condition_variable_any m_alertReady;

@@ -120,6 +120,18 @@ std::string BtEngineMakeMagnetLink(size_t size, const QString& path, const InfoH
     return BuildMagnetLink(size, path, infoHash, tracker, webSeed);
 }
 
+bool BtEngineHasRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t length)
+{
+    const std::shared_ptr<CBTEngine> engine = Engine();
+    return engine && engine->HasRange(song, offset, length);
+}
+
+bool BtEngineTorrentFailed(const InfoHash& infoHash)
+{
+    const std::shared_ptr<CBTEngine> engine = Engine();
+    return engine && engine->HasFailed(infoHash);
+}
+
 bool BtEngineHasTorrent(const InfoHash& infoHash)
 {
     const std::shared_ptr<CBTEngine> engine = Engine();

@@ -34,6 +34,8 @@ struct BtRangeReader {
     int end = 0;
     int pieceLength = 0;
     std::atomic<int> active = 0;
+    /// The offset in the torrent's data of the piece that the reader waits for, while one has not arrived; else -1.
+    std::atomic<int64_t> waitingFor = -1;
 
     /// The bytes of [offset, offset + length) of the torrent's data, when `pieces` holds them all.
     const uint8_t* Find(int64_t offset, int64_t length) const;
@@ -58,6 +60,8 @@ bool BtEngineAddTorrentWithSeeds(const SongRecord& song, const InfoHash& infoHas
 std::string BtEngineMakeMagnetLink(size_t size, const QString& path, const InfoHash& infoHash,
                                    std::string_view tracker = {}, std::string_view webSeed = {});
 bool BtEngineHasTorrent(const InfoHash& infoHash);
+/// Whether the torrent was given up because one of its pieces failed its hash on every pass; false without an engine.
+bool BtEngineTorrentFailed(const InfoHash& infoHash);
 /// False without an engine too.
 bool BtIsValidTorrentFile(const QString& path);
 /// The number of files of a valid .torrent and its info-hash; 0 and zeros otherwise. Needs no engine.
@@ -71,6 +75,8 @@ int BtEngineGetRangePercent(MY_MUSIC_ITEM& song, int64_t offset, int64_t length)
 /// Reads the pieces of the range into `reader`, waiting for those that are missing, until the reader is cancelled or
 /// the program closes. Without them all, `reader.pieces` is empty. Without an engine the reader is left as it is.
 void BtEngineGetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t length, MY_MUSIC_ITEM& song);
+/// Whether every piece of the byte range is there; false without an engine.
+bool BtEngineHasRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t length);
 /// Wakes the reads that wait, so that they look at their readers again.
 void BtEngineWakeReaders();
 struct BtFileEntry {
@@ -82,6 +88,9 @@ struct BtFileEntry {
 std::optional<BtFileEntry> BtEngineGetFileEntry(int index, const InfoHash& infoHash);
 /// Fetches the song's file of a torrent of several, its first and last pieces first.
 void BtEnginePrioritizeFile(MY_MUSIC_ITEM& song);
+/// The song's web seeds on the content service at `serviceUrl`: "<url>/qdepot/audio/file/a/b/c/<hash>.<size><.ext>",
+/// with a, b and c the first three digits of the song's file hash, after the song's own address when its path is one.
+std::string SongWebSeeds(std::string_view serviceUrl, const MY_MUSIC_ITEM& song, std::string_view pathText);
 bool BtEngineIsReady();
 
 /// Lets the calling thread's queued events run, for a thread that waits. A request to quit stays queued for the loop

@@ -67,7 +67,7 @@ private:
     std::optional<std::stop_callback<std::function<void()>>> m_forward;
 };
 
-std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
+std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop, int& status)
 {
     QUrl target = url;
     const QByteArray body = EncodeText(url.query(QUrl::FullyEncoded), AnsiCodePage());
@@ -76,8 +76,9 @@ std::optional<QByteArray> Post(const QUrl& url, const std::stop_token& stop)
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     request.setHeader(QNetworkRequest::UserAgentHeader, kServiceUserAgent);
 
-    std::optional<FetchedReply> reply =
-        BlockingFetch(request, body, {}, [&] { return stop.stop_requested() || Product().Closing; });
+    status = 0;
+    std::optional<FetchedReply> reply = BlockingFetch(request, body, FetchLimits{.status = &status},
+                                                      [&] { return stop.stop_requested() || Product().Closing; });
     if (!reply)
         return std::nullopt;
     return std::move(reply->body);
@@ -110,7 +111,7 @@ CBtService::~CBtService()
     BtEngineStop();
 }
 
-void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady onReady)
+void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady onReady, SongTorrentFailed onFailed)
 {
     if (GetFileSize64(request.torrentPath) > 0) {
         if (IsTorrentOf(request.torrentPath, request.song->infoHash)) {
@@ -123,12 +124,12 @@ void CBtService::RequestSongTorrent(SongTorrentRequest request, SongTorrentReady
         // A damaged copy would keep the song from ever playing.
         QFile::remove(request.torrentPath);
     }
-    m_requests.Start([this, request = std::move(request), onReady = std::move(onReady)](std::stop_token stop) {
-        Run(request, onReady, stop);
-    });
+    m_requests.Start([this, request = std::move(request), onReady = std::move(onReady),
+                      onFailed = std::move(onFailed)](std::stop_token stop) { Run(request, onReady, onFailed, stop); });
 }
 
-void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const std::stop_token& stop)
+void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& onReady,
+                     const SongTorrentFailed& onFailed, const std::stop_token& stop)
 {
     SetThreadName("song torrent");
     const BusyScope busy;
@@ -137,7 +138,8 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
         return;
     const RegisteredRequest registered(stop);
     const std::stop_token cancelled = registered.Token();
-    if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, cancelled)) {
+    ServiceOutcome outcome;
+    if (HttpPostForTorrent(request.requestUrl, request.torrentPath, request.song->infoHash, cancelled, &outcome)) {
         BtEngineAddTorrent(request.torrentPath, {}, request.webSeeds, request.trackers);
         if (onReady)
             onReady(request.song, request.notification);
@@ -146,6 +148,9 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
     }
     if (cancelled.stop_requested())
         return;
+    // The song may still come from its peers through the magnet link; the user is told what the service did.
+    if (onFailed)
+        onFailed(request.song, request.notification, outcome);
     const std::string link =
         BtEngineMakeMagnetLink(1024, QFileInfo(request.songPath).fileName(), request.song->infoHash,
                                FirstOfBarList(request.trackers), FirstOfBarList(request.webSeeds));
@@ -153,27 +158,55 @@ void CBtService::Run(const SongTorrentRequest& request, const SongTorrentReady& 
 }
 
 bool HttpPostForTorrent(const QString& url, const QString& torrentPath, const InfoHash& infoHash,
-                        const std::stop_token& callerStop)
+                        const std::stop_token& callerStop, ServiceOutcome* outcome)
 {
     const RegisteredRequest registered(callerStop);
     const std::stop_token stop = registered.Token();
+    ServiceOutcome last;
     for (int attempt = 0; attempt < kPostAttempts && !stop.stop_requested(); ++attempt) {
-        const std::optional<QByteArray> reply = Post(QUrl(url), stop);
-        const std::optional<Bytes> payload = reply ? ParseServiceReply(AsBytes(*reply)) : std::nullopt;
-        if (!payload || !WriteUncompressedToFile(*payload, torrentPath))
+        last = {};
+        const std::optional<QByteArray> reply = Post(QUrl(url), stop, last.httpStatus);
+        if (!reply) {
+            last.fault = last.httpStatus >= 400 ? ServiceFault::HttpStatus : ServiceFault::NoAnswer;
             continue;
-        if (GetFileSize64(torrentPath) > 0 && IsTorrentOf(torrentPath, infoHash))
-            return true;
+        }
+        const std::optional<Bytes> payload = ParseServiceReply(AsBytes(*reply), last.fault);
+        if (!payload)
+            continue;
+        if (!WriteUncompressedToFile(*payload, torrentPath)) {
+            last.fault = ServiceFault::BrokenPayload;
+            continue;
+        }
+        InfoHash found;
+        if (GetFileSize64(torrentPath) > 0 && BtReadTorrentFile(torrentPath, found) > 0) {
+            if (found == infoHash) {
+                if (outcome)
+                    *outcome = {};
+                return true;
+            }
+            last.fault = ServiceFault::OtherTorrent;
+        } else {
+            last.fault = ServiceFault::BrokenPayload;
+        }
         QFile::remove(torrentPath);
     }
+    if (outcome)
+        *outcome = last;
     return false;
 }
 
 std::optional<Bytes> ParseServiceReply(ByteSpan body)
 {
+    ServiceFault fault = ServiceFault::None;
+    return ParseServiceReply(body, fault);
+}
+
+std::optional<Bytes> ParseServiceReply(ByteSpan body, ServiceFault& fault)
+{
     const std::string_view text = AsText(body);
     constexpr std::string_view kLength = "Content-Length: ";
     const size_t lengthAt = text.find(kLength);
+    fault = ServiceFault::NotAnAnswer;
     if (text.find("HTTP/1.0 200 OK") == text.npos || lengthAt == text.npos)
         return std::nullopt;
     const size_t digits = lengthAt + kLength.size();
@@ -185,8 +218,11 @@ std::optional<Bytes> ParseServiceReply(ByteSpan body)
     if (at == digits || lineEnd == text.npos)
         return std::nullopt;
     const size_t start = lineEnd + 2;
-    if (text.size() - start != length)
+    if (text.size() - start != length) {
+        fault = ServiceFault::WrongLength;
         return std::nullopt;
+    }
+    fault = ServiceFault::None;
     return ToBytes(body.subspan(start));
 }
 

@@ -14,6 +14,25 @@ inline constexpr const char* kServiceUserAgent = "Mozilla/4.0 (compatible; MSIE 
 /// Told on the request's thread that the song's torrent is in the engine, with the value that the request carried.
 using SongTorrentReady = std::function<void(const SongRecord& song, uint32_t notification)>;
 
+/// What kept the service's answer from giving the song's torrent.
+enum class ServiceFault {
+    None,
+    NoAnswer,      ///< No reply at all, or the network failed.
+    HttpStatus,    ///< The service answered with an HTTP error.
+    NotAnAnswer,   ///< The reply lacks the status line or the length line.
+    WrongLength,   ///< The payload is shorter or longer than the length line says.
+    BrokenPayload, ///< The payload does not unpack, or unpacks to no torrent.
+    OtherTorrent,  ///< The torrent is not the song's.
+};
+
+struct ServiceOutcome {
+    ServiceFault fault = ServiceFault::None;
+    int httpStatus = 0;
+};
+
+/// Told on the request's thread that the service did not give the song's torrent, and why.
+using SongTorrentFailed = std::function<void(const SongRecord& song, uint32_t notification, ServiceOutcome outcome)>;
+
 struct SongTorrentRequest {
     SongRecord song;
     uint32_t notification = 0;
@@ -34,10 +53,11 @@ public:
     ~CBtService();
 
     /// Adds the song's cached .torrent now, or asks the service for it on a thread of its own.
-    void RequestSongTorrent(SongTorrentRequest request, SongTorrentReady onReady);
+    void RequestSongTorrent(SongTorrentRequest request, SongTorrentReady onReady, SongTorrentFailed onFailed = {});
 
 private:
-    void Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const std::stop_token& stop);
+    void Run(const SongTorrentRequest& request, const SongTorrentReady& onReady, const SongTorrentFailed& onFailed,
+             const std::stop_token& stop);
 
     CJoinedThreads m_requests;
 };
@@ -46,10 +66,13 @@ private:
 QString ContentServiceUrl();
 
 /// Posts the query of `url` to it, and writes the .torrent of the reply to `torrentPath` when it is one of `infoHash`.
+/// `outcome`, when given, says what failed in the last attempt.
 bool HttpPostForTorrent(const QString& url, const QString& torrentPath, const InfoHash& infoHash,
-                        const std::stop_token& stop = {});
+                        const std::stop_token& stop = {}, ServiceOutcome* outcome = nullptr);
 /// The .torrent inside the service's reply: a status line, a length line and the packed payload right after it.
 std::optional<Bytes> ParseServiceReply(ByteSpan body);
+/// The same, saying in `fault` what is wrong when it is empty.
+std::optional<Bytes> ParseServiceReply(ByteSpan body, ServiceFault& fault);
 /// Writes the payload, a 4-byte size and a zlib stream, unpacked; false and nothing written when it does not unpack.
 bool WriteUncompressedToFile(ByteSpan payload, const QString& path);
 

@@ -9,6 +9,7 @@
 #include "karaoke/SongLyrics.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "musicbox/GraphUtilities.h"
+#include "platform/base/Thread.h"
 #include "platform/graph/Topology.h"
 #include "preview/Preview.h"
 #include "preview/SessionGraph.h"
@@ -53,6 +54,10 @@ CMusicPlayerEngine::~CMusicPlayerEngine()
     // A read that waits for a piece would hold up the command thread's seek and the graph's stop.
     if (m_torrentSource)
         m_torrentSource->CancelReads();
+    if (m_stallWatch.joinable()) {
+        m_stallWatch.request_stop();
+        m_stallWatch.join();
+    }
     StopCommandThread();
     if (!m_graph)
         return;
@@ -122,6 +127,48 @@ void CMusicPlayerEngine::Start()
     if (m_events && m_window.graphEvents)
         m_events->SetNotifyCallback(m_window.graphEvents);
     m_commandThread = std::thread([this] { RunCommands(); });
+    if (m_torrentSource)
+        m_stallWatch = std::jthread([this](std::stop_token stop) { WatchForStalls(stop); });
+}
+
+void CMusicPlayerEngine::WatchForStalls(std::stop_token stop)
+{
+    SetThreadName("song stalls");
+    constexpr auto kLook = std::chrono::milliseconds(50);
+    // The splitter reads ahead of the sound: a read that waits holds the song only once the sound has come this near
+    // to the bytes it waits for.
+    constexpr REFERENCE_TIME kSoundLeft = kUnitsPerSecond;
+    // Once held, the song goes on when this much of it lies ready after the piece it waited for.
+    constexpr int64_t kSecondsReadyToGoOn = 4;
+    const CBTMemStream& stream = m_torrentSource->Stream();
+    const REFERENCE_TIME duration = GetDuration().ValueOr(0);
+    if (duration <= 0 || stream.Size() <= 0)
+        return;
+    const auto timeAt = [&](int64_t byte) { return REFERENCE_TIME(double(byte) / double(stream.Size()) * duration); };
+    const int64_t readyBytes = stream.Size() * kSecondsReadyToGoOn * kUnitsPerSecond / duration;
+    int64_t stalledAt = 0;
+    while (!stop.stop_requested()) {
+        std::this_thread::sleep_for(kLook);
+        const std::optional<int64_t> waiting = stream.WaitingAt();
+        if (!m_stalled) {
+            if (!waiting || !m_wantRunning || !m_seeking)
+                continue;
+            const REFERENCE_TIME sound = m_seeking->GetCurrentPosition().ValueOr(0);
+            if (timeAt(*waiting) - sound > kSoundLeft)
+                continue;
+            stalledAt = *waiting;
+            m_stalled = true;
+            Queue({Command::Hold});
+            continue;
+        }
+        // The splitter reads on while the song is held, up to what has arrived: the sound goes on from where it
+        // stopped.
+        const int64_t ready = std::min(readyBytes, stream.Size() - stalledAt);
+        if (BtEngineHasRange(*stream.Song(), stream.FileOffset() + stalledAt, ready)) {
+            m_stalled = false;
+            Queue({Command::GoOn});
+        }
+    }
 }
 
 void CMusicPlayerEngine::StopCommandThread()
@@ -216,21 +263,47 @@ void CMusicPlayerEngine::Execute(const Request& request)
                 m_seeking->SetPositions(SeekPosition::At(request.position), {});
             SetLastPosition(request.position);
             --m_seeksPending;
+            // A song held for its download is let go at the new place; it is held again if that place is missing.
+            if (m_stalled.exchange(false) && m_wantRunning) {
+                m_control->Run();
+                SetRunning(true);
+            }
         } else if (request.reason == SeekReason::ScrollEnded && m_window.notice) {
             m_window.notice(MusicPlayerNotice::SeekEnded);
         }
         break;
     case Command::Run:
+        m_wantRunning = true;
+        if (m_stalled)
+            break;
         m_control->Run();
         SetRunning(true);
         break;
     case Command::Pause:
+        m_wantRunning = false;
+        m_stalled = false;
         m_control->Pause();
         SetRunning(false);
         break;
     case Command::Stop:
+        m_wantRunning = false;
+        m_stalled = false;
         m_control->Stop();
         SetRunning(false);
+        break;
+    case Command::Hold:
+        if (!m_stalled)
+            break;
+        m_control->Pause();
+        SetRunning(false);
+        if (m_seeking)
+            SetLastPosition(m_seeking->GetCurrentPosition().ValueOr(m_lastPosition));
+        break;
+    case Command::GoOn:
+        if (m_stalled || !m_wantRunning)
+            break;
+        m_control->Run();
+        SetRunning(true);
         break;
     }
 }
@@ -277,8 +350,7 @@ MusicMediaInfo MusicPlayerGetMediaInfo(CMusicPlayerEngine* engine)
     if (!engine || !engine->Graph())
         return info;
     info.durationSeconds = engine->GetDuration().ValueOr(0) / kUnitsPerSecond;
-    const QString extension = QFileInfo(engine->Path()).suffix().toLower();
-    if (extension == "wma" || extension == "wmv" || extension == "mp3") {
+    if (HasReadableTags(engine->Path())) {
         info.title = ReadTrimmedTag(engine->Path(), "Title").left(kLongestTag);
         info.artist = ReadTrimmedTag(engine->Path(), "Author").left(kLongestTag);
     }

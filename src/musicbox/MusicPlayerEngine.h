@@ -111,8 +111,13 @@ public:
     /// Ends the command thread and drops what is still queued; nothing is queued afterwards.
     void StopCommandThread();
 
+    /// A song read from its torrent that is to play, while its sound waits for a piece that has not arrived: the graph
+    /// is held, and so the clock and the lyrics, where the sound stopped. Any thread.
+    bool IsStalled() const { return m_stalled; }
+
 private:
-    enum class Command { Seek, RefreshPosition, Run, Pause, Stop };
+    /// `Hold` and `GoOn` pause and run the graph for a stall, leaving what the user asked for as it is.
+    enum class Command { Seek, RefreshPosition, Run, Pause, Stop, Hold, GoOn };
     struct Request {
         Command command;
         REFERENCE_TIME position = 0;
@@ -150,8 +155,16 @@ private:
     std::chrono::steady_clock::time_point m_positionReadAt;
     bool m_running = false;
 
+    /// Watches the torrent source's reads while the song is to play: holds the graph when one waits, and lets it go
+    /// on once the next seconds of the song are there.
+    void WatchForStalls(std::stop_token stop);
+
     WorkQueue<Request> m_queue;
     std::thread m_commandThread;
+
+    std::atomic<bool> m_wantRunning = false; ///< The song is to play: the last of run, pause and stop was a run.
+    std::atomic<bool> m_stalled = false;
+    std::jthread m_stallWatch;
 };
 
 // Each does nothing for a null engine.

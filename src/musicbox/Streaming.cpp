@@ -10,6 +10,11 @@ namespace {
 /// A range read's buffer is a few pieces; a request for more than this is refused.
 constexpr int64_t kLargestRangeBuffer = int64_t(256) << 20;
 constexpr auto kPieceWait = std::chrono::milliseconds(100);
+/// The pieces after a read that are raised, each by its distance, so that the sound after it comes next. Deadlines go
+/// only to pieces that a player waits for: libtorrent would fetch pieces with later deadlines alongside, and slow them.
+constexpr int kPiecesRaisedAhead = 16;
+/// Between the deadlines of two pieces in a row: what matters is their order.
+constexpr int kDeadlineStepMs = 250;
 /// How long a new file priority may take to reach the pieces, after which they are raised anyway.
 constexpr auto kFilePriorityWait = std::chrono::seconds(2);
 
@@ -41,6 +46,50 @@ void RaiseIfMissing(const lt::torrent_handle& handle, lt::piece_index_t piece)
 {
     if (!handle.have_piece(piece) && handle.piece_priority(piece) != lt::top_priority)
         handle.piece_priority(piece, lt::top_priority);
+}
+
+/// The priority of the piece `ahead` pieces after the one a player needs now: the nearer, the higher, so that even
+/// the requests made before any deadline counts take the pieces in the order they are played.
+lt::download_priority_t PriorityAhead(int ahead)
+{
+    constexpr int kPiecesAtLevel[] = {1, 2, 2, 3, 4, 4};
+    int level = 7;
+    for (const int pieces : kPiecesAtLevel) {
+        if (ahead < pieces)
+            return lt::download_priority_t{uint8_t(level)};
+        ahead -= pieces;
+        --level;
+    }
+    return lt::default_priority;
+}
+
+void RaiseTo(const lt::torrent_handle& handle, int piece, lt::download_priority_t priority)
+{
+    const lt::piece_index_t index{piece};
+    if (!handle.have_piece(index) && handle.piece_priority(index) < priority)
+        handle.piece_priority(index, priority);
+}
+
+/// Raises the missing pieces of [first, end) to the priority of their place, counted from `firstAhead`.
+void RaiseAhead(const lt::torrent_handle& handle, int first, int end, int firstAhead)
+{
+    for (int piece = first; piece < end; ++piece)
+        RaiseTo(handle, piece, PriorityAhead(firstAhead + piece - first));
+}
+
+/// Asks for the missing pieces of [first, end) by deadline, the first at once, each later one a step after the one
+/// before, and raises each to the priority of its place.
+void SetDeadlines(const lt::torrent_handle& handle, int first, int end, int firstDeadlineMs = 0, int firstAhead = 0)
+{
+    int deadline = firstDeadlineMs;
+    for (int piece = first; piece < end; ++piece) {
+        const lt::piece_index_t index{piece};
+        if (handle.have_piece(index))
+            continue;
+        RaiseTo(handle, piece, PriorityAhead(firstAhead + piece - first));
+        handle.set_piece_deadline(index, deadline);
+        deadline += kDeadlineStepMs;
+    }
 }
 
 /// The song's file in a torrent of several, when the record names one that the torrent has.
@@ -91,7 +140,7 @@ void CBTEngine::CompletePieceRead(const lt::read_piece_alert& alert)
     m_readChanged.notify_all();
 }
 
-bool CBTEngine::WaitForPiece(const lt::torrent_handle& handle, int piece, BtRangeReader& reader)
+bool CBTEngine::WaitForPiece(const lt::torrent_handle& handle, int piece, BtRangeReader& reader, const InfoHash& hash)
 {
     for (;;) {
         uint64_t seen = 0;
@@ -99,10 +148,15 @@ bool CBTEngine::WaitForPiece(const lt::torrent_handle& handle, int piece, BtRang
             std::lock_guard lock(m_readLock);
             seen = m_wakeCount;
         }
-        if (handle.have_piece(lt::piece_index_t{piece}))
+        if (handle.have_piece(lt::piece_index_t{piece})) {
+            reader.waitingFor = -1;
             return true;
-        if (ShouldStopWaiting(reader))
+        }
+        if (ShouldStopWaiting(reader) || HasFailed(hash)) {
+            reader.waitingFor = -1;
             return false;
+        }
+        reader.waitingFor = int64_t(piece) * handle.torrent_file()->piece_length();
         std::unique_lock lock(m_readLock);
         m_readChanged.wait_for(lock, kPieceWait, [&] { return m_wakeCount != seen; });
     }
@@ -131,7 +185,8 @@ bool CBTEngine::ReadPiece(const lt::torrent_handle& handle, int piece, MutableBy
 std::optional<lt::torrent_handle> CBTEngine::StreamingHandle(MY_MUSIC_ITEM& song)
 {
     std::optional<lt::torrent_handle> handle = FindTorrent(song.infoHash);
-    if (!handle || !handle->is_valid())
+    // A torrent that was given up stays paused: nothing streams it again.
+    if (!handle || !handle->is_valid() || HasFailed(song.infoHash))
         return std::nullopt;
     return handle;
 }
@@ -192,7 +247,17 @@ bool CBTEngine::SetStreamRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t leng
             return false;
         RaiseWindow(*handle, offset, offset + window);
         RaiseWindow(*handle, offset + length - window, offset + length);
+        // A player reads the file's first piece, then its last for the index or tag kept there, then what follows the
+        // first: in that order, before the rest of the file.
+        const int pieceLength = info->piece_length();
+        const int first = int(offset / pieceLength);
+        const int last = std::min(PiecesBefore(offset + length, pieceLength), info->num_pieces()) - 1;
+        SetDeadlines(*handle, first, first + 1);
+        if (last > first)
+            SetDeadlines(*handle, last, last + 1, kDeadlineStepMs);
+        RaiseAhead(*handle, first + 1, std::min(first + 1 + kPiecesRaisedAhead, last), 1);
         NormalizeTorrent(*handle);
+        UpdateListening();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -253,9 +318,8 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
                 if (bytes > 0 && bytes <= kLargestRangeBuffer) {
                     pieces.resize(size_t(bytes));
                     if (!handle->status().is_finished) {
-                        const int last = std::min(info->num_pieces(), end + int(0.05 * double(info->num_pieces())));
-                        for (int piece = first; piece < last; ++piece)
-                            RaiseIfMissing(*handle, lt::piece_index_t{piece});
+                        SetDeadlines(*handle, first, end);
+                        RaiseAhead(*handle, end, std::min(end + kPiecesRaisedAhead, info->num_pieces()), 1);
                     }
                     bool missing = false;
                     for (int piece = first; piece < end && !missing; ++piece) {
@@ -270,7 +334,8 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
                         }
                         if (!handle->have_piece(lt::piece_index_t{piece}))
                             handle->set_piece_deadline(lt::piece_index_t{piece}, 0);
-                        missing = !WaitForPiece(*handle, piece, reader) || !ReadPiece(*handle, piece, slot, reader);
+                        missing = !WaitForPiece(*handle, piece, reader, song.infoHash) ||
+                                  !ReadPiece(*handle, piece, slot, reader);
                     }
                     if (missing)
                         pieces.clear();
@@ -282,6 +347,25 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
     }
     reader.pieces = std::move(pieces);
     --reader.active;
+}
+
+bool CBTEngine::HasRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t length)
+{
+    try {
+        const std::optional<lt::torrent_handle> handle = StreamingHandle(song);
+        const std::shared_ptr<const lt::torrent_info> info = handle ? handle->torrent_file() : nullptr;
+        if (!info || info->piece_length() <= 0 || offset < 0)
+            return false;
+        const int end =
+            std::min(PiecesBefore(offset + std::max<int64_t>(length, 1), info->piece_length()), info->num_pieces());
+        for (int piece = int(offset / info->piece_length()); piece < end; ++piece) {
+            if (!handle->have_piece(lt::piece_index_t{piece}))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void CBTEngine::ResumeIfPaused(MY_MUSIC_ITEM& song)

@@ -283,13 +283,17 @@ void CBTEngine::BuildWebSeedUrl(const lt::torrent_handle& handle, MY_MUSIC_ITEM&
     AddTrackerList(m_options.defaultTrackers, handle);
     if (m_options.serviceUrl.empty())
         return;
-    const std::string hex = HexText(song.fileHash);
-    std::string seed = m_options.serviceUrl + "/qdepot/audio/file/" + hex.substr(0, 1) + "/" + hex.substr(1, 1) + "/" +
-                       hex.substr(2, 1) + "/" + hex + "." + std::to_string(song.SizeOrIndex()) +
-                       std::string(ExtensionOf(path));
-    if (StartsWithHttp(path))
-        seed = path + "|" + seed;
+    const std::string seed = SongWebSeeds(m_options.serviceUrl, song, path);
     AddWebSeedList(seed, handle);
+}
+
+std::string SongWebSeeds(std::string_view serviceUrl, const MY_MUSIC_ITEM& song, std::string_view pathText)
+{
+    const std::string hex = HexText(song.fileHash);
+    std::string seed = std::string(serviceUrl) + "/qdepot/audio/file/" + hex.substr(0, 1) + "/" + hex.substr(1, 1) +
+                       "/" + hex.substr(2, 1) + "/" + hex + "." + std::to_string(song.SizeOrIndex()) +
+                       std::string(ExtensionOf(pathText));
+    return StartsWithHttp(pathText) ? std::string(pathText) + "|" + seed : seed;
 }
 
 void CBTEngine::AddSongSeedsOnce(MY_MUSIC_ITEM& song)

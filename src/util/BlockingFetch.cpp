@@ -26,6 +26,8 @@ std::optional<FetchedReply> BlockingFetch(QNetworkRequest request, const std::op
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, giveUpIfPointless);
     loop.exec();
 
+    if (limits.status)
+        *limits.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!reply->isFinished() || reply->error() || tooLarge || reply->bytesAvailable() > limits.largest)
         return std::nullopt;
     FetchedReply fetched{.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};

@@ -18,6 +18,8 @@ struct FetchLimits {
     std::chrono::milliseconds silence{QNetworkRequest::DefaultTransferTimeoutConstant};
     /// The fetch gives up once more bytes than this have arrived.
     qint64 largest = std::numeric_limits<qint64>::max();
+    /// When given, receives the HTTP status, also that of a reply that failed; 0 when none came.
+    int* status = nullptr;
 };
 
 struct FetchedReply {

@@ -82,13 +82,15 @@ TEST(RecordingGuard, LooksEveryTenSecondsHoweverOftenItIsAsked)
     EXPECT_FALSE(RecordingGuard().MustStopRecording(path + ".wmv"));
 }
 
-TEST(MediaTags, TitleAndAuthorOfMp3AndWma)
+TEST(MediaTags, TitleAndAuthorOfMp3WmaOggAndFlac)
 {
-    for (const QString name : {"tagged.mp3", "tagged.wma"}) {
+    for (const QString name : {"tagged.mp3", "tagged.wma", "tagged.ogg", "tagged.flac"}) {
         const QString path = FfmpegFixture(name, "-f lavfi -i sine=d=0.5 -metadata title=月亮 -metadata artist=Zoé");
         EXPECT_EQ(ReadWmTagAttribute(path, "Title"), "月亮");
         EXPECT_EQ(ReadWmTagAttribute(path, "Author"), "Zoé");
+        EXPECT_TRUE(HasReadableTags(path)) << name.toStdString();
     }
+    EXPECT_FALSE(HasReadableTags("song.wav"));
     EXPECT_EQ(ReadWmTagAttribute(ScratchPath("none.mp3"), "Title"), "");
 }
 

@@ -63,7 +63,7 @@ protected:
         while (holdReplies)
             std::this_thread::sleep_for(10ms);
         std::lock_guard lock(replyLock);
-        return {200, reply};
+        return {status, reply};
     }
 
     bool Post(const QByteArray& answer)
@@ -87,6 +87,7 @@ protected:
     QByteArray lastBody;
     std::atomic<int> requests = 0;
     std::atomic<bool> holdReplies = false;
+    std::atomic<int> status = 200;
     LoopbackServer server{[this](const HttpRequest& request) { return Serve(request); }};
 };
 
@@ -113,6 +114,42 @@ TEST_F(ContentService, TakesOnlyTheSongsTorrentFromAnExactReply)
     InfoHash read;
     EXPECT_EQ(BtReadTorrentFile(cached, read), 1);
     EXPECT_EQ(read, infoHash);
+}
+
+TEST_F(ContentService, SaysWhatWasWrongWithAnAnswerThatGivesNoTorrent)
+{
+    QByteArray brokenZlib = Packed(torrent);
+    brokenZlib[10] = char(brokenZlib[10] ^ 0x55);
+    const QString other = ScratchFile("another.mp3", Bytes(5000, 3));
+    ASSERT_TRUE(MakeTorrentFile(65536, other, ScratchPath("another.torrent")));
+    QFile otherFile(ScratchPath("another.torrent"));
+    otherFile.open(QIODevice::ReadOnly);
+    struct Case {
+        int status;
+        QByteArray reply;
+        ServiceFault fault;
+    };
+    for (const Case& c : {Case{500, "Internal error", ServiceFault::HttpStatus},
+                          Case{200, "<html>garbage</html>", ServiceFault::NotAnAnswer},
+                          Case{200, Reply(Packed(torrent), 7), ServiceFault::WrongLength},
+                          Case{200, Reply(brokenZlib), ServiceFault::BrokenPayload},
+                          Case{200, Reply(Packed(otherFile.readAll())), ServiceFault::OtherTorrent}}) {
+        status = c.status;
+        {
+            std::lock_guard lock(replyLock);
+            reply = c.reply;
+        }
+        ServiceOutcome outcome;
+        EXPECT_FALSE(HttpPostForTorrent(server.Url() + "/torrent?fcrc=abc&size=12", cached, infoHash, {}, &outcome));
+        EXPECT_EQ(outcome.fault, c.fault) << c.reply.left(20).toStdString();
+        EXPECT_EQ(outcome.httpStatus, c.status);
+        EXPECT_FALSE(QFile::exists(cached));
+    }
+    status = 200;
+    ServiceOutcome outcome{ServiceFault::NoAnswer, 1};
+    EXPECT_TRUE(Post(Reply(Packed(torrent))));
+    EXPECT_TRUE(HttpPostForTorrent(server.Url() + "/torrent?fcrc=abc&size=12", cached, infoHash, {}, &outcome));
+    EXPECT_EQ(outcome.fault, ServiceFault::None);
 }
 
 TEST_F(ContentService, ARequestWaitingForTheServiceEndsWhenRequestsAreCancelled)

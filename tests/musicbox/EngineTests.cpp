@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <numeric>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -118,6 +120,18 @@ TEST(Magnet, LinksAreBuiltAndReadBack)
     for (const std::string& bad : std::vector<std::string>{"magnet:?xt=urn:btih:ABCD", "magnet:?dn=x",
                                                            "magnet:?xt=urn:btih:" + HexText(hash).substr(2) + "zz"})
         EXPECT_FALSE(MagnetInfoHash(bad)) << bad;
+}
+
+TEST(WebSeeds, NameTheSongUnderTheFirstThreeDigitsOfItsHash)
+{
+    const SongRecord song = MY_MUSIC_ITEM::Make("Song", "Singer", "folder/song.Mp3");
+    std::iota(song->fileHash.begin(), song->fileHash.end(), 0xa0);
+    song->sizeAndState = 4321;
+    const std::string hex = HexText(song->fileHash);
+    EXPECT_EQ(SongWebSeeds("http://s", *song, "folder/song.Mp3"),
+              "http://s/qdepot/audio/file/a/0/a/" + hex + ".4321.Mp3");
+    EXPECT_EQ(SongWebSeeds("http://s", *song, "HTTP://m/x.ogg"),
+              "HTTP://m/x.ogg|http://s/qdepot/audio/file/a/0/a/" + hex + ".4321.ogg");
 }
 
 TEST(TorrentMaker, HashesFilesButNotHiddenOnes)

@@ -88,6 +88,8 @@ QByteArray StatusText(int status)
         return "206 Partial Content";
     case 416:
         return "416 Range Not Satisfiable";
+    case 500:
+        return "500 Internal Server Error";
     default:
         return "404 Not Found";
     }

@@ -22,9 +22,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <csignal>
 #include <future>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -48,10 +51,42 @@ enum class Source { WebSeedAlone, OutsideSeeder };
 
 /// Bytes a second that a throttled source sends: a few times the song's bit rate, so that playing overtakes it.
 constexpr int kThrottledRate = 300 * 1024;
+/// The song's bytes a second: 192 kb/s.
+constexpr int kSongRate = 24000;
 /// Slow enough that no piece arrives while a test looks.
 constexpr int kCrawlingRate = 1024;
 /// The byte that a damaged copy of the song has changed, in its fourth piece.
 constexpr qsizetype kDamagedByte = 3 * kPieceBytes + 100;
+
+/// The TCP ports that this process listens on, as /proc tells.
+std::set<int> ListeningPorts()
+{
+    std::set<QByteArray> sockets;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (const QByteArray link = fd.symLinkTarget().toUtf8(); link.contains("socket:["))
+            sockets.insert(link.mid(link.indexOf('[') + 1).chopped(1));
+    std::set<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // local address, remote address, state (0A: listening), ..., inode.
+            if (fields.size() > 9 && fields[3] == "0A" && sockets.contains(fields[9]))
+                ports.insert(fields[1].split(':').last().toInt(nullptr, 16));
+        }
+    }
+    return ports;
+}
+
+/// Whether something on this machine takes connections on the port.
+bool Accepts(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(200);
+}
 
 QByteArray Damaged(QByteArray contents)
 {
@@ -70,18 +105,23 @@ protected:
 
     ~Streaming() override
     {
+        seedQuiet = false;
         closePending = true;
         BtEngineStop();
     }
 
     HttpResponse Serve(const HttpRequest& request)
     {
-        if (request.path.startsWith("/announce"))
+        if (request.path.startsWith("/announce")) {
+            ++announces;
             return {200, TrackerReply(peerPort)};
+        }
         if (!request.path.startsWith("/qdepot/audio/file/") || !serveSeed)
             return {404};
+        while (seedQuiet)
+            std::this_thread::sleep_for(20ms);
         ++seedRequests;
-        const bool corrupt = !damagedWebSeed.isEmpty() && !corruptServed;
+        const bool corrupt = !damagedWebSeed.isEmpty() && (!corruptServed || alwaysDamaged);
         const HttpResponse response = ServeBytes(request, corrupt ? damagedWebSeed : contents, seedRate);
         if (corrupt && response.rangeStart <= kDamagedByte && kDamagedByte < response.rangeStart + response.body.size())
             corruptServed = true;
@@ -180,6 +220,8 @@ protected:
                                    "--bt-seed-unverified=true", "--check-integrity=false",
                                    "--max-overall-upload-limit=" + QString::number(rate), "--summary-interval=0",
                                    "--console-log-level=warn", "--dir=" + folder, torrentPath});
+        // The engine hears of it at its first announce: it must be there by then.
+        EXPECT_TRUE(WaitUntil([port] { return Accepts(port); }, 10s)) << "aria2 does not listen";
     }
 
     ComPtr<CBTAsyncFilter> Reader(const SongRecord& song)
@@ -238,6 +280,11 @@ protected:
     /// What the web seed sends until it has sent the damaged byte once; empty for the song itself.
     QByteArray damagedWebSeed;
     std::atomic<bool> corruptServed = false;
+    /// The web seed sends the damaged copy every time.
+    std::atomic<bool> alwaysDamaged = false;
+    std::atomic<int> announces = 0;
+    /// The web seed keeps its requests waiting: a source that has gone quiet, and not away.
+    std::atomic<bool> seedQuiet = false;
     std::atomic<bool> closePending = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> peerPort = 0;
@@ -253,7 +300,24 @@ protected:
     ComPtr<CBTAsyncFilter> source;
     ComPtr<CCaptureSink> sink;
     std::future<HRESULT> played;
+
+    friend double StartDelay(Streaming& test, double times);
 };
+
+/// Seconds from the start of the stream to its first sound, when the source sends `times` the song's bit rate: the
+/// mini player's way, which opens the song once both its ends are there.
+double StartDelay(Streaming& test, double times)
+{
+    const SongRecord song = test.MakeSong();
+    test.StartSource(int(kSongRate * times));
+    const auto start = std::chrono::steady_clock::now();
+    test.StartEngine(song);
+    EXPECT_TRUE(WaitUntil([&] { return BtEngineGetRangePercent(*song, 0, test.contents.size()) == 100; }, 60s));
+    test.PlayUntilSound(song);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    test.StopPlaying();
+    return seconds;
+}
 
 } // namespace
 
@@ -272,6 +336,91 @@ TEST_P(Streaming, SoundStartsBeforeHalfHasArrivedAndTheFinishedFileIsTheSong)
     EXPECT_LT(LeftAmplitudeAt(1000, second, 44100), 0.01);
     ASSERT_TRUE(WaitUntil([&] { return Percent(*song) == 100; }, 60s));
     EXPECT_TRUE(StoppedWithTheSong(*song));
+}
+
+/// The start of a song that its web seed sends at a few times its bit rate. An outside seeder is left out here: aria2
+/// lets a new peer wait for its next round of unchoking, several seconds, before it sends a byte.
+class StreamStart : public Streaming {};
+
+TEST_P(StreamStart, SoundStartsSoonAtTwiceTheSongsBitRate)
+{
+    // Before the pieces came in their order, the first sound came after more than 15 s; the 5 s aimed for is the
+    // benchmarks' to judge, on a machine that is not busy.
+    const double seconds = StartDelay(*this, 2);
+    RecordProperty("StartSecondsAt2x", std::to_string(seconds));
+    EXPECT_LT(seconds, 12);
+}
+
+TEST_P(StreamStart, SoundStartsSoonAtATenthMoreThanTheSongsBitRate)
+{
+    // Before, more than 23 s.
+    const double seconds = StartDelay(*this, 1.1);
+    RecordProperty("StartSecondsAt1.1x", std::to_string(seconds));
+    EXPECT_LT(seconds, 16);
+}
+
+TEST_P(StreamStart, TheEngineListensOnlyWhileASongDownloads)
+{
+    const auto engineListens = [&] {
+        std::set<int> ports = ListeningPorts();
+        ports.erase(server.Port());
+        return !ports.empty();
+    };
+    CreateDataSubfolder("Cache");
+    BtEngineStart(server.Url().toStdString(), &closePending);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(engineListens()) << "listening without a song";
+    const SongRecord song = MakeSong();
+    StartSource(kCrawlingRate);
+    StartEngine(song);
+    EXPECT_TRUE(WaitUntil(engineListens, 3s)) << "not listening while a song downloads";
+    EXPECT_TRUE(BtEngineTogglePause());
+    EXPECT_TRUE(WaitUntil([&] { return !engineListens(); }, 3s)) << "listening while paused";
+}
+
+TEST_P(StreamStart, ATorrentWhosePieceNeverMatchesItsHashIsGivenUp)
+{
+    const SongRecord song = MakeSong();
+    damagedWebSeed = Damaged(contents);
+    alwaysDamaged = true;
+    StartSource(0);
+    StartEngine(song);
+    const ComPtr<CBTAsyncFilter> reader = Reader(song);
+    const ComPtr<IAsyncReader> pin = PinOf(reader);
+    Bytes read(kPieceBytes);
+    auto blocked = std::async(std::launch::async, [&] { return pin->SyncRead(kDamagedByte, read); });
+    const bool givenUp = WaitUntil([&] { return BtEngineTorrentFailed(song->infoHash); }, 30s);
+    const bool readEnded = blocked.wait_for(2s) == std::future_status::ready;
+    reader->CancelReads();
+    ASSERT_TRUE(givenUp) << seedRequests << " requests to the web seed";
+    EXPECT_TRUE(readEnded) << "a read still waits for the given-up piece";
+    EXPECT_EQ(blocked.get(), S_FALSE);
+    const int requests = seedRequests;
+    std::this_thread::sleep_for(5s);
+    EXPECT_LE(seedRequests - requests, 1) << "the web seed is still asked";
+    RecordProperty("WebSeedRequestsUntilGivenUp", requests);
+}
+
+/// An outside seeder that goes away and comes back, on another port that the tracker names.
+class SeederComesBack : public Streaming {};
+
+TEST_P(SeederComesBack, AndTheSongGoesOnAtTheTrackersNextInterval)
+{
+    const SongRecord song = MakeSong();
+    StartSource(kThrottledRate / 4);
+    StartEngine(song);
+    ASSERT_TRUE(WaitUntil([&] { return Percent(*song) >= 5; }, 60s));
+    StopSource();
+    peerPort = 0;
+    std::this_thread::sleep_for(2s);
+    const int before = Percent(*song);
+    StartSource(kThrottledRate / 4);
+    const auto back = std::chrono::steady_clock::now();
+    // The tracker asks for an announce every 5 seconds.
+    EXPECT_TRUE(WaitUntil([&] { return Percent(*song) > before + 1; }, 45s))
+        << announces << " announces; the download stayed at " << before << "%";
+    RecordProperty("SecondsUntilFoundAgain",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count()));
 }
 
 TEST_P(Streaming, ARestartResumesTheDownload)
@@ -372,6 +521,42 @@ TEST_P(Streaming, ABlockedReadEndsAtOnceWhenClosed)
     }
 }
 
+TEST_P(StreamStart, APlayerWhoseSoundCatchesUpWithTheDownloadHoldsItsClockThere)
+{
+    CurrentSettings() = {};
+    CurrentSettings().AudioRendererType = kNullUncompressedAudioRendererName.toString();
+    RegisterStockFilters();
+    const SongRecord song = MakeSong();
+    StartSource(kSongRate * 3 / 2);
+    StartEngine(song);
+    ASSERT_TRUE(WaitUntil([&] { return BtEngineGetRangePercent(*song, 0, contents.size()) == 100; }, 30s));
+    auto player = std::make_unique<CMusicPlayerEngine>("song.mp3", MusicPlayerWindow{}, false,
+                                                       TorrentSong{song, contents.size(), 0});
+    ASSERT_TRUE(player->Built());
+    player->Start();
+    MusicPlayerPlay(player.get());
+    ASSERT_TRUE(WaitUntil([&] { return player->GetPosition() > 2 * kUnitsPerSecond; }, 30s));
+    seedQuiet = true;
+    // The seconds of the song that lie on disk without a gap from its start.
+    const auto secondsThere = [&] {
+        int64_t bytes = 0;
+        while (bytes < contents.size() && BtEngineHasRange(*song, bytes, kPieceBytes))
+            bytes += kPieceBytes;
+        return double(bytes) / kSongRate;
+    };
+    std::this_thread::sleep_for(20s);
+    const double position = double(player->GetLivePosition(SteadyTime())) / kUnitsPerSecond;
+    EXPECT_LT(position, secondsThere() + 0.5) << "the clock ran on past the sound";
+    EXPECT_TRUE(player->IsStalled());
+    seedQuiet = false;
+    EXPECT_TRUE(WaitUntil([&] { return !player->IsStalled(); }, 30s));
+    EXPECT_TRUE(
+        WaitUntil([&] { return player->GetPosition() > REFERENCE_TIME((position + 1) * kUnitsPerSecond); }, 20s))
+        << "the song did not go on";
+    player.reset();
+    WaitForMusicPlayerDeletions();
+}
+
 TEST_P(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
 {
     CurrentSettings() = {};
@@ -397,6 +582,10 @@ TEST_P(Streaming, TheMusicPlayerPlaysATorrentsSongAndClosesWhileItWaits)
     WaitForMusicPlayerDeletions();
 }
 
+INSTANTIATE_TEST_SUITE_P(, StreamStart, testing::Values(Source::WebSeedAlone),
+                         [](const auto&) { return "WebSeedAlone"; });
+INSTANTIATE_TEST_SUITE_P(, SeederComesBack, testing::Values(Source::OutsideSeeder),
+                         [](const auto&) { return "OutsideSeeder"; });
 INSTANTIATE_TEST_SUITE_P(, Streaming, testing::Values(Source::WebSeedAlone, Source::OutsideSeeder),
                          [](const auto& source) {
                              return source.param == Source::WebSeedAlone ? "WebSeedAlone" : "OutsideSeeder";

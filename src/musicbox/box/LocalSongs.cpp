@@ -23,8 +23,7 @@ SongRecord MakeLocalSongRecord(const QString& path)
     const QFileInfo file(path);
     QString title = file.completeBaseName();
     QString artist = file.suffix().isEmpty() ? QString() : "." + file.suffix();
-    const QString extension = file.suffix().toLower();
-    if (extension == "mp3" || extension == "wma") {
+    if (HasReadableTags(path)) {
         // A tag replaces the name only while there is a name to replace.
         if (const QString tag = ReadTrimmedTag(path, "Title"); !tag.isEmpty() && !title.isEmpty())
             title = tag;

@@ -568,7 +568,7 @@ void CChildViewMusicBoxViewCenterReportCtrl::mouseDoubleClickEvent(QMouseEvent* 
     if (IsArtistList())
         SearchArtistOf(row);
     else
-        StartSong(*this, row, false);
+        StartSong(*this, row, true);
 }
 
 void CChildViewMusicBoxViewCenterReportCtrl::leaveEvent(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "musicbox/BtEntryPoints.h"
 #include "preview/SourceGraphs.h"
 #include "skin/AlphaButton.h"
 #include "skin/AlphaEqualizationSeekbar.h"
@@ -478,6 +479,16 @@ void CChildViewMusicBoxViewRightPlayer::timerEvent(QTimerEvent* event)
     const bool playing = m_pauseButton && m_pauseButton->isVisible();
     if (playing && stage == SongStartStage::Idle && refreshMode == TimeLineRefresh::Showing) {
         const CAutoLock hold(lock);
+        // A streamed song whose sound waits for its download: the time stands, and the download's progress shows.
+        if (m_engine && m_engine->IsStalled() && m_engineSong) {
+            BtTorrentStatus status;
+            BtEngineGetTorrentStatus(&status, m_engineSong.get(), nullptr);
+            m_title->SetTitle(BtEngineTorrentFailed(m_engineSong->infoHash)
+                                  ? Tr(kMusicPlayerCannotDownloadText)
+                                  : QString::asprintf(qPrintable(Tr(kMusicPlayerBufferingText)), status.percent),
+                              false);
+            return;
+        }
         m_title->SetTitle(GetTimeText(m_duration == 0), false);
         if (m_seekBar && m_duration > 0 && m_seekBar->Value() == 0 && !m_seekBar->isEnabled())
             m_seekBar->setEnabled(true);
@@ -510,11 +521,23 @@ void CChildViewMusicBoxViewRightPlayer::OnBufferingNotice(int value, const SongR
             QString::asprintf(qPrintable(Tr(kMusicPlayerBufferingText)), value).replace('%', QStringLiteral("kb/s")));
 }
 
+void CChildViewMusicBoxViewRightPlayer::ShowDownloadFailure(const SongRecord& song, const QString& text)
+{
+    const SongRecord current = currentSong.Get();
+    if ((current && current != song) || (!current && m_engine))
+        return;
+    m_title->SetTitle(text);
+}
+
 void CChildViewMusicBoxViewRightPlayer::OnStartFailed(uint64_t start, bool buffering)
 {
     if (start != startSerial)
         return;
-    m_title->SetTitle(Tr(buffering ? kMusicPlayerBufferFailureText : kMusicPlayerOpenFailureText));
+    const SongRecord song = currentSong.Get();
+    if (buffering && song && BtEngineTorrentFailed(song->infoHash))
+        m_title->SetTitle(Tr(kMusicPlayerCannotDownloadText));
+    else
+        m_title->SetTitle(Tr(buffering ? kMusicPlayerBufferFailureText : kMusicPlayerOpenFailureText));
     stage = SongStartStage::Idle;
     startInProgress = false;
     currentSong.Set(m_engineSong);

@@ -40,6 +40,9 @@ inline constexpr UiString kMusicPlayerOpeningText{"Opening...", "正在打开...
 inline constexpr UiString kMusicPlayerBufferingText{"Buffering...(%d%%)", "正在缓冲...(%d%%)", "正在緩衝...(%d%%)"};
 inline constexpr UiString kMusicPlayerBufferFailureText{"Buffering... Failure", "缓冲... 失败", "緩衝... 失敗"};
 inline constexpr UiString kMusicPlayerOpenFailureText{"Cannot open the song", "无法打开歌曲", "無法開啟歌曲"};
+inline constexpr UiString kMusicPlayerCannotDownloadText{"The song cannot be downloaded: its data stays damaged",
+                                                         "无法下载这首歌曲：数据一直有误",
+                                                         "無法下載這首歌曲：資料一直有誤"};
 inline constexpr UiString kRepeatOnceText{"Play Current File Only Once", "仅播放一次", "僅播放一次"};
 inline constexpr UiString kRepeatSongText{"Repeat Current File", "单曲循环", "單曲循環"};
 inline constexpr UiString kRepeatRandomText{"Random Playlist", "随机播放", "隨機播放"};
@@ -143,6 +146,8 @@ public:
     void OnBufferingNotice(int value, const SongRecord& song);
     /// The start `start` failed: its song did not arrive or did not open. Ignored once a later start runs.
     void OnStartFailed(uint64_t start, bool buffering);
+    /// The song's download failed, as `text` says; shown unless another song plays or starts meanwhile.
+    void ShowDownloadFailure(const SongRecord& song, const QString& text);
 
     /// The engine of the song being played; the song download seeks it for a replay. UI thread.
     CMusicPlayerEngine* engine() const { return m_engine.get(); }

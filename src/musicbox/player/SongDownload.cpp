@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -23,6 +25,89 @@ constexpr UiString kDownText{"Down...", "下载中...", "下載中..."};
 constexpr UiString kLocalText{"Local√", "本地√", "本地√"};
 constexpr UiString kOnlineText{"Online≈", "在线≈", "線上≈"};
 constexpr UiString kNewItemText{"New Item", "新项目", "新項目"};
+
+// What the row and the mini player say when the content service did not give a song's torrent: the row briefly, the
+// player whole.
+constexpr UiString kNoAnswerRowText{"No answer", "无应答", "無回應"};
+constexpr UiString kNoAnswerText{"The content service does not answer", "内容服务没有应答", "內容服務沒有回應"};
+constexpr UiString kHttpErrorRowText{"HTTP %1", "HTTP %1", "HTTP %1"};
+constexpr UiString kHttpErrorText{"The content service failed: HTTP %1", "内容服务出错：HTTP %1",
+                                  "內容服務出錯：HTTP %1"};
+constexpr UiString kNotAnAnswerRowText{"Bad answer", "应答有误", "回應有誤"};
+constexpr UiString kNotAnAnswerText{"The content service's answer is unreadable", "内容服务的应答无法识别",
+                                    "內容服務的回應無法識別"};
+constexpr UiString kWrongLengthRowText{"Bad length", "长度不对", "長度不對"};
+constexpr UiString kWrongLengthText{"The content service's answer has the wrong length", "内容服务的应答长度不对",
+                                    "內容服務的回應長度不對"};
+constexpr UiString kBrokenPayloadRowText{"Bad torrent", "种子损坏", "種子損壞"};
+constexpr UiString kBrokenPayloadText{"The song's torrent from the content service is damaged",
+                                      "内容服务发来的种子已损坏", "內容服務傳來的種子已損壞"};
+constexpr UiString kOtherTorrentRowText{"Wrong torrent", "种子不符", "種子不符"};
+constexpr UiString kOtherTorrentText{"The content service sent another song's torrent",
+                                     "内容服务发来的是别的歌曲的种子", "內容服務傳來的是別的歌曲的種子"};
+constexpr UiString kCannotDownloadRowText{"Cannot download", "无法下载", "無法下載"};
+
+/// What a song's row shows in place of "Down..." while its download has failed.
+struct SongFailure {
+    QString row;
+    QString player;
+};
+
+std::mutex g_failuresLock;
+std::map<const MY_MUSIC_ITEM*, SongFailure> g_failures;
+
+std::optional<SongFailure> FailureOf(const MY_MUSIC_ITEM& song)
+{
+    std::lock_guard lock(g_failuresLock);
+    const auto found = g_failures.find(&song);
+    return found == g_failures.end() ? std::nullopt : std::optional(found->second);
+}
+
+void ForgetFailure(const MY_MUSIC_ITEM& song)
+{
+    std::lock_guard lock(g_failuresLock);
+    g_failures.erase(&song);
+}
+
+SongFailure ServiceFailure(const ServiceOutcome& outcome)
+{
+    switch (outcome.fault) {
+    case ServiceFault::HttpStatus:
+        return {Tr(kHttpErrorRowText).arg(outcome.httpStatus), Tr(kHttpErrorText).arg(outcome.httpStatus)};
+    case ServiceFault::NotAnAnswer:
+        return {Tr(kNotAnAnswerRowText), Tr(kNotAnAnswerText)};
+    case ServiceFault::WrongLength:
+        return {Tr(kWrongLengthRowText), Tr(kWrongLengthText)};
+    case ServiceFault::BrokenPayload:
+        return {Tr(kBrokenPayloadRowText), Tr(kBrokenPayloadText)};
+    case ServiceFault::OtherTorrent:
+        return {Tr(kOtherTorrentRowText), Tr(kOtherTorrentText)};
+    case ServiceFault::None:
+    case ServiceFault::NoAnswer:
+        break;
+    }
+    return {Tr(kNoAnswerRowText), Tr(kNoAnswerText)};
+}
+
+/// Shows a failed download in the song's row of the list on show, and in the mini player when the user started it.
+void ShowFailure(const SongRecord& song, const SongFailure& failure, bool inPlayer)
+{
+    {
+        std::lock_guard lock(g_failuresLock);
+        g_failures[song.get()] = failure;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [song, failure, inPlayer] {
+        if (ISongRows* list = ShownSongList()) {
+            for (int row = 0; row < list->SongRowCount(); ++row) {
+                if (list->SongAtRow(row) == song)
+                    list->SetRowStatusText(row, failure.row);
+            }
+        }
+        if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance();
+            player && inPlayer)
+            player->ShowDownloadFailure(song, failure.player);
+    });
+}
 
 constexpr auto kStreamPoll = std::chrono::milliseconds(100);
 constexpr auto kNoticeStep = std::chrono::milliseconds(10);
@@ -109,9 +194,13 @@ void StreamSongThread(StartTicket ticket, std::unique_ptr<MUSIC_PLAY_REQUEST> re
     int percent = BtEngineGetRangePercent(song, request->fileOffset, request->fileSize);
     int shown = -1;
     while (percent < 100 && ticket.StillCurrent()) {
+        if (BtEngineTorrentFailed(song.infoHash))
+            return PostStartFailed(ticket.start, true);
+        // The steps take no longer than a poll: the song must not wait for its own progress to be shown.
+        const auto step = std::min<std::chrono::microseconds>(kNoticeStep, kStreamPoll / std::max(percent - shown, 1));
         for (int i = shown + 1; i <= percent && ticket.StillCurrent(); ++i) {
             PostBufferingNotice(i, request->song);
-            std::this_thread::sleep_for(kNoticeStep);
+            std::this_thread::sleep_for(step);
         }
         shown = std::max(shown, percent);
         std::this_thread::sleep_for(kStreamPoll);
@@ -290,15 +379,13 @@ void RequestSongDownload(ISongRows& list, const SongRecord& song, int row)
         QString::fromLatin1(
             QUrl(QStringLiteral("%1/qdepot/ReqID.ASP?ext=zip&fcrc=%2&fsize=%3").arg(base, fcrc).arg(size)).toEncoded())
             .left(2083);
-    QString seeds = QStringLiteral("%1/qdepot/audio/file/%2/%3/%4/%5.%6%7")
-                        .arg(base, fcrc.mid(1, 1), fcrc.mid(2, 1), fcrc.mid(3, 1), fcrc)
-                        .arg(size)
-                        .arg(extension);
-    if (pathText.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
-        seeds = pathText + '|' + seeds;
-    request.webSeeds = seeds.toStdString();
+    request.webSeeds = SongWebSeeds(base.toStdString(), *song, pathText.toStdString());
     request.trackers = Product().Settings.ReadString(kMusicBoxSection, MusicBoxService::kTrackers).toStdString();
-    service->RequestSongTorrent(std::move(request), NotifySongTorrentReady);
+    ForgetFailure(*song);
+    service->RequestSongTorrent(
+        std::move(request), NotifySongTorrentReady, [](const SongRecord& failed, uint32_t, ServiceOutcome outcome) {
+            ShowFailure(failed, ServiceFailure(outcome), failed->HasFlag(SongFlag::kPlayWhenReady));
+        });
 }
 
 void NotifySongTorrentReady(const SongRecord& song, uint32_t)
@@ -400,9 +487,14 @@ void ApplyTorrentStatus(ISongRows& list, BtStatusResult code, int row, MY_MUSIC_
         return;
     song.SetState(SongState(int(code)));
     if (status.size == 0) {
-        list.SetRowStatusText(row, Tr(code == BtStatusResult::Unknown ? kOnlineText : kDownText));
+        // A failed request keeps saying what failed while its magnet link waits for peers.
+        if (const std::optional<SongFailure> failure = FailureOf(song); failure && code != BtStatusResult::Unknown)
+            list.SetRowStatusText(row, failure->row);
+        else
+            list.SetRowStatusText(row, Tr(code == BtStatusResult::Unknown ? kOnlineText : kDownText));
         return;
     }
+    ForgetFailure(song);
     if (status.percent == 100) {
         song.SetState(SongState::Local);
         list.SetRowStatusText(row, Tr(kLocalText));
@@ -457,6 +549,10 @@ void RefreshStatus(ISongRows& list, int first, int last)
         const SongRecord song = list.SongAtRow(row);
         if (!song || song->State() == SongState::Online || song->State() == SongState::Local)
             continue;
+        if (BtEngineTorrentFailed(song->infoHash)) {
+            list.SetRowStatusText(row, Tr(kCannotDownloadRowText));
+            continue;
+        }
         BtTorrentStatus status;
         const BtStatusResult code = BtEngineGetTorrentStatus(&status, song.get(), nullptr);
         ApplyTorrentStatus(list, code, row, *song, status);

@@ -77,8 +77,8 @@ struct MUSIC_PLAY_REQUEST {
 enum class SongCacheKind { Torrent, Resume, File };
 QString SongCachePath(const InfoHash& infoHash, SongCacheKind kind, bool createFolders, const QString& fileName = {});
 
-/// The start of a row: the Play button and the play icon give `play`; a double-click and the mini player's previous,
-/// next and random songs do not.
+/// The start of a row: the Play button, the play icon and a double-click give `play`; the mini player's previous, next
+/// and random songs do not.
 void StartSong(ISongRows& list, int row, bool play);
 /// Asks the content service for the song's torrent, with the row as the value it reports back.
 void RequestSongDownload(ISongRows& list, const SongRecord& song, int row);

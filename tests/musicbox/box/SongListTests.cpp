@@ -336,6 +336,13 @@ TEST_F(SongList, ALocalFileBecomesALocalSongWithItsTorrent)
     EXPECT_EQ(GetSongTitleAndArtist(*tagged).second, "Singer");
     EXPECT_EQ(GetSongPathText(*tagged), mp3) << "a name outside the code page survives";
     EXPECT_TRUE(IsLocalSongFile(*tagged));
+    for (const QString name : {"vorbis.ogg", "lossless.flac"}) {
+        const SongRecord commented = MakeLocalSongRecord(
+            FfmpegFixture(name, "-f lavfi -i sine=f=440:d=1 -metadata title=Evening -metadata artist=Choir"));
+        ASSERT_TRUE(commented);
+        EXPECT_EQ(GetSongTitleAndArtist(*commented), std::pair(QString("Evening"), QString("Choir")))
+            << name.toStdString();
+    }
 
     EXPECT_FALSE(MakeLocalSongRecord(ScratchPath("missing.mp3")));
     EXPECT_FALSE(MakeLocalSongRecord(ScratchFile("empty.wav", {})));

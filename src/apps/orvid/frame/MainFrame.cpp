@@ -235,6 +235,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     OnClose();
     event->accept();
+    // A close that waited for long operations comes to a window that it hid: Qt ends the program only when the last
+    // visible window closes, and without this the program would run on with no window.
+    QCoreApplication::quit();
 }
 
 void CMainFrame::OnClose()
