@@ -1,0 +1,53 @@
+#include "FuzzHarness.h"
+
+#include "platform/base/File.h"
+#include "subtitles/text/SubtitleMessages.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+/// Kept to the end of the process and never destroyed: the toolkit's own objects outlive a static destructor.
+QCoreApplication* g_application = nullptr;
+
+void Isolate()
+{
+    static const QTemporaryDir folder(QDir::tempPath() + "/melodra-fuzz-XXXXXX");
+    qputenv("MELODRA_HOME", folder.filePath("home").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    // Message boxes would wait for a user.
+    SetSubtitleMessages({[](const QString&) {}, [](const QString&, const QString&) { return false; }});
+}
+
+} // namespace
+
+void StartApplication(ApplicationKind kind)
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    if (g_application)
+        return;
+    Isolate();
+    if (kind == ApplicationKind::Gui)
+        g_application = new QGuiApplication(argc, argv);
+    else
+        g_application = new QCoreApplication(argc, argv);
+}
+
+void ServeInMemory(const QString& path, ByteSpan bytes)
+{
+    SetMemoryFileFinder([path, file = MakeFileFromBytes(ToBytes(bytes))](const QString& name) {
+        return name == path ? file : nullptr;
+    });
+}
+
+QString InputPath(const QString& extension)
+{
+    return "/melodra-fuzz/input" + extension;
+}

@@ -1,0 +1,60 @@
+#include "SplitterHarness.h"
+
+#include "platform/graph/FilterGraph.h"
+#include "platform/graph/Topology.h"
+#include "platform/stock/NullRenderer.h"
+
+#include <cstdlib>
+
+namespace {
+
+/// Longer than any input may take: the fuzzer's own time-out reports a slow input first.
+constexpr std::chrono::seconds kLongestPlay{20};
+
+CFilterGraph& Graph()
+{
+    static const ComPtr<CFilterGraph> graph = [] {
+        auto made = MakeCom<CFilterGraph>();
+        ComQuery<IMediaFilter>(made)->SetSyncSource(nullptr);
+        return made;
+    }();
+    return *graph;
+}
+
+/// Runs the graph until every stream has ended. A graph that never ends is a fault.
+void PlayFrom(REFERENCE_TIME from)
+{
+    CFilterGraph& graph = Graph();
+    if (Failed(ComQuery<IMediaSeeking>(&graph)->SetPositions(SeekPosition::At(from), {})))
+        return;
+    if (Succeeded(ComQuery<IMediaControl>(&graph)->Run()) &&
+        ComQuery<IMediaEventEx>(&graph)->WaitForCompletion(kLongestPlay) == VFW_E_TIMEOUT)
+        std::abort();
+    ComQuery<IMediaControl>(&graph)->Stop();
+}
+
+} // namespace
+
+void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add)
+{
+    const QString path = InputPath(extension);
+    ServeInMemory(path, input);
+    CFilterGraph& graph = Graph();
+    int connected = 0;
+    if (const ComPtr<IBaseFilter> splitter = add(graph, path)) {
+        for (const ComPtr<IPin>& output : PinsOf(*splitter, PinDirection::Output)) {
+            const auto sink = MakeCom<CDiscardingRenderer>();
+            graph.AddFilter(*sink, "Sink");
+            connected += Succeeded(graph.ConnectDirect(*output, *PinsOf(*sink, PinDirection::Input).front(), nullptr));
+        }
+    }
+    // With no stream there is nothing to end.
+    if (connected > 0) {
+        PlayFrom(0);
+        if (const auto duration = ComQuery<IMediaSeeking>(&graph)->GetDuration(); duration && *duration > 0)
+            PlayFrom(*duration / 2);
+    }
+    for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters())
+        graph.RemoveFilter(*filter);
+    ServeInMemory({}, {});
+}

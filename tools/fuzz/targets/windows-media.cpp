@@ -1,0 +1,13 @@
+// Windows Media files through a reader and our demultiplexer, played whole and from the middle.
+
+#include "filters/product/wmf/WmfDemuxFilter.h"
+#include "harness/SplitterHarness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartApplication();
+    FeedSplitter(InputOf(data, size), ".wmv", [](IFilterGraph& graph, const QString& path) {
+        return AddWindowsMediaSource(graph, path).ValueOr(nullptr);
+    });
+    return 0;
+}
