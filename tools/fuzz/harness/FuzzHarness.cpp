@@ -16,6 +16,8 @@ void Isolate()
 {
     static const QTemporaryDir folder(QDir::tempPath() + "/melodra-fuzz-XXXXXX");
     qputenv("MELODRA_HOME", folder.filePath("home").toUtf8());
+    QDir().mkdir(folder.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", folder.filePath("runtime").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
     qunsetenv("DISPLAY");

@@ -43,6 +43,8 @@ void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add
     int connected = 0;
     if (const ComPtr<IBaseFilter> splitter = add(graph, path)) {
         for (const ComPtr<IPin>& output : PinsOf(*splitter, PinDirection::Output)) {
+            if (output->ConnectedTo())
+                continue;
             const auto sink = MakeCom<CDiscardingRenderer>();
             graph.AddFilter(*sink, "Sink");
             connected += Succeeded(graph.ConnectDirect(*output, *PinsOf(*sink, PinDirection::Input).front(), nullptr));

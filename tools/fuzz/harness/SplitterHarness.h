@@ -10,7 +10,8 @@
 /// or null when the file is refused.
 using AddReader = std::function<ComPtr<IBaseFilter>(IFilterGraph& graph, const QString& path)>;
 
-/// Serves the input as the file `extension` names, lets `add` read it, connects a discarding renderer to each output,
+/// Serves the input as the file `extension` names, lets `add` read it, connects a discarding renderer to each output
+/// that `add` left open,
 /// and plays it all without a clock, then again from the middle. The graph is made once and emptied after each input.
 void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add);
 
