@@ -28,7 +28,7 @@ add_link_options(-fuse-ld=mold -pthread LINKER:--as-needed)
 # clang warns of things g++ accepts in code that both build; g++ keeps the tree warning-free.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_options(-Wno-error -Wno-unused-private-field -Wno-unused-lambda-capture -Wno-unknown-warning-option
-        -Wno-deprecated-declarations)
+        -Wno-deprecated-declarations -Wno-c++11-narrowing)
 endif()
 
 if(MELODRA_SANITIZE)

@@ -59,6 +59,8 @@ void Serve(const QByteArray& received)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartApplication();
+    // Made here, so that the player's stand-in lives on this thread.
+    Server();
     const QByteArray received = ToByteArray(InputOf(data, size));
     // The player is called on the application's thread, which must go on handling events meanwhile.
     std::atomic<bool> done = false;
