@@ -50,10 +50,12 @@ void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add
             connected += Succeeded(graph.ConnectDirect(*output, *PinsOf(*sink, PinDirection::Input).front(), nullptr));
         }
     }
-    // With no stream there is nothing to end.
+    // With no stream there is nothing to end. Half of the inputs, by their length, are played again from the middle,
+    // which costs as much as the first play and reaches the seeking code.
     if (connected > 0) {
         PlayFrom(0);
-        if (const auto duration = ComQuery<IMediaSeeking>(&graph)->GetDuration(); duration && *duration > 0)
+        const auto duration = ComQuery<IMediaSeeking>(&graph)->GetDuration();
+        if (input.size() % 2 == 1 && duration && *duration > 0)
             PlayFrom(*duration / 2);
     }
     for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters())

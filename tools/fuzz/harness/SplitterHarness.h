@@ -12,7 +12,8 @@ using AddReader = std::function<ComPtr<IBaseFilter>(IFilterGraph& graph, const Q
 
 /// Serves the input as the file `extension` names, lets `add` read it, connects a discarding renderer to each output
 /// that `add` left open,
-/// and plays it all without a clock, then again from the middle. The graph is made once and emptied after each input.
+/// and plays it all without a clock, then an input of odd length again from the middle. The graph is made once and
+/// emptied after each input.
 void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add);
 
 /// The same for a source filter class, which reads the file itself.
