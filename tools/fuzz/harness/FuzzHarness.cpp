@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace {
 
 /// Kept to the end of the process and never destroyed: the toolkit's own objects outlive a static destructor.
@@ -22,6 +24,11 @@ void Isolate()
     qputenv("LC_ALL", "C.UTF-8");
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
+    // The toolkit's warnings about what a damaged input names would drown the fuzzer's own report.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     // Message boxes would wait for a user.
     SetSubtitleMessages({[](const QString&) {}, [](const QString&, const QString&) { return false; }});
 }
