@@ -60,5 +60,10 @@ void FeedSplitter(ByteSpan input, const QString& extension, const AddReader& add
     }
     for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters())
         graph.RemoveFilter(*filter);
+    // The events hold their senders: taken now, the input's filters go now, and none outlives the settings that a
+    // filter saves as it goes.
+    const auto events = ComQuery<IMediaEventEx>(&graph);
+    while (events->GetEvent(std::chrono::milliseconds(0))) {
+    }
     ServeInMemory({}, {});
 }
