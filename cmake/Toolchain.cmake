@@ -2,6 +2,8 @@
 
 set(MELODRA_SANITIZE "" CACHE STRING "Argument of -fsanitize=, or empty")
 set(MELODRA_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures" CACHE PATH "Where tests keep the media that they generate")
+option(MELODRA_FUZZ "Build the fuzz targets for libFuzzer (clang only), and the libraries that they need" OFF)
+option(MELODRA_COVERAGE "Instrument for llvm-cov's line coverage (clang only)" OFF)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -23,6 +25,12 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -fPIC 
 add_compile_definitions(QT_NO_KEYWORDS)
 add_link_options(-fuse-ld=mold -pthread LINKER:--as-needed)
 
+# clang warns of things g++ accepts in code that both build; g++ keeps the tree warning-free.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-Wno-error -Wno-unused-private-field -Wno-unused-lambda-capture -Wno-unknown-warning-option
+        -Wno-deprecated-declarations -Wno-c++11-narrowing)
+endif()
+
 if(MELODRA_SANITIZE)
     set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1 -fno-omit-frame-pointer")
     # Instrumentation makes g++ 12 see uninitialised values inside the standard library.
@@ -30,6 +38,15 @@ if(MELODRA_SANITIZE)
     add_link_options(-fsanitize=${MELODRA_SANITIZE})
 else()
     set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1 -DNDEBUG")
+endif()
+if(MELODRA_FUZZ)
+    # Every library reports the edges it takes; only the fuzz targets link libFuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+if(MELODRA_COVERAGE)
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    add_link_options(-fprofile-instr-generate)
 endif()
 
 find_package(PkgConfig REQUIRED)

@@ -1,6 +1,8 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/KeyStore.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 /// Calls `read` with the key's values and the two sides of each `name=value` line below a `[key]` line.
@@ -28,9 +30,11 @@ QByteArray Escaped(const QString& text)
     return text.toUtf8().toPercentEncoding("\\/,:");
 }
 
+/// A name or text that begins with U+FEFF keeps it: that is a character of the text here, not a byte order mark.
 QString Unescaped(const QString& text)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
 KeyTree ParseTyped(ByteSpan contents)

@@ -1,0 +1,8 @@
+// Part of every fuzz target under AddressSanitizer, in place of the programs' own list. The application object lives
+// to the end of the process, so what the libraries below it keep to the end is theirs: the message bus's buffer, and
+// the font configuration that drawing text loads once.
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}

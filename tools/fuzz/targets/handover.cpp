@@ -1,0 +1,26 @@
+// A hand-over as the socket's server takes it: the header's kind and size, the command line that it carries, and the
+// settings that the command line is read into.
+
+#include "platform/desktop/Handover.h"
+#include "harness/FuzzHarness.h"
+#include "platform/base/ByteReader.h"
+#include "settings/Settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartApplication();
+    ByteReader in(InputOf(data, size));
+    const uint32_t id = in.U32LE();
+    const uint32_t length = in.U32LE();
+    // The server waits for exactly the stated bytes and refuses more.
+    if (in.Overrun() || length > LargestPayload(id) || length != in.Remaining() || id != kCommandLineCopyDataId)
+        return 0;
+    const ByteSpan payload = in.Rest();
+    const std::optional<QStringList> words =
+        UnpackCommandLine(QByteArrayView(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size())));
+    if (words) {
+        AppSettings settings;
+        settings.ParseCommandLine(*words);
+    }
+    return 0;
+}
