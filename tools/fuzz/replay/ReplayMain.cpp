@@ -4,8 +4,9 @@
 //
 // A path is an input or a folder of them. `--sample N` takes N inputs, evenly spread over the sorted names, from each
 // folder named after it (0, the default, takes all); a path that does not exist is passed over. `--limits` runs each
-// input in a child process and fails one that takes more than a second, or whose peak resident memory grows by more
-// than 64 MiB plus ten times its size.
+// input in a child process and fails one that takes more than a second of processor time, or whose peak resident
+// memory grows by more than 64 MiB plus ten times its size. Processor time, not wall time: a busy machine stretches
+// the one and not the other.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,11 +76,18 @@ void Run(const std::vector<uint8_t>& input)
     LLVMFuzzerTestOneInput(copy.get(), input.size());
 }
 
+std::chrono::milliseconds ProcessorTime(const rusage& usage)
+{
+    const auto of = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    return std::chrono::duration_cast<std::chrono::milliseconds>(of(usage.ru_utime) + of(usage.ru_stime));
+}
+
 /// Runs the input in a child process and says what it took. False when it failed or went over a limit.
 bool RunMeasured(const fs::path& path, const std::vector<uint8_t>& input)
 {
     const long before = ResidentKiB();
-    const auto start = Clock::now();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) {
@@ -94,13 +102,13 @@ bool RunMeasured(const fs::path& path, const std::vector<uint8_t>& input)
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const std::chrono::milliseconds took = ProcessorTime(usage);
     const long grew = usage.ru_maxrss - before;
     const long allowed = kBaseMemoryKiB + long(input.size()) * kMemoryPerInputByte / 1024;
     const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const bool withinLimits = took <= kLongestInput && grew <= allowed;
     if (!ended || !withinLimits) {
-        std::printf("%s: %zu bytes, %lld ms, peak memory +%ld KiB (at most %ld)%s\n", path.c_str(), input.size(),
+        std::printf("%s: %zu bytes, %lld ms of processor time, peak memory +%ld KiB (at most %ld)%s\n", path.c_str(), input.size(),
                     static_cast<long long>(took.count()), grew, allowed, ended ? "" : ", did not end normally");
     }
     return ended && withinLimits;
