@@ -176,6 +176,7 @@ bool CBTEngine::TogglePause()
         m_session->pause();
         return true;
     }
+    const auto listening = ListenFirst();
     m_session->resume();
     return false;
 }
@@ -204,18 +205,15 @@ void CBTEngine::PollAlerts(std::stop_token stop)
 void CBTEngine::UpdateListening()
 {
     try {
+        std::lock_guard lock(m_listenLock);
         const std::vector<lt::torrent_handle> torrents = m_session->get_torrents();
         const auto running = [](const lt::torrent_handle& handle) {
             return handle.is_valid() && !(handle.flags() & lt::torrent_flags::paused);
         };
         const bool active = !m_session->is_paused() && std::ranges::any_of(torrents, running);
-        std::lock_guard lock(m_listenLock);
         if (active == m_listening)
             return;
-        m_listening = active;
-        lt::settings_pack pack;
-        pack.set_str(lt::settings_pack::listen_interfaces, active ? ListenInterfaces(m_options, m_listenPort) : "");
-        m_session->apply_settings(std::move(pack));
+        ApplyListening(active);
         // Trackers are told only through a listening socket: those that were not told yet are told now.
         for (const lt::torrent_handle& handle : torrents) {
             if (active && running(handle))
@@ -223,6 +221,22 @@ void CBTEngine::UpdateListening()
         }
     } catch (const std::exception&) {
     }
+}
+
+std::unique_lock<std::mutex> CBTEngine::ListenFirst()
+{
+    std::unique_lock lock(m_listenLock);
+    if (!m_listening)
+        ApplyListening(true);
+    return lock;
+}
+
+void CBTEngine::ApplyListening(bool listening)
+{
+    m_listening = listening;
+    lt::settings_pack pack;
+    pack.set_str(lt::settings_pack::listen_interfaces, listening ? ListenInterfaces(m_options, m_listenPort) : "");
+    m_session->apply_settings(std::move(pack));
 }
 
 void CBTEngine::CountHashFailure(const lt::hash_failed_alert& alert)

@@ -87,6 +87,12 @@ public:
     bool HasFailed(const InfoHash& infoHash) const;
     /// Listens while a torrent downloads or seeds, and nowhere otherwise. Any thread.
     void UpdateListening();
+    /// Listens now, and keeps it so while the lock returned is held: a torrent let go under it calls the peers it
+    /// knows (those of its resume data at once), and a call made before the engine listens has no socket to go from
+    /// and is not tried again for a minute.
+    [[nodiscard]] std::unique_lock<std::mutex> ListenFirst();
+    /// Under `m_listenLock`.
+    void ApplyListening(bool listening);
     std::optional<BtFileEntry> GetFileEntry(int index, const InfoHash& infoHash);
 
 private:
@@ -142,7 +148,7 @@ private:
     std::map<std::pair<std::string, int>, int> m_failedPasses;
     std::set<std::string> m_failedTorrents;
 
-    std::mutex m_listenLock; ///< Guards `m_listening`. Taken alone.
+    std::mutex m_listenLock; ///< Guards `m_listening`. Taken after `m_lock`, never before it.
     bool m_listening = false;
 
     std::mutex m_alertLock;

@@ -256,7 +256,10 @@ bool CBTEngine::SetStreamRange(MY_MUSIC_ITEM& song, int64_t offset, int64_t leng
         if (last > first)
             SetDeadlines(*handle, last, last + 1, kDeadlineStepMs);
         RaiseAhead(*handle, first + 1, std::min(first + 1 + kPiecesRaisedAhead, last), 1);
-        NormalizeTorrent(*handle);
+        {
+            const auto listening = ListenFirst();
+            NormalizeTorrent(*handle);
+        }
         UpdateListening();
         return true;
     } catch (const std::exception&) {
@@ -285,7 +288,10 @@ int CBTEngine::GetRangePercent(MY_MUSIC_ITEM& song, int64_t offset, int64_t leng
             return 0;
         const auto [frontTotal, frontDone] = RaiseWindow(*handle, offset, offset + window);
         const auto [backTotal, backDone] = RaiseWindow(*handle, offset + length - window, offset + length);
-        NormalizeTorrent(*handle);
+        {
+            const auto listening = ListenFirst();
+            NormalizeTorrent(*handle);
+        }
         const int pieces = frontTotal + backTotal;
         return pieces == 0 ? 0 : (frontDone + backDone) * 100 / pieces;
     } catch (const std::exception&) {
@@ -301,7 +307,10 @@ void CBTEngine::GetRangeStatus(BtRangeReader& reader, int64_t offset, int64_t le
         const std::optional<lt::torrent_handle> handle = open && !ClosePending() ? StreamingHandle(song) : std::nullopt;
         const std::shared_ptr<const lt::torrent_info> info = handle ? handle->torrent_file() : nullptr;
         if (info) {
-            NormalizeTorrent(*handle);
+            {
+                const auto listening = ListenFirst();
+                NormalizeTorrent(*handle);
+            }
             const int64_t total = info->total_size();
             offset = std::clamp<int64_t>(offset, 0, total);
             length = std::min(length, total - offset);
@@ -373,6 +382,7 @@ void CBTEngine::ResumeIfPaused(MY_MUSIC_ITEM& song)
     const std::optional<lt::torrent_handle> handle = StreamingHandle(song);
     if (!handle)
         return;
+    const auto listening = ListenFirst();
     if (song.HasFlag(SongFlag::kTorrentFile)) {
         if (handle->flags() & lt::torrent_flags::paused) {
             handle->unset_flags(lt::torrent_flags::auto_managed);

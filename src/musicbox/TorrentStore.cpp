@@ -265,7 +265,10 @@ void CBTEngine::AddFromTorrentFile(std::string_view webSeeds, std::string_view t
     if (error || !handle.is_valid())
         return;
 
-    StartAddedTorrent(handle, info->num_pieces(), severalFiles);
+    {
+        const auto listening = ListenFirst();
+        StartAddedTorrent(handle, info->num_pieces(), severalFiles);
+    }
     AddWebSeedList(webSeeds, handle);
     AddTrackerList(trackers, handle);
     Insert(handle);
