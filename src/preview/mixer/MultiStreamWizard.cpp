@@ -133,8 +133,8 @@ void CMultiStreamWizard::TimeTheFilmsWait()
         if (source->description->nKind != SourceKind::Player)
             continue;
         const NumberedFrame latest = source->latest.Get();
-        const std::optional<REFERENCE_TIME> start = latest.frame.sample ? latest.frame.sample->Properties().start
-                                                                        : std::nullopt;
+        const std::optional<REFERENCE_TIME> start =
+            latest.frame.sample ? latest.frame.sample->Properties().start : std::nullopt;
         if (latest.number == 0 || latest.number == m_filmMixed.number || !start)
             return;
         const FilmMixed before = std::exchange(m_filmMixed, {latest.number, *start});

@@ -108,8 +108,9 @@ bool RunMeasured(const fs::path& path, const std::vector<uint8_t>& input)
     const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const bool withinLimits = took <= kLongestInput && grew <= allowed;
     if (!ended || !withinLimits) {
-        std::printf("%s: %zu bytes, %lld ms of processor time, peak memory +%ld KiB (at most %ld)%s\n", path.c_str(), input.size(),
-                    static_cast<long long>(took.count()), grew, allowed, ended ? "" : ", did not end normally");
+        std::printf("%s: %zu bytes, %lld ms of processor time, peak memory +%ld KiB (at most %ld)%s\n", path.c_str(),
+                    input.size(), static_cast<long long>(took.count()), grew, allowed,
+                    ended ? "" : ", did not end normally");
     }
     return ended && withinLimits;
 }
