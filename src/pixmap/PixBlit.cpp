@@ -3,6 +3,7 @@
 #include "pixmap/PixPackedRepack.h"
 #include "pixmap/PixRgbConvert.h"
 #include "pixmap/PixRgbToYuv.h"
+#include "pixmap/PixYuvToRgb.h"
 
 #include <algorithm>
 #include <mutex>
@@ -58,6 +59,46 @@ template <PixFormat From>
 void Xvyu(const PixImage& destination, const PixImage& source, int w, int h)
 {
     PixRgbToXvyuOf(From).rect(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
+template <PixCpuFlags Flags>
+void PlanarToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertPlanarYuvToRgb(destination, source, w, h, Flags);
+}
+
+template <PixFormat From, PixFormat To>
+void PackedToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixPackedYuvToRgbOf(From, To)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
+template <PixFormat To>
+void GreyToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixGreyToRgbOf(To)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
+constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV422C, YUV420C};
+
+void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
+{
+    const PixConverter planar = flags & kPixSse2 ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
+    for (PixFormat from : kPlanarYuv)
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+            table.At(from, to) = planar;
+    table.At(UYVY, XRGB1555) = PackedToRgb<UYVY, XRGB1555>;
+    table.At(UYVY, RGB565) = PackedToRgb<UYVY, RGB565>;
+    table.At(UYVY, RGB888) = PackedToRgb<UYVY, RGB888>;
+    table.At(UYVY, XRGB8888) = PackedToRgb<UYVY, XRGB8888>;
+    table.At(YUYV, XRGB1555) = PackedToRgb<YUYV, XRGB1555>;
+    table.At(YUYV, RGB565) = PackedToRgb<YUYV, RGB565>;
+    table.At(YUYV, RGB888) = PackedToRgb<YUYV, RGB888>;
+    table.At(YUYV, XRGB8888) = PackedToRgb<YUYV, XRGB8888>;
+    table.At(Y8, XRGB1555) = GreyToRgb<XRGB1555>;
+    table.At(Y8, RGB565) = GreyToRgb<RGB565>;
+    table.At(Y8, RGB888) = GreyToRgb<RGB888>;
+    table.At(Y8, XRGB8888) = GreyToRgb<XRGB8888>;
 }
 
 struct RgbPair {
@@ -150,6 +191,7 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     table.At(YUYV, Y8) = Rect<PixYuyvToGrey>;
     table.At(UYVY, YUYV) = Rect<PixSwapPackedYuv>;
     table.At(YUYV, UYVY) = Rect<PixSwapPackedYuv>;
+    FillYuvToRgb(table, flags);
 
     bool chosen[kPixFormatCount * kPixFormatCount] = {};
     for (const VectorRow& row : kVectorRows) {

@@ -1,0 +1,187 @@
+#include "pixmap/PixBlit.h"
+#include "pixmap/PixChroma.h"
+#include "pixmap/PixYuvToRgb.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+#include <vector>
+
+using testing::ElementsAre;
+using enum PixFormat;
+
+namespace {
+
+struct Rgb {
+    int red, green, blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb TableColour(int y, int cb, int cr)
+{
+    uint8_t out[3];
+    const uint8_t luma = uint8_t(y), blue = uint8_t(cb), red = uint8_t(cr);
+    PixYuvRowOf(RGB888)(out, &luma, &blue, &red, 1);
+    return {out[2], out[1], out[0]};
+}
+
+Rgb SaturatedColour(int y, int cb, int cr)
+{
+    uint8_t out[4];
+    const uint8_t luma = uint8_t(y), blue = uint8_t(cb), red = uint8_t(cr);
+    pix::plain::saturated::YuvRowXrgb8888(out, &luma, &blue, &red, 1);
+    EXPECT_EQ(out[3], out[1]);
+    return {out[2], out[1], out[0]};
+}
+
+uint16_t Pixel16(PixYuvRowConverter row, int y, int cb, int cr)
+{
+    uint8_t out[2];
+    const uint8_t luma = uint8_t(y), blue = uint8_t(cb), red = uint8_t(cr);
+    row(out, &luma, &blue, &red, 1);
+    return uint16_t(out[0] | out[1] << 8);
+}
+
+} // namespace
+
+TEST(PixYuvToRgb, TablesHoldTheVideoRangeTermsAndEveryColourSumStaysInsideTheClamps)
+{
+    const PixYuvTables& t = PixGetYuvTables();
+    EXPECT_EQ(t.lumaTerm[0], -19);
+    EXPECT_EQ(t.lumaTerm[255], 278);
+    EXPECT_EQ(t.crToR[0], -204);
+    EXPECT_EQ(t.cbToB[255], 256);
+    int low = 0, high = 0;
+    for (int y : {0, 255})
+        for (int c = 0; c < 256; ++c)
+            for (int d = 0; d < 256; ++d) {
+                const int sums[] = {t.lumaTerm[y] + t.crToR[c], t.lumaTerm[y] + t.cbToB[c],
+                                    t.lumaTerm[y] + t.crToG[c] + t.cbToG[d]};
+                low = std::min({low, sums[0], sums[1], sums[2]});
+                high = std::max({high, sums[0], sums[1], sums[2]});
+            }
+    EXPECT_GE(low, -kPixClampZero);
+    EXPECT_LE(high, 534);
+    EXPECT_EQ(t.clamp8[0], 0);
+    EXPECT_EQ(t.clamp8[kPixClampZero + 255], 255);
+    EXPECT_EQ(t.clamp8[811], 255);
+}
+
+TEST(PixYuvToRgb, TableRowsGiveTheWorkedColours)
+{
+    EXPECT_EQ(TableColour(16, 128, 128), (Rgb{0, 0, 0}));
+    EXPECT_EQ(TableColour(235, 128, 128), (Rgb{255, 255, 255}));
+    EXPECT_EQ(TableColour(0, 128, 128), (Rgb{0, 0, 0}));
+    EXPECT_EQ(TableColour(255, 128, 128), (Rgb{255, 255, 255}));
+    EXPECT_EQ(TableColour(81, 90, 240), (Rgb{255, 0, 0}));
+    EXPECT_EQ(Pixel16(PixYuvRowOf(XRGB1555), 255, 128, 128), 0x7FFF);
+    EXPECT_EQ(Pixel16(PixYuvRowOf(RGB565), 235, 128, 128), 0xFFFF);
+
+    const uint8_t y[] = {10, 20, 30}, cb[] = {100, 110}, cr[] = {200, 210};
+    uint8_t packed[8];
+    PixYuvRowOf(UYVY)(packed, y, cb, cr, 3);
+    EXPECT_THAT(packed, ElementsAre(100, 10, 200, 20, 110, 30, 210, 30));
+    PixYuvRowOf(YUYV)(packed, y, cb, cr, 3);
+    EXPECT_THAT(packed, ElementsAre(10, 100, 20, 200, 30, 110, 30, 210));
+}
+
+TEST(PixYuvToRgb, SaturatedRowsKeepTheirSixteenBitArithmetic)
+{
+    EXPECT_EQ(SaturatedColour(16, 128, 128), (Rgb{0, 0, 0}));
+    EXPECT_EQ(SaturatedColour(235, 128, 128), (Rgb{255, 255, 255}));
+    // Bright luma saturates, so a negative chroma term darkens it: the tables give 68.
+    EXPECT_EQ(SaturatedColour(250, 128, 0).red, 51);
+    EXPECT_EQ(TableColour(250, 128, 0).red, 68);
+    int largest = 0;
+    for (int y = 0; y <= 237; ++y)
+        for (int c = 0; c < 256; c += 5) {
+            const Rgb a = SaturatedColour(y, c, 255 - c), b = TableColour(y, c, 255 - c);
+            largest =
+                std::max({largest, std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+        }
+    EXPECT_LE(largest, 3);
+    EXPECT_EQ(Pixel16(pix::plain::saturated::YuvRowXrgb1555, 16, 128, 128), 0x0000);
+    EXPECT_EQ(Pixel16(pix::plain::saturated::YuvRowRgb565, 16, 128, 128), 0x0000);
+    EXPECT_EQ(Pixel16(pix::plain::saturated::YuvRowXrgb1555, 235, 128, 128), 0x7FFF);
+    EXPECT_EQ(Pixel16(pix::plain::saturated::YuvRowRgb565, 235, 128, 128), 0xFFFF);
+}
+
+TEST(PixYuvToRgb, EachSaturatedVectorRowEqualsItsPlainTwinOnRandomRows)
+{
+    struct Twin {
+        PixYuvRowConverter plain, vector;
+        int bytes;
+    };
+    const Twin twins[] = {
+        {pix::plain::saturated::YuvRowXrgb8888, pix::saturated::YuvRowXrgb8888, 4},
+        {pix::plain::saturated::YuvRowXrgb1555, pix::saturated::YuvRowXrgb1555, 2},
+        {pix::plain::saturated::YuvRowRgb565, pix::saturated::YuvRowRgb565, 2},
+    };
+    std::mt19937 random(7);
+    for (const Twin& twin : twins)
+        for (int w = 1; w <= 41; ++w) {
+            std::vector<uint8_t> y(static_cast<size_t>(w)), cb(y), cr(y);
+            for (size_t i = 0; i < size_t(w); ++i)
+                y[i] = uint8_t(random()), cb[i] = uint8_t(random()), cr[i] = uint8_t(random());
+            std::vector<uint8_t> plain(size_t(w * twin.bytes + 8), 0xA5), vector = plain;
+            twin.plain(plain.data(), y.data(), cb.data(), cr.data(), w);
+            twin.vector(vector.data(), y.data(), cb.data(), cr.data(), w);
+            EXPECT_EQ(plain, vector) << "width " << w;
+            EXPECT_THAT(std::vector(plain.end() - 8, plain.end()), testing::Each(0xA5));
+        }
+}
+
+TEST(PixYuvToRgb, ChromaFiltersGiveTheWorkedSamples)
+{
+    uint8_t out[16];
+    const uint8_t a[] = {10, 20, 40, 80, 160, 200};
+    PixChromaUp2x(out, a, 11);
+    EXPECT_THAT(std::vector(out, out + 11), ElementsAre(10, 15, 20, 30, 40, 60, 80, 120, 160, 180, 200));
+    PixChromaUp2xCentred(out, a, 6);
+    EXPECT_THAT(std::vector(out, out + 6), ElementsAre(10, 13, 18, 25, 35, 40));
+    PixChromaUp2xCentred(out, a, 7);
+    EXPECT_THAT(std::vector(out, out + 7), ElementsAre(10, 13, 18, 25, 35, 50, 70));
+    PixChromaUp4x(out, a, 9);
+    EXPECT_THAT(std::vector(out, out + 9), ElementsAre(10, 13, 15, 18, 20, 25, 30, 35, 40));
+    const uint8_t b[] = {10, 20, 40, 80, 160, 200, 100};
+    PixChromaDown2x(out, b, 7);
+    EXPECT_THAT(std::vector(out, out + 4), ElementsAre(13, 45, 150, 125));
+    for (PixChromaRow filter :
+         {PixChromaUp2x, PixChromaUp2xCentred, PixChromaUp4x, PixChromaDown2x, PixChromaCentreToCosite}) {
+        filter(out, b + 3, 1);
+        EXPECT_EQ(out[0], 80);
+    }
+    const uint8_t r0 = 10, r1 = 200;
+    const uint8_t* rows[] = {&r0, &r1};
+    for (auto [phase, expected] : {std::pair{32, 34}, {96, 81}, {160, 129}, {224, 176}}) {
+        PixChromaVertUp4x(out, rows, 1, phase);
+        EXPECT_EQ(out[0], expected);
+    }
+}
+
+TEST(PixYuvToRgb, AnOddHeightReachesItsLastChromaRow)
+{
+    // Three rows of 4:2:0 have two chroma rows; the last output row blends them 1:3.
+    PixBuffer source(2, 3, YUV420);
+    std::fill_n(source.data, source.BufferSize(), uint8_t(128));
+    source.data3[source.pitch3] = 228;
+    PixBuffer destination(2, 3, RGB888);
+    PixSetCpuFlags(0);
+    ASSERT_TRUE(PixBlit(destination, source, 2, 3));
+    EXPECT_EQ(destination.data[2 * destination.pitch + 2], TableColour(128, 128, (128 + 3 * 228 + 2) / 4).red);
+    EXPECT_EQ(destination.data[2], TableColour(128, 128, 128).red);
+}
+
+TEST(PixYuvToRgb, PackedPairsShareTheirNeighboursChromaAndOddRowsEndOnTheirOwn)
+{
+    const uint8_t uyvy[] = {90, 81, 240, 81, 128, 16, 128, 235};
+    uint8_t out[12] = {};
+    PixPackedYuvToRgbOf(UYVY, RGB888)(out, 12, uyvy, 8, 3, 1);
+    const PixYuvTables& t = PixGetYuvTables();
+    const int halfRed = (t.crToR[240] + t.crToR[128] + 1) >> 1;
+    EXPECT_THAT(std::vector(out, out + 3), ElementsAre(0, 0, 255));
+    EXPECT_EQ(out[5], t.clamp8[kPixClampZero + t.lumaTerm[81] + halfRed]);
+    EXPECT_THAT(std::vector(out + 6, out + 12), ElementsAre(0, 0, 0, 0, 0, 0));
+    PixPackedYuvToRgbOf(UYVY, RGB888)(out, 12, uyvy, 8, 1, 1);
+    EXPECT_THAT(std::vector(out, out + 3), ElementsAre(0, 0, 255));
+}
