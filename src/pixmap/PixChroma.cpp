@@ -1,5 +1,7 @@
 #include "pixmap/PixChroma.h"
 
+#include "pixmap/PixVector.h"
+
 namespace {
 
 /// The input sample at `index`, the last one for any index past it.
@@ -15,15 +17,30 @@ int Inputs(int count, int shift)
     return (count + (1 << shift) - 1) >> shift;
 }
 
+/// Outputs from `first` on.
+void Up2xFrom(uint8_t* destination, const uint8_t* source, int count, int first)
+{
+    const Edge in{source, Inputs(count, 1) - 1};
+    for (int i = first; i < count; ++i) {
+        const int k = i >> 1;
+        destination[i] = uint8_t(i & 1 ? (in[k] + in[k + 1] + 1) >> 1 : in[k]);
+    }
+}
+
+/// Samples from `first` on.
+void VertUp2xFrom(uint8_t* destination, const uint8_t* const* rows, int count, int phase, int first)
+{
+    const uint8_t* near = phase < 128 ? rows[0] : rows[1];
+    const uint8_t* far = phase < 128 ? rows[1] : rows[0];
+    for (int i = first; i < count; ++i)
+        destination[i] = uint8_t((3 * near[i] + far[i] + 2) >> 2);
+}
+
 } // namespace
 
 void PixChromaUp2x(uint8_t* destination, const uint8_t* source, int count)
 {
-    const Edge in{source, Inputs(count, 1) - 1};
-    for (int i = 0; i < count; ++i) {
-        const int k = i >> 1;
-        destination[i] = uint8_t(i & 1 ? (in[k] + in[k + 1] + 1) >> 1 : in[k]);
-    }
+    Up2xFrom(destination, source, count, 0);
 }
 
 void PixChromaUp2xCentred(uint8_t* destination, const uint8_t* source, int count)
@@ -72,10 +89,7 @@ void PixChromaCentreToCosite(uint8_t* destination, const uint8_t* source, int co
 
 void PixChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase)
 {
-    const uint8_t* near = phase < 128 ? rows[0] : rows[1];
-    const uint8_t* far = phase < 128 ? rows[1] : rows[0];
-    for (int i = 0; i < count; ++i)
-        destination[i] = uint8_t((3 * near[i] + far[i] + 2) >> 2);
+    VertUp2xFrom(destination, rows, count, phase, 0);
 }
 
 void PixChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int count, int phase)
@@ -84,3 +98,39 @@ void PixChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int cou
     for (int i = 0; i < count; ++i)
         destination[i] = uint8_t(((8 - w) * rows[0][i] + w * rows[1][i] + 4) >> 3);
 }
+
+namespace pix::vector {
+
+using pix::Load;
+using pix::Store;
+
+void ChromaUp2x(uint8_t* destination, const uint8_t* source, int count)
+{
+    // A step writes outputs 2k..2k+31 from inputs k..k+16, all of them inside the row.
+    const int last = Inputs(count, 1) - 1;
+    int k = 0;
+    for (; k + 16 <= last && 2 * k + 32 <= count; k += 16) {
+        const __m128i here = Load(source + k), next = Load(source + k + 1);
+        const __m128i between = _mm_avg_epu8(here, next);
+        Store(destination + 2 * k, _mm_unpacklo_epi8(here, between));
+        Store(destination + 2 * k + 16, _mm_unpackhi_epi8(here, between));
+    }
+    Up2xFrom(destination, source, count, 2 * k);
+}
+
+void ChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase)
+{
+    // (3a + b + 2) >> 2 is the rounded-up average of a with the rounded-down average of a and b.
+    const uint8_t* near = phase < 128 ? rows[0] : rows[1];
+    const uint8_t* far = phase < 128 ? rows[1] : rows[0];
+    const __m128i one = _mm_set1_epi8(1);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = Load(near + i), b = Load(far + i);
+        const __m128i down = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        Store(destination + i, _mm_avg_epu8(a, down));
+    }
+    VertUp2xFrom(destination, rows, count, phase, i);
+}
+
+} // namespace pix::vector

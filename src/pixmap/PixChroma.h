@@ -26,3 +26,9 @@ void PixChromaCentreToCosite(uint8_t* destination, const uint8_t* source, int co
 void PixChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
 /// (8 - w):w of the two rows, w = 1, 3, 5, 7 for phase bits 6-7.
 void PixChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
+
+/// The same results as the plain forms, sixteen samples a step.
+namespace pix::vector {
+void ChromaUp2x(uint8_t* destination, const uint8_t* source, int count);
+void ChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
+} // namespace pix::vector

@@ -116,8 +116,9 @@ struct HorizontalStep {
     int output = 0; ///< Samples it writes.
 };
 
-HorizontalStep HorizontalFor(const PixFormatInfo& info, bool centred, bool packed, int width)
+HorizontalStep HorizontalFor(const PixFormatInfo& info, bool centred, bool packed, int width, PixCpuFlags flags)
 {
+    const PixChromaRow up2x = flags & kPixSse2 ? pix::vector::ChromaUp2x : PixChromaUp2x;
     const int pairs = (width + 1) >> 1;
     switch (info.chromaShiftX) {
     case 0:
@@ -126,9 +127,9 @@ HorizontalStep HorizontalFor(const PixFormatInfo& info, bool centred, bool packe
         if (centred)
             return packed ? HorizontalStep{PixChromaCentreToCosite, pairs, pairs}
                           : HorizontalStep{PixChromaUp2xCentred, width, width};
-        return packed ? HorizontalStep{} : HorizontalStep{PixChromaUp2x, width, width};
+        return packed ? HorizontalStep{} : HorizontalStep{up2x, width, width};
     default:
-        return packed ? HorizontalStep{PixChromaUp2x, pairs, pairs} : HorizontalStep{PixChromaUp4x, width, width};
+        return packed ? HorizontalStep{up2x, pairs, pairs} : HorizontalStep{PixChromaUp4x, width, width};
     }
 }
 
@@ -138,13 +139,13 @@ struct VerticalStep {
     PixChromaVertRow filter;
 };
 
-VerticalStep VerticalFor(int chromaShiftY)
+VerticalStep VerticalFor(int chromaShiftY, PixCpuFlags flags)
 {
     switch (chromaShiftY) {
     case 0:
         return {8, 8, nullptr};
     case 1:
-        return {6, 4, PixChromaVertUp2x};
+        return {6, 4, flags & kPixSse2 ? pix::vector::ChromaVertUp2x : PixChromaVertUp2x};
     default:
         return {5, 2, PixChromaVertUp4x};
     }
@@ -229,8 +230,8 @@ void PixConvertPlanarYuvToRgb(const PixImage& destination, const PixImage& sourc
     const bool packed = destination.format == UYVY || destination.format == YUYV;
     const bool centred = source.format == YUV422C || source.format == YUV420C;
     const PixYuvRowConverter convert = RowFor(destination.format, flags);
-    const HorizontalStep horizontal = HorizontalFor(info, centred, packed, width);
-    VerticalStep vertical = VerticalFor(info.chromaShiftY);
+    const HorizontalStep horizontal = HorizontalFor(info, centred, packed, width, flags);
+    VerticalStep vertical = VerticalFor(info.chromaShiftY, flags);
     const int chromaWidth = PixFormatInfo::ShiftRoundingUp(width, info.chromaShiftX);
 
     // Cr's horizontal and vertical rows, then Cb's.

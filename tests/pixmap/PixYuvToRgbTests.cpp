@@ -185,3 +185,24 @@ TEST(PixYuvToRgb, PackedPairsShareTheirNeighboursChromaAndOddRowsEndOnTheirOwn)
     PixPackedYuvToRgbOf(UYVY, RGB888)(out, 12, uyvy, 8, 1, 1);
     EXPECT_THAT(std::vector(out, out + 3), ElementsAre(0, 0, 255));
 }
+
+TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
+{
+    std::mt19937 random(11);
+    for (int count = 1; count <= 99; ++count) {
+        std::vector<uint8_t> top(size_t(count) + 16), bottom(top.size());
+        for (size_t i = 0; i < top.size(); ++i)
+            top[i] = uint8_t(random()), bottom[i] = uint8_t(random());
+        // Only the first half of the row is input to the up-sampler; what follows must not be read into it.
+        std::vector<uint8_t> plain(size_t(count) + 16, 0xA5), vector = plain;
+        PixChromaUp2x(plain.data(), top.data(), count);
+        pix::vector::ChromaUp2x(vector.data(), top.data(), count);
+        EXPECT_EQ(plain, vector) << "up-sampling " << count;
+        const uint8_t* rows[] = {top.data(), bottom.data()};
+        for (int phase : {64, 192}) {
+            PixChromaVertUp2x(plain.data(), rows, count, phase);
+            pix::vector::ChromaVertUp2x(vector.data(), rows, count, phase);
+            EXPECT_EQ(plain, vector) << "blending " << count << " at " << phase;
+        }
+    }
+}
