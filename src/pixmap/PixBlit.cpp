@@ -67,10 +67,10 @@ void PlanarToRgb(const PixImage& destination, const PixImage& source, int w, int
     PixConvertPlanarYuvToRgb(destination, source, w, h, Flags);
 }
 
-template <PixFormat From, PixFormat To>
+template <PixFormat From, PixFormat To, PixCpuFlags Flags>
 void PackedToRgb(const PixImage& destination, const PixImage& source, int w, int h)
 {
-    PixPackedYuvToRgbOf(From, To)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+    PixPackedYuvToRgbOf(From, To, Flags)(destination.data, destination.pitch, source.data, source.pitch, w, h);
 }
 
 template <PixFormat To>
@@ -83,18 +83,19 @@ constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV4
 
 void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
 {
-    const PixConverter planar = flags & kPixSse2 ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
+    const bool vector = flags & kPixSse2;
+    const PixConverter planar = vector ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
     for (PixFormat from : kPlanarYuv)
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
             table.At(from, to) = planar;
-    table.At(UYVY, XRGB1555) = PackedToRgb<UYVY, XRGB1555>;
-    table.At(UYVY, RGB565) = PackedToRgb<UYVY, RGB565>;
-    table.At(UYVY, RGB888) = PackedToRgb<UYVY, RGB888>;
-    table.At(UYVY, XRGB8888) = PackedToRgb<UYVY, XRGB8888>;
-    table.At(YUYV, XRGB1555) = PackedToRgb<YUYV, XRGB1555>;
-    table.At(YUYV, RGB565) = PackedToRgb<YUYV, RGB565>;
-    table.At(YUYV, RGB888) = PackedToRgb<YUYV, RGB888>;
-    table.At(YUYV, XRGB8888) = PackedToRgb<YUYV, XRGB8888>;
+    table.At(UYVY, XRGB1555) = vector ? PackedToRgb<UYVY, XRGB1555, kPixSse2> : PackedToRgb<UYVY, XRGB1555, 0>;
+    table.At(UYVY, RGB565) = vector ? PackedToRgb<UYVY, RGB565, kPixSse2> : PackedToRgb<UYVY, RGB565, 0>;
+    table.At(UYVY, RGB888) = vector ? PackedToRgb<UYVY, RGB888, kPixSse2> : PackedToRgb<UYVY, RGB888, 0>;
+    table.At(UYVY, XRGB8888) = vector ? PackedToRgb<UYVY, XRGB8888, kPixSse2> : PackedToRgb<UYVY, XRGB8888, 0>;
+    table.At(YUYV, XRGB1555) = vector ? PackedToRgb<YUYV, XRGB1555, kPixSse2> : PackedToRgb<YUYV, XRGB1555, 0>;
+    table.At(YUYV, RGB565) = vector ? PackedToRgb<YUYV, RGB565, kPixSse2> : PackedToRgb<YUYV, RGB565, 0>;
+    table.At(YUYV, RGB888) = vector ? PackedToRgb<YUYV, RGB888, kPixSse2> : PackedToRgb<YUYV, RGB888, 0>;
+    table.At(YUYV, XRGB8888) = vector ? PackedToRgb<YUYV, XRGB8888, kPixSse2> : PackedToRgb<YUYV, XRGB8888, 0>;
     table.At(Y8, XRGB1555) = GreyToRgb<XRGB1555>;
     table.At(Y8, RGB565) = GreyToRgb<RGB565>;
     table.At(Y8, RGB888) = GreyToRgb<RGB888>;

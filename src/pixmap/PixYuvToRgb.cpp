@@ -77,27 +77,32 @@ void PackedRow(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const 
 }
 
 template <PixFormat From, PixFormat To>
-void PackedToRgb(uint8_t* destination, ptrdiff_t destinationPitch, const uint8_t* source, ptrdiff_t sourcePitch,
-                 int width, int height)
+void PackedRowFrom(uint8_t* out, const uint8_t* source, int width, int first)
 {
     constexpr int luma = From == UYVY ? 1 : 0, chroma = 1 - luma;
     const PixYuvTables& t = PixGetYuvTables();
     const int pairs = (width + 1) / 2;
-    for (int row = 0; row < height; ++row, destination += destinationPitch, source += sourcePitch) {
-        uint8_t* out = destination;
-        const uint8_t* in = source;
-        ChromaTerms own = TermsOf(t, in[chroma], in[chroma + 2]);
-        for (int k = 0; k < pairs; ++k, in += 4) {
-            Put<To>(out, t, t.lumaTerm[in[luma]], own);
-            out += kBytes<To>;
-            if (2 * k + 1 == width)
-                break;
-            const ChromaTerms next = k + 1 < pairs ? TermsOf(t, in[4 + chroma], in[6 + chroma]) : own;
-            Put<To>(out, t, t.lumaTerm[in[luma + 2]], Halfway(own, next));
-            out += kBytes<To>;
-            own = next;
-        }
+    const uint8_t* in = source + 4 * first;
+    out += 2 * first * kBytes<To>;
+    ChromaTerms own = TermsOf(t, in[chroma], in[chroma + 2]);
+    for (int k = first; k < pairs; ++k, in += 4) {
+        Put<To>(out, t, t.lumaTerm[in[luma]], own);
+        out += kBytes<To>;
+        if (2 * k + 1 == width)
+            break;
+        const ChromaTerms next = k + 1 < pairs ? TermsOf(t, in[4 + chroma], in[6 + chroma]) : own;
+        Put<To>(out, t, t.lumaTerm[in[luma + 2]], Halfway(own, next));
+        out += kBytes<To>;
+        own = next;
     }
+}
+
+template <PixFormat From, PixFormat To>
+void PackedToRgb(uint8_t* destination, ptrdiff_t destinationPitch, const uint8_t* source, ptrdiff_t sourcePitch,
+                 int width, int height)
+{
+    for (int row = 0; row < height; ++row, destination += destinationPitch, source += sourcePitch)
+        PackedRowFrom<From, To>(destination, source, width, 0);
 }
 
 template <PixFormat To>
@@ -284,8 +289,9 @@ void PixConvertPlanarYuvToRgb(const PixImage& destination, const PixImage& sourc
     }
 }
 
-PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination)
+PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination, PixCpuFlags flags)
 {
+    const bool vector = flags & kPixSse2;
     const auto of = [&]<PixFormat From>() -> PixYuvRect {
         switch (destination) {
         case XRGB1555:
@@ -293,9 +299,9 @@ PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination)
         case RGB565:
             return PackedToRgb<From, RGB565>;
         case RGB888:
-            return PackedToRgb<From, RGB888>;
+            return vector ? pix::vector::PackedYuvToRgb<From, RGB888> : PackedToRgb<From, RGB888>;
         case XRGB8888:
-            return PackedToRgb<From, XRGB8888>;
+            return vector ? pix::vector::PackedYuvToRgb<From, XRGB8888> : PackedToRgb<From, XRGB8888>;
         default:
             return nullptr;
         }
@@ -305,6 +311,27 @@ PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination)
     if (source == YUYV)
         return of.template operator()<YUYV>();
     return nullptr;
+}
+
+void PixPackedYuvRowFrom(PixFormat source, PixFormat destination, uint8_t* destinationRow, const uint8_t* sourceRow,
+                         int width, int first)
+{
+    const auto of = [&]<PixFormat From>() {
+        switch (destination) {
+        case XRGB1555:
+            return PackedRowFrom<From, XRGB1555>(destinationRow, sourceRow, width, first);
+        case RGB565:
+            return PackedRowFrom<From, RGB565>(destinationRow, sourceRow, width, first);
+        case RGB888:
+            return PackedRowFrom<From, RGB888>(destinationRow, sourceRow, width, first);
+        default:
+            return PackedRowFrom<From, XRGB8888>(destinationRow, sourceRow, width, first);
+        }
+    };
+    if (source == UYVY)
+        of.template operator()<UYVY>();
+    else
+        of.template operator()<YUYV>();
 }
 
 PixYuvRect PixGreyToRgbOf(PixFormat destination)

@@ -65,7 +65,17 @@ using PixYuvRect = void (*)(uint8_t* destination, ptrdiff_t destinationPitch, co
                             ptrdiff_t sourcePitch, int width, int height);
 
 /// "UYVY" or "YUYV" into one of the four RGB formats: the second pixel of a pair takes the average of its pair's and
-/// the next pair's chroma terms. Null for any other pair.
-PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination);
+/// the next pair's chroma terms. With SSE2 in `flags` the 24- and 32-bit destinations take sixteen pixels a step, to
+/// the same bytes. Null for any other pair.
+PixYuvRect PixPackedYuvToRgbOf(PixFormat source, PixFormat destination, PixCpuFlags flags);
+/// One row of such a pair, by the tables, from pixel pair `first` on.
+void PixPackedYuvRowFrom(PixFormat source, PixFormat destination, uint8_t* destinationRow, const uint8_t* sourceRow,
+                         int width, int first);
+
+namespace pix::vector {
+template <PixFormat From, PixFormat To>
+void PackedYuvToRgb(uint8_t* destination, ptrdiff_t destinationPitch, const uint8_t* source, ptrdiff_t sourcePitch,
+                    int width, int height);
+} // namespace pix::vector
 /// "Y8" into one of the four RGB formats; null for any other.
 PixYuvRect PixGreyToRgbOf(PixFormat destination);

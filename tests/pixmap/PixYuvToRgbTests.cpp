@@ -176,13 +176,13 @@ TEST(PixYuvToRgb, PackedPairsShareTheirNeighboursChromaAndOddRowsEndOnTheirOwn)
 {
     const uint8_t uyvy[] = {90, 81, 240, 81, 128, 16, 128, 235};
     uint8_t out[12] = {};
-    PixPackedYuvToRgbOf(UYVY, RGB888)(out, 12, uyvy, 8, 3, 1);
+    PixPackedYuvToRgbOf(UYVY, RGB888, 0)(out, 12, uyvy, 8, 3, 1);
     const PixYuvTables& t = PixGetYuvTables();
     const int halfRed = (t.crToR[240] + t.crToR[128] + 1) >> 1;
     EXPECT_THAT(std::vector(out, out + 3), ElementsAre(0, 0, 255));
     EXPECT_EQ(out[5], t.clamp8[kPixClampZero + t.lumaTerm[81] + halfRed]);
     EXPECT_THAT(std::vector(out + 6, out + 12), ElementsAre(0, 0, 0, 0, 0, 0));
-    PixPackedYuvToRgbOf(UYVY, RGB888)(out, 12, uyvy, 8, 1, 1);
+    PixPackedYuvToRgbOf(UYVY, RGB888, 0)(out, 12, uyvy, 8, 1, 1);
     EXPECT_THAT(std::vector(out, out + 3), ElementsAre(0, 0, 255));
 }
 
@@ -205,4 +205,22 @@ TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
             EXPECT_EQ(plain, vector) << "blending " << count << " at " << phase;
         }
     }
+}
+
+TEST(PixYuvToRgb, VectorPackedRowsEqualTheTablesOnRandomPictures)
+{
+    std::mt19937 random(5);
+    for (PixFormat from : {UYVY, YUYV})
+        for (PixFormat to : {RGB888, XRGB8888})
+            for (int w = 1; w <= 70; ++w) {
+                const int bytes = to == RGB888 ? 3 : 4, pitch = (w + 1) / 2 * 4;
+                std::vector<uint8_t> in(size_t(pitch * 2));
+                for (uint8_t& byte : in)
+                    byte = uint8_t(random());
+                std::vector<uint8_t> plain(size_t(w * bytes * 2 + 8), 0xA5), vector = plain;
+                PixPackedYuvToRgbOf(from, to, 0)(plain.data(), w * bytes, in.data(), pitch, w, 2);
+                PixPackedYuvToRgbOf(from, to, kPixSse2)(vector.data(), w * bytes, in.data(), pitch, w, 2);
+                EXPECT_EQ(plain, vector) << PixInfoOf(from).name << " to " << PixInfoOf(to).name << " width " << w;
+                EXPECT_THAT(std::vector(plain.end() - 8, plain.end()), testing::Each(0xA5));
+            }
 }
