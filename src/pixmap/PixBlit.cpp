@@ -3,6 +3,7 @@
 #include "pixmap/PixPackedRepack.h"
 #include "pixmap/PixRgbConvert.h"
 #include "pixmap/PixRgbToYuv.h"
+#include "pixmap/PixToPlanarYuv.h"
 #include "pixmap/PixYuvToRgb.h"
 
 #include <algorithm>
@@ -102,6 +103,20 @@ void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
     table.At(Y8, XRGB8888) = GreyToRgb<XRGB8888>;
 }
 
+template <PixCpuFlags Flags>
+void ToPlanar(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertToPlanarYuv(destination, source, w, h, Flags);
+}
+
+void FillToPlanarYuv(PixConverterTable& table, PixCpuFlags flags)
+{
+    const PixConverter planar = flags & kPixSse2 ? ToPlanar<kPixSse2> : ToPlanar<0>;
+    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+        for (PixFormat to : kPlanarYuv)
+            table.At(from, to) = planar;
+}
+
 struct RgbPair {
     PixFormat from;
     PixFormat to;
@@ -193,6 +208,7 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     table.At(UYVY, YUYV) = Rect<PixSwapPackedYuv>;
     table.At(YUYV, UYVY) = Rect<PixSwapPackedYuv>;
     FillYuvToRgb(table, flags);
+    FillToPlanarYuv(table, flags);
 
     bool chosen[kPixFormatCount * kPixFormatCount] = {};
     for (const VectorRow& row : kVectorRows) {

@@ -12,6 +12,14 @@ struct Edge {
     int operator[](int index) const { return in[index < last ? index : last]; }
 };
 
+/// The input sample at `index`, the first one before it and the last one past it.
+struct Clamped {
+    const uint8_t* in;
+    int last;
+
+    int operator[](int index) const { return in[index < 0 ? 0 : index < last ? index : last]; }
+};
+
 int Inputs(int count, int shift)
 {
     return (count + (1 << shift) - 1) >> shift;
@@ -79,6 +87,46 @@ void PixChromaDown2x(uint8_t* destination, const uint8_t* source, int count)
     const Edge in{source, count - 1};
     for (int k = 0; 2 * k < count; ++k)
         destination[k] = uint8_t((in[k ? 2 * k - 1 : 0] + 2 * in[2 * k] + in[2 * k + 1] + 2) >> 2);
+}
+
+void PixChromaDown2xCentred(uint8_t* destination, const uint8_t* source, int count)
+{
+    const Clamped in{source, count - 1};
+    for (int k = 0; 2 * k < count; ++k)
+        destination[k] = uint8_t((in[2 * k - 1] + 3 * in[2 * k] + 3 * in[2 * k + 1] + in[2 * k + 2] + 4) >> 3);
+}
+
+void PixChromaDown4x(uint8_t* destination, const uint8_t* source, int count)
+{
+    const Clamped in{source, count - 1};
+    for (int k = 0; 4 * k < count; ++k) {
+        const int i = 4 * k;
+        destination[k] = uint8_t((in[i - 2] + 4 * in[i - 1] + 6 * in[i] + 4 * in[i + 1] + in[i + 2] + 8) >> 4);
+    }
+}
+
+void PixChromaCositeToCentre(uint8_t* destination, const uint8_t* source, int count)
+{
+    const Clamped in{source, count - 1};
+    for (int i = 0; i < count; ++i)
+        destination[i] = uint8_t((3 * in[i] + in[i + 1] + 2) >> 2);
+}
+
+void PixChromaVertDown2x(uint8_t* destination, const uint8_t* const* rows, int count, int)
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] = uint8_t((rows[0][i] + 3 * rows[1][i] + 3 * rows[2][i] + rows[3][i] + 4) >> 3);
+}
+
+void PixChromaVertDown4x(uint8_t* destination, const uint8_t* const* rows, int count, int)
+{
+    constexpr int kWeights[] = {1, 7, 21, 35, 35, 21, 7, 1};
+    for (int i = 0; i < count; ++i) {
+        int sum = 64;
+        for (int r = 0; r < 8; ++r)
+            sum += kWeights[r] * rows[r][i];
+        destination[i] = uint8_t(sum >> 7);
+    }
 }
 
 void PixChromaCentreToCosite(uint8_t* destination, const uint8_t* source, int count)

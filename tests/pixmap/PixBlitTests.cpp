@@ -207,10 +207,10 @@ bool IsPlanarYuv(PixFormat format)
 
 bool IsYuvToRgb(PixFormat from, PixFormat to)
 {
-    return IsPlanarYuv(from) || ((from == UYVY || from == YUYV || from == Y8) && IsRgb(to));
+    return IsPlanarYuv(from) || ((from == UYVY || from == YUYV || from == Y8) && IsRgb(to)) || IsPlanarYuv(to);
 }
 
-/// The pairs from luma and chroma to RGB and packed 4:2:2.
+/// The pairs between RGB or packed 4:2:2 and planar luma and chroma, and from grey to RGB.
 std::vector<std::pair<PixFormat, PixFormat>> YuvToRgbPairs()
 {
     std::vector<std::pair<PixFormat, PixFormat>> pairs;
@@ -219,6 +219,9 @@ std::vector<std::pair<PixFormat, PixFormat>> YuvToRgbPairs()
             pairs.emplace_back(from, to);
     for (PixFormat from : {UYVY, YUYV, Y8})
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888})
+            pairs.emplace_back(from, to);
+    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+        for (PixFormat to : kPlanarYuv)
             pairs.emplace_back(from, to);
     return pairs;
 }
@@ -375,9 +378,12 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
             PixBlit(part, in, cw, ch);
             PixSetCpuFlags(flags);
             PixBlit(tight, part, cw, ch);
-            const PixPlaneSize plane = PixInfoOf(to).MainPlane(cw, ch);
-            for (int y = 0; y < ch; ++y)
-                std::copy_n(tight.data + y * tight.pitch, plane.rowBytes, out.data + y * out.pitch);
+            const std::vector<Plane> from = PlanesOf(tight);
+            uint8_t* const into[] = {out.data, out.data2, out.data3};
+            const int pitches[] = {out.pitch, out.pitch2, out.pitch3};
+            for (size_t i = 0; i < from.size(); ++i)
+                for (int y = 0; y < from[i].size.rows; ++y)
+                    std::copy_n(from[i].data + y * from[i].pitch, from[i].size.rowBytes, into[i] + y * pitches[i]);
         }
         for (int y = 0; y < ch && cw > 0 && from != to && !IsYuvToRgb(from, to); ++y)
             ReferenceRow(from, to, in.data + y * in.pitch, out.data + y * out.pitch, cw, source.palette);
@@ -420,7 +426,7 @@ TEST(PixBlit, EveryPairMatchesItsLayoutsWritesOnlyItsRectangleAndReadsTheSameEit
             }
 }
 
-TEST(PixBlit, YuvToRgbWritesOnlyItsRectangleAsIfAloneAndReadsTheSameEitherWayUp)
+TEST(PixBlit, LumaAndChromaPairsWriteOnlyTheirRectangleAsIfAloneAndReadTheSameEitherWayUp)
 {
     for (const auto& [from, to] : YuvToRgbPairs())
         for (PixCpuFlags flags : {PixCpuFlags(0), PixDetectCpuFlags()})
@@ -478,7 +484,7 @@ TEST(PixBlit, RefusesPairsWithoutAConverterAndWritesNothingForEmptyRectangles)
 {
     PixBuffer source(5, 3, XRGB8888);
     std::fill_n(source.data, source.BufferSize(), 0x11);
-    for (PixFormat to : {Pal8, Pal1, Null, YUV420, NV12}) {
+    for (PixFormat to : {Pal8, Pal1, Null, NV12}) {
         PixBuffer destination(5, 3, to);
         std::fill_n(destination.data, destination.BufferSize(), 0xA5);
         const std::vector<uint8_t> before = Rows(destination);

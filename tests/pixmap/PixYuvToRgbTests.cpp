@@ -1,9 +1,11 @@
 #include "pixmap/PixBlit.h"
 #include "pixmap/PixChroma.h"
+#include "pixmap/PixRgbToYuv.h"
 #include "pixmap/PixYuvToRgb.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -223,4 +225,38 @@ TEST(PixYuvToRgb, VectorPackedRowsEqualTheTablesOnRandomPictures)
                 EXPECT_EQ(plain, vector) << PixInfoOf(from).name << " to " << PixInfoOf(to).name << " width " << w;
                 EXPECT_THAT(std::vector(plain.end() - 8, plain.end()), testing::Each(0xA5));
             }
+}
+
+TEST(PixRgbToYuv, PlanarPicturesTakeTheWorkedColoursAndDecimateTheirChroma)
+{
+    const uint8_t colours[][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}, {128, 64, 32}};
+    const uint8_t yuv[][3] = {{81, 90, 240},   {145, 54, 34},  {41, 240, 110},
+                              {235, 128, 128}, {16, 128, 128}, {69, 161, 109}};
+    for (size_t i = 0; i < std::size(colours); ++i) {
+        uint8_t y, cb, cr;
+        PixRgbToYuvRowOf(RGB888)(&y, &cb, &cr, colours[i], 1);
+        EXPECT_THAT((std::array{y, cb, cr}), ElementsAre(yuv[i][0], yuv[i][1], yuv[i][2])) << i;
+    }
+    const uint8_t uyvy[] = {10, 20, 30, 40, 50, 60, 70, 99};
+    uint8_t y[4] = {}, cb[2], cr[2];
+    PixRgbToYuvRowOf(UYVY)(y, cb, cr, uyvy, 3);
+    EXPECT_THAT(y, ElementsAre(20, 40, 60, 0));
+    EXPECT_THAT(cb, ElementsAre(10, 50));
+    EXPECT_THAT(cr, ElementsAre(30, 70));
+
+    // Three rows: chroma row 1 blends rows 1, 2, 2 and 2; one row: four copies of it.
+    for (int height : {1, 3}) {
+        PixBuffer source(2, height, XRGB8888), destination(2, height, YUV420);
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < 2; ++x)
+                std::copy_n(row == 2   ? colours[0]
+                            : row == 1 ? colours[1]
+                                       : colours[3],
+                            3, source.data + row * source.pitch + 4 * x);
+        PixSetCpuFlags(0);
+        ASSERT_TRUE(PixBlit(destination, source, 2, height));
+        const int last = (height + 1) / 2 - 1;
+        const int expected = height == 1 ? 128 : (54 + 3 * 90 + 3 * 90 + 90 + 4) / 8;
+        EXPECT_EQ(destination.data2[last * destination.pitch2], expected) << height;
+    }
 }
