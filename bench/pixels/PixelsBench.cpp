@@ -47,8 +47,8 @@ void RepackAt1080Lines(benchmark::State& state, Repack repack)
         throw std::runtime_error("swscale has no such conversion");
     const uint8_t* const peerSource[] = {source.data, source.data2, source.data3};
     const int peerSourcePitch[] = {source.pitch, source.pitch2, source.pitch3};
-    uint8_t* const peerDestination[] = {theirs.data};
-    const int peerDestinationPitch[] = {theirs.pitch};
+    uint8_t* const peerDestination[] = {theirs.data, theirs.data2, theirs.data3};
+    const int peerDestinationPitch[] = {theirs.pitch, theirs.pitch2, theirs.pitch3};
 
     CompareWithPeer(state, 1.0, CpuTimeOfCall([&] {
                         for (int i = 0; i < kPictures; ++i)
@@ -78,6 +78,9 @@ BENCHMARK_CAPTURE(RepackAt1080Lines, YUV420_to_XRGB8888,
     ->Iterations(3);
 BENCHMARK_CAPTURE(RepackAt1080Lines, UYVY_to_XRGB8888,
                   {UYVY, XRGB8888, AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGR0, SWS_BILINEAR | SWS_ACCURATE_RND})
+    ->Iterations(3);
+BENCHMARK_CAPTURE(RepackAt1080Lines, XRGB8888_to_YUV420,
+                  {XRGB8888, YUV420, AV_PIX_FMT_BGR0, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND})
     ->Iterations(3);
 BENCHMARK_CAPTURE(RepackAt1080Lines, UYVY_to_YUYV, {UYVY, YUYV, AV_PIX_FMT_UYVY422, AV_PIX_FMT_YUYV422})->Iterations(3);
 

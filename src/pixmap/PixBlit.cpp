@@ -111,7 +111,9 @@ void ToPlanar(const PixImage& destination, const PixImage& source, int w, int h)
 
 void FillToPlanarYuv(PixConverterTable& table, PixCpuFlags flags)
 {
-    const PixConverter planar = flags & kPixSse2 ? ToPlanar<kPixSse2> : ToPlanar<0>;
+    const PixConverter planar = (flags & kPixSse41) ? ToPlanar<kPixSse2 | kPixSse41>
+                                : flags & kPixSse2  ? ToPlanar<kPixSse2>
+                                                    : ToPlanar<0>;
     for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
         for (PixFormat to : kPlanarYuv)
             table.At(from, to) = planar;
@@ -157,12 +159,12 @@ constexpr VectorRow kVectorRows[] = {
     {XRGB8888, RGB888, kPixSse2 | kPixSsse3, Rect<pix::vector::Xrgb8888ToRgb888>},
 };
 
-constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3;
+constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41;
 
 /// One table for each combination of the bits that choose routines.
 constexpr size_t TableIndex(PixCpuFlags flags)
 {
-    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0);
+    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0);
 }
 
 void CopyPlanes(const PixImage& destination, const PixImage& source, int w, int h)
@@ -222,8 +224,8 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
 
 const PixConverterTable& PixGetConverterTable(PixCpuFlags flags)
 {
-    static PixConverterTable tables[4];
-    static std::once_flag filled[4];
+    static PixConverterTable tables[8];
+    static std::once_flag filled[8];
     const size_t index = TableIndex(flags & kTableBits);
     std::call_once(filled[index], [&] { PixFillConverterTable(tables[index], flags & kTableBits); });
     return tables[index];

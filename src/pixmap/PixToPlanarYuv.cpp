@@ -26,7 +26,8 @@ Horizontal HorizontalFor(PixFormat destination, bool packed, int width, PixCpuFl
         return packed ? Horizontal{flags & kPixSse2 ? pix::vector::ChromaUp2x : PixChromaUp2x, width} : Horizontal{};
     case YUV422:
     case YUV420:
-        return packed ? Horizontal{} : Horizontal{PixChromaDown2x, width};
+        return packed ? Horizontal{}
+                      : Horizontal{flags & kPixSse2 ? pix::vector::ChromaDown2x : PixChromaDown2x, width};
     case YUV411:
     case YUV410:
         return packed ? Horizontal{PixChromaDown2x, pairs} : Horizontal{PixChromaDown4x, width};
@@ -42,12 +43,12 @@ struct Vertical {
     int step;
 };
 
-Vertical VerticalFor(int chromaShiftY)
+Vertical VerticalFor(int chromaShiftY, PixCpuFlags flags)
 {
     if (chromaShiftY == 0)
         return {nullptr, 0, 0, 0};
     if (chromaShiftY == 1)
-        return {PixChromaVertDown2x, 4, 2, 2};
+        return {flags & kPixSse2 ? pix::vector::ChromaVertDown2x : PixChromaVertDown2x, 4, 2, 2};
     return {PixChromaVertDown4x, 8, 5, 4};
 }
 
@@ -93,14 +94,16 @@ void PixConvertToPlanarYuv(const PixImage& destination, const PixImage& source, 
     const PixFormatInfo& info = PixInfoOf(destination.format);
     const bool packed = source.format == UYVY || source.format == YUYV;
     const Horizontal horizontal = HorizontalFor(destination.format, packed, width, flags);
-    const Vertical vertical = VerticalFor(info.chromaShiftY);
+    const Vertical vertical = VerticalFor(info.chromaShiftY, flags);
     const int cw = PixFormatInfo::ShiftRoundingUp(width, info.chromaShiftX);
     const size_t full = size_t((width + 15) & ~15);
+    const PixRgbToYuvRow convert =
+        source.format == XRGB8888 && flags & kPixSse41 ? pix::vector::YuvOfXrgb8888 : PixRgbToYuvRowOf(source.format);
 
     std::unique_ptr<uint8_t[]> block;
     if (!vertical.filter) {
         uint8_t* rows = horizontal.filter ? Allocate(block, 2 * full) : nullptr;
-        RowSource rowSource{PixRgbToYuvRowOf(source.format), horizontal, source, destination, width, rows, rows + full};
+        RowSource rowSource{convert, horizontal, source, destination, width, rows, rows + full};
         for (int y = 0; y < height; ++y)
             rowSource.Into(destination.data2 + ptrdiff_t(y) * destination.pitch2,
                            destination.data3 + ptrdiff_t(y) * destination.pitch3);
@@ -119,7 +122,7 @@ void PixConvertToPlanarYuv(const PixImage& destination, const PixImage& source, 
     const auto cbRow = [&](int slot) { return cbRing + size_t(slot) * size_t(cw); };
     const auto crRow = [&](int slot) { return crRing + size_t(slot) * size_t(cw); };
 
-    RowSource rowSource{PixRgbToYuvRowOf(source.format), horizontal, source, destination, width, fullCb, fullCr};
+    RowSource rowSource{convert, horizontal, source, destination, width, fullCb, fullCr};
     const int first = vertical.firstEnd - ring + 1;
     const int chromaRows = PixFormatInfo::ShiftRoundingUp(height, info.chromaShiftY);
     int c = vertical.firstEnd - ring;

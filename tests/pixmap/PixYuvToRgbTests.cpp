@@ -260,3 +260,29 @@ TEST(PixRgbToYuv, PlanarPicturesTakeTheWorkedColoursAndDecimateTheirChroma)
         EXPECT_EQ(destination.data2[last * destination.pitch2], expected) << height;
     }
 }
+
+TEST(PixRgbToYuv, VectorRowsAndDecimatorsEqualTheirPlainTwinsOnRandomRows)
+{
+    std::mt19937 random(13);
+    for (int w = 1; w <= 70; ++w) {
+        std::vector<uint8_t> in(size_t(w) * 4 + 16);
+        for (uint8_t& byte : in)
+            byte = uint8_t(random());
+        std::vector<uint8_t> plain(size_t(w) * 3 + 16, 0xA5), vector = plain;
+        PixRgbToYuvRowOf(XRGB8888)(plain.data(), plain.data() + w, plain.data() + 2 * w, in.data(), w);
+        if (PixDetectCpuFlags() & kPixSse41)
+            pix::vector::YuvOfXrgb8888(vector.data(), vector.data() + w, vector.data() + 2 * w, in.data(), w);
+        else
+            vector = plain;
+        EXPECT_EQ(plain, vector) << "row " << w;
+        std::fill(plain.begin(), plain.end(), 0xA5);
+        vector = plain;
+        PixChromaDown2x(plain.data(), in.data(), w);
+        pix::vector::ChromaDown2x(vector.data(), in.data(), w);
+        EXPECT_EQ(plain, vector) << "decimating " << w;
+        const uint8_t* rows[] = {in.data(), in.data() + w, in.data() + 2 * w, in.data() + 3 * w};
+        PixChromaVertDown2x(plain.data(), rows, w, 0);
+        pix::vector::ChromaVertDown2x(vector.data(), rows, w, 0);
+        EXPECT_EQ(plain, vector) << "blending " << w;
+    }
+}
