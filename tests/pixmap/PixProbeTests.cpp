@@ -267,3 +267,42 @@ TEST(PixProbe, GreyBecomesRgbWithinTwoOfFfmpegsNeutralChroma)
                                                .arg(Quoted(whole)));
     EXPECT_LE(Compare(ReadAll(out), judged, 3).second, 2);
 }
+
+TEST(PixProbe, RgbBecomesPlanarYuvWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
+{
+    // ffmpeg leaves the last chroma row of packed 4:2:2 at an odd height empty, so that source has an even one.
+    const std::tuple<const char*, const char*, int> sources[] = {
+        {"XRGB8888", "bgr0", 181}, {"RGB888", "bgr24", 181}, {"UYVY", "uyvy422", 182}};
+    const std::tuple<const char*, const char*, const char*> destinations[] = {
+        {"YUV444", "yuv444p", "-513"}, {"YUV422", "yuv422p", "-513"}, {"YUV420", "yuv420p", "-513"},
+        {"YUV411", "yuv411p", "-513"}, {"YUV410", "yuv410p", "-513"}, {"YUV422C", "yuv422p", "128"},
+        {"YUV420C", "yuv420p", "128"}};
+    for (const auto& [from, peerFrom, height] : sources)
+        for (bool flat : {true, false}) {
+            // Flat chroma that no RGB channel clips, or a blurred picture.
+            const QString picture = flat ? "format=yuv444p,lutyuv=y=48+val*0.6:u=118:v=140" : "gblur=sigma=8";
+            const QString in = ScratchFile(QString("planar.%1").arg(peerFrom),
+                                           AsBytes(FfmpegOutput(QString("-f lavfi -i testsrc2=size=320x180 -vf "
+                                                                        "scale=322:%1,%2 -frames:v 1 -f rawvideo "
+                                                                        "-pix_fmt %3")
+                                                                    .arg(height)
+                                                                    .arg(picture, peerFrom))));
+            for (const auto& [to, peerTo, siting] : destinations) {
+                const QString out = ScratchPath("planar.yuv");
+                OutputOf(QStringList{"pix-probe", "convert", from, to, Size(322, height), in, out, "--plain"});
+                const QByteArray judged = FfmpegOutput(
+                    QString("-f rawvideo -pix_fmt %1 -s %5 -i %2 -vf scale=out_range=tv:out_color_matrix=bt601:"
+                            "out_h_chr_pos=%3:flags=accurate_rnd+bilinear+full_chroma_int -sws_dither none -f "
+                            "rawvideo -pix_fmt %4")
+                        .arg(peerFrom, Quoted(in), siting, peerTo, Size(322, height)));
+                const QByteArray ours = ReadAll(out);
+                const auto [decibels, largest] = Compare(ours, judged, 1);
+                const std::string name = std::string(from) + " to " + to + (flat ? " flat" : " smooth");
+                EXPECT_EQ(ours.size(), judged.size()) << name;
+                if (flat)
+                    EXPECT_LE(largest, 2) << name;
+                else
+                    EXPECT_GE(decibels, 40) << name;
+            }
+        }
+}
