@@ -1,6 +1,7 @@
 #include "pixmap/PixBlit.h"
 
 #include "pixmap/PixPackedRepack.h"
+#include "pixmap/PixPlanarYuv.h"
 #include "pixmap/PixRgbConvert.h"
 #include "pixmap/PixRgbToYuv.h"
 #include "pixmap/PixToPlanarYuv.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -119,6 +121,23 @@ void FillToPlanarYuv(PixConverterTable& table, PixCpuFlags flags)
             table.At(from, to) = planar;
 }
 
+template <PixCpuFlags Flags>
+void PlanarToPlanar(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertPlanarYuv(destination, source, w, h, Flags);
+}
+
+/// Sets `routine` for every pair of different formats in `formats`.
+void PixSetConverters(PixConverterTable& table, std::span<const PixFormat> formats, PixConverter routine)
+{
+    for (PixFormat from : formats)
+        for (PixFormat to : formats)
+            if (from != to)
+                table.At(from, to) = routine;
+}
+
+constexpr PixFormat kPlanarAndGrey[] = {YUV444, YUV422, YUV420, YUV411, YUV410, Y8, YUV422C, YUV420C};
+
 struct RgbPair {
     PixFormat from;
     PixFormat to;
@@ -211,6 +230,7 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     table.At(YUYV, UYVY) = Rect<PixSwapPackedYuv>;
     FillYuvToRgb(table, flags);
     FillToPlanarYuv(table, flags);
+    PixSetConverters(table, kPlanarAndGrey, flags & kPixSse2 ? PlanarToPlanar<kPixSse2> : PlanarToPlanar<0>);
 
     bool chosen[kPixFormatCount * kPixFormatCount] = {};
     for (const VectorRow& row : kVectorRows) {

@@ -207,7 +207,8 @@ bool IsPlanarYuv(PixFormat format)
 
 bool IsYuvToRgb(PixFormat from, PixFormat to)
 {
-    return IsPlanarYuv(from) || ((from == UYVY || from == YUYV || from == Y8) && IsRgb(to)) || IsPlanarYuv(to);
+    return IsPlanarYuv(from) || ((from == UYVY || from == YUYV || from == Y8) && IsRgb(to)) || IsPlanarYuv(to) ||
+           (from == Y8 && IsPlanarYuv(to));
 }
 
 /// The pairs between RGB or packed 4:2:2 and planar luma and chroma, and from grey to RGB.
@@ -220,9 +221,15 @@ std::vector<std::pair<PixFormat, PixFormat>> YuvToRgbPairs()
     for (PixFormat from : {UYVY, YUYV, Y8})
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888})
             pairs.emplace_back(from, to);
-    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV, Y8})
         for (PixFormat to : kPlanarYuv)
             pairs.emplace_back(from, to);
+    for (PixFormat from : kPlanarYuv) {
+        for (PixFormat to : kPlanarYuv)
+            if (from != to)
+                pairs.emplace_back(from, to);
+        pairs.emplace_back(from, Y8);
+    }
     return pairs;
 }
 

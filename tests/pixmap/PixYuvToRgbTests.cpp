@@ -286,3 +286,34 @@ TEST(PixRgbToYuv, VectorRowsAndDecimatorsEqualTheirPlainTwinsOnRandomRows)
         EXPECT_EQ(plain, vector) << "blending " << w;
     }
 }
+
+TEST(PixPlanarYuv, ChromaRowsBlendAndDecimateAsPlacedAndGreyIsNeutral)
+{
+    PixSetCpuFlags(0);
+    // 4:2:0 to 4:2:2 of height 4: rows 0, 3/4 0 + 1/4 1, 1/4 0 + 3/4 1, 1.
+    PixBuffer source(2, 4, YUV420), destination(2, 4, YUV422);
+    std::fill_n(source.data, source.BufferSize(), uint8_t(0));
+    source.data2[0] = 10, source.data2[source.pitch2] = 210;
+    ASSERT_TRUE(PixBlit(destination, source, 2, 4));
+    const auto column = [](const PixImage& image, int rows) {
+        std::vector<int> values;
+        for (int y = 0; y < rows; ++y)
+            values.push_back(image.data2[y * image.pitch2]);
+        return values;
+    };
+    EXPECT_THAT(column(destination, 4), ElementsAre(10, 60, 160, 210));
+
+    // 4:2:2 to 4:2:0 of height 3: the second row from rows 1, 2, 2 and 2.
+    PixBuffer tall(2, 3, YUV422), half(2, 3, YUV420);
+    std::fill_n(tall.data, tall.BufferSize(), uint8_t(0));
+    tall.data2[0] = 8, tall.data2[tall.pitch2] = 16, tall.data2[2 * tall.pitch2] = 80;
+    ASSERT_TRUE(PixBlit(half, tall, 2, 3));
+    EXPECT_THAT(column(half, 2), ElementsAre((8 + 24 + 48 + 80 + 4) / 8, (16 + 7 * 80 + 4) / 8));
+
+    PixBuffer grey(3, 3, Y8), colour(3, 3, YUV420);
+    std::fill_n(grey.data, grey.BufferSize(), uint8_t(77));
+    ASSERT_TRUE(PixBlit(colour, grey, 3, 3));
+    EXPECT_THAT(column(colour, 2), ElementsAre(128, 128));
+    EXPECT_EQ(colour.data3[colour.pitch3 + 1], 128);
+    EXPECT_EQ(colour.data[2 * colour.pitch + 2], 77);
+}
