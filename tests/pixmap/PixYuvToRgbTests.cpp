@@ -148,8 +148,14 @@ TEST(PixYuvToRgb, ChromaFiltersGiveTheWorkedSamples)
     const uint8_t b[] = {10, 20, 40, 80, 160, 200, 100};
     PixChromaDown2x(out, b, 7);
     EXPECT_THAT(std::vector(out, out + 4), ElementsAre(13, 45, 150, 125));
+    PixChromaDown2xCentred(out, b, 7);
+    EXPECT_THAT(std::vector(out, out + 4), ElementsAre(18, 68, 158, 113));
+    const uint8_t c[] = {10, 20, 40, 80, 160, 200, 100, 0, 255};
+    PixChromaDown4x(out, c, 9);
+    EXPECT_THAT(std::vector(out, out + 3), ElementsAre(14, 139, 182));
     for (PixChromaRow filter :
-         {PixChromaUp2x, PixChromaUp2xCentred, PixChromaUp4x, PixChromaDown2x, PixChromaCentreToCosite}) {
+         {PixChromaUp2x, PixChromaUp2xCentred, PixChromaUp4x, PixChromaDown2x, PixChromaDown2xCentred, PixChromaDown4x,
+          PixChromaCentreToCosite, PixChromaCositeToCentre}) {
         filter(out, b + 3, 1);
         EXPECT_EQ(out[0], 80);
     }
