@@ -1,11 +1,15 @@
 #include "pixmap/PixBlit.h"
 
 #include "pixmap/PixPackedRepack.h"
+#include "pixmap/PixPlanarYuv.h"
 #include "pixmap/PixRgbConvert.h"
 #include "pixmap/PixRgbToYuv.h"
+#include "pixmap/PixToPlanarYuv.h"
+#include "pixmap/PixYuvToRgb.h"
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -60,6 +64,80 @@ void Xvyu(const PixImage& destination, const PixImage& source, int w, int h)
     PixRgbToXvyuOf(From).rect(destination.data, destination.pitch, source.data, source.pitch, w, h);
 }
 
+template <PixCpuFlags Flags>
+void PlanarToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertPlanarYuvToRgb(destination, source, w, h, Flags);
+}
+
+template <PixFormat From, PixFormat To, PixCpuFlags Flags>
+void PackedToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixPackedYuvToRgbOf(From, To, Flags)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
+template <PixFormat To>
+void GreyToRgb(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixGreyToRgbOf(To)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+}
+
+constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV422C, YUV420C};
+
+void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
+{
+    const bool vector = flags & kPixSse2;
+    const PixConverter planar = vector ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
+    for (PixFormat from : kPlanarYuv)
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+            table.At(from, to) = planar;
+    table.At(UYVY, XRGB1555) = vector ? PackedToRgb<UYVY, XRGB1555, kPixSse2> : PackedToRgb<UYVY, XRGB1555, 0>;
+    table.At(UYVY, RGB565) = vector ? PackedToRgb<UYVY, RGB565, kPixSse2> : PackedToRgb<UYVY, RGB565, 0>;
+    table.At(UYVY, RGB888) = vector ? PackedToRgb<UYVY, RGB888, kPixSse2> : PackedToRgb<UYVY, RGB888, 0>;
+    table.At(UYVY, XRGB8888) = vector ? PackedToRgb<UYVY, XRGB8888, kPixSse2> : PackedToRgb<UYVY, XRGB8888, 0>;
+    table.At(YUYV, XRGB1555) = vector ? PackedToRgb<YUYV, XRGB1555, kPixSse2> : PackedToRgb<YUYV, XRGB1555, 0>;
+    table.At(YUYV, RGB565) = vector ? PackedToRgb<YUYV, RGB565, kPixSse2> : PackedToRgb<YUYV, RGB565, 0>;
+    table.At(YUYV, RGB888) = vector ? PackedToRgb<YUYV, RGB888, kPixSse2> : PackedToRgb<YUYV, RGB888, 0>;
+    table.At(YUYV, XRGB8888) = vector ? PackedToRgb<YUYV, XRGB8888, kPixSse2> : PackedToRgb<YUYV, XRGB8888, 0>;
+    table.At(Y8, XRGB1555) = GreyToRgb<XRGB1555>;
+    table.At(Y8, RGB565) = GreyToRgb<RGB565>;
+    table.At(Y8, RGB888) = GreyToRgb<RGB888>;
+    table.At(Y8, XRGB8888) = GreyToRgb<XRGB8888>;
+}
+
+template <PixCpuFlags Flags>
+void ToPlanar(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertToPlanarYuv(destination, source, w, h, Flags);
+}
+
+void FillToPlanarYuv(PixConverterTable& table, PixCpuFlags flags)
+{
+    const PixConverter planar = (flags & kPixSse41) ? ToPlanar<kPixSse2 | kPixSse41>
+                                : flags & kPixSse2  ? ToPlanar<kPixSse2>
+                                                    : ToPlanar<0>;
+    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+        for (PixFormat to : kPlanarYuv)
+            table.At(from, to) = planar;
+}
+
+template <PixCpuFlags Flags>
+void PlanarToPlanar(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixConvertPlanarYuv(destination, source, w, h, Flags);
+}
+
+/// Sets `routine` for every pair of different formats in `formats`.
+void PixSetConverters(PixConverterTable& table, std::span<const PixFormat> formats, PixConverter routine)
+{
+    for (PixFormat from : formats)
+        for (PixFormat to : formats)
+            if (from != to)
+                table.At(from, to) = routine;
+}
+
+constexpr PixFormat kPlanarAndGrey[] = {YUV444, YUV422, YUV420, YUV411, YUV410, Y8, YUV422C, YUV420C};
+
 struct RgbPair {
     PixFormat from;
     PixFormat to;
@@ -100,12 +178,12 @@ constexpr VectorRow kVectorRows[] = {
     {XRGB8888, RGB888, kPixSse2 | kPixSsse3, Rect<pix::vector::Xrgb8888ToRgb888>},
 };
 
-constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3;
+constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41;
 
 /// One table for each combination of the bits that choose routines.
 constexpr size_t TableIndex(PixCpuFlags flags)
 {
-    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0);
+    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0);
 }
 
 void CopyPlanes(const PixImage& destination, const PixImage& source, int w, int h)
@@ -150,6 +228,9 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
     table.At(YUYV, Y8) = Rect<PixYuyvToGrey>;
     table.At(UYVY, YUYV) = Rect<PixSwapPackedYuv>;
     table.At(YUYV, UYVY) = Rect<PixSwapPackedYuv>;
+    FillYuvToRgb(table, flags);
+    FillToPlanarYuv(table, flags);
+    PixSetConverters(table, kPlanarAndGrey, flags & kPixSse2 ? PlanarToPlanar<kPixSse2> : PlanarToPlanar<0>);
 
     bool chosen[kPixFormatCount * kPixFormatCount] = {};
     for (const VectorRow& row : kVectorRows) {
@@ -163,8 +244,8 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
 
 const PixConverterTable& PixGetConverterTable(PixCpuFlags flags)
 {
-    static PixConverterTable tables[4];
-    static std::once_flag filled[4];
+    static PixConverterTable tables[8];
+    static std::once_flag filled[8];
     const size_t index = TableIndex(flags & kTableBits);
     std::call_once(filled[index], [&] { PixFillConverterTable(tables[index], flags & kTableBits); });
     return tables[index];

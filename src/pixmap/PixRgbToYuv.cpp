@@ -77,6 +77,44 @@ void XvyuOf16(uint8_t* destination, const uint8_t* source, int width)
     }
 }
 
+template <int Bytes>
+void YuvOf888(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width)
+{
+    for (int x = 0; x < width; ++x, source += Bytes) {
+        const uint32_t b = source[0], g = source[1], r = source[2];
+        const uint32_t c = 1052 * r + 2065 * g + 401 * b;
+        y[x] = uint8_t(Luma(c));
+        cb[x] = uint8_t(Chroma(8312025 * b, c, 2363));
+        cr[x] = uint8_t(Chroma(10507932 * r, c, 2987));
+    }
+}
+
+template <bool Green6>
+void YuvOf16(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width)
+{
+    for (int x = 0; x < width; ++x, source += 2) {
+        const uint32_t p = Word16(source);
+        const uint32_t b = p & 0x1F, r = Green6 ? p >> 11 : p >> 10 & 0x1F;
+        const uint32_t c = 8652 * r + (Green6 ? 8358 * (p >> 5 & 0x3F) : 16986 * (p >> 5 & 0x1F)) + 3299 * b;
+        y[x] = uint8_t(Luma(c));
+        cb[x] = uint8_t(Chroma(68373108 * b, c, 2363));
+        cr[x] = uint8_t(Chroma(86436217 * r, c, 2987));
+    }
+}
+
+template <int LumaByte>
+void YuvOfPacked(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width)
+{
+    constexpr int chroma = 1 - LumaByte;
+    for (int k = 0; 2 * k < width; ++k, source += 4) {
+        y[2 * k] = source[LumaByte];
+        if (2 * k + 1 < width)
+            y[2 * k + 1] = source[LumaByte + 2];
+        cb[k] = source[chroma];
+        cr[k] = source[chroma + 2];
+    }
+}
+
 template <PixGreyRow Row>
 void Rect(uint8_t* destination, ptrdiff_t destinationPitch, const uint8_t* source, ptrdiff_t sourcePitch, int width,
           int height)
@@ -116,5 +154,25 @@ PixRgbToXvyu PixRgbToXvyuOf(PixFormat source)
         return {XvyuOf16<false>, Rect<XvyuOf16<false>>};
     default:
         return {};
+    }
+}
+
+PixRgbToYuvRow PixRgbToYuvRowOf(PixFormat source)
+{
+    switch (source) {
+    case PixFormat::XRGB8888:
+        return YuvOf888<4>;
+    case PixFormat::RGB888:
+        return YuvOf888<3>;
+    case PixFormat::RGB565:
+        return YuvOf16<true>;
+    case PixFormat::XRGB1555:
+        return YuvOf16<false>;
+    case PixFormat::UYVY:
+        return YuvOfPacked<1>;
+    case PixFormat::YUYV:
+        return YuvOfPacked<0>;
+    default:
+        return nullptr;
     }
 }

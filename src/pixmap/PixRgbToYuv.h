@@ -25,3 +25,14 @@ struct PixRgbToXvyu {
     PixGreyRect rect;
 };
 PixRgbToXvyu PixRgbToXvyuOf(PixFormat source);
+
+/// (Y row, Cb row, Cr row, source row, width): one chroma sample a pixel from the RGB formats, one a pair from
+/// "UYVY" and "YUYV", whose odd width ends with a half pair whose second luma is not read.
+using PixRgbToYuvRow = void (*)(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width);
+/// Null for a format that is neither RGB nor packed 4:2:2.
+PixRgbToYuvRow PixRgbToYuvRowOf(PixFormat source);
+
+namespace pix::vector {
+/// The "XRGB8888" row with SSE4.1, sixteen pixels a step, to the same bytes.
+void YuvOfXrgb8888(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width);
+} // namespace pix::vector

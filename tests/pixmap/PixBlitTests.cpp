@@ -198,6 +198,41 @@ void ReferenceRow(PixFormat from, PixFormat to, const uint8_t* s, uint8_t* d, in
     }
 }
 
+constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV422C, YUV420C};
+
+bool IsPlanarYuv(PixFormat format)
+{
+    return std::find(std::begin(kPlanarYuv), std::end(kPlanarYuv), format) != std::end(kPlanarYuv);
+}
+
+bool IsYuvToRgb(PixFormat from, PixFormat to)
+{
+    return IsPlanarYuv(from) || ((from == UYVY || from == YUYV || from == Y8) && IsRgb(to)) || IsPlanarYuv(to) ||
+           (from == Y8 && IsPlanarYuv(to));
+}
+
+/// The pairs between RGB or packed 4:2:2 and planar luma and chroma, and from grey to RGB.
+std::vector<std::pair<PixFormat, PixFormat>> YuvToRgbPairs()
+{
+    std::vector<std::pair<PixFormat, PixFormat>> pairs;
+    for (PixFormat from : kPlanarYuv)
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
+            pairs.emplace_back(from, to);
+    for (PixFormat from : {UYVY, YUYV, Y8})
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888})
+            pairs.emplace_back(from, to);
+    for (PixFormat from : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV, Y8})
+        for (PixFormat to : kPlanarYuv)
+            pairs.emplace_back(from, to);
+    for (PixFormat from : kPlanarYuv) {
+        for (PixFormat to : kPlanarYuv)
+            if (from != to)
+                pairs.emplace_back(from, to);
+        pairs.emplace_back(from, Y8);
+    }
+    return pairs;
+}
+
 /// Every pair that has a dedicated converter here.
 std::vector<std::pair<PixFormat, PixFormat>> BuiltPairs()
 {
@@ -343,7 +378,21 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
             if (info.auxPlanes == 2)
                 copy(out.data3, out.pitch3, in.data3, in.pitch3, chroma);
         }
-        for (int y = 0; y < ch && cw > 0 && from != to; ++y)
+        if (IsYuvToRgb(from, to) && cw > 0 && ch > 0) {
+            // The rectangle converted on its own, with the same routines, into an image of exactly its size.
+            PixSetCpuFlags(0);
+            PixBuffer part(cw, ch, from), tight(cw, ch, to);
+            PixBlit(part, in, cw, ch);
+            PixSetCpuFlags(flags);
+            PixBlit(tight, part, cw, ch);
+            const std::vector<Plane> from = PlanesOf(tight);
+            uint8_t* const into[] = {out.data, out.data2, out.data3};
+            const int pitches[] = {out.pitch, out.pitch2, out.pitch3};
+            for (size_t i = 0; i < from.size(); ++i)
+                for (int y = 0; y < from[i].size.rows; ++y)
+                    std::copy_n(from[i].data + y * from[i].pitch, from[i].size.rowBytes, into[i] + y * pitches[i]);
+        }
+        for (int y = 0; y < ch && cw > 0 && from != to && !IsYuvToRgb(from, to); ++y)
             ReferenceRow(from, to, in.data + y * in.pitch, out.data + y * out.pitch, cw, source.palette);
         *expected = Rows(reference);
     }
@@ -382,6 +431,22 @@ TEST(PixBlit, EveryPairMatchesItsLayoutsWritesOnlyItsRectangleAndReadsTheSameEit
                 ASSERT_EQ(BlitCase(from, to, size, place, true, vector).pixels, expected)
                     << Name(from, to, size, int(p));
             }
+}
+
+TEST(PixBlit, LumaAndChromaPairsWriteOnlyTheirRectangleAsIfAloneAndReadTheSameEitherWayUp)
+{
+    for (const auto& [from, to] : YuvToRgbPairs())
+        for (PixCpuFlags flags : {PixCpuFlags(0), PixDetectCpuFlags()})
+            for (auto size : kSizes)
+                for (size_t p = 0; p < std::size(kPlacements); ++p) {
+                    const Placement& place = kPlacements[p];
+                    std::vector<uint8_t> expected;
+                    const Outcome top = BlitCase(from, to, size, place, false, flags, &expected);
+                    ASSERT_TRUE(top.done) << Name(from, to, size, int(p));
+                    ASSERT_EQ(top.pixels, expected) << Name(from, to, size, int(p)) << " flags " << flags;
+                    ASSERT_EQ(BlitCase(from, to, size, place, true, flags).pixels, expected)
+                        << Name(from, to, size, int(p)) << " flags " << flags;
+                }
 }
 
 TEST(PixBlit, SameFormatCopiesItsPlanesAndNoPalette)
@@ -426,7 +491,7 @@ TEST(PixBlit, RefusesPairsWithoutAConverterAndWritesNothingForEmptyRectangles)
 {
     PixBuffer source(5, 3, XRGB8888);
     std::fill_n(source.data, source.BufferSize(), 0x11);
-    for (PixFormat to : {Pal8, Pal1, Null, YUV420, NV12}) {
+    for (PixFormat to : {Pal8, Pal1, Null, NV12}) {
         PixBuffer destination(5, 3, to);
         std::fill_n(destination.data, destination.BufferSize(), 0xA5);
         const std::vector<uint8_t> before = Rows(destination);

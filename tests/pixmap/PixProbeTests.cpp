@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <random>
 
 using testing::HasSubstr;
@@ -185,4 +186,123 @@ TEST(PixProbe, LumaAndChromaOfRgbAreWithinOneOfFfmpegsVideoRange)
             largest = std::max(largest, std::abs(uint8_t(ours[i]) - uint8_t(judged[i])));
         EXPECT_LE(largest, 1) << format;
     }
+}
+
+namespace {
+
+struct YuvSource {
+    const char* format;
+    const char* peer;
+    const char* siting; ///< The peer's chroma position in 1/256 of a luma column, -513 for its own default.
+    int width;
+};
+
+const YuvSource kYuvSources[] = {
+    {"YUV444", "yuv444p", "-513", 321}, {"YUV422", "yuv422p", "-513", 321}, {"YUV420", "yuv420p", "-513", 321},
+    {"YUV411", "yuv411p", "-513", 321}, {"YUV410", "yuv410p", "-513", 321}, {"YUV422C", "yuv422p", "128", 321},
+    {"YUV420C", "yuv420p", "128", 321}, {"UYVY", "uyvy422", "-513", 322},   {"YUYV", "yuyv422", "-513", 322},
+};
+
+/// Peak signal to noise in decibels, and the largest difference, over the bytes that both pictures define.
+std::pair<double, int> Compare(const QByteArray& ours, const QByteArray& theirs, int pixelBytes)
+{
+    double squares = 0;
+    int largest = 0, count = 0;
+    for (qsizetype i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        if (pixelBytes == 4 && i % 4 == 3)
+            continue;
+        const int difference = std::abs(uint8_t(ours[i]) - uint8_t(theirs[i]));
+        squares += difference * difference;
+        largest = std::max(largest, difference);
+        ++count;
+    }
+    const double mean = squares / std::max(count, 1);
+    return {mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean), largest};
+}
+
+} // namespace
+
+TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
+{
+    for (const YuvSource& source : kYuvSources)
+        for (bool flat : {true, false}) {
+            const QString size = Size(source.width, 181);
+            const QString picture =
+                flat ? QString("format=%1,lutyuv=u=90:v=170").arg(source.peer) : QString("gblur=sigma=8");
+            const QByteArray pixels = FfmpegOutput(QString("-f lavfi -i testsrc2=size=320x180 -vf scale=%1:181,%2 "
+                                                           "-frames:v 1 -f rawvideo -pix_fmt %3")
+                                                       .arg(source.width)
+                                                       .arg(picture, source.peer));
+            const QString in = ScratchFile(QString("colour.%1").arg(source.format), AsBytes(pixels));
+            for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+                const QString out = ScratchPath("colour.rgb");
+                OutputOf({"pix-probe", "convert", source.format, format, size, in, out, "--plain"});
+                const QByteArray judged = FfmpegOutput(
+                    QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=in_range=tv:in_color_matrix=bt601:"
+                            "in_h_chr_pos=%4:flags=accurate_rnd+bilinear+full_chroma_int+full_chroma_inp "
+                            "-sws_dither none -f rawvideo -pix_fmt %5")
+                        .arg(source.peer, size, Quoted(in), source.siting, peer));
+                const auto [decibels, largest] = Compare(ReadAll(out), judged, bytes);
+                const std::string name = std::string(source.format) + " to " + format + (flat ? " flat" : " smooth");
+                EXPECT_EQ(ReadAll(out).size(), judged.size()) << name;
+                if (flat)
+                    EXPECT_LE(largest, 2) << name;
+                else
+                    EXPECT_GE(decibels, 40) << name;
+            }
+        }
+}
+
+TEST(PixProbe, GreyBecomesRgbWithinTwoOfFfmpegsNeutralChroma)
+{
+    const QByteArray yuv = FfmpegOutput("-f lavfi -i testsrc2=size=128x64 -vf scale=65:33,format=yuv444p,"
+                                        "lutyuv=u=128:v=128 -frames:v 1 -f rawvideo -pix_fmt yuv444p");
+    const QString in = ScratchFile("colour.y8", AsBytes(yuv.left(65 * 33)));
+    const QString whole = ScratchFile("colour.yuv444p", AsBytes(yuv));
+    const QString out = ScratchPath("grey.rgb");
+    OutputOf({"pix-probe", "convert", "Y8", "RGB888", "65x33", in, out, "--plain"});
+    const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt yuv444p -s 65x33 -i %1 -vf "
+                                                   "scale=in_range=tv:in_color_matrix=bt601:flags=accurate_rnd "
+                                                   "-f rawvideo -pix_fmt bgr24")
+                                               .arg(Quoted(whole)));
+    EXPECT_LE(Compare(ReadAll(out), judged, 3).second, 2);
+}
+
+TEST(PixProbe, RgbBecomesPlanarYuvWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
+{
+    // ffmpeg leaves the last chroma row of packed 4:2:2 at an odd height empty, so that source has an even one.
+    const std::tuple<const char*, const char*, int> sources[] = {
+        {"XRGB8888", "bgr0", 181}, {"RGB888", "bgr24", 181}, {"UYVY", "uyvy422", 182}};
+    const std::tuple<const char*, const char*, const char*> destinations[] = {
+        {"YUV444", "yuv444p", "-513"}, {"YUV422", "yuv422p", "-513"}, {"YUV420", "yuv420p", "-513"},
+        {"YUV411", "yuv411p", "-513"}, {"YUV410", "yuv410p", "-513"}, {"YUV422C", "yuv422p", "128"},
+        {"YUV420C", "yuv420p", "128"}};
+    for (const auto& [from, peerFrom, height] : sources)
+        for (bool flat : {true, false}) {
+            // Flat chroma that no RGB channel clips, or a blurred picture.
+            const QString picture = flat ? "format=yuv444p,lutyuv=y=48+val*0.6:u=118:v=140" : "gblur=sigma=8";
+            const QString in = ScratchFile(QString("planar.%1").arg(peerFrom),
+                                           AsBytes(FfmpegOutput(QString("-f lavfi -i testsrc2=size=320x180 -vf "
+                                                                        "scale=322:%1,%2 -frames:v 1 -f rawvideo "
+                                                                        "-pix_fmt %3")
+                                                                    .arg(height)
+                                                                    .arg(picture, peerFrom))));
+            for (const auto& [to, peerTo, siting] : destinations) {
+                const QString out = ScratchPath("planar.yuv");
+                OutputOf(QStringList{"pix-probe", "convert", from, to, Size(322, height), in, out, "--plain"});
+                const QByteArray judged = FfmpegOutput(
+                    QString("-f rawvideo -pix_fmt %1 -s %5 -i %2 -vf scale=out_range=tv:out_color_matrix=bt601:"
+                            "out_h_chr_pos=%3:flags=accurate_rnd+bilinear+full_chroma_int -sws_dither none -f "
+                            "rawvideo -pix_fmt %4")
+                        .arg(peerFrom, Quoted(in), siting, peerTo, Size(322, height)));
+                const QByteArray ours = ReadAll(out);
+                const auto [decibels, largest] = Compare(ours, judged, 1);
+                const std::string name = std::string(from) + " to " + to + (flat ? " flat" : " smooth");
+                EXPECT_EQ(ours.size(), judged.size()) << name;
+                if (flat)
+                    EXPECT_LE(largest, 2) << name;
+                else
+                    EXPECT_GE(decibels, 40) << name;
+            }
+        }
 }

@@ -1,0 +1,157 @@
+#include "pixmap/PixVector.h"
+#include "pixmap/PixYuvToRgb.h"
+
+#include <algorithm>
+
+namespace {
+
+int16_t Saturate(int value)
+{
+    return int16_t(std::clamp(value, -32768, 32767));
+}
+
+struct Rgb {
+    int red, green, blue;
+};
+
+Rgb SaturatedPixel(int y, int cb, int cr)
+{
+    const int t = 74 * y - 1158;
+    const int luma = Saturate(Saturate(t + t) + y);
+    const int u = cb - 128, v = cr - 128;
+    const auto channel = [](int sum) { return std::clamp(sum >> 7, 0, 255); };
+    return {channel(Saturate(204 * v + luma)), channel(Saturate(Saturate(-104 * v + -50 * u) + luma)),
+            channel(Saturate(Saturate(129 * u + 129 * u) + luma))};
+}
+
+void Put8888(uint8_t* at, Rgb c)
+{
+    at[0] = uint8_t(c.blue);
+    at[1] = uint8_t(c.green);
+    at[2] = uint8_t(c.red);
+    at[3] = uint8_t(c.green);
+}
+
+void Put16(uint8_t* at, int pixel)
+{
+    at[0] = uint8_t(pixel);
+    at[1] = uint8_t(pixel >> 8);
+}
+
+void Put1555(uint8_t* at, Rgb c)
+{
+    Put16(at, (c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
+}
+
+void Put565(uint8_t* at, Rgb c)
+{
+    Put16(at, (c.red >> 3) << 11 | (c.green >> 2) << 5 | c.blue >> 3);
+}
+
+template <int Bytes, void (*Put)(uint8_t*, Rgb)>
+void PlainRow(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    for (int x = 0; x < width; ++x)
+        Put(destination + x * Bytes, SaturatedPixel(y[x], cb[x], cr[x]));
+}
+
+/// Eight pixels' channels, each 0..255 in a 16-bit lane.
+struct Lanes {
+    __m128i red, green, blue;
+};
+
+__m128i Widen(const uint8_t* from)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), _mm_setzero_si128());
+}
+
+Lanes Convert8(const uint8_t* y, const uint8_t* cb, const uint8_t* cr)
+{
+    const __m128i luma = Widen(y);
+    const __m128i t = _mm_sub_epi16(_mm_mullo_epi16(luma, _mm_set1_epi16(74)), _mm_set1_epi16(1158));
+    const __m128i scaled = _mm_adds_epi16(_mm_adds_epi16(t, t), luma);
+    const __m128i u = _mm_sub_epi16(Widen(cb), _mm_set1_epi16(128));
+    const __m128i v = _mm_sub_epi16(Widen(cr), _mm_set1_epi16(128));
+    const __m128i blueTerm = _mm_mullo_epi16(u, _mm_set1_epi16(129));
+    const __m128i red = _mm_adds_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(204)), scaled);
+    const __m128i blue = _mm_adds_epi16(_mm_adds_epi16(blueTerm, blueTerm), scaled);
+    const __m128i greenTerm =
+        _mm_adds_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(-104)), _mm_mullo_epi16(u, _mm_set1_epi16(-50)));
+    const __m128i green = _mm_adds_epi16(greenTerm, scaled);
+    // Packing to unsigned bytes and back limits each channel to 0..255.
+    const auto limit = [](__m128i sum) {
+        return _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srai_epi16(sum, 7), sum), _mm_setzero_si128());
+    };
+    return {limit(red), limit(green), limit(blue)};
+}
+
+void Store8888(uint8_t* to, const Lanes& c)
+{
+    const __m128i blueGreen = _mm_or_si128(c.blue, _mm_slli_epi16(c.green, 8));
+    const __m128i redGreen = _mm_or_si128(c.red, _mm_slli_epi16(c.green, 8));
+    pix::Store(to, _mm_unpacklo_epi16(blueGreen, redGreen));
+    pix::Store(to + 16, _mm_unpackhi_epi16(blueGreen, redGreen));
+}
+
+void Store1555(uint8_t* to, const Lanes& c)
+{
+    const __m128i red = _mm_slli_epi16(_mm_srli_epi16(c.red, 3), 10);
+    const __m128i green = _mm_slli_epi16(_mm_srli_epi16(c.green, 3), 5);
+    pix::Store(to, _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(c.blue, 3)));
+}
+
+void Store565(uint8_t* to, const Lanes& c)
+{
+    const __m128i red = _mm_slli_epi16(_mm_srli_epi16(c.red, 3), 11);
+    const __m128i green = _mm_slli_epi16(_mm_srli_epi16(c.green, 2), 5);
+    pix::Store(to, _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(c.blue, 3)));
+}
+
+template <int Bytes, void (*Store)(uint8_t*, const Lanes&), void (*Put)(uint8_t*, Rgb)>
+void VectorRow(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        Store(destination + x * Bytes, Convert8(y + x, cb + x, cr + x));
+    PlainRow<Bytes, Put>(destination + x * Bytes, y + x, cb + x, cr + x, width - x);
+}
+
+} // namespace
+
+namespace pix::plain::saturated {
+
+void YuvRowXrgb8888(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    PlainRow<4, Put8888>(destination, y, cb, cr, width);
+}
+
+void YuvRowXrgb1555(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    PlainRow<2, Put1555>(destination, y, cb, cr, width);
+}
+
+void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    PlainRow<2, Put565>(destination, y, cb, cr, width);
+}
+
+} // namespace pix::plain::saturated
+
+namespace pix::saturated {
+
+void YuvRowXrgb8888(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    VectorRow<4, Store8888, Put8888>(destination, y, cb, cr, width);
+}
+
+void YuvRowXrgb1555(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    VectorRow<2, Store1555, Put1555>(destination, y, cb, cr, width);
+}
+
+void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
+{
+    VectorRow<2, Store565, Put565>(destination, y, cb, cr, width);
+}
+
+} // namespace pix::saturated
