@@ -206,6 +206,45 @@ TEST_F(WebGuard, AnswersANormalRequestWhile200ConnectionsHangHalfOpen)
         close(connection);
 }
 
+TEST_F(WebGuard, RefusesAForeignPeerBeforeItCostsAWaitingClientItsPlace)
+{
+    // Nobody's time runs out while the test lasts.
+    Start(std::chrono::minutes(10));
+    std::vector<int> held;
+    for (size_t i = 0; i < CWebServer::kMaxConnections; ++i) {
+        held.push_back(Connect());
+        ASSERT_GE(held.back(), 0) << i;
+    }
+    const auto hungUp = [](int connection, int waitMs) {
+        pollfd readable = {connection, POLLIN, 0};
+        char byte = 0;
+        return poll(&readable, 1, waitMs) == 1 && recv(connection, &byte, 1, 0) == 0;
+    };
+
+    // Another loopback address reaches the listener on 127.0.0.1, and stands for a foreign peer.
+    const int foreign = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(uint16_t(port));
+    ASSERT_EQ(bind(foreign, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    ASSERT_EQ(::connect(foreign, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(hungUp(foreign, 30'000));
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_FALSE(hungUp(held[i], 0)) << i << " lost its place";
+
+    // A client of its own beyond the bound does take the place of the one that waited longest.
+    const int more = Connect();
+    EXPECT_TRUE(hungUp(held.front(), 30'000));
+    for (const int connection : held)
+        close(connection);
+    close(foreign);
+    close(more);
+}
+
 TEST_F(WebGuard, RunsScriptsBesideThePagesAndSendsLargeFilesInPieces)
 {
     const QString root = ScratchPath("served");
