@@ -512,9 +512,10 @@ QByteArray CWebClientSocket::ProcessRequest()
     WebReply reply;
     const QByteArray& method = request.method;
     const auto host = request.headers.find("host");
+    m_ownHostNames = OwnHostNames();
     if (method != "GET" && method != "HEAD" && method != "POST") {
         reply.header = "HTTP/1.0 400 Bad Request\r\n";
-    } else if (host != request.headers.end() && !IsOwnHost(host->second, m_server.Port(), OwnHostNames())) {
+    } else if (host != request.headers.end() && !IsOwnHost(host->second, m_server.Port(), m_ownHostNames)) {
         // A name of somebody else's that resolves to this machine: the page that asks is not the remote's.
         reply.header = "HTTP/1.0 403 Forbidden\r\n";
     } else {
@@ -549,10 +550,9 @@ bool CWebClientSocket::FromForeignPage() const
     if (const auto site = request.headers.find("sec-fetch-site"); site != request.headers.end())
         if (const QByteArray from = site->second.toLower(); from != "same-origin" && from != "none")
             return true;
-    const std::vector<QByteArray> names = OwnHostNames();
     for (const char* header : {"origin", "referer"})
         if (const auto found = request.headers.find(header); found != request.headers.end())
-            return !IsOwnPage(found->second, m_server.Port(), names);
+            return !IsOwnPage(found->second, m_server.Port(), m_ownHostNames);
     return false;
 }
 

@@ -85,6 +85,8 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     QByteArray m_sessionId;
     std::map<QByteArray, QByteArray> m_cookiePaths;
+    /// The server's own names, looked up once for the request.
+    std::vector<QByteArray> m_ownHostNames;
 };
 
 /// The built-in HTTP/1.0 server of the web remote: one request a connection, served on a thread of its own. It

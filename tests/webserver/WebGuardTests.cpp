@@ -11,6 +11,9 @@
 #include <gmock/gmock.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <dlfcn.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,6 +23,20 @@
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+
+namespace {
+
+std::atomic<int> interfaceLookups = 0;
+
+} // namespace
+
+/// Counts the lookups of the machine's interfaces, which this program's copy stands in for.
+extern "C" int getifaddrs(ifaddrs** interfaces)
+{
+    ++interfaceLookups;
+    static const auto next = reinterpret_cast<int (*)(ifaddrs**)>(dlsym(RTLD_NEXT, "getifaddrs"));
+    return next(interfaces);
+}
 
 namespace {
 
@@ -138,6 +155,15 @@ TEST_F(WebGuard, RefusesCommandsAndOpensThatAnotherSitesPageSends)
     }
     // Pages that only show are served whoever asks, and a foreign page that lists a folder opens nothing.
     EXPECT_EQ(Header("GET /browser.html HTTP/1.0\r\nReferer: http://evil.example/\r\n\r\n"), "HTTP/1.0 200 OK");
+
+    // The server's own names are looked up once for a request, whatever it asks them for.
+    player.commands.clear();
+    interfaceLookups = 0;
+    EXPECT_EQ(
+        Header(commandRequest + "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\nReferer: " + own + "\r\n\r\n"),
+        "HTTP/1.0 302 Found");
+    EXPECT_EQ(player.commands.size(), 1u);
+    EXPECT_EQ(interfaceLookups, 1);
 }
 
 TEST_F(WebGuard, RedirectsWithinTheServerSetsOnlyItsOwnCookiesAndKeepsDotFilesPrivate)
