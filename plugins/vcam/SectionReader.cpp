@@ -7,7 +7,8 @@
 
 using Field = VCamSharedSection::Field;
 
-SectionReader::SectionReader() : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage)
+SectionReader::SectionReader()
+    : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage), m_shared(m_frameConfig.FrameBytes())
 {
     if (!m_section || !m_section->IsIntact())
         return;
@@ -40,30 +41,42 @@ void SectionReader::SetHostIsBrowser(bool browser)
 void SectionReader::CopySharedFrame(Frame destination, int bitCount)
 {
     const MutableByteSpan bytes(destination.pixels, size_t(destination.pitch) * destination.height);
-    // Checked before every frame, since a process of this user may shrink it at any time; a short one is a missing one.
-    const bool intact = m_section && m_section->IsIntact(m_frameConfig.FrameBytes());
-    if (intact)
+    // Checked before every frame, since a process of this user may shrink it at any time, and again once the words
+    // that any of them may write have named the configuration to read; a short one is a missing one. What is read of
+    // it then is copied out through the descriptor, which comes short where it was cut during the copy.
+    bool intact = m_section && m_section->IsIntact(m_frameConfig.FrameBytes());
+    if (intact) {
         FollowWriter();
+        intact = m_section->IsIntact(m_frameConfig.FrameBytes());
+    }
     const BITMAPINFOHEADER header = intact ? m_section->BitmapHeader() : BITMAPINFOHEADER();
     if (intact && header.biBitCount != 32)
         return FillFromRandomBlocks(bytes);
 
-    const QSize size(header.biWidth, header.biHeight);
-    if (size.isEmpty() || size.boundedTo(m_frameConfig.Size()) != size) {
+    const std::optional<ConstFrame> shared = intact ? ReadSharedFrame({header.biWidth, header.biHeight}) : std::nullopt;
+    if (!shared) {
         std::ranges::fill(bytes, 0);
         return;
     }
-
-    const auto shared = ConstFrame::Packed(m_section->PixelsOf(m_frameConfig).data(), size);
     if (bitCount == 32) {
-        ScaleRgb32(destination, shared);
-    } else if (destination.Size() == size) {
-        PackRgb32ToRgb24(destination, shared);
+        ScaleRgb32(destination, *shared);
+    } else if (destination.Size() == shared->Size()) {
+        PackRgb32ToRgb24(destination, *shared);
     } else {
-        const Frame packed = Frame::Packed(m_scratch.data(), size, 24);
-        PackRgb32ToRgb24(packed, shared);
+        const Frame packed = Frame::Packed(m_scratch.data(), shared->Size(), 24);
+        PackRgb32ToRgb24(packed, *shared);
         ScaleRgb24(destination, packed);
     }
+}
+
+std::optional<ConstFrame> SectionReader::ReadSharedFrame(QSize size)
+{
+    if (size.isEmpty() || size.boundedTo(m_frameConfig.Size()) != size)
+        return std::nullopt;
+    const MutableByteSpan pixels(m_shared.data(), size_t(size.width()) * size_t(size.height()) * kFramePixelBytes);
+    if (!m_section->ReadAt(VCamSharedSection::kPixelsOffset, pixels))
+        return std::nullopt;
+    return ConstFrame::Packed(pixels.data(), size);
 }
 
 void SectionReader::FollowWriter()
@@ -75,6 +88,7 @@ void SectionReader::FollowWriter()
     if (const std::optional<VCamConfig> config = m_section->ReadConfig()) {
         m_frameConfig = *config;
         m_scratch.resize(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage);
+        m_shared.resize(m_frameConfig.FrameBytes());
     }
 }
 
@@ -82,9 +96,13 @@ void SectionReader::FollowWriter()
 void SectionReader::FillFromRandomBlocks(MutableByteSpan destination) const
 {
     constexpr size_t kBlockBytes = 1024;
-    const ByteSpan pixels = m_section->Pixels();
+    const size_t blocks = m_section->Config().FrameBytes() / kBlockBytes;
     for (size_t done = 0; done < destination.size(); done += kBlockBytes) {
-        const size_t block = size_t(RandomGenerator::Shared().Next()) % (pixels.size() / kBlockBytes);
-        std::copy_n(&pixels[block * kBlockBytes], std::min(kBlockBytes, destination.size() - done), &destination[done]);
+        const size_t block = size_t(RandomGenerator::Shared().Next()) % blocks;
+        const MutableByteSpan piece = destination.subspan(done, std::min(kBlockBytes, destination.size() - done));
+        if (!m_section->ReadAt(VCamSharedSection::kPixelsOffset + block * kBlockBytes, piece)) {
+            std::ranges::fill(destination, 0);
+            return;
+        }
     }
 }

@@ -19,6 +19,8 @@ public:
 
 private:
     void FillFromRandomBlocks(MutableByteSpan destination) const;
+    /// Copies the current frame out of the section; empty when it holds none that fits the configuration.
+    std::optional<ConstFrame> ReadSharedFrame(QSize size);
     /// Takes the configuration that a writer which opened later gave the section.
     void FollowWriter();
 
@@ -28,4 +30,6 @@ private:
     VCamConfig m_frameConfig = Config();
     /// A 24-bit frame of that size.
     Bytes m_scratch;
+    /// Room for a frame of that size as the section holds it, copied out before it is read.
+    Bytes m_shared;
 };

@@ -188,10 +188,11 @@ QStringList CWebServer::WritePagesToFolder(const QString& folder)
     return failed;
 }
 
-CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port)
-    : m_player(player), m_bridge(uiContext), m_port(port)
+CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port, std::chrono::seconds requestTime)
+    : m_player(player), m_bridge(uiContext), m_port(port), m_requestTime(requestTime)
 {
     const auto settings = SettingsSnapshot();
+    m_localhostOnly = settings->WebServerLocalhostOnly;
     m_webRoot = ResolveWebRoot(settings->WebRoot);
     m_cgiInterpreters = ParseCgiInterpreters(settings->WebServerCGI);
 
@@ -199,7 +200,7 @@ CWebServer::CWebServer(IWebPlayer& player, QObject& uiContext, int port)
     const int yes = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(settings->WebServerLocalhostOnly ? INADDR_LOOPBACK : INADDR_ANY);
+    address.sin_addr.s_addr = htonl(m_localhostOnly ? INADDR_LOOPBACK : INADDR_ANY);
     address.sin_port = htons(uint16_t(port));
     if (m_listener < 0 || port < 1 || port > 65535 ||
         setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
@@ -315,8 +316,10 @@ void CWebServer::Accept()
             accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        if ((m_clients.size() >= kMaxConnections && !DropOldestWaiting()) ||
-            (SettingsSnapshot()->WebServerLocalhostOnly && AddressText(peer).first != "127.0.0.1")) {
+        // Another loopback address may still reach a listener on 127.0.0.1. It is refused before it could cost a
+        // waiting client its place.
+        if ((m_localhostOnly && AddressText(peer).first != "127.0.0.1") ||
+            (m_clients.size() >= kMaxConnections && !DropOldestWaiting())) {
             close(socket);
             continue;
         }
@@ -326,7 +329,7 @@ void CWebServer::Accept()
         length = sizeof local;
         if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0)
             std::tie(client->request.localAddress, client->request.localPort) = AddressText(local);
-        client->m_deadline = Clock::now() + kRequestTime;
+        client->m_deadline = Clock::now() + m_requestTime;
         m_clients.push_back(std::move(client));
     }
 }
@@ -509,9 +512,10 @@ QByteArray CWebClientSocket::ProcessRequest()
     WebReply reply;
     const QByteArray& method = request.method;
     const auto host = request.headers.find("host");
+    m_ownHostNames = OwnHostNames();
     if (method != "GET" && method != "HEAD" && method != "POST") {
         reply.header = "HTTP/1.0 400 Bad Request\r\n";
-    } else if (host != request.headers.end() && !IsOwnHost(host->second, m_server.Port(), OwnHostNames())) {
+    } else if (host != request.headers.end() && !IsOwnHost(host->second, m_server.Port(), m_ownHostNames)) {
         // A name of somebody else's that resolves to this machine: the page that asks is not the remote's.
         reply.header = "HTTP/1.0 403 Forbidden\r\n";
     } else {
@@ -546,10 +550,9 @@ bool CWebClientSocket::FromForeignPage() const
     if (const auto site = request.headers.find("sec-fetch-site"); site != request.headers.end())
         if (const QByteArray from = site->second.toLower(); from != "same-origin" && from != "none")
             return true;
-    const std::vector<QByteArray> names = OwnHostNames();
     for (const char* header : {"origin", "referer"})
         if (const auto found = request.headers.find(header); found != request.headers.end())
-            return !IsOwnPage(found->second, m_server.Port(), names);
+            return !IsOwnPage(found->second, m_server.Port(), m_ownHostNames);
     return false;
 }
 

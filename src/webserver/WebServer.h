@@ -85,6 +85,8 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     QByteArray m_sessionId;
     std::map<QByteArray, QByteArray> m_cookiePaths;
+    /// The server's own names, looked up once for the request.
+    std::vector<QByteArray> m_ownHostNames;
 };
 
 /// The built-in HTTP/1.0 server of the web remote: one request a connection, served on a thread of its own. It
@@ -105,9 +107,10 @@ public:
     /// pieces, so that slow readers do not make the server hold them.
     static constexpr qint64 kLargestReadFile = 256 * 1024;
 
-    /// Listens on `port` of 127.0.0.1 while `WebServerLocalhostOnly` says so, else of every address: whoever changes
-    /// that setting starts the server again. Reads `WebRoot` and `WebServerCGI` now, the rest at each request.
-    CWebServer(IWebPlayer& player, QObject& uiContext, int port);
+    /// Listens on `port` of 127.0.0.1 when `WebServerLocalhostOnly` says so as the server is made, else of every
+    /// address, and takes peers by that same value: a change of it counts from the next server on. Reads `WebRoot` and
+    /// `WebServerCGI` now too, the rest at each request. A connection has `requestTime` to send its request.
+    CWebServer(IWebPlayer& player, QObject& uiContext, int port, std::chrono::seconds requestTime = kRequestTime);
     /// Stops the thread; a player call it waits for is abandoned.
     ~CWebServer();
 
@@ -155,6 +158,8 @@ private:
     IWebPlayer& m_player;
     UiBridge m_bridge;
     int m_port;
+    std::chrono::seconds m_requestTime;
+    bool m_localhostOnly = true; ///< As the setting was when the server was made.
     int m_listener = -1;
     int m_wake = -1;        ///< An event descriptor that ends the thread.
     int m_scriptsDone = -1; ///< An event descriptor that a script's thread sets when its reply is ready.

@@ -11,6 +11,9 @@
 #include <gmock/gmock.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <dlfcn.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,6 +23,20 @@
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+
+namespace {
+
+std::atomic<int> interfaceLookups = 0;
+
+} // namespace
+
+/// Counts the lookups of the machine's interfaces, which this program's copy stands in for.
+extern "C" int getifaddrs(ifaddrs** interfaces)
+{
+    ++interfaceLookups;
+    static const auto next = reinterpret_cast<int (*)(ifaddrs**)>(dlsym(RTLD_NEXT, "getifaddrs"));
+    return next(interfaces);
+}
 
 namespace {
 
@@ -138,6 +155,15 @@ TEST_F(WebGuard, RefusesCommandsAndOpensThatAnotherSitesPageSends)
     }
     // Pages that only show are served whoever asks, and a foreign page that lists a folder opens nothing.
     EXPECT_EQ(Header("GET /browser.html HTTP/1.0\r\nReferer: http://evil.example/\r\n\r\n"), "HTTP/1.0 200 OK");
+
+    // The server's own names are looked up once for a request, whatever it asks them for.
+    player.commands.clear();
+    interfaceLookups = 0;
+    EXPECT_EQ(
+        Header(commandRequest + "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\nReferer: " + own + "\r\n\r\n"),
+        "HTTP/1.0 302 Found");
+    EXPECT_EQ(player.commands.size(), 1u);
+    EXPECT_EQ(interfaceLookups, 1);
 }
 
 TEST_F(WebGuard, RedirectsWithinTheServerSetsOnlyItsOwnCookiesAndKeepsDotFilesPrivate)
@@ -204,6 +230,45 @@ TEST_F(WebGuard, AnswersANormalRequestWhile200ConnectionsHangHalfOpen)
     }
     for (const int connection : held)
         close(connection);
+}
+
+TEST_F(WebGuard, RefusesAForeignPeerBeforeItCostsAWaitingClientItsPlace)
+{
+    // Nobody's time runs out while the test lasts.
+    Start(std::chrono::minutes(10));
+    std::vector<int> held;
+    for (size_t i = 0; i < CWebServer::kMaxConnections; ++i) {
+        held.push_back(Connect());
+        ASSERT_GE(held.back(), 0) << i;
+    }
+    const auto hungUp = [](int connection, int waitMs) {
+        pollfd readable = {connection, POLLIN, 0};
+        char byte = 0;
+        return poll(&readable, 1, waitMs) == 1 && recv(connection, &byte, 1, 0) == 0;
+    };
+
+    // Another loopback address reaches the listener on 127.0.0.1, and stands for a foreign peer.
+    const int foreign = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(uint16_t(port));
+    ASSERT_EQ(bind(foreign, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    ASSERT_EQ(::connect(foreign, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(hungUp(foreign, 30'000));
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_FALSE(hungUp(held[i], 0)) << i << " lost its place";
+
+    // A client of its own beyond the bound does take the place of the one that waited longest.
+    const int more = Connect();
+    EXPECT_TRUE(hungUp(held.front(), 30'000));
+    for (const int connection : held)
+        close(connection);
+    close(foreign);
+    close(more);
 }
 
 TEST_F(WebGuard, RunsScriptsBesideThePagesAndSendsLargeFilesInPieces)

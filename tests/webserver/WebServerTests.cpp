@@ -287,10 +287,13 @@ TEST_F(WebServer, ServesOthersWhileARequestIsHalfSent)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     close(connection);
 
-    // Only 127.0.0.1 is served while the setting says so.
+    // Only 127.0.0.1 is served while the setting says so, as it was when the server was made.
     EXPECT_EQ(Curl({"--interface", "127.0.0.2", Url("/status.html")}), "");
     CurrentSettings().WebServerLocalhostOnly = false;
     PublishSettings();
+    EXPECT_EQ(Curl({"--interface", "127.0.0.2", Url("/status.html")}), "");
+    Stop();
+    Start();
     EXPECT_THAT(Curl({"--interface", "127.0.0.2", Url("/status.html")}).toStdString(), StartsWith("OnStatus("));
 }
 

@@ -18,10 +18,10 @@ WebServerTest::WebServerTest()
 
 WebServerTest::~WebServerTest() = default;
 
-void WebServerTest::Start()
+void WebServerTest::Start(std::chrono::seconds requestTime)
 {
     PublishSettings();
-    server = std::make_unique<CWebServer>(player, context, port);
+    server = std::make_unique<CWebServer>(player, context, port, requestTime);
     ASSERT_EQ(server->Error(), "");
 }
 

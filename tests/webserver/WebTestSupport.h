@@ -41,7 +41,7 @@ public:
     WebServerTest();
     ~WebServerTest();
 
-    void Start();
+    void Start(std::chrono::seconds requestTime = CWebServer::kRequestTime);
     void Stop() { server.reset(); }
 
     /// Runs curl against the server while this thread serves the player's calls. Gives what curl wrote.

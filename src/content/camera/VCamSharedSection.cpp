@@ -192,6 +192,19 @@ bool VCamSharedSection::IsIntact(size_t frameBytes)
     return false;
 }
 
+bool VCamSharedSection::ReadAt(size_t offset, MutableByteSpan to) const
+{
+    for (size_t done = 0; done < to.size();) {
+        const ssize_t read = pread(m_file, to.data() + done, to.size() - done, off_t(offset + done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += size_t(read);
+    }
+    return true;
+}
+
 size_t VCamSharedSection::Size() const
 {
     struct stat status;
@@ -206,7 +219,8 @@ std::atomic_ref<uint32_t> VCamSharedSection::Word(Field field) const
 BITMAPINFOHEADER VCamSharedSection::BitmapHeader() const
 {
     BITMAPINFOHEADER header;
-    std::memcpy(&header, m_view + kBitmapHeaderOffset, sizeof header);
+    if (!ReadAt(kBitmapHeaderOffset, {reinterpret_cast<uint8_t*>(&header), sizeof header}))
+        return {};
     return header;
 }
 

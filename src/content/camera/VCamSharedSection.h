@@ -64,9 +64,11 @@ public:
     /// The configuration that the section has now, when it is whole and the object holds such a frame. Read it only
     /// after `Field::FrameBytes` changed: a writer that opens later may give the section another.
     std::optional<VCamConfig> ReadConfig() const;
-    /// Room for a frame of a configuration that `ReadConfig` gave.
-    MutableByteSpan PixelsOf(const VCamConfig& config) const { return {m_view + kPixelsOffset, config.FrameBytes()}; }
+    /// Copies bytes of the object from `offset` on through its descriptor, which, unlike the view, never faults where
+    /// a holder cuts the object short meanwhile. False when they did not all come.
+    bool ReadAt(size_t offset, MutableByteSpan to) const;
 
+    /// Read through the descriptor too; all zero when the object ends before it.
     BITMAPINFOHEADER BitmapHeader() const;
     /// Writes the file header that goes with it too.
     void SetBitmapHeader(const BITMAPINFOHEADER& header);

@@ -26,8 +26,6 @@ namespace {
 constexpr int kHeaderBytes = 8;
 constexpr char kTaken = 'A';
 constexpr char kRefused = 'R';
-/// A sender must finish its message within this time.
-constexpr int kMessageTimeoutMs = 5000;
 
 void AppendU32(QByteArray& bytes, uint32_t value)
 {
@@ -443,7 +441,7 @@ void HandoverServer::OnConnection()
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [this, socket] { Refuse(*socket, HandoverRefusal::Unfinished); });
-        timer->start(kMessageTimeoutMs);
+        timer->start(m_messageTimeout);
         socket->setProperty("sender", qint64(*peer));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnData(*socket); });
         OnData(*socket);

@@ -24,10 +24,12 @@ class QLocalServer;
 class QLocalSocket;
 
 inline constexpr uint32_t kCommandLineCopyDataId = 0x004D4452;
-/// The largest payload that a receiver takes: room for a few thousand file names.
-inline constexpr uint32_t kMaxHandoverPayload = 1 << 20;
+/// The largest payload that a receiver takes: room for a shell's expansion of a folder of several thousand songs.
+inline constexpr uint32_t kMaxHandoverPayload = 4 << 20;
 /// The longest word, in UTF-16 units, of a command line that a receiver takes: far beyond any path or address.
 inline constexpr qsizetype kMaxHandoverWord = 32 * 1024;
+/// How long a receiver waits for a sender to finish its message, by default.
+inline constexpr std::chrono::milliseconds kHandoverMessageTimeout = std::chrono::seconds(5);
 /// How many connections whose message has not arrived whole a receiver holds; a further one drops the oldest.
 inline constexpr size_t kMaxUnfinishedHandovers = 16;
 /// The identifiers of a controller's commands.
@@ -166,6 +168,8 @@ public:
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
     /// Takes a controller's commands, at once and busy or not; without a handler they are refused.
     void SetControllerHandler(ControllerHandler handler) { m_controllerHandler = std::move(handler); }
+    /// How long a sender has to finish its message, from its connection on; for connections that come later.
+    void SetMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
     /// Words of the program's own, such as its command line or a file that it opens as a later start's: they wait in
     /// line with those from the socket, and nobody is answered.
     void Submit(const QStringList& words);
@@ -194,6 +198,7 @@ private:
     Handler m_handler;
     ControllerHandler m_controllerHandler;
     int64_t m_commandSender = 0;
+    std::chrono::milliseconds m_messageTimeout = kHandoverMessageTimeout;
     bool m_busy = false;
     bool m_delivering = false;
     bool m_closed = false;

@@ -213,7 +213,8 @@ TEST(Handover, AWordLongerThanAnyPathIsRefusedAndHalfSentMessagesAreHeldOnlyUpTo
     EXPECT_EQ(reasons, QList<HandoverRefusal>{HandoverRefusal::Damaged});
     reasons.clear();
 
-    // Each of these starts a message and sends no more of it.
+    // Each of these starts a message and sends no more of it, and none runs out of time while the test lasts.
+    receiver.server.SetMessageTimeout(std::chrono::minutes(10));
     constexpr size_t kExtra = 4;
     std::vector<int> halfSent;
     const QByteArray encoded = QFile::encodeName(path);
@@ -244,6 +245,20 @@ TEST(Handover, AWordLongerThanAnyPathIsRefusedAndHalfSentMessagesAreHeldOnlyUpTo
         }
         close(halfSent[i]);
     }
+}
+
+TEST(Handover, AShellsExpansionOfThousandsOfLongPathsIsHandedOverWhole)
+{
+    Receiver receiver;
+    QStringList words = {"/add"};
+    for (int i = 0; i < 3000; ++i)
+        words.append(QString("/music/%1/").arg(i, 4, 10, QChar('0')).leftJustified(196, 'x') + ".mp3");
+    ASSERT_EQ(words.back().size(), 200);
+
+    EXPECT_EQ(
+        Serve(std::async(std::launch::async, [&] { return SendCommandLine(words, receiver.server.SocketPath()); })),
+        HandoverOutcome::Delivered);
+    EXPECT_EQ(receiver.received, QList<QStringList>{words});
 }
 
 /// A receiver on a thread of its own, of another build: it reads a message's header, then does what `answer` says.
@@ -292,8 +307,8 @@ private:
 TEST(Handover, ASenderTellsARefusalFromAnEndingOrSilentReceiver)
 {
     // Larger than a receiver takes, in all or in one word: not sent at all.
-    EXPECT_EQ(SendCommandLine(QStringList(40, QString(kMaxHandoverWord, 'x')), ScratchPath("nobody.sock")),
-              HandoverOutcome::TooLarge);
+    const QStringList tooMany(kMaxHandoverPayload / (2 * kMaxHandoverWord) + 1, QString(kMaxHandoverWord, 'x'));
+    EXPECT_EQ(SendCommandLine(tooMany, ScratchPath("nobody.sock")), HandoverOutcome::TooLarge);
     EXPECT_EQ(SendCommandLine({"/play", QString(kMaxHandoverWord + 1, 'x')}, ScratchPath("nobody.sock")),
               HandoverOutcome::TooLarge);
     // A receiver that hangs up without an answer, also while a message far larger than the socket's buffer is still

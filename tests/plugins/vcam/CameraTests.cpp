@@ -215,12 +215,17 @@ TEST_F(Camera, ImpossibleSizesGiveBlack)
         EXPECT_THAT(client.Grab().data, Each(0));
     }
 
-    // Consistent in itself, but larger than the section.
+    // Consistent in itself, but larger than the section: a reader that joins now has none, and one that reads already
+    // keeps the frame that the section holds.
     WriteGrey(writer);
     const VCamConfig large{0, 1280, 720, 25};
     Overwrite(272, BytesOf(large));
     Overwrite(0, BytesOf(uint32_t(large.FrameBytes())));
+    Overwrite(306, BytesOf(large.Size()));
     EXPECT_EQ(Client().Grab().data, Bytes(160 * 120 * 3, 0));
+    EXPECT_THAT(client.Grab().data, Each(0));
+    Overwrite(306, BytesOf(kConfig.Size()));
+    EXPECT_THAT(client.Grab().data, Each(kGrey));
 }
 
 TEST_F(Camera, SurvivesGarbageInTheSection)
@@ -269,9 +274,14 @@ TEST_F(Camera, ASectionThatAnotherProcessShrinksIsAMissingOneToWriterAndReader)
     WriteGrey(writer);
     EXPECT_THAT(client.Grab().data, Each(kGrey));
 
-    // Both map room for the largest frame: what lies past the object's end must never be touched.
+    // Both map room for the largest frame: what lies past the object's end must never be touched. A copy that a cut
+    // overtakes comes short instead.
+    const auto reader = VCamSharedSection::Join(kConfig);
+    ASSERT_TRUE(reader);
     for (const qint64 size : {qint64(VCamSharedSection::kPixelsOffset + 1000), qint64(0)}) {
         ASSERT_TRUE(QFile::resize(SectionPath(), size));
+        Bytes frame(kConfig.FrameBytes());
+        EXPECT_FALSE(reader->ReadAt(VCamSharedSection::kPixelsOffset, frame));
         WriteGrey(writer);
         writer.Clear();
         EXPECT_THAT(client.Grab().data, Each(0));
