@@ -106,9 +106,9 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"an entry of 200 KB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 200'000) + "\n"},
         {"an entry of 1 MB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 1'000'000) + "\n"},
         {"brackets that begin no tag", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("{<a ", 1'000'000) + "\n"},
-        {"20,000 SubRip entries at once", Srt(20'000)},
-        {"20,000 SubRip entries that begin apart and end together", Srt(20'000, true)},
-        {"12,000 USF entries at once", Usf(12'000)},
+        {"100,000 SubRip entries at once", Srt(100'000)},
+        {"100,000 SubRip entries that begin apart and end together", Srt(100'000, true)},
+        {"50,000 USF entries at once", Usf(50'000)},
         {"USF text nested 300,000 deep", "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\"><subtitles><subtitle "
                                          "start=\"00:00:01.000\" stop=\"00:00:09.000\"><text>" +
                                              Repeated("<b>", 1'000'000) +
