@@ -145,4 +145,48 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
     }
 }
 
+/// An entry of two lines across a picture of 3840 x 2160, in large letters with a border and a blur.
+std::string LargeText(std::string_view first, std::string_view second)
+{
+    return "[Script Info]\nScriptType: v4.00+\nPlayResX: 3840\nPlayResY: 2160\n\n[V4+ Styles]\nFormat: Name, Fontname, "
+           "Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, "
+           "ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+           "Encoding\nStyle: Default,Arial,120,&H00FFFFFF,&H0000FFFF,&H00C04000,&H00808080,0,0,0,0,100,100,0,0,1,4,0,"
+           "2,10,10,40,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+           "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,{\\blur2}" +
+           std::string(first) + "\\N" + std::string(second) + "\n";
+}
+
+TEST(HostileScript, BoundsLeaveLargeTextOfAWholeLineDrawn)
+{
+    constexpr QSize kScreen(3840, 2160);
+    const std::string karaoke = Repeated("{\\kf40}Sing {\\kf40}along {\\kf40}with me ", 160);
+    const std::pair<const char*, std::string> cases[] = {
+        {"karaoke", LargeText(karaoke, karaoke)},
+        {"plain words", LargeText("The quick brown fox jumps over the lazy dog and runs far away again",
+                                  "Pack my box with five dozen liquor jugs and then sing all night long")},
+    };
+    for (const auto& [name, text] : cases) {
+        const auto script = MakeScript();
+        ASSERT_TRUE(script->OpenFromMemory(AsBytes(text), kDefaultCharSet, "large")) << name;
+        const Picture picture(*script, 2000, kScreen);
+        const QRect box = picture.Box();
+        EXPECT_GT(box.width(), kScreen.width() * 3 / 4) << name;
+        EXPECT_GT(box.height(), 200) << name;
+        // Each line has ink from its start to its end: a shape cut short loses its last letters.
+        for (const int line : {0, 1}) {
+            const int top = box.top() + line * box.height() / 2;
+            for (int part = 0; part < 8; ++part) {
+                const int left = box.left() + part * box.width() / 8;
+                int ink = 0;
+                for (int y = top; y < top + box.height() / 2; ++y) {
+                    for (int x = left; x < left + box.width() / 8; ++x)
+                        ink += picture.At(x, y) != 0;
+                }
+                EXPECT_GT(ink, 100) << name << ", line " << line << ", part " << part << " of 8";
+            }
+        }
+    }
+}
+
 } // namespace
