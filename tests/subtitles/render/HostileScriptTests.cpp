@@ -3,51 +3,22 @@
 #include "Picture.h"
 #include "subtitles/text/Samples.h"
 #include "support/Fixtures.h"
+#include "support/FreshProcess.h"
 
 #include <QTime>
 
-#include <chrono>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-struct Cost {
-    int64_t peakBytes = -1; ///< Above what the process had before.
-    double seconds = 0;
-};
-
-/// What opening `text` and drawing it three times costs, in a process of its own.
-Cost CostOf(const std::string& text, int milliseconds, QSize size = {720, 480})
+/// What opening `text` and drawing it three times costs, in a fresh process.
+FreshProcessCost CostOf(std::string_view name, const std::string& text, int milliseconds)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto peak = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return int64_t(usage.ru_maxrss) * 1024;
-        };
-        const int64_t before = peak();
-        const auto start = std::chrono::steady_clock::now();
+    return CostInFreshProcess(name, [&] {
         const auto script = MakeScript();
         if (script->OpenFromMemory(AsBytes(text), kDefaultCharSet, "hostile")) {
             for (int i = 0; i < 3; ++i)
-                Picture(*script, milliseconds + i * 40, size);
+                Picture(*script, milliseconds + i * 40, {720, 480});
         }
-        Cost cost{peak() - before, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-        _exit(write(pipe[1], &cost, sizeof cost) == sizeof cost ? 0 : 1);
-    }
-    close(pipe[1]);
-    Cost cost;
-    if (read(pipe[0], &cost, sizeof cost) != sizeof cost)
-        cost = {};
-    close(pipe[0]);
-    waitpid(child, nullptr, 0);
-    return cost;
+    });
 }
 
 std::string Repeated(std::string_view part, size_t bytes)
@@ -133,11 +104,11 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"banners at once", AssEvents("Moving words", 3000, "Banner;1;0;100")},
     };
     for (const auto& [name, text] : cases) {
-        const Cost cost = CostOf(text, 5000);
+        const FreshProcessCost cost = CostOf(name, text, 5000);
         RecordProperty(
             name,
             QString("%1 s, %2 MB").arg(cost.seconds, 0, 'f', 3).arg(cost.peakBytes / 1e6, 0, 'f', 1).toStdString());
-        EXPECT_GE(cost.peakBytes, 0) << name;
+        EXPECT_GE(cost.peakBytes, 0) << name << ": " << cost.failure;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // A sanitizer's own memory would count too.
         EXPECT_LT(cost.peakBytes, (int64_t(64) << 20) + 10 * std::ssize(text)) << name;
