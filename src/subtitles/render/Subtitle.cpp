@@ -12,74 +12,6 @@ Eighths WidthOf(WordSpan words)
     return width;
 }
 
-/// The widths of a paragraph's words, to find the next one that still fits in a few steps however many there are.
-class WidthTree {
-public:
-    explicit WidthTree(WordSpan words) : m_leaves(std::bit_ceil(std::max<size_t>(words.size(), 1)))
-    {
-        m_least.assign(2 * m_leaves, INT64_MAX);
-        m_most.assign(2 * m_leaves, INT64_MIN);
-        for (size_t i = 0; i < words.size(); ++i)
-            m_least[m_leaves + i] = m_most[m_leaves + i] = words[i]->Width();
-        for (size_t node = m_leaves - 1; node > 0; --node) {
-            m_least[node] = std::min(m_least[2 * node], m_least[2 * node + 1]);
-            m_most[node] = std::max(m_most[2 * node], m_most[2 * node + 1]);
-        }
-    }
-
-    Eighths WidthAt(size_t index) const { return m_least[m_leaves + index]; }
-
-    /// The first word from `from` on whose width lies strictly between the two, if any.
-    std::optional<size_t> FirstBetween(size_t from, Eighths above, Eighths below) const
-    {
-        return Find(1, 0, m_leaves, from, above, below);
-    }
-
-private:
-    std::optional<size_t> Find(size_t node, size_t first, size_t end, size_t from, Eighths above, Eighths below) const
-    {
-        if (end <= from || m_least[node] >= below || m_most[node] <= above)
-            return std::nullopt;
-        if (end - first == 1)
-            return first;
-        const size_t middle = (first + end) / 2;
-        if (auto found = Find(2 * node, first, middle, from, above, below))
-            return found;
-        return Find(2 * node + 1, middle, end, from, above, below);
-    }
-
-    size_t m_leaves;
-    std::vector<Eighths> m_least;
-    std::vector<Eighths> m_most;
-};
-
-/// The limit for the next line of a paragraph whose words from `from` on are `full` wide. Words are taken while the
-/// width is below the target, each only where it keeps the width within what is available.
-Eighths WrapWidth(WrapStyle style, const WidthTree& widths, size_t from, size_t count, Eighths full, Eighths available)
-{
-    if (style == WrapStyle::None)
-        return INT64_MAX;
-    if ((style != WrapStyle::Balanced && style != WrapStyle::BalancedWiderBelow) || available <= 0)
-        return available;
-
-    const Eighths target = full / (std::abs(full) / available + 1);
-    Eighths width = 0;
-    Eighths last = 0;
-    size_t next = from;
-    while (next < count && width < target) {
-        // |width + word| < available, found without looking at each word that does not fit.
-        const std::optional<size_t> fitting = widths.FirstBetween(next, -available - width, available - width);
-        if (!fitting) {
-            next = count;
-            break;
-        }
-        last = widths.WidthAt(*fitting);
-        width += last;
-        next = *fitting + 1;
-    }
-    return style == WrapStyle::BalancedWiderBelow && next < count ? width - last : width;
-}
-
 /// How many words the next line takes: whole groups of spaces or of words that touch, and at least one such group.
 size_t CountFitting(WordSpan words, Eighths limit)
 {
@@ -100,13 +32,14 @@ void WrapParagraph(WordSpan words, const CWord* lineBreak, WrapStyle style, Eigh
                    std::vector<CLine>& lines)
 {
     const size_t firstLine = lines.size();
-    const WidthTree widths(words);
+    std::vector<Eighths> wordWidths(words.size());
+    std::ranges::transform(words, wordWidths.begin(), &CWord::Width);
+    const WidthTree widths(wordWidths);
     const size_t count = words.size();
     Eighths remaining = WidthOf(words);
     do {
         const size_t from = count - words.size();
-        const WordSpan taken =
-            words.first(CountFitting(words, WrapWidth(style, widths, from, count, remaining, available)));
+        const WordSpan taken = words.first(CountFitting(words, WrapWidth(style, widths, from, remaining, available)));
         words = words.subspan(taken.size());
         remaining -= WidthOf(taken);
         CLine line({std::move_iterator(taken.begin()), std::move_iterator(taken.end())}, lineBreak);

@@ -2,6 +2,7 @@
 
 #include "subtitles/render/Line.h"
 #include "subtitles/render/Polygon.h"
+#include "subtitles/render/WrapWidth.h"
 
 // The times of effects are milliseconds from the start of the subtitle, and their places eighths.
 
@@ -32,13 +33,6 @@ struct EffectScroll {
     int delay = 1; ///< Milliseconds for each pixel.
     bool downwards = false;
     int fadeHeight = 0; ///< Pixels.
-};
-
-enum class WrapStyle {
-    Balanced,
-    AtTheLimit,
-    None,
-    BalancedWiderBelow,
 };
 
 /// One entry, laid out.

@@ -1,11 +1,9 @@
 #include "StockGraph.h"
 #include "platform/stock/StockDemultiplexer.h"
+#include "support/FreshProcess.h"
 #include "support/Process.h"
 
 #include <random>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,33 +59,6 @@ TEST_F(Demultiplexer, PicturesRiseInTimeBetweenStartAndStopAtTheRate)
         EXPECT_EQ(samples[i].properties.start, int(i) * kFrameTime / 2);
 }
 
-/// How much more memory, at its peak, a process of its own takes to call `work`.
-int64_t PeakMemoryOf(const std::function<void()>& work)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto peak = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return int64_t(usage.ru_maxrss) * 1024;
-        };
-        const int64_t before = peak();
-        work();
-        const int64_t grown = peak() - before;
-        _exit(write(pipe[1], &grown, sizeof grown) == sizeof grown ? 0 : 1);
-    }
-    close(pipe[1]);
-    int64_t grown = -1;
-    if (read(pipe[0], &grown, sizeof grown) != sizeof grown)
-        grown = -1;
-    close(pipe[0]);
-    waitpid(child, nullptr, 0);
-    return grown;
-}
-
 TEST_F(Demultiplexer, ASmallFileCannotMakeTheLibraryTakeMoreThanItCouldHold)
 {
     // An information list that claims 4 GiB, with a first entry of nothing: what follows reads as an entry as large
@@ -102,8 +73,9 @@ TEST_F(Demultiplexer, ASmallFileCannotMakeTheLibraryTakeMoreThanItCouldHold)
     std::fill_n(&bytes[entry + 4], 4, 0);
     const QString path = ScratchFile("huge list.avi", bytes);
 
-    const int64_t grown = PeakMemoryOf([&] { graph->RenderFile(path); });
-    ASSERT_GE(grown, 0);
+    const FreshProcessCost cost = CostInFreshProcess("render", [&] { graph->RenderFile(path); });
+    ASSERT_GE(cost.peakBytes, 0) << cost.failure;
+    const int64_t grown = cost.peakBytes;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A sanitizer's own memory would count too.
     EXPECT_LT(grown, (int64_t(64) << 20) + 10 * std::ssize(bytes));

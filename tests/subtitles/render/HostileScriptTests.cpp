@@ -3,51 +3,22 @@
 #include "Picture.h"
 #include "subtitles/text/Samples.h"
 #include "support/Fixtures.h"
+#include "support/FreshProcess.h"
 
 #include <QTime>
 
-#include <chrono>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-struct Cost {
-    int64_t peakBytes = -1; ///< Above what the process had before.
-    double seconds = 0;
-};
-
-/// What opening `text` and drawing it three times costs, in a process of its own.
-Cost CostOf(const std::string& text, int milliseconds, QSize size = {720, 480})
+/// What opening `text` and drawing it three times costs, in a fresh process.
+FreshProcessCost CostOf(std::string_view name, const std::string& text, int milliseconds)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto peak = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return int64_t(usage.ru_maxrss) * 1024;
-        };
-        const int64_t before = peak();
-        const auto start = std::chrono::steady_clock::now();
+    return CostInFreshProcess(name, [&] {
         const auto script = MakeScript();
         if (script->OpenFromMemory(AsBytes(text), kDefaultCharSet, "hostile")) {
             for (int i = 0; i < 3; ++i)
-                Picture(*script, milliseconds + i * 40, size);
+                Picture(*script, milliseconds + i * 40, {720, 480});
         }
-        Cost cost{peak() - before, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-        _exit(write(pipe[1], &cost, sizeof cost) == sizeof cost ? 0 : 1);
-    }
-    close(pipe[1]);
-    Cost cost;
-    if (read(pipe[0], &cost, sizeof cost) != sizeof cost)
-        cost = {};
-    close(pipe[0]);
-    waitpid(child, nullptr, 0);
-    return cost;
+    });
 }
 
 std::string Repeated(std::string_view part, size_t bytes)
@@ -106,9 +77,9 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"an entry of 200 KB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 200'000) + "\n"},
         {"an entry of 1 MB of words", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("ab ", 1'000'000) + "\n"},
         {"brackets that begin no tag", "1\n00:00:00,000 --> 00:00:10,000\n" + Repeated("{<a ", 1'000'000) + "\n"},
-        {"20,000 SubRip entries at once", Srt(20'000)},
-        {"20,000 SubRip entries that begin apart and end together", Srt(20'000, true)},
-        {"12,000 USF entries at once", Usf(12'000)},
+        {"100,000 SubRip entries at once", Srt(100'000)},
+        {"100,000 SubRip entries that begin apart and end together", Srt(100'000, true)},
+        {"50,000 USF entries at once", Usf(50'000)},
         {"USF text nested 300,000 deep", "<?xml version=\"1.0\"?>\n<USFSubtitles version=\"1.0\"><subtitles><subtitle "
                                          "start=\"00:00:01.000\" stop=\"00:00:09.000\"><text>" +
                                              Repeated("<b>", 1'000'000) +
@@ -133,15 +104,59 @@ TEST(HostileScript, NoInputTakesMoreMemoryThanItsSizeAllows)
         {"banners at once", AssEvents("Moving words", 3000, "Banner;1;0;100")},
     };
     for (const auto& [name, text] : cases) {
-        const Cost cost = CostOf(text, 5000);
+        const FreshProcessCost cost = CostOf(name, text, 5000);
         RecordProperty(
             name,
             QString("%1 s, %2 MB").arg(cost.seconds, 0, 'f', 3).arg(cost.peakBytes / 1e6, 0, 'f', 1).toStdString());
-        EXPECT_GE(cost.peakBytes, 0) << name;
+        EXPECT_GE(cost.peakBytes, 0) << name << ": " << cost.failure;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // A sanitizer's own memory would count too.
         EXPECT_LT(cost.peakBytes, (int64_t(64) << 20) + 10 * std::ssize(text)) << name;
 #endif
+    }
+}
+
+/// An entry of two lines across a picture of 3840 x 2160, in large letters with a border and a blur.
+std::string LargeText(std::string_view first, std::string_view second)
+{
+    return "[Script Info]\nScriptType: v4.00+\nPlayResX: 3840\nPlayResY: 2160\n\n[V4+ Styles]\nFormat: Name, Fontname, "
+           "Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, "
+           "ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+           "Encoding\nStyle: Default,Arial,120,&H00FFFFFF,&H0000FFFF,&H00C04000,&H00808080,0,0,0,0,100,100,0,0,1,4,0,"
+           "2,10,10,40,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+           "Text\nDialogue: 0,0:00:00.00,0:00:10.00,Default,,0,0,0,,{\\blur2}" +
+           std::string(first) + "\\N" + std::string(second) + "\n";
+}
+
+TEST(HostileScript, BoundsLeaveLargeTextOfAWholeLineDrawn)
+{
+    constexpr QSize kScreen(3840, 2160);
+    const std::string karaoke = Repeated("{\\kf40}Sing {\\kf40}along {\\kf40}with me ", 160);
+    const std::pair<const char*, std::string> cases[] = {
+        {"karaoke", LargeText(karaoke, karaoke)},
+        {"plain words", LargeText("The quick brown fox jumps over the lazy dog and runs far away again",
+                                  "Pack my box with five dozen liquor jugs and then sing all night long")},
+    };
+    for (const auto& [name, text] : cases) {
+        const auto script = MakeScript();
+        ASSERT_TRUE(script->OpenFromMemory(AsBytes(text), kDefaultCharSet, "large")) << name;
+        const Picture picture(*script, 2000, kScreen);
+        const QRect box = picture.Box();
+        EXPECT_GT(box.width(), kScreen.width() * 3 / 4) << name;
+        EXPECT_GT(box.height(), 200) << name;
+        // Each line has ink from its start to its end: a shape cut short loses its last letters.
+        for (const int line : {0, 1}) {
+            const int top = box.top() + line * box.height() / 2;
+            for (int part = 0; part < 8; ++part) {
+                const int left = box.left() + part * box.width() / 8;
+                int ink = 0;
+                for (int y = top; y < top + box.height() / 2; ++y) {
+                    for (int x = left; x < left + box.width() / 8; ++x)
+                        ink += picture.At(x, y) != 0;
+                }
+                EXPECT_GT(ink, 100) << name << ", line " << line << ", part " << part << " of 8";
+            }
+        }
     }
 }
 
