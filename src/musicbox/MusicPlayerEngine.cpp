@@ -179,25 +179,6 @@ void CMusicPlayerEngine::SetRunning(bool running)
     m_positionReadAt = std::chrono::steady_clock::now();
 }
 
-void CMusicPlayerEngine::RefreshPosition()
-{
-    // A reading that this thread lost the processor around cannot be dated: dated after, the lyrics drawn by it would
-    // come late by as long as the thread waited. The position read before serves on, since it runs on by the clock,
-    // unless it is old enough to have strayed from the sound.
-    constexpr auto kLongestReading = std::chrono::milliseconds(1);
-    constexpr auto kOldestKept = std::chrono::milliseconds(50);
-    if (!m_seeking || m_seeksPending != 0)
-        return;
-    const auto before = std::chrono::steady_clock::now();
-    const REFERENCE_TIME position = m_seeking->GetCurrentPosition().ValueOr(m_lastPosition);
-    const auto after = std::chrono::steady_clock::now();
-    const std::scoped_lock lock(m_positionLock);
-    if (after - before > kLongestReading && before - m_positionReadAt < kOldestKept)
-        return;
-    m_lastPosition = position;
-    m_positionReadAt = before + (after - before) / 2;
-}
-
 void CMusicPlayerEngine::SetLastPosition(REFERENCE_TIME position)
 {
     const std::scoped_lock lock(m_positionLock);
@@ -226,7 +207,8 @@ void CMusicPlayerEngine::Execute(const Request& request)
 {
     switch (request.command) {
     case Command::RefreshPosition:
-        RefreshPosition();
+        if (m_seeking && m_seeksPending == 0)
+            SetLastPosition(m_seeking->GetCurrentPosition().ValueOr(m_lastPosition));
         break;
     case Command::Seek:
         if (request.reason == SeekReason::ThumbReleased || request.reason == SeekReason::ThumbDragged) {

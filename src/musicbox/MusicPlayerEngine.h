@@ -141,8 +141,6 @@ private:
     ComPtr<CBTAsyncFilter> m_torrentSource;
 
     void SetLastPosition(REFERENCE_TIME position);
-    /// Reads the graph's position and dates it by the moment of the reading.
-    void RefreshPosition();
     void SetRunning(bool running);
 
     std::atomic<REFERENCE_TIME> m_lastPosition = 0;
