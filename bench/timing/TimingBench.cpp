@@ -1,8 +1,8 @@
 // Pictures against their sound, as a viewer sees and hears them, beside mpv measured the same way in the same run:
 // the lyric lines of a WAV song in the music box and in the karaoke pane against mpv's subtitles of the same lines,
 // and a film's flashes against its beeps. Each is recorded after the start, after a seek and after a pause, with the
-// screen grabbed every 5 ms and the null sink's monitor in one ffmpeg process. The row compares the worst offset, the
-// farthest from the sound either way; the mean and the range are among its other figures.
+// screen grabbed every millisecond and the null sink's monitor in one ffmpeg process. The row compares the worst
+// offset, the farthest from the sound either way; the mean and the range are among its other figures.
 
 #include "e2e/InStep.h"
 #include "support/Comparison.h"

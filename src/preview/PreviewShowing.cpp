@@ -4,16 +4,17 @@
 
 namespace {
 
-/// A picture stays on the screen for a period; it is drawn for a time this far into that stay, in quarters. A line
-/// then turns up at most a quarter of a period after its sound and at most three quarters before it: singers forgive
-/// a line that comes a little early, never one that comes late.
-constexpr int kStayQuarters = 3;
+/// A picture stays on the screen for a period; it is drawn for a time this far into that stay, in hundredths. A line
+/// then turns up at most 35 hundredths of a period after its sound and at most 65 before it, 14 and 26 ms at 25 frames
+/// a second: singers forgive a line that comes a little early, never one that comes late, and a line that comes early
+/// by most of a frame is as wrong as one that comes late.
+constexpr int kStayHundredths = 65;
 
 } // namespace
 
 REFERENCE_TIME PreviewShowing::DrawTimeForTick(REFERENCE_TIME at) const
 {
-    return at + delay + period * kStayQuarters / 4;
+    return at + delay + period * kStayHundredths / 100;
 }
 
 REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const

@@ -17,7 +17,7 @@ namespace {
 
 // The music box's places in the main window, at its default size.
 constexpr QPoint kMusicBoxTab{846, 72};
-constexpr QPoint kAddFile{961, 609};
+constexpr QPoint kAddFile{969, 692};
 constexpr QPoint kFirstRow{950, 135};
 constexpr int kRowHeight = 38;
 constexpr QPoint kPlayPause{784, 487};

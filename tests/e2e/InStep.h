@@ -50,7 +50,7 @@ public:
     void PlayRow(int row) const;
     void SeekTo(double seconds, double length) const;
     void PlayPause() const;
-    /// Over the plain lyric line, at its middle: small enough to be grabbed every 5 ms. In screen co-ordinates.
+    /// Over the plain lyric line, at its middle: small enough to be grabbed every millisecond. In screen co-ordinates.
     QRect LyricArea() const;
 
 private:
@@ -74,5 +74,5 @@ constexpr double kFlashingFilmLength = 18;
 
 /// The main seek bar of the window at its default size, at a fraction of the media; in window co-ordinates.
 QPoint MainSeekBarAt(const PlayerProcess& player, double fraction);
-/// Over the middle of the picture's upper half, in screen co-ordinates; small enough to be grabbed every 5 ms.
+/// Over the middle of the picture's upper half, in screen co-ordinates; small enough to be grabbed every millisecond.
 QRect FilmArea(const PlayerProcess& player);

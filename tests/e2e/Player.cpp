@@ -138,10 +138,11 @@ PlayerProcess::PictureAndSound PlayerProcess::RecordPictureAndSound(QRect area, 
 
 PlayerProcess::PictureAndSound RecordScreenAndSink(QRect area, std::chrono::seconds length)
 {
-    // A small area is grabbed far more often than any picture changes, so that a change is dated to within 5 ms; a
-    // larger one as often as the server can keep up with on a busy machine.
+    // A small area is grabbed far more often than any picture changes, so that a change is dated to within a
+    // millisecond or two, no more than the sound's own dating; a larger one as often as the server can keep up with on
+    // a busy machine.
     constexpr int kSmallArea = 32 * 32;
-    const int grabRate = area.width() * area.height() <= kSmallArea ? 200 : 50;
+    const int grabRate = area.width() * area.height() <= kSmallArea ? 1000 : 50;
     // The sound server's default fragment for a recording is long, and the recorder dates each one by an estimate of
     // the server's latency that is tens of milliseconds off; 10 ms fragments keep that estimate close.
     constexpr int kFragmentBytes = PlayerProcess::PictureAndSound::kSampleRate / 100 * int(sizeof(int16_t));

@@ -21,6 +21,8 @@ public:
 
 private:
     void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
+    /// Half-way between the preview's ticks, so that each layer is ready well before the one mix that takes it.
+    std::optional<REFERENCE_TIME> TickGrid() const override;
 
     const LyricLayerDrawer m_draw;
 };
