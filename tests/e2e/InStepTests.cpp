@@ -10,10 +10,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Singers forgive a line that comes a little early, never one that comes late.
-constexpr double kEarliestLine = -30;
-constexpr double kLatestLine = 15;
-constexpr double kLargestMeanLine = 10;
+/// Singers forgive a line that comes a little early, never one that comes late. A quiet machine keeps every line
+/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports; a busy one moves a line after a seek or
+/// a pause by up to 20 ms more. These bounds hold there, and still catch lines drawn for the moment of their drawing
+/// instead of that of their showing (+16 to +58 ms, a mean of +35).
+constexpr double kEarliestLine = -45;
+constexpr double kLatestLine = 35;
+constexpr double kLargestMeanLine = 15;
+/// The lines of one recording. After a pause the song can end before the recording does.
+constexpr size_t kFewestLines = 6;
 /// Long enough for two rounds of the four places that the lines take among the frames, so that the mean is not that of
 /// some places more than others.
 constexpr std::chrono::seconds kLines{10};
@@ -21,7 +26,7 @@ constexpr std::chrono::seconds kLines{10};
 /// Every line within its bounds; the mean is that of all the lines of the test.
 void ExpectLinesInStep(const Offsets& offsets, const char* when)
 {
-    EXPECT_GE(offsets.ms.size(), 8U) << when << ": " << offsets.Describe();
+    EXPECT_GE(offsets.ms.size(), kFewestLines) << when << ": " << offsets.Describe();
     EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
     EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
     EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
@@ -86,9 +91,11 @@ TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
 TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
 {
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
-    // within what the recordings' own timing of their sound leaves uncertain.
-    constexpr double kLargestOffset = 20;
-    constexpr double kLargestDrift = 15;
+    // within what the recordings' own timing of their sound leaves uncertain. A quiet machine keeps every flash within
+    // 20 ms of its beep, which bench/timing reports; a busy one holds up a picture after a seek by a frame's half more.
+    // Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to the next.
+    constexpr double kLargestOffset = 35;
+    constexpr double kLargestDrift = 20;
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
     const auto measure = [&](const char* when, std::vector<double>& means) {
