@@ -255,19 +255,42 @@ protected:
         qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
     }
 
-    /// The trace once it has stood still for a moment, as the screen then shows it.
+    /// The trace once it has stood still for a moment, as the screen then shows it. A trace that never stands still,
+    /// or shows no window, fails the test with the lines that kept changing.
     Trace Settled()
     {
         std::this_thread::sleep_for(600ms);
         Trace last = ReadTrace(m_tracePath);
+        Trace now;
         for (int round = 0; round < 20; ++round) {
             std::this_thread::sleep_for(400ms);
-            Trace now = ReadTrace(m_tracePath);
+            now = ReadTrace(m_tracePath);
             if (now.raw == last.raw && !now.windows.empty())
                 return now;
-            last = std::move(now);
+            if (round + 1 < 20)
+                last = std::move(now);
         }
-        return last;
+        ADD_FAILURE() << "the widget trace did not settle in 8.6 s: " << Unsettled(last, now).toStdString();
+        return now;
+    }
+
+    /// What differs between two readings of the trace, or that it shows no window.
+    static QString Unsettled(const Trace& before, const Trace& after)
+    {
+        if (after.windows.empty())
+            return after.raw.isEmpty() ? "it is empty" : "it shows no window";
+        const QStringList was = QString::fromUtf8(before.raw).split('\n', Qt::SkipEmptyParts);
+        const QStringList is = QString::fromUtf8(after.raw).split('\n', Qt::SkipEmptyParts);
+        QStringList changed;
+        for (const QString& line : is)
+            if (!was.contains(line))
+                changed << "now \"" + line + "\"";
+        for (const QString& line : was)
+            if (!is.contains(line))
+                changed << "was \"" + line + "\"";
+        if (changed.size() > 6)
+            changed = changed.mid(0, 6) << QString("and %1 more").arg(changed.size() - 6);
+        return changed.isEmpty() ? "its lines moved" : changed.join("; ");
     }
 
     /// Judges what stands in front now, and gives the trace it judged by.
