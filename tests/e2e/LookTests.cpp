@@ -175,6 +175,28 @@ double Contrast(const QImage& screen, QRect rect)
     return (high + 0.05) / (low + 0.05);
 }
 
+/// Whether the rectangle's ink runs into its right edge, as a text does that its control or its clip cuts. A line of
+/// ink down nearly the whole height is a border, not text; the top and bottom two pixels are left out.
+bool InkAtRightEdge(const QImage& screen, QRect rect)
+{
+    if (rect.width() <= 8 || rect.height() <= 8)
+        return false;
+    rect.adjust(0, 2, 0, -2);
+    rect &= screen.rect();
+    if (rect.isEmpty())
+        return false;
+    std::vector<int> greys;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            greys.push_back(qGray(screen.pixel(x, y)));
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    const int ground = greys[greys.size() / 2];
+    int inkRows = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        inkRows += std::abs(qGray(screen.pixel(rect.right(), y)) - ground) > kInkStep;
+    return inkRows > 0 && inkRows < rect.height() * 8 / 10;
+}
+
 /// The median grey of the rectangle: its ground.
 int Ground(const QImage& screen, QRect rect)
 {
@@ -330,8 +352,13 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            if (mustFit && !e.fits && e.kind != "edit" && !e.Is("elided"))
-                m_faults << "cut: " + where;
+            if (mustFit && e.kind != "edit" && !e.Is("elided")) {
+                if (!e.fits)
+                    m_faults << "cut: " + where;
+                // A label that its layout sizes to its text ends where its last glyph's ink does, cut or not.
+                else if (e.kind != "label" && InkAtRightEdge(screen, e.rect))
+                    m_faults << "cut on the screen: " + where;
+            }
             // The skin's status lines are drawn light on purpose, from its picture.
             if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
                 m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;
