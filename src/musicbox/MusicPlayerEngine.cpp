@@ -31,6 +31,12 @@ void SetPlayState(SongPlayState state)
     Product().Karaoke.song->playState = state;
 }
 
+/// Whether a seek moves the song; the others only mark where the user's scrolling stands.
+bool MovesTheSong(SeekReason reason)
+{
+    return reason == SeekReason::ThumbReleased || reason == SeekReason::ThumbDragged;
+}
+
 } // namespace
 
 CMusicPlayerEngine::CMusicPlayerEngine(const QString& path, MusicPlayerWindow window, bool start,
@@ -180,7 +186,7 @@ void CMusicPlayerEngine::StopCommandThread()
 
 void CMusicPlayerEngine::QueueSeek(REFERENCE_TIME position, SeekReason reason)
 {
-    const bool moves = reason == SeekReason::ThumbReleased || reason == SeekReason::ThumbDragged;
+    const bool moves = MovesTheSong(reason);
     if (moves)
         ++m_seeksPending;
     if (!m_queue.Push({Command::Seek, position, reason})) {
@@ -258,7 +264,7 @@ void CMusicPlayerEngine::Execute(const Request& request)
             SetLastPosition(m_seeking->GetCurrentPosition().ValueOr(m_lastPosition));
         break;
     case Command::Seek:
-        if (request.reason == SeekReason::ThumbReleased || request.reason == SeekReason::ThumbDragged) {
+        if (MovesTheSong(request.reason)) {
             if (m_seeking)
                 m_seeking->SetPositions(SeekPosition::At(request.position), {});
             SetLastPosition(request.position);

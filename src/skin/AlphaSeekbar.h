@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 /// A horizontal slider of the product's panes. Reports the user's changes.
 class AlphaSeekbar : public AlphaSlider {
     Q_OBJECT
@@ -22,8 +24,6 @@ protected:
 };
 
 /// A line of title that scrolls when it is too long for the control, and a line of time under it.
-class QPainter;
-
 class AlphaTitle : public QWidget {
     Q_OBJECT
 

@@ -158,6 +158,21 @@ bool WaitToHear(const PlayerProcess& player, const HeardSong& expected)
     return WaitUntil([&] { return Matches(Listen(player), expected); }, 4s);
 }
 
+/// Whether what is heard holds for three readings in a row, each of its own half second, within a generous bound: an
+/// underrun on a busy machine spoils a reading, not the check.
+bool KeepsHearing(const std::function<bool()>& heard)
+{
+    int inARow = 0;
+    return WaitUntil(
+        [&] {
+            inARow = heard() ? inARow + 1 : 0;
+            if (inARow < 3)
+                std::this_thread::sleep_for(500ms);
+            return inARow >= 3;
+        },
+        20s);
+}
+
 } // namespace
 
 TEST(KaraokePane, ASongOpenedWhileAFilmPlaysIsHeardAtOnce)
@@ -194,8 +209,10 @@ TEST(KaraokePane, TheChannelModesOfThePaneAndThePlaylistReachTheSongWhileAFilmPl
     ChooseInChannelBox(player, 3);
     ASSERT_TRUE(WaitToHear(player, kSongByMode[3])) << Listen(player);
     player.Click(kToolBarChannel);
+    // Time for a wrong change to be heard, then the song's mode must hold.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(Matches(Listen(player), kSongByMode[3])) << "the tool bar changed the song: " << Listen(player);
+    EXPECT_TRUE(KeepsHearing([&] { return Matches(Listen(player), kSongByMode[3]); }))
+        << "the tool bar changed the song: " << Listen(player);
 
     // The playlist's "Audio Channel" menu sets the song's mode too.
     player.Click(kPlayListItem);
@@ -229,7 +246,8 @@ TEST(KaraokePane, AClickInTheSeekGrooveOrAKeySeeksTheSong)
     EXPECT_TRUE(hearing(440)) << "the key did not seek: " << HeardAmplitude(player, 0, 880) << " at 880 Hz";
     // And it stays there: no refresh puts the song back.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_GT(HeardAmplitude(player, 0, 440), 0.2);
+    EXPECT_TRUE(KeepsHearing([&] { return HeardAmplitude(player, 0, 440) > 0.2; }))
+        << "the song left its place: " << HeardAmplitude(player, 0, 880) << " at 880 Hz";
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 

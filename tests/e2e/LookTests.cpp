@@ -175,6 +175,28 @@ double Contrast(const QImage& screen, QRect rect)
     return (high + 0.05) / (low + 0.05);
 }
 
+/// Whether the rectangle's ink runs into its right edge, as a text does that its control or its clip cuts. A line of
+/// ink down nearly the whole height is a border, not text; the top and bottom two pixels are left out.
+bool InkAtRightEdge(const QImage& screen, QRect rect)
+{
+    if (rect.width() <= 8 || rect.height() <= 8)
+        return false;
+    rect.adjust(0, 2, 0, -2);
+    rect &= screen.rect();
+    if (rect.isEmpty())
+        return false;
+    std::vector<int> greys;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            greys.push_back(qGray(screen.pixel(x, y)));
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    const int ground = greys[greys.size() / 2];
+    int inkRows = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        inkRows += std::abs(qGray(screen.pixel(rect.right(), y)) - ground) > kInkStep;
+    return inkRows > 0 && inkRows < rect.height() * 8 / 10;
+}
+
 /// The median grey of the rectangle: its ground.
 int Ground(const QImage& screen, QRect rect)
 {
@@ -255,19 +277,42 @@ protected:
         qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
     }
 
-    /// The trace once it has stood still for a moment, as the screen then shows it.
+    /// The trace once it has stood still for a moment, as the screen then shows it. A trace that never stands still,
+    /// or shows no window, fails the test with the lines that kept changing.
     Trace Settled()
     {
         std::this_thread::sleep_for(600ms);
         Trace last = ReadTrace(m_tracePath);
+        Trace now;
         for (int round = 0; round < 20; ++round) {
             std::this_thread::sleep_for(400ms);
-            Trace now = ReadTrace(m_tracePath);
+            now = ReadTrace(m_tracePath);
             if (now.raw == last.raw && !now.windows.empty())
                 return now;
-            last = std::move(now);
+            if (round + 1 < 20)
+                last = std::move(now);
         }
-        return last;
+        ADD_FAILURE() << "the widget trace did not settle in 8.6 s: " << Unsettled(last, now).toStdString();
+        return now;
+    }
+
+    /// What differs between two readings of the trace, or that it shows no window.
+    static QString Unsettled(const Trace& before, const Trace& after)
+    {
+        if (after.windows.empty())
+            return after.raw.isEmpty() ? "it is empty" : "it shows no window";
+        const QStringList was = QString::fromUtf8(before.raw).split('\n', Qt::SkipEmptyParts);
+        const QStringList is = QString::fromUtf8(after.raw).split('\n', Qt::SkipEmptyParts);
+        QStringList changed;
+        for (const QString& line : is)
+            if (!was.contains(line))
+                changed << "now \"" + line + "\"";
+        for (const QString& line : was)
+            if (!is.contains(line))
+                changed << "was \"" + line + "\"";
+        if (changed.size() > 6)
+            changed = changed.mid(0, 6) << QString("and %1 more").arg(changed.size() - 6);
+        return changed.isEmpty() ? "its lines moved" : changed.join("; ");
     }
 
     /// Judges what stands in front now, and gives the trace it judged by.
@@ -307,8 +352,13 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            if (mustFit && !e.fits && e.kind != "edit" && !e.Is("elided"))
-                m_faults << "cut: " + where;
+            if (mustFit && e.kind != "edit" && !e.Is("elided")) {
+                if (!e.fits)
+                    m_faults << "cut: " + where;
+                // A label that its layout sizes to its text ends where its last glyph's ink does, cut or not.
+                else if (e.kind != "label" && InkAtRightEdge(screen, e.rect))
+                    m_faults << "cut on the screen: " + where;
+            }
             // The skin's status lines are drawn light on purpose, from its picture.
             if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
                 m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;

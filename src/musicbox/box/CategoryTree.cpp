@@ -213,7 +213,7 @@ void CChildViewMusicBoxViewLeft::RetitleNewList()
 
 void CChildViewMusicBoxViewLeft::DoLayout()
 {
-    const int barHeight = m_toolBar->HeightForWidth(width());
+    const int barHeight = m_toolBar->RowHeight();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     if (auto* scroll = findChild<QScrollArea*>())
         scroll->setGeometry(0, 0, width(), height() - barHeight);

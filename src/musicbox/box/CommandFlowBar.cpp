@@ -47,7 +47,7 @@ QToolButton* CommandFlowBar::Button(int command) const
     return nullptr;
 }
 
-int CommandFlowBar::HeightForWidth(int) const
+int CommandFlowBar::RowHeight() const
 {
     int row = m_more->sizeHint().height();
     for (const QToolButton* button : m_buttons)

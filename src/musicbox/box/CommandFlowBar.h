@@ -18,9 +18,9 @@ public:
     /// The bar takes the button; a separator starts a new group, drawn as a gap.
     void AddButton(QToolButton& button);
     void AddSeparator();
-    /// The bar's height: one row, whatever the width.
-    int HeightForWidth(int width) const;
-    /// The button with this command, or null. It may stand in the menu rather than on the bar: see `IsShown`.
+    /// The bar's height: one row of its tallest button, whatever its width.
+    int RowHeight() const;
+    /// The button with this command, or null. It may stand in the menu rather than on the bar, and is hidden then.
     QToolButton* Button(int command) const;
     /// The button that opens the menu of what the bar does not hold; hidden while it holds everything.
     QToolButton& MoreButton() const { return *m_more; }

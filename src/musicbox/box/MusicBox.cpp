@@ -191,7 +191,7 @@ void CChildViewMusicBoxViewCenter::resizeEvent(QResizeEvent* event)
     const int tabHeight = GetTopbarHeight() > 0 ? 0 : m_tabs->sizeHint().height();
     m_tabs->setGeometry(0, 0, width(), tabHeight);
     m_tabs->setVisible(tabHeight > 0);
-    const int barHeight = m_toolBar->HeightForWidth(width());
+    const int barHeight = m_toolBar->RowHeight();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     const QRect area(0, tabHeight, width(), std::max(0, height() - barHeight - tabHeight));
     m_listArea->setGeometry(area);

@@ -23,8 +23,8 @@ private:
     std::function<void(QPoint)> m_onRightClick;
 };
 
-/// The least share of its font's size that a group's title is drawn at to fit its width; below it, the title is
-/// shortened in the middle.
+/// The least share of its font's size that a group's title is drawn at to fit its width; a title that does not fit
+/// even so is shortened in the middle, and the whole of it is the header's tool tip.
 constexpr double kSmallestTitleShare = 0.75;
 constexpr double kTitleStep = 0.5;
 
@@ -32,6 +32,13 @@ constexpr double kTitleStep = 0.5;
 class GroupHeader : public QToolButton {
 public:
     using QToolButton::QToolButton;
+
+    void SetTitle(const QString& title)
+    {
+        m_title = title;
+        setText(title);
+        FitTitle();
+    }
 
     /// The panel's width is its own: a long title does not widen it.
     QSize minimumSizeHint() const override { return {0, QToolButton::minimumSizeHint().height()}; }
@@ -62,6 +69,7 @@ private:
         if (m_basePoints <= 0)
             return;
         m_fitting = true;
+        setText(m_title);
         QFont candidate = shown;
         double points = m_basePoints;
         const double smallest = m_basePoints * kSmallestTitleShare;
@@ -71,9 +79,25 @@ private:
             if (sizeHint().width() <= width() || points <= smallest)
                 break;
         }
+        ShortenTitle();
         m_fitting = false;
     }
 
+    /// At the smallest font, leaves out the title's middle where the width still cuts it.
+    void ShortenTitle()
+    {
+        const int overflow = sizeHint().width() - width();
+        if (overflow <= 0) {
+            setToolTip({});
+            return;
+        }
+        const QFontMetrics metrics = fontMetrics();
+        const int room = metrics.horizontalAdvance(m_title) - overflow;
+        setText(metrics.elidedText(m_title, Qt::ElideMiddle, std::max(room, 0)));
+        setToolTip(m_title);
+    }
+
+    QString m_title;
     double m_basePoints = 0;
     bool m_fitting = false;
 };
@@ -122,8 +146,9 @@ void CTaskPanelItem::SetFocused()
 
 CTaskPanelGroup::CTaskPanelGroup(CTaskPanel& panel, QString caption) : m_panel(panel), m_caption(std::move(caption))
 {
-    m_header = new GroupHeader(&panel);
-    m_header->setText(m_caption);
+    auto* header = new GroupHeader(&panel);
+    header->SetTitle(m_caption);
+    m_header = header;
     m_header->setObjectName(QStringLiteral("taskGroupHeader"));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -24,9 +24,10 @@ CSaveFileDialogBase::CSaveFileDialogBase(const QString& defaultExtension, const 
     if (!fileName.isEmpty()) {
         // In the name's own folder, so that the name box holds the bare name and it is saved where it was offered.
         const QFileInfo offered(fileName);
-        if (offered.isAbsolute() && offered.dir().exists())
+        const bool inItsFolder = offered.isAbsolute() && offered.dir().exists();
+        if (inItsFolder)
             setDirectory(offered.absolutePath());
-        selectFile(offered.isAbsolute() && offered.dir().exists() ? offered.fileName() : fileName);
+        selectFile(inItsFolder ? offered.fileName() : fileName);
     }
     setSizeGripEnabled(true);
     connect(this, &QFileDialog::filterSelected, this, &CSaveFileDialogBase::FollowFilter);

@@ -170,6 +170,7 @@ inline constexpr UiString kNoDecoderReasonText{"no decoder for %1", "没有适�
 inline constexpr UiString kVideoStreamKindText{"video", "视频", "視訊"};
 inline constexpr UiString kAudioStreamKindText{"audio", "音频", "音訊"};
 inline constexpr UiString kSubtitleStreamKindText{"subtitles", "字幕", "字幕"};
+inline constexpr UiString kOtherStreamKindText{"other", "其他", "其他"};
 inline constexpr UiString kAspectRatioStatusText{"Aspect Ratio: %1:%2", "纵横比: %1:%2", "長寬比: %1:%2"};
 inline constexpr UiString kAspectRatioDefaultStatusText{"Aspect Ratio: Default", "纵横比: 默认", "長寬比: 預設"};
 inline constexpr UiString kDiscsNotPlayedText{"Discs are not played.", "不播放光盘。", "不播放光碟。"};

@@ -26,12 +26,21 @@ QString FailureKindText(HRESULT result)
     return Tr(text == texts.end() ? kRenderFailedText : *text->second);
 }
 
+const UiString& StreamKindText(const GUID& majorType)
+{
+    if (majorType == MEDIATYPE_Audio)
+        return kAudioStreamKindText;
+    if (majorType == MEDIATYPE_Video)
+        return kVideoStreamKindText;
+    if (majorType == MEDIATYPE_Subtitle || majorType == MEDIATYPE_Text)
+        return kSubtitleStreamKindText;
+    return kOtherStreamKindText;
+}
+
 /// Such as "video hvc1" or "audio 0x2000".
 QString StreamTypeText(const CMediaType& type)
 {
-    const UiString& kind = type.majortype == MEDIATYPE_Audio   ? kAudioStreamKindText
-                           : type.majortype == MEDIATYPE_Video ? kVideoStreamKindText
-                                                               : kSubtitleStreamKindText;
+    const UiString& kind = StreamKindText(type.majortype);
     QString code;
     if (IsFourCCGuid(type.subtype))
         code = type.subtype.Data1 <= UINT16_MAX ? QString::asprintf("0x%04X", type.subtype.Data1)

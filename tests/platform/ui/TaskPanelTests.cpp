@@ -1,0 +1,47 @@
+#include "platform/ui/TaskPanel.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TaskPanel : public testing::Test {
+protected:
+    /// The header of a group with this title, on a panel of this width as it shows.
+    QToolButton& Header(const QString& title, int width)
+    {
+        m_panel.AddGroup(1, title);
+        m_panel.resize(width, 300);
+        m_panel.show();
+        QApplication::processEvents();
+        return *m_panel.findChild<QToolButton*>(QStringLiteral("taskGroupHeader"));
+    }
+
+    int m_argumentCount = 0;
+    QApplication m_application{m_argumentCount, nullptr};
+    CTaskPanel m_panel;
+};
+
+TEST_F(TaskPanel, AGroupTitleTooLongEvenInTheSmallestFontLosesItsMiddle)
+{
+    const QString title = QStringLiteral("Songs that were sung at the harbour festival last summer");
+    QToolButton& header = Header(title, 120);
+    const double base = QApplication::font(&header).pointSizeF();
+
+    EXPECT_DOUBLE_EQ(header.font().pointSizeF(), base * 0.75);
+    EXPECT_TRUE(header.text().startsWith(QStringLiteral("Son"))) << header.text().toStdString();
+    EXPECT_TRUE(header.text().endsWith(QStringLiteral("mer"))) << header.text().toStdString();
+    EXPECT_TRUE(header.text().contains(QChar(0x2026))) << header.text().toStdString();
+    EXPECT_LE(header.sizeHint().width(), header.width()) << "cut: " << header.text().toStdString();
+    EXPECT_EQ(header.toolTip(), title);
+
+    // Room again gives the whole title back.
+    m_panel.resize(1000, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header.text(), title);
+    EXPECT_TRUE(header.toolTip().isEmpty());
+}
+
+} // namespace
