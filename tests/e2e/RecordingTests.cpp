@@ -821,6 +821,18 @@ std::vector<double> LevelsHeard(const PlayerProcess& player, int milliseconds)
     return levels;
 }
 
+/// What ffmpeg finds of a file's loudest sound and its length.
+QString LoudestInFile(const QString& path)
+{
+    const ProcessResult result =
+        RunProcess({"ffmpeg", "-nostdin", "-i", path, "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"});
+    const QString errors = QString::fromUtf8(result.errors);
+    const qsizetype at = errors.indexOf("max_volume:");
+    const qsizetype time = errors.lastIndexOf("time=");
+    return (at < 0 ? QString("max volume unknown") : errors.mid(at, 24).trimmed()) + ", " +
+           (time < 0 ? QString() : errors.mid(time, 16));
+}
+
 TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
 {
     // No microphone of its own: the recording takes the system mix twice, the film's beeps and silence between them.
@@ -837,7 +849,11 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
+        const QString before = Recorded("FLV");
         Press(PanePlaces::kRecord);
+        // The file is made once the sound has come, which a loaded machine can hold up for seconds: the recording's
+        // two and a half seconds count from then, so that each holds two beeps.
+        ASSERT_TRUE(WaitUntil([&] { return Recorded("FLV") != before; }, 20s)) << "no recording was made";
         std::this_thread::sleep_for(2500ms);
         Press(PanePlaces::kStop);
         // The newest recording is the list's last.
@@ -855,7 +871,8 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
                 return !levels.empty() && levels.back() > -20;
             },
             8s);
-        ASSERT_TRUE(heard) << "no beep heard: " << (levels.empty() ? 0 : levels.back());
+        ASSERT_TRUE(heard) << "no beep heard: " << (levels.empty() ? 0 : levels.back()) << " dB; the recording's "
+                           << LoudestInFile(Recorded("FLV")).toStdString();
         // The second around the beep, as the recording plays on. A beep and its edges take a few pieces; all the
         // others are between the beeps.
         std::this_thread::sleep_for(1s);
