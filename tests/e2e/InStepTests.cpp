@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 namespace {
 
 /// Singers forgive a line that comes a little early, never one that comes late. A quiet machine keeps every line
-/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports; a busy one moves a line after a seek or
-/// a pause by up to 20 ms more. These bounds hold there, and still catch lines drawn for the moment of their drawing
+/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports; a busy one moves a line after a seek
+/// or a pause by up to 20 ms more. These bounds hold there, and still catch lines drawn for the moment of their drawing
 /// instead of that of their showing (+16 to +58 ms, a mean of +35).
 constexpr double kEarliestLine = -45;
 constexpr double kLatestLine = 35;
@@ -93,7 +93,8 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
     // within what the recordings' own timing of their sound leaves uncertain. A quiet machine keeps every flash within
     // 20 ms of its beep, which bench/timing reports; a busy one holds up a picture after a seek by a frame's half more.
-    // Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to the next.
+    // Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to the
+    // next.
     constexpr double kLargestOffset = 35;
     constexpr double kLargestDrift = 20;
     PlayerProcess player({FlashingFilm()});
