@@ -840,7 +840,8 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
     QDir().mkpath(home);
     qputenv("MELODRA_HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + " data").toUtf8());
-    player.emplace(QStringList{FlashAndBeepClip(60)});
+    const QString film = FlashAndBeepClip(60);
+    player.emplace(QStringList{film});
     player->WaitForWindow();
     ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
         return ShareNear(picture, picture.rect(), qRgb(191, 191, 0), 20) > 0.03;
@@ -849,6 +850,13 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
+        if (round > 0) {
+            // Each round records the film, not the last recording as it plays on, which is over before a busy
+            // machine's next recording has begun.
+            EXPECT_EQ(ChildProcess({"Melodra", film}).Finish().exitCode, 0);
+            ASSERT_TRUE(WaitUntil([&] { return player->WindowTitle().startsWith(QFileInfo(film).fileName()); }, 20s))
+                << player->WindowTitle().toStdString() << " is not the film";
+        }
         const QString before = Recorded("FLV");
         Press(PanePlaces::kRecord);
         // The file is made once the sound has come, which a loaded machine can hold up for seconds: the recording's
