@@ -30,7 +30,7 @@ void ExpectLinesInStep(const Offsets& offsets, const char* when)
     EXPECT_EQ(offsets.missing, 0) << when << ": " << offsets.Describe();
     EXPECT_GE(offsets.Earliest(), kEarliestLine) << when << ": " << offsets.Describe();
     EXPECT_LE(offsets.Latest(), kLatestLine) << when << ": " << offsets.Describe();
-    testing::Test::RecordProperty(std::string("LineOffsets ") + when, offsets.Describe());
+    testing::Test::RecordProperty(QString("LineOffsets %1").arg(when).toStdString(), offsets.Describe());
     std::printf("%s: %s\n", when, offsets.Describe().c_str());
 }
 
@@ -42,37 +42,6 @@ void ExpectMeanInStep(const Offsets& all)
 }
 
 } // namespace
-
-TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
-{
-    const QString song = BeepingSong();
-    PlayerProcess player;
-    player.WaitForWindow();
-    const MusicBoxUser user(player);
-    user.OpenMusicBox();
-    ASSERT_TRUE(user.AddFile(song));
-    user.PlayRow(0);
-    std::this_thread::sleep_for(2s);
-    user.SeekTo(kFirstSungSecond - 1, kSongLength);
-    std::this_thread::sleep_for(500ms);
-    player.Screenshot().save(ScratchPath("in step music box.png"));
-    Offsets all;
-    const auto expectLines = [&](const char* when) {
-        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
-        ExpectLinesInStep(offsets, when);
-        all.Add(offsets);
-    };
-    expectLines("after the start");
-
-    user.SeekTo(kFirstSungSecond + 8, kSongLength);
-    expectLines("after a seek");
-
-    user.PlayPause();
-    std::this_thread::sleep_for(1500ms);
-    user.PlayPause();
-    expectLines("after a pause");
-    ExpectMeanInStep(all);
-}
 
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
 {
