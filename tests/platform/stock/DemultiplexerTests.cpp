@@ -75,10 +75,9 @@ TEST_F(Demultiplexer, ASmallFileCannotMakeTheLibraryTakeMoreThanItCouldHold)
 
     const FreshProcessCost cost = CostInFreshProcess("render", [&] { graph->RenderFile(path); });
     ASSERT_GE(cost.peakBytes, 0) << cost.failure;
-    const int64_t grown = cost.peakBytes;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A sanitizer's own memory would count too.
-    EXPECT_LT(grown, (int64_t(64) << 20) + 10 * std::ssize(bytes));
+    EXPECT_LT(cost.peakBytes, (int64_t(64) << 20) + 10 * std::ssize(bytes));
 #endif
 }
 
