@@ -129,23 +129,28 @@ HRESULT CMultiStreamWizard::RenderFrame(MutableByteSpan buffer)
 
 void CMultiStreamWizard::TimeTheFilmsWait()
 {
-    for (const auto& [id, source] : AllSources()) {
-        if (source->description->nKind != SourceKind::Player)
-            continue;
-        const NumberedFrame latest = source->latest.Get();
-        const std::optional<REFERENCE_TIME> start =
-            latest.frame.sample ? latest.frame.sample->Properties().start : std::nullopt;
-        if (latest.number == 0 || latest.number == m_filmMixed.number || !start)
+    // The film's latest picture is taken under the sources' lock: a copy of its source would keep the source, and its
+    // record, a moment past a detach that has returned.
+    NumberedFrame latest;
+    {
+        std::lock_guard lock(m_sourcesMutex);
+        const auto film = std::ranges::find_if(
+            m_sources, [](const auto& entry) { return entry.second->description->nKind == SourceKind::Player; });
+        if (film == m_sources.end())
             return;
-        const FilmMixed before = std::exchange(m_filmMixed, {latest.number, *start});
-        const REFERENCE_TIME wait = SteadyTime() - latest.presentedAt;
-        const std::lock_guard lock(m_filmWaitMutex);
-        m_filmWait = m_filmWait ? *m_filmWait + (wait - *m_filmWait) / kWaitSmoothing : wait;
-        m_filmWaitFresh = true;
-        if (latest.number > before.number && *start > before.start)
-            m_filmFrameDuration = (*start - before.start) / (latest.number - before.number);
-        return;
+        latest = film->second->latest.Get();
     }
+    const std::optional<REFERENCE_TIME> start =
+        latest.frame.sample ? latest.frame.sample->Properties().start : std::nullopt;
+    if (latest.number == 0 || latest.number == m_filmMixed.number || !start)
+        return;
+    const FilmMixed before = std::exchange(m_filmMixed, {latest.number, *start});
+    const REFERENCE_TIME wait = SteadyTime() - latest.presentedAt;
+    const std::lock_guard lock(m_filmWaitMutex);
+    m_filmWait = m_filmWait ? *m_filmWait + (wait - *m_filmWait) / kWaitSmoothing : wait;
+    m_filmWaitFresh = true;
+    if (latest.number > before.number && *start > before.start)
+        m_filmFrameDuration = (*start - before.start) / (latest.number - before.number);
 }
 
 std::optional<CMultiStreamWizard::FilmsWait> CMultiStreamWizard::TakeFilmsWait()
