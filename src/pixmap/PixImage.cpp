@@ -111,3 +111,14 @@ void PixBuffer::Swap(PixBuffer& other) noexcept
     std::swap(m_buffer, other.m_buffer);
     std::swap(m_bufferSize, other.m_bufferSize);
 }
+
+std::vector<PixPlane> PixPlanesOf(const PixImage& image)
+{
+    const PixFormatInfo& info = PixInfoOf(image.format);
+    std::vector<PixPlane> planes{{image.data, image.pitch, info.MainPlane(image.w, image.h)}};
+    if (info.auxPlanes >= 1)
+        planes.push_back({image.data2, image.pitch2, info.ChromaPlane(image.w, image.h)});
+    if (info.auxPlanes == 2)
+        planes.push_back({image.data3, image.pitch3, info.ChromaPlane(image.w, image.h)});
+    return planes;
+}

@@ -4,6 +4,7 @@
 #include "pixmap/PixMemory.h"
 
 #include <memory>
+#include <vector>
 
 /// Describes pixels that belong to someone else. Pitches are negative for a bottom-up image. In YUV formats the planes
 /// are Y, Cb and Cr; those that a format lacks are null.
@@ -19,6 +20,16 @@ struct PixImage {
     uint8_t* data3 = nullptr;
     int pitch3 = 0;
 };
+
+/// One plane of an image: where its first row lies in memory, its pitch and its size.
+struct PixPlane {
+    uint8_t* data;
+    int pitch;
+    PixPlaneSize size;
+};
+
+/// The image's planes in order: the main plane, then Cb and Cr where the format has them.
+std::vector<PixPlane> PixPlanesOf(const PixImage& image);
 
 /// The same image with its planes starting at a pixel, or at the next whole block. Its size is the caller's to reduce.
 PixImage PixSubImage(const PixImage& image, int x, int y);

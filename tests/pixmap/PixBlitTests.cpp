@@ -256,23 +256,6 @@ std::vector<std::pair<PixFormat, PixFormat>> BuiltPairs()
     return pairs;
 }
 
-struct Plane {
-    uint8_t* data;
-    int pitch;
-    PixPlaneSize size;
-};
-
-std::vector<Plane> PlanesOf(const PixImage& image)
-{
-    const PixFormatInfo& info = PixInfoOf(image.format);
-    std::vector<Plane> planes{{image.data, image.pitch, info.MainPlane(image.w, image.h)}};
-    if (info.auxPlanes >= 1)
-        planes.push_back({image.data2, image.pitch2, info.ChromaPlane(image.w, image.h)});
-    if (info.auxPlanes == 2)
-        planes.push_back({image.data3, image.pitch3, info.ChromaPlane(image.w, image.h)});
-    return planes;
-}
-
 /// The same pixels seen bottom-up: each plane starts at its last row and steps back.
 PixImage Turned(const PixImage& image)
 {
@@ -281,7 +264,7 @@ PixImage Turned(const PixImage& image)
         data += ptrdiff_t(rows - 1) * pitch;
         pitch = -pitch;
     };
-    const std::vector<Plane> planes = PlanesOf(image);
+    const std::vector<PixPlane> planes = PixPlanesOf(image);
     turn(turned.data, turned.pitch, planes[0].size.rows);
     if (planes.size() >= 2)
         turn(turned.data2, turned.pitch2, planes[1].size.rows);
@@ -294,7 +277,7 @@ PixImage Turned(const PixImage& image)
 std::vector<uint8_t> Rows(const PixImage& image)
 {
     std::vector<uint8_t> bytes;
-    for (const Plane& plane : PlanesOf(image))
+    for (const PixPlane& plane : PixPlanesOf(image))
         for (int row = 0; row < plane.size.rows; ++row) {
             const uint8_t* at = plane.data + ptrdiff_t(row) * plane.pitch;
             bytes.insert(bytes.end(), at, at + plane.size.rowBytes);
@@ -305,7 +288,7 @@ std::vector<uint8_t> Rows(const PixImage& image)
 void WriteRows(const PixImage& image, const std::vector<uint8_t>& bytes)
 {
     const uint8_t* from = bytes.data();
-    for (const Plane& plane : PlanesOf(image))
+    for (const PixPlane& plane : PixPlanesOf(image))
         for (int row = 0; row < plane.size.rows; ++row, from += plane.size.rowBytes)
             std::copy_n(from, plane.size.rowBytes, plane.data + ptrdiff_t(row) * plane.pitch);
 }
@@ -385,7 +368,7 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
             PixBlit(part, in, cw, ch);
             PixSetCpuFlags(flags);
             PixBlit(tight, part, cw, ch);
-            const std::vector<Plane> from = PlanesOf(tight);
+            const std::vector<PixPlane> from = PixPlanesOf(tight);
             uint8_t* const into[] = {out.data, out.data2, out.data3};
             const int pitches[] = {out.pitch, out.pitch2, out.pitch3};
             for (size_t i = 0; i < from.size(); ++i)

@@ -53,28 +53,10 @@ std::pair<int, int> ParseSize(const std::string& text)
     return {ParseNumber(text.substr(0, x), false), ParseNumber(text.substr(x + 1), false)};
 }
 
-struct Plane {
-    uint8_t* data;
-    int pitch;
-    PixPlaneSize size;
-};
-
-/// The planes of an image, top row first, whatever way up it lies in memory.
-std::vector<Plane> PlanesOf(const PixImage& image)
-{
-    const PixFormatInfo& info = PixInfoOf(image.format);
-    std::vector<Plane> planes{{image.data, image.pitch, info.MainPlane(image.w, image.h)}};
-    if (info.auxPlanes >= 1)
-        planes.push_back({image.data2, image.pitch2, info.ChromaPlane(image.w, image.h)});
-    if (info.auxPlanes == 2)
-        planes.push_back({image.data3, image.pitch3, info.ChromaPlane(image.w, image.h)});
-    return planes;
-}
-
 size_t FileSize(const PixImage& image)
 {
     size_t bytes = PixInfoOf(image.format).paletteEntries ? kPaletteBytes : 0;
-    for (const Plane& plane : PlanesOf(image))
+    for (const PixPlane& plane : PixPlanesOf(image))
         bytes += size_t(plane.size.rowBytes) * size_t(plane.size.rows);
     return bytes;
 }
@@ -102,7 +84,7 @@ struct Picture {
     void Read(const std::vector<char>& file)
     {
         const char* from = file.data();
-        for (const Plane& plane : PlanesOf(image))
+        for (const PixPlane& plane : PixPlanesOf(image))
             for (int row = 0; row < plane.size.rows; ++row, from += plane.size.rowBytes)
                 std::memcpy(plane.data + ptrdiff_t(row) * plane.pitch, from, size_t(plane.size.rowBytes));
         if (image.palette)
@@ -112,7 +94,7 @@ struct Picture {
     std::vector<char> Write() const
     {
         std::vector<char> file;
-        for (const Plane& plane : PlanesOf(image))
+        for (const PixPlane& plane : PixPlanesOf(image))
             for (int row = 0; row < plane.size.rows; ++row) {
                 const uint8_t* from = plane.data + ptrdiff_t(row) * plane.pitch;
                 file.insert(file.end(), from, from + plane.size.rowBytes);
