@@ -19,8 +19,6 @@
 #include <set>
 #include <thread>
 
-#include <zlib.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,19 +55,6 @@ double SongSecondAt(const std::vector<int16_t>& heard, size_t at, size_t count)
         crossings += (heard[i - 2] < 0) != (heard[i] < 0) ? 1 : 0;
     const double pitch = crossings / 2.0 / (double(count / 2) / NullSink::kRate);
     return (pitch - kLowestPitch) / kPitchRise;
-}
-
-/// A 4-byte little-endian length and a zlib stream of the bytes: how the service and the category lists pack them.
-QByteArray Packed(const QByteArray& plain)
-{
-    QByteArray packed(qsizetype(compressBound(uLong(plain.size())) + 4), '\0');
-    uLongf size = uLongf(packed.size() - 4);
-    compress(reinterpret_cast<Bytef*>(packed.data() + 4), &size, reinterpret_cast<const Bytef*>(plain.constData()),
-             uLong(plain.size()));
-    const auto length = uint32_t(plain.size());
-    std::memcpy(packed.data(), &length, 4);
-    packed.resize(qsizetype(size + 4));
-    return packed;
 }
 
 QByteArray ReadAll(const QString& path)

@@ -17,23 +17,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <zlib.h>
-
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray Packed(const QByteArray& plain)
-{
-    QByteArray packed(qsizetype(compressBound(uLong(plain.size())) + 4), '\0');
-    uLongf size = uLongf(packed.size() - 4);
-    compress(reinterpret_cast<Bytef*>(packed.data() + 4), &size, reinterpret_cast<const Bytef*>(plain.constData()),
-             uLong(plain.size()));
-    const auto length = uint32_t(plain.size());
-    std::memcpy(packed.data(), &length, 4);
-    packed.resize(qsizetype(size + 4));
-    return packed;
-}
 
 QByteArray Reply(const QByteArray& payload, int extra = 0)
 {

@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -200,4 +202,16 @@ int FreePort()
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
     ::close(probe);
     return ntohs(address.sin_port);
+}
+
+QByteArray Packed(const QByteArray& plain)
+{
+    QByteArray packed(qsizetype(compressBound(uLong(plain.size())) + 4), '\0');
+    uLongf size = uLongf(packed.size() - 4);
+    compress(reinterpret_cast<Bytef*>(packed.data() + 4), &size, reinterpret_cast<const Bytef*>(plain.constData()),
+             uLong(plain.size()));
+    const auto length = uint32_t(plain.size());
+    std::memcpy(packed.data(), &length, 4);
+    packed.resize(qsizetype(size + 4));
+    return packed;
 }

@@ -57,5 +57,9 @@ HttpResponse ServeBytes(const HttpRequest& request, const QByteArray& contents, 
 /// A tracker's answer that names one peer on this machine, or none for port 0.
 QByteArray TrackerReply(int peerPort);
 
+/// A 4-byte little-endian length and a zlib stream of the bytes: how the content service and the category lists pack
+/// their answers.
+QByteArray Packed(const QByteArray& plain);
+
 /// A port that nothing listens on now.
 int FreePort();
