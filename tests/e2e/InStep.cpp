@@ -1,5 +1,6 @@
 #include "e2e/InStep.h"
 
+#include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
 
 #include <QFile>
@@ -15,25 +16,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The music box's places in the main window, at its default size.
-constexpr QPoint kMusicBoxTab{846, 72};
-constexpr QPoint kAddFile{969, 692};
-constexpr QPoint kFirstRow{950, 135};
-constexpr int kRowHeight = 38;
-constexpr QPoint kPlayPause{784, 487};
-constexpr int kSeekBarLeft = 718;
-constexpr int kSeekBarWidth = 132;
-constexpr int kSeekBarY = 415;
 /// The middle of the plain lyric line, over the glyphs of its text.
 constexpr QRect kLyricArea{328, 552, 64, 16};
 
 /// A beep and its picture are paired only this near.
 constexpr double kFarthestPairing = 0.25;
-
-// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button.
-constexpr QPoint kKtvGroup{983, 212};
-constexpr QPoint kKtvItem{985, 240};
-constexpr QPoint kOpenSong{817, 128};
 
 bool WindowShown(const QString& title)
 {

@@ -1,4 +1,5 @@
 #include "e2e/Player.h"
+#include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
 
 #include <QFile>
@@ -13,12 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Places in the main window, as its default size lays them out: the "Ktv Settings" group of the task list, its item,
-// and the pane's "Open Song..." button.
-constexpr QPoint kKtvGroup{983, 212};
-constexpr QPoint kKtvItem{985, 240};
-constexpr QPoint kOpenSong{817, 128};
-
+// More places in the main window at its default size; e2e/WindowPlaces.h holds those that other tests click too.
 /// Three quarters along the pane's seek slider.
 constexpr QPoint kSeekGroove{858, 152};
 constexpr QPoint kChannelBox{863, 243};

@@ -1,4 +1,5 @@
 #include "e2e/Player.h"
+#include "e2e/WindowPlaces.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -14,13 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Places in the main window, as its default size lays them out: the music box tab of the right bar, the list's
-// "Add File" button, its rows, and the mini player under the category tree.
-constexpr QPoint kMusicBoxTab{846, 72};
-constexpr QPoint kAddFile{969, 692};
-constexpr QPoint kFirstRow{950, 135};
-constexpr int kRowHeight = 38;
-constexpr QPoint kPlayPause{784, 487};
+// More places in the main window at its default size; e2e/WindowPlaces.h holds those that other tests click too.
 constexpr QPoint kNext{815, 487};
 constexpr QPoint kRepeat{729, 516};
 constexpr QPoint kChannel{839, 516};
@@ -29,9 +24,6 @@ constexpr QPoint kRecordPause{785, 516};
 constexpr QPoint kRecordStop{817, 516};
 /// The record button that a row of the song list shows under the pointer.
 constexpr QPoint kRowRecord{1036, 137};
-constexpr int kSeekBarLeft = 718;
-constexpr int kSeekBarWidth = 132;
-constexpr int kSeekBarY = 415;
 constexpr QRect kMeter{718, 426, 130, 19};
 /// The middle of where the preview draws the current lyric line, clear of the stage's curtains.
 constexpr QRect kLyricBand{180, 538, 360, 44};

@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "e2e/Player.h"
+#include "e2e/WindowPlaces.h"
 #include "musicbox/MusicItem.h"
 #include "musicbox/TorrentMaker.h"
 #include "platform/base/Profile.h"
@@ -23,10 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Places in the main window at its default size: the music box tab, the first row of the song list, and the mini
-// player's time line.
-constexpr QPoint kMusicBoxTab{846, 72};
-constexpr QPoint kFirstRow{950, 135};
 /// The catalogue's one category in the tree.
 constexpr QPoint kPopCategory{753, 245};
 
