@@ -15,6 +15,25 @@
 
 namespace {
 
+/// What headless Chromium prints of `address`, in a fresh profile of its own, with the machine's network left alone.
+QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address)
+{
+    QStringList command = {"chromium",
+                           "--headless",
+                           "--disable-gpu",
+                           "--disable-quic",
+                           "--no-first-run",
+                           "--disable-sync",
+                           "--disable-background-networking",
+                           "--disable-component-update",
+                           "--user-data-dir=" + ScratchPath(profile),
+                           "--virtual-time-budget=4000"};
+    // Chromium will not start as root with its sandbox; a user's run keeps it.
+    if (geteuid() == 0)
+        command << "--no-sandbox";
+    return RunProcess(command + more + QStringList{address}).output;
+}
+
 constexpr QRgb kFilmColour = qRgb(40, 170, 60);
 
 /// The player with its web remote on, playing a green film of 20 seconds, and a folder for its pictures.
@@ -54,20 +73,7 @@ protected:
     /// What Chromium shows of a page once its scripts have run.
     QByteArray Chromium(const QString& target, const QStringList& more) const
     {
-        QStringList command = {"chromium",
-                               "--headless",
-                               "--disable-gpu",
-                               "--disable-quic",
-                               "--no-first-run",
-                               "--disable-sync",
-                               "--disable-background-networking",
-                               "--disable-component-update",
-                               "--user-data-dir=" + ScratchPath("chromium"),
-                               "--virtual-time-budget=4000",
-                               "--window-size=412,915"};
-        if (geteuid() == 0)
-            command << "--no-sandbox";
-        return RunProcess(command + more + QStringList{Url(target)}).output;
+        return HeadlessChromium("chromium", QStringList{"--window-size=412,915"} + more, Url(target));
     }
 
     /// The player's state, as the controls page names it.
@@ -182,20 +188,7 @@ TEST_F(WebRemote, ItsOwnPagesDriveThePlayerFromChromiumAndAnotherSitesPageCannot
                         .arg(server, QString::fromLatin1(QUrl::toPercentEncoding(other)))
                         .toUtf8());
     elsewhere.close();
-    QStringList command = {"chromium",
-                           "--headless",
-                           "--disable-gpu",
-                           "--disable-quic",
-                           "--no-first-run",
-                           "--disable-sync",
-                           "--disable-background-networking",
-                           "--disable-component-update",
-                           "--user-data-dir=" + ScratchPath("chromium-elsewhere"),
-                           "--virtual-time-budget=4000",
-                           "--dump-dom"};
-    if (geteuid() == 0)
-        command << "--no-sandbox";
-    RunProcess(command + QStringList{QUrl::fromLocalFile(elsewhere.fileName()).toString()});
+    HeadlessChromium("chromium-elsewhere", {"--dump-dom"}, QUrl::fromLocalFile(elsewhere.fileName()).toString());
     EXPECT_EQ(StateText(), "Paused") << "the player still runs, and was not played";
     EXPECT_EQ(Volume(), 35);
     EXPECT_FALSE(Curl({Url("/controls.html")}).contains("red film"));
