@@ -1,9 +1,13 @@
 // Runs the pixel library on raw pictures, for tests and benchmarks. Files hold their planes top-down without gaps, as
 // ffmpeg's rawvideo has them; palette pictures end with 256 entries of 32 bits.
 
+#include "content/TransitionCanvas.h"
 #include "pixmap/PixBlit.h"
 #include "pixmap/PixError.h"
+#include "pixmap/PixResampler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,7 +20,10 @@
 namespace {
 
 constexpr char kUsage[] = "usage: pix-probe convert FROM TO WxH IN OUT [--plain] [--bottom-up] "
-                          "[--clip=DX,DY,SX,SY,W,H,DWxDH]";
+                          "[--clip=DX,DY,SX,SY,W,H,DWxDH]\n"
+                          "       pix-probe resize FORMAT WxH IN DWxDH OUT point|linear|cubic|lanczos3 "
+                          "[--sharpness=A] [--plain]\n"
+                          "       pix-probe warp WxH IN OUT MODE X0,Y0,X1,Y1,X2,Y2,X3,Y3 [--plain]";
 constexpr size_t kPaletteBytes = 256 * 4;
 
 struct ProbeError : std::runtime_error {
@@ -192,15 +199,140 @@ void Convert(const std::vector<std::string>& words)
     WriteFile(operands[4], destination.Write());
 }
 
+/// The operands, with the options that `accept` takes away.
+template <typename Accept>
+std::vector<std::string> Operands(const std::vector<std::string>& words, Accept accept)
+{
+    std::vector<std::string> operands;
+    for (const std::string& word : words) {
+        if (word.starts_with("--")) {
+            if (!accept(word))
+                throw ProbeError("no such option: " + word);
+        } else {
+            operands.push_back(word);
+        }
+    }
+    return operands;
+}
+
+double ParseReal(const std::string& text)
+{
+    size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(value))
+        throw ProbeError("not a number: " + text);
+    return value;
+}
+
+/// Reads a top-down picture of the size, refusing a file too short for it.
+void ReadPicture(Picture& picture, const std::string& path, const std::string& size, const std::string& format)
+{
+    const std::vector<char> file = ReadFile(path);
+    if (file.size() < FileSize(picture.image))
+        throw ProbeError(path + " holds " + std::to_string(file.size()) + " bytes, and a " + size + " " + format +
+                         " picture needs " + std::to_string(FileSize(picture.image)));
+    picture.Read(file);
+}
+
+void Resize(const std::vector<std::string>& words)
+{
+    bool plain = false;
+    double sharpness = PixResampleSpec().a;
+    const std::vector<std::string> operands = Operands(words, [&](const std::string& word) {
+        if (word == "--plain")
+            return plain = true;
+        if (!word.starts_with("--sharpness="))
+            return false;
+        sharpness = ParseReal(word.substr(12));
+        return true;
+    });
+    if (operands.size() != 6)
+        throw ProbeError(kUsage);
+    const PixFormat format = ParseFormat(operands[0]);
+    const auto [width, height] = ParseSize(operands[1]);
+    const auto [toWidth, toHeight] = ParseSize(operands[3]);
+    const char* const kinds[] = {"point", "linear", "cubic", "lanczos3"};
+    const auto kind = std::find(std::begin(kinds), std::end(kinds), operands[5]);
+    if (kind == std::end(kinds))
+        throw ProbeError("no such filter: " + operands[5]);
+    PixSetCpuFlags(plain ? 0 : PixDetectCpuFlags());
+
+    Picture source(width, height, format, false);
+    ReadPicture(source, operands[2], operands[1], operands[0]);
+    Picture destination(toWidth, toHeight, format, false);
+    destination.Fill(0);
+    PixResampler resampler;
+    const int k = int(kind - std::begin(kinds));
+    resampler.SetFilters(k, k, false);
+    resampler.SetSharpness(sharpness);
+    if (!resampler.InitSimple(toWidth, toHeight, format, width, height, format))
+        throw ProbeError("no resampling of " + operands[0] + " pictures");
+    resampler.Process(destination.image, source.image);
+    WriteFile(operands[4], destination.Write());
+}
+
+void Warp(const std::vector<std::string>& words)
+{
+    bool plain = false;
+    const std::vector<std::string> operands =
+        Operands(words, [&](const std::string& word) { return word == "--plain" && (plain = true); });
+    if (operands.size() != 5)
+        throw ProbeError(kUsage);
+    const auto [width, height] = ParseSize(operands[0]);
+    const int mode = ParseNumber(operands[3], true);
+    if (mode < 0 || mode > 3)
+        throw ProbeError("no such filter mode: " + operands[3]);
+    std::vector<double> corners;
+    for (size_t start = 0;;) {
+        const size_t comma = operands[4].find(',', start);
+        corners.push_back(ParseReal(operands[4].substr(start, comma - start)));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (corners.size() != 8)
+        throw ProbeError("not four corners X0,Y0,X1,Y1,X2,Y2,X3,Y3: " + operands[4]);
+    PixSetCpuFlags(plain ? 0 : PixDetectCpuFlags());
+
+    Picture source(width, height, PixFormat::XRGB8888, false);
+    ReadPicture(source, operands[1], operands[0], "XRGB8888");
+    Picture destination(width, height, PixFormat::XRGB8888, false);
+    float x[4];
+    float y[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = float(2 * corners[size_t(2 * i)] / width - 1);
+        y[i] = float(2 * corners[size_t(2 * i + 1)] / height - 1);
+    }
+    CTransitionCanvas canvas;
+    canvas.Setup(mode, 0, destination.image.data, destination.image.pitch, width, height, source.image.pitch, width,
+                 height);
+    canvas.Clear();
+    canvas.WipeStep(-1, 0, x, y, source.image.data);
+    canvas.Free();
+    WriteFile(operands[2], destination.Write());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
     try {
-        if (words.empty() || words[0] != "convert")
+        const std::string command = words.empty() ? "" : words[0];
+        const std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
+        if (command == "convert")
+            Convert(rest);
+        else if (command == "resize")
+            Resize(rest);
+        else if (command == "warp")
+            Warp(rest);
+        else
             throw ProbeError(kUsage);
-        Convert({words.begin() + 1, words.end()});
         return 0;
     } catch (const MyMemoryError&) {
         std::fprintf(stderr, "pix-probe: out of memory\n");
