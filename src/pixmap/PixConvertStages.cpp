@@ -302,8 +302,11 @@ void PixPipelineBuilder::PushConvert(Convert conversion)
     case Convert::Ycc601To709:
     case Convert::Ycc709To601: {
         const bool to709 = conversion == Convert::Ycc601To709;
-        const PixRowFormat format = PixRowWithFamily(Entry(1).Format(), to709 ? kPixFamilyYcc709 : kPixFamilyYcc601);
-        if (PixRowKind(Entry(1).Format()) == kPixRowFloats) {
+        const bool floats = PixRowKind(Entry(0).Format()) == kPixRowFloats;
+        const PixRowFormat format =
+            PixRowWithKind(PixRowWithFamily(Entry(1).Format(), to709 ? kPixFamilyYcc709 : kPixFamilyYcc601),
+                           floats ? kPixRowFloats : kPixRowBytes);
+        if (floats) {
             const auto row = to709 ? colour::FloatYcc601To709 : colour::FloatYcc709To601;
             return three(format, 3, [row](uint8_t* to, size_t stride, const uint8_t* const* rows, int width) {
                 row(Floats(to), stride, Floats(rows[0]), Floats(rows[1]), Floats(rows[2]), width);
