@@ -250,3 +250,49 @@ TEST(PixPipeline, TheMatrixChangeOfBytesClampsBrightAndSaturatedSamples)
     pix::colour::Ycc709To601(planes, 1, &high, &high, &low, 1);
     EXPECT_EQ(planes[1], 255);
 }
+
+TEST(PixPlanner, PlansKeepLumaAndEvenChromaThroughUnpackingResitingAndPacking)
+{
+    // Pictures of 5 x 3 with luma 16 + 10 x column and one chroma pair everywhere, which every chroma filter keeps.
+    constexpr int w = 5, h = 3;
+    const auto luma = [](int x) { return uint8_t(16 + 10 * x); };
+    PixBuffer uyvy(w, h, UYVY), nv12(w, h, NV12), grey(w, h, Y8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* pair = uyvy.data + y * uyvy.pitch + 4 * (x / 2);
+            pair[0] = 50, pair[2] = 200, pair[1 + 2 * (x % 2)] = luma(x);
+            nv12.data[y * nv12.pitch + x] = luma(x);
+            grey.data[y * grey.pitch + x] = luma(x);
+            nv12.data2[(y / 2) * nv12.pitch2 + 2 * (x / 2)] = 50;
+            nv12.data2[(y / 2) * nv12.pitch2 + 2 * (x / 2) + 1] = 200;
+        }
+    uyvy.data[4 * 2 + 3] = uyvy.data[uyvy.pitch + 4 * 2 + 3] = uyvy.data[2 * uyvy.pitch + 4 * 2 + 3] = luma(4);
+    for (PixCpuFlags flags : {PixCpuFlags(0), PixDetectCpuFlags()}) {
+        PixSetCpuFlags(flags);
+        for (const PixImage* source : {static_cast<const PixImage*>(&uyvy), static_cast<const PixImage*>(&nv12)}) {
+            PixBuffer xvyu(w, h, XVYU);
+            ASSERT_TRUE(PixBlit(xvyu, *source, w, h)) << PixInfoOf(source->format).name;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_THAT(std::vector<uint8_t>(xvyu.data + y * xvyu.pitch + 4 * x,
+                                                     xvyu.data + y * xvyu.pitch + 4 * x + 4),
+                                ElementsAre(50, luma(x), 200, 255))
+                        << PixInfoOf(source->format).name << " at " << x << ", " << y;
+        }
+
+        // Grey gains neutral chroma of the destination's own siting.
+        PixBuffer packed(w, h, UYVY_709), pairs(w, h, NV12);
+        ASSERT_TRUE(PixBlit(packed, grey, w, h));
+        ASSERT_TRUE(PixBlit(pairs, grey, w, h));
+        for (int y = 0; y < h; ++y) {
+            EXPECT_THAT(
+                std::vector<uint8_t>(packed.data + y * packed.pitch, packed.data + y * packed.pitch + 12),
+                ElementsAre(128, luma(0), 128, luma(1), 128, luma(2), 128, luma(3), 128, luma(4), 128, luma(4)));
+            EXPECT_THAT(std::vector<uint8_t>(pairs.data + y * pairs.pitch, pairs.data + y * pairs.pitch + w),
+                        ElementsAre(luma(0), luma(1), luma(2), luma(3), luma(4)));
+        }
+        for (int y = 0; y < 2; ++y)
+            EXPECT_THAT(std::vector<uint8_t>(pairs.data2 + y * pairs.pitch2, pairs.data2 + y * pairs.pitch2 + 6),
+                        Each(128));
+    }
+}
