@@ -4,12 +4,44 @@
 #include "pixmap/PixRasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr float kLodBias = -0.5f;
 constexpr int kMostLevels = 16;
+
+/// The homogeneous weights of the corners under the projective map of the picture's rectangle onto the quadrilateral,
+/// the first corner's being 1: textured with them, the two triangles show the picture as a plane seen in perspective
+/// instead of two flat halves. A quadrilateral that no such map reaches (one that is not convex) takes equal weights.
+std::array<double, 4> ProjectiveWeights(const float x[4], const float y[4])
+{
+    // w1 P1 + w2 P2 - w3 P3 = P0, with P = (x, y, 1).
+    const double m[3][3] = {{x[1], x[2], -double(x[3])}, {y[1], y[2], -double(y[3])}, {1, 1, -1}};
+    const double r[3] = {x[0], y[0], 1};
+    const auto determinant = [](const double(&a)[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = determinant(m);
+    std::array<double, 4> w = {1, 1, 1, 1};
+    if (std::fabs(d) < 1e-12)
+        return w;
+    for (int column = 0; column < 3; ++column) {
+        double replaced[3][3];
+        for (int row = 0; row < 3; ++row)
+            for (int k = 0; k < 3; ++k)
+                replaced[row][k] = k == column ? r[row] : m[row][k];
+        w[size_t(column) + 1] = determinant(replaced) / d;
+    }
+    if (!std::all_of(w.begin(), w.end(), [](double weight) { return weight > 1e-6 && std::isfinite(weight); }))
+        return {1, 1, 1, 1};
+    const double largest = *std::max_element(w.begin(), w.end());
+    for (double& weight : w)
+        weight /= largest;
+    return w;
+}
 
 } // namespace
 
@@ -79,13 +111,16 @@ void CTransitionCanvas::Draw(float u0, float u1, const float x[4], const float y
     source.format = PixFormat::XRGB8888;
     m_chain.Build(source, false, m_mode == 3, m_mode == 0 ? 1 : kMostLevels);
 
+    // Each corner goes in as (x w, y w, w); the matrix makes the third coordinate the clip-space w.
+    const std::array<double, 4> w = ProjectiveWeights(x, y);
     const float h = float(m_sourceHeight);
-    const PixTexturedPoint corners[4] = {
-        {x[0], y[0], 0, u0, 0},
-        {x[1], y[1], 0, u1, 0},
-        {x[2], y[2], 0, u0, h},
-        {x[3], y[3], 0, u1, h},
-    };
+    const float u[4] = {u0, u1, u0, u1};
+    const float v[4] = {0, 0, h, h};
+    PixTexturedPoint corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = {float(x[i] * w[size_t(i)]), float(y[i] * w[size_t(i)]), float(w[size_t(i)]), u[i], v[i]};
+    static constexpr float kDepthAsW[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     static constexpr int32_t kTriangles[6] = {0, 1, 3, 0, 3, 2};
-    PixDrawTriangles(m_target, m_chain.Levels(), m_chain.Count(), corners, 4, kTriangles, 6, m_mode, kLodBias, nullptr);
+    PixDrawTriangles(m_target, m_chain.Levels(), m_chain.Count(), corners, 4, kTriangles, 6, m_mode, kLodBias,
+                     kDepthAsW);
 }

@@ -168,7 +168,14 @@ bool PixResampler::Init(const PixRectF& destinationRect, int destinationWidth, i
             const auto chroma = [&](const PixRectF& r) {
                 return PixRectF{r.x0 * kx + shift, r.y0 * ky, r.x1 * kx + shift, r.y1 * ky};
             };
-            const Placement placement = Place(chroma(destination), chroma(source), sx, sy);
+            Placement placement = Place(chroma(destination), chroma(source), sx, sy);
+            // A chroma sample whose centre lies on the picture's far edge still belongs to it: at an odd size the
+            // last chroma column or row would else stay unwritten.
+            const PixPlaneSize chromaPlane = info.ChromaPlane(destinationWidth, destinationHeight);
+            if (destination.x1 >= float(destinationWidth))
+                placement.rect.x1 = chromaPlane.rowBytes;
+            if (destination.y1 >= float(destinationHeight))
+                placement.rect.y1 = chromaPlane.rows;
             m_chromaRect = placement.rect;
             const PixPlaneSize plane = info.ChromaPlane(sourceWidth, sourceHeight);
             if (m_chromaRect.x1 > m_chromaRect.x0 && m_chromaRect.y1 > m_chromaRect.y0)
