@@ -214,8 +214,14 @@ void FillGeneric(PixConverterTable& table)
                 continue;
             const PixImage destination{nullptr, nullptr, 2, 2, 0, PixFormat(to)};
             const PixImage source{nullptr, nullptr, 2, 2, 0, PixFormat(from)};
-            if (PixCompileConversion(destination, source))
-                slot = PixConvertViaPipeline;
+            try {
+                if (PixCompileConversion(destination, source))
+                    slot = PixConvertViaPipeline;
+            } catch (const MyMemoryError&) {
+                throw;
+            } catch (const MyError&) {
+                // A stage that no routine serves: the pair has no converter.
+            }
         }
 }
 
