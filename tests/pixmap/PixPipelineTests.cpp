@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 using testing::Each;
 using testing::ElementsAre;
@@ -295,4 +296,29 @@ TEST(PixPlanner, PlansKeepLumaAndEvenChromaThroughUnpackingResitingAndPacking)
             EXPECT_THAT(std::vector<uint8_t>(pairs.data2 + y * pairs.pitch2, pairs.data2 + y * pairs.pitch2 + 6),
                         Each(128));
     }
+}
+
+TEST(PixPlanner, ThreadsConvertThroughTheirOwnPipelinesAtOnce)
+{
+    PixSetCpuFlags(PixDetectCpuFlags());
+    PixBuffer source(67, 35, NV12);
+    std::mt19937 random(2);
+    for (size_t i = 0; i < source.BufferSize(); ++i)
+        source.data[i] = uint8_t(random());
+    PixBuffer expected(67, 35, XRGB8888);
+    ASSERT_TRUE(PixBlit(expected, source, 67, 35));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            PixBuffer out(67, 35, XRGB8888);
+            for (int round = 0; round < 20; ++round) {
+                wrong[t] += !PixBlit(out, source, 67, 35);
+                for (int y = 0; y < 35; ++y)
+                    wrong[t] += std::memcmp(out.data + y * out.pitch, expected.data + y * expected.pitch, 67 * 4) != 0;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_THAT(wrong, Each(0));
 }
