@@ -252,7 +252,9 @@ private:
 class WholeRowTables final : public PixWholeRow {
 public:
     WholeRowTables(const PixWeightTable& table, PixLoops loops)
-        : m_table(table), m_loops(loops), m_window(std::max(8, (table.taps + 7) / 8 * 8))
+        : m_table(table),
+          m_loops(loops == PixLoops::Sse41 && PixGetCpuFlags() & kPixAvx2 ? kWide : loops),
+          m_window(table.taps <= 4 ? 4 : (table.taps + 7) / 8 * 8)
     {}
 
     void Prepare(const PixRegion& region, int sourceWidth) override
@@ -285,7 +287,9 @@ public:
     {
         count = std::min(count, m_count);
         if (m_width >= m_window) {
-            if (m_loops == PixLoops::Sse41)
+            if (m_loops == kWide)
+                pix::WholeRowAvx2(dst, source, count, m_offsets.data(), m_weights.data(), m_window);
+            else if (m_loops == PixLoops::Sse41)
                 pix::WholeRowSse41(dst, source, count, m_offsets.data(), m_weights.data(), m_window);
             else
                 pix::WholeRowSse2(dst, source, count, m_offsets.data(), m_weights.data(), m_window);
@@ -302,6 +306,9 @@ public:
     }
 
 private:
+    /// AVX2, where the SSE4.1 loops were chosen and the processor has it.
+    static constexpr PixLoops kWide = PixLoops(3);
+
     const PixWeightTable& m_table;
     PixLoops m_loops;
     int m_window;

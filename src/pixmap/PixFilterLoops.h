@@ -24,5 +24,7 @@ void WholeRowSse2(uint8_t* dst, const uint8_t* source, int count, const int32_t*
                   int window);
 void WholeRowSse41(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets, const int16_t* weights,
                    int window);
+void WholeRowAvx2(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets, const int16_t* weights,
+                  int window);
 
 } // namespace pix
