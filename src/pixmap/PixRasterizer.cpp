@@ -129,22 +129,18 @@ inline __m128i Widened(uint32_t texel)
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(texel)), _mm_setzero_si128());
 }
 
-/// Channels in 8.8 fixed point, from the 2 x 2 texels at (x, y) with 16-bit fractions.
+/// Channels with 7 fractional bits, from the 2 x 2 texels at (x, y) with 16-bit fractions: each step adds the
+/// truncated product of the difference and the fraction, so that flat texels come out exactly.
 inline __m128i BilinearWords(const Level& level, int x, int y, int fx, int fy)
 {
     x = std::clamp(x, 0, level.w - 2);
     y = std::clamp(y, 0, level.h - 2);
-    const __m128i right = _mm_set1_epi16(int16_t(uint16_t(fx)));
-    const __m128i left = _mm_set1_epi16(int16_t(uint16_t(65535 - fx)));
-    const auto across = [&](int row) {
-        const __m128i a = _mm_slli_epi16(Widened(level.Texel(x, row)), 8);
-        const __m128i b = _mm_slli_epi16(Widened(level.Texel(x + 1, row)), 8);
-        return _mm_add_epi16(_mm_mulhi_epu16(a, left), _mm_mulhi_epu16(b, right));
+    const auto lerp = [](__m128i a, __m128i b, int f) {
+        const __m128i product = _mm_mulhi_epi16(_mm_sub_epi16(b, a), _mm_set1_epi16(int16_t(f >> 1)));
+        return _mm_add_epi16(a, _mm_slli_epi16(product, 1));
     };
-    const __m128i top = across(y);
-    const __m128i bottom = across(y + 1);
-    return _mm_add_epi16(_mm_mulhi_epu16(top, _mm_set1_epi16(int16_t(uint16_t(65535 - fy)))),
-                         _mm_mulhi_epu16(bottom, _mm_set1_epi16(int16_t(uint16_t(fy)))));
+    const auto texel = [&](int column, int row) { return _mm_slli_epi16(Widened(level.Texel(column, row)), 7); };
+    return lerp(lerp(texel(x, y), texel(x + 1, y), fx), lerp(texel(x, y + 1), texel(x + 1, y + 1), fx), fy);
 }
 
 inline uint32_t Packed(__m128i bytesAsWords)
@@ -188,7 +184,7 @@ void SpanBilinearVector(uint32_t* out, const SpanPixel* span, int count, const L
     for (int i = 0; i < count; ++i) {
         const __m128i words =
             BilinearWords(levels[0], span[i].u >> 16, span[i].v >> 16, span[i].u & 0xFFFF, span[i].v & 0xFFFF);
-        out[i] = Packed(_mm_srli_epi16(words, 8));
+        out[i] = Packed(_mm_srai_epi16(words, 7));
     }
 }
 
@@ -196,7 +192,7 @@ template <bool Bicubic>
 void SpanTrilinearVector(uint32_t* out, const SpanPixel* span, int count, const Level* levels, int levelCount)
 {
     const auto sample = [](const Level& level, int x, int y, int fx, int fy) {
-        return Bicubic ? BicubicWords(level, x, y, fx, fy) : _mm_srli_epi16(BilinearWords(level, x, y, fx, fy), 8);
+        return Bicubic ? BicubicWords(level, x, y, fx, fy) : _mm_srai_epi16(BilinearWords(level, x, y, fx, fy), 7);
     };
     for (int i = 0; i < count; ++i) {
         const int l = span[i].lod >> 8;

@@ -238,7 +238,7 @@ namespace {
 
 /// Draws with levels of one colour each, the first 8 x 8 with its border.
 std::vector<uint32_t> Draw(const std::vector<PixTexturedPoint>& points, const std::vector<int32_t>& triangles, int mode,
-                           int levelCount = 1)
+                           int levelCount = 1, float lodBias = 0)
 {
     std::vector<PixBuffer> levels;
     std::vector<const PixImage*> pointers;
@@ -251,7 +251,7 @@ std::vector<uint32_t> Draw(const std::vector<PixTexturedPoint>& points, const st
     PixBuffer target(16, 16, PixFormat::XRGB8888);
     std::fill_n(target.data, target.BufferSize(), uint8_t(0));
     EXPECT_TRUE(PixDrawTriangles(target, pointers.data(), levelCount, points.data(), int(points.size()),
-                                 triangles.data(), int(triangles.size()), mode, 0, nullptr));
+                                 triangles.data(), int(triangles.size()), mode, lodBias, nullptr));
     std::vector<uint32_t> pixels;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -279,12 +279,19 @@ TEST(PixRasterizer, DrawsOnlyTheFrontOfTrianglesAndClipsThem)
     EXPECT_LT(clipped, 16 * 16);
     // Trilinear and bicubic modes with a single level sample it alone; with two, the reduced quad mixes them.
     const std::vector<PixTexturedPoint> quad = {{-1, -1, 0, 0, 0}, {1, -1, 0, 8, 0}, {-1, 1, 0, 0, 8}, {1, 1, 0, 8, 8}};
-    for (int mode : {2, 3}) {
-        const std::vector<uint32_t> single = Draw(quad, {0, 1, 3, 0, 3, 2}, mode);
-        EXPECT_EQ(std::count(single.begin(), single.end(), 0x101010u), 256) << mode;
-    }
     const std::vector<PixTexturedPoint> small = {
         {-1, -1, 0, 0, 0}, {-0.5, -1, 0, 8, 0}, {-1, -0.5, 0, 0, 8}, {-0.5, -0.5, 0, 8, 8}};
-    const std::vector<uint32_t> reduced = Draw(small, {0, 1, 3, 0, 3, 2}, 2, 2);
-    EXPECT_EQ(std::count(reduced.begin(), reduced.end(), 0x202020u), 16);
+    // The vector forms too keep flat texels as they are.
+    for (PixCpuFlags flags : {PixCpuFlags(0), PixDetectCpuFlags()}) {
+        const Flags chosen(flags);
+        for (int mode : {1, 2, 3}) {
+            const std::vector<uint32_t> single = Draw(quad, {0, 1, 3, 0, 3, 2}, mode);
+            EXPECT_EQ(std::count(single.begin(), single.end(), 0x101010u), 256) << mode << " " << flags;
+        }
+        // Half the size, with two levels: the level of detail stops at 255, nearly all of the second level, which
+        // the vector form blends in by truncation.
+        const std::vector<uint32_t> reduced = Draw(small, {0, 1, 3, 0, 3, 2}, 2, 2);
+        const uint32_t expected = flags ? 0x1F1F1Fu : 0x202020u;
+        EXPECT_EQ(std::count(reduced.begin(), reduced.end(), expected), 16) << flags << " " << std::hex << reduced[0];
+    }
 }
