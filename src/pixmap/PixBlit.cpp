@@ -1,7 +1,9 @@
 #include "pixmap/PixBlit.h"
 
+#include "pixmap/PixError.h"
 #include "pixmap/PixPackedRepack.h"
 #include "pixmap/PixPlanarYuv.h"
+#include "pixmap/PixPlanner.h"
 #include "pixmap/PixRgbConvert.h"
 #include "pixmap/PixRgbToYuv.h"
 #include "pixmap/PixToPlanarYuv.h"
@@ -202,7 +204,36 @@ void CopyPlanes(const PixImage& destination, const PixImage& source, int w, int 
          int64_t(info.BlocksFor(w)) * info.bytesPerBlock, PixFormatInfo::ShiftRoundingUp(h, info.blockHeightShift));
 }
 
+/// Sets the generic entry in every empty slot whose pair the planner can plan.
+void FillGeneric(PixConverterTable& table)
+{
+    for (size_t from = 1; from < kPixFormatCount; ++from)
+        for (size_t to = 1; to < kPixFormatCount; ++to) {
+            PixConverter& slot = table.At(PixFormat(from), PixFormat(to));
+            if (from == to || slot || PixInfoOf(PixFormat(to)).paletteEntries)
+                continue;
+            const PixImage destination{nullptr, nullptr, 2, 2, 0, PixFormat(to)};
+            const PixImage source{nullptr, nullptr, 2, 2, 0, PixFormat(from)};
+            if (PixCompileConversion(destination, source))
+                slot = PixConvertViaPipeline;
+        }
+}
+
 } // namespace
+
+void PixConvertViaPipeline(const PixImage& destination, const PixImage& source, int w, int h)
+{
+    PixImage to = destination, from = source;
+    to.w = from.w = std::min({w, source.w, destination.w});
+    to.h = from.h = std::min({h, source.h, destination.h});
+    try {
+        const std::unique_ptr<PixBlitter> blitter = PixCompileConversion(to, from);
+        if (blitter)
+            blitter->Blit(to, from);
+    } catch (const std::bad_alloc&) {
+        throw MyMemoryError();
+    }
+}
 
 void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
 {
@@ -240,6 +271,7 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
             done = true;
         }
     }
+    FillGeneric(table);
 }
 
 const PixConverterTable& PixGetConverterTable(PixCpuFlags flags)

@@ -33,6 +33,9 @@ bool PixBlit(const PixImage& destination, const PixImage& source, int w, int h);
 /// leaves empty answers true.
 bool PixBlitClipped(const PixImage& destination, int dx, int dy, const PixImage& source, int sx, int sy, int w, int h);
 
+/// The generic entry: a pipeline planned for the w x h rectangle, run once on it.
+void PixConvertViaPipeline(const PixImage& destination, const PixImage& source, int w, int h);
+
 /// Expands through the source's palette converted to the destination's format; an "XRGB8888" destination takes the
 /// palette as it is.
 void PixConvertPaletteForBlit(const PixImage& destination, const PixImage& source, int w, int h,

@@ -214,7 +214,8 @@ void PixPipelineBuilder::PushStage(std::unique_ptr<PixRowStage> stage, int input
     if (auto* user = dynamic_cast<PixPaletteUser*>(raw))
         m_bindings.push_back({nullptr, user, 0, 0, 0, 0});
     m_stack.resize(m_stack.size() - size_t(inputs));
-    m_stack.push_back({raw, 0});
+    for (int plane = 0; plane < raw->PlaneCount(); ++plane)
+        m_stack.push_back({raw, plane});
 }
 
 void PixPipelineBuilder::PushResample(PixAxis axis, float offset, float scale, int size, int kind, float parameter,

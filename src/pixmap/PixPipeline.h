@@ -352,8 +352,8 @@ public:
     /// Replaces one, two or three entries by the stage's output. The matrix changes take three float or byte planes.
     void PushConvert(Convert conversion);
 
-    /// Takes a stage whose sources are the top `inputs` entries, in order from the lowest, and replaces them by it.
-    /// The stage has asked its sources for the rows it needs.
+    /// Takes a stage whose sources are the top `inputs` entries, in order from the lowest, and replaces them by its
+    /// planes, Cb of three on top. The stage has asked its sources for the rows it needs.
     void PushStage(std::unique_ptr<PixRowStage> stage, int inputs);
 
     size_t Depth() const { return m_stack.size(); }

@@ -36,3 +36,22 @@ namespace pix::vector {
 /// The "XRGB8888" row with SSE4.1, sixteen pixels a step, to the same bytes.
 void YuvOfXrgb8888(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* source, int width);
 } // namespace pix::vector
+
+/// Factors of one output of the SSE2 row, applied to a pixel's 8-bit channels and summed with the constant, then
+/// shifted right by 15 and saturated to 0..255.
+struct PixRgbToYuvFactors {
+    int16_t blue;
+    int16_t red;
+    int16_t green;
+    int32_t constant;
+};
+/// Y, Cr and Cb.
+struct PixRgbToYuvTable {
+    PixRgbToYuvFactors outputs[3];
+};
+/// BT.601 video range.
+extern const PixRgbToYuvTable kPixRgbToYuv601;
+
+/// "XRGB8888" pixels into Y, Cr and Cb rows, four a step, within one step of the plain rows.
+void PixRgbToYuvRowSse2(uint8_t* y, uint8_t* cr, uint8_t* cb, const uint8_t* source, int width,
+                        const PixRgbToYuvTable& table);

@@ -3,6 +3,7 @@
 #include "pixmap/PixRgbToYuv.h"
 #include "pixmap/PixVector.h"
 
+#include <cstring>
 #include <smmintrin.h>
 
 namespace {
@@ -35,7 +36,53 @@ struct Four {
     return _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
 }
 
+/// Sums of each pixel's (blue, red) and (green, fourth) word pairs by the table's factors, four pixels a step.
+__m128i WeighedSums(__m128i pairs, const PixRgbToYuvFactors& factors)
+{
+    const __m128i weights =
+        _mm_setr_epi16(factors.blue, factors.red, factors.green, 0, factors.blue, factors.red, factors.green, 0);
+    const __m128i products = _mm_madd_epi16(pairs, weights);
+    const __m128i sums = _mm_add_epi32(products, _mm_srli_epi64(products, 32));
+    const __m128i shifted = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(factors.constant)), 15);
+    return _mm_shuffle_epi32(shifted, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 } // namespace
+
+const PixRgbToYuvTable kPixRgbToYuv601 = {{
+    {3208, 8414, 16519, 540672},
+    {-2340, 14392, -12050, 4210688},
+    {14392, -4857, -9535, 4210688},
+}};
+
+void PixRgbToYuvRowSse2(uint8_t* y, uint8_t* cr, uint8_t* cb, const uint8_t* source, int width,
+                        const PixRgbToYuvTable& table)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint8_t* const outputs[3] = {y, cr, cb};
+    for (int x = 0; x < width; x += 4) {
+        const int pixels = width - x < 4 ? width - x : 4;
+        alignas(16) uint8_t partial[16] = {};
+        const uint8_t* from = source + 4 * x;
+        if (pixels < 4) {
+            std::memcpy(partial, from, size_t(pixels) * 4);
+            from = partial;
+        }
+        const __m128i bytes = pix::Load(from);
+        // Words b, g, r, x of each pixel become b, r, g, x.
+        const auto reorder = [](__m128i words) {
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+        };
+        const __m128i low = reorder(_mm_unpacklo_epi8(bytes, zero)), high = reorder(_mm_unpackhi_epi8(bytes, zero));
+        for (int k = 0; k < 3; ++k) {
+            const __m128i a = WeighedSums(low, table.outputs[k]), b = WeighedSums(high, table.outputs[k]);
+            const __m128i values = _mm_unpacklo_epi64(a, b);
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(values, zero), zero);
+            const uint32_t four = uint32_t(_mm_cvtsi128_si32(packed));
+            std::memcpy(outputs[k] + x, &four, size_t(pixels));
+        }
+    }
+}
 
 namespace pix::vector {
 

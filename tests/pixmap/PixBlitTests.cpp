@@ -1,6 +1,7 @@
 #include "pixmap/PixBlit.h"
 #include "pixmap/PixError.h"
 #include "pixmap/PixPackedRepack.h"
+#include "pixmap/PixPlanner.h"
 #include "pixmap/PixRgbConvert.h"
 
 #include <gmock/gmock.h>
@@ -233,6 +234,30 @@ std::vector<std::pair<PixFormat, PixFormat>> YuvToRgbPairs()
     return pairs;
 }
 
+/// The pairs that the generic entry converts through a planned pipeline.
+std::vector<std::pair<PixFormat, PixFormat>> PlannedPairs()
+{
+    std::vector<std::pair<PixFormat, PixFormat>> pairs;
+    for (size_t from = 1; from < kPixFormatCount; ++from)
+        for (size_t to = 1; to < kPixFormatCount; ++to)
+            if (PixGetConverterTable(0).At(PixFormat(from), PixFormat(to)) == PixConvertViaPipeline)
+                pairs.emplace_back(PixFormat(from), PixFormat(to));
+    return pairs;
+}
+
+bool IsPlanned(PixFormat from, PixFormat to)
+{
+    return PixGetConverterTable(0).At(from, to) == PixConvertViaPipeline;
+}
+
+/// Planned pairs whose vector row of RGB into BT.601 planes rounds by its own factors.
+bool RoundsApartWithVectors(PixFormat from, PixFormat to)
+{
+    const int family = PixRowFamily(PixRowFormatOf(from));
+    return (family == kPixFamilyPalette || family == kPixFamilyRgb) &&
+           PixRowFamily(PixRowFormatOf(to)) == kPixFamilyYcc601;
+}
+
 /// Every pair that has a dedicated converter here.
 std::vector<std::pair<PixFormat, PixFormat>> BuiltPairs()
 {
@@ -361,11 +386,14 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
             if (info.auxPlanes == 2)
                 copy(out.data3, out.pitch3, in.data3, in.pitch3, chroma);
         }
-        if (IsYuvToRgb(from, to) && cw > 0 && ch > 0) {
+        const bool alone = IsYuvToRgb(from, to) || IsPlanned(from, to);
+        if (alone && cw > 0 && ch > 0) {
             // The rectangle converted on its own, with the same routines, into an image of exactly its size.
             PixSetCpuFlags(0);
             PixBuffer part(cw, ch, from), tight(cw, ch, to);
             PixBlit(part, in, cw, ch);
+            if (in.palette)
+                std::copy_n(in.palette, PixInfoOf(from).paletteEntries, part.palette);
             PixSetCpuFlags(flags);
             PixBlit(tight, part, cw, ch);
             const std::vector<PixPlane> from = PixPlanesOf(tight);
@@ -375,7 +403,7 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
                 for (int y = 0; y < from[i].size.rows; ++y)
                     std::copy_n(from[i].data + y * from[i].pitch, from[i].size.rowBytes, into[i] + y * pitches[i]);
         }
-        for (int y = 0; y < ch && cw > 0 && from != to && !IsYuvToRgb(from, to); ++y)
+        for (int y = 0; y < ch && cw > 0 && from != to && !alone; ++y)
             ReferenceRow(from, to, in.data + y * in.pitch, out.data + y * out.pitch, cw, source.palette);
         *expected = Rows(reference);
     }
@@ -432,6 +460,30 @@ TEST(PixBlit, LumaAndChromaPairsWriteOnlyTheirRectangleAsIfAloneAndReadTheSameEi
                 }
 }
 
+TEST(PixBlit, PlannedPairsWriteOnlyTheirRectangleAsIfAloneReadTheSameEitherWayUpAndVectorsAsThePlainRows)
+{
+    const PixCpuFlags vector = PixDetectCpuFlags();
+    const auto pairs = PlannedPairs();
+    ASSERT_GE(pairs.size(), 200u);
+    for (const auto& [from, to] : pairs)
+        for (auto size : kSizes)
+            for (size_t p = 0; p < std::size(kPlacements); ++p) {
+                const Placement& place = kPlacements[p];
+                const std::string name = Name(from, to, size, int(p));
+                std::vector<uint8_t> expected;
+                const Outcome top = BlitCase(from, to, size, place, false, 0, &expected);
+                ASSERT_TRUE(top.done) << name;
+                ASSERT_EQ(top.pixels, expected) << name;
+                ASSERT_EQ(BlitCase(from, to, size, place, true, 0).pixels, expected) << name;
+                if (RoundsApartWithVectors(from, to)) {
+                    const Outcome withVectors = BlitCase(from, to, size, place, false, vector, &expected);
+                    ASSERT_EQ(withVectors.pixels, expected) << name << " with vectors";
+                }
+                ASSERT_EQ(BlitCase(from, to, size, place, false, vector).pixels, expected) << name << " with vectors";
+                ASSERT_EQ(BlitCase(from, to, size, place, true, vector).pixels, expected) << name << " with vectors";
+            }
+}
+
 TEST(PixBlit, SameFormatCopiesItsPlanesAndNoPalette)
 {
     for (size_t format = 1; format < kPixFormatCount; ++format)
@@ -474,7 +526,7 @@ TEST(PixBlit, RefusesPairsWithoutAConverterAndWritesNothingForEmptyRectangles)
 {
     PixBuffer source(5, 3, XRGB8888);
     std::fill_n(source.data, source.BufferSize(), 0x11);
-    for (PixFormat to : {Pal8, Pal1, Null, NV12}) {
+    for (PixFormat to : {Pal8, Pal1, Null}) {
         PixBuffer destination(5, 3, to);
         std::fill_n(destination.data, destination.BufferSize(), 0xA5);
         const std::vector<uint8_t> before = Rows(destination);

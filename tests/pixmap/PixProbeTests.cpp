@@ -128,7 +128,7 @@ TEST(PixProbe, AnswersBadRequestsWithTheirReasonAndWritesNothing)
     };
     const Case cases[] = {
         {{"XRGB8888", "Pal8", "5x3", in, out}, "no conversion from XRGB8888 to Pal8"},
-        {{"XRGB8888", "v210", "5x3", in, out}, "no conversion from XRGB8888 to v210"},
+        {{"XRGB8888", "Pal4", "5x3", in, out}, "no conversion from XRGB8888 to Pal4"},
         {{"XRGB8888", "RGB888", "0x3", in, out}, "not a size above 0: 0"},
         {{"XRGB8888", "RGB888", "5x-3", in, out}, "not a size above 0: -3"},
         {{"XRGB8888", "RGB888", "5x4", in, out}, "holds 60 bytes, and a 5x4 XRGB8888 picture needs 80"},
