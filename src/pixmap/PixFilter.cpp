@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -266,8 +267,13 @@ public:
         m_count = count;
         m_start = region.start;
         m_step = region.step;
-        m_offsets.assign(size_t(count), 0);
-        m_weights.assign(size_t(count) * size_t(m_window), 0);
+        try {
+            m_offsets.assign(size_t(count), 0);
+            m_weights.assign(size_t(count) * size_t(m_window), 0);
+        } catch (const std::bad_alloc&) {
+            m_count = -1;
+            throw MyMemoryError();
+        }
         const int taps = m_table.taps;
         int64_t position = region.start;
         for (int i = 0; i < count; ++i, position += region.step) {
