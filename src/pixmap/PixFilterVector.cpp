@@ -299,14 +299,27 @@ namespace {
 } // namespace
 
 [[gnu::target("avx2")]] void WholeRowAvx2(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets,
-                                          const int16_t* weights, int window)
+                                          const int16_t* weights, int window, const uint8_t* shuffles)
 {
     if (window == 4) {
-        // Windows of four: four outputs to a vector.
+        // Windows of four: four outputs to a vector, gathered by one shuffle where they lie close.
         int i = 0;
         for (; i + 8 <= count; i += 8) {
-            const __m256i pairs = _mm256_hadd_epi32(FourWindowsOfFour(source, offsets, weights, i),
-                                                    FourWindowsOfFour(source, offsets, weights, i + 4));
+            const uint8_t* group = shuffles ? shuffles + ptrdiff_t(i / 8) * kShuffleBytes : nullptr;
+            __m256i pairs;
+            if (group && group[0]) {
+                const __m256i bytes = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offsets[i]))),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 1)));
+                const __m256i* w = reinterpret_cast<const __m256i*>(weights + ptrdiff_t(i) * 4);
+                pairs = _mm256_hadd_epi32(
+                    _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_loadu_si256(w)),
+                    _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)),
+                                      _mm256_loadu_si256(w + 1)));
+            } else {
+                pairs = _mm256_hadd_epi32(FourWindowsOfFour(source, offsets, weights, i),
+                                          FourWindowsOfFour(source, offsets, weights, i + 4));
+            }
             // Outputs i, i + 1, i + 4, i + 5, then i + 2, i + 3, i + 6, i + 7, in pairs of 64 bits.
             const __m256i sums = _mm256_permute4x64_epi64(pairs, 0xD8);
             const __m128i words =
