@@ -1,6 +1,9 @@
-// The converter table's repacks of 1080p pictures beside swscale's, one thread each.
+// The converter table's repacks and the resampler's scaling of 1080p pictures beside swscale's, one thread each, and
+// the transition canvas's warp of one.
 
+#include "content/TransitionCanvas.h"
 #include "pixmap/PixBlit.h"
+#include "pixmap/PixResampler.h"
 #include "support/Comparison.h"
 
 extern "C" {
@@ -86,5 +89,82 @@ BENCHMARK_CAPTURE(RepackAt1080Lines, XRGB8888_to_YUV420,
                   {XRGB8888, YUV420, AV_PIX_FMT_BGR0, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND})
     ->Iterations(3);
 BENCHMARK_CAPTURE(RepackAt1080Lines, UYVY_to_YUYV, {UYVY, YUYV, AV_PIX_FMT_UYVY422, AV_PIX_FMT_YUYV422})->Iterations(3);
+
+struct Scaling {
+    PixFormat format;
+    AVPixelFormat peerFormat;
+    int fromWidth;
+    int fromHeight;
+    int toWidth;
+    int toHeight;
+};
+
+/// Bicubic with A = -0.6 both ways, as swscale's default bicubic is (B 0, C 0.6).
+void ScaleBicubic(benchmark::State& state, Scaling scaling)
+{
+    constexpr int kScaled = 50;
+    PixSetCpuFlags(PixDetectCpuFlags());
+    PixBuffer source(scaling.fromWidth, scaling.fromHeight, scaling.format);
+    Randomise(source);
+    PixBuffer ours(scaling.toWidth, scaling.toHeight, scaling.format);
+    PixBuffer theirs(scaling.toWidth, scaling.toHeight, scaling.format);
+    PixResampler resampler;
+    if (!resampler.InitSimple(scaling.toWidth, scaling.toHeight, scaling.format, scaling.fromWidth, scaling.fromHeight,
+                              scaling.format))
+        throw std::runtime_error("No resampling");
+
+    const std::unique_ptr<SwsContext, decltype(&sws_freeContext)> peer(
+        sws_getContext(scaling.fromWidth, scaling.fromHeight, scaling.peerFormat, scaling.toWidth, scaling.toHeight,
+                       scaling.peerFormat, SWS_BICUBIC, nullptr, nullptr, nullptr),
+        sws_freeContext);
+    if (!peer)
+        throw std::runtime_error("swscale has no such scaling");
+    const uint8_t* const peerSource[] = {source.data, source.data2, source.data3};
+    const int peerSourcePitch[] = {source.pitch, source.pitch2, source.pitch3};
+    uint8_t* const peerDestination[] = {theirs.data, theirs.data2, theirs.data3};
+    const int peerDestinationPitch[] = {theirs.pitch, theirs.pitch2, theirs.pitch3};
+
+    CompareWithPeer(state, 1.25, CpuTimeOfCall([&] {
+                        for (int i = 0; i < kScaled; ++i)
+                            resampler.Process(ours, source);
+                    }),
+                    CpuTimeOfCall([&] {
+                        for (int i = 0; i < kScaled; ++i)
+                            sws_scale(peer.get(), peerSource, peerSourcePitch, 0, scaling.fromHeight, peerDestination,
+                                      peerDestinationPitch);
+                    }));
+}
+
+BENCHMARK_CAPTURE(ScaleBicubic, XRGB8888_1080_to_720, {XRGB8888, AV_PIX_FMT_BGR0, 1920, 1080, 1280, 720})
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ScaleBicubic, XRGB8888_720_to_1080, {XRGB8888, AV_PIX_FMT_BGR0, 1280, 720, 1920, 1080})
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ScaleBicubic, YUV420_1080_to_720, {YUV420, AV_PIX_FMT_YUV420P, 1920, 1080, 1280, 720})->Iterations(3);
+BENCHMARK_CAPTURE(ScaleBicubic, YUV420_720_to_1080, {YUV420, AV_PIX_FMT_YUV420P, 1280, 720, 1920, 1080})->Iterations(3);
+
+/// A picture drawn turned and in perspective over most of a 1080p frame, its mip chain built each time, in each mode.
+void WarpAt1080Lines(benchmark::State& state)
+{
+    constexpr int kWarps = 10;
+    PixSetCpuFlags(PixDetectCpuFlags());
+    PixBuffer picture(kWidth, kHeight, XRGB8888);
+    Randomise(picture);
+    PixBuffer frame(kWidth, kHeight, XRGB8888);
+    const float x[4] = {-0.8f, 0.9f, -0.95f, 0.7f};
+    const float y[4] = {-0.9f, -0.6f, 0.95f, 0.8f};
+    CTransitionCanvas canvas;
+    canvas.Setup(int(state.range(0)), 0, frame.data, frame.pitch, kWidth, kHeight, picture.pitch, kWidth, kHeight);
+    double best = 1e9;
+    for (auto _ : state)
+        best = std::min(best, CpuTimeOfCall([&] {
+                            for (int i = 0; i < kWarps; ++i) {
+                                canvas.Clear();
+                                canvas.WipeStep(-1, 0, x, y, picture.data);
+                            }
+                        })());
+    state.counters["picture_ms"] = best * 1000 / kWarps;
+}
+
+BENCHMARK(WarpAt1080Lines)->DenseRange(0, 3)->Iterations(3);
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -252,7 +253,9 @@ private:
 class WholeRowTables final : public PixWholeRow {
 public:
     WholeRowTables(const PixWeightTable& table, PixLoops loops)
-        : m_table(table), m_loops(loops), m_window(std::max(8, (table.taps + 7) / 8 * 8))
+        : m_table(table),
+          m_loops(loops == PixLoops::Sse41 && PixGetCpuFlags() & kPixAvx2 ? kWide : loops),
+          m_window(table.taps <= 4 ? 4 : (table.taps + 7) / 8 * 8)
     {}
 
     void Prepare(const PixRegion& region, int sourceWidth) override
@@ -264,8 +267,13 @@ public:
         m_count = count;
         m_start = region.start;
         m_step = region.step;
-        m_offsets.assign(size_t(count), 0);
-        m_weights.assign(size_t(count) * size_t(m_window), 0);
+        try {
+            m_offsets.assign(size_t(count), 0);
+            m_weights.assign(size_t(count) * size_t(m_window), 0);
+        } catch (const std::bad_alloc&) {
+            m_count = -1;
+            throw MyMemoryError();
+        }
         const int taps = m_table.taps;
         int64_t position = region.start;
         for (int i = 0; i < count; ++i, position += region.step) {
@@ -279,13 +287,17 @@ public:
                 window[element - offset] = int16_t(window[element - offset] + weights[k]);
             }
         }
+        PrepareShuffles();
     }
 
     void Run(uint8_t* dst, const uint8_t* source, int count) override
     {
         count = std::min(count, m_count);
         if (m_width >= m_window) {
-            if (m_loops == PixLoops::Sse41)
+            if (m_loops == kWide)
+                pix::WholeRowAvx2(dst, source, count, m_offsets.data(), m_weights.data(), m_window,
+                                  m_shuffles.empty() ? nullptr : m_shuffles.data());
+            else if (m_loops == PixLoops::Sse41)
                 pix::WholeRowSse41(dst, source, count, m_offsets.data(), m_weights.data(), m_window);
             else
                 pix::WholeRowSse2(dst, source, count, m_offsets.data(), m_weights.data(), m_window);
@@ -302,6 +314,33 @@ public:
     }
 
 private:
+    /// For the AVX2 loop over windows of four: which groups of eight outputs read within 16 bytes of their first
+    /// offset, and the shuffle that gathers their windows from there.
+    void PrepareShuffles()
+    {
+        m_shuffles.clear();
+        if (m_loops != kWide || m_window != 4 || m_width < 16)
+            return;
+        const int groups = m_count / 8;
+        m_shuffles.assign(size_t(groups) * pix::kShuffleBytes, 0);
+        for (int g = 0; g < groups; ++g) {
+            uint8_t* group = m_shuffles.data() + size_t(g) * pix::kShuffleBytes;
+            const int32_t base = m_offsets[size_t(g) * 8];
+            bool close = base + 16 <= m_width;
+            for (int k = 0; k < 8; ++k)
+                close = close && m_offsets[size_t(g) * 8 + size_t(k)] - base + m_window <= 16;
+            if (!close)
+                continue;
+            group[0] = 1;
+            for (int k = 0; k < 8; ++k)
+                for (int j = 0; j < 4; ++j)
+                    group[1 + k * 4 + j] = uint8_t(m_offsets[size_t(g) * 8 + size_t(k)] - base + j);
+        }
+    }
+
+    /// AVX2, where the SSE4.1 loops were chosen and the processor has it.
+    static constexpr PixLoops kWide = PixLoops(3);
+
     const PixWeightTable& m_table;
     PixLoops m_loops;
     int m_window;
@@ -311,6 +350,7 @@ private:
     int32_t m_step = 0;
     std::vector<int32_t> m_offsets;
     std::vector<int16_t> m_weights;
+    std::vector<uint8_t> m_shuffles;
 };
 
 class WholeRowTableRow final : public PixRowFilter {

@@ -24,5 +24,10 @@ void WholeRowSse2(uint8_t* dst, const uint8_t* source, int count, const int32_t*
                   int window);
 void WholeRowSse41(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets, const int16_t* weights,
                    int window);
+/// `shuffles`, where not null, holds for each group of eight outputs with a window of four whether their windows lie
+/// in the 16 bytes from the group's first offset, and then the 32 bytes that pick them out of those.
+void WholeRowAvx2(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets, const int16_t* weights,
+                  int window, const uint8_t* shuffles);
+inline constexpr int kShuffleBytes = 33;
 
 } // namespace pix

@@ -4,6 +4,7 @@
 #include "pixmap/PixFilter.h"
 #include "pixmap/PixFilterLoops.h"
 
+#include <cstring>
 #include <immintrin.h>
 #include <vector>
 
@@ -63,27 +64,66 @@ template <bool Sse41>
     return sums;
 }
 
-template <bool Sse41>
-[[gnu::always_inline]] inline void WholeRow(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets,
-                                            const int16_t* weights, int window)
+/// Output i's rounded sum, for the outputs that the vector loops leave.
+void WholeRowTail(uint8_t* dst, const uint8_t* source, int from, int count, const int32_t* offsets,
+                  const int16_t* weights, int window)
 {
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const int16_t* w = weights + ptrdiff_t(i) * window;
-        const __m128i sums = SumEach(WindowSums<Sse41>(source, offsets[i], w, window),
-                                     WindowSums<Sse41>(source, offsets[i + 1], w + window, window),
-                                     WindowSums<Sse41>(source, offsets[i + 2], w + 2 * window, window),
-                                     WindowSums<Sse41>(source, offsets[i + 3], w + 3 * window, window));
-        const __m128i words = _mm_packs_epi32(Rounded(sums), sums);
-        _mm_storeu_si32(dst + i, _mm_packus_epi16(words, words));
-    }
-    for (; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         const int16_t* w = weights + ptrdiff_t(i) * window;
         int32_t sum = 0;
         for (int k = 0; k < window; ++k)
             sum += w[k] * source[offsets[i] + k];
         dst[i] = PixClampWeighted(sum);
     }
+}
+
+inline void StoreFour(uint8_t* to, __m128i sums)
+{
+    const __m128i words = _mm_packs_epi32(Rounded(sums), sums);
+    _mm_storeu_si32(to, _mm_packus_epi16(words, words));
+}
+
+/// Windows of four: two outputs to a vector.
+template <bool Sse41>
+[[gnu::always_inline]] inline int WholeRowOfFours(uint8_t* dst, const uint8_t* source, int count,
+                                                  const int32_t* offsets, const int16_t* weights)
+{
+    const auto two = [&](int i) {
+        int32_t first, second;
+        std::memcpy(&first, source + offsets[i], 4);
+        std::memcpy(&second, source + offsets[i + 1], 4);
+        const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second));
+        return _mm_madd_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + ptrdiff_t(i) * 4)));
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_castsi128_ps(two(i));
+        const __m128 b = _mm_castsi128_ps(two(i + 2));
+        StoreFour(dst + i, _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                         _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)))));
+    }
+    static_cast<void>(Sse41);
+    return i;
+}
+
+template <bool Sse41>
+[[gnu::always_inline]] inline void WholeRow(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets,
+                                            const int16_t* weights, int window)
+{
+    int i = 0;
+    if (window == 4) {
+        i = WholeRowOfFours<Sse41>(dst, source, count, offsets, weights);
+    } else {
+        for (; i + 4 <= count; i += 4) {
+            const int16_t* w = weights + ptrdiff_t(i) * window;
+            StoreFour(dst + i, SumEach(WindowSums<Sse41>(source, offsets[i], w, window),
+                                       WindowSums<Sse41>(source, offsets[i + 1], w + window, window),
+                                       WindowSums<Sse41>(source, offsets[i + 2], w + 2 * window, window),
+                                       WindowSums<Sse41>(source, offsets[i + 3], w + 3 * window, window)));
+        }
+    }
+    WholeRowTail(dst, source, i, count, offsets, weights, window);
 }
 
 } // namespace
@@ -231,6 +271,91 @@ void WholeRowSse2(uint8_t* dst, const uint8_t* source, int count, const int32_t*
                   int window)
 {
     WholeRow<false>(dst, source, count, offsets, weights, window);
+}
+
+namespace {
+
+[[gnu::target("avx2")]] inline __m256i TwoWindowsOfEight(const uint8_t* source, const int32_t* offsets,
+                                                         const int16_t* weights, int i)
+{
+    const __m128i bytes =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + offsets[i])),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + offsets[i + 1])));
+    return _mm256_madd_epi16(_mm256_cvtepu8_epi16(bytes),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + ptrdiff_t(i) * 8)));
+}
+
+[[gnu::target("avx2")]] inline __m256i FourWindowsOfFour(const uint8_t* source, const int32_t* offsets,
+                                                         const int16_t* weights, int i)
+{
+    int32_t words[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&words[k], source + offsets[i + k], 4);
+    const __m128i bytes = _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+    return _mm256_madd_epi16(_mm256_cvtepu8_epi16(bytes),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + ptrdiff_t(i) * 4)));
+}
+
+} // namespace
+
+[[gnu::target("avx2")]] void WholeRowAvx2(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets,
+                                          const int16_t* weights, int window, const uint8_t* shuffles)
+{
+    if (window == 4) {
+        // Windows of four: four outputs to a vector, gathered by one shuffle where they lie close.
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const uint8_t* group = shuffles ? shuffles + ptrdiff_t(i / 8) * kShuffleBytes : nullptr;
+            __m256i pairs;
+            if (group && group[0]) {
+                const __m256i bytes = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offsets[i]))),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 1)));
+                const __m256i* w = reinterpret_cast<const __m256i*>(weights + ptrdiff_t(i) * 4);
+                pairs = _mm256_hadd_epi32(
+                    _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_loadu_si256(w)),
+                    _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)),
+                                      _mm256_loadu_si256(w + 1)));
+            } else {
+                pairs = _mm256_hadd_epi32(FourWindowsOfFour(source, offsets, weights, i),
+                                          FourWindowsOfFour(source, offsets, weights, i + 4));
+            }
+            // Outputs i, i + 1, i + 4, i + 5, then i + 2, i + 3, i + 6, i + 7, in pairs of 64 bits.
+            const __m256i sums = _mm256_permute4x64_epi64(pairs, 0xD8);
+            const __m128i words =
+                _mm_packs_epi32(Rounded(_mm256_castsi256_si128(sums)), Rounded(_mm256_extracti128_si256(sums, 1)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
+        }
+        WholeRowTail(dst, source, i, count, offsets, weights, window);
+        return;
+    }
+    if (window != 8) {
+        WholeRow<true>(dst, source, count, offsets, weights, window);
+        return;
+    }
+    // Windows of eight: two outputs to a vector.
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i low = _mm256_hadd_epi32(TwoWindowsOfEight(source, offsets, weights, i),
+                                              TwoWindowsOfEight(source, offsets, weights, i + 2));
+        const __m256i high = _mm256_hadd_epi32(TwoWindowsOfEight(source, offsets, weights, i + 4),
+                                               TwoWindowsOfEight(source, offsets, weights, i + 6));
+        // Outputs i, i + 2, i + 4, i + 6 in the low half, the others in the high one.
+        const __m256i sums = _mm256_hadd_epi32(low, high);
+        const __m128i even = _mm256_castsi256_si128(sums);
+        const __m128i odd = _mm256_extracti128_si256(sums, 1);
+        const __m128i first = Rounded(_mm_unpacklo_epi32(even, odd));
+        const __m128i second = Rounded(_mm_unpackhi_epi32(even, odd));
+        const __m128i words = _mm_packs_epi32(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m256i pairs = _mm256_hadd_epi32(TwoWindowsOfEight(source, offsets, weights, i),
+                                                TwoWindowsOfEight(source, offsets, weights, i + 2));
+        const __m256i sums = _mm256_hadd_epi32(pairs, pairs);
+        StoreFour(dst + i, _mm_unpacklo_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+    }
+    WholeRowTail(dst, source, i, count, offsets, weights, window);
 }
 
 [[gnu::target("sse4.1")]] void WholeRowSse41(uint8_t* dst, const uint8_t* source, int count, const int32_t* offsets,

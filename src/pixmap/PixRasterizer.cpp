@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 #include <vector>
 
@@ -119,6 +120,104 @@ void SpanTrilinear(uint32_t* out, const SpanPixel* span, int count, const Level*
     }
 }
 
+// The vector forms take coordinates with 16 fractional bits and weigh with 16-bit fractions and truncating
+// multiplies: their results may differ from the plain forms' by rounding.
+
+/// A texel's channels as 16-bit words.
+inline __m128i Widened(uint32_t texel)
+{
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(texel)), _mm_setzero_si128());
+}
+
+/// Channels with 7 fractional bits, from the 2 x 2 texels at (x, y) with 16-bit fractions: each step adds the
+/// truncated product of the difference and the fraction, so that flat texels come out exactly.
+inline __m128i BilinearWords(const Level& level, int x, int y, int fx, int fy)
+{
+    x = std::clamp(x, 0, level.w - 2);
+    y = std::clamp(y, 0, level.h - 2);
+    const auto lerp = [](__m128i a, __m128i b, int f) {
+        const __m128i product = _mm_mulhi_epi16(_mm_sub_epi16(b, a), _mm_set1_epi16(int16_t(f >> 1)));
+        return _mm_add_epi16(a, _mm_slli_epi16(product, 1));
+    };
+    const auto texel = [&](int column, int row) { return _mm_slli_epi16(Widened(level.Texel(column, row)), 7); };
+    return lerp(lerp(texel(x, y), texel(x + 1, y), fx), lerp(texel(x, y + 1), texel(x + 1, y + 1), fx), fy);
+}
+
+inline uint32_t Packed(__m128i bytesAsWords)
+{
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(bytesAsWords, bytesAsWords))) & 0xFFFFFF;
+}
+
+/// Channels as 16-bit words, from the 4 x 4 texels whose top left is at (x, y).
+inline __m128i BicubicWords(const Level& level, int x, int y, int fx, int fy)
+{
+    x = std::clamp(x, 0, level.w - 4);
+    y = std::clamp(y, 0, level.h - 4);
+    const int32_t* wx = PixBicubicPhase(fx >> 8);
+    const int32_t* wy = PixBicubicPhase(fy >> 8);
+    const auto pair = [](int32_t a, int32_t b) {
+        return _mm_set1_epi32(int32_t((uint32_t(a) & 0xFFFF) | uint32_t(b) << 16));
+    };
+    const __m128i wx01 = pair(wx[0], wx[1]);
+    const __m128i wx23 = pair(wx[2], wx[3]);
+    __m128i rows[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128i texels =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(level.data + ptrdiff_t(y + k) * level.pitch + x * 4));
+        const __m128i low = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
+        const __m128i high = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+        const __m128i sums = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(low, _mm_srli_si128(low, 8)), wx01),
+                                           _mm_madd_epi16(_mm_unpacklo_epi16(high, _mm_srli_si128(high, 8)), wx23));
+        rows[k] = _mm_srai_epi32(sums, 8);
+    }
+    const __m128i h01 = _mm_packs_epi32(rows[0], rows[1]);
+    const __m128i h23 = _mm_packs_epi32(rows[2], rows[3]);
+    const __m128i sums =
+        _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(h01, _mm_srli_si128(h01, 8)), pair(wy[0], wy[1])),
+                      _mm_madd_epi16(_mm_unpacklo_epi16(h23, _mm_srli_si128(h23, 8)), pair(wy[2], wy[3])));
+    const __m128i words = _mm_srai_epi32(sums, 20);
+    return _mm_packs_epi32(words, words);
+}
+
+void SpanBilinearVector(uint32_t* out, const SpanPixel* span, int count, const Level* levels, int)
+{
+    for (int i = 0; i < count; ++i) {
+        const __m128i words =
+            BilinearWords(levels[0], span[i].u >> 16, span[i].v >> 16, span[i].u & 0xFFFF, span[i].v & 0xFFFF);
+        out[i] = Packed(_mm_srai_epi16(words, 7));
+    }
+}
+
+template <bool Bicubic>
+void SpanTrilinearVector(uint32_t* out, const SpanPixel* span, int count, const Level* levels, int levelCount)
+{
+    const auto sample = [](const Level& level, int x, int y, int fx, int fy) {
+        return Bicubic ? BicubicWords(level, x, y, fx, fy) : _mm_srai_epi16(BilinearWords(level, x, y, fx, fy), 7);
+    };
+    for (int i = 0; i < count; ++i) {
+        const int l = span[i].lod >> 8;
+        const int32_t c = std::max(span[i].u, 0) >> l;
+        const int32_t d = std::max(span[i].v, 0) >> l;
+        const __m128i near =
+            sample(levels[l], (c + 32768) >> 16, (d + 32768) >> 16, (c + 32768) & 0xFFFF, (d + 32768) & 0xFFFF);
+        if (l + 1 >= levelCount) {
+            out[i] = Packed(near);
+            continue;
+        }
+        const __m128i far = sample(levels[l + 1], (c + 65536) >> 17, (d + 65536) >> 17, ((c + 65536) >> 1) & 0xFFFF,
+                                   ((d + 65536) >> 1) & 0xFFFF);
+        // Clamped to bytes first, then blended by the level's fraction, truncating.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_packus_epi16(near, near), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_packus_epi16(far, far), zero);
+        const int t = span[i].lod & 255;
+        const __m128i blended = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(int16_t(256 - t))),
+                                                             _mm_mullo_epi16(b, _mm_set1_epi16(int16_t(t)))),
+                                               8);
+        out[i] = Packed(blended);
+    }
+}
+
 using SpanRoutine = void (*)(uint32_t*, const SpanPixel*, int, const Level*, int);
 
 /// After set-up: screen position, u/w, v/w and 1/w.
@@ -177,13 +276,18 @@ void RasterizeTriangle(const PixImage& destination, const Level* levels, int lev
     const Gradient dv = gradient(&Screen::v);
     const Gradient dq = gradient(&Screen::q);
 
+    const PixCpuFlags flags = PixGetCpuFlags();
     SpanRoutine routine = SpanPoint;
     if (mode == 1)
-        routine = SpanBilinear;
+        routine = flags & kPixMmx ? SpanBilinearVector : SpanBilinear;
     else if (mode == 2)
-        routine = SpanTrilinear<false>;
+        routine = flags & kPixMmx ? SpanTrilinearVector<false> : SpanTrilinear<false>;
     else if (mode == 3)
-        routine = SpanTrilinear<true>;
+        routine = flags & (kPixSse2 | kPixMmx) ? SpanTrilinearVector<true> : SpanTrilinear<true>;
+    // The vector forms take coordinates in a further 256th of their units.
+    const bool finer =
+        mode > 0 && routine != SpanBilinear && routine != SpanTrilinear<false> && routine != SpanTrilinear<true>;
+    const float coordinateScale = finer ? 256.0f : 1.0f;
     const float lodScale =
         std::sqrt(std::min(du.dx * du.dx + dv.dx * dv.dx, du.dy * du.dy + dv.dy * dv.dy) / 65536.0f) *
         std::exp2(lodBias);
@@ -217,8 +321,10 @@ void RasterizeTriangle(const PixImage& destination, const Level* levels, int lev
         if (count <= 0)
             continue;
         const float x = float(x0) + 0.5f;
-        float uw = a.u + (x - a.x) * du.dx + (y - a.y) * du.dy;
-        float vw = a.v + (x - a.x) * dv.dx + (y - a.y) * dv.dy;
+        float uw = (a.u + (x - a.x) * du.dx + (y - a.y) * du.dy) * coordinateScale;
+        float vw = (a.v + (x - a.x) * dv.dx + (y - a.y) * dv.dy) * coordinateScale;
+        const float uStep = du.dx * coordinateScale;
+        const float vStep = dv.dx * coordinateScale;
         float p = a.q + (x - a.x) * dq.dx + (y - a.y) * dq.dy;
         float q = 1.0f / p;
         for (int i = 0; i < count; ++i) {
@@ -234,8 +340,8 @@ void RasterizeTriangle(const PixImage& destination, const Level* levels, int lev
                     (int32_t(std::bit_cast<uint32_t>(q * lodScale)) - int32_t(std::bit_cast<uint32_t>(1.0f))) >> 15;
                 pixel.lod = std::clamp(lod, 0, lodLimit);
             }
-            uw += du.dx;
-            vw += dv.dx;
+            uw += uStep;
+            vw += vStep;
             p += dq.dx;
             q = q * (2 - p * q);
         }

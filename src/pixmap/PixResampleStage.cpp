@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -381,7 +382,11 @@ void PixVerticalResampleStage::Init(PixRowInput source, int outHeight, float off
         throw MyError("No vertical step for a scale of %g", double(scale));
     m_filter = PixSelectColumnFilter(rowKind, PixKernelScale(scale, request.noPrefilter), request, PixGetCpuFlags());
     m_taps = m_filter ? m_filter->Taps() : 1;
-    m_rows.resize(size_t(m_taps));
+    try {
+        m_rows.resize(size_t(m_taps));
+    } catch (const std::bad_alloc&) {
+        throw MyMemoryError();
+    }
     const int window = (m_taps + 1) / 2;
     source.generator->RequestWindow(-window, window);
     m_region = PixSplitRegion(outHeight, Fixed16(offset) - (m_taps - 1) * 32768, step16, m_sourceHeight, m_taps);
