@@ -244,6 +244,8 @@ void CMatroskaMuxerFilter::Writer::End()
     SeekTo(m_infoAt);
     Put(m_info);
     SeekTo(end);
+    if (const HRESULT result = m_stream.Commit(); Failed(result))
+        throw WriteFailure{result};
 }
 
 // The filter
