@@ -246,3 +246,25 @@ TEST(RemuxFailures, EndInExitCodeOneWithTheReason)
         EXPECT_THAT(result.errors.toStdString(), HasSubstr(failure.reason)) << failure.name;
     }
 }
+
+TEST(RemuxSources, ASourceThatUnderstatesItsLengthStillGivesAWholeFile)
+{
+    // The Info of a 40 s film says 1 s, so the room kept for the seek head fits few of its cluster entries.
+    const QString source = Fixture("understated.mkv", R"script(
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=64x48:r=5:d=40 -c:v mpeg4 -g 5 whole.mkv
+python3 - "$OUT" <<'END'
+import struct, sys
+d = bytearray(open('whole.mkv', 'rb').read())
+i = d.find(bytes([0x44, 0x89, 0x88]))
+d[i + 3:i + 11] = struct.pack('>d', 1000.0)
+open(sys.argv[1], 'wb').write(d)
+END
+)script");
+    const QString output = ScratchPath("understated.mkv");
+    OutputOf({"graph-probe", source, "remux", output});
+    const QJsonObject identified = Identify(output);
+    EXPECT_EQ(identified["errors"].toArray(), QJsonArray());
+    EXPECT_EQ(identified["container"].toObject()["properties"].toObject()["duration"].toInteger(), 40'000'000'000);
+    EXPECT_EQ(RunProcess({"ffprobe", "-v", "error", output}).errors, "");
+    EXPECT_EQ(PacketsOf(output).at(0).size(), 200u);
+}

@@ -136,7 +136,7 @@ bool CMatroskaMuxerInputPin::WaitForRoom()
     for (int waits = 0; m_active && waits < kMostWaits; ++waits) {
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_queue.size() < kQueueRoom)
+            if (m_queue.size() < kQueueRoom || m_muxer.IsStarved())
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
