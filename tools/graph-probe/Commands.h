@@ -22,3 +22,5 @@ void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
+/// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
+void ExtractStreams(const Request& request);

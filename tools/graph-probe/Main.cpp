@@ -20,14 +20,15 @@ struct Command {
 const Command kCommands[] = {
     {u"filters", 0, {}, ListFilters},    {u"packets", 0, {"seek", "dump"}, ListPackets},
     {u"video", 1, {"seek"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode"}, WriteAudio},
-    {u"subtitle", 3, {}, WriteSubtitle},
+    {u"subtitle", 3, {}, WriteSubtitle}, {u"extract", 1, {}, ExtractStreams},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE packets [--seek SECONDS] [--dump DIR]\n"
                           "       graph-probe FILE video OUT [--seek SECONDS]\n"
                           "       graph-probe FILE audio OUT [--seek SECONDS] [--channel-mode N]\n"
-                          "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png";
+                          "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
+                          "       graph-probe FILE extract DIR";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
