@@ -39,7 +39,9 @@ void SubtitleFile::BuildSegments()
     for (const auto& definition : GetRootRef().nodes) {
         Time time;
         try {
-            if (definition->Type() != u"subtitle" || !definition->GetAsTime(time, offsets) || time.stop <= time.start)
+            const Definition* text = definition->Find(u"@");
+            if (definition->Type() != u"subtitle" || !text || !text->IsValue() ||
+                !definition->GetAsTime(time, offsets) || time.stop <= time.start)
                 continue;
         } catch (const Exception&) {
             continue;

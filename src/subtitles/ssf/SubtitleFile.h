@@ -20,7 +20,7 @@ public:
     /// whatever time it had. Throws `Exception` on a syntax error, and then adds nothing.
     void Append(InputStream& in, float start, float stop, bool setTime = false);
 
-    /// In time order, without gaps filled: every subtitle with a readable time has its place.
+    /// In time order, without gaps filled: every subtitle with a readable time and a text has its place.
     const std::vector<Segment>& Segments() const { return m_segments; }
 
 private:
