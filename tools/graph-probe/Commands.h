@@ -6,6 +6,9 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 struct Request {
     QString file;
@@ -14,6 +17,8 @@ struct Request {
     REFERENCE_TIME seek = 0;
     QSize size;
     uint32_t channelMode = 0;
+    QStringList added;        ///< Further sources.
+    std::vector<int> dropped; ///< Streams left out, counted over all sources.
 };
 
 void ListFilters(const Request& request);
@@ -22,5 +27,7 @@ void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
+/// The converter's graph: every stream of the sources into one multiplexer, chosen by the output's extension.
+void Remux(const Request& request);
 /// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
 void ExtractStreams(const Request& request);

@@ -46,8 +46,6 @@ public:
     /// The first pin that feeds a renderer with a type that passes the test, or null.
     ComPtr<IPin> RenderedOutput(const CProbeSink::TypeTest& test) const;
 
-    IGraphBuilder2& Graph() { return *m_graph; }
-
     /// Puts the sink in the place of whatever the pin feeds.
     void Attach(IPin& output, const ComPtr<CProbeSink>& sink);
     /// Removes the filters that feed no attached sink, and runs without a clock to the end.
