@@ -2,6 +2,7 @@
 
 #include "engine/FGManagerKinds.h"
 #include "engine/GraphBuilder2.h"
+#include "filters/containers/dsm/DSMMuxerFilter.h"
 #include "filters/containers/matroska/muxer/MatroskaMuxer.h"
 #include "filters/containers/muxer/BaseMuxerPins.h"
 #include "platform/graph/ClassIds.h"
@@ -23,6 +24,7 @@ struct MuxerKind {
 
 const MuxerKind kMuxers[] = {
     {u"mkv", [] { return ComPtr<IBaseFilter>(MakeCom<CMatroskaMuxerFilter>()); }},
+    {u"dsm", [] { return ComPtr<IBaseFilter>(MakeCom<CDSMMuxerFilter>(false, false)); }},
 };
 
 /// "folder/http://host/x" as a file dialog makes it becomes "http://host/x"; the protocol is given apart.

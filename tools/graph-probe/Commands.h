@@ -36,3 +36,5 @@ void ListTags(const Request& request);
 void WriteSubtitle(const Request& request);
 /// The converter's graph: every stream of the sources into one multiplexer, chosen by the output's extension.
 void Remux(const Request& request);
+/// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
+void ExtractStreams(const Request& request);
