@@ -268,3 +268,14 @@ END
     EXPECT_EQ(RunProcess({"ffprobe", "-v", "error", output}).errors, "");
     EXPECT_EQ(PacketsOf(output).at(0).size(), 200u);
 }
+
+TEST(RemuxSources, ASubtitleFileIsASourceOfItsOwn)
+{
+    const QString lines = Fixture("talk.srt", QString(kSubtitles) + "mv lines.srt \"$OUT\"");
+    const QString output = ScratchPath("lines.mkv");
+    OutputOf({"graph-probe", lines, "remux", output});
+    const QJsonArray tracks = Identify(output)["tracks"].toArray();
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(tracks[0].toObject()["codec"].toString(), "SubStationAlpha");
+    EXPECT_EQ(PacketsOf(output).at(0).size(), 2u);
+}
