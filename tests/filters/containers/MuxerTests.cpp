@@ -104,6 +104,88 @@ protected:
     void MuxFooter(IBitStream& stream) override { stream.WriteText("end\n", true); }
 };
 
+/// Two streams on one thread: many samples on the first before a single one on the second, as a file whose streams
+/// lie far apart gives them. Seeking it fails.
+class CLopsidedSource final : public CBaseFilter, public IMediaSeeking {
+public:
+    static constexpr CLSID kClsid = "0E7F93B4-9C5D-4B16-8C58-2C1F8C1E0A02"_guid;
+    static constexpr HRESULT kSeekFailure = E_ACCESSDENIED;
+
+    explicit CLopsidedSource(int leading) : CBaseFilter(kClsid), m_leading(leading) {}
+    ~CLopsidedSource() override { Stop(); }
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IMediaSeeking>(this, iid))
+            return found;
+        return CBaseFilter::NonDelegatingQueryInterface(iid);
+    }
+    std::vector<CBasePin*> Pins() override { return {&m_first, &m_second}; }
+    IPin& First() { return m_first; }
+    IPin& Second() { return m_second; }
+
+    HRESULT Pause() override
+    {
+        const bool wasStopped = IsStopped();
+        RETURN_IF_FAILED(CBaseFilter::Pause());
+        if (wasStopped)
+            m_thread = std::jthread([this] { Deliver(); });
+        return S_OK;
+    }
+    HRESULT Stop() override
+    {
+        const HRESULT result = CBaseFilter::Stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        return result;
+    }
+
+    uint32_t GetCapabilities() override { return 0; }
+    Result<REFERENCE_TIME> GetDuration() override { return REFERENCE_TIME(m_leading) * 200'000; }
+    Result<REFERENCE_TIME> GetStopPosition() override { return Failure{E_NOTIMPL}; }
+    Result<REFERENCE_TIME> GetCurrentPosition() override { return Failure{E_NOTIMPL}; }
+    HRESULT SetPositions(SeekPosition, SeekPosition) override { return kSeekFailure; }
+    HRESULT SetRate(double) override { return E_NOTIMPL; }
+    double GetRate() override { return 1; }
+
+private:
+    class Pin final : public CBaseOutputPin {
+    public:
+        Pin(CBaseFilter& filter, QString name) : CBaseOutputPin(filter, std::move(name)) {}
+
+        std::vector<CMediaType> EnumMediaTypes() override { return {PcmType()}; }
+        HRESULT CheckMediaType(const CMediaType& type) override { return type == PcmType() ? S_OK : S_FALSE; }
+
+        bool Send(REFERENCE_TIME start)
+        {
+            auto sample = GetDeliveryBuffer();
+            if (!sample)
+                return false;
+            (*sample)->SetData(Bytes(16, 1));
+            (*sample)->Properties().SetTime(start, start + 200'000);
+            (*sample)->Properties().syncPoint = true;
+            return Deliver(**sample) == S_OK;
+        }
+
+    private:
+        AllocatorProperties DecideBufferSize() override { return {4, 64}; }
+    };
+
+    void Deliver()
+    {
+        for (int i = 0; i < m_leading && m_first.Send(i * REFERENCE_TIME(200'000)); ++i) {
+        }
+        m_second.Send(0);
+        m_first.DeliverEndOfStream();
+        m_second.DeliverEndOfStream();
+    }
+
+    const int m_leading;
+    Pin m_first{*this, "first"};
+    Pin m_second{*this, "second"};
+    std::jthread m_thread;
+};
+
 QStringList PinNames(IBaseFilter& filter)
 {
     QStringList names;
@@ -304,7 +386,42 @@ TEST(MatroskaMuxer, ABlockFarBehindItsClusterStartsOneOfItsOwn)
     EXPECT_EQ(times[40], 40'000);
 }
 
+TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
+{
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    const auto source = MakeCom<CLopsidedSource>(400);
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto writer = MakeCom<CFileWriter>();
+    const QString file = ScratchPath("lopsided.mkv");
+    writer->SetFileName(file);
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*muxer, "Muxer");
+    graph->AddFilter(*writer, "Writer");
+    ASSERT_EQ(graph->ConnectDirect(source->First(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->Second(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*FindPinByDirection(muxer.Get(), PinDirection::Output),
+                                   *FindPinByDirection(writer.Get(), PinDirection::Input), nullptr),
+              S_OK);
+    ComQuery<IMediaFilter>(graph.Get())->SetSyncSource(nullptr);
+    ASSERT_EQ(ComQuery<IMediaControl>(graph.Get())->Run(), S_OK);
+    EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
+    graph->Shutdown();
+    EXPECT_EQ(BlockTimes(file).size(), 401u);
+}
+
 // The frame of the multiplexers
+
+TEST(BaseMuxer, ASeekGivesTheFirstFailureOfTheSources)
+{
+    const auto muxer = MakeCom<CTestMuxer>();
+    const auto source = MakeCom<CLopsidedSource>(1);
+    const auto graph = MakeCom<CFilterGraph>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*muxer, "Muxer");
+    ASSERT_EQ(graph->ConnectDirect(source->First(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    EXPECT_EQ(muxer->SetPositions(SeekPosition::At(0), {}), CLopsidedSource::kSeekFailure);
+    graph->Shutdown();
+}
 
 TEST(BaseMuxer, MuxesInTimeOrderAndWritesThroughTheBitStream)
 {
