@@ -1,4 +1,4 @@
-// Remuxing three minutes of 1080p film to Matroska, against `ffmpeg -c copy` to Matroska.
+// Remuxing three minutes of 1080p film to Matroska and to DSM, against `ffmpeg -c copy` to Matroska.
 
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
@@ -13,10 +13,10 @@ QString Film()
     return FfmpegFixture("film-1080.mkv", "-stream_loop 17 -i " + Quoted(piece) + " -c copy");
 }
 
-void RemuxToMatroska(benchmark::State& state)
+void Remux(benchmark::State& state, const char* extension)
 {
     const QString film = Film();
-    const QString ours = ScratchPath("ours.mkv");
+    const QString ours = ScratchPath(QStringLiteral("ours.") + extension);
     const QString peer = ScratchPath("peer.mkv");
     CompareWithPeer(state, 1.5, CpuTimeOfCommand({"graph-probe", film, "remux", ours}),
                     CpuTimeOfCommand({"ffmpeg", "-v", "error", "-y", "-i", film, "-map", "0", "-c", "copy", peer}));
@@ -24,4 +24,5 @@ void RemuxToMatroska(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RemuxToMatroska)->Iterations(3);
+BENCHMARK_CAPTURE(Remux, ToMatroska, "mkv")->Iterations(3);
+BENCHMARK_CAPTURE(Remux, ToDsm, "dsm")->Iterations(3);
