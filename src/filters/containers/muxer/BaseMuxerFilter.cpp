@@ -9,7 +9,7 @@ CBaseMuxerFilter::CBaseMuxerFilter(const CLSID& clsid) : CBaseFilter(clsid), CAM
     AddInput();
 }
 
-CBaseMuxerFilter::~CBaseMuxerFilter()
+void CBaseMuxerFilter::FinalRelease()
 {
     if (ThreadExists())
         CallWorker(kExit);

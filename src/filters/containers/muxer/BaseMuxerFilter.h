@@ -25,7 +25,6 @@ class CBaseMuxerFilter : public CBaseFilter,
                          protected CAMThread {
 public:
     explicit CBaseMuxerFilter(const CLSID& clsid);
-    ~CBaseMuxerFilter() override;
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
     /// The inputs, "Output", then the raw outputs.
@@ -72,6 +71,8 @@ protected:
 private:
     enum Command { kExit = 0, kRun = 1 };
 
+    /// Ends the thread while the whole object is still there.
+    void FinalRelease() override;
     void ThreadProc() override;
     void MuxRun();
     void MuxStages(IBitStream* stream);

@@ -265,7 +265,7 @@ CMatroskaMuxerFilter::CMatroskaMuxerFilter() : CBaseFilter(kClsid), CAMThread("m
     AddInput();
 }
 
-CMatroskaMuxerFilter::~CMatroskaMuxerFilter()
+void CMatroskaMuxerFilter::FinalRelease()
 {
     if (ThreadExists())
         CallWorker(kExit);

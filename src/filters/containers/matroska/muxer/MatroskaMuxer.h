@@ -109,7 +109,6 @@ public:
     static constexpr const char* kMuxingApp = "Melodra Matroska Muxer";
 
     CMatroskaMuxerFilter();
-    ~CMatroskaMuxerFilter() override;
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
     /// The inputs, then "Output".
@@ -141,6 +140,8 @@ private:
     enum Command { kExit = 0, kRun = 1 };
     class Writer;
 
+    /// Ends the thread while the whole object is still there.
+    void FinalRelease() override;
     void ThreadProc() override;
     void MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInputPin*>& active);
 
