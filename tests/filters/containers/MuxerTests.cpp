@@ -186,6 +186,66 @@ private:
     std::jthread m_thread;
 };
 
+/// A file writer whose writes fail once the file would pass a given size, and which does not notice that itself.
+class CFullDisk final : public CBaseFilter, public IAMFilterMiscFlags {
+public:
+    static constexpr CLSID kClsid = "0E7F93B4-9C5D-4B16-8C58-2C1F8C1E0A03"_guid;
+
+    explicit CFullDisk(int64_t room) : CBaseFilter(kClsid), m_input(*this, room) {}
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMFilterMiscFlags>(this, iid))
+            return found;
+        return CBaseFilter::NonDelegatingQueryInterface(iid);
+    }
+    std::vector<CBasePin*> Pins() override { return {&m_input}; }
+    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+    IPin& Input() { return m_input; }
+
+private:
+    class InputPin final : public CBaseInputPin, public IStream {
+    public:
+        InputPin(CFullDisk& filter, int64_t room) : CBaseInputPin(filter, "in"), m_filter(filter), m_room(room) {}
+
+        void* NonDelegatingQueryInterface(const IID& iid) override
+        {
+            if (void* found = FindInterface<IStream>(this, iid))
+                return found;
+            return CBaseInputPin::NonDelegatingQueryInterface(iid);
+        }
+        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+        HRESULT EndOfStream() override
+        {
+            m_filter.NotifyEvent(EC_COMPLETE);
+            return S_OK;
+        }
+
+        HRESULT Write(ByteSpan bytes) override
+        {
+            if (m_position + int64_t(bytes.size()) > m_room)
+                return STG_E_MEDIUMFULL;
+            m_position += int64_t(bytes.size());
+            return S_OK;
+        }
+        HRESULT Seek(int64_t position) override
+        {
+            m_position = position;
+            return S_OK;
+        }
+        int64_t Position() const override { return m_position; }
+        HRESULT SetSize(int64_t) override { return S_OK; }
+        HRESULT Commit() override { return S_OK; }
+
+    private:
+        CFullDisk& m_filter;
+        const int64_t m_room;
+        int64_t m_position = 0;
+    };
+
+    InputPin m_input;
+};
+
 QStringList PinNames(IBaseFilter& filter)
 {
     QStringList names;
@@ -407,6 +467,25 @@ TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
     EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
     graph->Shutdown();
     EXPECT_EQ(BlockTimes(file).size(), 401u);
+}
+
+TEST(MatroskaMuxer, AWriteThatFailsAbortsTheRun)
+{
+    std::vector<CapturedSample> samples;
+    for (int i = 0; i < 200; ++i)
+        samples.push_back(SampleAt(i * 200'000, 200'000, Bytes(1000, 7)));
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto source = MakeCom<CScriptedSource>(PcmType(), samples);
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    const auto disk = MakeCom<CFullDisk>(50'000);
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*muxer, "Muxer");
+    graph->AddFilter(*disk, "Disk");
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*FindPinByDirection(muxer.Get(), PinDirection::Output), disk->Input(), nullptr),
+              S_OK);
+    EXPECT_EQ(PlayToEnd(*graph), STG_E_MEDIUMFULL);
+    graph->Shutdown();
 }
 
 // The frame of the multiplexers
