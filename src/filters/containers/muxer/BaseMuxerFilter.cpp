@@ -2,8 +2,6 @@
 
 #include "util/GraphHelpers.h"
 
-#include <QThread>
-
 CBaseMuxerFilter::CBaseMuxerFilter(const CLSID& clsid) : CBaseFilter(clsid), CAMThread("muxer")
 {
     AddInput();
@@ -138,7 +136,6 @@ HRESULT CBaseMuxerFilter::SetPositions(SeekPosition current, SeekPosition stop)
 
 void CBaseMuxerFilter::ThreadProc()
 {
-    QThread::currentThread()->setPriority(QThread::HighPriority);
     while (GetRequest() == kRun) {
         m_activePins.clear();
         for (CBaseMuxerInputPin* input : Inputs()) {

@@ -3,7 +3,6 @@
 #include "platform/base/Random.h"
 
 #include <QDateTime>
-#include <QThread>
 
 #include <cmath>
 
@@ -364,7 +363,6 @@ HRESULT CMatroskaMuxerFilter::Run(REFERENCE_TIME start)
 
 void CMatroskaMuxerFilter::ThreadProc()
 {
-    QThread::currentThread()->setPriority(QThread::HighPriority);
     const ComPtr<IStream> stream = ComQuery<IStream>(m_output.ConnectedTo().Get());
     if (!stream) {
         while (GetRequest() != kExit)
