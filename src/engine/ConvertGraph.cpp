@@ -207,7 +207,8 @@ HRESULT CConvertGraph::EnableStream(ConvertTreeItem& stream, bool enable)
         if (enable)
             return S_FALSE;
         RETURN_IF_FAILED(m_graph->Disconnect(*peer));
-        return m_graph->Disconnect(*stream.pin);
+        RETURN_IF_FAILED(m_graph->Disconnect(*stream.pin));
+        return S_OK;
     }
     if (!enable)
         return S_FALSE;
