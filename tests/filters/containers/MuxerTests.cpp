@@ -446,6 +446,25 @@ TEST(MatroskaMuxer, ABlockFarBehindItsClusterStartsOneOfItsOwn)
     EXPECT_EQ(times[40], 40'000);
 }
 
+TEST(MatroskaMuxer, FramesBeforeZeroReferToTheirPredecessors)
+{
+    CMediaType type{MEDIATYPE_Video, FourCCGuid(FourCC("MP4V"))};
+    type.SetFormat(VIDEOINFOHEADER{.AvgTimePerFrame = 400'000,
+                                   .bmiHeader = {.biWidth = 64, .biHeight = 48, .biCompression = FourCC("MP4V")}});
+    std::vector<CapturedSample> samples;
+    for (int frame = -3; frame < 3; ++frame)
+        samples.push_back(SampleAt(frame * 400'000, 400'000, Bytes(8, uint8_t(frame + 3)), frame == -3));
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    const QString file = ScratchPath("early.mkv");
+    {
+        WriterGraph graph(*muxer, {MakeCom<CScriptedSource>(type, samples)}, file);
+        EXPECT_EQ(graph.Play(), S_OK);
+    }
+    const QString info = OutputOf({"mkvinfo", "-v", "-v", file});
+    EXPECT_EQ(info.count("+ Reference block"), 5);
+    EXPECT_EQ(info.count("+ Cue point"), 1);
+}
+
 TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
 {
     const auto muxer = MakeCom<CMatroskaMuxerFilter>();
