@@ -20,8 +20,6 @@ struct IMatroskaMuxer : virtual IUnknown {
     virtual HRESULT SetTimeOffsetCorrection(bool negativeStart, bool positiveStart) = 0;
 };
 
-inline constexpr GUID MEDIASUBTYPE_Matroska = "1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3788"_guid;
-
 /// The track entry of a connection type; empty for a type that Matroska cannot carry here, or whose format block
 /// does not hold what it says. The track number, its UID and the caches are the caller's.
 std::optional<MatroskaWriter::TrackEntry> MakeTrackEntry(const CMediaType& type);

@@ -1,5 +1,6 @@
 #include "filters/containers/matroska/muxer/MatroskaMuxer.h"
 
+#include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "platform/graph/FormatBlocks.h"
 #include "util/GraphHelpers.h"
 
