@@ -10,11 +10,11 @@ using namespace MatroskaWriter;
 
 namespace {
 
-constexpr ID kInfoId = 0x1549A966;
-constexpr ID kTracksId = 0x1654AE6B;
-constexpr ID kClusterId = 0x1F43B675;
-constexpr ID kCuesId = 0x1C53BB6B;
-constexpr ID kTagsId = 0x1254C367;
+constexpr ID kInfoId = Of(Id::Info);
+constexpr ID kTracksId = Of(Id::Tracks);
+constexpr ID kClusterId = Of(Id::Cluster);
+constexpr ID kCuesId = Of(Id::Cues);
+constexpr ID kTagsId = Of(Id::Tags);
 constexpr int64_t kClusterSpan = 1000; ///< Milliseconds.
 constexpr int64_t kShortest = -32768;  ///< The block's 16-bit time code, relative to its cluster.
 constexpr int64_t kLongest = 32767;

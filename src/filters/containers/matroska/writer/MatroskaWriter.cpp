@@ -199,14 +199,14 @@ HRESULT CMaster::Write(IStream& stream) const
 }
 
 EBML::EBML()
-    : CMaster(0x1A45DFA3),
-      EBMLVersion(0x4286),
-      EBMLReadVersion(0x42F7),
-      EBMLMaxIDLength(0x42F2),
-      EBMLMaxSizeLength(0x42F3),
-      DocType(0x4282),
-      DocTypeVersion(0x4287),
-      DocTypeReadVersion(0x4285)
+    : CMaster(Of(Id::Ebml)),
+      EBMLVersion(Of(Id::EbmlVersion)),
+      EBMLReadVersion(Of(Id::EbmlReadVersion)),
+      EBMLMaxIDLength(Of(Id::EbmlMaxIdLength)),
+      EBMLMaxSizeLength(Of(Id::EbmlMaxSizeLength)),
+      DocType(Of(Id::DocType)),
+      DocTypeVersion(Of(Id::DocTypeVersion)),
+      DocTypeReadVersion(Of(Id::DocTypeReadVersion))
 {}
 
 std::vector<const CID*> EBML::Children() const
@@ -215,7 +215,7 @@ std::vector<const CID*> EBML::Children() const
             &DocType,     &DocTypeVersion,  &DocTypeReadVersion};
 }
 
-Segment::Segment() : CID(0x18538067) {}
+Segment::Segment() : CID(Of(Id::Segment)) {}
 
 uint64_t Segment::Size(bool withHeader) const
 {
@@ -228,19 +228,19 @@ HRESULT Segment::Write(IStream& stream) const
 }
 
 Info::Info()
-    : CMaster(0x1549A966),
-      SegmentUID(0x73A4),
-      PrevUID(0x3CB923),
-      NextUID(0x3EB923),
-      SegmentFilename(0x7384),
-      PrevFilename(0x3C83AB),
-      NextFilename(0x3E83BB),
-      TimeCodeScale(0x2AD7B1),
-      Duration(0x4489),
-      DateUTC(0x4461),
-      Title(0x7BA9),
-      MuxingApp(0x4D80),
-      WritingApp(0x5741)
+    : CMaster(Of(Id::Info)),
+      SegmentUID(Of(Id::SegmentUid)),
+      PrevUID(Of(Id::PrevUid)),
+      NextUID(Of(Id::NextUid)),
+      SegmentFilename(Of(Id::SegmentFilename)),
+      PrevFilename(Of(Id::PrevFilename)),
+      NextFilename(Of(Id::NextFilename)),
+      TimeCodeScale(Of(Id::TimecodeScale)),
+      Duration(Of(Id::Duration)),
+      DateUTC(Of(Id::DateUtc)),
+      Title(Of(Id::Title)),
+      MuxingApp(Of(Id::MuxingApp)),
+      WritingApp(Of(Id::WritingApp))
 {}
 
 std::vector<const CID*> Info::Children() const
@@ -250,18 +250,18 @@ std::vector<const CID*> Info::Children() const
 }
 
 Video::Video()
-    : CMaster(0xE0),
-      FlagInterlaced(0x9A),
-      StereoMode(0x53B8),
-      PixelWidth(0xB0),
-      PixelHeight(0xBA),
-      DisplayWidth(0x54B0),
-      DisplayHeight(0x54BA),
-      DisplayUnit(0x54B2),
-      AspectRatioType(0x54B3),
-      ColourSpace(0x2EB524),
-      GammaValue(0x2FB523),
-      FramePerSec(0x2383E3)
+    : CMaster(Of(Id::Video)),
+      FlagInterlaced(Of(Id::FlagInterlaced)),
+      StereoMode(Of(Id::StereoMode)),
+      PixelWidth(Of(Id::PixelWidth)),
+      PixelHeight(Of(Id::PixelHeight)),
+      DisplayWidth(Of(Id::DisplayWidth)),
+      DisplayHeight(Of(Id::DisplayHeight)),
+      DisplayUnit(Of(Id::DisplayUnit)),
+      AspectRatioType(Of(Id::AspectRatioType)),
+      ColourSpace(Of(Id::ColourSpace)),
+      GammaValue(Of(Id::GammaValue)),
+      FramePerSec(Of(Id::FrameRate))
 {}
 
 std::vector<const CID*> Video::Children() const
@@ -271,12 +271,12 @@ std::vector<const CID*> Video::Children() const
 }
 
 Audio::Audio()
-    : CMaster(0xE1),
-      SamplingFrequency(0xB5),
-      OutputSamplingFrequency(0x78B5),
-      Channels(0x9F),
-      ChannelPositions(0x7D7B),
-      BitDepth(0x6264)
+    : CMaster(Of(Id::Audio)),
+      SamplingFrequency(Of(Id::SamplingFrequency)),
+      OutputSamplingFrequency(Of(Id::OutputSamplingFrequency)),
+      Channels(Of(Id::Channels)),
+      ChannelPositions(Of(Id::ChannelPositions)),
+      BitDepth(Of(Id::BitDepth))
 {}
 
 std::vector<const CID*> Audio::Children() const
@@ -285,26 +285,26 @@ std::vector<const CID*> Audio::Children() const
 }
 
 TrackEntry::TrackEntry()
-    : CMaster(0xAE),
-      TrackNumber(0xD7),
-      TrackUID(0x73C5),
-      TrackType(0x83),
-      FlagEnabled(0xB9),
-      FlagDefault(0x88),
-      FlagLacing(0x9C),
-      MinCache(0x6DE7),
-      MaxCache(0x6DF8),
-      Name(0x536E),
-      Language(0x22B59C),
-      CodecID(0x86),
-      CodecPrivate(0x63A2),
-      CodecName(0x258688),
-      CodecSettings(0x3A9697),
-      CodecInfoURL(0x3B4040),
-      CodecDownloadURL(0x26B240),
-      CodecDecodeAll(0xAA),
-      TrackOverlay(0x6FAB),
-      DefaultDuration(0x23E383)
+    : CMaster(Of(Id::TrackEntry)),
+      TrackNumber(Of(Id::TrackNumber)),
+      TrackUID(Of(Id::TrackUid)),
+      TrackType(Of(Id::TrackType)),
+      FlagEnabled(Of(Id::FlagEnabled)),
+      FlagDefault(Of(Id::FlagDefault)),
+      FlagLacing(Of(Id::FlagLacing)),
+      MinCache(Of(Id::MinCache)),
+      MaxCache(Of(Id::MaxCache)),
+      Name(Of(Id::Name)),
+      Language(Of(Id::Language)),
+      CodecID(Of(Id::CodecId)),
+      CodecPrivate(Of(Id::CodecPrivate)),
+      CodecName(Of(Id::CodecName)),
+      CodecSettings(Of(Id::CodecSettings)),
+      CodecInfoURL(Of(Id::CodecInfoUrl)),
+      CodecDownloadURL(Of(Id::CodecDownloadUrl)),
+      CodecDecodeAll(Of(Id::CodecDecodeAll)),
+      TrackOverlay(Of(Id::TrackOverlay)),
+      DefaultDuration(Of(Id::DefaultDuration))
 {}
 
 std::vector<const CID*> TrackEntry::Children() const
@@ -322,7 +322,7 @@ std::vector<const CID*> TrackEntry::Children() const
 
 // Blocks
 
-CBlock::CBlock() : CID(0xA1) {}
+CBlock::CBlock() : CID(Of(Id::Block)) {}
 
 uint64_t CBlock::Size(bool withHeader) const
 {
@@ -343,12 +343,12 @@ HRESULT CBlock::Write(IStream& stream) const
 }
 
 BlockGroup::BlockGroup()
-    : CMaster(0xA0),
-      BlockDuration(0x9B),
-      ReferencePriority(0xFA),
-      ReferenceBlock(0xFB),
-      ReferenceVirtual(0xFD),
-      CodecState(0xA4)
+    : CMaster(Of(Id::BlockGroup)),
+      BlockDuration(Of(Id::BlockDuration)),
+      ReferencePriority(Of(Id::ReferencePriority)),
+      ReferenceBlock(Of(Id::ReferenceBlock)),
+      ReferenceVirtual(Of(Id::ReferenceVirtual)),
+      CodecState(Of(Id::CodecState))
 {}
 
 std::vector<const CID*> BlockGroup::Children() const
@@ -356,7 +356,13 @@ std::vector<const CID*> BlockGroup::Children() const
     return {&BlockDuration, &ReferencePriority, &ReferenceBlock, &ReferenceVirtual, &CodecState, &Block};
 }
 
-Cluster::Cluster() : CMaster(0x1F43B675), TimeCode(0xE7), Position(0xA7), PrevSize(0xAB), BlockGroups(0) {}
+Cluster::Cluster()
+    : CMaster(Of(Id::Cluster)),
+      TimeCode(Of(Id::Timecode)),
+      Position(Of(Id::Position)),
+      PrevSize(Of(Id::PrevSize)),
+      BlockGroups(0)
+{}
 
 std::vector<const CID*> Cluster::Children() const
 {
@@ -370,7 +376,11 @@ std::vector<const CID*> Cluster::Children() const
 // Cues, seek entries and the rest
 
 CueTrackPosition::CueTrackPosition()
-    : CMaster(0xB7), CueTrack(0xF7), CueClusterPosition(0xF1), CueBlockNumber(0x5378), CueCodecState(0xEA)
+    : CMaster(Of(Id::CueTrackPositions)),
+      CueTrack(Of(Id::CueTrack)),
+      CueClusterPosition(Of(Id::CueClusterPosition)),
+      CueBlockNumber(Of(Id::CueBlockNumber)),
+      CueCodecState(Of(Id::CueCodecState))
 {}
 
 std::vector<const CID*> CueTrackPosition::Children() const
@@ -378,7 +388,7 @@ std::vector<const CID*> CueTrackPosition::Children() const
     return {&CueTrack, &CueClusterPosition, &CueBlockNumber, &CueCodecState};
 }
 
-CuePoint::CuePoint() : CMaster(0xBB), CueTime(0xB3), CueTrackPositions(0) {}
+CuePoint::CuePoint() : CMaster(Of(Id::CuePoint)), CueTime(Of(Id::CueTime)), CueTrackPositions(0) {}
 
 std::vector<const CID*> CuePoint::Children() const
 {
@@ -388,7 +398,7 @@ std::vector<const CID*> CuePoint::Children() const
     return children;
 }
 
-SeekID::SeekID() : CID(0x53AB) {}
+SeekID::SeekID() : CID(Of(Id::SeekId)) {}
 
 uint64_t SeekID::Size(bool withHeader) const
 {
@@ -405,14 +415,14 @@ HRESULT SeekID::Write(IStream& stream) const
     return stream.Write(bytes);
 }
 
-SeekHead::SeekHead() : CMaster(0x4DBB), Position(0x53AC) {}
+SeekHead::SeekHead() : CMaster(Of(Id::Seek)), Position(Of(Id::SeekPosition)) {}
 
 std::vector<const CID*> SeekHead::Children() const
 {
     return {&ID, &Position};
 }
 
-Tags::Tags() : CID(0x1254C367) {}
+Tags::Tags() : CID(Of(Id::Tags)) {}
 
 uint64_t Tags::Size(bool withHeader) const
 {
@@ -424,7 +434,7 @@ HRESULT Tags::Write(IStream& stream) const
     return WriteHeader(stream, 0);
 }
 
-Void::Void(uint64_t length) : CID(0xEC), m_length(length) {}
+Void::Void(uint64_t length) : CID(Of(Id::Void)), m_length(length) {}
 
 uint64_t Void::Size(bool withHeader) const
 {
@@ -446,17 +456,17 @@ HRESULT Void::Write(IStream& stream) const
 
 Track MakeTracks()
 {
-    return Track(0x1654AE6B);
+    return Track(Of(Id::Tracks));
 }
 
 Cue MakeCues()
 {
-    return Cue(0x1C53BB6B);
+    return Cue(Of(Id::Cues));
 }
 
 Seek MakeSeekHead()
 {
-    return Seek(0x114D9B74);
+    return Seek(Of(Id::SeekHead));
 }
 
 } // namespace MatroskaWriter

@@ -3,6 +3,7 @@
 // The elements that the Matroska multiplexer writes, each able to tell its size before it writes itself. Values that
 // were never set, and empty texts and blocks, are left out.
 
+#include "filters/containers/matroska/Ids.h"
 #include "platform/base/Bytes.h"
 #include "platform/base/Com.h"
 #include "platform/graph/FileSink.h"
@@ -16,6 +17,12 @@
 namespace MatroskaWriter {
 
 using ID = uint32_t;
+using matroska::Id;
+
+constexpr ID Of(Id id)
+{
+    return static_cast<ID>(id);
+}
 
 /// A file in memory, in which an element is put together before it goes to the real one in a single write.
 class CMemoryStream final : public CUnknown, public IStream {
