@@ -23,6 +23,11 @@ struct IMatroskaMuxer : virtual IUnknown {
 /// The track entry of a connection type; empty for a type that Matroska cannot carry here, or whose format block
 /// does not hold what it says. The track number, its UID and the caches are the caller's.
 std::optional<MatroskaWriter::TrackEntry> MakeTrackEntry(const CMediaType& type);
+/// One of the RealAudio kinds: "14_4", "28_8", "ATRC", "COOK", "DNET", "SIPR".
+bool IsRealAudioSubtype(const GUID& subtype);
+/// The private data of a Vorbis track: the count 2, the sizes of the first two headers laced as Xiph does, and
+/// the three headers.
+Bytes VorbisPrivateData(std::span<const ByteSpan, 3> headers);
 
 /// The seek head with one entry for each (ID, position), as bytes that fill `room` exactly: cluster entries are
 /// left out from the last while it does not fit, a Void follows it when 2 bytes or more are left, and its length

@@ -12,16 +12,6 @@ namespace {
 
 constexpr uint64_t kSubtitleTrack = 0x11;
 
-bool IsRealAudioSubtype(const GUID& subtype)
-{
-    for (const uint32_t code :
-         {FourCC("14_4"), FourCC("28_8"), FourCC("ATRC"), FourCC("COOK"), FourCC("DNET"), FourCC("SIPR")}) {
-        if (subtype == FourCCGuid(code))
-            return true;
-    }
-    return false;
-}
-
 /// Milliseconds, rounded half up: below zero too, where a division that cuts toward zero would put a time up to
 /// 1.5 ms off, and every time after it by as much once the first time is moved to zero.
 int64_t ToTimeCode(REFERENCE_TIME time)
@@ -152,14 +142,8 @@ bool CMatroskaMuxerInputPin::TakeVorbisHeader(ByteSpan data)
         return false;
     m_vorbisHeaders.push_back(ToBytes(data));
     if (m_vorbisHeaders.size() == 3) {
-        Bytes priv{2};
-        for (int i = 0; i < 2; ++i) {
-            priv.insert(priv.end(), m_vorbisHeaders[i].size() / 255, 255);
-            priv.push_back(uint8_t(m_vorbisHeaders[i].size() % 255));
-        }
-        for (const Bytes& header : m_vorbisHeaders)
-            Append(priv, header);
-        m_trackEntry->CodecPrivate.Set(std::move(priv));
+        const ByteSpan headers[] = {m_vorbisHeaders[0], m_vorbisHeaders[1], m_vorbisHeaders[2]};
+        m_trackEntry->CodecPrivate.Set(VorbisPrivateData(headers));
     }
     return true;
 }

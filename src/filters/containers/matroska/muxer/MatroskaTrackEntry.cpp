@@ -99,34 +99,34 @@ std::optional<Bytes> AvcRecord(const MPEG2VIDEOINFO& info, ByteSpan header)
     return record;
 }
 
+/// RealVideo takes what follows the video block; every other kind the bitmap header and what follows it.
+template <class VideoBlock>
+void DescribeBitmapCodec(TrackEntry& entry, const CMediaType& type)
+{
+    const ByteSpan block = type.format;
+    const uint32_t code = type.subtype.Data1;
+    if (IsFourCCGuid(type.subtype) && IsRealVideo(code)) {
+        entry.CodecID.Set(CodecId("V_REAL/RV" + std::string(1, char(code >> 16)) + "0"));
+        if (block.size() > sizeof(VideoBlock))
+            entry.CodecPrivate.Set(ToBytes(block.subspan(sizeof(VideoBlock))));
+    } else {
+        entry.CodecID.Set(CodecId("V_MS/VFW/FOURCC"));
+        entry.CodecPrivate.Set(ToBytes(block.subspan(offsetof(VideoBlock, bmiHeader))));
+    }
+}
+
 bool DescribeVideo(TrackEntry& entry, const CMediaType& type)
 {
     const ByteSpan block = type.format;
     if (const auto* info = type.Format<VIDEOINFOHEADER>()) {
         DescribePictures(entry, info->bmiHeader, info->AvgTimePerFrame);
-        const uint32_t code = type.subtype.Data1;
-        if (IsFourCCGuid(type.subtype) && IsRealVideo(code)) {
-            entry.CodecID.Set(CodecId("V_REAL/RV" + std::string(1, char(code >> 16)) + "0"));
-            if (block.size() > sizeof(VIDEOINFOHEADER))
-                entry.CodecPrivate.Set(ToBytes(block.subspan(sizeof(VIDEOINFOHEADER))));
-        } else {
-            entry.CodecID.Set(CodecId("V_MS/VFW/FOURCC"));
-            entry.CodecPrivate.Set(ToBytes(block.subspan(offsetof(VIDEOINFOHEADER, bmiHeader))));
-        }
+        DescribeBitmapCodec<VIDEOINFOHEADER>(entry, type);
         return true;
     }
     if (const auto* info = type.Format<VIDEOINFOHEADER2>()) {
         DescribePictures(entry, info->bmiHeader, info->AvgTimePerFrame);
         SetAspect(entry, *info);
-        const uint32_t code = type.subtype.Data1;
-        if (IsFourCCGuid(type.subtype) && IsRealVideo(code)) {
-            entry.CodecID.Set(CodecId("V_REAL/RV" + std::string(1, char(code >> 16)) + "0"));
-            if (block.size() > sizeof(VIDEOINFOHEADER2))
-                entry.CodecPrivate.Set(ToBytes(block.subspan(sizeof(VIDEOINFOHEADER2))));
-        } else {
-            entry.CodecID.Set(CodecId("V_MS/VFW/FOURCC"));
-            entry.CodecPrivate.Set(ToBytes(block.subspan(offsetof(VIDEOINFOHEADER2, bmiHeader))));
-        }
+        DescribeBitmapCodec<VIDEOINFOHEADER2>(entry, type);
         return true;
     }
     if (const auto* info = type.Format<MPEG2VIDEOINFO>()) {
@@ -169,16 +169,6 @@ bool DescribeVideo(TrackEntry& entry, const CMediaType& type)
         entry.CodecID.Set(CodecId("V_DIRAC"));
         entry.CodecPrivate.Set(ToBytes(sequence));
         return true;
-    }
-    return false;
-}
-
-bool IsRealAudio(const GUID& subtype)
-{
-    for (const char* code : {"14_4", "28_8", "ATRC", "COOK", "DNET", "SIPR"}) {
-        if (subtype ==
-            FourCCGuid(uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24))
-            return true;
     }
     return false;
 }
@@ -273,14 +263,7 @@ bool DescribeAudio(TrackEntry& entry, const CMediaType& type)
         entry.a.SamplingFrequency.Set(float(vorbis->SamplesPerSec));
         entry.a.BitDepth.Set(vorbis->BitsPerSample);
         entry.CodecID.Set(CodecId("A_VORBIS"));
-        Bytes priv{2};
-        for (const ByteSpan header : std::span(headers).first(2)) {
-            priv.insert(priv.end(), header.size() / 255, 255);
-            priv.push_back(uint8_t(header.size() % 255));
-        }
-        for (const ByteSpan header : headers)
-            Append(priv, header);
-        entry.CodecPrivate.Set(std::move(priv));
+        entry.CodecPrivate.Set(VorbisPrivateData(headers));
         return true;
     }
 
@@ -293,7 +276,7 @@ bool DescribeAudio(TrackEntry& entry, const CMediaType& type)
     const ByteSpan extra = after.first(wave->cbSize);
     const bool ownSubtype = type.subtype == FourCCGuid(wave->wFormatTag);
     DescribeWave(entry, *wave);
-    if (IsRealAudio(type.subtype)) {
+    if (IsRealAudioSubtype(type.subtype)) {
         const uint32_t code = type.subtype.Data1;
         entry.CodecID.Set(CodecId("A_REAL/" + FourCCText(code)));
         if (!extra.empty())
@@ -350,6 +333,28 @@ bool DescribeSubtitles(TrackEntry& entry, const CMediaType& type)
 }
 
 } // namespace
+
+bool IsRealAudioSubtype(const GUID& subtype)
+{
+    for (const uint32_t code :
+         {FourCC("14_4"), FourCC("28_8"), FourCC("ATRC"), FourCC("COOK"), FourCC("DNET"), FourCC("SIPR")}) {
+        if (subtype == FourCCGuid(code))
+            return true;
+    }
+    return false;
+}
+
+Bytes VorbisPrivateData(std::span<const ByteSpan, 3> headers)
+{
+    Bytes priv{2};
+    for (const ByteSpan header : headers.first<2>()) {
+        priv.insert(priv.end(), header.size() / 255, 255);
+        priv.push_back(uint8_t(header.size() % 255));
+    }
+    for (const ByteSpan header : headers)
+        Append(priv, header);
+    return priv;
+}
 
 std::optional<TrackEntry> MakeTrackEntry(const CMediaType& type)
 {
