@@ -26,6 +26,14 @@ bool HasFittingWaveSubtype(const CMediaType& type)
 
 } // namespace
 
+REFERENCE_TIME UpstreamDuration(IPin& peer)
+{
+    ComPtr<IMediaSeeking> seeking = ComQuery<IMediaSeeking>(PinOwnerFilter(&peer));
+    if (!seeking)
+        seeking = ComQuery<IMediaSeeking>(&peer);
+    return seeking ? seeking->GetDuration().ValueOr(0) : 0;
+}
+
 CBaseMuxerInputPin::CBaseMuxerInputPin(const QString& name, CBaseMuxerFilter& filter)
     : CBaseInputPin(filter, name), m_muxer(filter), m_streamId(g_nextStreamId++)
 {}
@@ -59,22 +67,10 @@ HRESULT CBaseMuxerInputPin::CheckMediaType(const CMediaType& type)
 HRESULT CBaseMuxerInputPin::CompleteConnect(IPin& peer)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
-    ReadUpstreamDuration(peer);
+    m_duration = UpstreamDuration(peer);
     CopyUpstreamProperties(peer);
     m_muxer.AddInput();
     return S_OK;
-}
-
-void CBaseMuxerInputPin::ReadUpstreamDuration(IPin& peer)
-{
-    m_duration = 0;
-    ComPtr<IMediaSeeking> seeking = ComQuery<IMediaSeeking>(PinOwnerFilter(&peer));
-    if (!seeking)
-        seeking = ComQuery<IMediaSeeking>(&peer);
-    if (!seeking)
-        return;
-    if (const auto duration = seeking->GetDuration())
-        m_duration = *duration;
 }
 
 void CBaseMuxerInputPin::CopyUpstreamProperties(IPin& peer)

@@ -13,6 +13,9 @@
 
 class CBaseMuxerFilter;
 
+/// The duration that the filter owning `peer`, or else `peer` itself, gives; 0 when neither does.
+REFERENCE_TIME UpstreamDuration(IPin& peer);
+
 /// Pairs an input of a multiplexer with the output that writes its stream alone.
 struct IBaseMuxerRelatedPin : virtual IUnknown {
     static constexpr IID kIid = "EE6F2741-7DB4-4AAD-A3CB-545208EE4C0A"_guid;
@@ -78,7 +81,6 @@ protected:
 private:
     static constexpr size_t kQueueRoom = 100;
 
-    void ReadUpstreamDuration(IPin& peer);
     void CopyUpstreamProperties(IPin& peer);
     /// Waits a while for room, then queues the packet anyway, unless the filter stopped or the pin is flushing.
     void QueuePacket(std::unique_ptr<MuxerQueuedPacket> packet);

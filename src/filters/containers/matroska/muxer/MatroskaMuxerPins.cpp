@@ -1,8 +1,8 @@
 #include "filters/containers/matroska/muxer/MatroskaMuxer.h"
 
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "filters/containers/muxer/BaseMuxerPins.h"
 #include "platform/graph/FormatBlocks.h"
-#include "util/GraphHelpers.h"
 
 #include <thread>
 
@@ -56,14 +56,7 @@ HRESULT CMatroskaMuxerInputPin::CheckMediaType(const CMediaType& type)
 HRESULT CMatroskaMuxerInputPin::CompleteConnect(IPin& peer)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
-    m_duration = 0;
-    ComPtr<IMediaSeeking> seeking = ComQuery<IMediaSeeking>(PinOwnerFilter(&peer));
-    if (!seeking)
-        seeking = ComQuery<IMediaSeeking>(&peer);
-    if (seeking) {
-        if (const auto duration = seeking->GetDuration())
-            m_duration = *duration;
-    }
+    m_duration = UpstreamDuration(peer);
     auto entry = MakeTrackEntry(CurrentMediaType());
     if (!entry)
         return E_FAIL;
