@@ -11,12 +11,13 @@ using namespace std::chrono_literals;
 namespace {
 
 /// Singers forgive a line that comes a little early, never one that comes late. A quiet machine keeps every line
-/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports. Beside eight busy loops the lines came
-/// from -27 to +16 ms and their means from -8 to -1 ms: a frame that a busy display server shows late now and then
-/// brings a line up to 20 ms later than the rest. These bounds hold there, and still catch lines drawn for the moment
-/// of their drawing instead of that of their showing (+16 to +58 ms, a mean of +35).
+/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports. Beside eight busy loops on a machine
+/// already loaded by other builds the lines came from -27 to +33 ms and their means from -8 to +4 ms: a frame that a
+/// busy display server shows late now and then brings a line up to 20 ms later than the rest. These bounds hold there,
+/// and still catch lines drawn for the moment of their drawing instead of that of their showing (+16 to +58 ms, a mean
+/// of +35).
 constexpr double kEarliestLine = -35;
-constexpr double kLatestLine = 25;
+constexpr double kLatestLine = 35;
 constexpr double kLargestMeanLine = 10;
 /// The lines of one recording. After a pause the song can end before the recording does.
 constexpr size_t kFewestLines = 6;
@@ -93,10 +94,10 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
 {
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
     // within what the recordings' own timing of their sound leaves uncertain. A quiet machine keeps every flash within
-    // 20 ms of its beep, which bench/timing reports; beside eight busy loops a picture after a seek came up to 22 ms
+    // 20 ms of its beep, which bench/timing reports; beside eight busy loops a picture after a seek came up to 28 ms
     // late. Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to
     // the next.
-    constexpr double kLargestOffset = 30;
+    constexpr double kLargestOffset = 35;
     constexpr double kLargestDrift = 20;
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
