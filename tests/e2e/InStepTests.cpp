@@ -102,7 +102,8 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
     const auto measure = [&](const char* when, std::vector<double>& means) {
-        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s));
+        // The recorder's own start on a busy machine takes a second or more of each recording's length.
+        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 6s));
         std::printf("%s: %s\n", when, offsets.Describe().c_str());
         testing::Test::RecordProperty(std::string("FlashOffsets ") + when, offsets.Describe());
         EXPECT_GE(offsets.ms.size(), 3U) << when << ": " << offsets.Describe();
