@@ -103,15 +103,8 @@ public:
     /// `baseline` is the text's baseline; `x` its left edge. `sung` is the filled fraction of its width.
     void Draw(const QString& text, double x, double baseline, double sung, double opacity = 1)
     {
-        // The line's two looks are drawn once and then laid into each frame: outlining and filling a line of
-        // glyphs costs far more than copying it.
-        const QFont font = FontFor(text);
-        const double left = std::floor(x), top = std::floor(baseline);
-        const LineKey key{
-            text,      font.key(),        m_style.sung.rgba(),    m_style.unsung.rgba(), m_style.outline.rgba(),
-            m_outline, Quarter(x - left), Quarter(baseline - top)};
-        const std::shared_ptr<const DrawnLine> line = LineCache::Shared().Find(key, [&] { return Drawn(key, font); });
-        const QPoint at = QPoint(int(left), int(top)) + line->origin;
+        const std::shared_ptr<const DrawnLine> line = Looks(text, x, baseline);
+        const QPoint at = QPoint(int(std::floor(x)), int(std::floor(baseline))) + line->origin;
         // The painter's rows run from the top; the frame's first row is the bottom one.
         const int bottomUp = m_frameHeight - at.y() - line->unsung.height();
         const int split =
@@ -129,10 +122,30 @@ public:
         m_painter.restore();
     }
 
+    /// Draws a line's two looks ahead of its showing, where `Draw` will lay it, so that the frame that first shows it
+    /// does not wait for them.
+    void Prepare(const QString& text, double x, double baseline) { Looks(text, x, baseline); }
+
     /// The height of the frame, whose rows run from the bottom.
     void SetFrameHeight(int height) { m_frameHeight = height; }
 
 private:
+    std::shared_ptr<const DrawnLine> Looks(const QString& text, double x, double baseline) const
+    {
+        // The line's two looks are drawn once and then laid into each frame: outlining and filling a line of
+        // glyphs costs far more than copying it.
+        const QFont font = FontFor(text);
+        const LineKey key{text,
+                          font.key(),
+                          m_style.sung.rgba(),
+                          m_style.unsung.rgba(),
+                          m_style.outline.rgba(),
+                          m_outline,
+                          Quarter(x - std::floor(x)),
+                          Quarter(baseline - std::floor(baseline))};
+        return LineCache::Shared().Find(key, [&] { return Drawn(key, font); });
+    }
+
     DrawnLine Drawn(const LineKey& key, const QFont& font) const
     {
         QPainterPath path;
@@ -200,6 +213,19 @@ void DrawCurrentLine(LineDrawer& drawer, const Lyrics& lyrics, size_t index, Lyr
                 CurrentLineBaseline(drawer, size.height(), keepClear), line.SungFraction(time));
 }
 
+/// Drawing a line's looks takes a busy machine ten milliseconds and more, by which the frame that first showed it went
+/// out late: the plain mode's next line is drawn ahead, while the one before it shows or before the first.
+void PrepareNextLine(LineDrawer& drawer, const Lyrics& lyrics, std::optional<size_t> index, LyricTime time, QSize size,
+                     const QRect& keepClear)
+{
+    constexpr LyricTime kPrepareAhead = 2;
+    const size_t next = index ? *index + 1 : 0;
+    if (next >= lyrics.lines.size() || lyrics.lines[next].start - time > kPrepareAhead)
+        return;
+    const QString& text = lyrics.lines[next].text;
+    drawer.Prepare(text, Centred(drawer, text, size.width()), CurrentLineBaseline(drawer, size.height(), keepClear));
+}
+
 /// Even lines on the upper row, at the left; odd ones on the lower row, at the right. The row that is not being sung
 /// shows the line that comes next.
 void DrawAlternatingLines(LineDrawer& drawer, const Lyrics& lyrics, size_t index, LyricTime time, QSize size)
@@ -251,7 +277,8 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
     const std::optional<size_t> index = lyrics.LineAt(time);
-    if (!index || time > lyrics.lines[*index].end + Lyrics::kLastLineSeconds)
+    const bool shown = index && time <= lyrics.lines[*index].end + Lyrics::kLastLineSeconds;
+    if (!shown && (mode != LyricDisplayMode::PreviewLine || index))
         return;
     const QImage::Format format =
         background == LyricBackground::Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -266,7 +293,9 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     drawer.SetWidestLine(frame.width * (mode == LyricDisplayMode::TitleStyle1 ? 0.875 : 0.94));
     switch (mode) {
     case LyricDisplayMode::PreviewLine:
-        DrawCurrentLine(drawer, lyrics, *index, time, frame.Size(), keepClear);
+        if (shown)
+            DrawCurrentLine(drawer, lyrics, *index, time, frame.Size(), keepClear);
+        PrepareNextLine(drawer, lyrics, index, time, frame.Size(), keepClear);
         break;
     case LyricDisplayMode::TitleStyle1:
         DrawAlternatingLines(drawer, lyrics, *index, time, frame.Size());

@@ -80,7 +80,8 @@ private:
     void DrawOverlays(Frame frame, REFERENCE_TIME tick) override
     {
         const PreviewShowing showing = MeasureShowing(tick);
-        DrawKaraokeOverlays(Product(), frame, showing.DrawTimeForTick(tick), ShownSubtitleRows(frame.Size()));
+        DrawKaraokeOverlays(Product(), frame, m_overlayTiming.DrawTime(showing, m_windowDelay, SteadyTime()),
+                            ShownSubtitleRows(frame.Size()));
     }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
@@ -88,9 +89,11 @@ private:
         if (m_processFrame)
             m_processFrame(frame, drawnAt);
         // The frame goes to the window right after this.
-        const REFERENCE_TIME cost = SteadyTime() - drawnAt;
+        const REFERENCE_TIME now = SteadyTime();
+        const REFERENCE_TIME cost = now - drawnAt;
         const REFERENCE_TIME before = m_roadCost;
         m_roadCost = before < 0 ? cost : before + (cost - before) / kCostSmoothing;
+        m_overlayTiming.FrameOut(now);
     }
 
     /// The preview's pace and the delay of its pictures, as they stand for the frame of `tick`; made known to the
@@ -98,7 +101,8 @@ private:
     PreviewShowing MeasureShowing(REFERENCE_TIME tick)
     {
         const float rate = Product().CameraConfig.frameRate;
-        const REFERENCE_TIME window = m_window ? m_window->GetShowingDelay() : 0;
+        const REFERENCE_TIME window = m_window ? std::max<REFERENCE_TIME>(m_window->GetShowingDelay(), 0) : 0;
+        m_windowDelay = window;
         const PreviewShowing showing{.tick = tick,
                                      .period = RefDuration(FramePeriod(rate)).count(),
                                      .delay = std::max<REFERENCE_TIME>(m_roadCost, 0) + window};
@@ -137,8 +141,12 @@ private:
 
     const PreviewFrameHandler m_processFrame;
     ComPtr<IVideoWindow> m_window;
-    /// From a tick to its frame's going out to the window, smoothed; negative until measured. On the streaming thread.
+    /// From a tick to its frame's going out to the window, smoothed; negative until measured. On the streaming thread,
+    /// as are the two below.
     REFERENCE_TIME m_roadCost = -1;
+    /// The window's delay, as the latest frame read it.
+    REFERENCE_TIME m_windowDelay = 0;
+    OverlayTiming m_overlayTiming;
     const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);
     const ComPtr<IGraphBuilder> m_graph = MakeCom<CFilterGraph>();
 };

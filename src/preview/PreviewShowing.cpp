@@ -14,7 +14,12 @@ constexpr int kStayHundredths = 65;
 
 REFERENCE_TIME PreviewShowing::DrawTimeForTick(REFERENCE_TIME at) const
 {
-    return at + delay + period * kStayHundredths / 100;
+    return DrawTimeAfter(at, delay);
+}
+
+REFERENCE_TIME PreviewShowing::DrawTimeAfter(REFERENCE_TIME at, REFERENCE_TIME rest) const
+{
+    return at + rest + period * kStayHundredths / 100;
 }
 
 REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const
@@ -23,6 +28,18 @@ REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const
         return ready;
     const REFERENCE_TIME ticks = ready > tick ? (ready - tick + period - 1) / period : 0;
     return DrawTimeForTick(tick + ticks * period);
+}
+
+REFERENCE_TIME OverlayTiming::DrawTime(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt)
+{
+    m_drawnAt = drawnAt;
+    return m_rest < 0 ? showing.DrawTimeForTick(showing.tick) : showing.DrawTimeAfter(drawnAt, m_rest + window);
+}
+
+void OverlayTiming::FrameOut(REFERENCE_TIME now)
+{
+    const REFERENCE_TIME rest = now - m_drawnAt;
+    m_rest = m_rest < 0 ? rest : m_rest + (rest - m_rest) / kSmoothing;
 }
 
 void SetPreviewShowing(const PreviewShowing& showing)

@@ -15,6 +15,8 @@ struct PreviewShowing {
 
     /// The time for which a picture that goes out at `tick` is drawn.
     REFERENCE_TIME DrawTimeForTick(REFERENCE_TIME tick) const;
+    /// The same for a picture that is on its way at the steady time `at` and reaches the screen `rest` later.
+    REFERENCE_TIME DrawTimeAfter(REFERENCE_TIME at, REFERENCE_TIME rest) const;
     /// The time for which a layer's picture, ready at the steady time `ready`, is drawn: that of the first tick
     /// after, which mixes it. Without a preview, `ready` itself.
     REFERENCE_TIME DrawTimeForLayer(REFERENCE_TIME ready) const;
@@ -23,3 +25,21 @@ struct PreviewShowing {
 /// Called by the preview's graph for each picture that it draws, before the drawing of its overlays.
 void SetPreviewShowing(const PreviewShowing& showing);
 PreviewShowing GetPreviewShowing();
+
+/// Times the overlays that the preview draws over each of its frames. A frame whose tick came late, or whose mix took
+/// long, goes out late by as much, so its overlays are drawn for the moment of their drawing and what the rest of the
+/// road takes, not for its tick and what the whole road takes on average. On the preview's streaming thread.
+class OverlayTiming {
+public:
+    /// For overlays drawn at `drawnAt` over the frame of `showing`, which the window takes `window` to show.
+    REFERENCE_TIME DrawTime(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt);
+    /// The frame whose overlays were drawn last went out to the window at `now`.
+    void FrameOut(REFERENCE_TIME now);
+
+private:
+    /// Each frame moves the smoothed rest by this share of the difference.
+    static constexpr int kSmoothing = 8;
+    /// From the drawing of a frame's overlays to its going out to the window, smoothed; negative until measured.
+    REFERENCE_TIME m_rest = -1;
+    REFERENCE_TIME m_drawnAt = 0;
+};

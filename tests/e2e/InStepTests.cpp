@@ -11,12 +11,14 @@ using namespace std::chrono_literals;
 namespace {
 
 /// Singers forgive a line that comes a little early, never one that comes late. A quiet machine keeps every line
-/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports; a busy one moves a line after a seek
-/// or a pause by up to 20 ms more. These bounds hold there, and still catch lines drawn for the moment of their drawing
-/// instead of that of their showing (+16 to +58 ms, a mean of +35).
-constexpr double kEarliestLine = -45;
+/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports. Beside eight busy loops on a machine
+/// already loaded by other builds the lines came from -27 to +33 ms and their means from -8 to +4 ms: a frame that a
+/// busy display server shows late now and then brings a line up to 20 ms later than the rest. These bounds hold there,
+/// and still catch lines drawn for the moment of their drawing instead of that of their showing (+16 to +58 ms, a mean
+/// of +35).
+constexpr double kEarliestLine = -35;
 constexpr double kLatestLine = 35;
-constexpr double kLargestMeanLine = 15;
+constexpr double kLargestMeanLine = 10;
 /// The lines of one recording. After a pause the song can end before the recording does.
 constexpr size_t kFewestLines = 6;
 /// Long enough for two rounds of the four places that the lines take among the frames, so that the mean is not that of
@@ -43,6 +45,37 @@ void ExpectMeanInStep(const Offsets& all)
 
 } // namespace
 
+TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
+{
+    const QString song = BeepingSong();
+    PlayerProcess player;
+    player.WaitForWindow();
+    const MusicBoxUser user(player);
+    user.OpenMusicBox();
+    ASSERT_TRUE(user.AddFile(song));
+    user.PlayRow(0);
+    std::this_thread::sleep_for(2s);
+    user.SeekTo(kFirstSungSecond - 1, kSongLength);
+    std::this_thread::sleep_for(500ms);
+    player.Screenshot().save(ScratchPath("in step music box.png"));
+    Offsets all;
+    const auto expectLines = [&](const char* when) {
+        const Offsets offsets = LyricOffsets(player, user.LyricArea(), kLines);
+        ExpectLinesInStep(offsets, when);
+        all.Add(offsets);
+    };
+    expectLines("after the start");
+
+    user.SeekTo(kFirstSungSecond + 8, kSongLength);
+    expectLines("after a seek");
+
+    user.PlayPause();
+    std::this_thread::sleep_for(1500ms);
+    user.PlayPause();
+    expectLines("after a pause");
+    ExpectMeanInStep(all);
+}
+
 TEST(InStep, TheKaraokePaneShowsEachLyricLineWithItsSound)
 {
     const QString song = BeepingSong();
@@ -61,15 +94,16 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
 {
     // Each run of the film sets where its pictures fall among the preview's frames; they must fall alike each time,
     // within what the recordings' own timing of their sound leaves uncertain. A quiet machine keeps every flash within
-    // 20 ms of its beep, which bench/timing reports; a busy one holds up a picture after a seek by a frame's half more.
-    // Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to the
-    // next.
+    // 20 ms of its beep, which bench/timing reports; beside eight busy loops a picture after a seek came up to 28 ms
+    // late. Before the pictures kept their place, flashes came up to 56 ms late and moved by 21 ms from one start to
+    // the next.
     constexpr double kLargestOffset = 35;
     constexpr double kLargestDrift = 20;
     PlayerProcess player({FlashingFilm()});
     player.WaitForWindow();
     const auto measure = [&](const char* when, std::vector<double>& means) {
-        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 5s));
+        // The recorder's own start on a busy machine takes a second or more of each recording's length.
+        const Offsets offsets = PictureOffsets(player.RecordPictureAndSound(FilmArea(player), 6s));
         std::printf("%s: %s\n", when, offsets.Describe().c_str());
         testing::Test::RecordProperty(std::string("FlashOffsets ") + when, offsets.Describe());
         EXPECT_GE(offsets.ms.size(), 3U) << when << ": " << offsets.Describe();
@@ -80,7 +114,9 @@ TEST(InStep, AFilmsFlashesComeWithTheirBeepsAndStayThereAfterEachStartAndSeek)
     };
     std::vector<double> means;
     measure("after the start", means);
-    for (const double at : {0.1, 0.35, 0.05, 0.4}) {
+    // The last seek goes back near the start, so that the film still has flashes to show after the pause however long
+    // a busy machine takes to judge each recording.
+    for (const double at : {0.1, 0.35, 0.4, 0.05}) {
         player.Click(MainSeekBarAt(player, at));
         measure("after a seek", means);
     }

@@ -1,0 +1,35 @@
+#include "preview/PreviewShowing.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+constexpr REFERENCE_TIME kMs = kUnitsPerMillisecond;
+
+} // namespace
+
+TEST(OverlayTiming, AFrameThatReachesItsOverlaysLateHasThemDrawnForItsLaterShowing)
+{
+    // Frames whose overlays are drawn 3 ms after their tick and that go out 2 ms later; the window takes 2 ms more.
+    constexpr REFERENCE_TIME kPeriod = 40 * kMs;
+    constexpr REFERENCE_TIME kWindow = 2 * kMs;
+    OverlayTiming timing;
+    const auto frame = [&](REFERENCE_TIME tick, REFERENCE_TIME overlaysAfter) {
+        const PreviewShowing showing{.tick = tick, .period = kPeriod, .delay = 5 * kMs + kWindow};
+        const REFERENCE_TIME drawTime = timing.DrawTime(showing, kWindow, tick + overlaysAfter);
+        timing.FrameOut(tick + overlaysAfter + 2 * kMs);
+        return drawTime - tick;
+    };
+    // Before the rest of the road is measured, the frame is drawn for its tick and the whole road.
+    const REFERENCE_TIME first = frame(0, 3 * kMs);
+    const PreviewShowing wholeRoad{.tick = 0, .period = kPeriod, .delay = 7 * kMs};
+    EXPECT_EQ(first, wholeRoad.DrawTimeForTick(0));
+    REFERENCE_TIME punctual = 0;
+    for (int i = 1; i < 40; ++i)
+        punctual = frame(i * kPeriod, 3 * kMs);
+    EXPECT_EQ(punctual, first);
+
+    // One whose tick came 15 ms late, or whose mix took 15 ms longer, is seen 15 ms later.
+    EXPECT_EQ(frame(40 * kPeriod, 18 * kMs), punctual + 15 * kMs);
+    EXPECT_EQ(frame(41 * kPeriod, 3 * kMs), punctual);
+}
