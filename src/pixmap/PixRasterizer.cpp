@@ -451,12 +451,9 @@ int PixClipTriangle(const PixVertex (&triangle)[3], int32_t planes, PixVertex (&
             if (da >= 0)
                 buffer[kept++] = a;
             if ((da >= 0) != (db >= 0)) {
-                // From the inside vertex outwards, so that the two triangles of a shared edge cut it at the very
-                // same point and leave no gap between them.
-                const bool fromA = da >= 0;
-                const float t = fromA ? da / (da - db) : db / (db - da);
+                const float t = da / (da - db);
                 if (t >= 0 && t <= 1) {
-                    PixVertex cut = fromA ? PixLerpVertex(a, b, t) : PixLerpVertex(b, a, t);
+                    PixVertex cut = PixLerpVertex(a, b, t);
                     cut.*plane.coordinate = plane.above ? cut.w : -cut.w;
                     cut.outcode = PixOutcodeOf(cut);
                     buffer[kept++] = cut;
