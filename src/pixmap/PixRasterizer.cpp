@@ -19,7 +19,8 @@ constexpr int kMaxLevels = 16;
 std::array<int32_t, 256 * 4> g_bicubic;
 std::once_flag g_bicubicOnce;
 
-double Cubic(double a, double x)
+/// Cubic convolution with A = -0.75.
+double Cubic(double x)
 {
     constexpr double A = -0.75;
     x = std::fabs(x);
@@ -27,7 +28,6 @@ double Cubic(double a, double x)
         return ((A + 2) * x - (A + 3)) * x * x + 1;
     if (x < 2)
         return ((A * x - 5 * A) * x + 8 * A) * x - 4 * A;
-    static_cast<void>(a);
     return 0;
 }
 
@@ -36,9 +36,9 @@ void FillBicubic()
     for (int i = 0; i < 256; ++i) {
         const double f = i / 256.0;
         int32_t* w = g_bicubic.data() + i * 4;
-        w[0] = int32_t(std::lround(Cubic(0, 1 + f) * 16384));
-        w[2] = int32_t(std::lround(Cubic(0, 1 - f) * 16384));
-        w[3] = int32_t(std::lround(Cubic(0, 2 - f) * 16384));
+        w[0] = int32_t(std::lround(Cubic(1 + f) * 16384));
+        w[2] = int32_t(std::lround(Cubic(1 - f) * 16384));
+        w[3] = int32_t(std::lround(Cubic(2 - f) * 16384));
         w[1] = 16384 - w[0] - w[2] - w[3];
     }
 }
@@ -451,12 +451,9 @@ int PixClipTriangle(const PixVertex (&triangle)[3], int32_t planes, PixVertex (&
             if (da >= 0)
                 buffer[kept++] = a;
             if ((da >= 0) != (db >= 0)) {
-                // From the inside vertex outwards, so that the two triangles of a shared edge cut it at the very
-                // same point and leave no gap between them.
-                const bool fromA = da >= 0;
-                const float t = fromA ? da / (da - db) : db / (db - da);
+                const float t = da / (da - db);
                 if (t >= 0 && t <= 1) {
-                    PixVertex cut = fromA ? PixLerpVertex(a, b, t) : PixLerpVertex(b, a, t);
+                    PixVertex cut = PixLerpVertex(a, b, t);
                     cut.*plane.coordinate = plane.above ? cut.w : -cut.w;
                     cut.outcode = PixOutcodeOf(cut);
                     buffer[kept++] = cut;

@@ -295,3 +295,30 @@ TEST(PixRasterizer, DrawsOnlyTheFrontOfTrianglesAndClipsThem)
         EXPECT_EQ(std::count(reduced.begin(), reduced.end(), expected), 16) << flags << " " << std::hex << reduced[0];
     }
 }
+
+TEST(PixRasterizer, TrianglesThatShareAClippedEdgeLeaveNoGap)
+{
+    // A quadrilateral that covers the whole frame and reaches past it on every side, so that both triangles are
+    // clipped across their shared diagonal.
+    constexpr int kWidth = 161;
+    constexpr int kHeight = 101;
+    const auto corner = [](float x, float y, float u, float v) {
+        return PixTexturedPoint{2 * x / kWidth - 1, 2 * y / kHeight - 1, 0, u, v};
+    };
+    const PixTexturedPoint corners[] = {corner(-40, -30, 0, 0), corner(200, -10, 8, 0), corner(-20, 130, 0, 8),
+                                        corner(190, 120, 8, 8)};
+    const int32_t triangles[] = {0, 1, 3, 0, 3, 2};
+    PixBuffer level(12, 12, PixFormat::XRGB8888);
+    PixFill32(level.data, 0x808080, level.BufferSize() / 4);
+    const PixImage* levels[] = {&level};
+    PixBuffer target(kWidth, kHeight, PixFormat::XRGB8888);
+    for (int mode = 0; mode <= 1; ++mode) {
+        std::fill_n(target.data, target.BufferSize(), uint8_t(0));
+        ASSERT_TRUE(PixDrawTriangles(target, levels, 1, corners, 4, triangles, 6, mode, 0, nullptr));
+        int gaps = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                gaps += reinterpret_cast<const uint32_t*>(target.data + y * target.pitch)[x] == 0;
+        EXPECT_EQ(gaps, 0) << mode;
+    }
+}
