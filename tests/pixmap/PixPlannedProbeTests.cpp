@@ -1,6 +1,7 @@
 // The tool's conversions of NV12, v210, half-float, UYVY-709 and XVYU pictures, judged by ffmpeg where it repacks
 // exactly or converts colours, and by the formats' own descriptions where it has no such layout.
 
+#include "PixProbeFiles.h"
 #include "pixmap/PixHalf.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -13,26 +14,6 @@
 #include <random>
 
 namespace {
-
-QByteArray RandomBytes(qsizetype count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(random());
-    return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    const Bytes bytes = FileContents(path);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-QString Size(int w, int h)
-{
-    return QString("%1x%2").arg(w).arg(h);
-}
 
 QByteArray Convert(const QString& name, const char* from, const char* to, int w, int h, const QByteArray& in,
                    const QStringList& options = {"--plain"})

@@ -1,5 +1,6 @@
 // The tool's conversions judged by ffmpeg, where ffmpeg repacks exactly, and its answers to bad requests.
 
+#include "PixProbeFiles.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -12,21 +13,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-QByteArray RandomBytes(qsizetype count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(random());
-    return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    const Bytes bytes = FileContents(path);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
 
 /// Every fourth byte set to 0, for pictures whose fourth byte nothing defines.
 QByteArray WithoutFourthBytes(QByteArray bytes)
@@ -62,11 +48,6 @@ const Repack kRepacks[] = {
     {"UYVY", "YUYV", "uyvy422", "yuyv422", 38, 7, false, 38 * 7 * 2},
     {"YUYV", "UYVY", "yuyv422", "uyvy422", 2, 1, false, 4},
 };
-
-QString Size(int w, int h)
-{
-    return QString("%1x%2").arg(w).arg(h);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The resampler and the transition canvas through the tool, judged by ffmpeg's scale and perspective filters, and
 // the library's answers where there is nothing to scale or draw.
 
+#include "PixProbeFiles.h"
 #include "pixmap/PixRasterizer.h"
 #include "pixmap/PixResampler.h"
 #include "support/Fixtures.h"
@@ -16,17 +17,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    const Bytes bytes = FileContents(path);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-QString Size(int w, int h)
-{
-    return QString("%1x%2").arg(w).arg(h);
-}
 
 /// A blurred test picture, smooth enough that a fraction of a pixel in the sampling costs little.
 QString Picture(const char* peer, int w, int h, double sigma)
