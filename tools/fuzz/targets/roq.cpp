@@ -1,0 +1,50 @@
+// RoQ files through the RoQ source and both its decoders.
+
+#include "filters/decoders/roq/RoQDecoders.h"
+#include "filters/splitters/roq/RoQSplitterFilter.h"
+#include "harness/SplitterHarness.h"
+#include "platform/graph/Topology.h"
+#include "platform/stock/NullRenderer.h"
+
+namespace {
+
+/// Connects the first of the source's outputs that the decoder takes; null when it takes none.
+ComPtr<IBaseFilter> AddDecoder(IFilterGraph& graph, IBaseFilter& source, ComPtr<IBaseFilter> decoder)
+{
+    graph.AddFilter(*decoder, "Decoder");
+    const ComPtr<IPin> input = PinsOf(*decoder, PinDirection::Input).front();
+    for (const ComPtr<IPin>& output : PinsOf(source, PinDirection::Output)) {
+        if (!output->ConnectedTo() && Succeeded(graph.ConnectDirect(*output, *input, nullptr)))
+            return decoder;
+    }
+    return nullptr;
+}
+
+/// The harness connects one filter's outputs: those of the picture decoder, or of the sound decoder alone.
+ComPtr<IBaseFilter> AddDecodingSource(IFilterGraph& graph, const QString& path)
+{
+    const auto source = MakeCom<CRoQSourceFilter>();
+    graph.AddFilter(*source, "Source");
+    if (Failed(source->Load(path, nullptr)))
+        return nullptr;
+    const ComPtr<IBaseFilter> video = AddDecoder(graph, *source, MakeCom<CRoQVideoDecoder>());
+    const ComPtr<IBaseFilter> audio = AddDecoder(graph, *source, MakeCom<CRoQAudioDecoder>());
+    if (!video)
+        return audio ? audio : ComPtr<IBaseFilter>(source);
+    if (audio) {
+        const auto sink = MakeCom<CDiscardingRenderer>();
+        graph.AddFilter(*sink, "Sound");
+        graph.ConnectDirect(*PinsOf(*audio, PinDirection::Output).front(), *PinsOf(*sink, PinDirection::Input).front(),
+                            nullptr);
+    }
+    return video;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartApplication();
+    FeedSplitter(InputOf(data, size), ".roq", AddDecodingSource);
+    return 0;
+}
