@@ -1,0 +1,147 @@
+// Bare AC-3, E-AC-3 and DTS files, and their repacking between the wave and the DVD types.
+
+#include "filters/containers/avi2ac3/AVI2AC3Filter.h"
+#include "filters/containers/dtsac3/DTSAC3Source.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/graph/MediaGuids.h"
+#include "support/Demux.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+#include "support/ScriptedSource.h"
+
+#include <gtest/gtest.h>
+
+using dtsac3::Coding;
+using dtsac3::ReadStreamLayout;
+
+namespace {
+
+Bytes Hex(const char* hex)
+{
+    return ToBytes(AsBytes(QByteArray::fromHex(hex)));
+}
+
+double FfprobeSeconds(const QString& path)
+{
+    return OutputOf({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+        .trimmed()
+        .toDouble();
+}
+
+struct Encoded {
+    const char* name;
+    const char* codec;
+    Coding coding;
+};
+
+constexpr Encoded kEncoded[] = {
+    {"tone.ac3", "ac3 -b:a 448k", Coding::Ac3},
+    {"tone.eac3", "eac3", Coding::Eac3},
+    {"low.eac3", "eac3 -ar 32000", Coding::Eac3},
+    {"tone.dts", "dca -strict -2", Coding::Dts},
+};
+
+} // namespace
+
+TEST(RawSurroundHeaders, CutTheFileAsTheFirstFrameSays)
+{
+    const struct {
+        const char* hex;
+        Coding coding;
+        uint32_t sampleRate;
+        uint32_t chunkSize;
+        REFERENCE_TIME chunkDuration;
+    } cases[] = {
+        // 448 kbit/s AC-3: 1792-byte frames.
+        {"0B77 0000 1E40 0000", Coding::Ac3, 48000, 3 * 1792, 960'000},
+        // E-AC-3 with the half rates: 22050 Hz, six blocks a frame.
+        {"0B77 00FF D080 0000", Coding::Eac3, 22050, 6 * 512, 6 * 1536 * kUnitsPerSecond / 22050},
+        // E-AC-3 of one block a frame at 32 kHz: the real rate times the duration.
+        {"0B77 007F 8080 0000", Coding::Eac3, 32000, 6 * 256, 6 * 256 * kUnitsPerSecond / 32000},
+        // DTS of 2012-byte frames at 1509750 bit/s: 64 ms a chunk exactly.
+        {"7FFE8001 00 FC 7DB0 37 00 0000", Coding::Dts, 48000, 6 * 2012, 640'000},
+    };
+    for (const auto& [hex, coding, sampleRate, chunkSize, chunkDuration] : cases) {
+        const auto layout = ReadStreamLayout(Hex(hex));
+        ASSERT_TRUE(layout) << hex;
+        EXPECT_EQ(layout->coding, coding) << hex;
+        EXPECT_EQ(layout->sampleRate, sampleRate) << hex;
+        EXPECT_EQ(layout->chunkSize, chunkSize) << hex;
+        EXPECT_EQ(layout->chunkDuration, chunkDuration) << hex;
+    }
+    // A reserved frame size, a bsid of 9, DTS bit-rate codes 29 to 31 and a DTS rate of 0, which would divide by 0.
+    for (const char* refused : {"0B77 0000 2640 0000", "0B77 0000 1E48 0000", "7FFE8001 00 FC 7DB0 37 A0 0000",
+                                "7FFE8001 00 FC 7DB0 03 00 0000", "7FFE8001 00 FC 7DB0 37 E0 0000", "1234 5678"})
+        EXPECT_FALSE(ReadStreamLayout(Hex(refused))) << refused;
+}
+
+class RawSurround : public testing::TestWithParam<Encoded> {
+protected:
+    const QString path =
+        FfmpegFixture(GetParam().name, QString("-f lavfi -i sine=f=1000:r=48000:d=2.3 -ac 2 -c:a ") + GetParam().codec);
+    const std::optional<dtsac3::StreamLayout> layout = ReadStreamLayout(FileContents(path));
+};
+
+TEST_P(RawSurround, LastsAsLongAsFfprobeSaysAndDeliversTheWholeFile)
+{
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->coding, GetParam().coding);
+    DemuxRun run(MakeCom<CDTSAC3Source>(), path);
+    const std::vector<CapturedSample> samples = run.Play().at(0);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_NEAR(double(*samples.back().properties.stop) / kUnitsPerSecond, FfprobeSeconds(path),
+                double(layout->chunkDuration) / kUnitsPerSecond);
+    // The last chunk too, however short.
+    EXPECT_TRUE(PayloadOf(samples) == FileContents(path));
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i].properties.start, REFERENCE_TIME(i) * layout->chunkDuration) << i;
+}
+
+TEST_P(RawSurround, ASeekStartsAtTheChunkThatHoldsItsTarget)
+{
+    ASSERT_TRUE(layout);
+    DemuxRun run(MakeCom<CDTSAC3Source>(), path);
+    const Bytes file = FileContents(path);
+    for (const REFERENCE_TIME target : {REFERENCE_TIME(7'000'000), layout->chunkDuration * 5, REFERENCE_TIME(1)}) {
+        const std::vector<CapturedSample> samples = run.Play(target).at(0);
+        ASSERT_FALSE(samples.empty());
+        const size_t chunk = size_t(target / layout->chunkDuration);
+        EXPECT_TRUE(samples[0].data == ToBytes(ByteSpan(file).subspan(chunk * layout->chunkSize, layout->chunkSize)))
+            << target;
+        EXPECT_EQ(samples[0].properties.start, 0);
+        EXPECT_TRUE(samples[0].properties.discontinuity);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RawSurround, testing::ValuesIn(kEncoded), [](const auto& encoded) {
+    return QString(encoded.param.name).replace('.', '_').toStdString();
+});
+
+TEST(RawSurroundSource, WrapsItsChunksInADvdsPacketsAndPacks)
+{
+    const QString path = FfmpegFixture("tone.ac3", "-f lavfi -i sine=f=1000:r=48000:d=2.3 -ac 2 -c:a ac3 -b:a 448k");
+    const Bytes file = FileContents(path);
+    for (const auto& [major, headers] : {std::pair(MEDIATYPE_MPEG2_PES, 21), {MEDIATYPE_DVD_ENCRYPTED_PACK, 35}}) {
+        const auto source = MakeCom<CDTSAC3Source>();
+        ASSERT_EQ(source->Load(path, nullptr), S_OK);
+        auto graph = MakeCom<CFilterGraph>();
+        graph->AddFilter(*source, "Source");
+        auto sink = MakeCom<CCaptureSink>(MediaTypePair{major});
+        graph->AddFilter(*sink, "Sink");
+        ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+        CMediaType type{.majortype = major, .subtype = MEDIASUBTYPE_DOLBY_AC3, .formattype = FORMAT_None};
+        ASSERT_EQ(graph->ConnectDirect(*source->EnumPins().front(), sink->Input(), &type), S_OK);
+        ASSERT_EQ(PlayToEnd(*graph), S_OK);
+        const std::vector<CapturedSample> samples = sink->Samples();
+        ASSERT_GE(samples.size(), 2u);
+        const ByteSpan first = samples[0].data;
+        ASSERT_EQ(first.size(), 5376u + size_t(headers));
+        const ByteSpan pes = first.subspan(size_t(headers) - 21);
+        EXPECT_EQ(ToByteArray(ToBytes(pes.first(21))).toHex(), "000001bd150f8180082100010001ffffff80010001");
+        EXPECT_TRUE(ToBytes(first.subspan(size_t(headers))) == ToBytes(ByteSpan(file).first(5376)));
+        // The short last chunk's packet says its own length.
+        const ByteSpan last = samples.back().data;
+        EXPECT_EQ(size_t(last[size_t(headers) - 21 + 4] << 8 | last[size_t(headers) - 21 + 5]),
+                  last.size() - headers + 15);
+    }
+}
