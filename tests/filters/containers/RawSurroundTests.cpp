@@ -145,3 +145,95 @@ TEST(RawSurroundSource, WrapsItsChunksInADvdsPacketsAndPacks)
                   last.size() - headers + 15);
     }
 }
+
+namespace {
+
+CMediaType WaveType(uint16_t tag)
+{
+    CMediaType type{.majortype = MEDIATYPE_Audio, .subtype = FourCCGuid(tag)};
+    type.SetFormat(WAVEFORMATEX{.wFormatTag = tag, .nChannels = 2, .nSamplesPerSec = 48000, .nBlockAlign = 1});
+    return type;
+}
+
+CMediaType DvdType(const GUID& subtype)
+{
+    CMediaType type{.majortype = MEDIATYPE_MPEG2_PES, .subtype = subtype};
+    type.SetFormat(WAVEFORMATEX{.wFormatTag = WAVE_FORMAT_PCM, .nChannels = 6, .nSamplesPerSec = 48000});
+    return type;
+}
+
+/// What the repacker makes of the samples, in the output type `output`.
+std::vector<CapturedSample> Repacked(const CMediaType& input, std::vector<CapturedSample> samples, CMediaType output)
+{
+    auto graph = MakeCom<CFilterGraph>();
+    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+    auto source = MakeCom<CScriptedSource>(input, std::move(samples));
+    auto repacker = MakeCom<CAVI2AC3Filter>();
+    auto sink = MakeCom<CCaptureSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*repacker, "Repacker");
+    graph->AddFilter(*sink, "Sink");
+    EXPECT_EQ(graph->ConnectDirect(source->Output(), *repacker->EnumPins()[0], nullptr), S_OK);
+    EXPECT_EQ(graph->ConnectDirect(*repacker->EnumPins()[1], sink->Input(), &output), S_OK);
+    EXPECT_EQ(PlayToEnd(*graph), S_OK);
+    return sink->Samples();
+}
+
+CapturedSample Timed(Bytes data, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    CapturedSample sample{.data = std::move(data)};
+    sample.properties.SetTime(start, stop);
+    sample.properties.syncPoint = true;
+    return sample;
+}
+
+} // namespace
+
+TEST(AviToAc3, WrapsAWaveSampleInOnePacket)
+{
+    CMediaType pes{.majortype = MEDIATYPE_MPEG2_PES, .subtype = MEDIASUBTYPE_DOLBY_AC3, .formattype = FORMAT_None};
+    const std::vector<CapturedSample> out =
+        Repacked(WaveType(WAVE_FORMAT_DOLBY_AC3), {Timed(Bytes(1000, 0x42), 0, 320'000)}, pes);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].data.size(), 1021u);
+    EXPECT_EQ(ToByteArray(ToBytes(ByteSpan(out[0].data).first(21))).toHex(),
+              "000001bd03f78180082100010001ffffff80010001");
+    EXPECT_EQ(out[0].properties.start, 0);
+}
+
+TEST(AviToAc3, CutsALongWaveSampleIntoSectors)
+{
+    Bytes payload(70'000, 0);
+    payload[2013 + 100] = 0x7F; // a frame that begins in the second piece
+    payload[2013 + 101] = 0xFE;
+    payload[2013 + 102] = 0x80;
+    payload[2013 + 103] = 0x01;
+    CMediaType pack{.majortype = MEDIATYPE_DVD_ENCRYPTED_PACK, .subtype = MEDIASUBTYPE_DTS, .formattype = FORMAT_None};
+    CapturedSample sample = Timed(payload, 0, 3'500'000);
+    const std::vector<CapturedSample> out = Repacked(WaveType(WAVE_FORMAT_DTS), {sample}, pack);
+    ASSERT_EQ(out.size(), 35u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].data.size(), i < 34 ? 2048u : 70'000 - 34 * 2013 + 35) << i;
+        EXPECT_EQ(ToByteArray(ToBytes(ByteSpan(out[i].data).first(4))).toHex(), "000001ba") << i;
+        EXPECT_EQ(out[i].properties.start.has_value(), i == 0) << i;
+    }
+    // The first piece holds 2013 of the 70000 bytes, and so as much of the time.
+    EXPECT_EQ(out[0].properties.stop, REFERENCE_TIME(3'500'000) * 2013 / 70'000);
+    EXPECT_EQ(int(out[1].data[14 + 19] << 8 | out[1].data[14 + 20]), 101);
+    EXPECT_TRUE(PayloadOf(out).size() == 70'000 + 35 * 35);
+}
+
+TEST(AviToAc3, TakesTheDvdHeadersOffAndDropsASampleThatTheyOutrun)
+{
+    const Bytes frame = Hex("0B77 1122 3344");
+    Bytes wrapped = Hex("000001BA 4400040004010189C3F8  000001BD 0010 8180 05 2100010001  80010001");
+    Append(wrapped, frame);
+    const std::vector<CapturedSample> out =
+        Repacked(DvdType(MEDIASUBTYPE_DOLBY_AC3),
+                 {Timed(wrapped, 0, 10), Timed(Hex("000001BD 0010 8180 40 21"), 10, 20), Timed(frame, 20, 30)},
+                 WaveType(WAVE_FORMAT_DOLBY_AC3));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].data == frame);
+    EXPECT_TRUE(out[1].data == frame);
+    EXPECT_EQ(out[1].properties.start, 20);
+}
