@@ -1,8 +1,11 @@
-// RoQ files through the RoQ source and both its decoders.
+// RoQ files: through the RoQ source and both its decoders, and chunk by chunk straight through the decoding.
 
 #include "filters/decoders/roq/RoQDecoders.h"
+#include "filters/splitters/roq/RoQChunk.h"
 #include "filters/splitters/roq/RoQSplitterFilter.h"
+#include "harness/GraphSampling.h"
 #include "harness/SplitterHarness.h"
+#include "platform/base/ByteReader.h"
 #include "platform/graph/Topology.h"
 #include "platform/stock/NullRenderer.h"
 
@@ -40,10 +43,39 @@ ComPtr<IBaseFilter> AddDecodingSource(IFilterGraph& graph, const QString& path)
     return video;
 }
 
+/// The decoders' work on each chunk, without the graph.
+void DecodeEveryChunk(ByteSpan input)
+{
+    ByteReader in(input);
+    in.Skip(roq::kHeaderBytes);
+    std::optional<roq::PictureDecoder> pictures;
+    bool isFirst = true;
+    for (auto chunk = roq::ReadChunkHeader(in.Take(roq::kHeaderBytes)); chunk;
+         chunk = roq::ReadChunkHeader(in.Take(roq::kHeaderBytes))) {
+        const ByteSpan payload = in.Take(std::min<uint64_t>(chunk->size, in.Remaining()));
+        if (chunk->id == roq::ChunkId::Info) {
+            ByteReader info(payload);
+            const int width = info.U16LE();
+            const int height = info.U16LE();
+            if (roq::PictureDecoder::IsDecodable(width, height))
+                pictures.emplace(width, height);
+        } else if (chunk->id == roq::ChunkId::Codebook && pictures) {
+            pictures->ReadCodebook(chunk->argument, payload);
+        } else if (chunk->id == roq::ChunkId::Frame && pictures) {
+            pictures->DecodeFrame(chunk->argument, payload, std::exchange(isFirst, false));
+        } else if (roq::IsSound(chunk->id)) {
+            (void)roq::DecodeSound(roq::ChannelsOf(chunk->id), chunk->argument, payload);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    DecodeEveryChunk(InputOf(data, size));
+    if (!GoesThroughGraph(size))
+        return 0;
     StartApplication();
     FeedSplitter(InputOf(data, size), ".roq", AddDecodingSource);
     return 0;

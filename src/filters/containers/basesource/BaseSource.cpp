@@ -115,7 +115,8 @@ void CBaseStream::StampAndAdvance(IMediaSample& sample)
 {
     SampleProperties& properties = sample.Properties();
     const auto start = REFERENCE_TIME(double(m_sampleTime) / m_rate);
-    properties.SetTime(start, start + int32_t(double(m_sampleDuration) / m_rate));
+    // In 64 bits: a frame of an animation can last longer than 32 bits count.
+    properties.SetTime(start, start + REFERENCE_TIME(double(m_sampleDuration) / m_rate));
     m_sampleTime += m_sampleDuration;
     m_position += m_sampleDuration;
     properties.syncPoint = true;
