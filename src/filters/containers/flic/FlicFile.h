@@ -17,7 +17,7 @@ inline constexpr size_t kFileHeaderBytes = 128;
 inline constexpr size_t kFrameHeaderBytes = 16;
 inline constexpr size_t kChunkHeaderBytes = 6;
 /// The largest image taken: a bound on what a header can make us allocate.
-inline constexpr int64_t kMostPixels = 4096 * 2160;
+inline constexpr int64_t kMostPixels = 1920 * 1080;
 
 enum class Magic : uint16_t { Fli = 0xAF11, Flc = 0xAF12 };
 

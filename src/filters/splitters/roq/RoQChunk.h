@@ -26,7 +26,7 @@ inline constexpr REFERENCE_TIME kFrameDuration = kUnitsPerSecond / 30;
 inline constexpr int kSampleRate = 22050;
 inline constexpr uint16_t kSoundFormatTag = 0x6F52;
 /// The largest picture taken, a bound on what an info chunk can make a decoder allocate.
-inline constexpr int64_t kMostPixels = 4096 * 2160;
+inline constexpr int64_t kMostPixels = 1920 * 1080;
 
 struct ChunkHeader {
     ChunkId id = ChunkId::Info;
