@@ -32,6 +32,7 @@ HRESULT CRoQSplitterFilter::CreateOutputs(IAsyncReader& reader)
     int width = 0;
     int height = 0;
     int64_t soundSamples = 0;
+    int64_t frames = 0;
     for (int64_t position = kHeaderBytes;;) {
         m_file->Seek(position);
         const std::optional<ChunkHeader> chunk = ReadChunkHeader(m_file->Peek(kHeaderBytes));
@@ -47,9 +48,11 @@ HRESULT CRoQSplitterFilter::CreateOutputs(IAsyncReader& reader)
         } else if (chunk->id == ChunkId::Codebook || chunk->id == ChunkId::Frame) {
             if (!GetOutputPin(kVideoTrack) && width > 0 && height > 0)
                 AddVideoPin(width, height);
+            // Pictures are timed by the frames before them: a frame may reuse the last codebook.
             if (chunk->id == ChunkId::Codebook)
-                m_index.push_back(
-                    {MulDiv(std::ssize(m_index), kUnitsPerSecond, 30), SoundDuration(soundSamples), position});
+                m_index.push_back({frames * kFrameDuration, SoundDuration(soundSamples), position});
+            else
+                ++frames;
         } else if (IsSound(chunk->id)) {
             if (!GetOutputPin(kAudioTrack))
                 AddAudioPin(ChannelsOf(chunk->id));
@@ -57,7 +60,7 @@ HRESULT CRoQSplitterFilter::CreateOutputs(IAsyncReader& reader)
         }
         position += int64_t(kHeaderBytes) + chunk->size;
     }
-    SetDuration(MulDiv(std::ssize(m_index), kUnitsPerSecond, 30));
+    SetDuration(frames * kFrameDuration);
     return HasOutputs() ? S_OK : E_FAIL;
 }
 
