@@ -2,6 +2,8 @@
 
 #include "filters/containers/flic/FLICSource.h"
 #include "platform/base/ByteWriter.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/graph/MediaGuids.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 
@@ -204,3 +206,37 @@ TEST_P(FlicByTest, ASeekShowsWhatPlayingThroughShows)
 INSTANTIATE_TEST_SUITE_P(, FlicByTest,
                          testing::Values(Kind{"fli", Fli, kUnitsPerSecond * 5 / 70}, Kind{"flc", Flc, 40 * 10'000}),
                          [](const auto& kind) { return std::string(kind.param.name); });
+
+TEST(FlicOutput, FillsWiderAndBottomUpRowsByPixels)
+{
+    const QString path = ScratchFile("made.flc", Flc());
+    const std::vector<CapturedSample> topDown = DemuxRun(MakeCom<CFLICSource>(), path).Play().at(0);
+    ASSERT_FALSE(topDown.empty());
+
+    // Rows of 48 pixels, bottom-up: each picture row lands, whole, in the mirrored output row.
+    constexpr int kWiderWidth = kWidth + 8;
+    auto graph = MakeCom<CFilterGraph>();
+    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+    const auto source = MakeCom<CFLICSource>();
+    ASSERT_EQ(source->Load(path, nullptr), S_OK);
+    const auto sink = MakeCom<CCaptureSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*sink, "Sink");
+    VIDEOINFOHEADER info{};
+    info.bmiHeader = {.biWidth = kWiderWidth, .biHeight = kHeight, .biPlanes = 1, .biBitCount = 32};
+    CMediaType type{.majortype = MEDIATYPE_Video, .subtype = MEDIASUBTYPE_RGB32};
+    type.SetFormat(info);
+    ASSERT_EQ(graph->ConnectDirect(*source->EnumPins().front(), sink->Input(), &type), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    const std::vector<CapturedSample> bottomUp = sink->Samples();
+    ASSERT_EQ(bottomUp.size(), topDown.size());
+    for (size_t frame = 0; frame < topDown.size(); ++frame) {
+        ASSERT_EQ(bottomUp[frame].data.size(), size_t(kWiderWidth * kHeight * 4));
+        for (int y = 0; y < kHeight; ++y) {
+            const ByteSpan row = ByteSpan(topDown[frame].data).subspan(size_t(y * kWidth * 4), kWidth * 4);
+            const ByteSpan mirrored =
+                ByteSpan(bottomUp[frame].data).subspan(size_t((kHeight - 1 - y) * kWiderWidth * 4), kWidth * 4);
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), mirrored.begin())) << frame << ' ' << y;
+        }
+    }
+}

@@ -73,7 +73,10 @@ HRESULT CFLICStream::CheckMediaType(const CMediaType& type)
 AllocatorProperties CFLICStream::DecideBufferSize()
 {
     std::lock_guard lock(m_lock);
-    const size_t size = m_header ? size_t(m_header->width) * size_t(m_header->height) * kOutputBits / 8 : 0;
+    size_t size = m_header ? size_t(m_header->width) * size_t(m_header->height) * kOutputBits / 8 : 0;
+    // The connected type's rows may be wider than the picture's.
+    if (const BITMAPINFOHEADER* bitmap = BitmapOf(CurrentMediaType()); bitmap && bitmap->biWidth > 0)
+        size = std::max(size, size_t(bitmap->biWidth) * kOutputBits / 8 * size_t(std::abs(int64_t(bitmap->biHeight))));
     return {.bufferCount = 1, .bufferSize = size};
 }
 
