@@ -237,3 +237,38 @@ TEST(AviToAc3, TakesTheDvdHeadersOffAndDropsASampleThatTheyOutrun)
     EXPECT_TRUE(out[1].data == frame);
     EXPECT_EQ(out[1].properties.start, 20);
 }
+
+TEST(SimpleSourceClock, RunsAtTheRateAndEndsAtTheStop)
+{
+    const QString path = FfmpegFixture("tone.ac3", "-f lavfi -i sine=f=1000:r=48000:d=2.3 -ac 2 -c:a ac3 -b:a 448k");
+    constexpr REFERENCE_TIME kChunk = 960'000;
+    auto graph = MakeCom<CFilterGraph>();
+    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+    const auto source = MakeCom<CDTSAC3Source>();
+    ASSERT_EQ(source->Load(path, nullptr), S_OK);
+    EXPECT_EQ(source->Load(path, nullptr), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(source->GetCurFile(), path);
+    EXPECT_TRUE(MakeCom<CDTSAC3Source>()->GetCurFile().isEmpty());
+    const auto sink = MakeCom<CCaptureSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*sink, "Sink");
+    ASSERT_EQ(graph->ConnectDirect(*source->EnumPins().front(), sink->Input(), nullptr), S_OK);
+    const auto seeking = ComQuery<IMediaSeeking>(graph);
+
+    // At twice the speed each sample covers half its time, and the sample number still goes up by one.
+    ASSERT_EQ(seeking->SetRate(2.0), S_OK);
+    ASSERT_EQ(seeking->SetPositions(SeekPosition::At(0), SeekPosition::At(5 * kChunk)), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    std::vector<CapturedSample> samples = sink->Samples();
+    ASSERT_EQ(samples.size(), 5u);
+    EXPECT_EQ(samples[4].properties.start, 2 * kChunk);
+    EXPECT_EQ(samples[4].properties.stop, 2 * kChunk + kChunk / 2);
+    EXPECT_TRUE(ToBytes(ByteSpan(samples[4].data)) == ToBytes(ByteSpan(FileContents(path)).subspan(4 * 5376, 5376)));
+
+    // A start beyond the stop delivers nothing more.
+    ComQuery<IMediaControl>(graph)->Stop();
+    ASSERT_EQ(seeking->SetRate(1.0), S_OK);
+    ASSERT_EQ(seeking->SetPositions(SeekPosition::At(6 * kChunk), SeekPosition::At(5 * kChunk)), S_OK);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    EXPECT_EQ(sink->Samples().size(), 5u);
+}
