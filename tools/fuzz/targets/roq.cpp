@@ -57,7 +57,8 @@ void DecodeEveryChunk(ByteSpan input)
             ByteReader info(payload);
             const int width = info.U16LE();
             const int height = info.U16LE();
-            if (roq::PictureDecoder::IsDecodable(width, height))
+            // The stream's picture size is that of its first info chunk, as the splitter's type says.
+            if (!pictures && roq::PictureDecoder::IsDecodable(width, height))
                 pictures.emplace(width, height);
         } else if (chunk->id == roq::ChunkId::Codebook && pictures) {
             pictures->ReadCodebook(chunk->argument, payload);
