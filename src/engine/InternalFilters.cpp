@@ -10,6 +10,7 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
+#include "filters/splitters/shoutcast/ShoutcastSource.h"
 #include "filters/splitters/udp/UDPReader.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
@@ -79,6 +80,7 @@ private:
 
 void AddSources(Rows& rows, FilterTables& tables)
 {
+    rows.Source<CShoutcastSource>(InternalSource::Shoutcast, {.protocols = {"http"}});
     tables.sources.emplace_back(std::make_shared<CFGFilterInternal<CUDPReader>>())->criteria.protocols = {"udp"};
     rows.Source<CMP4SourceFilter>(
         InternalSource::Mp4, {.checkBytes = {"4,4,,66747970", "4,4,,6d6f6f76", "4,4,,6d646174", "4,4,,736b6970",
