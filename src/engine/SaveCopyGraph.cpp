@@ -6,6 +6,8 @@
 #include "platform/graph/FileSink.h"
 #include "platform/graph/FilterGraph.h"
 
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 namespace {
@@ -44,6 +46,24 @@ bool Connect(IGraphBuilder& graph, IBaseFilter& from, IBaseFilter& to)
 }
 
 } // namespace
+
+QString ProposedCopyName(const QString& source)
+{
+    if (source.contains("://"))
+        return {};
+    const QString extension = source.right(4).toLower();
+    if (extension == ".cda")
+        return source.chopped(4) + ".wav";
+    if (extension == ".ifo")
+        return source.chopped(4) + ".vob";
+    return source;
+}
+
+QString CopyTarget(const QString& chosen, const QString& source)
+{
+    const QString extension = QFileInfo(source).suffix();
+    return QFileInfo(chosen).suffix().isEmpty() && !extension.isEmpty() ? chosen + '.' + extension.toLower() : chosen;
+}
 
 bool IsSameFile(const QString& first, const QString& second)
 {

@@ -21,6 +21,12 @@ enum class SaveCopyFailure {
 /// Whether the two names lead to one file, however they are spelled. False when either does not exist.
 bool IsSameFile(const QString& first, const QString& second);
 
+/// The name that Save As proposes for a copy of `source`: the source itself, a CD track as ".wav", a DVD title set's
+/// ".ifo" as ".vob", and nothing for an address.
+QString ProposedCopyName(const QString& source);
+/// The chosen name, with the source's extension added when it has none.
+QString CopyTarget(const QString& chosen, const QString& source);
+
 /// A stopped graph that copies `source` to `target` when it runs, and completes once every byte is written. A write
 /// that fails aborts the run.
 std::variant<SaveCopyGraph, SaveCopyFailure> BuildSaveCopyGraph(const QString& source, const QString& target);

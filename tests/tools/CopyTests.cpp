@@ -1,8 +1,8 @@
 // graph-probe's `copy`: the graph of File > Save As.
 
 #include "support/Fixtures.h"
-#include "support/LoopbackServer.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
 
 #include <gmock/gmock.h>
 
@@ -30,7 +30,7 @@ TEST(Copy, AFileAndAnHttpAddressAreCopiedByteForByte)
     // Larger than a block, and not a multiple of one.
     const QByteArray contents = Noise(1'000'000 + 123);
     const QString source = ScratchFile("source.bin", AsBytes(contents));
-    const LoopbackServer server(FileAnswer(contents));
+    const ScriptedServer server(FileAnswer(contents));
     for (const QString& from : {source, server.Url("/film.bin")}) {
         const QString target = ScratchPath("copy.bin");
         const ProcessResult result = RunProcess({"graph-probe", from, "copy", target});

@@ -1,9 +1,9 @@
 // Streams received from the network, through the player's whole graph.
 
 #include "support/Fixtures.h"
-#include "support/LoopbackServer.h"
 #include "support/Ports.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
 
 #include <gmock/gmock.h>
 
@@ -53,7 +53,7 @@ QByteArray TitleAt(size_t position)
 TEST(IcyStation, PlaysAtTheTonesLevel)
 {
     const QByteArray tone = Tone();
-    const LoopbackServer station(IcyStationAnswer({.audio = tone, .titleAt = TitleAt}));
+    const ScriptedServer station(IcyStationAnswer({.audio = tone, .titleAt = TitleAt}));
     const QString wave = ScratchPath("icy.wav");
     ASSERT_EQ(RunProcess({"graph-probe", station.Url("/live"), "audio", wave, "--for", "4"}).exitCode, 0);
     const QString mp3 = ScratchFile("tone.mp3", AsBytes(tone));
@@ -65,7 +65,7 @@ TEST(IcyStation, PlaysAtTheTonesLevel)
 
 TEST(IcyStation, TagsFollowTheTitle)
 {
-    const LoopbackServer station(IcyStationAnswer({.audio = Tone(), .titleAt = TitleAt}));
+    const ScriptedServer station(IcyStationAnswer({.audio = Tone(), .titleAt = TitleAt}));
     const QStringList lines =
         QString(OutputOf({"graph-probe", station.Url("/live"), "tags", "--for", "4"})).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
@@ -77,7 +77,7 @@ TEST(IcyStation, TagsFollowTheTitle)
 
 TEST(HttpServer, AnOrdinaryServersFileStillPlaysThroughTheHttpReader)
 {
-    const LoopbackServer server(FileAnswer(Tone()));
+    const ScriptedServer server(FileAnswer(Tone()));
     const QString url = server.Url("/song.mp3");
     EXPECT_THAT(OutputOf({"graph-probe", url, "filters"}).toStdString(), testing::HasSubstr("CHttpReader"));
     const QString wave = ScratchPath("http.wav");

@@ -478,6 +478,9 @@ private:
     void StartPositionSaver();
     // MainFrameSnapshot.cpp
     void AddSnapshotCommands();
+    void AddSaveCopyCommand();
+    void OnFileSaveAs();
+    QString CurrentPlaylistFile() const;
     bool CanSaveImage();
     void ShowSavedStatus(const QString& path);
     /// On the preview's streaming thread: saves the frame as the photo that was asked for.

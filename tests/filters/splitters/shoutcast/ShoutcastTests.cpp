@@ -2,7 +2,7 @@
 #include "platform/graph/FilterGraph.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
-#include "support/LoopbackServer.h"
+#include "support/ScriptedServer.h"
 
 #include <gmock/gmock.h>
 
@@ -127,7 +127,7 @@ TEST(MpegAudioHeader, ReadsLayerThreeOnly)
 
 TEST(ShoutcastSource, AsksAgainWithoutAUserAgentOnAFreshConnection)
 {
-    const LoopbackServer station(IcyStationAnswer(
+    const ScriptedServer station(IcyStationAnswer(
         {.audio = Tone(), .titleAt = [](size_t) { return QByteArray("Song"); }, .resetFirstRequest = true}));
     const auto source = MakeCom<CShoutcastSource>();
     ASSERT_EQ(source->Load(station.Url("/stream"), nullptr), S_OK);
@@ -137,14 +137,14 @@ TEST(ShoutcastSource, AsksAgainWithoutAUserAgentOnAFreshConnection)
 
 TEST(ShoutcastSource, RefusesAnOrdinaryWebServer)
 {
-    const LoopbackServer server(FileAnswer(Tone()));
+    const ScriptedServer server(FileAnswer(Tone()));
     EXPECT_EQ(MakeCom<CShoutcastSource>()->Load(server.Url("/a.mp3"), nullptr), E_FAIL);
 }
 
 TEST(ShoutcastSource, DeliversTheStationsAudioInTimedChunksAndPlaysOutTheQueueWhenItHangsUp)
 {
     const QByteArray tone = Tone();
-    const LoopbackServer station(IcyStationAnswer(
+    const ScriptedServer station(IcyStationAnswer(
         {.audio = tone, .titleAt = [&](size_t at) { return at < size_t(tone.size() / 2) ? "First" : "Second"; }}));
     const auto source = MakeCom<CShoutcastSource>();
     ASSERT_EQ(source->Load(station.Url("/"), nullptr), S_OK);

@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-class LoopbackServer {
+class ScriptedServer {
 public:
     /// Runs on a thread of the connection's own with its socket and request (up to the empty line), which it may
     /// answer, cut short, or reset.
     using Answer = std::function<void(int client, const QByteArray& request)>;
 
-    explicit LoopbackServer(Answer answer);
-    ~LoopbackServer();
-    LoopbackServer(const LoopbackServer&) = delete;
+    explicit ScriptedServer(Answer answer);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
 
     /// http://127.0.0.1:PORT followed by the path.
     QString Url(const QString& path) const;
@@ -39,7 +39,7 @@ private:
 };
 
 /// Serves bytes as an ordinary web server does, whatever the path.
-LoopbackServer::Answer FileAnswer(QByteArray contents);
+ScriptedServer::Answer FileAnswer(QByteArray contents);
 
 /// An internet radio station: "ICY 200 OK" with the bit rate and metadata interval, then the audio with a metadata
 /// block after each interval's bytes. The block names the title that `titleAt` gives for the audio byte that
@@ -51,4 +51,4 @@ struct IcyStationScript {
     std::function<QByteArray(size_t position)> titleAt;
     bool resetFirstRequest = false; ///< Resets a connection whose request names a User-Agent.
 };
-LoopbackServer::Answer IcyStationAnswer(IcyStationScript script);
+ScriptedServer::Answer IcyStationAnswer(IcyStationScript script);

@@ -1,4 +1,4 @@
-#include "support/LoopbackServer.h"
+#include "support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackServer::LoopbackServer(Answer answer)
+ScriptedServer::ScriptedServer(Answer answer)
     : m_answer(std::move(answer)), m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
@@ -31,7 +31,7 @@ LoopbackServer::LoopbackServer(Answer answer)
     });
 }
 
-LoopbackServer::~LoopbackServer()
+ScriptedServer::~ScriptedServer()
 {
     shutdown(m_listener, SHUT_RDWR);
     m_acceptor.join();
@@ -43,12 +43,12 @@ LoopbackServer::~LoopbackServer()
     close(m_listener);
 }
 
-QString LoopbackServer::Url(const QString& path) const
+QString ScriptedServer::Url(const QString& path) const
 {
     return QString("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
-bool LoopbackServer::Send(int client, const QByteArray& bytes)
+bool ScriptedServer::Send(int client, const QByteArray& bytes)
 {
     for (qsizetype sent = 0; sent < bytes.size();) {
         const ssize_t count = send(client, bytes.data() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
@@ -59,7 +59,7 @@ bool LoopbackServer::Send(int client, const QByteArray& bytes)
     return true;
 }
 
-void LoopbackServer::Reset(int client)
+void ScriptedServer::Reset(int client)
 {
     const linger abort{1, 0};
     setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -69,10 +69,10 @@ void LoopbackServer::Reset(int client)
     close(nothing);
 }
 
-LoopbackServer::Answer FileAnswer(QByteArray contents)
+ScriptedServer::Answer FileAnswer(QByteArray contents)
 {
     return [contents](int client, const QByteArray&) {
-        LoopbackServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                                          QByteArray::number(contents.size()) + "\r\n\r\n" + contents);
     };
 }
@@ -89,11 +89,11 @@ QByteArray MetadataBlock(const QByteArray& title)
 
 } // namespace
 
-LoopbackServer::Answer IcyStationAnswer(IcyStationScript script)
+ScriptedServer::Answer IcyStationAnswer(IcyStationScript script)
 {
     return [script](int client, const QByteArray& request) {
         if (script.resetFirstRequest && request.contains("User-Agent")) {
-            LoopbackServer::Reset(client);
+            ScriptedServer::Reset(client);
             return;
         }
         QByteArray answer = "ICY 200 OK\r\nicy-name:Test Station\r\nicy-br:" + QByteArray::number(script.kbps) +
@@ -107,6 +107,6 @@ LoopbackServer::Answer IcyStationAnswer(IcyStationScript script)
             answer += title == last ? QByteArray(1, '\0') : MetadataBlock(title);
             last = title;
         }
-        LoopbackServer::Send(client, answer);
+        ScriptedServer::Send(client, answer);
     };
 }
