@@ -721,6 +721,7 @@ private:
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
     QString m_statusTime;
     QString m_bufferingText;     ///< "Buffering...(n%)" while a source fills its buffer; else empty.
+    QString m_streamTitle;       ///< What a network source says it plays now; else empty.
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
     QTimer m_statusTimer;        ///< 500 ms: the status time.
     QTimer m_statusMessageTimer; ///< Ends the timed status message.
