@@ -1,6 +1,7 @@
 // File > Save As: a copy of the file that plays, with the copy's progress dialog.
 
 #include "e2e/Player.h"
+#include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -29,10 +30,11 @@ QString SavingDialog(const PlayerProcess& player)
 {
     QString smallest;
     int width = INT_MAX;
-    const QStringList windows = QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid",
-                                                    QString::number(player.Id()), "--name", "^Saving"})
-                                            .output)
-                                    .split('\n', Qt::SkipEmptyParts);
+    const QStringList windows =
+        QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name",
+                            "^(Saving|正在保存|正在儲存)\\.\\.\\.$"})
+                    .output)
+            .split('\n', Qt::SkipEmptyParts);
     for (const QString& window : windows) {
         const QString geometry = RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output;
         const int windowWidth = geometry.section("\nWIDTH=", 1).section('\n', 0, 0).toInt();
@@ -44,11 +46,18 @@ QString SavingDialog(const PlayerProcess& player)
     return smallest;
 }
 
+void KeepScreenshot(const PlayerProcess& player, const QString& name)
+{
+    if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
+        player.Screenshot().save(QDir(folder).filePath(name + ".png"));
+}
+
 /// File > Save As..., as the keyboard reaches it, with `target` typed over the name that the dialog offers.
-void SaveAs(const PlayerProcess& player, const QString& target)
+void SaveAs(const PlayerProcess& player, const QString& target, const QString& language = "English")
 {
     player.Keys({"alt+f"});
     std::this_thread::sleep_for(500ms);
+    KeepScreenshot(player, language + " file menu");
     OutputOf({"xdotool", "key", "s"});
     QString dialog;
     ASSERT_TRUE(WaitUntil([&] { return !(dialog = VisibleWindow(player, "^Save")).isEmpty(); }, 10s))
@@ -87,19 +96,31 @@ TEST(SaveAs, WritesACopyOfThePlayingFileUnderTheChosenName)
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 
-TEST(SaveAs, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
+class SaveAsInLanguage : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ForgetStoredState();
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[Settings]\nInterfaceLanguage=%1\n").arg(GetParam()).toUtf8());
+    }
+
+    static QString Language() { return GetParam() == 0 ? "English" : GetParam() == 13 ? "Simplified" : "Traditional"; }
+};
+
+TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
 {
     PlayerProcess player({Film()});
     player.WaitForWindow();
     ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
     // Even the superuser cannot make a file there.
-    SaveAs(player, "/sys/copy.mp4");
+    SaveAs(player, "/sys/copy.mp4", Language());
     QString progress;
     ASSERT_TRUE(WaitUntil([&] { return !(progress = SavingDialog(player)).isEmpty(); }, 10s));
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(SavingDialog(player).isEmpty()) << "a failed copy is never called complete";
-    if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
-        player.Screenshot().save(QDir(folder).filePath("save-failed.png"));
+    KeepScreenshot(player, Language() + " copy failed");
     // Escape is Cancel.
     RunProcess({"xdotool", "windowactivate", "--sync", SavingDialog(player)});
     RunProcess({"xdotool", "key", "Escape"});
@@ -107,3 +128,5 @@ TEST(SaveAs, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
     EXPECT_FALSE(QFile::exists("/sys/copy.mp4"));
     EXPECT_EQ(player.Close().exitCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SaveAsInLanguage, testing::Values(0, 13, 14));

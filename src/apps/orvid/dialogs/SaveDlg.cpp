@@ -124,6 +124,9 @@ void CSaveDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_started) {
         m_started = true;
+        // Over the window it belongs to, whatever size its texts gave it after it was placed.
+        if (const QWidget* owner = parentWidget())
+            move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
         QTimer::singleShot(0, this, &CSaveDlg::StartCopy);
     }
 }
