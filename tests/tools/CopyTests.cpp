@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -37,6 +38,21 @@ TEST(Copy, AFileAndAnHttpAddressAreCopiedByteForByte)
         ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
         EXPECT_EQ(RunProcess({"cmp", source, target}).exitCode, 0) << from.toStdString();
     }
+}
+
+TEST(Copy, WaitsForADownloadThatHasNotFinished)
+{
+    const QByteArray contents = Noise(400'000);
+    // Half at once, the rest a second later: the copy must not end with what had arrived when it caught up.
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(contents.size()) +
+                                         "\r\n\r\n" + contents.left(200'000));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ScriptedServer::Send(client, contents.mid(200'000));
+    });
+    const QString target = ScratchPath("downloaded.bin");
+    ASSERT_EQ(RunProcess({"graph-probe", server.Url("/slow.bin"), "copy", target}).exitCode, 0);
+    EXPECT_EQ(FileContents(target), ToBytes(AsBytes(contents)));
 }
 
 TEST(Copy, FailsIntoAnUnwritableFolderOrWhenAWriteFailsPartWay)
