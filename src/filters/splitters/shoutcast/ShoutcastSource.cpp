@@ -15,21 +15,10 @@ constexpr auto kLookAgain = std::chrono::milliseconds(50);
 
 } // namespace
 
-CShoutcastStream::CShoutcastStream(CShoutcastSource& filter, const QString& url, HRESULT& result)
-    : CSourceStream(filter, "Output")
-{
-    result = E_FAIL;
-    const std::optional<IcyAddress> address = IcyAddress::Parse(url);
-    if (!address)
-        return;
-    m_address = *address;
-    IcyConnection probe;
-    if (!probe.Open(m_address))
-        return;
-    m_bitRate = probe.BitRate();
-    m_format = probe.Format();
-    result = S_OK;
-}
+CShoutcastStream::CShoutcastStream(CShoutcastSource& filter, IcyAddress address, uint32_t bitRate,
+                                   MpegAudioHeader format)
+    : CSourceStream(filter, "Output"), m_address(std::move(address)), m_bitRate(bitRate), m_format(format)
+{}
 
 CShoutcastStream::~CShoutcastStream()
 {
@@ -164,6 +153,13 @@ HRESULT CShoutcastStream::FillBuffer(IMediaSample& sample)
     if (!flowing) {
         if (m_exit || !Prebuffer())
             return S_FALSE;
+        // A station that went while we waited leaves nothing to start again with, and the renderer still holds the
+        // last of its sound.
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_connectionEnded && m_queue.empty())
+                return S_FALSE;
+        }
         sample.Properties().discontinuity = true;
         DeliverBeginFlush();
         DeliverEndFlush();
@@ -212,13 +208,35 @@ HRESULT CShoutcastSource::Load(const QString& fileName, const CMediaType*)
 {
     if (m_stream)
         return VFW_E_ALREADY_CONNECTED;
-    HRESULT result = E_FAIL;
-    auto stream = std::make_unique<CShoutcastStream>(*this, fileName, result);
-    if (Failed(result))
-        return result;
-    m_stream = std::move(stream);
+    const std::optional<IcyAddress> address = IcyAddress::Parse(fileName);
+    if (!address)
+        return E_FAIL;
+    // Asked once to learn the format; each run of the stream connects again.
+    const auto probe = std::make_shared<IcyConnection>();
+    {
+        std::lock_guard lock(m_probeMutex);
+        if (m_aborted)
+            return E_ABORT;
+        m_probe = probe;
+    }
+    const bool opened = probe->Open(*address);
+    {
+        std::lock_guard lock(m_probeMutex);
+        m_probe.reset();
+    }
+    if (!opened)
+        return m_aborted ? E_ABORT : E_FAIL;
+    m_stream = std::make_unique<CShoutcastStream>(*this, *address, probe->BitRate(), probe->Format());
     m_url = fileName;
     return S_OK;
+}
+
+void CShoutcastSource::AbortOperation()
+{
+    std::lock_guard lock(m_probeMutex);
+    m_aborted = true;
+    if (m_probe)
+        m_probe->Cancel();
 }
 
 OpenProgress CShoutcastSource::QueryProgress()

@@ -15,8 +15,8 @@ class CShoutcastSource;
 /// Receives on a thread of its own into a queue of chunks, and delivers them after a pre-buffer of 3 s.
 class CShoutcastStream final : public CSourceStream {
 public:
-    /// The constructor connects once to learn the format. E_FAIL when the station cannot be played.
-    CShoutcastStream(CShoutcastSource& filter, const QString& url, HRESULT& result);
+    /// Of a station whose first answer gave its bit rate and format.
+    CShoutcastStream(CShoutcastSource& filter, IcyAddress address, uint32_t bitRate, MpegAudioHeader format);
     ~CShoutcastStream() override;
 
     std::vector<CMediaType> EnumMediaTypes() override;
@@ -83,7 +83,8 @@ public:
     QString GetCurFile() const override { return m_url; }
 
     OpenProgress QueryProgress() override;
-    void AbortOperation() override {}
+    /// Ends a `Load` that waits for the station.
+    void AbortOperation() override;
 
     std::optional<QString> AuthorName() override { return std::nullopt; }
     std::optional<QString> Title() override;
@@ -94,4 +95,7 @@ public:
 private:
     std::unique_ptr<CShoutcastStream> m_stream;
     QString m_url;
+    std::mutex m_probeMutex;
+    std::shared_ptr<IcyConnection> m_probe; ///< While `Load` asks the station.
+    std::atomic<bool> m_aborted = false;
 };
