@@ -125,6 +125,7 @@ public:
 
     /// S_OK, S_FALSE while flushing, or why no data can be taken.
     HRESULT CheckStreaming() const;
+    bool IsFlushing() const { return m_flushing; }
     bool IsReadOnly() const { return m_readOnly; }
     IMemAllocator* Allocator() const { return m_allocator; }
     /// Sends a quality message to the pin upstream.

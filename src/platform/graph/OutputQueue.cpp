@@ -85,9 +85,16 @@ HRESULT COutputQueue::Deliver(Entry entry)
     return S_OK;
 }
 
+std::optional<int> COutputQueue::ThreadId() const
+{
+    const int id = m_threadId;
+    return id != 0 ? std::optional(id) : std::nullopt;
+}
+
 void COutputQueue::ThreadProc()
 {
     SetThreadName("output queue");
+    m_threadId = CurrentThreadId();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_ending || !m_entries.empty(); });

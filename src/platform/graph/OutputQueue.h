@@ -27,6 +27,8 @@ public:
 
     /// The number of entries that wait.
     size_t Size() const;
+    /// The kernel's id of the queue's thread, once it has started.
+    std::optional<int> ThreadId() const;
 
 private:
     struct EndMark {};
@@ -47,5 +49,6 @@ private:
     bool m_flushing = false;
     bool m_delivering = false;
     bool m_ending = false;
+    std::atomic<int> m_threadId = 0;
     std::thread m_thread;
 };

@@ -12,6 +12,7 @@ enum class Command : uint16_t {
     OpenDevice = 802,
     CloseMedia = 803,
     Close = 804,
+    SaveAs = 805,
     SaveImage = 806,
     SaveImageWithoutAsking = 807,
     SaveThumbnails = 808,

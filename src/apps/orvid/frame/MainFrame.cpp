@@ -158,6 +158,7 @@ void CMainFrame::AddCommands()
     AddPlacementCommands();
     AddLayoutCommands();
     AddSnapshotCommands();
+    AddSaveCopyCommand();
 }
 
 void CMainFrame::StartPreview()

@@ -478,6 +478,9 @@ private:
     void StartPositionSaver();
     // MainFrameSnapshot.cpp
     void AddSnapshotCommands();
+    void AddSaveCopyCommand();
+    void OnFileSaveAs();
+    QString CurrentPlaylistFile() const;
     bool CanSaveImage();
     void ShowSavedStatus(const QString& path);
     /// On the preview's streaming thread: saves the frame as the photo that was asked for.
@@ -718,6 +721,7 @@ private:
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
     QString m_statusTime;
     QString m_bufferingText;     ///< "Buffering...(n%)" while a source fills its buffer; else empty.
+    QString m_streamTitle;       ///< What a network source says it plays now; else empty.
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
     QTimer m_statusTimer;        ///< 500 ms: the status time.
     QTimer m_statusMessageTimer; ///< Ends the timed status message.

@@ -170,6 +170,7 @@ void CMainFrame::FillFileMenu(QMenu& menu)
                            {Command::QuickOpenFile, &kQuickOpenText},
                            {Command::OpenDirectory, &kOpenDirectoryText},
                            {},
+                           {Command::SaveAs, &kSaveAsText},
                            {Command::SaveImage, &kSaveImageText},
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
                            {Command::SaveThumbnails, &kSaveThumbnailsText},

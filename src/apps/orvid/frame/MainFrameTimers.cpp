@@ -55,6 +55,8 @@ void CMainFrame::OnStatusTimer()
     if (!IsLoaded())
         return;
     UpdateBufferingText();
+    // A station names what it plays now.
+    m_streamTitle = CurrentPlaylistFile().contains("://") ? ContentTitle() : QString();
     if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
         if (m_playback.osdTime)
@@ -128,6 +130,8 @@ QString CMainFrame::GetStatusBarText() const
         return m_playback.statusMessage;
     if (!m_bufferingText.isEmpty())
         return m_bufferingText;
+    if (!m_streamTitle.isEmpty() && PlayState() == MediaState::Running)
+        return m_streamTitle;
     if (m_fFrameSteppingActive)
         return Tr(kPausedText);
     switch (PlayState()) {

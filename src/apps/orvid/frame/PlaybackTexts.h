@@ -76,6 +76,7 @@ inline constexpr UiString kPowerActionFailedText{"The system refused the action 
 inline constexpr UiString kPauseAndMinimizeText{"Pause and Minimize", "暂停并最小化", "暫停並最小化"};
 
 // The File and View menus.
+inline constexpr UiString kSaveAsText{"&Save As...", "另存为(&S)...", "另存新檔(&S)..."};
 inline constexpr UiString kSaveImageText{"Save &Image...", "保存图像(&I)...", "儲存影像(&I)..."};
 inline constexpr UiString kSaveImageAutoText{"Save Image (&auto)", "保存图像 (自动)(&A)", "儲存影像 (自動)(&A)"};
 inline constexpr UiString kSaveThumbnailsText{"Save &Thumbnails...", "保存缩略图(&T)...", "儲存縮圖(&T)..."};

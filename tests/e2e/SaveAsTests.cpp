@@ -1,0 +1,132 @@
+// File > Save As: a copy of the file that plays, with the copy's progress dialog.
+
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString VisibleWindow(const PlayerProcess& player, const QString& title)
+{
+    return QString(RunProcess(
+                       {"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name", title})
+                       .output)
+        .split('\n', Qt::SkipEmptyParts)
+        .value(0);
+}
+
+/// The progress dialog: the smallest of the windows that xdotool finds by its title (the main window is among them).
+QString SavingDialog(const PlayerProcess& player)
+{
+    QString smallest;
+    int width = INT_MAX;
+    const QStringList windows =
+        QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name",
+                            "^(Saving|正在保存|正在儲存)\\.\\.\\.$"})
+                    .output)
+            .split('\n', Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        const QString geometry = RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output;
+        const int windowWidth = geometry.section("\nWIDTH=", 1).section('\n', 0, 0).toInt();
+        if (windowWidth < width && windowWidth < 1000) {
+            smallest = window;
+            width = windowWidth;
+        }
+    }
+    return smallest;
+}
+
+void KeepScreenshot(const PlayerProcess& player, const QString& name)
+{
+    if (const QByteArray folder = qgetenv("LOOK_SCREENSHOTS"); !folder.isEmpty())
+        player.Screenshot().save(QDir(folder).filePath(name + ".png"));
+}
+
+/// File > Save As..., as the keyboard reaches it, with `target` typed over the name that the dialog offers.
+void SaveAs(const PlayerProcess& player, const QString& target, const QString& language = "English")
+{
+    player.Keys({"alt+f"});
+    std::this_thread::sleep_for(500ms);
+    KeepScreenshot(player, language + " file menu");
+    OutputOf({"xdotool", "key", "s"});
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = VisibleWindow(player, "^Save")).isEmpty(); }, 10s))
+        << "no save dialog";
+    std::this_thread::sleep_for(500ms);
+    RunProcess({"xdotool", "key", "--window", dialog, "ctrl+a"});
+    RunProcess({"xdotool", "type", "--window", dialog, target});
+    RunProcess({"xdotool", "key", "--window", dialog, "Return"});
+}
+
+QString Film()
+{
+    return FfmpegFixture("saved film.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=20 -f lavfi "
+                                           "-i sine=frequency=440:duration=20 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+}
+
+} // namespace
+
+TEST(SaveAs, WritesACopyOfThePlayingFileUnderTheChosenName)
+{
+    const QString film = Film();
+    PlayerProcess player({film});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
+    // Without an extension, the copy takes the source's.
+    const QString target = ScratchPath("copy of film");
+    SaveAs(player, target);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(target + ".mp4"); }, 20s)) << "nothing saved";
+    EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 20s))
+        << "the progress dialog stays after the copy";
+    EXPECT_EQ(RunProcess({"cmp", film, target + ".mp4"}).exitCode, 0);
+    const QByteArray streams =
+        RunProcess({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", target + ".mp4"})
+            .output;
+    EXPECT_EQ(streams, "h264\naac\n");
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+class SaveAsInLanguage : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ForgetStoredState();
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[Settings]\nInterfaceLanguage=%1\n").arg(GetParam()).toUtf8());
+    }
+
+    static QString Language() { return GetParam() == 0 ? "English" : GetParam() == 13 ? "Simplified" : "Traditional"; }
+};
+
+TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
+{
+    PlayerProcess player({Film()});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
+    // Even the superuser cannot make a file there.
+    SaveAs(player, "/sys/copy.mp4", Language());
+    QString progress;
+    ASSERT_TRUE(WaitUntil([&] { return !(progress = SavingDialog(player)).isEmpty(); }, 10s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(SavingDialog(player).isEmpty()) << "a failed copy is never called complete";
+    KeepScreenshot(player, Language() + " copy failed");
+    // Escape is Cancel.
+    RunProcess({"xdotool", "windowactivate", "--sync", SavingDialog(player)});
+    RunProcess({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 10s));
+    EXPECT_FALSE(QFile::exists("/sys/copy.mp4"));
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SaveAsInLanguage, testing::Values(0, 13, 14));
