@@ -49,6 +49,14 @@ QString PlayerProcess::CurrentWindow() const
     return m_window;
 }
 
+QStringList PlayerProcess::VisibleWindows(const QString& title) const
+{
+    QStringList command{"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id())};
+    if (!title.isEmpty())
+        command << "--name" << title;
+    return QString(RunProcess(command).output).split('\n', Qt::SkipEmptyParts);
+}
+
 void PlayerProcess::WaitForWindow(std::chrono::milliseconds timeout)
 {
     const bool shown = WaitUntil([this] { return !CurrentWindow().isEmpty(); }, timeout);

@@ -88,6 +88,9 @@ public:
     /// Asks the window to close, as its close button does, and waits for the program's end.
     ProcessResult Close(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     pid_t Id() const { return m_program->Id(); }
+    /// The program's visible windows, as xdotool finds them; with a title, those whose title it matches.
+    QStringList VisibleWindows(const QString& title = {}) const;
+    QString VisibleWindow(const QString& title) const { return VisibleWindows(title).value(0); }
 
 private:
     XServer m_display;

@@ -16,25 +16,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString VisibleWindow(const PlayerProcess& player, const QString& title)
-{
-    return QString(RunProcess(
-                       {"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name", title})
-                       .output)
-        .split('\n', Qt::SkipEmptyParts)
-        .value(0);
-}
-
 /// The progress dialog: the smallest of the windows that xdotool finds by its title (the main window is among them).
 QString SavingDialog(const PlayerProcess& player)
 {
     QString smallest;
     int width = INT_MAX;
-    const QStringList windows =
-        QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name",
-                            "^(Saving|正在保存|正在儲存)\\.\\.\\.$"})
-                    .output)
-            .split('\n', Qt::SkipEmptyParts);
+    const QStringList windows = player.VisibleWindows("^(Saving|正在保存|正在儲存)\\.\\.\\.$");
     for (const QString& window : windows) {
         const QString geometry = RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output;
         const int windowWidth = geometry.section("\nWIDTH=", 1).section('\n', 0, 0).toInt();
@@ -60,7 +47,7 @@ void SaveAs(const PlayerProcess& player, const QString& target, const QString& l
     KeepScreenshot(player, language + " file menu");
     OutputOf({"xdotool", "key", "s"});
     QString dialog;
-    ASSERT_TRUE(WaitUntil([&] { return !(dialog = VisibleWindow(player, "^Save")).isEmpty(); }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = player.VisibleWindow("^Save")).isEmpty(); }, 10s))
         << "no save dialog";
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", dialog, "ctrl+a"});

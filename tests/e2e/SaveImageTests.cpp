@@ -15,21 +15,6 @@ namespace {
 
 constexpr QRgb kFilmColour = qRgb(40, 170, 60);
 
-QString VisibleWindow(const PlayerProcess& player, const QString& title)
-{
-    return QString(RunProcess(
-                       {"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id()), "--name", title})
-                       .output)
-        .split('\n', Qt::SkipEmptyParts)
-        .value(0);
-}
-
-QStringList VisibleWindows(const PlayerProcess& player)
-{
-    return QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player.Id())}).output)
-        .split('\n', Qt::SkipEmptyParts);
-}
-
 /// Sets a variable for the life of the test.
 class ScopedVariable {
 public:
@@ -65,13 +50,13 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
         return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
     })) << "the film did not show";
 
-    const int windows = VisibleWindows(player).size();
+    const int windows = player.VisibleWindows().size();
     // File › Save Image..., as the keyboard reaches it, and the name that the dialog offers taken as it stands.
     player.Keys({"alt+f"});
     std::this_thread::sleep_for(500ms);
     OutputOf({"xdotool", "key", "i"});
     QString dialog;
-    ASSERT_TRUE(WaitUntil([&] { return !(dialog = VisibleWindow(player, "^Save")).isEmpty(); }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = player.VisibleWindow("^Save")).isEmpty(); }, 10s))
         << "no save dialog";
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", dialog, "Return"});
@@ -85,6 +70,6 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(ShareNear(picture, picture.rect(), kFilmColour), 0.5);
     // No message box ("Cannot create file") stands over the window.
-    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(player).size() == windows; }, 5s)) << "a message box stands";
+    EXPECT_TRUE(WaitUntil([&] { return player.VisibleWindows().size() == windows; }, 5s)) << "a message box stands";
     EXPECT_EQ(player.Close().exitCode, 0);
 }
