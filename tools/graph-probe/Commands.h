@@ -7,11 +7,15 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 struct Request {
     QString file;
     QString output;
     QString dumpFolder;
     REFERENCE_TIME seek = 0;
+    /// How much stream time to play; to the end when empty.
+    std::optional<REFERENCE_TIME> duration;
     QSize size;
     uint32_t channelMode = 0;
 };
@@ -20,5 +24,8 @@ void ListFilters(const Request& request);
 void ListPackets(const Request& request);
 void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
+/// The titles the source gives while it plays (with the stream time of each change), its author, properties,
+/// chapters and attached files.
+void ListTags(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
