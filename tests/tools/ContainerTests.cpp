@@ -29,6 +29,7 @@ constexpr Container kContainers[] = {
     {"Mp3", "clip.mp3", "-vn -q:a 5 -metadata title=Song -write_id3v1 1", "CMpaSourceFilter"},
     {"Adts", "clip.aac", "-vn", "CMpaSourceFilter"},
     {"WindowsMedia", "clip.wmv", "-c:v wmv2 -c:a wmav2", "WMFDemuxFilter"},
+    {"RealMedia", "clip.rm", "-c:v rv20 -c:a ac3", "CRealMediaSourceFilter"},
 };
 
 class OwnContainer : public testing::TestWithParam<Container> {
