@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString kFilm = "-f lavfi -i testsrc2=s=64x48:r=25:d=3 -f lavfi -i sine=f=440:d=3:r=48000 -ac 2 -g 12 "
+/// Past 192 pictures, the bits where "RV41" keeps its field flags say "interlaced" in this codec.
+const QString kFilm = "-f lavfi -i testsrc2=s=64x48:r=25:d=10.5 -f lavfi -i sine=f=440:d=10.5:r=48000 -ac 2 -g 12 "
                       "-c:v rv20 -c:a ac3 -metadata title=Song -metadata author=Singer";
 
 double Psnr(ByteSpan a, ByteSpan b)
