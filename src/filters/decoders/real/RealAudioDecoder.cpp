@@ -134,8 +134,8 @@ HRESULT CRealAudioDecoder::OpenDecoder(const CMediaType& type)
         if (IsAac(type.subtype) && !extra.empty())
             extra.erase(extra.begin());
         // A block of frames must have a size, and one that can be held.
-        const size_t block = size_t(m_header.codedFrameSize) * m_header.subPacketHeight;
-        if (!IsAac(type.subtype) && (block == 0 || block > kLargestBlock))
+        const size_t block = BlockSize(m_header);
+        if (!IsAac(type.subtype) && (block == 0 || block > kLargestBlock || m_header.codedFrameSize == 0))
             return VFW_E_TYPE_NOT_ACCEPTED;
     }
 
@@ -173,7 +173,7 @@ HRESULT CRealAudioDecoder::StartStreaming()
 {
     if (!m_decoder)
         return E_FAIL;
-    m_buffer.assign(size_t(m_header.codedFrameSize) * m_header.subPacketHeight * 2, 0);
+    m_buffer.assign(BlockSize(m_header), 0);
     m_fill = 0;
     m_bufferStart = 0;
     avcodec_flush_buffers(m_decoder.get());
@@ -195,14 +195,29 @@ HRESULT CRealAudioDecoder::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
     return CTransformFilter::NewSegment(start, stop, rate);
 }
 
+size_t CRealAudioDecoder::BlockSize(const rm::RealAudioHeader& header)
+{
+    return size_t(header.frameSize) * header.subPacketHeight;
+}
+
+Bytes CRealAudioDecoder::Regroup(const GUID& subtype, const rm::RealAudioHeader& header, ByteSpan block)
+{
+    const size_t w = header.frameSize;
+    const size_t h = header.subPacketHeight;
+    const size_t s = header.subPacketSize;
+    Bytes frames = ToBytes(block);
+    if (s > 0 && w % s == 0 && (subtype == Subtype("COOK") || subtype == Subtype("ATRC")))
+        real::Deinterleave(block, frames, w, h, s);
+    else if (subtype == Subtype("SIPR"))
+        real::UnscrambleSipr(frames, w, h);
+    return frames;
+}
+
 std::optional<ByteSpan> CRealAudioDecoder::Gather(ByteSpan data)
 {
-    const size_t w = m_header.codedFrameSize;
-    const size_t h = m_header.subPacketHeight;
-    const size_t s = m_header.subPacketSize;
-    const size_t block = w * h;
+    const size_t block = BlockSize(m_header);
     // A packet that would pass the block is dropped, and the block starts again.
-    if (m_buffer.size() < 2 * block || data.size() > block - m_fill) {
+    if (m_buffer.size() < block || data.size() > block - m_fill) {
         m_fill = 0;
         return std::nullopt;
     }
@@ -211,16 +226,8 @@ std::optional<ByteSpan> CRealAudioDecoder::Gather(ByteSpan data)
     if (m_fill < block)
         return std::nullopt;
     m_fill = 0;
-
-    const MutableByteSpan first = MutableByteSpan(m_buffer).first(block);
-    if (s > 0 && (m_subtype == Subtype("COOK") || m_subtype == Subtype("ATRC"))) {
-        const MutableByteSpan second = MutableByteSpan(m_buffer).subspan(block, block);
-        real::Deinterleave(first, second, w, h, s);
-        return second;
-    }
-    if (m_subtype == Subtype("SIPR"))
-        real::UnscrambleSipr(first, w, h);
-    return first;
+    m_frames = Regroup(m_subtype, m_header, ByteSpan(m_buffer).first(block));
+    return m_frames;
 }
 
 HRESULT CRealAudioDecoder::Receive(IMediaSample& sample)
@@ -241,7 +248,9 @@ HRESULT CRealAudioDecoder::Receive(IMediaSample& sample)
     if (IsAac(m_subtype)) {
         RETURN_IF_FAILED(DecodeFrame(data, start));
     } else if (const std::optional<ByteSpan> frames = Gather(data)) {
-        const size_t w = m_header.codedFrameSize;
+        // libavcodec takes a block's frames one unit of its own at a time.
+        const auto unit = size_t(m_decoder->block_align);
+        const size_t w = unit > 0 && frames->size() % unit == 0 ? unit : frames->size();
         for (size_t offset = 0; offset + w <= frames->size(); offset += w)
             RETURN_IF_FAILED(DecodeFrame(frames->subspan(offset, w), start));
     }

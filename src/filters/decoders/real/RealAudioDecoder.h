@@ -14,6 +14,11 @@ public:
 
     /// The subtypes taken, besides the AAC subtype.
     static std::vector<GUID> RealSubtypes();
+    /// How many bytes of packets make a block whose frames are put back in order: the height of the interleaving
+    /// times the size of each packet of it, which the header calls the frame size.
+    static size_t BlockSize(const rm::RealAudioHeader& header);
+    /// The frames of a whole block, in the order in which they are decoded. `block` holds `BlockSize` bytes.
+    static Bytes Regroup(const GUID& subtype, const rm::RealAudioHeader& header, ByteSpan block);
 
 private:
     HRESULT CheckInputType(const CMediaType& type) override;
@@ -41,7 +46,8 @@ private:
     ffmpeg::Owned<SwrContext> m_resampler;
     Bytes m_converted;
     Bytes m_decoded;
-    Bytes m_buffer; ///< The gathered block, then room for its regrouped frames.
+    Bytes m_buffer; ///< The block being gathered.
+    Bytes m_frames; ///< The last block's frames.
     size_t m_fill = 0;
     REFERENCE_TIME m_bufferStart = 0;
     bool m_bufferDiscontinuity = false;
