@@ -248,8 +248,11 @@ HRESULT CRealAudioDecoder::Receive(IMediaSample& sample)
     if (IsAac(m_subtype)) {
         RETURN_IF_FAILED(DecodeFrame(data, start));
     } else if (const std::optional<ByteSpan> frames = Gather(data)) {
-        // libavcodec takes a block's frames one unit of its own at a time.
-        const auto unit = size_t(m_decoder->block_align);
+        // libavcodec takes regrouped frames one unit of its own at a time, as ffmpeg hands them on, and the frames
+        // of the other codecs as they came, whole.
+        const bool regrouped =
+            m_subtype == Subtype("COOK") || m_subtype == Subtype("ATRC") || m_subtype == Subtype("SIPR");
+        const auto unit = regrouped ? size_t(m_decoder->block_align) : 0;
         const size_t w = unit > 0 && frames->size() % unit == 0 ? unit : frames->size();
         for (size_t offset = 0; offset + w <= frames->size(); offset += w)
             RETURN_IF_FAILED(DecodeFrame(frames->subspan(offset, w), start));
@@ -293,7 +296,7 @@ HRESULT CRealAudioDecoder::DecodeFrame(ByteSpan frame, REFERENCE_TIME& start)
         return E_UNEXPECTED;
     const REFERENCE_TIME stop = start + int64_t(m_decoded.size()) * 1000 / bytesPerSecond * kUnitsPerMillisecond;
     SampleProperties& properties = output.Properties();
-    properties = {};
+    properties = {.mediaType = std::move(properties.mediaType)};
     properties.SetTime(start, stop);
     properties.syncPoint = true;
     properties.discontinuity = std::exchange(m_bufferDiscontinuity, false);

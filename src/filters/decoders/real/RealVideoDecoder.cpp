@@ -153,7 +153,7 @@ HRESULT CRealVideoDecoder::Transform(IMediaSample& input)
 
     m_packet->data = const_cast<uint8_t*>(data.data());
     m_packet->size = int(data.size());
-    m_packet->pts = time;
+    m_packet->pts = start / kUnitsPerMillisecond;
     const ByteSpan picture = data.subspan(pictureStart);
     bool interlaced = false;
     // Only this version of the codec has the field flags there.
@@ -166,7 +166,7 @@ HRESULT CRealVideoDecoder::Transform(IMediaSample& input)
         return S_OK;
     const bool deliver = !properties.preroll && start - m_segmentStart >= 0;
     while (avcodec_receive_frame(m_decoder.get(), m_frame.get()) == 0) {
-        if (deliver)
+        if (deliver && m_frame->pts != AV_NOPTS_VALUE)
             RETURN_IF_FAILED(DeliverPicture(*m_frame, interlaced, properties.discontinuity));
     }
     return S_OK;

@@ -9,6 +9,7 @@
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/Sound.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,32 @@ TEST(RealAudioDecoder, DecodesCookAsFfmpegDoes)
     const QByteArray ours = FfmpegOutput("-i " + Quoted(decoded) + " -f s16le");
     EXPECT_FALSE(ours.isEmpty());
     EXPECT_TRUE(ours == FfmpegOutput("-i " + Quoted(path) + " -f s16le"));
+}
+
+TEST(RealAudioDecoder, DecodesDnetAsFfmpegDoes)
+{
+    // The splitter offers AC-3 first; the stream's own type, taken here, has its words the other way round.
+    const QString film = FfmpegFixture("dnet.rm", "-f lavfi -i sine=f=440:d=1:r=48000 -ac 2 -c:a ac3");
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto source = MakeCom<CRealMediaSourceFilter>();
+    const auto decoder = MakeCom<CRealAudioDecoder>();
+    const auto sink = MakeCom<CSoundSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*decoder, "Decoder");
+    graph->AddFilter(*sink, "Sink");
+    ASSERT_EQ(source->Load(film, nullptr), S_OK);
+    IPin& output = *PinsOf(*source, PinDirection::Output).front();
+    const std::vector<CMediaType> types = output.EnumMediaTypes();
+    ASSERT_EQ(types.size(), 2U);
+    ASSERT_EQ(types[1].subtype, FourCCGuid(FourCC("DNET")));
+    ASSERT_EQ(graph->ConnectDirect(output, *PinsOf(*decoder, PinDirection::Input).front(), &types[1]), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*PinsOf(*decoder, PinDirection::Output).front(),
+                                   *PinsOf(*sink, PinDirection::Input).front(), nullptr),
+              S_OK);
+    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    const Bytes ours = sink->Payload();
+    const QByteArray reference = FfmpegOutput("-i " + Quoted(film) + " -f s16le");
+    EXPECT_EQ(ours.size(), size_t(reference.size()));
+    EXPECT_NEAR(LeftAmplitudeAt(440, ours, 48000), LeftAmplitudeAt(440, AsBytes(reference), 48000), 0.001);
 }
