@@ -210,6 +210,8 @@ Bytes CRealAudioDecoder::Regroup(const GUID& subtype, const rm::RealAudioHeader&
         real::Deinterleave(block, frames, w, h, s);
     else if (subtype == Subtype("SIPR"))
         real::UnscrambleSipr(frames, w, h);
+    else if (subtype == Subtype("28_8") && header.codedFrameSize > 0)
+        real::DeinterleaveRows(block, frames, w, h, header.codedFrameSize);
     return frames;
 }
 
@@ -248,10 +250,10 @@ HRESULT CRealAudioDecoder::Receive(IMediaSample& sample)
     if (IsAac(m_subtype)) {
         RETURN_IF_FAILED(DecodeFrame(data, start));
     } else if (const std::optional<ByteSpan> frames = Gather(data)) {
-        // libavcodec takes regrouped frames one unit of its own at a time, as ffmpeg hands them on, and the frames
+        // libavcodec takes regrouped frames one unit of its own at a time, as ffmpeg hands them on, and the blocks
         // of the other codecs as they came, whole.
-        const bool regrouped =
-            m_subtype == Subtype("COOK") || m_subtype == Subtype("ATRC") || m_subtype == Subtype("SIPR");
+        const bool regrouped = m_subtype == Subtype("COOK") || m_subtype == Subtype("ATRC") ||
+                               m_subtype == Subtype("SIPR") || m_subtype == Subtype("28_8");
         const auto unit = regrouped ? size_t(m_decoder->block_align) : 0;
         const size_t w = unit > 0 && frames->size() % unit == 0 ? unit : frames->size();
         for (size_t offset = 0; offset + w <= frames->size(); offset += w)

@@ -93,6 +93,18 @@ void Deinterleave(ByteSpan gathered, MutableByteSpan out, size_t w, size_t h, si
     }
 }
 
+void DeinterleaveRows(ByteSpan gathered, MutableByteSpan out, size_t w, size_t h, size_t frame)
+{
+    size_t next = 0;
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < h / 2; ++x, next += frame) {
+            const size_t target = x * 2 * w + y * frame;
+            if (next + frame <= gathered.size() && target + frame <= out.size())
+                std::copy_n(gathered.begin() + ptrdiff_t(next), frame, out.begin() + ptrdiff_t(target));
+        }
+    }
+}
+
 void UnscrambleSipr(MutableByteSpan block, size_t w, size_t h)
 {
     const size_t run = h * w * 2 / 96;

@@ -10,6 +10,10 @@ namespace real {
 /// block, interleaved. `out` has the room of `gathered`.
 void Deinterleave(ByteSpan gathered, MutableByteSpan out, size_t w, size_t h, size_t s);
 
+/// 28_8: each of the `h` packets of `gathered` holds `h` / 2 frames of `frame` bytes, which lie two rows of `w` bytes
+/// apart in `out`, a frame further on for each packet.
+void DeinterleaveRows(ByteSpan gathered, MutableByteSpan out, size_t w, size_t h, size_t frame);
+
 /// SIPR: swaps the runs of 4-bit units that the encoder moved, in place.
 void UnscrambleSipr(MutableByteSpan block, size_t w, size_t h);
 

@@ -115,8 +115,9 @@ Bytes AudioFile(const Interleaving& shape)
 TEST(RealAudioFrames, AreRegroupedAsFfmpegReadsThem)
 {
     const Interleaving shapes[] = {
-        {"cook", "genr", 2, 8, 4, 0},  {"cook", "genr", 4, 16, 4, 0}, {"cook", "genr", 6, 24, 8, 0},
-        {"atrc", "genr", 4, 32, 8, 0}, {"sipr", "sipr", 2, 60, 0, 3}, {"sipr", "sipr", 6, 57, 0, 1},
+        {"cook", "genr", 2, 8, 4, 0},  {"cook", "genr", 4, 16, 4, 0},  {"cook", "genr", 6, 24, 8, 0},
+        {"atrc", "genr", 4, 32, 8, 0}, {"sipr", "sipr", 2, 60, 0, 3},  {"sipr", "sipr", 6, 57, 0, 1},
+        {"28_8", "Int4", 4, 76, 0, 0}, {"28_8", "Int4", 6, 114, 0, 0},
     };
     for (const Interleaving& shape : shapes) {
         const std::string name = std::string(shape.codec) + " x" + std::to_string(shape.height);
