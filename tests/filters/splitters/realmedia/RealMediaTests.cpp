@@ -166,13 +166,14 @@ Bytes FileInfo(const std::vector<std::pair<std::string, std::string>>& entries)
 }
 
 /// A slice header of the given kind, for a frame of `length` bytes.
-Bytes Slice(uint8_t kindBits, uint16_t length, uint16_t offset, ByteSpan bytes)
+Bytes Slice(uint8_t kindBits, uint16_t length, uint16_t offset, ByteSpan bytes, bool merged = false)
 {
     Bytes slice;
     ByteWriter out(slice);
     out.U8(kindBits);
-    out.U8(0);
-    out.U16BE(0x4000 | length);
+    if (!(kindBits & 0x40))
+        out.U8(0);
+    out.U16BE(uint16_t((merged ? 0x8000 : 0) | 0x4000 | length));
     out.U16BE(0x4000 | offset);
     out.U8(0);
     out.Put(bytes);
@@ -293,12 +294,16 @@ TEST(RealMedia, SlicesAreJoinedIntoFrames)
             // An unfinished frame is sent when a later one starts.
             MediaPacket(3, 80, Slice(0x00, 4, 0, Bytes{9, 10})),
             MediaPacket(3, 120, Bytes{0x40, 0, 11}),
+            // The last slice may carry the frame's time, and a merged frame has one entry.
+            MediaPacket(3, 160, Slice(0xC0, 2, 250, Bytes{12, 13})),
+            MediaPacket(3, 300, Slice(0x00, 4, 0, Bytes{14, 15}, true)),
+            MediaPacket(3, 300, Slice(0x00, 4, 2, Bytes{16, 17})),
         }),
     });
     const auto streams = Play(file);
     ASSERT_EQ(streams.size(), 1U);
     const auto& frames = streams[0];
-    ASSERT_EQ(frames.size(), 4U);
+    ASSERT_EQ(frames.size(), 6U);
     const auto joined = [](uint8_t count, std::vector<uint32_t> offsets, Bytes picture) {
         Bytes frame{count};
         ByteWriter out(frame);
@@ -313,8 +318,10 @@ TEST(RealMedia, SlicesAreJoinedIntoFrames)
     EXPECT_EQ(frames[1].data, joined(0, {0}, {7, 8}));
     EXPECT_EQ(frames[2].data, joined(0, {0}, {9, 10}));
     EXPECT_EQ(frames[3].data, joined(0, {0}, {11}));
-    const REFERENCE_TIME starts[] = {0, 400000, 800000, 1200000};
-    for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(frames[4].data, joined(0, {0}, {12, 13}));
+    EXPECT_EQ(frames[5].data, joined(0, {0}, {14, 15, 16, 17}));
+    const REFERENCE_TIME starts[] = {0, 400000, 800000, 1200000, 2500000, 3000000};
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(frames[i].properties.start, starts[i]) << i;
     EXPECT_TRUE(frames[0].properties.syncPoint);
     EXPECT_FALSE(frames[1].properties.syncPoint);
