@@ -11,6 +11,8 @@
 #include "support/Process.h"
 #include "support/Sound.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,4 +256,112 @@ TEST(RealAudioDecoder, DecodesDnetAsFfmpegDoes)
     const QByteArray reference = FfmpegOutput("-i " + Quoted(film) + " -f s16le");
     EXPECT_EQ(ours.size(), size_t(reference.size()));
     EXPECT_NEAR(LeftAmplitudeAt(440, ours, 48000), LeftAmplitudeAt(440, AsBytes(reference), 48000), 0.001);
+}
+
+namespace {
+
+/// The raw frames of an ADTS stream, and the decoder configuration that its first header gives.
+std::pair<std::vector<Bytes>, Bytes> AdtsFrames(ByteSpan adts)
+{
+    std::vector<Bytes> frames;
+    Bytes config;
+    for (size_t at = 0; at + 7 <= adts.size();) {
+        const ByteSpan header = adts.subspan(at, 7);
+        const size_t length = (size_t(header[3] & 3) << 11) | size_t(header[4]) << 3 | header[5] >> 5;
+        if (length < 7 || at + length > adts.size())
+            break;
+        if (config.empty()) {
+            const int objectType = (header[2] >> 6) + 1;
+            const int frequency = (header[2] >> 2) & 0xF;
+            const int channels = (header[2] & 1) << 2 | header[3] >> 6;
+            config = {uint8_t(objectType << 3 | frequency >> 1), uint8_t((frequency & 1) << 7 | channels << 3)};
+        }
+        frames.push_back(ToBytes(adts.subspan(at + 7, length - 7)));
+        at += length;
+    }
+    return {frames, config};
+}
+
+} // namespace
+
+TEST(RealAudioDecoder, DecodesAacPacketsAsFfmpegDoesItsFrames)
+{
+    const QString adts = FfmpegFixture("tone.aac", "-f lavfi -i sine=f=440:d=1:r=48000 -ac 2 -c:a aac -f adts");
+    const auto [frames, config] = AdtsFrames(FileContents(adts));
+    ASSERT_GT(frames.size(), 40U);
+
+    // Four frames to a packet: two bytes, their sizes, then the frames.
+    Bytes codecData{2};
+    Append(codecData, config);
+    Bytes data;
+    ByteWriter packets(data);
+    const size_t packetCount = (frames.size() + 3) / 4;
+    packets.U32BE(uint32_t(packetCount));
+    packets.U32BE(0);
+    for (size_t first = 0; first < frames.size(); first += 4) {
+        Bytes payload{0, 0x40};
+        const size_t count = std::min<size_t>(4, frames.size() - first);
+        for (size_t i = 0; i < count; ++i)
+            ByteWriter(payload).U16BE(uint16_t(frames[first + i].size()));
+        for (size_t i = 0; i < count; ++i)
+            Append(payload, frames[first + i]);
+        packets.U16BE(0);
+        packets.U16BE(uint16_t(12 + payload.size()));
+        packets.U16BE(0);
+        packets.U32BE(uint32_t(first * 1024 * 1000 / 48000));
+        packets.U8(0);
+        packets.U8(2);
+        packets.Put(payload);
+    }
+    Bytes header = AudioHeader({"raac", "genr", 1, 0, 0, 0});
+    // The codec's data of a made header is COOK's; this one's is the configuration.
+    header.resize(74);
+    ByteWriter(header).U32BE(uint32_t(codecData.size()));
+    Append(header, codecData);
+    const auto wave = reinterpret_cast<uint16_t*>(&header[54]);
+    *wave = qToBigEndian(uint16_t(48000));
+    header[61] = 2; // channels
+
+    Bytes file = Chunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 3});
+    Bytes properties(40, 0);
+    properties[37] = 1;
+    Append(file, Chunk("PROP", properties));
+    Bytes record;
+    ByteWriter out(record);
+    out.U16BE(0);
+    for (int i = 0; i < 7; ++i)
+        out.U32BE(i == 2 ? 2000 : 0);
+    out.U8(0);
+    out.U8(20);
+    out.Put(AsBytes(std::string_view("audio/x-pn-realaudio")));
+    out.U32BE(uint32_t(header.size()));
+    out.Put(header);
+    Append(file, Chunk("MDPR", record));
+    Append(file, Chunk("DATA", data));
+    const QString path = ScratchFile("aac.rm", file);
+
+    // Through the stream's own type, the second that the splitter offers.
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto source = MakeCom<CRealMediaSourceFilter>();
+    const auto decoder = MakeCom<CRealAudioDecoder>();
+    const auto sink = MakeCom<CSoundSink>();
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*decoder, "Decoder");
+    graph->AddFilter(*sink, "Sink");
+    ASSERT_EQ(source->Load(path, nullptr), S_OK);
+    IPin& output = *PinsOf(*source, PinDirection::Output).front();
+    const std::vector<CMediaType> types = output.EnumMediaTypes();
+    ASSERT_EQ(types.size(), 2U);
+    EXPECT_EQ(types[0].subtype, MEDIASUBTYPE_AAC);
+    EXPECT_EQ(ToBytes(types[0].BytesAfter<WAVEFORMATEX>()), config);
+    ASSERT_EQ(graph->ConnectDirect(output, *PinsOf(*decoder, PinDirection::Input).front(), &types[1]), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*PinsOf(*decoder, PinDirection::Output).front(),
+                                   *PinsOf(*sink, PinDirection::Input).front(), nullptr),
+              S_OK);
+    ComQuery<IMediaFilter>(graph)->SetSyncSource(nullptr);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    const auto samples = sink->Samples();
+    ASSERT_EQ(samples.size(), frames.size());
+    EXPECT_EQ(*samples[1].properties.start, 10'240'000'000 / 48000);
+    EXPECT_TRUE(sink->Payload() == ToBytes(AsBytes(FfmpegOutput("-i " + Quoted(adts) + " -f s16le"))));
 }
