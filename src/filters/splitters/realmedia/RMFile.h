@@ -10,9 +10,9 @@
 
 namespace rm {
 
-inline constexpr std::string_view kVideoMime = "video/x-pn-realvideo";
-inline constexpr std::string_view kAudioMime = "audio/x-pn-realaudio";
-inline constexpr std::string_view kFileInfoMime = "logical-fileinfo";
+constexpr std::string_view kVideoMime = "video/x-pn-realvideo";
+constexpr std::string_view kAudioMime = "audio/x-pn-realaudio";
+constexpr std::string_view kFileInfoMime = "logical-fileinfo";
 
 struct FileHeader {
     uint32_t version = 0;
@@ -74,9 +74,9 @@ struct TextStream {
     std::string data; ///< Any bytes.
 };
 
-inline constexpr uint32_t kKeyFrameFlag = 0x02;
-inline constexpr uint16_t kNoStream = 0xFFFF;
-inline constexpr size_t kPacketHeaderSize = 12;
+constexpr uint32_t kKeyFrameFlag = 0x02;
+constexpr uint16_t kNoStream = 0xFFFF;
+constexpr size_t kPacketHeaderSize = 12;
 
 struct PacketHeader {
     uint16_t length = 0; ///< Header and payload.

@@ -12,13 +12,13 @@ namespace rm {
 inline constexpr GUID MEDIASUBTYPE_RealMedia = "57428EC6-C2B2-44A2-AA9C-28F0B6A5C48E"_guid;
 
 /// The wave format tags of the RealAudio codecs.
-inline constexpr std::pair<std::string_view, uint16_t> kAudioCodecTags[] = {
+constexpr std::pair<std::string_view, uint16_t> kAudioCodecTags[] = {
     {"14_4", 0x2002}, {"28_8", 0x2003}, {"ATRC", 0x0270}, {"COOK", 0x2004},
     {"DNET", 0x2005}, {"RAAC", 0x2006}, {"RACP", 0x2007}, {"SIPR", 0x0130},
 };
 
 /// No picture side of a stream may be larger.
-inline constexpr uint32_t kLargestSide = 8192;
+constexpr uint32_t kLargestSide = 8192;
 
 /// The types of a video or audio stream in the order offered; none for a stream that no decoder could take.
 std::vector<CMediaType> StreamTypes(const MediaProperties& stream);
