@@ -6,6 +6,8 @@
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "filters/decoders/real/RealAudioDecoder.h"
+#include "filters/decoders/real/RealVideoDecoder.h"
 #include "filters/decoders/roq/RoQDecoders.h"
 #include "filters/decoders/video/ORVVideoDecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
@@ -15,6 +17,8 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
+#include "filters/splitters/realmedia/RealMediaSplitterFilter.h"
+#include "filters/splitters/realmedia/RealMediaTypes.h"
 #include "filters/splitters/roq/RoQSplitterFilter.h"
 #include "filters/splitters/shoutcast/ShoutcastSource.h"
 #include "filters/splitters/udp/UDPReader.h"
@@ -96,6 +100,7 @@ void AddSources(Rows& rows, FilterTables& tables)
                               .extensions = {".mov"}});
     rows.Source<CFLVSourceFilter>(InternalSource::Flv, {.checkBytes = {"0,4,,464C5601"}});
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
+    rows.Source<CRealMediaSourceFilter>(InternalSource::RealMedia, {.checkBytes = {"0,4,,2E524D46"}});
     rows.Source<CDSMSourceFilter>(InternalSource::Dsm, {.checkBytes = {"0,4,,44534D53"}});
     rows.Source<CFLICSource>(InternalSource::Flic,
                              {.checkBytes = {"4,2,,11AF", "4,2,,12AF"}, .extensions = {".fli", ".flc"}});
@@ -117,6 +122,8 @@ void AddSources(Rows& rows, FilterTables& tables)
 void AddSplitters(Rows& rows)
 {
     rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
+    rows.Splitter<CRealMediaSplitterFilter>(InternalSource::RealMedia, "RealMedia Splitter",
+                                            {rm::MEDIASUBTYPE_RealMedia});
     rows.Splitter<CRoQSplitterFilter>(InternalSource::Roq, "RoQ Splitter", {MEDIASUBTYPE_RoQ});
     rows.Splitter<COggSplitterFilter>(InternalSource::Ogg, "Ogg Splitter", {MEDIASUBTYPE_Ogg});
     rows.Splitter<CMpegSplitterFilter>(
@@ -172,6 +179,18 @@ void AddAudioDecoders(Rows& rows)
         AudioTypes({MEDIASUBTYPE_AAC, MEDIASUBTYPE_MP4A, MEDIASUBTYPE_mp4a}));
     add(InternalDecoder::Ps2Audio, UiString{"PS2 Audio Decoder", "PS2 音频解码器", "PS2 音訊解碼器"},
         AudioTypes({MEDIASUBTYPE_PS2_PCM, MEDIASUBTYPE_PS2_ADPCM}));
+    const auto fourCCs = [](const GUID& major, std::initializer_list<std::string_view> codes) {
+        std::vector<MediaTypePair> types;
+        for (const std::string_view code : codes)
+            types.push_back({major, FourCCGuid(ByteReader(AsBytes(code)).U32LE())});
+        return types;
+    };
+    rows.Decoder<CRealVideoDecoder>(InternalDecoder::RealVideo,
+                                    {"RealVideo Decoder", "RealVideo 视频解码器", "RealVideo 視訊解碼器"},
+                                    fourCCs(MEDIATYPE_Video, {"RV10", "RV20", "RV30", "RV40"}));
+    rows.Decoder<CRealAudioDecoder>(InternalDecoder::RealAudio,
+                                    {"RealAudio Decoder", "RealAudio 音频解码器", "RealAudio 音訊解碼器"},
+                                    fourCCs(MEDIATYPE_Audio, {"14_4", "28_8", "ATRC", "COOK", "DNET", "SIPR", "RAAC"}));
     add(InternalDecoder::Vorbis, UiString{"Vorbis Audio Decoder", "Vorbis 音频解码器", "Vorbis 音訊解碼器"},
         AudioTypes({}, {MEDIASUBTYPE_Vorbis2}));
 }

@@ -136,6 +136,21 @@ TEST_F(Manager, ASourceThatIsSwitchedOffLeavesItsSplitterAtLowMerit)
     EXPECT_EQ(PlayToEnd(*graph), S_OK);
 }
 
+TEST_F(Manager, RealMediaPlaysThroughItsOwnFiltersAndTheirSwitches)
+{
+    CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
+    CurrentSettings().AudioRendererType = kNullAudioRendererName.toString();
+    CurrentSettings().SrcFilters.setFlag(InternalSource::RealMedia, false);
+    CurrentSettings().TraFilters.setFlag(InternalDecoder::RealVideo, false);
+    const QString film = FfmpegFixture("film.rm", "-f lavfi -i testsrc2=s=64x48:d=1 -f lavfi -i sine=d=1 -c:v rv20 "
+                                                  "-c:a ac3");
+    const auto graph = MakeCom<CFGManagerPlayer>();
+    ASSERT_EQ(graph->RenderFile(film), S_OK);
+    EXPECT_THAT(FilterNames(*graph),
+                testing::IsSupersetOf({"RealMedia Splitter (low merit)", "RealVideo Decoder (low merit)"}));
+    EXPECT_EQ(PlayToEnd(*graph), S_OK);
+}
+
 TEST_F(Manager, AVideoFormatThatIsSwitchedOffGoesToARegisteredDecoderFirst)
 {
     CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;

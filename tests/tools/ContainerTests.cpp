@@ -33,6 +33,7 @@ constexpr Container kContainers[] = {
     {"Ac3", "clip.ac3", "-vn -c:a ac3", "CDTSAC3Source"},
     {"Eac3", "clip.eac3", "-vn -c:a eac3", "CDTSAC3Source"},
     {"Dts", "clip.dts", "-vn -c:a dca -strict -2", "CDTSAC3Source"},
+    {"RealMedia", "clip.rm", "-c:v rv20 -c:a ac3", "CRealMediaSourceFilter"},
 };
 
 class OwnContainer : public testing::TestWithParam<Container> {
