@@ -407,6 +407,10 @@ TEST_F(CaptureGraphs, OffersTheSoundServersInputsAsTheyComeAndGo)
     // played into a null sink of its own.
     std::atomic<int> changes = 0;
     const SoundSourceWatch watch([&] { ++changes; });
+    // It says first that it listens: what came before that, its owner has to look for.
+    ASSERT_TRUE(WaitUntil([&] { return changes > 0; }));
+    std::this_thread::sleep_for(100ms);
+    changes = 0;
     OutputOf({"pactl", "load-module", "module-null-sink", "sink_name=voice", "rate=48000"});
     server.Play("voice", 440, 20);
     std::this_thread::sleep_for(200ms);

@@ -201,8 +201,16 @@ private:
         if (state != PA_CONTEXT_READY)
             return;
         const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
-        if (pa_operation* subscribing = pa_context_subscribe(context, mask, nullptr, nullptr))
+        if (pa_operation* subscribing = pa_context_subscribe(context, mask, &Listener::OnSubscribed, self))
             pa_operation_unref(subscribing);
+    }
+
+    /// An input that came between the owner's last look and the subscription sends no news: the owner hears once
+    /// that the watch listens, and looks again.
+    static void OnSubscribed(pa_context*, int success, void* self)
+    {
+        if (success)
+            static_cast<Listener*>(self)->m_changed();
     }
 
     static void OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self)

@@ -68,8 +68,8 @@ struct SoundSource {
 /// The server's inputs; empty without a server, or when it does not answer within `wait`.
 std::optional<std::vector<SoundSource>> AskSoundSources(std::chrono::milliseconds wait);
 
-/// Hears from the sound server whenever an input comes or goes, or its default changes, while it lives; `changed`
-/// runs on the sound library's thread. Without a server, nothing is heard.
+/// Hears from the sound server whenever an input comes or goes, or its default changes, while it lives, and once as
+/// soon as it listens; `changed` runs on the sound library's thread. Without a server, nothing is heard.
 class SoundSourceWatch {
 public:
     explicit SoundSourceWatch(std::function<void()> changed);
