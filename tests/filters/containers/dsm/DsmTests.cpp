@@ -127,10 +127,12 @@ TEST(DsmSplitter, PassesOverBrokenPacketsAndStrayBytes)
         EXPECT_EQ(filter->GetResourceCount(), 1);
     }
 
-    // A sample too short for its times, one longer than the file, and two stray bytes at the end.
+    // A sample too short for its times, a packet longer than any file, a sample longer than this one, and two stray
+    // bytes at the end.
     const size_t cut = file.size() - 6;
     Bytes broken(file.begin(), file.begin() + cut);
     Append(broken, Hex("44534D532001 00"));
+    Append(broken, Hex("44534D53FF FFFFFFFFFFFFFFFF 00"));
     Append(broken, Sample(0, false, kUnitsPerSecond * 3, kUnitsPerSecond * 4, {1}));
     Append(broken, Hex("44534D5321FFFF 0080"));
     Append(broken, Hex("4453"));
