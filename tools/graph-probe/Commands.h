@@ -10,11 +10,15 @@
 
 #include <vector>
 
+#include <optional>
+
 struct Request {
     QString file;
     QString output;
     QString dumpFolder;
     REFERENCE_TIME seek = 0;
+    /// How much stream time to play; to the end when empty.
+    std::optional<REFERENCE_TIME> duration;
     QSize size;
     uint32_t channelMode = 0;
     QStringList added;        ///< Further sources.
@@ -25,6 +29,9 @@ void ListFilters(const Request& request);
 void ListPackets(const Request& request);
 void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
+/// The titles the source gives while it plays (with the stream time of each change), its author, properties,
+/// chapters and attached files.
+void ListTags(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
 /// The converter's graph: every stream of the sources into one multiplexer, chosen by the output's extension.

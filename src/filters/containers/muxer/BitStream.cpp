@@ -7,6 +7,8 @@ CBitStream::CBitStream(IStream& stream, bool throwOnError) : m_stream(&stream), 
     m_opening = m_stream->Seek(0);
     if (const HRESULT truncated = m_stream->SetSize(0); Succeeded(m_opening))
         m_opening = truncated;
+    if (const HRESULT committed = m_stream->Commit(); Succeeded(m_opening))
+        m_opening = committed;
     if (Failed(m_opening) && m_throwOnError)
         throw BitStreamFailure{m_opening};
 }

@@ -33,7 +33,7 @@ struct IBitStream : virtual IUnknown {
     virtual HRESULT WriteText(std::string_view text, bool fixNewlines) = 0;
 };
 
-/// Starts an empty file: the stream is rewound and truncated. A writer made with errors thrown throws
+/// Starts an empty file: the stream is rewound, truncated and committed. A writer made with errors thrown throws
 /// `BitStreamFailure` for a failed write, and for a rewind or a truncation that fails, which would leave old bytes in
 /// the file.
 class CBitStream final : public CUnknown, public IBitStream {

@@ -200,28 +200,12 @@ void CMatroskaMuxerFilter::Writer::Take(CMatroskaMuxerInputPin& pin, std::unique
 
 void CMatroskaMuxerFilter::Writer::WriteSeekHead()
 {
-    Seek head = MakeSeekHead();
-    for (const auto& [id, position] : m_seeks) {
-        auto entry = std::make_unique<SeekHead>();
-        entry->ID.target = id;
-        entry->Position.Set(uint64_t(position));
-        head.items.push_back(std::move(entry));
-    }
-    // Cluster entries are left out from the last while the head does not fit its room.
-    while (head.Size() > m_reservedSize) {
-        const auto last = std::ranges::find_if(head.items.rbegin(), head.items.rend(),
-                                               [](const auto& entry) { return entry->ID.target == kClusterId; });
-        if (last == head.items.rend())
-            throw WriteFailure{E_FAIL};
-        head.items.erase(std::next(last).base());
-    }
-    const uint64_t leftover = m_reservedSize - head.Size();
-    if (leftover == 1)
-        head.SetLengthWidth(int(CLength(head.Size(false)).Size()) + 1);
+    const auto head = SeekHeadInRoom(m_seeks, m_reservedSize);
+    if (!head)
+        throw WriteFailure{E_FAIL};
     SeekTo(m_reservedAt);
-    Put(head);
-    if (leftover >= 2)
-        Put(VoidOfSize(leftover));
+    if (const HRESULT result = m_stream.Write(*head); Failed(result))
+        throw WriteFailure{result};
 }
 
 void CMatroskaMuxerFilter::Writer::End()
@@ -244,6 +228,34 @@ void CMatroskaMuxerFilter::Writer::End()
     SeekTo(m_infoAt);
     Put(m_info);
     SeekTo(end);
+    if (const HRESULT result = m_stream.Commit(); Failed(result))
+        throw WriteFailure{result};
+}
+
+std::optional<Bytes> SeekHeadInRoom(const std::vector<std::pair<ID, int64_t>>& entries, uint64_t room)
+{
+    Seek head = MakeSeekHead();
+    for (const auto& [id, position] : entries) {
+        auto entry = std::make_unique<SeekHead>();
+        entry->ID.target = id;
+        entry->Position.Set(uint64_t(position));
+        head.items.push_back(std::move(entry));
+    }
+    while (head.Size() > room) {
+        const auto last = std::ranges::find_if(head.items.rbegin(), head.items.rend(),
+                                               [](const auto& entry) { return entry->ID.target == kClusterId; });
+        if (last == head.items.rend())
+            return std::nullopt;
+        head.items.erase(std::next(last).base());
+    }
+    const uint64_t leftover = room - head.Size();
+    if (leftover == 1)
+        head.SetLengthWidth(int(CLength(head.Size(false)).Size()) + 1);
+    CMemoryStream bytes;
+    (void)head.Write(bytes);
+    if (leftover >= 2)
+        (void)VoidOfSize(leftover).Write(bytes);
+    return bytes.Data();
 }
 
 // The filter
@@ -427,9 +439,12 @@ void CMatroskaMuxerFilter::MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInp
             ++i;
         }
         if (!best || ready < needed) {
+            m_starved = true;
             RequestEvent().Wait(std::chrono::milliseconds(1));
             continue;
         }
+        m_starved = false;
         writer.Take(*best, best->TakeOldest(), active);
     }
+    m_starved = false;
 }

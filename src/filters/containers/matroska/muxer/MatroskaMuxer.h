@@ -26,6 +26,11 @@ inline constexpr GUID MEDIASUBTYPE_Matroska = "1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3
 /// does not hold what it says. The track number, its UID and the caches are the caller's.
 std::optional<MatroskaWriter::TrackEntry> MakeTrackEntry(const CMediaType& type);
 
+/// The seek head with one entry for each (ID, position), as bytes that fill `room` exactly: cluster entries are
+/// left out from the last while it does not fit, a Void follows it when 2 bytes or more are left, and its length
+/// field is one byte wider when 1 is. Empty when even the entries of other elements do not fit.
+std::optional<Bytes> SeekHeadInRoom(const std::vector<std::pair<MatroskaWriter::ID, int64_t>>& entries, uint64_t room);
+
 class CMatroskaMuxerFilter;
 
 /// "Track N": turns each sample into a block group at once, and queues it for the multiplexer's thread.
@@ -118,6 +123,9 @@ public:
     std::vector<CMatroskaMuxerInputPin*> Inputs() const;
     /// Non-zero, and none that this filter handed out before.
     uint64_t NewTrackUID();
+    /// Set while the multiplexer's thread waits for an input that has nothing queued: the others may then queue
+    /// past their room.
+    bool IsStarved() const { return m_starved; }
 
     uint32_t GetCapabilities() override { return AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration; }
     Result<REFERENCE_TIME> GetDuration() override;
@@ -143,4 +151,5 @@ private:
     std::atomic<REFERENCE_TIME> m_currentTime = 0;
     std::atomic<bool> m_correctNegativeStart = true;
     std::atomic<bool> m_correctPositiveStart = false;
+    std::atomic<bool> m_starved = false;
 };

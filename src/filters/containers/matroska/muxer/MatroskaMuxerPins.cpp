@@ -21,10 +21,12 @@ bool IsRealAudioSubtype(const GUID& subtype)
     return false;
 }
 
-/// Milliseconds, rounded half up, as the file's time codes have always been.
+/// Milliseconds, rounded half up: below zero too, where a division that cuts toward zero would put a time up to
+/// 1.5 ms off, and every time after it by as much once the first time is moved to zero.
 int64_t ToTimeCode(REFERENCE_TIME time)
 {
-    return (time + 5000) / 10000;
+    const REFERENCE_TIME shifted = time + 5000;
+    return shifted / 10000 - (shifted % 10000 < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -134,7 +136,7 @@ bool CMatroskaMuxerInputPin::WaitForRoom()
     for (int waits = 0; m_active && waits < kMostWaits; ++waits) {
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_queue.size() < kQueueRoom)
+            if (m_queue.size() < kQueueRoom || m_muxer.IsStarved())
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

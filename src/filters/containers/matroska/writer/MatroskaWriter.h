@@ -26,6 +26,7 @@ public:
     HRESULT Seek(int64_t position) override;
     int64_t Position() const override { return m_position; }
     HRESULT SetSize(int64_t size) override;
+    HRESULT Commit() override { return S_OK; }
 
     const Bytes& Data() const { return m_bytes; }
     /// Empties the file, keeping its room.
