@@ -1,4 +1,4 @@
-// Remuxing three minutes of 1080p film to Matroska, against `ffmpeg -c copy` to Matroska.
+// Remuxing three minutes of 1080p film to Matroska and to DSM, against `ffmpeg -c copy` to Matroska.
 
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
@@ -22,6 +22,17 @@ void RemuxToMatroska(benchmark::State& state)
                     CpuTimeOfCommand({"ffmpeg", "-v", "error", "-y", "-i", film, "-map", "0", "-c", "copy", peer}));
 }
 
+/// To DSM, against the same peer: ffmpeg writes no DSM.
+void RemuxToDsm(benchmark::State& state)
+{
+    const QString film = Film();
+    const QString ours = ScratchPath("ours.dsm");
+    const QString peer = ScratchPath("peer.mkv");
+    CompareWithPeer(state, 1.5, CpuTimeOfCommand({"graph-probe", film, "remux", ours}),
+                    CpuTimeOfCommand({"ffmpeg", "-v", "error", "-y", "-i", film, "-map", "0", "-c", "copy", peer}));
+}
+
 } // namespace
 
 BENCHMARK(RemuxToMatroska)->Iterations(3);
+BENCHMARK(RemuxToDsm)->Iterations(3);
