@@ -1,6 +1,8 @@
 #include "engine/FGManagerKinds.h"
 
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
+#include "filters/splitters/ssf/SSFSplitterFilter.h"
+#include "filters/splitters/subtitles/SubtitleSource.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/Dvd.h"
@@ -171,4 +173,15 @@ Result<ComPtr<IBaseFilter>> CFGManagerDVD::AddSourceFilter(const QString& fileNa
         return Failure{result};
     }
     return navigator;
+}
+
+// The multiplexer's manager
+
+CFGManagerMuxer::CFGManagerMuxer()
+{
+    // Without protocols, extensions or check bytes, each is a candidate for every name, after those that match.
+    constexpr Merit64 kSubtitleSourceMerit = 0x0000002000010000;
+    m_tables.sources.push_back(
+        std::make_shared<CFGFilterInternal<CSubtitleSourceASS>>(QString(), kSubtitleSourceMerit));
+    m_tables.sources.push_back(std::make_shared<CFGFilterInternal<CSSFSourceFilter>>(QString(), kSubtitleSourceMerit));
 }

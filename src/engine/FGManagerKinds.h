@@ -50,5 +50,8 @@ public:
     using CFGManagerPlayer::CFGManagerPlayer;
 };
 
-/// For graphs that end in a multiplexer, and so need no renderers.
-class CFGManagerMuxer final : public CFGManagerCustom {};
+/// For graphs that end in a multiplexer, and so need no renderers. Subtitle files open as sources of their own.
+class CFGManagerMuxer final : public CFGManagerCustom {
+public:
+    CFGManagerMuxer();
+};

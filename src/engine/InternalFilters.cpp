@@ -5,6 +5,7 @@
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/ORVVideoDecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
+#include "filters/splitters/dsm/DSMSplitterFilter.h"
 #include "filters/splitters/flv/FLVSplitterFilter.h"
 #include "filters/splitters/mp4/MP4SplitterFilter.h"
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
@@ -84,6 +85,7 @@ void AddSources(Rows& rows)
                               .extensions = {".mov"}});
     rows.Source<CFLVSourceFilter>(InternalSource::Flv, {.checkBytes = {"0,4,,464C5601"}});
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
+    rows.Source<CDSMSourceFilter>(InternalSource::Dsm, {.checkBytes = {"0,4,,44534D53"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
     rows.Source<CMpegSourceFilter>(
         InternalSource::Mpeg,
@@ -104,6 +106,7 @@ void AddSplitters(Rows& rows)
         InternalSource::Mpeg, "Mpeg Splitter",
         {MEDIASUBTYPE_MPEG1System, MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG2_TRANSPORT, MEDIASUBTYPE_MPEG2_PVA});
     rows.Splitter<CMpaSplitterFilter>(InternalSource::MpegAudio, "Mpa Splitter", {MEDIASUBTYPE_MPEG1Audio});
+    rows.Splitter<CDSMSplitterFilter>(InternalSource::Dsm, "DSM Splitter", {dsm::MEDIASUBTYPE_DSM});
     rows.Splitter<CMP4SplitterFilter>(InternalSource::Mp4, "MP4 Splitter", {MEDIASUBTYPE_MP4});
     rows.Splitter<CFLVSplitterFilter>(InternalSource::Flv, "FLV Splitter", {MEDIASUBTYPE_FLV});
 }

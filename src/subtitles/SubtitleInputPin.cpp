@@ -3,6 +3,7 @@
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
+#include "subtitles/ssf/SubtitleFile.h"
 #include "util/Languages.h"
 #include "util/TextScanner.h"
 
@@ -17,6 +18,11 @@ bool IsSubStation(const CMediaType& type)
 {
     return type.majortype == MEDIATYPE_Subtitle &&
            (type.subtype == MEDIASUBTYPE_SSA || type.subtype == MEDIASUBTYPE_ASS || type.subtype == MEDIASUBTYPE_ASS2);
+}
+
+bool IsSsf(const CMediaType& type)
+{
+    return type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_SSF};
 }
 
 ByteSpan UpToNul(ByteSpan text)
@@ -99,9 +105,29 @@ std::optional<STSEntry> ParseEvent(const QString& line, bool hasBottomMargin)
                     .readOrder = number(0)};
 }
 
+/// The text of the packet's subtitle, in the default style; empty for a packet that cannot be read.
+std::optional<STSEntry> ParseSsfSubtitle(ByteSpan packet)
+{
+    ssf::SubtitleFile document;
+    ssf::MemoryInputStream in(packet, false);
+    try {
+        document.Parse(in);
+    } catch (const ssf::Exception&) {
+        return std::nullopt;
+    }
+    for (const auto& definition : document.GetRootRef().nodes) {
+        const ssf::Definition* text = definition->Type() == u"subtitle" ? definition->Find(u"@") : nullptr;
+        if (text && text->IsValue(ssf::ValueKind::String))
+            return STSEntry{.text = QString(text->GetAsString()).replace(u'\n', QStringLiteral("\\N"))};
+    }
+    return std::nullopt;
+}
+
 std::optional<STSEntry> ParseSample(const CMediaType& type, ByteSpan data)
 {
     const ByteSpan text = UpToNul(data);
+    if (IsSsf(type))
+        return ParseSsfSubtitle(text);
     if (IsSubStation(type))
         return ParseEvent(DecodeText(text, CodePage::Utf8), type.subtype == MEDIASUBTYPE_ASS2);
     if (type.majortype == MEDIATYPE_Subtitle)
@@ -131,7 +157,7 @@ HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
 {
     const bool plain =
         type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
-    return plain || IsSubStation(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return plain || IsSubStation(type) || IsSsf(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)

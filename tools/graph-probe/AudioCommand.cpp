@@ -71,6 +71,6 @@ void WriteAudio(const Request& request)
     probe.Attach(*output, MakeCom<CProbeSink>(IsPcm, CProbeSink::Samples::Presented,
                                               std::bind_front(&WaveWriter::Write, &writer), CLSID_AudioRender));
     ApplyAudioSwitcherChannelMode(ChannelMode(request.channelMode), output->Filter().Graph());
-    probe.Play(request.seek);
+    probe.Play(request.seek, request.duration);
     Check(writer.Finish(), "no sound was written");
 }

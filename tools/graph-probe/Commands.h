@@ -6,19 +6,35 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include <optional>
 
 struct Request {
     QString file;
     QString output;
     QString dumpFolder;
     REFERENCE_TIME seek = 0;
+    /// How much stream time to play; to the end when empty.
+    std::optional<REFERENCE_TIME> duration;
     QSize size;
     uint32_t channelMode = 0;
+    QStringList added;        ///< Further sources.
+    std::vector<int> dropped; ///< Streams left out, counted over all sources.
 };
 
 void ListFilters(const Request& request);
 void ListPackets(const Request& request);
 void WriteVideo(const Request& request);
 void WriteAudio(const Request& request);
+/// The titles the source gives while it plays (with the stream time of each change), its author, properties,
+/// chapters and attached files.
+void ListTags(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
+/// The converter's graph: every stream of the sources into one multiplexer, chosen by the output's extension.
+void Remux(const Request& request);
+/// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
+void ExtractStreams(const Request& request);

@@ -18,16 +18,20 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {u"filters", 0, {}, ListFilters},    {u"packets", 0, {"seek", "dump"}, ListPackets},
-    {u"video", 1, {"seek"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode"}, WriteAudio},
-    {u"subtitle", 3, {}, WriteSubtitle},
+    {u"filters", 0, {}, ListFilters},           {u"packets", 0, {"seek", "dump", "for"}, ListPackets},
+    {u"video", 1, {"seek", "for"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode", "for"}, WriteAudio},
+    {u"subtitle", 3, {}, WriteSubtitle},        {u"tags", 0, {"for"}, ListTags},
+    {u"remux", 1, {"add", "drop"}, Remux},      {u"extract", 1, {}, ExtractStreams},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
-                          "       graph-probe FILE packets [--seek SECONDS] [--dump DIR]\n"
-                          "       graph-probe FILE video OUT [--seek SECONDS]\n"
-                          "       graph-probe FILE audio OUT [--seek SECONDS] [--channel-mode N]\n"
-                          "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png";
+                          "       graph-probe FILE packets [--seek SECONDS] [--for SECONDS] [--dump DIR]\n"
+                          "       graph-probe FILE video OUT [--seek SECONDS] [--for SECONDS]\n"
+                          "       graph-probe FILE audio OUT [--seek SECONDS] [--for SECONDS] [--channel-mode N]\n"
+                          "       graph-probe FILE tags [--for SECONDS]\n"
+                          "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
+                          "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
+                          "       graph-probe FILE extract DIR";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -67,7 +71,9 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 void Run(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.addOptions({{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}});
+    parser.addOptions(
+        {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
+    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -82,6 +88,15 @@ void Run(const QStringList& arguments)
     Request request{words[0], words.mid(2).value(command->operands - 1), parser.value("dump"),
                     ParseSeconds(parser.value("seek"))};
     request.channelMode = ParseChannelMode(parser.value("channel-mode"));
+    request.added = parser.values("add");
+    for (const QString& drop : parser.values("drop")) {
+        bool valid = false;
+        request.dropped.push_back(drop.toInt(&valid));
+        if (!valid)
+            throw ProbeError("not a stream number: " + drop);
+    }
+    if (parser.isSet("for"))
+        request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {
         request.seek = ParseSeconds(words[2]);
         request.size = ParseSize(words[3]);

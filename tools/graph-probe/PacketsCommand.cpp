@@ -57,7 +57,7 @@ void ListPackets(const Request& request)
         const auto add = [&log](IMediaSample& sample, const CMediaType&) { return log.Add(sample); };
         probe.Attach(*output, MakeCom<CProbeSink>(nullptr, CProbeSink::Samples::WithPreroll, add));
     }
-    probe.Play(request.seek);
+    probe.Play(request.seek, request.duration);
     for (const PacketLog& log : logs)
         std::fputs(log.lines.c_str(), stdout);
 }

@@ -117,11 +117,14 @@ void Probe::Attach(IPin& output, const ComPtr<CProbeSink>& sink)
     m_graph->Disconnect(output);
     Check(m_graph->AddFilter(*sink, "Probe Sink"), "cannot add a sink");
     Check(m_graph->ConnectDirect(output, sink->Input(), nullptr), "cannot connect " + output.Name());
+    sink->SetLimit(m_limit);
     m_sinks.push_back(sink);
 }
 
-void Probe::Play(REFERENCE_TIME from)
+void Probe::Play(REFERENCE_TIME from, std::optional<REFERENCE_TIME> until)
 {
+    if (until)
+        m_limit->until = from + *until;
     for (IBaseFilter* filter : DownstreamFirst(m_graph->EnumFilters())) {
         const auto isFedByIt = [&](IBaseFilter* sink) {
             return AnyUpstream(*sink, [&](IBaseFilter& other) { return &other == filter; });
@@ -135,7 +138,13 @@ void Probe::Play(REFERENCE_TIME from)
         Check(ComQuery<IMediaSeeking>(m_graph)->SeekTo(from), "cannot seek");
     const auto control = ComQuery<IMediaControl>(m_graph);
     Check(control->Run(), "cannot run");
-    const HRESULT outcome = ComQuery<IMediaEventEx>(m_graph)->WaitForCompletion(std::chrono::days(1));
+    const auto events = ComQuery<IMediaEventEx>(m_graph);
+    constexpr auto kLookAgain = std::chrono::milliseconds(50);
+    HRESULT outcome = VFW_E_TIMEOUT;
+    while (outcome == VFW_E_TIMEOUT && !m_limit->reached.IsSet())
+        outcome = events->WaitForCompletion(kLookAgain);
+    if (m_limit->reached.IsSet())
+        outcome = S_OK;
     control->Stop();
     Check(outcome, "playback failed");
 }

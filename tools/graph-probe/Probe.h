@@ -48,10 +48,22 @@ public:
 
     /// Puts the sink in the place of whatever the pin feeds.
     void Attach(IPin& output, const ComPtr<CProbeSink>& sink);
-    /// Removes the filters that feed no attached sink, and runs without a clock to the end.
-    void Play(REFERENCE_TIME from);
+    /// Removes the filters that feed no attached sink, and runs without a clock to the end, or until a stream
+    /// reaches the stream time `until`.
+    void Play(REFERENCE_TIME from, std::optional<REFERENCE_TIME> until = std::nullopt);
+    /// The first filter from the source down that offers the interface, or null.
+    template <class Interface>
+    ComPtr<Interface> Find() const
+    {
+        for (IBaseFilter* filter : Filters()) {
+            if (auto found = ComQuery<Interface>(filter))
+                return found;
+        }
+        return nullptr;
+    }
 
 private:
     ComPtr<IGraphBuilder2> m_graph;
     FilterList m_sinks;
+    std::shared_ptr<StreamLimit> m_limit = std::make_shared<StreamLimit>();
 };

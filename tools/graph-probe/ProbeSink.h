@@ -2,7 +2,15 @@
 
 #include "platform/graph/BaseRenderer.h"
 
+#include <atomic>
 #include <functional>
+#include <limits>
+
+/// Where a run of a live source ends: at the first sample of any stream that starts at or after `until`.
+struct StreamLimit {
+    std::atomic<REFERENCE_TIME> until = std::numeric_limits<REFERENCE_TIME>::max();
+    CAMEvent reached{CAMEvent::Reset::Manual};
+};
 
 /// The end of a stream in the probe: hands each sample to a function.
 class CProbeSink final : public CBaseRenderer {
@@ -21,11 +29,18 @@ public:
         : CBaseRenderer(clsid), m_accepts(std::move(accepts)), m_samples(samples), m_consume(std::move(consume))
     {}
 
+    /// Shared by the sinks of one run.
+    void SetLimit(std::shared_ptr<StreamLimit> limit) { m_limit = std::move(limit); }
+
 private:
     HRESULT CheckMediaType(const CMediaType& type) override { return !m_accepts || m_accepts(type) ? S_OK : S_FALSE; }
 
     HRESULT Receive(IMediaSample& sample) override
     {
+        if (const auto start = sample.Properties().start; m_limit && start && *start >= m_limit->until) {
+            m_limit->reached.Set();
+            return S_FALSE;
+        }
         if (m_samples == Samples::Presented)
             return CBaseRenderer::Receive(sample);
         MarkCued();
@@ -40,4 +55,5 @@ private:
     const TypeTest m_accepts;
     const Samples m_samples = Samples::Presented;
     const Consumer m_consume;
+    std::shared_ptr<StreamLimit> m_limit;
 };

@@ -43,5 +43,5 @@ void WriteVideo(const Request& request)
     I420Writer writer(request.output);
     probe.Attach(*output, MakeCom<CProbeSink>(IsPicture, CProbeSink::Samples::Presented,
                                               std::bind_front(&I420Writer::Write, &writer)));
-    probe.Play(request.seek);
+    probe.Play(request.seek, request.duration);
 }

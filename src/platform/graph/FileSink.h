@@ -25,4 +25,7 @@ struct IStream : virtual IUnknown {
     virtual HRESULT Seek(int64_t position) = 0;
     virtual int64_t Position() const = 0;
     virtual HRESULT SetSize(int64_t size) = 0;
+    /// Hands what was written to the system, and fails when any write, seek or size change since the graph started
+    /// has failed: a file that lost bytes on the way is never whole.
+    virtual HRESULT Commit() = 0;
 };

@@ -32,6 +32,7 @@ HRESULT CFileWriter::SetFileName(const QString& fileName)
     std::lock_guard lock(m_fileMutex);
     m_file.close();
     m_file.setFileName(fileName);
+    m_failure = S_OK;
     return S_OK;
 }
 
@@ -64,12 +65,18 @@ HRESULT CFileWriter::InputPin::WithFile(const std::function<bool(QFile&)>& actio
         return VFW_E_WRONG_STATE;
     errno = 0;
     const bool done = (file.isOpen() || file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) && action(file);
-    return done ? S_OK : ResultOfErrno(errno, STG_E_WRITEFAULT);
+    if (done)
+        return S_OK;
+    const HRESULT failure = ResultOfErrno(errno, STG_E_WRITEFAULT);
+    HRESULT none = S_OK;
+    m_writer.m_failure.compare_exchange_strong(none, failure);
+    return failure;
 }
 
 HRESULT CFileWriter::InputPin::Active()
 {
     m_writer.m_ended = false;
+    m_writer.m_failure = S_OK;
     if (m_writer.m_mode & AM_FILE_OVERWRITE)
         RETURN_IF_FAILED(SetSize(0));
     return Seek(0);
@@ -93,6 +100,10 @@ HRESULT CFileWriter::InputPin::EndOfStream()
 {
     if (CheckStreaming() != S_OK)
         return S_OK;
+    if (const HRESULT failure = m_writer.m_failure; Failed(failure)) {
+        m_writer.NotifyEvent(EC_ERRORABORT, failure);
+        return S_OK;
+    }
     m_writer.m_ended = true;
     if (m_writer.State() == FilterState::Running)
         m_writer.NotifyEvent(EC_COMPLETE);
@@ -125,4 +136,10 @@ int64_t CFileWriter::InputPin::Position() const
 HRESULT CFileWriter::InputPin::SetSize(int64_t size)
 {
     return WithFile([&](QFile& file) { return file.size() == size || file.resize(size); });
+}
+
+HRESULT CFileWriter::InputPin::Commit()
+{
+    RETURN_IF_FAILED(m_writer.m_failure.load());
+    return WithFile([](QFile& file) { return file.flush(); });
 }

@@ -16,6 +16,7 @@ public:
     uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
     HRESULT Run(REFERENCE_TIME start) override;
 
+    /// The end of the stream completes the run only when every write reached the file, else it aborts it.
     HRESULT SetFileName(const QString& fileName) override;
     QString GetCurFile() const override;
     HRESULT SetMode(uint32_t flags) override;
@@ -37,6 +38,7 @@ private:
         HRESULT Seek(int64_t position) override;
         int64_t Position() const override;
         HRESULT SetSize(int64_t size) override;
+        HRESULT Commit() override;
 
     private:
         /// Does something to the open file, under the lock.
@@ -49,6 +51,8 @@ private:
     CPosPassThru m_seeking{static_cast<IBaseFilter&>(*this), m_input};
     std::atomic<uint32_t> m_mode = 0;
     std::atomic<bool> m_ended = false;
+    /// The first failure since the graph started, which leaves the file damaged whatever comes after it.
+    std::atomic<HRESULT> m_failure = S_OK;
     mutable std::mutex m_fileMutex;
     QFile m_file;
 };

@@ -38,7 +38,17 @@ TEST_F(FileWriter, ReportsAMissingFolderAndAFullDisk)
     const auto writer = Build(ScratchPath("missing/out"));
     EXPECT_EQ(PlayToEnd(*graph), STG_E_FILENOTFOUND);
     writer->SetFileName("/dev/full");
-    EXPECT_EQ(ComQuery<IStream>(writer->EnumPins()[0])->Write(Bytes(1)), STG_E_MEDIUMFULL);
+    const auto stream = ComQuery<IStream>(writer->EnumPins()[0]);
+    EXPECT_EQ(stream->Write(Bytes(1)), STG_E_MEDIUMFULL);
+    EXPECT_EQ(stream->Commit(), STG_E_MEDIUMFULL) << "a file that lost a write is never whole";
+}
+
+TEST_F(FileWriter, CommitsWhatWasWritten)
+{
+    const QString path = ScratchPath("committed");
+    const auto writer = Build(path);
+    ASSERT_EQ(PlayToEnd(*graph), S_OK);
+    EXPECT_EQ(ComQuery<IStream>(writer->EnumPins()[0])->Commit(), S_OK);
 }
 
 using SmartTee = StockGraph;

@@ -134,6 +134,8 @@ TEST(SubtitleInputPin, ReadsEachKindOfPayload)
         {SubtitleType(MEDIASUBTYPE_UTF8), "Café, two\r\nlines\0junk"sv},
         {SubtitleType(MEDIASUBTYPE_ASS2, "no script"), "0,0,Text,,1,2,3,4,,Café, two\\Nlines"},
         {plain, "Caf\xE9, two\nlines"},
+        {SubtitleType(MEDIASUBTYPE_SSF, "style = { size = 1; };"),
+         "subtitle = { time = { start = 7; stop = 8; }; @ = \"Café, two\\nlines\"; };"},
         {plain, "BRN2\0\2\0\4\0\0\0A\0\0\0\4\0\x31\0\0\0"
                 "1\n00:00:01,000 --> 00:00:02,000\nCafé, two\nlines\n"sv},
     };
