@@ -11,6 +11,8 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
+#include "filters/splitters/shoutcast/ShoutcastSource.h"
+#include "filters/splitters/udp/UDPReader.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/NullRenderers.h"
@@ -77,8 +79,10 @@ private:
     const AppSettings& m_settings;
 };
 
-void AddSources(Rows& rows)
+void AddSources(Rows& rows, FilterTables& tables)
 {
+    rows.Source<CShoutcastSource>(InternalSource::Shoutcast, {.protocols = {"http"}});
+    tables.sources.emplace_back(std::make_shared<CFGFilterInternal<CUDPReader>>())->criteria.protocols = {"udp"};
     rows.Source<CMP4SourceFilter>(
         InternalSource::Mp4, {.checkBytes = {"4,4,,66747970", "4,4,,6d6f6f76", "4,4,,6d646174", "4,4,,736b6970",
                                              "4,12,ffffffff00000000ffffffff,77696465027fe3706d646174", "3,3,,000001"},
@@ -164,7 +168,7 @@ void AddAudioDecoders(Rows& rows)
 void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
 {
     Rows rows(tables, settings);
-    AddSources(rows);
+    AddSources(rows, tables);
     if (settings.UseWMASFReader) {
         tables.sources.push_back(std::make_shared<CFGFilterRegistry>(kWmAsfReaderClsid));
         tables.sources.back()->criteria.checkBytes = {"0,4,,3026B275", "0,4,,D129E2D6"};

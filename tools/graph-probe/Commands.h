@@ -32,6 +32,8 @@ void WriteAudio(const Request& request);
 /// The titles the source gives while it plays (with the stream time of each change), its author, properties,
 /// chapters and attached files.
 void ListTags(const Request& request);
+/// Copies the file or address byte for byte, as File > Save As does.
+void CopyFile(const Request& request);
 /// What a subtitle file shows at the time `seek`, blended over black.
 void WriteSubtitle(const Request& request);
 /// The converter's graph: every stream of the sources into one multiplexer, chosen by the output's extension.

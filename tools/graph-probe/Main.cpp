@@ -18,10 +18,15 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {u"filters", 0, {}, ListFilters},           {u"packets", 0, {"seek", "dump", "for"}, ListPackets},
-    {u"video", 1, {"seek", "for"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode", "for"}, WriteAudio},
-    {u"subtitle", 3, {}, WriteSubtitle},        {u"tags", 0, {"for"}, ListTags},
-    {u"remux", 1, {"add", "drop"}, Remux},      {u"extract", 1, {}, ExtractStreams},
+    {u"filters", 0, {}, ListFilters},
+    {u"packets", 0, {"seek", "dump", "for"}, ListPackets},
+    {u"video", 1, {"seek", "for"}, WriteVideo},
+    {u"audio", 1, {"seek", "channel-mode", "for"}, WriteAudio},
+    {u"subtitle", 3, {}, WriteSubtitle},
+    {u"tags", 0, {"for"}, ListTags},
+    {u"copy", 1, {}, CopyFile},
+    {u"remux", 1, {"add", "drop"}, Remux},
+    {u"extract", 1, {}, ExtractStreams},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -29,6 +34,7 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE video OUT [--seek SECONDS] [--for SECONDS]\n"
                           "       graph-probe FILE audio OUT [--seek SECONDS] [--for SECONDS] [--channel-mode N]\n"
                           "       graph-probe FILE tags [--for SECONDS]\n"
+                          "       graph-probe FILE copy OUT\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR";

@@ -26,7 +26,7 @@ public:
             return;
         const std::optional<QString> title = m_content->Title();
         std::lock_guard lock(m_mutex);
-        if (!title || title == m_last)
+        if (!title || title->isEmpty() || title == m_last)
             return;
         m_lines += "title=" + title->toStdString();
         if (m_last)

@@ -19,7 +19,12 @@ struct PacketHeader {
     int64_t bodyPosition = 0;
     uint64_t length = 0;
 
-    int64_t End() const { return bodyPosition + int64_t(length); }
+    /// Saturates for a length that no file can have.
+    int64_t End() const
+    {
+        const auto room = uint64_t(std::numeric_limits<int64_t>::max() - bodyPosition);
+        return length > room ? std::numeric_limits<int64_t>::max() : bodyPosition + int64_t(length);
+    }
 };
 
 struct SyncPoint {

@@ -105,10 +105,15 @@ bool CDSMSplitterFilter::DemuxLoop()
                 break;
             continue;
         }
+        if (header.End() > m_file->GetLength()) {
+            // Longer than the file: look for the next packet after its marker.
+            m_file->Seek(header.syncPosition + 4);
+            continue;
+        }
         if (header.type == PacketType::Sample) {
             std::optional<Packet> packet = ReadSamplePacket(header);
             if (!packet) {
-                // Shorter than its times or longer than the file: look for the next one after its marker.
+                // Shorter than its times.
                 m_file->Seek(header.syncPosition + 4);
                 continue;
             }

@@ -67,6 +67,14 @@ HRESULT CSubtitleStream::CheckMediaType(const CMediaType& type)
     return own && own->Pair() == type.Pair() ? S_OK : E_FAIL;
 }
 
+HRESULT CSubtitleStream::SetRate(double rate)
+{
+    CAutoLock stateLock(Filter().StateLock());
+    RETURN_IF_FAILED(CSourceSeeking::SetRate(rate));
+    Restart();
+    return S_OK;
+}
+
 AllocatorProperties CSubtitleStream::DecideBufferSize()
 {
     return {1, kSampleRoom};

@@ -13,6 +13,8 @@ public:
 
     std::vector<CMediaType> EnumMediaTypes() override;
     HRESULT CheckMediaType(const CMediaType& type) override;
+    /// Sends again from the current start at the new rate.
+    HRESULT SetRate(double rate) override;
 
 private:
     CSubtitleStream(CSubtitleSource& filter);

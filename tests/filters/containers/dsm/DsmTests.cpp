@@ -76,6 +76,10 @@ TEST(DsmFormat, PacketsAreWrittenAsTheFormatSays)
         {SampleHead(2, false, -256, -300, 0), "44534D532004 02 50 0100"},
         {Bytes(chapters.begin() + 6, chapters.end()), "00 6100 30 989680 6200"},
         {FileInfoPacket({{"TITL", "x"}}), "44534D530007 01 5449544C 7800"},
+        // GUIDs in their memory layout, the flags and sample size big-endian, the format block as it stands.
+        {MediaTypePacket(2, CMediaType{MEDIATYPE_Video, MEDIASUBTYPE_PCM, GUID(), {9, 8}, false, true, 5}),
+         "44534D53 1037 02 76696473 0000 1000 800000AA00389B71 01000000 0000 1000 800000AA00389B71 40000005"
+         "00000000 0000 0000 0000000000000000 0908"},
     };
     for (const auto& [written, hex] : cases)
         EXPECT_EQ(written, Hex(hex)) << hex;
@@ -127,10 +131,12 @@ TEST(DsmSplitter, PassesOverBrokenPacketsAndStrayBytes)
         EXPECT_EQ(filter->GetResourceCount(), 1);
     }
 
-    // A sample too short for its times, one longer than the file, and two stray bytes at the end.
+    // A sample too short for its times, a packet longer than any file, a sample longer than this one, and two stray
+    // bytes at the end.
     const size_t cut = file.size() - 6;
     Bytes broken(file.begin(), file.begin() + cut);
     Append(broken, Hex("44534D532001 00"));
+    Append(broken, Hex("44534D53FF FFFFFFFFFFFFFFFF 00"));
     Append(broken, Sample(0, false, kUnitsPerSecond * 3, kUnitsPerSecond * 4, {1}));
     Append(broken, Hex("44534D5321FFFF 0080"));
     Append(broken, Hex("4453"));

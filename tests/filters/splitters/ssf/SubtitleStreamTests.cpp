@@ -86,6 +86,14 @@ TEST(SubtitleSource, ServesEntriesAsAssEventsFromWhereASeekLands)
     const auto after = run.Play(4 * kUnitsPerSecond + 1);
     ASSERT_EQ(after[0].size(), 1u);
     EXPECT_TRUE(Text(after[0][0]).endsWith(u"Five"));
+
+    // At twice the speed the times count half the distance from the seek.
+    ASSERT_EQ(ComQuery<IMediaSeeking>(source->Pins()[0])->SetRate(2.0), S_OK);
+    EXPECT_EQ(ComQuery<IMediaSeeking>(source->Pins()[0])->SetRate(0), E_INVALIDARG);
+    const auto fast = run.Play(2 * kUnitsPerSecond);
+    ASSERT_EQ(fast[0].size(), 2u);
+    EXPECT_EQ(fast[0][0].properties.start, kUnitsPerSecond / 2);
+    EXPECT_EQ(fast[0][1].properties.stop, 2 * kUnitsPerSecond);
 }
 
 TEST(SubtitleSource, RefusesFilesWithoutEntries)

@@ -1,0 +1,69 @@
+// graph-probe's `copy`: the graph of File > Save As.
+
+#include "support/Fixtures.h"
+#include "support/LoopbackServer.h"
+#include "support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/base/Paths.h"
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Noise(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(26);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+TEST(Copy, AFileAndAnHttpAddressAreCopiedByteForByte)
+{
+    // Larger than a block, and not a multiple of one.
+    const QByteArray contents = Noise(1'000'000 + 123);
+    const QString source = ScratchFile("source.bin", AsBytes(contents));
+    const LoopbackServer server(FileAnswer(contents));
+    for (const QString& from : {source, server.Url("/film.bin")}) {
+        const QString target = ScratchPath("copy.bin");
+        const ProcessResult result = RunProcess({"graph-probe", from, "copy", target});
+        ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(RunProcess({"cmp", source, target}).exitCode, 0) << from.toStdString();
+    }
+}
+
+TEST(Copy, FailsIntoAnUnwritableFolderOrWhenAWriteFailsPartWay)
+{
+    const QString source = ScratchFile("large.bin", AsBytes(Noise(3'000'000)));
+    QString locked = ScratchPath("locked");
+    QDir().mkpath(locked);
+    chmod(QFile::encodeName(locked).constData(), 0500);
+    // The superuser writes into any folder of a file system that takes files.
+    if (access(QFile::encodeName(locked).constData(), W_OK) == 0)
+        locked = "/sys";
+    EXPECT_EQ(RunProcess({"graph-probe", source, "copy", locked + "/copy.bin"}).exitCode, 1);
+
+    // A file size limit of 1 MB, with the signal that would kill the writer ignored, fails the write after 1 MB.
+    const QString target = ScratchPath("cut.bin");
+    const ProcessResult cut = RunProcess({"sh", "-c", "trap '' XFSZ; ulimit -f 1024; exec \"$0\" \"$1\" copy \"$2\"",
+                                          BinaryFolder() + "/graph-probe", source, target});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_THAT(cut.errors.toStdString(), testing::HasSubstr("copying failed"));
+}
+
+TEST(Copy, RefusesToCopyAFileOntoItself)
+{
+    const QByteArray contents = Noise(100'000);
+    const QString source = ScratchFile("self.bin", AsBytes(contents));
+    const QString otherSpelling = QFileInfo(source).absolutePath() + "/./../" +
+                                  QFileInfo(QFileInfo(source).absolutePath()).fileName() + "/self.bin";
+    EXPECT_EQ(RunProcess({"graph-probe", source, "copy", otherSpelling}).exitCode, 1);
+    EXPECT_EQ(FileContents(source), ToBytes(AsBytes(contents)));
+}
