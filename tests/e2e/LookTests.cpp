@@ -712,7 +712,8 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     trace = Judge("converter failure");
     ASSERT_FALSE(trace.Front().empty());
     EXPECT_EQ(trace.Window(trace.Front().front())->kind, "dialog");
-    EXPECT_FALSE(Converter(trace) == trace.Window(trace.Front().front())) << "no message came";
+    // The message bears the converter's title, in a window of its own.
+    EXPECT_NE(trace.Window(trace.Front().front())->rect.size(), window.size()) << "no message came";
     Key("Return");
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
