@@ -16,6 +16,9 @@
 #include <iostream>
 #include <thread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace std::chrono_literals;
 
 // Every pane of the right bar, the menus and the dialogs, in each interface language, judged by a screenshot: each
@@ -725,3 +728,68 @@ INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14),
                          [](const testing::TestParamInfo<int>& info) {
                              return LanguageName(info.param).toStdString();
                          });
+
+namespace {
+
+/// The converter of a player that may write no file of more than 16 KiB, and is not killed for trying: a disk that
+/// fills up while it writes.
+class ConverterUnderFileLimit : public ConverterLook {
+protected:
+    void RestartUnderLimit()
+    {
+        // Only the player is limited, once it runs: the X and sound servers size their shared memory as files.
+        player->Close();
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        player.emplace(QStringList{});
+        std::signal(SIGXFSZ, oldHandler);
+        player->WaitForWindow();
+        rlimit limited{};
+        getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = kFileLimit;
+        ASSERT_EQ(prlimit(player->Id(), RLIMIT_FSIZE, &limited, nullptr), 0);
+    }
+    static constexpr rlim_t kFileLimit = 16 * 1024;
+};
+
+} // namespace
+
+TEST_P(ConverterUnderFileLimit, AWriteThatFailsPartWayEndsInTheMessage)
+{
+    const QString film = FfmpegFixture("convert first.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+                                                            "sine=f=440:d=3 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const QString output = ScratchPath("cut converted.dsm");
+    QFile::remove(output);
+    RestartUnderLimit();
+    ChildProcess command({"curl", "--silent", "--max-time", "100",
+                          QString("http://127.0.0.1:%1/command.html?wm_command=815").arg(m_webPort)});
+    std::this_thread::sleep_for(1s);
+    Trace trace = Settled();
+    ASSERT_FALSE(trace.Front().empty());
+    m_caption = trace.Window(trace.Front().front())->title;
+    const QRect window = trace.Window(trace.Front().front())->rect;
+    ClickAt(window.topLeft() + QPoint(window.width() / 2, window.height() * 2 / 3), 3);
+    ChooseMenuItem(0);
+    ChooseFile(film);
+    TypeOutputName(output);
+    ClickElement(*Find(Settled(), "convertStart"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const Trace now = ReadTrace(m_tracePath);
+            return !now.Front().empty() && now.Window(now.Front().front())->rect.size() != window.size();
+        },
+        30s))
+        << "no message came";
+    trace = Judge("converter write failure");
+    const bool told = std::any_of(trace.elements.begin(), trace.elements.end(), [](const TracedElement& e) {
+        return e.kind == "label" && e.text.contains("Could not complete conversion");
+    });
+    EXPECT_TRUE(told) << trace.raw.toStdString();
+    EXPECT_LE(QFileInfo(output).size(), qint64(kFileLimit));
+    Key("Return");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    RunProcess({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+    command.Finish(20s);
+}
+
+INSTANTIATE_TEST_SUITE_P(English, ConverterUnderFileLimit, testing::Values(0));

@@ -24,6 +24,8 @@ namespace {
 constexpr UiString kPropertiesCaptionText{"Properties", "属性", "內容"};
 constexpr UiString kResourceCaptionText{"Resource", "资源", "資源"};
 constexpr UiString kChapterCaptionText{"Chapter", "章节", "章節"};
+constexpr UiString kOkText{"OK", "确定", "確定"};
+constexpr UiString kCancelText{"Cancel", "取消", "取消"};
 constexpr UiString kSetText{"Set", "设置", "設定"};
 constexpr UiString kKeyText{"ID", "ID", "ID"};
 constexpr UiString kValueText{"Text", "文本", "文字"};
@@ -47,8 +49,13 @@ QDialogButtonBox* OkCancel(QDialog& dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);
     buttons->setCenterButtons(true);
-    buttons->button(QDialogButtonBox::Ok)->setAccessibleName("OK");
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName("Cancel");
+    for (const auto& [which, text] :
+         {std::pair{QDialogButtonBox::Ok, kOkText}, {QDialogButtonBox::Cancel, kCancelText}}) {
+        QPushButton* button = buttons->button(which);
+        button->setText(Tr(text));
+        button->setAccessibleName(Tr(text));
+        button->setIcon(QIcon());
+    }
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
