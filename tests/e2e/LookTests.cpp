@@ -708,6 +708,34 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
             << name;
     }
 
+    // A file that is there is replaced only when the user says so, and a source never.
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = contents(output);
+    const QByteArray sourceBytes = contents(first);
+    const auto refused = [&](const QString& name, const QString& view) {
+        TypeOutputName(name);
+        ClickElement(*Find(Settled(), "convertStart"));
+        std::this_thread::sleep_for(1s);
+        const Trace asked = Judge(view);
+        const bool inFront =
+            !asked.Front().empty() && asked.Window(asked.Front().front())->rect.size() != window.size();
+        Key("Escape");
+        // Declined, the converter stands in front again, without a further message.
+        const Trace after = Settled();
+        return inFront && !after.Front().empty() && after.Window(after.Front().front())->rect.size() == window.size();
+    };
+    EXPECT_TRUE(refused(output, "converter replace question")) << "no question came";
+    EXPECT_TRUE(refused(first, "converter source refused")) << "no refusal came";
+    QFile again(output);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll() == written);
+    QFile source(first);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(source.readAll() == sourceBytes) << "the source was written over";
+
     // An output that cannot be written ends in the converter's message.
     TypeOutputName("/proc/converted.dsm");
     ClickElement(*Find(Settled(), "convertStart"));

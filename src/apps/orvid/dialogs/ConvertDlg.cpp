@@ -457,19 +457,22 @@ void CConvertDlg::RemoveChildItems(QTreeWidgetItem& row)
         RemoveTreeItem(row.child(0));
 }
 
-bool CConvertDlg::StartOutput(const QString& fileName, IPin* muxerInput)
+bool CConvertDlg::ConfirmOutput(const QString& fileName)
 {
-    // The output replaces no source, and no other file without the user's word.
     for (const auto& file : m_graph->Files()) {
         if (IsSameFile(fileName, file->fileName)) {
             QMessageBox::warning(this, m_title, Tr(kIsSourceText).arg(fileName));
             return false;
         }
     }
-    if (QFileInfo::exists(fileName) && (m_confirmedName.isEmpty() || !IsSameFile(fileName, m_confirmedName)) &&
-        QMessageBox::question(this, m_title, Tr(kReplaceText).arg(fileName), QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    const bool confirmed = !m_confirmedName.isEmpty() && IsSameFile(fileName, m_confirmedName);
+    return !QFileInfo::exists(fileName) || confirmed ||
+           QMessageBox::question(this, m_title, Tr(kReplaceText).arg(fileName), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool CConvertDlg::StartOutput(const QString& fileName, IPin* muxerInput)
+{
     if (::Failed(m_graph->StartOutput(fileName, muxerInput)))
         return false;
     m_tree->setEnabled(false);
@@ -498,7 +501,7 @@ void CConvertDlg::OnStart()
         return;
     }
     const QString name = m_output->text();
-    if (name.isEmpty() || State() != GraphState::Stopped)
+    if (name.isEmpty() || State() != GraphState::Stopped || !ConfirmOutput(name))
         return;
     if (!StartOutput(name))
         Failed(Tr(kStartFailedText));
@@ -705,11 +708,12 @@ void CConvertDlg::Demux(IPin& pin)
     const QString proposed = WithExtension(m_output->text(), DemuxExtension(*type));
     QFileDialog dialog(this, Tr(kDemuxText), proposed, Tr(kMediaFilesFilterText));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The question of replacing a file is asked by StartOutput, after the test against the sources.
+    // The question of replacing a file is asked after the test against the sources.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (!StartOutput(dialog.selectedFiles().front(), peer.Get()))
+    const QString name = dialog.selectedFiles().front();
+    if (ConfirmOutput(name) && !StartOutput(name, peer.Get()))
         Failed(Tr(kStartFailedText));
 }
 

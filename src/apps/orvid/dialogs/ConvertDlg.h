@@ -35,9 +35,11 @@ public:
 
     /// Adds a source and its branch; false when none of its streams connects.
     bool AppendSourceFile(const QString& name);
-    /// Writes the output, or with an input of the multiplexer that stream alone. Asks before replacing a file and
-    /// refuses one of the sources. True when writing started.
+    /// Writes the output, or with an input of the multiplexer that stream alone. True when writing started.
     bool StartOutput(const QString& fileName, IPin* muxerInput = nullptr);
+    /// Whether the file may be written: it is none of the sources, and the user agrees to replace it if it exists.
+    /// Tells the user why not.
+    bool ConfirmOutput(const QString& fileName);
 
     bool RunPropertyEditor(IDSMPropertyBag& bag);
     bool RunResourceEditor(QTreeWidgetItem& item);
