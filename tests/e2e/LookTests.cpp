@@ -588,20 +588,58 @@ protected:
         return nullptr;
     }
 
+    /// The window in front, as the trace last shows it.
+    QRect FrontRect() const
+    {
+        const Trace now = ReadTrace(m_tracePath);
+        return now.Front().empty() ? QRect() : now.Window(now.Front().front())->rect;
+    }
+    /// Waits until a window of the converter's own (a menu, a dialog, a message) stands in front of it, or until the
+    /// converter stands in front again. `kind` asks for a window of that kind.
+    bool WaitForOther(bool other, const QString& kind = {}) const
+    {
+        return WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                if (now.Front().empty())
+                    return false;
+                const TracedWindow& front = *now.Window(now.Front().front());
+                return (front.rect.size() != m_converterSize) == other && (kind.isEmpty() || front.kind == kind);
+            },
+            30s);
+    }
     /// Chooses the menu's item at that place, counted from 0.
     void ChooseMenuItem(size_t index)
     {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                return std::any_of(now.windows.begin(), now.windows.end(),
+                                   [](const TracedWindow& w) { return w.kind == "menu"; });
+            },
+            30s))
+            << "no menu came";
         const auto items = InFront(Settled(), "menuitem");
         ASSERT_GT(items.size(), index);
         ClickElement(items[index]);
     }
-    /// Types a name into the file dialog in front.
+    /// Types a name into the file dialog once it is in front, and waits for it to go.
     void ChooseFile(const QString& path)
     {
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(WaitForOther(true, "dialog")) << "no file dialog came";
+        Settled();
+        const QRect dialog = FrontRect();
         RunProcess({"xdotool", "type", "--delay", "10", path});
         Key("Return");
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(WaitUntil([&] { return FrontRect() != dialog; }, 30s)) << "the file dialog stayed";
+    }
+    /// Judges the editor or message that opens in front of the converter, then leaves it with that key.
+    void JudgeOther(const QString& view, const QString& leave = "Escape")
+    {
+        ASSERT_TRUE(WaitForOther(true, "dialog")) << view.toStdString() << " did not open";
+        Judge(view);
+        Key(leave);
+        ASSERT_TRUE(WaitForOther(false)) << view.toStdString() << " did not close";
     }
     void TypeOutputName(const QString& path)
     {
@@ -613,6 +651,7 @@ protected:
     }
 
     static inline QString m_caption;
+    QSize m_converterSize;
 };
 
 } // namespace
@@ -632,15 +671,18 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     ASSERT_FALSE(trace.Front().empty());
     m_caption = trace.Window(trace.Front().front())->title;
     const QRect window = trace.Window(trace.Front().front())->rect;
+    m_converterSize = window.size();
     ASSERT_TRUE(Converter(trace)) << "the converter did not open";
 
     // Two files from the background menu, where the tree is empty.
     const QPoint empty = window.topLeft() + QPoint(window.width() / 2, window.height() * 2 / 3);
     for (const QString& file : {first, second}) {
         ClickAt(empty, 3);
+        ASSERT_TRUE(WaitForOther(true, "menu"));
         if (file == first)
             Judge("converter menu");
         ChooseMenuItem(0);
+        ASSERT_TRUE(WaitForOther(true, "dialog"));
         if (file == first)
             Judge("converter add file");
         ChooseFile(file);
@@ -657,29 +699,27 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
 
     // The second file's sound is left out.
     ClickAt(row(*secondRow, 2), 3);
+    ASSERT_TRUE(WaitForOther(true, "menu"));
     Judge("stream menu");
     ChooseMenuItem(0);
+    ASSERT_TRUE(WaitForOther(false));
 
     // The editors, each left with Escape.
     ClickAt(row(*firstRow, 1), 1);
     RunProcess({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-    Judge("stream properties");
-    Key("Escape");
+    JudgeOther("stream properties");
     ClickAt(empty, 3);
     ChooseMenuItem(1);
-    Judge("file properties");
-    Key("Escape");
+    JudgeOther("file properties");
     ClickAt(row(*firstRow, 3), 3);
+    ASSERT_TRUE(WaitForOther(true, "menu"));
     Judge("resources menu");
     ChooseMenuItem(0);
     ChooseFile(first);
-    Judge("resource editor");
-    Key("Escape");
+    JudgeOther("resource editor");
     ClickAt(row(*firstRow, 4), 3);
     ChooseMenuItem(0);
-    Judge("chapter editor");
-    Key("Escape");
-    std::this_thread::sleep_for(500ms);
+    JudgeOther("chapter editor");
 
     TypeOutputName(output);
     ClickElement(*Find(Settled(), "convertStart"));
@@ -718,7 +758,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     const auto refused = [&](const QString& name, const QString& view) {
         TypeOutputName(name);
         ClickElement(*Find(Settled(), "convertStart"));
-        std::this_thread::sleep_for(1s);
+        WaitForOther(true, "dialog");
         const Trace asked = Judge(view);
         const bool inFront =
             !asked.Front().empty() && asked.Window(asked.Front().front())->rect.size() != window.size();
@@ -739,7 +779,7 @@ TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
     // An output that cannot be written ends in the converter's message.
     TypeOutputName("/proc/converted.dsm");
     ClickElement(*Find(Settled(), "convertStart"));
-    std::this_thread::sleep_for(1s);
+    WaitForOther(true, "dialog");
     trace = Judge("converter failure");
     ASSERT_FALSE(trace.Front().empty());
     EXPECT_EQ(trace.Window(trace.Front().front())->kind, "dialog");
@@ -795,6 +835,7 @@ TEST_P(ConverterUnderFileLimit, AWriteThatFailsPartWayEndsInTheMessage)
     ASSERT_FALSE(trace.Front().empty());
     m_caption = trace.Window(trace.Front().front())->title;
     const QRect window = trace.Window(trace.Front().front())->rect;
+    m_converterSize = window.size();
     ClickAt(window.topLeft() + QPoint(window.width() / 2, window.height() * 2 / 3), 3);
     ChooseMenuItem(0);
     ChooseFile(film);

@@ -58,7 +58,6 @@ constexpr UiString kAbortText{
     "Could not complete conversion, the output file is most likely unusable.\n\nError code: 0x%1",
     "无法完成转换, 输出文件很可能无法使用。\n\n错误代码: 0x%1",
     "無法完成轉換, 輸出檔案很可能無法使用。\n\n錯誤代碼: 0x%1"};
-constexpr UiString kPleaseWaitText{"Please Wait", "请稍候", "請稍候"};
 constexpr UiString kConvertingText{"Converting - ", "正在转换 - ", "正在轉換 - "};
 constexpr UiString kLiveText{"Live", "直播", "直播"};
 constexpr UiString kAddFileText{"Add File...", "添加文件...", "加入檔案..."};
