@@ -97,7 +97,7 @@ QByteArray CSubtitleStream::EventText(int index) const
     const STSEntry& entry = m_subtitle.entries.at(size_t(index));
     const QString text = QString::asprintf("%d,%d,", entry.readOrder, entry.layer) + entry.style + u',' + entry.actor +
                          QString::asprintf(",%d,%d,%d,", entry.margins.left(), entry.margins.right(),
-                                           (entry.margins.top() + entry.margins.bottom()) / 2) +
+                                           int((int64_t(entry.margins.top()) + entry.margins.bottom()) / 2)) +
                          entry.effect + u',' + m_subtitle.GetStrW(index, true);
     return text.toUtf8();
 }
