@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QProxyStyle>
@@ -103,6 +104,14 @@ private:
             const int rest =
                 view->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3);
             header->resizeSection(0, std::max(header->sectionSize(0), rest));
+            // The kinds are known once the folder is read, such as "application log", longer than the column.
+            if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
+                QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view, padding] {
+                    const int before = view->header()->sectionSize(2);
+                    view->resizeColumnToContents(2);
+                    view->header()->resizeSection(2, std::max(before, view->header()->sectionSize(2) + padding));
+                });
+            }
         }
         // The places beside the files show their whole names.
         auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));

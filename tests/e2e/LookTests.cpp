@@ -1,9 +1,11 @@
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
+#include "support/Ports.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -13,6 +15,9 @@
 #include <cmath>
 #include <iostream>
 #include <thread>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -250,6 +255,8 @@ protected:
         QDir().mkpath(pictures);
         ini.write(
             QString("[Settings]\nInterfaceLanguage=%1\nSnapShotPath=%2\n").arg(GetParam()).arg(pictures).toUtf8());
+        if (m_webPort != 0)
+            ini.write(QString("EnableWebServer=1\nWebServerPort=%1\n").arg(m_webPort).toUtf8());
         ini.close();
         m_tracePath = ScratchPath("widgets " + LanguageName(GetParam()) + ".txt");
         QFile::remove(m_tracePath);
@@ -518,12 +525,15 @@ protected:
 
     std::optional<PlayerProcess> player;
     QStringList m_faults;
+    /// The web remote's port; 0 leaves it off.
+    int m_webPort = 0;
     int m_judged = 0;
     double m_lowest = 1e9;
     QString m_lowestWhere;
 
-private:
     QString m_tracePath;
+
+private:
     QByteArray m_savedTrace;
 };
 
@@ -544,3 +554,311 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
 INSTANTIATE_TEST_SUITE_P(Languages, Look, testing::Values(0, 13, 14), [](const testing::TestParamInfo<int>& info) {
     return LanguageName(info.param).toStdString();
 });
+
+namespace {
+
+/// The player with its web remote on, from which the converter opens.
+class ConverterLook : public Look {
+protected:
+    ConverterLook() { m_webPort = FreeLocalPort(); }
+
+    /// The elements of that kind in the windows in front, in the trace's order.
+    static std::vector<TracedElement> InFront(const Trace& trace, const QString& kind)
+    {
+        const std::vector<int> front = trace.Front();
+        std::vector<TracedElement> found;
+        for (const TracedElement& e : trace.elements)
+            if (e.kind == kind && std::find(front.begin(), front.end(), e.window) != front.end())
+                found.push_back(e);
+        return found;
+    }
+    static std::optional<TracedElement> Find(const Trace& trace, const QString& name, const QString& text = {})
+    {
+        for (const TracedElement& e : trace.elements)
+            if ((name.isEmpty() || e.name == name) && (text.isEmpty() || e.text == text))
+                return e;
+        return std::nullopt;
+    }
+    /// The converter's window in the trace, when it shows.
+    static const TracedWindow* Converter(const Trace& trace)
+    {
+        for (const TracedWindow& window : trace.windows)
+            if (window.kind == "dialog" && window.title.startsWith(m_caption))
+                return &window;
+        return nullptr;
+    }
+
+    /// The window in front, as the trace last shows it.
+    QRect FrontRect() const
+    {
+        const Trace now = ReadTrace(m_tracePath);
+        return now.Front().empty() ? QRect() : now.Window(now.Front().front())->rect;
+    }
+    /// Waits until a window of the converter's own (a menu, a dialog, a message) stands in front of it, or until the
+    /// converter stands in front again. `kind` asks for a window of that kind.
+    bool WaitForOther(bool other, const QString& kind = {}) const
+    {
+        return WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                if (now.Front().empty())
+                    return false;
+                const TracedWindow& front = *now.Window(now.Front().front());
+                return (front.rect.size() != m_converterSize) == other && (kind.isEmpty() || front.kind == kind);
+            },
+            30s);
+    }
+    /// Chooses the menu's item at that place, counted from 0.
+    void ChooseMenuItem(size_t index)
+    {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                return std::any_of(now.windows.begin(), now.windows.end(),
+                                   [](const TracedWindow& w) { return w.kind == "menu"; });
+            },
+            30s))
+            << "no menu came";
+        const auto items = InFront(Settled(), "menuitem");
+        ASSERT_GT(items.size(), index);
+        ClickElement(items[index]);
+    }
+    /// Types a name into the file dialog once it is in front, and waits for it to go.
+    void ChooseFile(const QString& path)
+    {
+        ASSERT_TRUE(WaitForOther(true, "dialog")) << "no file dialog came";
+        Settled();
+        const QRect dialog = FrontRect();
+        RunProcess({"xdotool", "type", "--delay", "10", path});
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return FrontRect() != dialog; }, 30s)) << "the file dialog stayed";
+    }
+    /// Judges the editor or message that opens in front of the converter, then leaves it with that key.
+    void JudgeOther(const QString& view, const QString& leave = "Escape")
+    {
+        ASSERT_TRUE(WaitForOther(true, "dialog")) << view.toStdString() << " did not open";
+        Judge(view);
+        Key(leave);
+        ASSERT_TRUE(WaitForOther(false)) << view.toStdString() << " did not close";
+    }
+    void TypeOutputName(const QString& path)
+    {
+        const auto edit = Find(Settled(), "convertOutput");
+        ASSERT_TRUE(edit);
+        ClickElement(*edit);
+        Key("ctrl+a");
+        RunProcess({"xdotool", "type", "--delay", "10", path});
+    }
+
+    static inline QString m_caption;
+    QSize m_converterSize;
+};
+
+} // namespace
+
+TEST_P(ConverterLook, WritesTheStreamsAskedForAndItsDialogsRead)
+{
+    const QString first = FfmpegFixture("convert first.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+                                                             "sine=f=440:d=3 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const QString second = FfmpegFixture("convert second.mkv", "-f lavfi -i testsrc2=s=320x240:r=25:d=3 -f lavfi -i "
+                                                               "sine=f=880:d=3 -c:v mpeg4 -c:a ac3");
+    const QString output = ScratchPath(LanguageName(GetParam()) + " converted.dsm");
+    QFile::remove(output);
+    ChildProcess command({"curl", "--silent", "--max-time", "200",
+                          QString("http://127.0.0.1:%1/command.html?wm_command=815").arg(m_webPort)});
+    std::this_thread::sleep_for(1s);
+    Trace trace = Judge("converter");
+    ASSERT_FALSE(trace.Front().empty());
+    m_caption = trace.Window(trace.Front().front())->title;
+    const QRect window = trace.Window(trace.Front().front())->rect;
+    m_converterSize = window.size();
+    ASSERT_TRUE(Converter(trace)) << "the converter did not open";
+
+    // Two files from the background menu, where the tree is empty.
+    const QPoint empty = window.topLeft() + QPoint(window.width() / 2, window.height() * 2 / 3);
+    for (const QString& file : {first, second}) {
+        ClickAt(empty, 3);
+        ASSERT_TRUE(WaitForOther(true, "menu"));
+        if (file == first)
+            Judge("converter menu");
+        ChooseMenuItem(0);
+        ASSERT_TRUE(WaitForOther(true, "dialog"));
+        if (file == first)
+            Judge("converter add file");
+        ChooseFile(file);
+    }
+    trace = Judge("converter with two files");
+    const auto firstRow = Find(trace, "convertTree", QFileInfo(first).fileName());
+    const auto secondRow = Find(trace, "convertTree", QFileInfo(second).fileName());
+    ASSERT_TRUE(firstRow && secondRow) << trace.raw.toStdString();
+    // Each file: its two streams, its resources and its chapters.
+    const int rowHeight = (secondRow->rect.y() - firstRow->rect.y()) / 5;
+    const auto row = [&](const TracedElement& file, int n) {
+        return QPoint(file.rect.x() + 80, file.rect.center().y() + n * rowHeight);
+    };
+
+    // The second file's sound is left out.
+    ClickAt(row(*secondRow, 2), 3);
+    ASSERT_TRUE(WaitForOther(true, "menu"));
+    Judge("stream menu");
+    ChooseMenuItem(0);
+    ASSERT_TRUE(WaitForOther(false));
+
+    // The editors, each left with Escape.
+    ClickAt(row(*firstRow, 1), 1);
+    RunProcess({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    JudgeOther("stream properties");
+    ClickAt(empty, 3);
+    ChooseMenuItem(1);
+    JudgeOther("file properties");
+    ClickAt(row(*firstRow, 3), 3);
+    ASSERT_TRUE(WaitForOther(true, "menu"));
+    Judge("resources menu");
+    ChooseMenuItem(0);
+    ChooseFile(first);
+    JudgeOther("resource editor");
+    ClickAt(row(*firstRow, 4), 3);
+    ChooseMenuItem(0);
+    JudgeOther("chapter editor");
+
+    TypeOutputName(output);
+    ClickElement(*Find(Settled(), "convertStart"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const Trace now = ReadTrace(m_tracePath);
+            const auto start = Find(now, "convertStart");
+            return Converter(now) && Converter(now)->title == m_caption && start && !start->Is("disabled") &&
+                   QFileInfo(output).size() > 0;
+        },
+        60s))
+        << "the conversion did not end";
+    // The film's streams and the second file's picture, packet for packet as ffmpeg reads them from the sources.
+    const QString dump = ScratchPath(LanguageName(GetParam()) + " converted streams");
+    const ProcessResult read = RunProcess({"graph-probe", output, "packets", "--dump", dump});
+    ASSERT_EQ(read.exitCode, 0) << read.errors.toStdString();
+    EXPECT_THAT(QDir(dump).entryList(QDir::Files), testing::ElementsAre("audio0", "video0", "video1"));
+    const std::pair<const char*, std::pair<QString, int>> streams[] = {
+        {"video0", {first, 0}}, {"audio0", {first, 1}}, {"video1", {second, 0}}};
+    for (const auto& [name, source] : streams) {
+        QFile file(QDir(dump).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(
+            file.readAll() ==
+            FfmpegOutput(QString("-i %1 -map 0:%2 -c copy -f data").arg(Quoted(source.first)).arg(source.second)))
+            << name;
+    }
+
+    // A file that is there is replaced only when the user says so, and a source never.
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = contents(output);
+    const QByteArray sourceBytes = contents(first);
+    const auto refused = [&](const QString& name, const QString& view) {
+        TypeOutputName(name);
+        ClickElement(*Find(Settled(), "convertStart"));
+        WaitForOther(true, "dialog");
+        const Trace asked = Judge(view);
+        const bool inFront =
+            !asked.Front().empty() && asked.Window(asked.Front().front())->rect.size() != window.size();
+        Key("Escape");
+        // Declined, the converter stands in front again, without a further message.
+        const Trace after = Settled();
+        return inFront && !after.Front().empty() && after.Window(after.Front().front())->rect.size() == window.size();
+    };
+    EXPECT_TRUE(refused(output, "converter replace question")) << "no question came";
+    EXPECT_TRUE(refused(first, "converter source refused")) << "no refusal came";
+    QFile again(output);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll() == written);
+    QFile source(first);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(source.readAll() == sourceBytes) << "the source was written over";
+
+    // An output that cannot be written ends in the converter's message.
+    TypeOutputName("/proc/converted.dsm");
+    ClickElement(*Find(Settled(), "convertStart"));
+    WaitForOther(true, "dialog");
+    trace = Judge("converter failure");
+    ASSERT_FALSE(trace.Front().empty());
+    EXPECT_EQ(trace.Window(trace.Front().front())->kind, "dialog");
+    // The message bears the converter's title, in a window of its own.
+    EXPECT_NE(trace.Window(trace.Front().front())->rect.size(), window.size()) << "no message came";
+    Key("Return");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    RunProcess({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+    command.Finish(20s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConverterLook, testing::Values(0, 13, 14),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return LanguageName(info.param).toStdString();
+                         });
+
+namespace {
+
+/// The converter of a player that may write no file of more than 16 KiB, and is not killed for trying: a disk that
+/// fills up while it writes.
+class ConverterUnderFileLimit : public ConverterLook {
+protected:
+    void RestartUnderLimit()
+    {
+        // Only the player is limited, once it runs: the X and sound servers size their shared memory as files.
+        player->Close();
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        player.emplace(QStringList{});
+        std::signal(SIGXFSZ, oldHandler);
+        player->WaitForWindow();
+        rlimit limited{};
+        getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = kFileLimit;
+        ASSERT_EQ(prlimit(player->Id(), RLIMIT_FSIZE, &limited, nullptr), 0);
+    }
+    static constexpr rlim_t kFileLimit = 16 * 1024;
+};
+
+} // namespace
+
+TEST_P(ConverterUnderFileLimit, AWriteThatFailsPartWayEndsInTheMessage)
+{
+    const QString film = FfmpegFixture("convert first.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i "
+                                                            "sine=f=440:d=3 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const QString output = ScratchPath("cut converted.dsm");
+    QFile::remove(output);
+    RestartUnderLimit();
+    ChildProcess command({"curl", "--silent", "--max-time", "100",
+                          QString("http://127.0.0.1:%1/command.html?wm_command=815").arg(m_webPort)});
+    std::this_thread::sleep_for(1s);
+    Trace trace = Settled();
+    ASSERT_FALSE(trace.Front().empty());
+    m_caption = trace.Window(trace.Front().front())->title;
+    const QRect window = trace.Window(trace.Front().front())->rect;
+    m_converterSize = window.size();
+    ClickAt(window.topLeft() + QPoint(window.width() / 2, window.height() * 2 / 3), 3);
+    ChooseMenuItem(0);
+    ChooseFile(film);
+    TypeOutputName(output);
+    ClickElement(*Find(Settled(), "convertStart"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const Trace now = ReadTrace(m_tracePath);
+            return !now.Front().empty() && now.Window(now.Front().front())->rect.size() != window.size();
+        },
+        30s))
+        << "no message came";
+    trace = Judge("converter write failure");
+    const bool told = std::any_of(trace.elements.begin(), trace.elements.end(), [](const TracedElement& e) {
+        return e.kind == "label" && e.text.contains("Could not complete conversion");
+    });
+    EXPECT_TRUE(told) << trace.raw.toStdString();
+    EXPECT_LE(QFileInfo(output).size(), qint64(kFileLimit));
+    Key("Return");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
+    RunProcess({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+    command.Finish(20s);
+}
+
+INSTANTIATE_TEST_SUITE_P(English, ConverterUnderFileLimit, testing::Values(0));

@@ -3,6 +3,7 @@
 #include "apps/orvid/app/AppCore.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/dialogs/ConvertDlg.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
@@ -152,6 +153,12 @@ void CMainFrame::AddCommands()
         Command::PostCloseMedia, [this] { OnPostCloseMedia(); },
         [this] { return m_iMediaLoadState == LoadState::Closing; });
     m_commands.Add(Command::Exit, [this] { close(); });
+    m_commands.Add(Command::Convert, [] {
+        const AppSettings& settings = CurrentSettings();
+        CConvertDlg dialog({settings.EnableWebServer, settings.WebServerPort});
+        if (dialog.IsReady())
+            dialog.exec();
+    });
     RegisterPlaybackCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
