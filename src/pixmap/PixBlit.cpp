@@ -305,7 +305,8 @@ bool PixBlit(const PixImage& destination, const PixImage& source, int w, int h)
         return true;
     }
     const PixConverter converter = PixGetConverterTable().At(source.format, destination.format);
-    if (!converter)
+    // Indices expand only through the palette that comes with them.
+    if (!converter || (PixInfoOf(source.format).paletteEntries && !source.palette))
         return false;
     if (w > 0 && h > 0)
         converter(destination, source, w, h);
@@ -350,6 +351,8 @@ bool PixBlitClipped(const PixImage& destination, int dx, int dy, const PixImage&
 void PixConvertPaletteForBlit(const PixImage& destination, const PixImage& source, int w, int h,
                               PixPaletteExpander expander)
 {
+    if (!source.palette)
+        return;
     if (destination.format == XRGB8888) {
         expander(destination.data, destination.pitch, source.data, source.pitch, w, h, source.palette);
         return;
