@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -72,10 +73,11 @@ void PlanarToRgb(const PixImage& destination, const PixImage& source, int w, int
     PixConvertPlanarYuvToRgb(destination, source, w, h, Flags);
 }
 
-template <PixFormat From, PixFormat To, PixCpuFlags Flags>
+template <PixCpuFlags Flags>
 void PackedToRgb(const PixImage& destination, const PixImage& source, int w, int h)
 {
-    PixPackedYuvToRgbOf(From, To, Flags)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+    PixPackedYuvToRgbOf(source.format, destination.format, Flags)(destination.data, destination.pitch, source.data,
+                                                                  source.pitch, w, h);
 }
 
 template <PixFormat To>
@@ -93,14 +95,11 @@ void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
     for (PixFormat from : kPlanarYuv)
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
             table.At(from, to) = planar;
-    table.At(UYVY, XRGB1555) = vector ? PackedToRgb<UYVY, XRGB1555, kPixSse2> : PackedToRgb<UYVY, XRGB1555, 0>;
-    table.At(UYVY, RGB565) = vector ? PackedToRgb<UYVY, RGB565, kPixSse2> : PackedToRgb<UYVY, RGB565, 0>;
-    table.At(UYVY, RGB888) = vector ? PackedToRgb<UYVY, RGB888, kPixSse2> : PackedToRgb<UYVY, RGB888, 0>;
-    table.At(UYVY, XRGB8888) = vector ? PackedToRgb<UYVY, XRGB8888, kPixSse2> : PackedToRgb<UYVY, XRGB8888, 0>;
-    table.At(YUYV, XRGB1555) = vector ? PackedToRgb<YUYV, XRGB1555, kPixSse2> : PackedToRgb<YUYV, XRGB1555, 0>;
-    table.At(YUYV, RGB565) = vector ? PackedToRgb<YUYV, RGB565, kPixSse2> : PackedToRgb<YUYV, RGB565, 0>;
-    table.At(YUYV, RGB888) = vector ? PackedToRgb<YUYV, RGB888, kPixSse2> : PackedToRgb<YUYV, RGB888, 0>;
-    table.At(YUYV, XRGB8888) = vector ? PackedToRgb<YUYV, XRGB8888, kPixSse2> : PackedToRgb<YUYV, XRGB8888, 0>;
+    using Row = std::pair<PixFormat, PixFormat>;
+    constexpr Row kPacked[] = {{UYVY, XRGB1555}, {UYVY, RGB565}, {UYVY, RGB888}, {UYVY, XRGB8888},
+                               {YUYV, XRGB1555}, {YUYV, RGB565}, {YUYV, RGB888}, {YUYV, XRGB8888}};
+    for (const auto& [from, to] : kPacked)
+        table.At(from, to) = vector ? PackedToRgb<kPixSse2> : PackedToRgb<0>;
     table.At(Y8, XRGB1555) = GreyToRgb<XRGB1555>;
     table.At(Y8, RGB565) = GreyToRgb<RGB565>;
     table.At(Y8, RGB888) = GreyToRgb<RGB888>;
