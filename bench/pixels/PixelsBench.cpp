@@ -170,29 +170,34 @@ BENCHMARK_CAPTURE(ScaleBicubic, XRGB8888_720_to_1080, {XRGB8888, AV_PIX_FMT_BGR0
 BENCHMARK_CAPTURE(ScaleBicubic, YUV420_1080_to_720, {YUV420, AV_PIX_FMT_YUV420P, 1920, 1080, 1280, 720})->Iterations(3);
 BENCHMARK_CAPTURE(ScaleBicubic, YUV420_720_to_1080, {YUV420, AV_PIX_FMT_YUV420P, 1280, 720, 1920, 1080})->Iterations(3);
 
-/// A picture drawn turned and in perspective over most of a 1080p frame, its mip chain built each time, in each mode.
+/// A picture drawn turned and in perspective over most of a 1080p frame in each mode: a new picture at each draw, so
+/// that its mip chain is built each time (second argument 0), or one picture redrawn, as the steps of a transition do
+/// (1).
 void WarpAt1080Lines(benchmark::State& state)
 {
     constexpr int kWarps = 10;
     PixSetCpuFlags(PixDetectCpuFlags());
-    PixBuffer picture(kWidth, kHeight, XRGB8888);
-    Randomise(picture);
+    PixBuffer pictures[2] = {{kWidth, kHeight, XRGB8888}, {kWidth, kHeight, XRGB8888}};
+    for (PixBuffer& picture : pictures)
+        Randomise(picture);
+    pictures[1].data[0] ^= 1;
+    const bool redrawn = state.range(1) != 0;
     PixBuffer frame(kWidth, kHeight, XRGB8888);
     const float x[4] = {-0.8f, 0.9f, -0.95f, 0.7f};
     const float y[4] = {-0.9f, -0.6f, 0.95f, 0.8f};
     CTransitionCanvas canvas;
-    canvas.Setup(int(state.range(0)), 0, frame.data, frame.pitch, kWidth, kHeight, picture.pitch, kWidth, kHeight);
+    canvas.Setup(int(state.range(0)), 0, frame.data, frame.pitch, kWidth, kHeight, pictures[0].pitch, kWidth, kHeight);
     double best = 1e9;
     for (auto _ : state)
         best = std::min(best, CpuTimeOfCall([&] {
                             for (int i = 0; i < kWarps; ++i) {
                                 canvas.Clear();
-                                canvas.WipeStep(-1, 0, x, y, picture.data);
+                                canvas.WipeStep(-1, 0, x, y, pictures[redrawn ? 0 : i % 2].data);
                             }
                         })());
     state.counters["picture_ms"] = best * 1000 / kWarps;
 }
 
-BENCHMARK(WarpAt1080Lines)->DenseRange(0, 3)->Iterations(3);
+BENCHMARK(WarpAt1080Lines)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(3);
 
 } // namespace
