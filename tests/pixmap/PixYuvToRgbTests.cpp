@@ -197,7 +197,7 @@ TEST(PixYuvToRgb, PackedPairsShareTheirNeighboursChromaAndOddRowsEndOnTheirOwn)
 TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
 {
     std::mt19937 random(11);
-    for (int count = 1; count <= 99; ++count) {
+    for (int count = 1; count <= 199; ++count) {
         std::vector<uint8_t> top(size_t(count) + 16), bottom(top.size());
         for (size_t i = 0; i < top.size(); ++i)
             top[i] = uint8_t(random()), bottom[i] = uint8_t(random());
@@ -206,11 +206,19 @@ TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
         PixChromaUp2x(plain.data(), top.data(), count);
         pix::vector::ChromaUp2x(vector.data(), top.data(), count);
         EXPECT_EQ(plain, vector) << "up-sampling " << count;
+        PixChromaUp4x(plain.data(), top.data(), count);
+        pix::vector::ChromaUp4x(vector.data(), top.data(), count);
+        EXPECT_EQ(plain, vector) << "up-sampling by 4 " << count;
         const uint8_t* rows[] = {top.data(), bottom.data()};
         for (int phase : {64, 192}) {
             PixChromaVertUp2x(plain.data(), rows, count, phase);
             pix::vector::ChromaVertUp2x(vector.data(), rows, count, phase);
             EXPECT_EQ(plain, vector) << "blending " << count << " at " << phase;
+        }
+        for (int phase : {0, 64, 128, 192, 255}) {
+            PixChromaVertUp4x(plain.data(), rows, count, phase);
+            pix::vector::ChromaVertUp4x(vector.data(), rows, count, phase);
+            EXPECT_EQ(plain, vector) << "blending by 4 " << count << " at " << phase;
         }
     }
 }
