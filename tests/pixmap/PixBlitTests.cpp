@@ -656,6 +656,7 @@ TEST(PixBlit, EachVectorRoutineEqualsItsPlainTwinOnRandomRows)
         {pix::plain::Rgb565ToXrgb8888, pix::vector::Rgb565ToXrgb8888, 2, 4, kPixSse2},
         {pix::plain::Rgb888ToXrgb8888, pix::vector::Rgb888ToXrgb8888, 3, 4, kPixSse2 | kPixSsse3},
         {pix::plain::Xrgb8888ToRgb888, pix::vector::Xrgb8888ToRgb888, 4, 3, kPixSse2 | kPixSsse3},
+        {pix::plain::Rgb888ToOpaqueXrgb8888, pix::vector::Rgb888ToOpaqueXrgb8888, 3, 4, kPixSse2 | kPixSsse3},
     };
     std::mt19937 random(1);
     for (const Twin& twin : twins) {
