@@ -91,7 +91,9 @@ constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV4
 void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
 {
     const bool vector = flags & kPixSse2;
-    const PixConverter planar = vector ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
+    const PixConverter planar = vector && (flags & kPixAvx2) ? PlanarToRgb<kPixSse2 | kPixAvx2>
+                                : vector                     ? PlanarToRgb<kPixSse2>
+                                                             : PlanarToRgb<0>;
     for (PixFormat from : kPlanarYuv)
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
             table.At(from, to) = planar;
@@ -179,12 +181,13 @@ constexpr VectorRow kVectorRows[] = {
     {XRGB8888, RGB888, kPixSse2 | kPixSsse3, Rect<pix::vector::Xrgb8888ToRgb888>},
 };
 
-constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41;
+constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41 | kPixAvx2;
 
 /// One table for each combination of the bits that choose routines.
 constexpr size_t TableIndex(PixCpuFlags flags)
 {
-    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0);
+    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0) |
+           (flags & kPixAvx2 ? 8 : 0);
 }
 
 void CopyPlanes(const PixImage& destination, const PixImage& source, int w, int h)
@@ -281,8 +284,8 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
 
 const PixConverterTable& PixGetConverterTable(PixCpuFlags flags)
 {
-    static PixConverterTable tables[8];
-    static std::once_flag filled[8];
+    static PixConverterTable tables[16];
+    static std::once_flag filled[16];
     const size_t index = TableIndex(flags & kTableBits);
     std::call_once(filled[index], [&] { PixFillConverterTable(tables[index], flags & kTableBits); });
     return tables[index];

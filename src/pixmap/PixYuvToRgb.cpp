@@ -171,7 +171,7 @@ PixYuvRowConverter RowFor(PixFormat destination, PixCpuFlags flags)
         case RGB565:
             return pix::saturated::YuvRowRgb565;
         case XRGB8888:
-            return pix::saturated::YuvRowXrgb8888;
+            return flags & kPixAvx2 ? pix::saturated::YuvRowXrgb8888Avx2 : pix::saturated::YuvRowXrgb8888;
         default:
             break;
         }

@@ -114,14 +114,16 @@ TEST(PixYuvToRgb, EachSaturatedVectorRowEqualsItsPlainTwinOnRandomRows)
         PixYuvRowConverter plain, vector;
         int bytes;
     };
-    const Twin twins[] = {
+    std::vector<Twin> twins = {
         {pix::plain::saturated::YuvRowXrgb8888, pix::saturated::YuvRowXrgb8888, 4},
         {pix::plain::saturated::YuvRowXrgb1555, pix::saturated::YuvRowXrgb1555, 2},
         {pix::plain::saturated::YuvRowRgb565, pix::saturated::YuvRowRgb565, 2},
     };
+    if (PixDetectCpuFlags() & kPixAvx2)
+        twins.push_back({pix::plain::saturated::YuvRowXrgb8888, pix::saturated::YuvRowXrgb8888Avx2, 4});
     std::mt19937 random(7);
     for (const Twin& twin : twins)
-        for (int w = 1; w <= 41; ++w) {
+        for (int w = 1; w <= 70; ++w) {
             std::vector<uint8_t> y(static_cast<size_t>(w)), cb(y), cr(y);
             for (size_t i = 0; i < size_t(w); ++i)
                 y[i] = uint8_t(random()), cb[i] = uint8_t(random()), cr[i] = uint8_t(random());
