@@ -2,6 +2,8 @@
 
 #include "pixmap/PixVector.h"
 
+#include <algorithm>
+
 namespace {
 
 /// The input sample at `index`, the last one for any index past it.
@@ -169,11 +171,19 @@ void ChromaUp2x(uint8_t* destination, const uint8_t* source, int count)
     // A step writes outputs 2k..2k+31 from inputs k..k+16, all of them inside the row.
     const int last = Inputs(count, 1) - 1;
     int k = 0;
-    for (; k + 16 <= last && 2 * k + 32 <= count; k += 16) {
-        const __m128i here = Load(source + k), next = Load(source + k + 1);
+    const auto step = [&](int at) {
+        const __m128i here = Load(source + at), next = Load(source + at + 1);
         const __m128i between = _mm_avg_epu8(here, next);
-        Store(destination + 2 * k, _mm_unpacklo_epi8(here, between));
-        Store(destination + 2 * k + 16, _mm_unpackhi_epi8(here, between));
+        Store(destination + 2 * at, _mm_unpacklo_epi8(here, between));
+        Store(destination + 2 * at + 16, _mm_unpackhi_epi8(here, between));
+    };
+    for (; k + 16 <= last && 2 * k + 32 <= count; k += 16)
+        step(k);
+    // The rest in one more step that ends where the last whole one could, writing some outputs again alike.
+    const int end = std::min(last - 16, (count - 32) / 2);
+    if (k > 0 && end > k - 16 && end < k) {
+        step(end);
+        k = end + 16;
     }
     Up2xFrom(destination, source, count, 2 * k);
 }
