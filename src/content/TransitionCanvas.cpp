@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -96,7 +97,27 @@ void CTransitionCanvas::CopyStrip(int first, int count, const float x[4], const 
 void CTransitionCanvas::Free()
 {
     m_chain = PixMipChain();
+    m_chainMode = -1;
     m_target = {};
+}
+
+void CTransitionCanvas::Prepare(const PixImage& picture)
+{
+    // A transition redraws one picture at every step: its chain stays while level 0 still matches it pixel for pixel.
+    if (m_chainMode == m_mode && m_chain.Count() > 0) {
+        const PixBuffer& level = m_chain.Level(0);
+        const int b = m_chain.Border();
+        bool same = level.w == picture.w + 2 * b && level.h == picture.h + 2 * b;
+        const size_t rowBytes = size_t(picture.w) * 4;
+        for (int y = 0; same && y < picture.h; ++y)
+            same = std::memcmp(level.data + ptrdiff_t(y + b) * level.pitch + b * 4,
+                               picture.data + ptrdiff_t(y) * picture.pitch, rowBytes) == 0;
+        if (same)
+            return;
+    }
+    m_chainMode = -1;
+    m_chain.Build(picture, false, m_mode == 3, m_mode == 0 ? 1 : kMostLevels);
+    m_chainMode = m_mode;
 }
 
 void CTransitionCanvas::Draw(float u0, float u1, const float x[4], const float y[4], const uint8_t* picture)
@@ -109,7 +130,7 @@ void CTransitionCanvas::Draw(float u0, float u1, const float x[4], const float y
     source.w = m_sourceWidth;
     source.h = m_sourceHeight;
     source.format = PixFormat::XRGB8888;
-    m_chain.Build(source, false, m_mode == 3, m_mode == 0 ? 1 : kMostLevels);
+    Prepare(source);
 
     // Each corner goes in as (x w, y w, w); the matrix makes the third coordinate the clip-space w.
     const std::array<double, 4> w = ProjectiveWeights(x, y);

@@ -30,6 +30,8 @@ public:
 private:
     /// Columns [u0, u1) of the picture into the corners.
     void Draw(float u0, float u1, const float x[4], const float y[4], const uint8_t* picture);
+    /// Builds the mip chain of the picture unless the chain already holds it for the current mode.
+    void Prepare(const PixImage& picture);
 
     int m_mode = 1;
     uint32_t m_background = 0;
@@ -38,4 +40,5 @@ private:
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
     PixMipChain m_chain;
+    int m_chainMode = -1; ///< The mode the chain was built for; -1 while it holds nothing.
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -72,10 +73,11 @@ void PlanarToRgb(const PixImage& destination, const PixImage& source, int w, int
     PixConvertPlanarYuvToRgb(destination, source, w, h, Flags);
 }
 
-template <PixFormat From, PixFormat To, PixCpuFlags Flags>
+template <PixCpuFlags Flags>
 void PackedToRgb(const PixImage& destination, const PixImage& source, int w, int h)
 {
-    PixPackedYuvToRgbOf(From, To, Flags)(destination.data, destination.pitch, source.data, source.pitch, w, h);
+    PixPackedYuvToRgbOf(source.format, destination.format, Flags)(destination.data, destination.pitch, source.data,
+                                                                  source.pitch, w, h);
 }
 
 template <PixFormat To>
@@ -89,18 +91,17 @@ constexpr PixFormat kPlanarYuv[] = {YUV444, YUV422, YUV420, YUV411, YUV410, YUV4
 void FillYuvToRgb(PixConverterTable& table, PixCpuFlags flags)
 {
     const bool vector = flags & kPixSse2;
-    const PixConverter planar = vector ? PlanarToRgb<kPixSse2> : PlanarToRgb<0>;
+    const PixConverter planar = vector && (flags & kPixAvx2) ? PlanarToRgb<kPixSse2 | kPixAvx2>
+                                : vector                     ? PlanarToRgb<kPixSse2>
+                                                             : PlanarToRgb<0>;
     for (PixFormat from : kPlanarYuv)
         for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, UYVY, YUYV})
             table.At(from, to) = planar;
-    table.At(UYVY, XRGB1555) = vector ? PackedToRgb<UYVY, XRGB1555, kPixSse2> : PackedToRgb<UYVY, XRGB1555, 0>;
-    table.At(UYVY, RGB565) = vector ? PackedToRgb<UYVY, RGB565, kPixSse2> : PackedToRgb<UYVY, RGB565, 0>;
-    table.At(UYVY, RGB888) = vector ? PackedToRgb<UYVY, RGB888, kPixSse2> : PackedToRgb<UYVY, RGB888, 0>;
-    table.At(UYVY, XRGB8888) = vector ? PackedToRgb<UYVY, XRGB8888, kPixSse2> : PackedToRgb<UYVY, XRGB8888, 0>;
-    table.At(YUYV, XRGB1555) = vector ? PackedToRgb<YUYV, XRGB1555, kPixSse2> : PackedToRgb<YUYV, XRGB1555, 0>;
-    table.At(YUYV, RGB565) = vector ? PackedToRgb<YUYV, RGB565, kPixSse2> : PackedToRgb<YUYV, RGB565, 0>;
-    table.At(YUYV, RGB888) = vector ? PackedToRgb<YUYV, RGB888, kPixSse2> : PackedToRgb<YUYV, RGB888, 0>;
-    table.At(YUYV, XRGB8888) = vector ? PackedToRgb<YUYV, XRGB8888, kPixSse2> : PackedToRgb<YUYV, XRGB8888, 0>;
+    using Row = std::pair<PixFormat, PixFormat>;
+    constexpr Row kPacked[] = {{UYVY, XRGB1555}, {UYVY, RGB565}, {UYVY, RGB888}, {UYVY, XRGB8888},
+                               {YUYV, XRGB1555}, {YUYV, RGB565}, {YUYV, RGB888}, {YUYV, XRGB8888}};
+    for (const auto& [from, to] : kPacked)
+        table.At(from, to) = vector ? PackedToRgb<kPixSse2> : PackedToRgb<0>;
     table.At(Y8, XRGB1555) = GreyToRgb<XRGB1555>;
     table.At(Y8, RGB565) = GreyToRgb<RGB565>;
     table.At(Y8, RGB888) = GreyToRgb<RGB888>;
@@ -180,12 +181,13 @@ constexpr VectorRow kVectorRows[] = {
     {XRGB8888, RGB888, kPixSse2 | kPixSsse3, Rect<pix::vector::Xrgb8888ToRgb888>},
 };
 
-constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41;
+constexpr PixCpuFlags kTableBits = kPixSse2 | kPixSsse3 | kPixSse41 | kPixAvx2;
 
 /// One table for each combination of the bits that choose routines.
 constexpr size_t TableIndex(PixCpuFlags flags)
 {
-    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0);
+    return (flags & kPixSse2 ? 1 : 0) | (flags & kPixSsse3 ? 2 : 0) | (flags & kPixSse41 ? 4 : 0) |
+           (flags & kPixAvx2 ? 8 : 0);
 }
 
 void CopyPlanes(const PixImage& destination, const PixImage& source, int w, int h)
@@ -282,8 +284,8 @@ void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags)
 
 const PixConverterTable& PixGetConverterTable(PixCpuFlags flags)
 {
-    static PixConverterTable tables[8];
-    static std::once_flag filled[8];
+    static PixConverterTable tables[16];
+    static std::once_flag filled[16];
     const size_t index = TableIndex(flags & kTableBits);
     std::call_once(filled[index], [&] { PixFillConverterTable(tables[index], flags & kTableBits); });
     return tables[index];
@@ -305,7 +307,8 @@ bool PixBlit(const PixImage& destination, const PixImage& source, int w, int h)
         return true;
     }
     const PixConverter converter = PixGetConverterTable().At(source.format, destination.format);
-    if (!converter)
+    // Indices expand only through the palette that comes with them.
+    if (!converter || (PixInfoOf(source.format).paletteEntries && !source.palette))
         return false;
     if (w > 0 && h > 0)
         converter(destination, source, w, h);
@@ -350,6 +353,8 @@ bool PixBlitClipped(const PixImage& destination, int dx, int dy, const PixImage&
 void PixConvertPaletteForBlit(const PixImage& destination, const PixImage& source, int w, int h,
                               PixPaletteExpander expander)
 {
+    if (!source.palette)
+        return;
     if (destination.format == XRGB8888) {
         expander(destination.data, destination.pitch, source.data, source.pitch, w, h, source.palette);
         return;

@@ -26,8 +26,8 @@ const PixConverterTable& PixGetConverterTable();
 /// Sets every slot that has a converter, taking the vector routines that `flags` allow.
 void PixFillConverterTable(PixConverterTable& table, PixCpuFlags flags);
 
-/// False, with nothing written, where the pair has no converter or either size is negative; an empty rectangle is
-/// copied at once. Images of one format copy their planes but not the palette.
+/// False, with nothing written, where the pair has no converter, a palette source has no palette or either size is
+/// negative; an empty rectangle is copied at once. Images of one format copy their planes but not the palette.
 bool PixBlit(const PixImage& destination, const PixImage& source, int w, int h);
 /// The source rectangle at (sx, sy) into the destination at (dx, dy), clipped to both images. What the clipping
 /// leaves empty answers true.

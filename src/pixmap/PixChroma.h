@@ -41,6 +41,8 @@ void PixChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int cou
 namespace pix::vector {
 void ChromaUp2x(uint8_t* destination, const uint8_t* source, int count);
 void ChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
+void ChromaUp4x(uint8_t* destination, const uint8_t* source, int count);
+void ChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
 void ChromaDown2x(uint8_t* destination, const uint8_t* source, int count);
 void ChromaVertDown2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
 } // namespace pix::vector

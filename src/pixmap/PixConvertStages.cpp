@@ -188,12 +188,8 @@ void PixPipelineBuilder::PushConvert(Convert conversion)
     case Convert::Rgb565ToPixels:
         return one(kPixRowPixels, RgbRow(pix::plain::Rgb565ToXrgb8888, pix::vector::Rgb565ToXrgb8888));
     case Convert::Rgb888ToPixels:
-        return one(kPixRowPixels, [](uint8_t* to, size_t, const uint8_t* const* rows, int width) {
-            for (int i = 0; i < width; ++i) {
-                std::memcpy(to + 4 * i, rows[0] + 3 * i, 3);
-                to[4 * i + 3] = 255;
-            }
-        });
+        return one(kPixRowPixels, RgbRow(pix::plain::Rgb888ToOpaqueXrgb8888,
+                                         PixGetCpuFlags() & kPixSsse3 ? pix::vector::Rgb888ToOpaqueXrgb8888 : nullptr));
     case Convert::PixelsToXrgb1555:
         return one(kPixRowXrgb1555, RgbRow(pix::plain::Xrgb8888ToXrgb1555, pix::vector::Xrgb8888ToXrgb1555));
     case Convert::Xrgb1555ToRgb565:

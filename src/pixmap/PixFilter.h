@@ -25,6 +25,10 @@ struct PixRegion {
 /// The split of `count` outputs whose first tap starts at `start` over `sourceSize` elements.
 PixRegion PixSplitRegion(int count, int32_t start, int32_t step, int sourceSize, int taps);
 
+/// Whether every position that filtering `sourceSize` elements from `offset` by `scale` with `taps` taps walks stays
+/// within 32-bit 16.16 fixed point.
+bool PixPositionsFit(int sourceSize, double offset, double scale, int taps);
+
 /// Filters a whole 8-bit row, edges included, from tables made for one region.
 class PixWholeRow {
 public:

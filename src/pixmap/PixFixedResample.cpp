@@ -23,7 +23,7 @@ public:
             m_row = vector ? pix::vector::ChromaUp2x : PixChromaUp2x, m_count = 2 * w, m_width = 2 * w;
             break;
         case PixFixedRatio::Up4:
-            m_row = PixChromaUp4x, m_count = 4 * w, m_width = 4 * w;
+            m_row = vector ? pix::vector::ChromaUp4x : PixChromaUp4x, m_count = 4 * w, m_width = 4 * w;
             break;
         }
         m_height = source.Height();
@@ -60,7 +60,7 @@ public:
             break;
         case PixFixedRatio::Up4:
             source.generator->RequestWindow(-1, 1);
-            m_row = PixChromaVertUp4x, m_height = 4 * h;
+            m_row = vector ? pix::vector::ChromaVertUp4x : PixChromaVertUp4x, m_height = 4 * h;
             break;
         }
         m_width = source.Width();

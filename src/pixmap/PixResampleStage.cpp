@@ -215,35 +215,44 @@ int32_t Fixed16(float value)
 
 PixRegion PixSplitRegion(int count, int32_t start, int32_t step, int sourceSize, int taps)
 {
-    const int32_t b = start;
-    const int32_t e = step;
-    int32_t m = (e - b - 1 - (taps - 2) * 65536) / e;
-    m = std::max(m, 0);
-    int32_t f = (e - b - 1) / e;
-    int32_t h = (e - b - 1 + (sourceSize - taps + 1) * 65536) / e;
-    int32_t l = (e - b - 1 + (sourceSize - 1) * 65536) / e;
+    // In 64 bits: a source near 32768 elements takes these sums past 32 bits.
+    const int64_t b = start;
+    const int64_t e = step;
+    const int64_t one = 65536;
+    int64_t m = std::max<int64_t>((e - b - 1 - (taps - 2) * one) / e, 0);
+    int64_t f = (e - b - 1) / e;
+    int64_t h = (e - b - 1 + (int64_t(sourceSize) - taps + 1) * one) / e;
+    int64_t l = (e - b - 1 + (int64_t(sourceSize) - 1) * one) / e;
     f = std::max(f, m);
     h = std::max(h, f);
     l = std::max(l, h);
-    m = std::min(m, count);
-    f = std::min(f, count);
-    h = std::min(h, count);
-    l = std::min(l, count);
+    m = std::min<int64_t>(m, count);
+    f = std::min<int64_t>(f, count);
+    h = std::min<int64_t>(h, count);
+    l = std::min<int64_t>(l, count);
     PixRegion region;
     region.count = count;
-    region.step = e;
-    region.leftFill = m;
-    region.leftBorder = f - m;
-    region.middle = h - f;
-    region.rightBorder = l - h;
-    region.rightFill = count - l;
-    region.start = b + e * m;
+    region.step = step;
+    region.leftFill = int(m);
+    region.leftBorder = int(f - m);
+    region.middle = int(h - f);
+    region.rightBorder = int(l - h);
+    region.rightFill = int(count - l);
+    region.start = int32_t(std::clamp<int64_t>(b + e * m, INT32_MIN, INT32_MAX));
     if (region.middle == 0 && taps > sourceSize) {
         region.narrow = region.leftBorder + region.rightBorder;
         region.leftBorder = 0;
         region.rightBorder = 0;
     }
     return region;
+}
+
+bool PixPositionsFit(int sourceSize, double offset, double scale, int taps)
+{
+    // The filters walk 16.16 positions in 32 bits up to a step past the source's far end, kernel included.
+    const double low = offset * 65536.0 - double(taps) * 65536.0;
+    const double high = (double(sourceSize) + double(taps)) * 65536.0 + 2 * scale * 65536.0;
+    return std::isfinite(low) && std::isfinite(high) && low >= double(INT32_MIN) && high <= double(INT32_MAX);
 }
 
 double PixKernelScale(float scale, bool noPrefilter)
@@ -286,6 +295,8 @@ void PixResampleStage::Init(PixRowInput source, int outWidth, float offset, floa
         throw MyError("No horizontal filter of kind %d for rows of kind %d", request.kind, rowKind);
     m_wholeRow = m_filter->WholeRow();
     m_taps = m_filter->Taps();
+    if (!PixPositionsFit(m_sourceWidth, offset, scale, m_taps))
+        throw MyError("Rows of %d elements are too wide for 16.16 positions", m_sourceWidth);
     source.generator->RequestWindow(0, 0);
     m_region = PixSplitRegion(outWidth, offset16 - (m_taps - 1) * 32768, step16, m_sourceWidth, m_taps);
     m_elementBytes = ElementBytesOf(rowKind);
@@ -382,6 +393,8 @@ void PixVerticalResampleStage::Init(PixRowInput source, int outHeight, float off
         throw MyError("No vertical step for a scale of %g", double(scale));
     m_filter = PixSelectColumnFilter(rowKind, PixKernelScale(scale, request.noPrefilter), request, PixGetCpuFlags());
     m_taps = m_filter ? m_filter->Taps() : 1;
+    if (!PixPositionsFit(m_sourceHeight, offset, scale, m_taps))
+        throw MyError("Columns of %d elements are too tall for 16.16 positions", m_sourceHeight);
     try {
         m_rows.resize(size_t(m_taps));
     } catch (const std::bad_alloc&) {

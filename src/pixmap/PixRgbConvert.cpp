@@ -136,4 +136,12 @@ void Xrgb8888ToRgb888(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, 
     EachPixel<4, 3>(d, dp, s, sp, w, h, [](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 3); });
 }
 
+void Rgb888ToOpaqueXrgb8888(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, int w, int h)
+{
+    EachPixel<3, 4>(d, dp, s, sp, w, h, [](uint8_t* to, const uint8_t* from) {
+        std::memcpy(to, from, 3);
+        to[3] = 255;
+    });
+}
+
 } // namespace pix::plain

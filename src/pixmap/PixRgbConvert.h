@@ -23,6 +23,8 @@ void Rgb565ToXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 /// after the last whole group keep the fourth byte that they had.
 void Rgb888ToXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 void Xrgb8888ToRgb888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
+/// 32-bit pixels whose fourth byte is 255, for the pipeline's stages.
+void Rgb888ToOpaqueXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 } // namespace pix::plain
 
 /// The same results as the plain forms, bit for bit, several pixels at a time. The 16-bit rows need SSE2, the 24-bit
@@ -36,4 +38,5 @@ void Xrgb1555ToXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int
 void Rgb565ToXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 void Rgb888ToXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 void Xrgb8888ToRgb888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
+void Rgb888ToOpaqueXrgb8888(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int);
 } // namespace pix::vector

@@ -193,4 +193,28 @@ void Rgb565ToXrgb8888(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, 
     PixFinishSimd();
 }
 
+[[gnu::target("ssse3")]] void Rgb888ToOpaqueXrgb8888(uint8_t* d, ptrdiff_t dp, const uint8_t* s, ptrdiff_t sp, int w,
+                                                     int h)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    const int whole = w & ~15;
+    for (int y = 0; y < h; ++y, d += dp, s += sp) {
+        for (int x = 0; x < whole; x += 16) {
+            const uint8_t* from = s + x * 3;
+            const __m128i a = Load(from);
+            const __m128i b = Load(from + 16);
+            const __m128i c = Load(from + 32);
+            uint8_t* to = d + x * 4;
+            Store(to, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
+            Store(to + 16, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
+            Store(to + 32, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
+            Store(to + 48, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
+        }
+        if (whole < w)
+            plain::Rgb888ToOpaqueXrgb8888(d + whole * 4, dp, s + whole * 3, sp, w - whole, 1);
+    }
+    PixFinishSimd();
+}
+
 } // namespace pix::vector

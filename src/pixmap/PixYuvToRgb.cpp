@@ -124,6 +124,7 @@ struct HorizontalStep {
 HorizontalStep HorizontalFor(const PixFormatInfo& info, bool centred, bool packed, int width, PixCpuFlags flags)
 {
     const PixChromaRow up2x = flags & kPixSse2 ? pix::vector::ChromaUp2x : PixChromaUp2x;
+    const PixChromaRow up4x = flags & kPixSse2 ? pix::vector::ChromaUp4x : PixChromaUp4x;
     const int pairs = (width + 1) >> 1;
     switch (info.chromaShiftX) {
     case 0:
@@ -134,7 +135,7 @@ HorizontalStep HorizontalFor(const PixFormatInfo& info, bool centred, bool packe
                           : HorizontalStep{PixChromaUp2xCentred, width, width};
         return packed ? HorizontalStep{} : HorizontalStep{up2x, width, width};
     default:
-        return packed ? HorizontalStep{up2x, pairs, pairs} : HorizontalStep{PixChromaUp4x, width, width};
+        return packed ? HorizontalStep{up2x, pairs, pairs} : HorizontalStep{up4x, width, width};
     }
 }
 
@@ -152,7 +153,7 @@ VerticalStep VerticalFor(int chromaShiftY, PixCpuFlags flags)
     case 1:
         return {6, 4, flags & kPixSse2 ? pix::vector::ChromaVertUp2x : PixChromaVertUp2x};
     default:
-        return {5, 2, PixChromaVertUp4x};
+        return {5, 2, flags & kPixSse2 ? pix::vector::ChromaVertUp4x : PixChromaVertUp4x};
     }
 }
 
@@ -170,7 +171,7 @@ PixYuvRowConverter RowFor(PixFormat destination, PixCpuFlags flags)
         case RGB565:
             return pix::saturated::YuvRowRgb565;
         case XRGB8888:
-            return pix::saturated::YuvRowXrgb8888;
+            return flags & kPixAvx2 ? pix::saturated::YuvRowXrgb8888Avx2 : pix::saturated::YuvRowXrgb8888;
         default:
             break;
         }

@@ -47,6 +47,8 @@ void YuvRowXrgb8888(uint8_t* destination, const uint8_t* y, const uint8_t* cb, c
 /// The channels' top bits, bit 15 zero.
 void YuvRowXrgb1555(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
 void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
+/// Sixteen pixels a step; needs AVX2.
+void YuvRowXrgb8888Avx2(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
 } // namespace pix::saturated
 
 namespace pix::plain::saturated {

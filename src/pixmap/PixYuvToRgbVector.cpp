@@ -2,6 +2,7 @@
 #include "pixmap/PixYuvToRgb.h"
 
 #include <algorithm>
+#include <immintrin.h>
 
 namespace {
 
@@ -152,6 +153,46 @@ void YuvRowXrgb1555(uint8_t* destination, const uint8_t* y, const uint8_t* cb, c
 void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width)
 {
     VectorRow<2, Store565, Put565>(destination, y, cb, cr, width);
+}
+
+[[gnu::target("avx2")]] void YuvRowXrgb8888Avx2(uint8_t* destination, const uint8_t* y, const uint8_t* cb,
+                                                const uint8_t* cr, int width)
+{
+    // Convert8's sums, sixteen pixels a step; min and max give what its pack and unpack do.
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), centre = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i luma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x)));
+        const __m256i u =
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x))), centre);
+        const __m256i v =
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x))), centre);
+        const __m256i t = _mm256_sub_epi16(_mm256_mullo_epi16(luma, _mm256_set1_epi16(74)), _mm256_set1_epi16(1158));
+        const __m256i scaled = _mm256_adds_epi16(_mm256_adds_epi16(t, t), luma);
+        const __m256i blueTerm = _mm256_mullo_epi16(u, _mm256_set1_epi16(129));
+        const __m256i greenTerm = _mm256_adds_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(-104)),
+                                                    _mm256_mullo_epi16(u, _mm256_set1_epi16(-50)));
+        const __m256i red = _mm256_min_epi16(
+            _mm256_max_epi16(
+                _mm256_srai_epi16(_mm256_adds_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(204)), scaled), 7), zero),
+            top);
+        const __m256i green =
+            _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_adds_epi16(greenTerm, scaled), 7), zero), top);
+        const __m256i blue = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(blueTerm, blueTerm), scaled), 7),
+                             zero),
+            top);
+        const __m256i blueGreen = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
+        const __m256i redGreen = _mm256_or_si256(red, _mm256_slli_epi16(green, 8));
+        // Within each half: pixels 0-3 and 8-11 low, 4-7 and 12-15 high.
+        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redGreen);
+        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redGreen);
+        uint8_t* to = destination + x * 4;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    _mm256_zeroupper();
+    YuvRowXrgb8888(destination + x * 4, y + x, cb + x, cr + x, width - x);
 }
 
 } // namespace pix::saturated

@@ -89,3 +89,37 @@ TEST(TransitionCanvas, LeavesTheBackgroundAroundTheQuadAndDrawsNothingFacingAway
         EXPECT_EQ(std::count(away.target.begin(), away.target.end(), kBackground), kSize * kSize) << mode;
     }
 }
+
+TEST(TransitionCanvas, ARedrawShowsThePictureAsItIsNowInTheModeOfTheLastSetup)
+{
+    // Steps of a transition redraw one buffer; its pixels may change between them, and so may the canvas's mode.
+    std::vector<uint32_t> picture = Columns();
+    const auto* pixels = reinterpret_cast<const uint8_t*>(picture.data());
+    const float x[4] = {-0.3f, 0.4f, -0.35f, 0.3f};
+    const float y[4] = {-0.4f, -0.3f, 0.3f, 0.2f};
+    const auto fresh = [&](int mode) {
+        Canvas alone(mode);
+        alone.canvas.WipeStep(-1, 0, x, y, pixels);
+        return alone.target;
+    };
+    for (int mode = 0; mode <= 3; ++mode) {
+        const std::vector<uint32_t> columns = Columns();
+        std::copy(columns.begin(), columns.end(), picture.begin());
+        Canvas kept(mode);
+        kept.canvas.WipeStep(-1, 0, x, y, pixels);
+        EXPECT_EQ(kept.target, fresh(mode)) << mode;
+        for (uint32_t& pixel : picture)
+            pixel ^= 0x00FF00FF;
+        picture[size_t(kSize * kSize - 1)] ^= 0x00010000;
+        kept.canvas.Clear();
+        kept.canvas.WipeStep(-1, 0, x, y, pixels);
+        EXPECT_EQ(kept.target, fresh(mode)) << mode;
+
+        const int other = (mode + 1) % 4;
+        kept.canvas.Setup(other, kBackground, reinterpret_cast<uint8_t*>(kept.target.data()), kSize * 4, kSize, kSize,
+                          kSize * 4, kSize, kSize);
+        kept.canvas.Clear();
+        kept.canvas.CopyStrip(0, kSize, x, y, pixels);
+        EXPECT_EQ(kept.target, fresh(other)) << mode << " then " << other;
+    }
+}

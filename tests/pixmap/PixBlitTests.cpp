@@ -557,6 +557,22 @@ TEST(PixBlit, RefusesPairsWithoutAConverterAndWritesNothingForEmptyRectangles)
     EXPECT_EQ(Rows(destination), before);
 }
 
+TEST(PixBlit, APaletteImageWithoutItsPaletteIsRefusedAndNothingWritten)
+{
+    uint8_t indices[16] = {0x1B, 0xC0};
+    for (PixFormat from : {Pal1, Pal2, Pal4, Pal8})
+        for (PixFormat to : {XRGB1555, RGB565, RGB888, XRGB8888, Y8, YUV420, UYVY}) {
+            PixBuffer destination(4, 2, to);
+            std::fill_n(destination.data, destination.BufferSize(), 0xA5);
+            const std::vector<uint8_t> before = Rows(destination);
+            const std::string pair = std::string(PixInfoOf(from).name) + " to " + PixInfoOf(to).name;
+            const PixImage source{indices, nullptr, 4, 2, 8, from};
+            EXPECT_FALSE(PixBlit(destination, source, 4, 2)) << pair;
+            EXPECT_FALSE(PixBlitClipped(destination, 0, 0, source, 0, 0, 4, 2)) << pair;
+            EXPECT_EQ(Rows(destination), before) << pair;
+        }
+}
+
 TEST(PixBlit, ClipsANegativeDestinationOffsetIntoTheSourceColumns)
 {
     PixBuffer source(60, 1, Y8);
@@ -640,6 +656,7 @@ TEST(PixBlit, EachVectorRoutineEqualsItsPlainTwinOnRandomRows)
         {pix::plain::Rgb565ToXrgb8888, pix::vector::Rgb565ToXrgb8888, 2, 4, kPixSse2},
         {pix::plain::Rgb888ToXrgb8888, pix::vector::Rgb888ToXrgb8888, 3, 4, kPixSse2 | kPixSsse3},
         {pix::plain::Xrgb8888ToRgb888, pix::vector::Xrgb8888ToRgb888, 4, 3, kPixSse2 | kPixSsse3},
+        {pix::plain::Rgb888ToOpaqueXrgb8888, pix::vector::Rgb888ToOpaqueXrgb8888, 3, 4, kPixSse2 | kPixSsse3},
     };
     std::mt19937 random(1);
     for (const Twin& twin : twins) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <string_view>
 
 using testing::HasSubstr;
 
@@ -20,6 +21,29 @@ QByteArray WithoutFourthBytes(QByteArray bytes)
     for (qsizetype i = 3; i < bytes.size(); i += 4)
         bytes[i] = 0;
     return bytes;
+}
+
+/// 16-bit pixels as 24-bit ones, blue, green, red, each channel widened by repeating its top bits.
+QByteArray Widened(const QByteArray& pixels, bool wideGreen)
+{
+    QByteArray bgr;
+    const auto five = [](int v) { return char(v << 3 | v >> 2); };
+    for (qsizetype i = 0; i + 1 < pixels.size(); i += 2) {
+        const int pixel = uint8_t(pixels[i]) | uint8_t(pixels[i + 1]) << 8;
+        bgr.append(five(pixel & 31));
+        bgr.append(wideGreen ? char(((pixel >> 5) & 63) << 2 | ((pixel >> 5) & 63) >> 4) : five((pixel >> 5) & 31));
+        bgr.append(five(wideGreen ? pixel >> 11 : (pixel >> 10) & 31));
+    }
+    return bgr;
+}
+
+/// What ffmpeg reads in place of a 16-bit picture: the widened pixels, the full range that our equations give 5- and
+/// 6-bit channels, where ffmpeg's own reading tops out below 255.
+std::pair<QString, QString> AsFfmpegInput(const QString& path, const QString& peer)
+{
+    if (peer != "rgb565le" && peer != "rgb555le")
+        return {path, peer};
+    return {ScratchFile("widened." + peer, AsBytes(Widened(ReadAll(path), peer == "rgb565le"))), "bgr24"};
 }
 
 struct Repack {
@@ -134,14 +158,18 @@ TEST(PixProbe, LumaAndChromaOfRgbAreWithinOneOfFfmpegsVideoRange)
 {
     // ffmpeg's planes of Y, Cb and Cr against our bytes Cb, Y, Cr, 0.
     constexpr qsizetype kPixels = 37 * 21;
-    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3},
+                                              {"XRGB8888", "bgr0", 4},
+                                              {"RGB565", "rgb565le", 2},
+                                              {"XRGB1555", "rgb555le", 2}}) {
         const QString in = ScratchFile(QString("xvyu.%1").arg(peer), AsBytes(RandomBytes(kPixels * bytes, 12)));
         const QString out = ScratchPath("out.xvyu");
         OutputOf({"pix-probe", "convert", format, "XVYU", "37x21", in, out});
         const QByteArray ours = ReadAll(out);
+        const auto [judgedIn, judgedPeer] = AsFfmpegInput(in, peer);
         const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
                                                        "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
-                                                   .arg(peer, Quoted(in)));
+                                                   .arg(judgedPeer, Quoted(judgedIn)));
         ASSERT_EQ(ours.size(), kPixels * 4);
         int largest = 0;
         for (qsizetype i = 0; i < kPixels; ++i) {
@@ -153,14 +181,18 @@ TEST(PixProbe, LumaAndChromaOfRgbAreWithinOneOfFfmpegsVideoRange)
         EXPECT_LE(largest, 1) << format;
     }
 
-    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+    for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3},
+                                              {"XRGB8888", "bgr0", 4},
+                                              {"RGB565", "rgb565le", 2},
+                                              {"XRGB1555", "rgb555le", 2}}) {
         const QString in = ScratchFile(QString("luma.%1").arg(peer), AsBytes(RandomBytes(37 * 21 * bytes, 11)));
         const QString out = ScratchPath("luma.y8");
         OutputOf({"pix-probe", "convert", format, "Y8", "37x21", in, out});
         const QByteArray ours = ReadAll(out);
+        const auto [judgedIn, judgedPeer] = AsFfmpegInput(in, peer);
         const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s 37x21 -i %2 -sws_flags "
                                                        "accurate_rnd+full_chroma_int -f rawvideo -pix_fmt yuv444p")
-                                                   .arg(peer, Quoted(in)));
+                                                   .arg(judgedPeer, Quoted(judgedIn)));
         ASSERT_EQ(ours.size(), 37 * 21);
         int largest = 0;
         for (qsizetype i = 0; i < ours.size(); ++i)
@@ -201,6 +233,37 @@ std::pair<double, int> Compare(const QByteArray& ours, const QByteArray& theirs,
     return {mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean), largest};
 }
 
+struct RgbDestination {
+    const char* format;
+    const char* peer;
+    int bytes;
+};
+
+const RgbDestination kRgbDestinations[] = {
+    {"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}, {"XRGB1555", "rgb555le", 2}, {"RGB565", "rgb565le", 2}};
+
+/// The channels of 16-bit pixels widened to bytes blue, green, red; other pictures as they are.
+QByteArray Channels(const QByteArray& pixels, const RgbDestination& format)
+{
+    if (format.bytes != 2)
+        return pixels;
+    return Widened(pixels, std::string_view(format.format) == "RGB565");
+}
+
+/// ffmpeg's 24-bit pixels cut to the channel bits of a 16-bit format, each channel's low bits dropped.
+QByteArray CutTo16Bits(const QByteArray& bgr, const RgbDestination& format)
+{
+    const bool wideGreen = std::string_view(format.format) == "RGB565";
+    QByteArray pixels;
+    for (qsizetype i = 0; i + 2 < bgr.size(); i += 3) {
+        const int b = uint8_t(bgr[i]), g = uint8_t(bgr[i + 1]), r = uint8_t(bgr[i + 2]);
+        const int pixel = wideGreen ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        pixels.append(char(pixel & 0xFF));
+        pixels.append(char(pixel >> 8));
+    }
+    return pixels;
+}
+
 } // namespace
 
 TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
@@ -215,21 +278,26 @@ TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove4
                                                        .arg(source.width)
                                                        .arg(picture, source.peer));
             const QString in = ScratchFile(QString("colour.%1").arg(source.format), AsBytes(pixels));
-            for (const auto& [format, peer, bytes] : {std::tuple{"RGB888", "bgr24", 3}, {"XRGB8888", "bgr0", 4}}) {
+            for (const RgbDestination& to : kRgbDestinations) {
+                const auto& [format, peer, bytes] = to;
                 const QString out = ScratchPath("colour.rgb");
                 OutputOf({"pix-probe", "convert", source.format, format, size, in, out, "--plain"});
                 const QByteArray judged = FfmpegOutput(
                     QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=in_range=tv:in_color_matrix=bt601:"
                             "in_h_chr_pos=%4:flags=accurate_rnd+bilinear+full_chroma_int+full_chroma_inp "
                             "-sws_dither none -f rawvideo -pix_fmt %5")
-                        .arg(source.peer, size, Quoted(in), source.siting, peer));
-                const auto [decibels, largest] = Compare(ReadAll(out), judged, bytes);
+                        .arg(source.peer, size, Quoted(in), source.siting, bytes == 2 ? "bgr24" : peer));
+                const QByteArray theirs = bytes == 2 ? CutTo16Bits(judged, to) : judged;
+                const auto [decibels, largest] =
+                    Compare(Channels(ReadAll(out), to), Channels(theirs, to), bytes == 2 ? 3 : bytes);
                 const std::string name = std::string(source.format) + " to " + format + (flat ? " flat" : " smooth");
-                EXPECT_EQ(ReadAll(out).size(), judged.size()) << name;
+                EXPECT_EQ(ReadAll(out).size(), theirs.size()) << name;
+                // Cutting 16-bit channels turns a difference of one in eight bits into one of a whole step at about
+                // one pixel in eight: one step, and 3 dB less.
                 if (flat)
-                    EXPECT_LE(largest, 2) << name;
+                    EXPECT_LE(largest, bytes == 2 ? 9 : 2) << name;
                 else
-                    EXPECT_GE(decibels, 40) << name;
+                    EXPECT_GE(decibels, bytes == 2 ? 37 : 40) << name;
             }
         }
 }
@@ -241,19 +309,26 @@ TEST(PixProbe, GreyBecomesRgbWithinTwoOfFfmpegsNeutralChroma)
     const QString in = ScratchFile("colour.y8", AsBytes(yuv.left(65 * 33)));
     const QString whole = ScratchFile("colour.yuv444p", AsBytes(yuv));
     const QString out = ScratchPath("grey.rgb");
-    OutputOf({"pix-probe", "convert", "Y8", "RGB888", "65x33", in, out, "--plain"});
-    const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt yuv444p -s 65x33 -i %1 -vf "
-                                                   "scale=in_range=tv:in_color_matrix=bt601:flags=accurate_rnd "
-                                                   "-f rawvideo -pix_fmt bgr24")
-                                               .arg(Quoted(whole)));
-    EXPECT_LE(Compare(ReadAll(out), judged, 3).second, 2);
+    for (const RgbDestination& to : kRgbDestinations) {
+        OutputOf({"pix-probe", "convert", "Y8", to.format, "65x33", in, out, "--plain"});
+        const QByteArray judged = FfmpegOutput(QString("-f rawvideo -pix_fmt yuv444p -s 65x33 -i %1 -vf "
+                                                       "scale=in_range=tv:in_color_matrix=bt601:flags=accurate_rnd "
+                                                       "-f rawvideo -pix_fmt %2")
+                                                   .arg(Quoted(whole), to.bytes == 2 ? "bgr24" : to.peer));
+        const QByteArray theirs = to.bytes == 2 ? CutTo16Bits(judged, to) : judged;
+        EXPECT_EQ(ReadAll(out).size(), theirs.size()) << to.format;
+        EXPECT_LE(Compare(Channels(ReadAll(out), to), Channels(theirs, to), to.bytes == 2 ? 3 : to.bytes).second,
+                  to.bytes == 2 ? 9 : 2)
+            << to.format;
+    }
 }
 
 TEST(PixProbe, RgbBecomesPlanarYuvWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
 {
     // ffmpeg leaves the last chroma row of packed 4:2:2 at an odd height empty, so that source has an even one.
     const std::tuple<const char*, const char*, int> sources[] = {
-        {"XRGB8888", "bgr0", 181}, {"RGB888", "bgr24", 181}, {"UYVY", "uyvy422", 182}};
+        {"XRGB8888", "bgr0", 181},     {"RGB888", "bgr24", 181}, {"RGB565", "rgb565le", 181},
+        {"XRGB1555", "rgb555le", 181}, {"UYVY", "uyvy422", 182}, {"YUYV", "yuyv422", 182}};
     const std::tuple<const char*, const char*, const char*> destinations[] = {
         {"YUV444", "yuv444p", "-513"}, {"YUV422", "yuv422p", "-513"}, {"YUV420", "yuv420p", "-513"},
         {"YUV411", "yuv411p", "-513"}, {"YUV410", "yuv410p", "-513"}, {"YUV422C", "yuv422p", "128"},
@@ -271,11 +346,12 @@ TEST(PixProbe, RgbBecomesPlanarYuvWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40Db
             for (const auto& [to, peerTo, siting] : destinations) {
                 const QString out = ScratchPath("planar.yuv");
                 OutputOf(QStringList{"pix-probe", "convert", from, to, Size(322, height), in, out, "--plain"});
+                const auto [judgedIn, judgedPeer] = AsFfmpegInput(in, peerFrom);
                 const QByteArray judged = FfmpegOutput(
                     QString("-f rawvideo -pix_fmt %1 -s %5 -i %2 -vf scale=out_range=tv:out_color_matrix=bt601:"
                             "out_h_chr_pos=%3:flags=accurate_rnd+bilinear+full_chroma_int -sws_dither none -f "
                             "rawvideo -pix_fmt %4")
-                        .arg(peerFrom, Quoted(in), siting, peerTo, Size(322, height)));
+                        .arg(judgedPeer, Quoted(judgedIn), siting, peerTo, Size(322, height)));
                 const QByteArray ours = ReadAll(out);
                 const auto [decibels, largest] = Compare(ours, judged, 1);
                 const std::string name = std::string(from) + " to " + to + (flat ? " flat" : " smooth");

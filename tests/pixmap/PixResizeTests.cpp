@@ -345,3 +345,32 @@ TEST(PixWarp, RefusesModesItHasNoSamplingFor)
     EXPECT_FALSE(PixDrawTriangles(wrong, levels, 1, corners, 3, triangle, 3, 1, 0, nullptr));
     EXPECT_TRUE(std::all_of(target.data, target.data + target.BufferSize(), [](uint8_t b) { return b == 3; }));
 }
+
+TEST(PixResize, RowsAndColumnsNear32768FollowFfmpegAndLongerOnesAreRefused)
+{
+    // 16.16 positions of 32-bit filters hold a little under 32768 source elements with the kernel and a step beside.
+    QByteArray wave(33000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < wave.size(); ++i)
+        wave[i] = char(128 + int(100 * std::sin(double(i) / 37)));
+    for (const bool across : {true, false}) {
+        const auto size = [across](int n) { return across ? Size(n, 1) : Size(1, n); };
+        const QString in = ScratchFile("long.y8", AsBytes(wave.first(32700)));
+        const QByteArray judged =
+            FfmpegOutput(QString("-f rawvideo -pix_fmt gray -s %1 -i %2 -vf scale=%3:flags=bicubic+accurate_rnd:"
+                                 "param0=0:param1=0.5 -f rawvideo -pix_fmt gray")
+                             .arg(size(32700), Quoted(in), QString(size(32699)).replace('x', ':')));
+        for (const QStringList& options : {QStringList{}, {"--plain"}}) {
+            const QString out = ScratchPath("long.out");
+            OutputOf(QStringList{"pix-probe", "resize", "Y8", size(32700), in, size(32699), out, "cubic"} + options);
+            EXPECT_GE(Decibels(ReadAll(out), judged, [](qsizetype) { return true; }), 45) << size(32700).toStdString();
+        }
+        const QString longer = ScratchFile("longer.y8", AsBytes(wave));
+        const QString out = ScratchPath("longer.out");
+        for (const char* filter : {"cubic", "point", "lanczos3"}) {
+            const ProcessResult result =
+                RunProcess({"pix-probe", "resize", "Y8", size(33000), longer, size(32999), out, filter, "--plain"});
+            EXPECT_EQ(result.exitCode, 1) << filter;
+            EXPECT_FALSE(QFile::exists(out)) << filter;
+        }
+    }
+}

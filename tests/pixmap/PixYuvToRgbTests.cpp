@@ -114,14 +114,16 @@ TEST(PixYuvToRgb, EachSaturatedVectorRowEqualsItsPlainTwinOnRandomRows)
         PixYuvRowConverter plain, vector;
         int bytes;
     };
-    const Twin twins[] = {
+    std::vector<Twin> twins = {
         {pix::plain::saturated::YuvRowXrgb8888, pix::saturated::YuvRowXrgb8888, 4},
         {pix::plain::saturated::YuvRowXrgb1555, pix::saturated::YuvRowXrgb1555, 2},
         {pix::plain::saturated::YuvRowRgb565, pix::saturated::YuvRowRgb565, 2},
     };
+    if (PixDetectCpuFlags() & kPixAvx2)
+        twins.push_back({pix::plain::saturated::YuvRowXrgb8888, pix::saturated::YuvRowXrgb8888Avx2, 4});
     std::mt19937 random(7);
     for (const Twin& twin : twins)
-        for (int w = 1; w <= 41; ++w) {
+        for (int w = 1; w <= 70; ++w) {
             std::vector<uint8_t> y(static_cast<size_t>(w)), cb(y), cr(y);
             for (size_t i = 0; i < size_t(w); ++i)
                 y[i] = uint8_t(random()), cb[i] = uint8_t(random()), cr[i] = uint8_t(random());
@@ -197,7 +199,7 @@ TEST(PixYuvToRgb, PackedPairsShareTheirNeighboursChromaAndOddRowsEndOnTheirOwn)
 TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
 {
     std::mt19937 random(11);
-    for (int count = 1; count <= 99; ++count) {
+    for (int count = 1; count <= 199; ++count) {
         std::vector<uint8_t> top(size_t(count) + 16), bottom(top.size());
         for (size_t i = 0; i < top.size(); ++i)
             top[i] = uint8_t(random()), bottom[i] = uint8_t(random());
@@ -206,11 +208,19 @@ TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
         PixChromaUp2x(plain.data(), top.data(), count);
         pix::vector::ChromaUp2x(vector.data(), top.data(), count);
         EXPECT_EQ(plain, vector) << "up-sampling " << count;
+        PixChromaUp4x(plain.data(), top.data(), count);
+        pix::vector::ChromaUp4x(vector.data(), top.data(), count);
+        EXPECT_EQ(plain, vector) << "up-sampling by 4 " << count;
         const uint8_t* rows[] = {top.data(), bottom.data()};
         for (int phase : {64, 192}) {
             PixChromaVertUp2x(plain.data(), rows, count, phase);
             pix::vector::ChromaVertUp2x(vector.data(), rows, count, phase);
             EXPECT_EQ(plain, vector) << "blending " << count << " at " << phase;
+        }
+        for (int phase : {0, 64, 128, 192, 255}) {
+            PixChromaVertUp4x(plain.data(), rows, count, phase);
+            pix::vector::ChromaVertUp4x(vector.data(), rows, count, phase);
+            EXPECT_EQ(plain, vector) << "blending by 4 " << count << " at " << phase;
         }
     }
 }

@@ -155,6 +155,16 @@ Clip ParseClip(const std::string& text)
     return {numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], width, height};
 }
 
+/// Reads a picture of the size, refusing a file too short for it.
+void ReadPicture(Picture& picture, const std::string& path, const std::string& size, const std::string& format)
+{
+    const std::vector<char> file = ReadFile(path);
+    if (file.size() < FileSize(picture.image))
+        throw ProbeError(path + " holds " + std::to_string(file.size()) + " bytes, and a " + size + " " + format +
+                         " picture needs " + std::to_string(FileSize(picture.image)));
+    picture.Read(file);
+}
+
 void Convert(const std::vector<std::string>& words)
 {
     std::vector<std::string> operands;
@@ -181,11 +191,7 @@ void Convert(const std::vector<std::string>& words)
     PixSetCpuFlags(plain ? 0 : PixDetectCpuFlags());
 
     Picture source(width, height, from, bottomUp);
-    const std::vector<char> file = ReadFile(operands[3]);
-    if (file.size() < FileSize(source.image))
-        throw ProbeError(operands[3] + " holds " + std::to_string(file.size()) + " bytes, and a " + operands[2] + " " +
-                         operands[0] + " picture needs " + std::to_string(FileSize(source.image)));
-    source.Read(file);
+    ReadPicture(source, operands[3], operands[2], operands[0]);
 
     Picture destination(clip ? clip->destinationWidth : width, clip ? clip->destinationHeight : height, to, bottomUp);
     destination.Fill(0xA5);
@@ -227,16 +233,6 @@ double ParseReal(const std::string& text)
     if (used == 0 || used != text.size() || !std::isfinite(value))
         throw ProbeError("not a number: " + text);
     return value;
-}
-
-/// Reads a top-down picture of the size, refusing a file too short for it.
-void ReadPicture(Picture& picture, const std::string& path, const std::string& size, const std::string& format)
-{
-    const std::vector<char> file = ReadFile(path);
-    if (file.size() < FileSize(picture.image))
-        throw ProbeError(path + " holds " + std::to_string(file.size()) + " bytes, and a " + size + " " + format +
-                         " picture needs " + std::to_string(FileSize(picture.image)));
-    picture.Read(file);
 }
 
 void Resize(const std::vector<std::string>& words)
