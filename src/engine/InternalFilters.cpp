@@ -1,8 +1,12 @@
 #include "engine/FilterTables.h"
 
+#include "filters/containers/avi2ac3/AVI2AC3Filter.h"
+#include "filters/containers/dtsac3/DTSAC3Source.h"
+#include "filters/containers/flic/FLICSource.h"
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
+#include "filters/decoders/roq/RoQDecoders.h"
 #include "filters/decoders/video/ORVVideoDecFilter.h"
 #include "filters/decoders/video/VideoDecoders.h"
 #include "filters/splitters/dsm/DSMSplitterFilter.h"
@@ -11,12 +15,15 @@
 #include "filters/splitters/mpa/MpaSplitterFilter.h"
 #include "filters/splitters/mpeg/MpegSplitterFilter.h"
 #include "filters/splitters/ogg/OggSplitterFilter.h"
+#include "filters/splitters/roq/RoQSplitterFilter.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "util/NullRenderers.h"
 
 namespace {
 
+/// Where the AVI-to-AC3/DTS filter stands among the transforms.
+constexpr Merit64 kMeritAvi2Ac3 = 0x0000006800000001;
 constexpr CLSID kWmAsfReaderClsid = "187463A0-5BB7-11D3-ACBE-0080C75E246E"_guid;
 
 constexpr UiString kLowMeritText{"%1 (low merit)", "%1（低优先级）", "%1（低優先權）"};
@@ -86,6 +93,9 @@ void AddSources(Rows& rows)
     rows.Source<CFLVSourceFilter>(InternalSource::Flv, {.checkBytes = {"0,4,,464C5601"}});
     rows.Source<CMatroskaSourceFilter>(InternalSource::Matroska, {.checkBytes = {"0,4,,1A45DFA3"}});
     rows.Source<CDSMSourceFilter>(InternalSource::Dsm, {.checkBytes = {"0,4,,44534D53"}});
+    rows.Source<CFLICSource>(InternalSource::Flic,
+                             {.checkBytes = {"4,2,,11AF", "4,2,,12AF"}, .extensions = {".fli", ".flc"}});
+    rows.Source<CRoQSourceFilter>(InternalSource::Roq, {.checkBytes = {"0,8,,8410FFFFFFFF1E00"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
     rows.Source<CMpegSourceFilter>(
         InternalSource::Mpeg,
@@ -94,6 +104,8 @@ void AddSources(Rows& rows)
                         "0,4,,54467263,1660,1,,47", "0,8,fffffc00ffe00000,4156000055000000",
                         // MPEG-1 and MPEG-2 video without a container, which no stock demultiplexer claims
                         "0,4,,000001B3"}});
+    rows.Source<CDTSAC3Source>(InternalSource::DtsAc3, {.checkBytes = {"0,4,,7FFE8001", "0,2,,0B77", "0,2,,770B"},
+                                                        .extensions = {".ac3", ".dts"}});
     rows.Source<CMpaSourceFilter>(InternalSource::MpegAudio,
                                   {.checkBytes = {"0,2,FFE0,FFE0", "0,10,FFFFFF00000080808080,49443300000000000000"}});
 }
@@ -101,6 +113,7 @@ void AddSources(Rows& rows)
 void AddSplitters(Rows& rows)
 {
     rows.Splitter<CMatroskaSplitterFilter>(InternalSource::Matroska, "Matroska Splitter", {MEDIASUBTYPE_Matroska});
+    rows.Splitter<CRoQSplitterFilter>(InternalSource::Roq, "RoQ Splitter", {MEDIASUBTYPE_RoQ});
     rows.Splitter<COggSplitterFilter>(InternalSource::Ogg, "Ogg Splitter", {MEDIASUBTYPE_Ogg});
     rows.Splitter<CMpegSplitterFilter>(
         InternalSource::Mpeg, "Mpeg Splitter",
@@ -159,6 +172,17 @@ void AddAudioDecoders(Rows& rows)
         AudioTypes({}, {MEDIASUBTYPE_Vorbis2}));
 }
 
+/// RoQ's decoders go with the RealMedia ones' switches.
+void AddRoQDecoders(Rows& rows)
+{
+    rows.Decoder<CRoQVideoDecoder>(InternalDecoder::RealVideo,
+                                   {"RoQ Video Decoder", "RoQ 视频解码器", "RoQ 視訊解碼器"},
+                                   {{MEDIATYPE_Video, FourCCGuid(FourCC("RoQV"))}});
+    rows.Decoder<CRoQAudioDecoder>(InternalDecoder::RealAudio,
+                                   {"RoQ Audio Decoder", "RoQ 音频解码器", "RoQ 音訊解碼器"},
+                                   {{MEDIATYPE_Audio, FourCCGuid(FourCC("RoQA"))}});
+}
+
 } // namespace
 
 void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
@@ -170,9 +194,13 @@ void AddInternalFilters(FilterTables& tables, const AppSettings& settings)
         tables.sources.back()->criteria.checkBytes = {"0,4,,3026B275", "0,4,,D129E2D6"};
     }
 
+    tables.transforms.push_back(Internal<CAVI2AC3Filter>(
+        "AVI<->AC3/DTS", kMeritAvi2Ac3,
+        {{MEDIATYPE_Audio, MEDIASUBTYPE_WAVE_DOLBY_AC3}, {MEDIATYPE_Audio, MEDIASUBTYPE_WAVE_DTS}}));
     AddSplitters(rows);
     AddVideoDecoders(rows);
     AddAudioDecoders(rows);
+    AddRoQDecoders(rows);
     tables.transforms.push_back(Internal<CNullTextRenderer>("NullTextRenderer", kMeritUse,
                                                             {{MEDIATYPE_Text},
                                                              {MEDIATYPE_ScriptCommand},

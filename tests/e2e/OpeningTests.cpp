@@ -39,6 +39,11 @@ const OpenCase kCases[] = {
     {"AvcOpusTs", "film.ts", "-c:v libx264 -pix_fmt yuv420p -c:a libopus", qRgb(100, 100, 200)},
     {"Mpeg1Elementary", "film.m1v", "-c:v mpeg1video -an", qRgb(200, 120, 40), false},
     {"Mpeg2Elementary", "film.mpv", "-c:v mpeg2video -an -f mpeg2video", qRgb(40, 120, 200), false},
+    // Formats of our own sources and decoders.
+    {"RoQ", "film.roq", "-c:v roqvideo -c:a roq_dpcm -ar 22050 -r 30", qRgb(200, 60, 60)},
+    {"Ac3", "song.ac3", "-vn -c:a ac3", 0, true, false},
+    {"Eac3", "song.eac3", "-vn -c:a eac3", 0, true, false},
+    {"Dts", "song.dts", "-vn -c:a dca -strict -2", 0, true, false},
 };
 
 QString ColourName(QRgb colour)

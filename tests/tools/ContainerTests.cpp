@@ -29,6 +29,10 @@ constexpr Container kContainers[] = {
     {"Mp3", "clip.mp3", "-vn -q:a 5 -metadata title=Song -write_id3v1 1", "CMpaSourceFilter"},
     {"Adts", "clip.aac", "-vn", "CMpaSourceFilter"},
     {"WindowsMedia", "clip.wmv", "-c:v wmv2 -c:a wmav2", "WMFDemuxFilter"},
+    {"RoQ", "clip.roq", "-c:v roqvideo -c:a roq_dpcm -ar 22050 -r 30", "CRoQSourceFilter"},
+    {"Ac3", "clip.ac3", "-vn -c:a ac3", "CDTSAC3Source"},
+    {"Eac3", "clip.eac3", "-vn -c:a eac3", "CDTSAC3Source"},
+    {"Dts", "clip.dts", "-vn -c:a dca -strict -2", "CDTSAC3Source"},
 };
 
 class OwnContainer : public testing::TestWithParam<Container> {

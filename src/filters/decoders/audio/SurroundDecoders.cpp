@@ -1,6 +1,7 @@
 // AC-3 and DTS: streams of self-contained frames, each a few blocks of 256 samples for each channel.
 
 #include "filters/decoders/audio/FormatDecoder.h"
+#include "platform/stock/ffmpeg/Ffmpeg.h"
 
 extern "C" {
 #include <a52dec/a52.h>
@@ -129,6 +130,83 @@ private:
     Bytes m_frame = Bytes(kFrameRoom);
 };
 
+/// E-AC-3 frames, which liba52 does not know, through libavcodec. Its channels come in the order of their mask bits.
+class Eac3Frames {
+public:
+    Eac3Frames()
+    {
+        if (const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_EAC3)) {
+            m_context.reset(avcodec_alloc_context3(codec));
+            if (m_context && avcodec_open2(m_context.get(), codec, nullptr) < 0)
+                m_context.reset();
+        }
+    }
+
+    /// The frame that begins there, when it is one; the first 7 bytes must be present.
+    static bool ReadHeader(const uint8_t* frame, int& size, int& sampleRate, int& bitRate)
+    {
+        constexpr int kRates[] = {48000, 44100, 32000};
+        constexpr int kBlocks[] = {1, 2, 3, 6};
+        const int bsid = frame[5] >> 3;
+        if (frame[0] != 0x0B || frame[1] != 0x77 || bsid <= 10 || bsid > 16)
+            return false;
+        const int rateCode = frame[4] >> 6;
+        const int nextCode = frame[4] >> 4 & 3;
+        sampleRate = rateCode < 3 ? kRates[rateCode] : nextCode < 3 ? kRates[nextCode] / 2 : 0;
+        size = ((frame[2] & 7) << 8 | frame[3]) + 1;
+        size *= 2;
+        const int samples = 256 * (rateCode < 3 ? kBlocks[nextCode] : 6);
+        bitRate = int(int64_t(size) * 8 * sampleRate / samples);
+        return sampleRate > 0;
+    }
+
+    /// Decodes the frame and gives its channels' map and its blocks; no map when it cannot be decoded.
+    int Decode(ByteSpan frame)
+    {
+        if (!m_context || !m_packet || !m_frame)
+            return 0;
+        m_packet->data = const_cast<uint8_t*>(frame.data());
+        m_packet->size = int(frame.size());
+        if (avcodec_send_packet(m_context.get(), m_packet.get()) < 0 ||
+            avcodec_receive_frame(m_context.get(), m_frame.get()) < 0 || m_frame->format != AV_SAMPLE_FMT_FLTP)
+            return 0;
+        const int channels = m_frame->ch_layout.nb_channels;
+        if (channels <= 0 || channels > int(std::size(m_map.order)) || m_frame->nb_samples % kBlockFrames != 0)
+            return 0;
+        m_map.channels = size_t(channels);
+        for (int i = 0; i < channels; ++i)
+            m_map.order[size_t(i)] = uint8_t(i);
+        m_map.mask = uint32_t(ffmpeg::ChannelMaskOf(m_frame->ch_layout));
+        m_block = 0;
+        m_samples.resize(size_t(channels) * kBlockFrames);
+        return m_frame->nb_samples / int(kBlockFrames);
+    }
+
+    const SpeakerChannelMap* Map() const { return &m_map; }
+
+    /// The channels of the next block, one after the other.
+    const float* NextBlock()
+    {
+        if (m_block * int(kBlockFrames) >= m_frame->nb_samples)
+            return nullptr;
+        for (size_t channel = 0; channel < m_map.channels; ++channel) {
+            const auto* plane =
+                reinterpret_cast<const float*>(m_frame->extended_data[channel]) + m_block * kBlockFrames;
+            std::copy(plane, plane + kBlockFrames, m_samples.begin() + ptrdiff_t(channel * kBlockFrames));
+        }
+        ++m_block;
+        return m_samples.data();
+    }
+
+private:
+    ffmpeg::Owned<AVCodecContext> m_context;
+    ffmpeg::Owned<AVPacket> m_packet{av_packet_alloc()};
+    ffmpeg::Owned<AVFrame> m_frame{av_frame_alloc()};
+    SpeakerChannelMap m_map;
+    std::vector<float> m_samples;
+    int m_block = 0;
+};
+
 class Ac3Decoder final : public SurroundDecoder {
 public:
     Ac3Decoder() : SurroundDecoder(SurroundFormat::Ac3, BurstType::Ac3, kHeaderSize) {}
@@ -143,11 +221,17 @@ private:
         FrameHeader header;
         int flags = 0;
         header.size = a52_syncinfo(frame, &flags, &header.sampleRate, &header.bitRate);
+        m_isEac3 = header.size == 0 && Eac3Frames::ReadHeader(frame, header.size, header.sampleRate, header.bitRate);
+        m_eac3Size = m_isEac3 ? size_t(header.size) : 0;
         return header;
     }
 
     FrameLayout BeginFrame(uint8_t* frame, const MpaDecSettings::Surround& settings) override
     {
+        if (m_isEac3) {
+            const int blocks = m_eac3.Decode({frame, m_eac3Size});
+            return {blocks > 0 ? m_eac3.Map() : nullptr, blocks, 1};
+        }
         int flags = (settings.layout & (A52_CHANNEL_MASK | A52_LFE)) | A52_ADJUST_LEVEL;
         float level = 1;
         if (!FindMap(kAc3Maps, flags & A52_CHANNEL_MASK, false) || a52_frame(m_state, frame, &flags, &level, 0) != 0)
@@ -157,9 +241,17 @@ private:
         return {FindMap(kAc3Maps, flags & A52_CHANNEL_MASK, flags & A52_LFE), kBlocks, level};
     }
 
-    const float* DecodeBlock() override { return a52_block(m_state) == 0 ? a52_samples(m_state) : nullptr; }
+    const float* DecodeBlock() override
+    {
+        if (m_isEac3)
+            return m_eac3.NextBlock();
+        return a52_block(m_state) == 0 ? a52_samples(m_state) : nullptr;
+    }
 
     a52_state_t* const m_state = a52_init(0);
+    Eac3Frames m_eac3;
+    bool m_isEac3 = false;
+    size_t m_eac3Size = 0;
 };
 
 class DtsDecoder final : public SurroundDecoder {
