@@ -195,8 +195,7 @@ while True:
         data[i + 5] &= ~0x08  # progressive_sequence off, so that a repeated field is a field
     elif code == 0xB5 and data[i + 4] >> 4 == 8:
         f = flags[picture % 4]
-        data[i + 7] = (data[i + 7] & ~0x08) | (0x08 if f & 2 else 0)
-        data[i + 8] = (data[i + 8] & ~0x20) | (0x20 if f & 1 else 0)
+        data[i + 7] = (data[i + 7] & ~0x82) | (0x80 if f & 2 else 0) | (0x02 if f & 1 else 0)
     i += 3
 open(sys.argv[2], 'wb').write(data)
 PY
@@ -371,9 +370,11 @@ TEST(D2VDamage, StreamsWithoutHeadersOrPicturesFailInsteadOfHanging)
     const QString noise = ScratchFile("noise.m2v", Bytes(100'000, 0x47));
     EXPECT_FALSE(OpenDecoder(ScratchFile("noise.d2v", AsBytes(ProjectText(noise, {}, "\n7 0 0 2 2 2 2 9\n")))));
 
-    // A sequence header and nothing after it.
+    // A sequence header and no picture after it.
     Bytes header = FileContents(ProgressiveStream());
-    header.resize(200);
+    constexpr uint8_t kPictureCode[] = {0, 0, 1, 0};
+    header.resize(size_t(std::search(header.begin(), header.end(), std::begin(kPictureCode), std::end(kPictureCode)) -
+                         header.begin()));
     const QString lone = ScratchFile("lone.m2v", header);
     const std::unique_ptr<CD2VDecoder> decoder =
         OpenDecoder(ScratchFile("lone.d2v", AsBytes(ProjectText(lone, {}, "\n7 0 0 2 2 2 2 9\n"))));
