@@ -15,7 +15,11 @@ constexpr uint32_t kExtensionCode = 0x1B5;
 constexpr int kSequenceExtension = 1;
 constexpr int kQuantMatrixExtension = 3;
 constexpr int kPictureCodingExtension = 8;
-constexpr int kMaxCodedSize = 4096;
+/// The largest pictures of MPEG-2's main profile at its high level.
+constexpr int kMaxCodedWidth = 1920;
+constexpr int kMaxCodedHeight = 1152;
+/// What the decoded pictures of the longest GOP may take in the cache.
+constexpr size_t kMaxCacheBytes = size_t(512) << 20;
 
 // clang-format off
 constexpr uint8_t kDefaultIntraMatrix[64] = {
@@ -213,7 +217,7 @@ bool CD2VDecoder::Open(Project project, std::vector<std::shared_ptr<ReadableFile
 
     SequenceState& s = *m_sequence;
     if (s.chroma == ChromaFormat::Yuv444 || int(s.chroma) == 0 || s.horizontalSize < 16 || s.verticalSize < 16 ||
-        s.horizontalSize > kMaxCodedSize || s.verticalSize > kMaxCodedSize)
+        s.horizontalSize > kMaxCodedWidth || s.verticalSize > kMaxCodedHeight)
         return false;
     s.sized = true;
     s.mbWidth = (s.horizontalSize + 15) / 16;
@@ -232,6 +236,15 @@ bool CD2VDecoder::Open(Project project, std::vector<std::shared_ptr<ReadableFile
     // YUY2 pairs pixels, so the left crop and the width are even.
     if (crops.top < 0 || crops.bottom < 0 || crops.left < 0 || crops.right < 0 || crops.left % 2 ||
         m_output.width < 2 || m_output.width % 2 || m_output.height < 1)
+        return false;
+
+    uint32_t longest = 0;
+    for (size_t i = 0; i < m_project.gops.size(); ++i) {
+        const uint32_t next =
+            i + 1 < m_project.gops.size() ? m_project.gops[i + 1].firstFrame : m_project.codedFrameCount;
+        longest = std::max(longest, next - m_project.gops[i].firstFrame + 1);
+    }
+    if (size_t(longest) * m_output.RowBytes() * size_t(m_output.height) > kMaxCacheBytes)
         return false;
 
     for (auto& store : m_stores)
@@ -293,6 +306,7 @@ bool CD2VDecoder::DecodeInto(uint8_t* to, ptrdiff_t pitch)
 
 void CD2VDecoder::CopyToSlot(uint32_t slot, const uint8_t* from, ptrdiff_t pitch)
 {
+    m_cache[slot].resize(m_output.RowBytes() * size_t(m_output.height));
     CopyRows(from, pitch, m_cache[slot].data(), ptrdiff_t(m_output.RowBytes()), -1);
 }
 
@@ -311,9 +325,8 @@ bool CD2VDecoder::RandomAccess(size_t gop, uint32_t offset, uint32_t length, uin
     m_cachedGop = gop;
     m_cachedCount = offset;
     m_secondField = false;
+    // Slots are filled as pictures come, so that a GOP cut short takes no more than it holds.
     m_cache.resize(length);
-    for (auto& slot : m_cache)
-        slot.resize(m_output.RowBytes() * size_t(m_output.height));
     const GopEntry& entry = m_project.gops[gop];
     m_reader->Seek(entry.file, entry.offset);
     m_bits->Restart();

@@ -19,8 +19,8 @@ public:
     CD2VDecoder();
     ~CD2VDecoder();
 
-    /// Refuses a project whose files do not open, whose first sequence header is not found in one pass, is 4:4:4 or
-    /// of a size beyond 4096 x 4096, or whose transform or crops the picture cannot take.
+    /// Refuses a project whose first sequence header is not found in one pass, is 4:4:4 or larger than 1920 x 1152,
+    /// whose transform or crops the picture cannot take, or whose longest GOP would fill more than 512 MiB of cache.
     bool Open(Project project, std::vector<std::shared_ptr<ReadableFile>> files);
 
     int OutputWidth() const { return m_output.width; }
