@@ -172,6 +172,12 @@ QString InterlacedProgramStream()
                          "-flags +ilme+ildct -top 1 -alternate_scan 1 -g 15 -bf 2 -b:v 6M -f vob");
 }
 
+QString Chroma422Stream()
+{
+    return FfmpegFixture("d2v-422.m2v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 30 -pix_fmt yuv422p "
+                                        "-c:v mpeg2video -flags +ilme+ildct -g 12 -bf 2 -q:v 3");
+}
+
 /// Progressive frames whose picture coding extensions carry 3:2 pulldown: A with the top field first and repeated,
 /// B, C with its bottom field repeated, D with the top field first.
 QString PulldownStream()
@@ -330,7 +336,8 @@ TEST_P(D2VAgainstFfmpeg, ARandomFrameIsTheOnePlayingThroughGives)
 INSTANTIATE_TEST_SUITE_P(, D2VAgainstFfmpeg,
                          testing::Values(StreamCase{"progressive", ProgressiveStream, false, 352, 288},
                                          StreamCase{"interlaced", InterlacedProgramStream, true, 720, 576},
-                                         StreamCase{"pulldown", PulldownStream, false, 352, 288}),
+                                         StreamCase{"pulldown", PulldownStream, false, 352, 288},
+                                         StreamCase{"yuv422", Chroma422Stream, false, 352, 288}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(D2VPulldown, FieldPairsTakeTheirRowsFromTheFramesOfTheTable)
