@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 using namespace d2v;
 
@@ -418,4 +419,21 @@ TEST(D2VOutput, CropsAndTheLuminanceFilterShapeThePicture)
     }
     for (size_t i = 0; i < whole.size(); i += 2)
         ASSERT_EQ(doubled[i], std::min(255, whole[i] * 2)) << i;
+}
+
+TEST(D2VTransforms, TheVectorTwinGivesThePlainTransformsResults)
+{
+    std::mt19937 random(2026);
+    for (int round = 0; round < 20000; ++round) {
+        Block block{};
+        // Sparse blocks like a stream's, dense ones, and any 16-bit values a damaged stream may give.
+        const int range = round % 3 == 0 ? 32767 : round % 3 == 1 ? 2048 : 300;
+        const int count = round % 5 == 0 ? 64 : int(random() % 6) + 1;
+        for (int i = 0; i < count; ++i)
+            block[random() % 64] = int16_t(int(random() % uint32_t(2 * range + 1)) - range);
+        Block vector = block;
+        FixedPointIdct(block);
+        FixedPointIdctVector(vector);
+        ASSERT_TRUE(block == vector) << round;
+    }
 }

@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+// The 32-byte lanes are passed only between functions of this file, which are inlined into their callers.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace d2v {
 namespace {
 
 // 2048 x sqrt(2) x cos(k pi / 16)
-constexpr int kW1 = 2841;
-constexpr int kW2 = 2676;
-constexpr int kW3 = 2408;
-constexpr int kW5 = 1609;
-constexpr int kW6 = 1108;
-constexpr int kW7 = 565;
-constexpr int kHalfRoot2In256ths = 181;
+constexpr uint32_t kW1 = 2841;
+constexpr uint32_t kW2 = 2676;
+constexpr uint32_t kW3 = 2408;
+constexpr uint32_t kW5 = 1609;
+constexpr uint32_t kW6 = 1108;
+constexpr uint32_t kW7 = 565;
+constexpr uint32_t kHalfRoot2In256ths = 181;
 
 /// How one pass of the fixed-point transform scales and rounds.
 struct Pass {
@@ -29,11 +33,26 @@ struct Pass {
 constexpr Pass kRowPass{11, 128, 11, 0, 0, 8};
 constexpr Pass kColumnPass{8, 8192, 8, 4, 3, 14};
 
-/// One pass over eight lines at once, each in a lane of `V` (an integer, or a vector of them).
-template <class V>
-void Butterflies(V (&x)[8], const Pass& pass)
+/// An arithmetic shift of values that are held in unsigned lanes, whose sums wrap as 32-bit lanes do.
+inline uint32_t Shr(uint32_t value, int shift)
 {
-    V x0 = (x[0] << pass.dcShift) + pass.dcRounding;
+    return uint32_t(int32_t(value) >> shift);
+}
+
+using Lanes = uint32_t __attribute__((vector_size(32)));
+using SignedLanes = int32_t __attribute__((vector_size(32)));
+
+inline Lanes Shr(Lanes value, int shift)
+{
+    return Lanes(SignedLanes(value) >> shift);
+}
+
+/// One pass over eight lines at once, each in a lane of `V` (an unsigned 32-bit integer, or a vector of them). Both
+/// wrap alike, so the plain transform and its vector twin agree on any coefficients.
+template <class V>
+inline void Butterflies(V (&x)[8], const Pass& pass)
+{
+    V x0 = (x[0] << pass.dcShift) + uint32_t(pass.dcRounding);
     V x1 = x[4] << pass.evenShift;
     V x2 = x[6];
     V x3 = x[2];
@@ -42,18 +61,18 @@ void Butterflies(V (&x)[8], const Pass& pass)
     V x6 = x[5];
     V x7 = x[3];
 
-    V x8 = kW7 * (x4 + x5) + pass.productRounding;
-    x4 = (x8 + (kW1 - kW7) * x4) >> pass.productShift;
-    x5 = (x8 - (kW1 + kW7) * x5) >> pass.productShift;
-    x8 = kW3 * (x6 + x7) + pass.productRounding;
-    x6 = (x8 - (kW3 - kW5) * x6) >> pass.productShift;
-    x7 = (x8 - (kW3 + kW5) * x7) >> pass.productShift;
+    V x8 = kW7 * (x4 + x5) + uint32_t(pass.productRounding);
+    x4 = Shr(x8 + (kW1 - kW7) * x4, pass.productShift);
+    x5 = Shr(x8 - (kW1 + kW7) * x5, pass.productShift);
+    x8 = kW3 * (x6 + x7) + uint32_t(pass.productRounding);
+    x6 = Shr(x8 - (kW3 - kW5) * x6, pass.productShift);
+    x7 = Shr(x8 - (kW3 + kW5) * x7, pass.productShift);
 
     x8 = x0 + x1;
     x0 = x0 - x1;
-    x1 = kW6 * (x3 + x2) + pass.productRounding;
-    x2 = (x1 - (kW2 + kW6) * x2) >> pass.productShift;
-    x3 = (x1 + (kW2 - kW6) * x3) >> pass.productShift;
+    x1 = kW6 * (x3 + x2) + uint32_t(pass.productRounding);
+    x2 = Shr(x1 - (kW2 + kW6) * x2, pass.productShift);
+    x3 = Shr(x1 + (kW2 - kW6) * x3, pass.productShift);
     x1 = x4 + x6;
     x4 = x4 - x6;
     x6 = x5 + x7;
@@ -63,40 +82,44 @@ void Butterflies(V (&x)[8], const Pass& pass)
     x8 = x8 - x3;
     x3 = x0 + x2;
     x0 = x0 - x2;
-    x2 = (kHalfRoot2In256ths * (x4 + x5) + 128) >> 8;
-    x4 = (kHalfRoot2In256ths * (x4 - x5) + 128) >> 8;
+    x2 = Shr(kHalfRoot2In256ths * (x4 + x5) + 128, 8);
+    x4 = Shr(kHalfRoot2In256ths * (x4 - x5) + 128, 8);
 
     const int shift = pass.outputShift;
-    x[0] = (x7 + x1) >> shift;
-    x[1] = (x3 + x2) >> shift;
-    x[2] = (x0 + x4) >> shift;
-    x[3] = (x8 + x6) >> shift;
-    x[4] = (x8 - x6) >> shift;
-    x[5] = (x0 - x4) >> shift;
-    x[6] = (x3 - x2) >> shift;
-    x[7] = (x7 - x1) >> shift;
+    x[0] = Shr(x7 + x1, shift);
+    x[1] = Shr(x3 + x2, shift);
+    x[2] = Shr(x0 + x4, shift);
+    x[3] = Shr(x8 + x6, shift);
+    x[4] = Shr(x8 - x6, shift);
+    x[5] = Shr(x0 - x4, shift);
+    x[6] = Shr(x3 - x2, shift);
+    x[7] = Shr(x7 - x1, shift);
 }
 
-int16_t Saturate16(int64_t value)
+int16_t Saturate16(uint32_t value)
 {
-    return int16_t(std::clamp<int64_t>(value, -32768, 32767));
+    return int16_t(std::clamp<int32_t>(int32_t(value), -32768, 32767));
 }
 
-int16_t ClampResidual(int64_t value)
+int16_t ClampResidual(int32_t value)
 {
-    return int16_t(std::clamp<int64_t>(value, -256, 255));
+    return int16_t(std::clamp(value, -256, 255));
 }
 
-// In 64 bits, so that no coefficient, however damaged the stream, overflows a lane.
-using Lanes = int64_t __attribute__((vector_size(64)));
-
-template <class Clamp>
-void StoreLanes(const Lanes (&x)[8], Block& block, bool rows, Clamp clamp)
+int16_t ClampLane(uint32_t value)
 {
-    for (int k = 0; k < 8; ++k) {
-        for (int lane = 0; lane < 8; ++lane)
-            block[size_t(rows ? lane * 8 + k : k * 8 + lane)] = clamp(x[k][lane]);
+    return ClampResidual(int32_t(value));
+}
+
+/// A block whose only coefficient is the first: the transform's result for it, without the passes.
+bool FillDcOnly(Block& block)
+{
+    for (size_t i = 1; i < block.size(); ++i) {
+        if (block[i])
+            return false;
     }
+    block.fill(ClampResidual((block[0] + 4) >> 3));
+    return true;
 }
 
 struct Matrix {
@@ -149,7 +172,7 @@ void SeparableTransform(Block& block, Round round)
             T sum = 0;
             for (int v = 0; v < 8; ++v)
                 sum += T(m.c[v][y]) * rows[v][x];
-            block[size_t(y * 8 + x)] = ClampResidual(int64_t(std::clamp<T>(round(sum), -1024, 1023)));
+            block[size_t(y * 8 + x)] = ClampResidual(int32_t(std::clamp<T>(round(sum), -1024, 1023)));
         }
     }
 }
@@ -163,40 +186,73 @@ bool IsIdct(int value)
 
 void FixedPointIdct(Block& block)
 {
+    if (FillDcOnly(block))
+        return;
     for (int y = 0; y < 8; ++y) {
-        int64_t x[8];
-        for (int k = 0; k < 8; ++k)
-            x[k] = block[size_t(y * 8 + k)];
+        uint32_t x[8];
+        bool zero = true;
+        for (int k = 0; k < 8; ++k) {
+            x[k] = uint32_t(int32_t(block[size_t(y * 8 + k)]));
+            zero &= x[k] == 0;
+        }
+        // A row of zeros stays zeros.
+        if (zero)
+            continue;
         Butterflies(x, kRowPass);
         for (int k = 0; k < 8; ++k)
             block[size_t(y * 8 + k)] = Saturate16(x[k]);
     }
     for (int column = 0; column < 8; ++column) {
-        int64_t x[8];
+        uint32_t x[8];
         for (int k = 0; k < 8; ++k)
-            x[k] = block[size_t(k * 8 + column)];
+            x[k] = uint32_t(int32_t(block[size_t(k * 8 + column)]));
         Butterflies(x, kColumnPass);
         for (int k = 0; k < 8; ++k)
-            block[size_t(k * 8 + column)] = ClampResidual(x[k]);
+            block[size_t(k * 8 + column)] = ClampLane(x[k]);
     }
 }
 
-void FixedPointIdctVector(Block& block)
+namespace {
+
+/// Lane r of x[k] holds coefficient k of line r (rows) or coefficient r of line k (columns).
+inline void VectorPasses(Block& block)
 {
     Lanes x[8];
-    // Rows: lane r holds row r, element k of each row in x[k].
     for (int k = 0; k < 8; ++k) {
         for (int lane = 0; lane < 8; ++lane)
-            x[k][lane] = block[size_t(lane * 8 + k)];
+            x[k][lane] = uint32_t(int32_t(block[size_t(lane * 8 + k)]));
     }
     Butterflies(x, kRowPass);
-    StoreLanes(x, block, true, Saturate16);
-    for (int k = 0; k < 8; ++k) {
-        for (int lane = 0; lane < 8; ++lane)
-            x[k][lane] = block[size_t(k * 8 + lane)];
+    // The row pass's results, already by columns: x[k][r] is row r's coefficient k, which the column pass wants as
+    // lane k of its line r.
+    Lanes columns[8];
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 8; ++k)
+            columns[r][k] = uint32_t(int32_t(Saturate16(x[k][r])));
     }
-    Butterflies(x, kColumnPass);
-    StoreLanes(x, block, false, ClampResidual);
+    Butterflies(columns, kColumnPass);
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 8; ++k)
+            block[size_t(r * 8 + k)] = ClampLane(columns[r][k]);
+    }
+}
+
+__attribute__((target("avx2"))) void VectorPassesAvx2(Block& block)
+{
+    VectorPasses(block);
+}
+
+} // namespace
+
+void FixedPointIdctVector(Block& block)
+{
+    if (FillDcOnly(block))
+        return;
+    static const bool kAvx2 = __builtin_cpu_supports("avx2");
+    if (kAvx2)
+        VectorPassesAvx2(block);
+    else
+        VectorPasses(block);
 }
 
 void InverseTransform(Idct kind, Block& block)
@@ -226,30 +282,52 @@ PictureWriter::PictureWriter(const OutputGeometry& output, int codedWidth, int c
     m_cr.resize(m_cb.size());
 }
 
+namespace {
+
+/// One row of (wa * a + wb * b + round) >> shift.
+void BlendRows(uint8_t* to, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int width)
+{
+    const int round = 1 << (shift - 1);
+    for (int x = 0; x < width; ++x)
+        to[x] = uint8_t((wa * a[x] + wb * b[x] + round) >> shift);
+}
+
+} // namespace
+
 void PictureWriter::UpsampleChroma(const uint8_t* from, uint8_t* to, bool progressiveFrame) const
 {
     const int width = m_codedWidth / 2;
-    const int rows = m_codedHeight;
-    const auto s = [&](int row, int x) { return int(from[std::clamp(row, 0, rows / 2 - 1) * width + x]); };
-    for (int x = 0; x < width; ++x) {
-        const auto d = [&](int row, int value) { to[row * width + x] = uint8_t(value); };
-        if (progressiveFrame) {
-            for (int k = 0; k < rows / 2; ++k) {
-                d(2 * k, k == 0 ? s(0, x) : (s(k - 1, x) + 3 * s(k, x) + 2) >> 2);
-                d(2 * k + 1, k == rows / 2 - 1 ? s(k, x) : (3 * s(k, x) + s(k + 1, x) + 2) >> 2);
-            }
-            continue;
+    const int rows = m_codedHeight / 2;
+    const auto s = [&](int row) { return from + std::clamp(row, 0, rows - 1) * width; };
+    const auto d = [&](int row) { return to + row * width; };
+    if (progressiveFrame) {
+        for (int k = 0; k < rows; ++k) {
+            if (k == 0)
+                std::memcpy(d(0), s(0), size_t(width));
+            else
+                BlendRows(d(2 * k), s(k - 1), s(k), 1, 3, 2, width);
+            if (k == rows - 1)
+                std::memcpy(d(2 * k + 1), s(k), size_t(width));
+            else
+                BlendRows(d(2 * k + 1), s(k), s(k + 1), 3, 1, 2, width);
         }
-        const int groups = rows / 4;
-        for (int j = 0; j < groups; ++j) {
-            const bool first = j == 0;
-            const bool last = j == groups - 1;
-            d(4 * j, first ? s(0, x) : (s(2 * j - 2, x) + 7 * s(2 * j, x) + 4) >> 3);
-            d(4 * j + 1,
-              first ? (3 * s(0, x) + 5 * s(1, x) + 4) >> 3 : (3 * s(2 * j - 1, x) + 5 * s(2 * j + 1, x) + 4) >> 3);
-            d(4 * j + 2, last ? s(2 * j, x) : (5 * s(2 * j, x) + 3 * s(2 * j + 2, x) + 4) >> 3);
-            d(4 * j + 3,
-              last ? (s(2 * j, x) + 7 * s(2 * j + 1, x) + 4) >> 3 : (7 * s(2 * j + 1, x) + s(2 * j + 3, x) + 4) >> 3);
+        return;
+    }
+    const int groups = m_codedHeight / 4;
+    for (int j = 0; j < groups; ++j) {
+        if (j == 0) {
+            std::memcpy(d(0), s(0), size_t(width));
+            BlendRows(d(1), s(0), s(1), 3, 5, 3, width);
+        } else {
+            BlendRows(d(4 * j), s(2 * j - 2), s(2 * j), 1, 7, 3, width);
+            BlendRows(d(4 * j + 1), s(2 * j - 1), s(2 * j + 1), 3, 5, 3, width);
+        }
+        if (j == groups - 1) {
+            std::memcpy(d(4 * j + 2), s(2 * j), size_t(width));
+            BlendRows(d(4 * j + 3), s(2 * j), s(2 * j + 1), 1, 7, 3, width);
+        } else {
+            BlendRows(d(4 * j + 2), s(2 * j), s(2 * j + 2), 5, 3, 3, width);
+            BlendRows(d(4 * j + 3), s(2 * j + 1), s(2 * j + 3), 7, 1, 3, width);
         }
     }
 }
