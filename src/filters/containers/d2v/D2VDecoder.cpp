@@ -332,13 +332,14 @@ bool CD2VDecoder::RandomAccess(size_t gop, uint32_t offset, uint32_t length, uin
     m_bits->Restart();
     m_pendingCode.reset();
 
+    // Pictures without an I picture among them, or only B pictures after it, end after one pass.
     do {
-        if (!NextPicture())
+        if (!NextPicture() || m_reader->PassedOnce())
             return false;
     } while (m_picture->type != PictureType::I);
     DecodePicture(false, to, pitch);
     do {
-        if (!NextPicture())
+        if (!NextPicture() || m_reader->PassedOnce())
             return false;
     } while (m_picture->type == PictureType::B);
     if (m_picture->IsField()) {

@@ -26,6 +26,7 @@ void StreamReader::Seek(int file, uint64_t offset)
     m_at = m_end = 0;
     m_packetLeft = 0;
     m_sincePicture = 0;
+    m_sinceSeek = 0;
     m_exhausted = false;
 }
 
@@ -55,6 +56,7 @@ uint8_t StreamReader::RawByte()
         return 0;
     if (m_at >= m_end)
         Refill();
+    ++m_sinceSeek;
     if (m_exhausted || ++m_sincePicture > m_totalBytes + int64_t(kBufferBytes)) {
         m_exhausted = true;
         return 0;

@@ -20,6 +20,8 @@ public:
     /// A picture was found: the pass that runs the stream dry starts again.
     void MarkProgress() { m_sincePicture = 0; }
     bool Exhausted() const { return m_exhausted; }
+    /// Whether the reading since the last seek went once round all the files.
+    bool PassedOnce() const { return m_sinceSeek > m_totalBytes + int64_t(kBufferBytes); }
 
     uint8_t Byte()
     {
@@ -47,6 +49,7 @@ private:
     size_t m_end = 0;
     int64_t m_packetLeft = 0;
     int64_t m_sincePicture = 0;
+    int64_t m_sinceSeek = 0;
     bool m_exhausted = false;
 };
 
