@@ -446,8 +446,13 @@ void CD2VDecoder::Slices::AddBlocks(int pattern, bool intra, bool fieldDct)
         for (int y = 0; y < 8; ++y) {
             uint8_t* line = to + y * stride;
             const int16_t* values = block.data() + y * 8;
-            for (int x = 0; x < 8; ++x)
-                line[x] = intra ? Clip(values[x] + 128) : Clip(line[x] + values[x]);
+            if (intra) {
+                for (int x = 0; x < 8; ++x)
+                    line[x] = Clip(values[x] + 128);
+            } else {
+                for (int x = 0; x < 8; ++x)
+                    line[x] = Clip(line[x] + values[x]);
+            }
         }
         block = {};
     }

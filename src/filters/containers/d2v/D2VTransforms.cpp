@@ -184,10 +184,26 @@ bool IsIdct(int value)
     return value >= int(Idct::FixedPoint) && value <= int(Idct::Reference);
 }
 
+void RowPasses(Block& block);
+
 void FixedPointIdct(Block& block)
 {
     if (FillDcOnly(block))
         return;
+    RowPasses(block);
+    for (int column = 0; column < 8; ++column) {
+        uint32_t x[8];
+        for (int k = 0; k < 8; ++k)
+            x[k] = uint32_t(int32_t(block[size_t(k * 8 + column)]));
+        Butterflies(x, kColumnPass);
+        for (int k = 0; k < 8; ++k)
+            block[size_t(k * 8 + column)] = ClampLane(x[k]);
+    }
+}
+
+/// The row pass in place; a row of zeros stays zeros.
+void RowPasses(Block& block)
+{
     for (int y = 0; y < 8; ++y) {
         uint32_t x[8];
         bool zero = true;
@@ -202,38 +218,30 @@ void FixedPointIdct(Block& block)
         for (int k = 0; k < 8; ++k)
             block[size_t(y * 8 + k)] = Saturate16(x[k]);
     }
-    for (int column = 0; column < 8; ++column) {
-        uint32_t x[8];
-        for (int k = 0; k < 8; ++k)
-            x[k] = uint32_t(int32_t(block[size_t(k * 8 + column)]));
-        Butterflies(x, kColumnPass);
-        for (int k = 0; k < 8; ++k)
-            block[size_t(k * 8 + column)] = ClampLane(x[k]);
-    }
 }
 
 namespace {
 
-/// Lane r of x[k] holds coefficient k of line r (rows) or coefficient r of line k (columns).
+using Shorts = int16_t __attribute__((vector_size(16)));
+
+/// The rows one by one, skipping those of zeros, as the plain transform does; then the columns side by side, each row
+/// of the block a vector.
 inline void VectorPasses(Block& block)
 {
-    Lanes x[8];
-    for (int k = 0; k < 8; ++k) {
-        for (int lane = 0; lane < 8; ++lane)
-            x[k][lane] = uint32_t(int32_t(block[size_t(lane * 8 + k)]));
-    }
-    Butterflies(x, kRowPass);
-    // The row pass's results, already by columns: x[k][r] is row r's coefficient k, which the column pass wants as
-    // lane k of its line r.
-    Lanes columns[8];
+    RowPasses(block);
+    Lanes rows[8];
     for (int r = 0; r < 8; ++r) {
-        for (int k = 0; k < 8; ++k)
-            columns[r][k] = uint32_t(int32_t(Saturate16(x[k][r])));
+        Shorts line;
+        std::memcpy(&line, block.data() + r * 8, sizeof line);
+        rows[r] = Lanes(__builtin_convertvector(line, SignedLanes));
     }
-    Butterflies(columns, kColumnPass);
+    Butterflies(rows, kColumnPass);
     for (int r = 0; r < 8; ++r) {
-        for (int k = 0; k < 8; ++k)
-            block[size_t(r * 8 + k)] = ClampLane(columns[r][k]);
+        SignedLanes value = SignedLanes(rows[r]);
+        value = value < -256 ? SignedLanes{} - 256 : value;
+        value = value > 255 ? SignedLanes{} + 255 : value;
+        const Shorts line = __builtin_convertvector(value, Shorts);
+        std::memcpy(block.data() + r * 8, &line, sizeof line);
     }
 }
 
