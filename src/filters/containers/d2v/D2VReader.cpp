@@ -46,7 +46,10 @@ void StreamReader::Refill()
             m_filePosition = 0;
         }
     }
-    if (m_end == 0)
+    // The passes are counted by the buffer, which the fast reads take from without counting.
+    m_sinceSeek += int64_t(m_end);
+    m_sincePicture += int64_t(m_end);
+    if (m_end == 0 || m_sincePicture > m_totalBytes + int64_t(kBufferBytes))
         m_exhausted = true;
 }
 
@@ -56,11 +59,8 @@ uint8_t StreamReader::RawByte()
         return 0;
     if (m_at >= m_end)
         Refill();
-    ++m_sinceSeek;
-    if (m_exhausted || ++m_sincePicture > m_totalBytes + int64_t(kBufferBytes)) {
-        m_exhausted = true;
+    if (m_exhausted)
         return 0;
-    }
     return m_buffer[m_at++];
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/base/File.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,9 +27,26 @@ public:
 
     uint8_t Byte()
     {
-        if (!m_programStream && m_at < m_end) [[likely]]
+        if (m_at < m_end && (!m_programStream || m_packetLeft > 0)) [[likely]] {
+            m_packetLeft -= m_programStream;
             return m_buffer[m_at++];
+        }
         return SlowByte();
+    }
+
+    /// The bytes that can be taken without a refill or a packet's end.
+    size_t Contiguous() const
+    {
+        const size_t buffered = m_end - m_at;
+        return m_programStream ? size_t(std::clamp<int64_t>(m_packetLeft, 0, int64_t(buffered))) : buffered;
+    }
+    const uint8_t* Next() const { return m_buffer.data() + m_at; }
+    /// At most `Contiguous` bytes.
+    void Consume(size_t count)
+    {
+        m_at += count;
+        if (m_programStream)
+            m_packetLeft -= int64_t(count);
     }
 
 private:
@@ -67,6 +86,21 @@ public:
     /// At least 57 bits ready.
     void Refill()
     {
+        if (m_count > 56)
+            return;
+        if (m_reader.Contiguous() >= sizeof(uint64_t)) [[likely]] {
+            uint64_t word;
+            std::memcpy(&word, m_reader.Next(), sizeof word);
+            const int bytes = (64 - m_count) / 8;
+            const int filled = m_count + 8 * bytes;
+            uint64_t added = __builtin_bswap64(word) >> m_count;
+            if (filled < 64)
+                added &= ~((uint64_t(1) << (64 - filled)) - 1);
+            m_window |= added;
+            m_count = filled;
+            m_reader.Consume(size_t(bytes));
+            return;
+        }
         while (m_count <= 56) {
             m_window |= uint64_t(m_reader.Byte()) << (56 - m_count);
             m_count += 8;
