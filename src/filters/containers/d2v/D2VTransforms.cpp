@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <numbers>
 
 // The 32-byte lanes are passed only between functions of this file, which are inlined into their callers.
@@ -300,6 +301,20 @@ void BlendRows(uint8_t* to, const uint8_t* a, const uint8_t* b, int wa, int wb, 
         to[x] = uint8_t((wa * a[x] + wb * b[x] + round) >> shift);
 }
 
+/// Packs pairs of pixels eight at a time while whole groups remain; gives the pairs done.
+int PackVector(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int pairs)
+{
+    int x = 0;
+    for (; x + 8 <= pairs; x += 8) {
+        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * x));
+        const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi8(luma, chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi8(luma, chroma));
+    }
+    return x;
+}
+
 } // namespace
 
 void PictureWriter::UpsampleChroma(const uint8_t* from, uint8_t* to, bool progressiveFrame) const
@@ -368,7 +383,8 @@ void PictureWriter::Write(const PlanesView& planes, bool progressiveFrame, uint8
         const uint8_t* u = cb + chromaAt;
         const uint8_t* v = cr + chromaAt;
         uint8_t* out = to + row * pitch;
-        for (int x = 0; x < m_output.width / 2; ++x) {
+        const int packed = PackVector(y, u, v, out, m_output.width / 2);
+        for (int x = packed; x < m_output.width / 2; ++x) {
             out[4 * x] = y[2 * x];
             out[4 * x + 1] = u[x];
             out[4 * x + 2] = y[2 * x + 1];
