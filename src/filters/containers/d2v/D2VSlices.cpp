@@ -1,6 +1,8 @@
 #include "filters/containers/d2v/D2VDecoderState.h"
 #include "filters/decoders/mpeg2/Codes.h"
 
+#include <emmintrin.h>
+
 namespace d2v {
 namespace {
 
@@ -44,11 +46,6 @@ int ReadCode(StreamBits& bits, const CodeTable<kBits>& table)
     const auto entry = table.entries[bits.Window() >> (64 - kBits)];
     bits.Skip(entry.length);
     return entry.value;
-}
-
-uint8_t Clip(int value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
 }
 
 } // namespace
@@ -446,13 +443,13 @@ void CD2VDecoder::Slices::AddBlocks(int pattern, bool intra, bool fieldDct)
         for (int y = 0; y < 8; ++y) {
             uint8_t* line = to + y * stride;
             const int16_t* values = block.data() + y * 8;
-            if (intra) {
-                for (int x = 0; x < 8; ++x)
-                    line[x] = Clip(values[x] + 128);
-            } else {
-                for (int x = 0; x < 8; ++x)
-                    line[x] = Clip(line[x] + values[x]);
-            }
+            // Eight sums in 16-bit lanes, saturated to bytes, as the plain sum and clip would give.
+            const __m128i residual = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+            const __m128i base =
+                intra ? _mm_set1_epi16(128)
+                      : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line)), _mm_setzero_si128());
+            const __m128i sum = _mm_adds_epi16(base, residual);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line), _mm_packus_epi16(sum, sum));
         }
         block = {};
     }

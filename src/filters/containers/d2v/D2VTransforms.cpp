@@ -293,11 +293,30 @@ PictureWriter::PictureWriter(const OutputGeometry& output, int codedWidth, int c
 
 namespace {
 
-/// One row of (wa * a + wb * b + round) >> shift.
+/// One row of (wa * a + wb * b + round) >> shift, sixteen samples at a time where it can: the sums of 8-bit samples
+/// with weights up to 8 fit 16-bit lanes.
 void BlendRows(uint8_t* to, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int width)
 {
     const int round = 1 << (shift - 1);
-    for (int x = 0; x < width; ++x)
+    int x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightA = _mm_set1_epi16(int16_t(wa));
+    const __m128i weightB = _mm_set1_epi16(int16_t(wb));
+    const __m128i rounding = _mm_set1_epi16(int16_t(round));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const auto blend = [&](__m128i a16, __m128i b16) {
+            const __m128i sum =
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, weightA), _mm_mullo_epi16(b16, weightB)), rounding);
+            return _mm_srl_epi16(sum, count);
+        };
+        const __m128i low = blend(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < width; ++x)
         to[x] = uint8_t((wa * a[x] + wb * b[x] + round) >> shift);
 }
 
