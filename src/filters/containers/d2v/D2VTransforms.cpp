@@ -225,25 +225,67 @@ namespace {
 
 using Shorts = int16_t __attribute__((vector_size(16)));
 
-/// The rows one by one, skipping those of zeros, as the plain transform does; then the columns side by side, each row
-/// of the block a vector.
+/// The transpose of eight rows of eight 16-bit values.
+inline void Transpose(__m128i (&r)[8])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline Lanes Widen(__m128i values)
+{
+    return Lanes(__builtin_convertvector(Shorts(values), SignedLanes));
+}
+
+inline __m128i Narrow(Lanes values, int low, int high)
+{
+    SignedLanes value = SignedLanes(values);
+    value = value < low ? SignedLanes{} + low : value;
+    value = value > high ? SignedLanes{} + high : value;
+    return __m128i(__builtin_convertvector(value, Shorts));
+}
+
+/// Both passes side by side: the rows with the block transposed, so that each lane holds a row, then the columns.
 inline void VectorPasses(Block& block)
 {
-    RowPasses(block);
-    Lanes rows[8];
-    for (int r = 0; r < 8; ++r) {
-        Shorts line;
-        std::memcpy(&line, block.data() + r * 8, sizeof line);
-        rows[r] = Lanes(__builtin_convertvector(line, SignedLanes));
-    }
-    Butterflies(rows, kColumnPass);
-    for (int r = 0; r < 8; ++r) {
-        SignedLanes value = SignedLanes(rows[r]);
-        value = value < -256 ? SignedLanes{} - 256 : value;
-        value = value > 255 ? SignedLanes{} + 255 : value;
-        const Shorts line = __builtin_convertvector(value, Shorts);
-        std::memcpy(block.data() + r * 8, &line, sizeof line);
-    }
+    __m128i lines[8];
+    for (int r = 0; r < 8; ++r)
+        lines[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(block.data() + r * 8));
+    Transpose(lines);
+    Lanes x[8];
+    for (int k = 0; k < 8; ++k)
+        x[k] = Widen(lines[k]);
+    Butterflies(x, kRowPass);
+    for (int k = 0; k < 8; ++k)
+        lines[k] = Narrow(x[k], -32768, 32767);
+    Transpose(lines);
+    for (int r = 0; r < 8; ++r)
+        x[r] = Widen(lines[r]);
+    Butterflies(x, kColumnPass);
+    for (int r = 0; r < 8; ++r)
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.data() + r * 8), Narrow(x[r], -256, 255));
 }
 
 __attribute__((target("avx2"))) void VectorPassesAvx2(Block& block)
