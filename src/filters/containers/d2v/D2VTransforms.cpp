@@ -43,7 +43,7 @@ inline uint32_t Shr(uint32_t value, int shift)
 using Lanes = uint32_t __attribute__((vector_size(32)));
 using SignedLanes = int32_t __attribute__((vector_size(32)));
 
-inline Lanes Shr(Lanes value, int shift)
+[[gnu::always_inline]] inline Lanes Shr(Lanes value, int shift)
 {
     return Lanes(SignedLanes(value) >> shift);
 }
@@ -51,7 +51,7 @@ inline Lanes Shr(Lanes value, int shift)
 /// One pass over eight lines at once, each in a lane of `V` (an unsigned 32-bit integer, or a vector of them). Both
 /// wrap alike, so the plain transform and its vector twin agree on any coefficients.
 template <class V>
-inline void Butterflies(V (&x)[8], const Pass& pass)
+[[gnu::always_inline]] inline void Butterflies(V (&x)[8], const Pass& pass)
 {
     V x0 = (x[0] << pass.dcShift) + uint32_t(pass.dcRounding);
     V x1 = x[4] << pass.evenShift;
@@ -226,7 +226,7 @@ namespace {
 using Shorts = int16_t __attribute__((vector_size(16)));
 
 /// The transpose of eight rows of eight 16-bit values.
-inline void Transpose(__m128i (&r)[8])
+[[gnu::always_inline]] inline void Transpose(__m128i (&r)[8])
 {
     const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
     const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
@@ -254,12 +254,12 @@ inline void Transpose(__m128i (&r)[8])
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-inline Lanes Widen(__m128i values)
+[[gnu::always_inline]] inline Lanes Widen(__m128i values)
 {
     return Lanes(__builtin_convertvector(Shorts(values), SignedLanes));
 }
 
-inline __m128i Narrow(Lanes values, int low, int high)
+[[gnu::always_inline]] inline __m128i Narrow(Lanes values, int low, int high)
 {
     SignedLanes value = SignedLanes(values);
     value = value < low ? SignedLanes{} + low : value;
@@ -268,7 +268,7 @@ inline __m128i Narrow(Lanes values, int low, int high)
 }
 
 /// Both passes side by side: the rows with the block transposed, so that each lane holds a row, then the columns.
-inline void VectorPasses(Block& block)
+[[gnu::always_inline]] inline void VectorPasses(Block& block)
 {
     __m128i lines[8];
     for (int r = 0; r < 8; ++r)
