@@ -347,11 +347,12 @@ bool CD2VDecoder::RandomAccess(size_t gop, uint32_t offset, uint32_t length, uin
         if (!NextPicture())
             return false;
     }
-    if (!DecodeFrame(true, to, pitch))
+    // A GOP lies within one pass over the files; more is a stream that wraps round, or an index that is wrong.
+    if (!DecodeFrame(true, to, pitch) || m_reader->PassedOnce())
         return false;
     CopyToSlot(0, to, pitch);
     for (uint32_t k = 1; k <= offset; ++k) {
-        if (!DecodeInto(to, pitch))
+        if (!DecodeInto(to, pitch) || m_reader->PassedOnce())
             return false;
         CopyToSlot(k, to, pitch);
     }
