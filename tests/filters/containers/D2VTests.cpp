@@ -437,3 +437,22 @@ TEST(D2VTransforms, TheVectorTwinGivesThePlainTransformsResults)
         ASSERT_TRUE(block == vector) << round;
     }
 }
+
+TEST(D2VDamage, SlicesBeyondThePictureAreDroppedAndTheRestPlays)
+{
+    // The first picture's last slice is moved far below the picture, where its macroblocks would pass the stores.
+    Bytes stream = FileContents(ProgressiveStream());
+    constexpr uint8_t kLastRow[] = {0, 0, 1, 0x12};
+    const auto slice = std::search(stream.begin(), stream.end(), std::begin(kLastRow), std::end(kLastRow));
+    ASSERT_NE(slice, stream.end());
+    slice[3] = 0xAF;
+    const QString damaged = ScratchFile("beyond.m2v", stream);
+    const std::unique_ptr<CD2VDecoder> decoder = OpenDecoder(WriteProject("beyond.d2v", damaged));
+    ASSERT_TRUE(decoder);
+    const std::vector<Bytes> ours = DecodeAll(*decoder);
+    ASSERT_EQ(ours.size(), decoder->Index().frames.size());
+    const std::vector<Bytes> theirs = FfmpegLuma(ProgressiveStream(), 352, 288);
+    // Everything above the dropped slice is the picture.
+    const size_t above = 352 * 16 * 17;
+    EXPECT_GE(Psnr(ByteSpan(LumaOf(ours[0])).first(above), ByteSpan(theirs[0]).first(above)), 45);
+}
