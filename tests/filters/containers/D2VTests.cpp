@@ -456,3 +456,15 @@ TEST(D2VDamage, SlicesBeyondThePictureAreDroppedAndTheRestPlays)
     const size_t above = 352 * 16 * 17;
     EXPECT_GE(Psnr(ByteSpan(LumaOf(ours[0])).first(above), ByteSpan(theirs[0]).first(above)), 45);
 }
+
+TEST(D2VDamage, AStreamOfFourFourFourIsRefused)
+{
+    Bytes stream = FileContents(ProgressiveStream());
+    constexpr uint8_t kSequenceExtension[] = {0, 0, 1, 0xB5};
+    const auto extension =
+        std::search(stream.begin(), stream.end(), std::begin(kSequenceExtension), std::end(kSequenceExtension));
+    ASSERT_NE(extension, stream.end());
+    ASSERT_EQ(extension[4] >> 4, 1);
+    extension[5] |= 0x06; // chroma_format 3
+    EXPECT_FALSE(OpenDecoder(WriteProject("444.d2v", ScratchFile("444.m2v", stream))));
+}
