@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -467,4 +469,13 @@ TEST(D2VDamage, AStreamOfFourFourFourIsRefused)
     ASSERT_EQ(extension[4] >> 4, 1);
     extension[5] |= 0x06; // chroma_format 3
     EXPECT_FALSE(OpenDecoder(WriteProject("444.d2v", ScratchFile("444.m2v", stream))));
+}
+
+TEST(D2VDamage, AGopBeyondTheEndOfItsFileIsRefused)
+{
+    const QString video = ProgressiveStream();
+    const auto sectors = QByteArray::number(qulonglong(QFileInfo(video).size() / 2048 + 1), 16);
+    EXPECT_TRUE(OpenDecoder(ScratchFile("inside.d2v", AsBytes(ProjectText(video, {}, "\n7 0 0 2 2 2 2 9\n")))));
+    EXPECT_FALSE(OpenDecoder(
+        ScratchFile("beyond.d2v", AsBytes(ProjectText(video, {}, "\n7 0 0 2 2 7 0 " + sectors + " 2 2 9\n")))));
 }
