@@ -53,6 +53,12 @@ protected:
     /// Stamps the sample with the clock, marks it a sync point, the first of a run discontinuous, and advances the
     /// clock by one sample. Under `m_lock`.
     void StampAndAdvance(IMediaSample& sample);
+    /// Moves the clock and the position on by `time`, so that the samples in between are skipped. Under `m_lock`.
+    void SkipAhead(REFERENCE_TIME time)
+    {
+        m_sampleTime += time;
+        m_position += time;
+    }
     /// True once a seek or a stop waits for the stream's thread, which then ends its sample soon.
     bool IsFlushing() const { return CheckRequest().has_value(); }
 
