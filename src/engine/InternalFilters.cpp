@@ -1,6 +1,7 @@
 #include "engine/FilterTables.h"
 
 #include "filters/containers/avi2ac3/AVI2AC3Filter.h"
+#include "filters/containers/cdda/CDDAReader.h"
 #include "filters/containers/dtsac3/DTSAC3Source.h"
 #include "filters/containers/flic/FLICSource.h"
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
@@ -95,6 +96,7 @@ void AddSources(Rows& rows)
     rows.Source<CDSMSourceFilter>(InternalSource::Dsm, {.checkBytes = {"0,4,,44534D53"}});
     rows.Source<CFLICSource>(InternalSource::Flic,
                              {.checkBytes = {"4,2,,11AF", "4,2,,12AF"}, .extensions = {".fli", ".flc"}});
+    rows.Source<CCDDAReader>(InternalSource::Cdda, {.extensions = {".cda"}});
     rows.Source<CRoQSourceFilter>(InternalSource::Roq, {.checkBytes = {"0,8,,8410FFFFFFFF1E00"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
     rows.Source<CMpegSourceFilter>(
