@@ -5,6 +5,7 @@
 #include "filters/containers/dtsac3/DTSAC3Source.h"
 #include "filters/containers/flic/FLICSource.h"
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "filters/containers/vts/VTSReader.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/roq/RoQDecoders.h"
@@ -97,6 +98,7 @@ void AddSources(Rows& rows)
     rows.Source<CFLICSource>(InternalSource::Flic,
                              {.checkBytes = {"4,2,,11AF", "4,2,,12AF"}, .extensions = {".fli", ".flc"}});
     rows.Source<CCDDAReader>(InternalSource::Cdda, {.extensions = {".cda"}});
+    rows.Source<CVTSReader>(InternalSource::Vts, {.checkBytes = {"0,12,,445644564944454F2D565453"}});
     rows.Source<CRoQSourceFilter>(InternalSource::Roq, {.checkBytes = {"0,8,,8410FFFFFFFF1E00"}});
     rows.Source<COggSourceFilter>(InternalSource::Ogg, {.checkBytes = {"0,4,,4F676753"}});
     rows.Source<CMpegSourceFilter>(
