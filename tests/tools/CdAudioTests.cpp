@@ -3,6 +3,7 @@
 #include "filters/containers/cdda/CDDAReader.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "util/Disc.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,13 +82,14 @@ TEST(CdAudio, TrackIsTheBinsSamplesWithItsTexts)
     EXPECT_THAT(OutputOf({"graph-probe", cue + "/track03.cda", "tags"}).toStdString(),
                 HasSubstr("author=Album Artist\n"));
 
-    EXPECT_EQ(cdda::ImageTracks(cue), QStringList({cue + "/track01.cda", cue + "/track02.cda", cue + "/track03.cda"}));
+    EXPECT_EQ(ClassifyDisc({.device = cue}).files,
+              QStringList({cue + "/track01.cda", cue + "/track02.cda", cue + "/track03.cda"}));
 }
 
 TEST(CdAudio, DataTracksCutImagesAndMissingTracksFail)
 {
     const QString data = Sheet("data", "MODE1/2352");
-    EXPECT_EQ(cdda::ImageTracks(data), QStringList({data + "/track01.cda", data + "/track03.cda"}));
+    EXPECT_EQ(ClassifyDisc({.device = data}).files, QStringList({data + "/track01.cda", data + "/track03.cda"}));
     // The bin ends inside the second track.
     const int64_t cut = int64_t(kSectors[0] + 50) * cdda::kSectorSize;
     for (const QString& track : {data + "/track02.cda", Sheet("cut", "AUDIO", cut) + "/track02.cda",

@@ -1,6 +1,7 @@
 #include "filters/containers/cdda/CDDAReader.h"
 
-#include <QFileInfo>
+#include "util/Disc.h"
+
 #include <QRegularExpression>
 
 #include <cdio/cdio.h>
@@ -10,29 +11,6 @@
 
 namespace cdda {
 namespace {
-
-driver_id_t ImageDriver(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"cue")
-        return DRIVER_BINCUE;
-    if (suffix == u"toc")
-        return DRIVER_CDRDAO;
-    if (suffix == u"nrg")
-        return DRIVER_NRG;
-    return DRIVER_UNKNOWN;
-}
-
-_CdIo* OpenSource(const QString& source)
-{
-    const QFileInfo info(source);
-    if (!info.exists())
-        return nullptr;
-    const driver_id_t driver = info.isFile() ? ImageDriver(source) : DRIVER_UNKNOWN;
-    if (info.isFile() && driver == DRIVER_UNKNOWN)
-        return nullptr;
-    return cdio_open(QFile::encodeName(source).constData(), info.isFile() ? driver : DRIVER_DEVICE);
-}
 
 void PutLe(uint8_t* at, uint32_t value, int bytes)
 {
@@ -62,36 +40,6 @@ std::optional<TrackName> ParseTrackName(const QString& path)
     return TrackName{match.captured(1), track};
 }
 
-QString TrackPath(const QString& source, int track)
-{
-    return source + QString::asprintf("/track%02d.cda", track);
-}
-
-bool IsDiscImage(const QString& path)
-{
-    return QFileInfo(path).isFile() && ImageDriver(path) != DRIVER_UNKNOWN;
-}
-
-QStringList ImageTracks(const QString& image)
-{
-    if (!IsDiscImage(image))
-        return {};
-    _CdIo* cd = OpenSource(image);
-    if (!cd)
-        return {};
-    QStringList tracks;
-    const track_t first = cdio_get_first_track_num(cd);
-    const track_t count = cdio_get_num_tracks(cd);
-    if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
-        for (int track = first; track < first + count && track <= 99; ++track) {
-            if (cdio_get_track_format(cd, track_t(track)) == TRACK_FORMAT_AUDIO)
-                tracks += TrackPath(image, track);
-        }
-    }
-    cdio_destroy(cd);
-    return tracks;
-}
-
 } // namespace cdda
 
 void CCDDAStream::Closer::operator()(_CdIo* cd) const
@@ -118,7 +66,7 @@ bool CCDDAStream::Open(const QString& path)
     const std::optional<cdda::TrackName> name = cdda::ParseTrackName(path);
     if (!name)
         return false;
-    std::unique_ptr<_CdIo, Closer> cd(cdda::OpenSource(name->source));
+    std::unique_ptr<_CdIo, Closer> cd(OpenAudioDisc(name->source));
     if (!cd)
         return false;
 

@@ -23,11 +23,6 @@ struct TrackName {
     int track = 0;
 };
 std::optional<TrackName> ParseTrackName(const QString& path);
-QString TrackPath(const QString& source, int track);
-
-/// The audio tracks of a disc image (.cue, .toc, .nrg) by their names; empty for anything else.
-QStringList ImageTracks(const QString& image);
-bool IsDiscImage(const QString& path);
 
 } // namespace cdda
 
