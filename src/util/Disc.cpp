@@ -44,6 +44,21 @@ driver_id_t ImageDriver(const QString& path)
     return DRIVER_UNKNOWN;
 }
 
+/// The CD library writes past its tables for a sheet of more than 99 tracks, so such a sheet is not handed to it.
+bool IsSheetWithinLimits(const QString& path)
+{
+    constexpr qint64 kLargestSheet = 1 << 20;
+    QFile file(path);
+    if (file.size() > kLargestSheet || !file.open(QIODevice::ReadOnly))
+        return false;
+    int tracks = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().toUpper().startsWith("TRACK") && ++tracks > 99)
+            return false;
+    }
+    return true;
+}
+
 QStringList ImageTracks(const QString& image)
 {
     const std::unique_ptr<_CdIo, decltype(&cdio_destroy)> cd(OpenAudioDisc(image), &cdio_destroy);
@@ -92,6 +107,8 @@ _CdIo* OpenAudioDisc(const QString& source)
 {
     const QFileInfo info(source);
     if (!info.exists() || (info.isFile() && !IsDiscImage(source)))
+        return nullptr;
+    if (info.isFile() && ImageDriver(source) == DRIVER_BINCUE && !IsSheetWithinLimits(source))
         return nullptr;
     return cdio_open(QFile::encodeName(source).constData(), info.isFile() ? ImageDriver(source) : DRIVER_DEVICE);
 }
