@@ -48,13 +48,23 @@ driver_id_t ImageDriver(const QString& path)
 bool IsSheetWithinLimits(const QString& path)
 {
     constexpr qint64 kLargestSheet = 1 << 20;
-    QFile file(path);
-    if (file.size() > kLargestSheet || !file.open(QIODevice::ReadOnly))
+    QFile sheet(path);
+    if (sheet.size() > kLargestSheet || !sheet.open(QIODevice::ReadOnly))
         return false;
-    int tracks = 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.trimmed().toUpper().startsWith("TRACK") && ++tracks > 99)
+    // It also reads tracks that come before a file, or out of order, outside its tables.
+    bool file = false;
+    int last = 0;
+    for (const QByteArray& line : sheet.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().toUpper().split(' ');
+        if (words.front() == "FILE")
+            file = true;
+        if (!words.front().startsWith("TRACK"))
+            continue;
+        bool ok = false;
+        const int number = words.value(1).toInt(&ok);
+        if (!file || words.front() != "TRACK" || !ok || number < 1 || number > 99 || (last && number != last + 1))
             return false;
+        last = number;
     }
     return true;
 }
