@@ -1,10 +1,12 @@
 #include "engine/FilterTables.h"
 
 #include "filters/containers/avi2ac3/AVI2AC3Filter.h"
+#include "filters/containers/cdda/CDDAReader.h"
 #include "filters/containers/d2v/D2VSource.h"
 #include "filters/containers/dtsac3/DTSAC3Source.h"
 #include "filters/containers/flic/FLICSource.h"
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
+#include "filters/containers/vts/VTSReader.h"
 #include "filters/decoders/audio/MpaDecFilter.h"
 #include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/real/RealAudioDecoder.h"
@@ -105,6 +107,8 @@ void AddSources(Rows& rows, FilterTables& tables)
     rows.Source<CDSMSourceFilter>(InternalSource::Dsm, {.checkBytes = {"0,4,,44534D53"}});
     rows.Source<CFLICSource>(InternalSource::Flic,
                              {.checkBytes = {"4,2,,11AF", "4,2,,12AF"}, .extensions = {".fli", ".flc"}});
+    rows.Source<CCDDAReader>(InternalSource::Cdda, {.extensions = {".cda"}});
+    rows.Source<CVTSReader>(InternalSource::Vts, {.checkBytes = {"0,12,,445644564944454F2D565453"}});
     rows.Source<CD2VSource>(InternalSource::D2v,
                             {.checkBytes = {"0,18,,4456443241564950726F6A65637446696C65"}, .extensions = {".d2v"}});
     rows.Source<CRoQSourceFilter>(InternalSource::Roq, {.checkBytes = {"0,8,,8410FFFFFFFF1E00"}});

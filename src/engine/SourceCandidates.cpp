@@ -107,14 +107,17 @@ Result<std::vector<DescriptorPtr>> FindSourceCandidates(const QString& name, con
                  OwnProtocol);
 
     if (const std::optional<QString> path = LocalPathOf(name)) {
+        // An audio-CD track is named below its drive or image and is no file of its own.
         const auto file = OpenFileForReading(*path);
-        if (!file)
+        if (!file && extension != ".cda")
             return Failure{VFW_E_NOT_FOUND};
-        AddOwnSources(list, sources, OwnCheckBytes, [&](const SourceCriteria& criteria) {
-            return std::ranges::any_of(criteria.checkBytes,
-                                       [&](const QString& pattern) { return MatchesCheckBytes(**file, pattern); });
-        });
-        AddStoredMediaTypes(list, **file);
+        if (file) {
+            AddOwnSources(list, sources, OwnCheckBytes, [&](const SourceCriteria& criteria) {
+                return std::ranges::any_of(criteria.checkBytes,
+                                           [&](const QString& pattern) { return MatchesCheckBytes(**file, pattern); });
+            });
+            AddStoredMediaTypes(list, **file);
+        }
     } else {
         const QString protocol = name.section(u':', 0, 0).trimmed().toLower();
         AddOwnSources(list, sources, OwnProtocol,

@@ -4,9 +4,11 @@
 #include "util/Files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStorageInfo>
 
+#include <cdio/cdio.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
@@ -30,6 +32,60 @@ QStringList FindOnDisc(const Drive& drive, const QString& pattern)
     return drive.root.isEmpty() ? QStringList() : FindFilesByPattern(ResolveLooseName(drive.root, pattern));
 }
 
+driver_id_t ImageDriver(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"cue")
+        return DRIVER_BINCUE;
+    if (suffix == u"toc")
+        return DRIVER_CDRDAO;
+    if (suffix == u"nrg")
+        return DRIVER_NRG;
+    return DRIVER_UNKNOWN;
+}
+
+/// The CD library writes past its tables for a sheet of more than 99 tracks, so such a sheet is not handed to it.
+bool IsSheetWithinLimits(const QString& path)
+{
+    constexpr qint64 kLargestSheet = 1 << 20;
+    QFile sheet(path);
+    if (sheet.size() > kLargestSheet || !sheet.open(QIODevice::ReadOnly))
+        return false;
+    // It also reads tracks that come before a file, or out of order, outside its tables.
+    bool file = false;
+    int last = 0;
+    for (const QByteArray& line : sheet.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().toUpper().split(' ');
+        if (words.front() == "FILE")
+            file = true;
+        if (!words.front().startsWith("TRACK"))
+            continue;
+        bool ok = false;
+        const int number = words.value(1).toInt(&ok);
+        if (!file || words.front() != "TRACK" || !ok || number < 1 || number > 99 || (last && number != last + 1))
+            return false;
+        last = number;
+    }
+    return true;
+}
+
+QStringList ImageTracks(const QString& image)
+{
+    const std::unique_ptr<_CdIo, decltype(&cdio_destroy)> cd(OpenAudioDisc(image), &cdio_destroy);
+    if (!cd)
+        return {};
+    QStringList tracks;
+    const track_t first = cdio_get_first_track_num(cd.get());
+    const track_t count = cdio_get_num_tracks(cd.get());
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK)
+        return {};
+    for (int track = first; track < first + count && track <= 99; ++track) {
+        if (cdio_get_track_format(cd.get(), track_t(track)) == TRACK_FORMAT_AUDIO)
+            tracks += AudioTrackPath(image, track);
+    }
+    return tracks;
+}
+
 QStringList AudioTracks(const QString& device)
 {
     // Without O_NONBLOCK, opening a drive closes its tray and waits for a disc.
@@ -45,12 +101,32 @@ QStringList AudioTracks(const QString& device)
     for (int track = contents.cdth_trk0; track <= contents.cdth_trk1; ++track) {
         cdrom_tocentry entry{.cdte_track = uint8_t(track), .cdte_format = CDROM_LBA};
         if (ioctl(descriptor, CDROMREADTOCENTRY, &entry) == 0 && !(entry.cdte_ctrl & CDROM_DATA_TRACK))
-            tracks += device + QString::asprintf("/track%02d.cda", track);
+            tracks += AudioTrackPath(device, track);
     }
     return tracks;
 }
 
 } // namespace
+
+bool IsDiscImage(const QString& path)
+{
+    return ImageDriver(path) != DRIVER_UNKNOWN && QFileInfo(path).isFile();
+}
+
+_CdIo* OpenAudioDisc(const QString& source)
+{
+    const QFileInfo info(source);
+    if (!info.exists() || (info.isFile() && !IsDiscImage(source)))
+        return nullptr;
+    if (info.isFile() && ImageDriver(source) == DRIVER_BINCUE && !IsSheetWithinLimits(source))
+        return nullptr;
+    return cdio_open(QFile::encodeName(source).constData(), info.isFile() ? ImageDriver(source) : DRIVER_DEVICE);
+}
+
+QString AudioTrackPath(const QString& source, int track)
+{
+    return source + QString::asprintf("/track%02d.cda", track);
+}
 
 std::vector<Drive> OpticalDrives()
 {
@@ -83,6 +159,10 @@ QString QueryVolumeLabel(const Drive& drive)
 
 Disc ClassifyDisc(const Drive& drive)
 {
+    if (IsDiscImage(drive.device)) {
+        QStringList tracks = ImageTracks(drive.device);
+        return {tracks.isEmpty() ? DiscKind::Other : DiscKind::AudioCd, std::move(tracks)};
+    }
     if (!drive.isOptical)
         return {};
 

@@ -18,6 +18,15 @@ Drive DriveOf(const QString& path);
 /// Empty when the volume has no label or is not mounted.
 QString QueryVolumeLabel(const Drive& drive);
 
+struct _CdIo;
+
+/// Whether a file is a disc image whose audio tracks can play: .cue with its .bin, .toc or .nrg.
+bool IsDiscImage(const QString& path);
+/// libcdio's handle on a drive or a disc image; null when it does not open. Free it with `cdio_destroy`.
+_CdIo* OpenAudioDisc(const QString& source);
+/// The name of an audio track below its drive or image: "/dev/sr0/track01.cda", "/x/disc.cue/track03.cda".
+QString AudioTrackPath(const QString& source, int track);
+
 enum class DiscKind { NotOptical, AudioCd, VideoCd, Dvd, Other };
 
 struct Disc {
@@ -26,4 +35,5 @@ struct Disc {
     QStringList files;
 };
 
+/// A drive whose device is a disc image gives the image's audio tracks.
 Disc ClassifyDisc(const Drive& drive);

@@ -10,6 +10,7 @@
 #include "platform/base/Random.h"
 #include "settings/Settings.h"
 #include "subtitles/text/SubtitleFiles.h"
+#include "util/Disc.h"
 #include "util/FilterLoading.h"
 
 #include <QDir>
@@ -175,6 +176,14 @@ void PlaylistService::ParsePlayList(const QStringList& names, const QStringList&
     }
 
     const QString& first = names.first();
+    // A disc image plays as its audio tracks.
+    if (IsDiscImage(first)) {
+        if (const Disc disc = ClassifyDisc({.device = first}); disc.kind == DiscKind::AudioCd) {
+            for (const QString& track : disc.files)
+                AddItem({track}, {});
+            return;
+        }
+    }
     // A list that names itself, or one that names a list being read, ends here.
     if (m_reading.contains(first))
         return;

@@ -169,6 +169,17 @@ TEST_F(PlaylistServiceTest, AFolderAddsItsMediaAndAMaskItsMatches)
     EXPECT_THAT(FirstNames(*masked), ElementsAre(a));
 }
 
+TEST_F(PlaylistServiceTest, ADiscImageAddsItsAudioTracks)
+{
+    Media("disc.bin", QByteArray(2352 * 400, '\0'));
+    const QString cue = Media("disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                          "  TRACK 02 MODE1/2352\n    INDEX 01 00:02:00\n"
+                                          "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n");
+    auto service = MakeService();
+    service->Append({cue}, true);
+    EXPECT_THAT(FirstNames(*service), ElementsAre(cue + "/track01.cda", cue + "/track03.cda"));
+}
+
 TEST_F(PlaylistServiceTest, CompanionAudioAndSubtitlesJoinTheirFilm)
 {
     const QString film = Media("movie.avi");

@@ -1,0 +1,126 @@
+// Audio-CD tracks of .cue/.bin images that the tests write: their samples, texts and failures, through graph-probe.
+
+#include "filters/containers/cdda/CDDAReader.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+#include "util/Disc.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+
+#include <gmock/gmock.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+/// Three tones of 83, 90 and 98 sectors, one after the other.
+QString ThreeTrackBin()
+{
+    return Fixture("three-tracks.bin", R"(
+for i in 1 2 3; do
+    ffmpeg -v error -f lavfi -i "sine=frequency=$((300 * i)):duration=1.$i" -ac 2 -ar 44100 -f s16le t$i.raw
+    size=$(stat -c %s t$i.raw)
+    head -c $(( (2352 - size % 2352) % 2352 )) /dev/zero >> t$i.raw
+done
+cat t1.raw t2.raw t3.raw > "$OUT"
+)");
+}
+
+constexpr int kSectors[] = {83, 90, 98};
+
+/// A copy of the image in a folder of its own, with a sheet whose second track is of `secondKind`.
+QString Sheet(const QString& name, const QString& secondKind = "AUDIO", int64_t cutBinTo = -1)
+{
+    const QString folder = ScratchPath(name);
+    QDir().mkpath(folder);
+    Bytes bin = FileContents(ThreeTrackBin());
+    if (cutBinTo >= 0)
+        bin.resize(size_t(cutBinTo));
+    ScratchFile(name + "/disc.bin", bin);
+    const QString sheet = QStringLiteral(R"(TITLE "Album Name"
+PERFORMER "Album Artist"
+FILE "disc.bin" BINARY
+  TRACK 01 AUDIO
+    TITLE "First Song"
+    PERFORMER "Singer One"
+    INDEX 01 00:00:00
+  TRACK 02 %1
+    TITLE "Second Song"
+    PERFORMER "Singer Two"
+    INDEX 01 00:01:08
+  TRACK 03 AUDIO
+    TITLE "Third Song"
+    INDEX 01 00:02:23
+)")
+                              .arg(secondKind);
+    return ScratchFile(name + "/disc.cue", ByteSpan(reinterpret_cast<const uint8_t*>(sheet.toUtf8().constData()),
+                                                    size_t(sheet.toUtf8().size())));
+}
+
+} // namespace
+
+TEST(CdAudio, TrackIsTheBinsSamplesWithItsTexts)
+{
+    const QString cue = Sheet("plain");
+    const QString track = cue + "/track02.cda";
+    const QString wav = ScratchPath("track02.wav");
+    OutputOf({"graph-probe", track, "audio", wav});
+    const QByteArray pcm = FfmpegOutput("-i " + Quoted(wav) + " -f s16le");
+    const Bytes bin = FileContents(ThreeTrackBin());
+    const size_t start = size_t(kSectors[0]) * cdda::kSectorSize;
+    const size_t length = size_t(kSectors[1]) * cdda::kSectorSize;
+    ASSERT_EQ(size_t(pcm.size()), length);
+    EXPECT_EQ(std::memcmp(pcm.constData(), bin.data() + start, length), 0);
+
+    const std::string tags = OutputOf({"graph-probe", track, "tags"}).toStdString();
+    EXPECT_THAT(tags, HasSubstr("title=Second Song\n"));
+    EXPECT_THAT(tags, HasSubstr("author=Singer Two\n"));
+    // The third track has no performer of its own and takes the album's.
+    EXPECT_THAT(OutputOf({"graph-probe", cue + "/track03.cda", "tags"}).toStdString(),
+                HasSubstr("author=Album Artist\n"));
+
+    EXPECT_EQ(ClassifyDisc({.device = cue}).files,
+              QStringList({cue + "/track01.cda", cue + "/track02.cda", cue + "/track03.cda"}));
+}
+
+TEST(CdAudio, DataTracksCutImagesAndMissingTracksFail)
+{
+    const QString data = Sheet("data", "MODE1/2352");
+    EXPECT_EQ(ClassifyDisc({.device = data}).files, QStringList({data + "/track01.cda", data + "/track03.cda"}));
+    // The bin ends inside the second track.
+    const int64_t cut = int64_t(kSectors[0] + 50) * cdda::kSectorSize;
+    for (const QString& track : {data + "/track02.cda", Sheet("cut", "AUDIO", cut) + "/track02.cda",
+                                 Sheet("missing") + "/track04.cda", Sheet("none") + "/track.cda"}) {
+        const ProcessResult result = RunProcess({"graph-probe", track, "audio", ScratchPath("failed.wav")});
+        EXPECT_NE(result.exitCode, 0) << track.toStdString();
+        EXPECT_LT(result.exitCode, 128) << track.toStdString();
+    }
+}
+
+TEST(CdAudio, StreamEndsAtItsSizeAndFailsOnASectorItCannotRead)
+{
+    const QString cue = Sheet("stream");
+    CCDDAStream stream;
+    ASSERT_TRUE(stream.Open(cue + "/track03.cda"));
+    const int64_t size = stream.GetSize().total;
+    EXPECT_EQ(size, int64_t(kSectors[2]) * cdda::kSectorSize + cdda::kHeaderSize);
+    const std::lock_guard lock(stream.Lock());
+    EXPECT_EQ(stream.SetPosition(size), S_OK);
+    EXPECT_EQ(stream.SetPosition(size + 1), S_FALSE);
+
+    // Header and samples in one read, and a short read at the end.
+    Bytes buffer(100);
+    ASSERT_EQ(stream.SetPosition(0), S_OK);
+    ASSERT_EQ(stream.Read(buffer, false)->count, 100u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 4, "RIFF"));
+    ASSERT_EQ(stream.SetPosition(size - 10), S_OK);
+    EXPECT_EQ(stream.Read(buffer, false)->count, 10u);
+
+    // The image loses its last track while it plays.
+    QFile::resize(cue.section('/', 0, -2) + "/disc.bin", int64_t(kSectors[0] + kSectors[1] + 5) * cdda::kSectorSize);
+    ASSERT_EQ(stream.SetPosition(cdda::kHeaderSize + 20 * cdda::kSectorSize), S_OK);
+    EXPECT_FALSE(stream.Read(buffer, false));
+}
