@@ -7,8 +7,10 @@
 
 using Field = VCamSharedSection::Field;
 
-SectionReader::SectionReader()
-    : m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage), m_shared(m_frameConfig.FrameBytes())
+SectionReader::SectionReader(std::chrono::milliseconds joinWait)
+    : m_section(VCamSharedSection::Join(m_storedConfig, joinWait)),
+      m_scratch(RgbBitmapHeader(m_frameConfig.Size(), 24).biSizeImage),
+      m_shared(m_frameConfig.FrameBytes())
 {
     if (!m_section || !m_section->IsIntact())
         return;

@@ -5,7 +5,8 @@
 /// One camera's place among the readers of the section. Without a section its frames are black.
 class SectionReader {
 public:
-    SectionReader();
+    /// `joinWait` is how long it waits for a writer that is halfway through the section's header.
+    explicit SectionReader(std::chrono::milliseconds joinWait = VCamSharedSection::kJoinWait);
     ~SectionReader();
 
     /// The section's as it was on joining, else the stored one.
@@ -25,7 +26,7 @@ private:
     void FollowWriter();
 
     const VCamConfig m_storedConfig = VCamConfig::Load();
-    const std::unique_ptr<VCamSharedSection> m_section = VCamSharedSection::Join(m_storedConfig);
+    const std::unique_ptr<VCamSharedSection> m_section;
     /// The configuration that the section's frames have; on the copying thread.
     VCamConfig m_frameConfig = Config();
     /// A 24-bit frame of that size.

@@ -88,9 +88,8 @@ QRect ReadSkinRect(const QString& skinFile, const QString& section, const QStrin
     return ParseSkinRect(ReadValue(skinFile, section, key));
 }
 
-QColor ReadSkinColour(const QString& skinFile, const QString& section, const QString& key, QColor fallback)
+QColor ParseSkinColour(const QString& value, QColor fallback)
 {
-    const QString value = ReadValue(skinFile, section, key);
     if (value.startsWith(u'#')) {
         const QColor colour = QColor::fromString(value);
         return colour.isValid() ? colour : fallback;
@@ -100,6 +99,11 @@ QColor ReadSkinColour(const QString& skinFile, const QString& section, const QSt
         return fallback;
     const auto& n = *numbers;
     return QColor(std::clamp(n[0], 0, 255), std::clamp(n[1], 0, 255), std::clamp(n[2], 0, 255));
+}
+
+QColor ReadSkinColour(const QString& skinFile, const QString& section, const QString& key, QColor fallback)
+{
+    return ParseSkinColour(ReadValue(skinFile, section, key), fallback);
 }
 
 int ReadSkinInt(const QString& skinFile, const QString& section, const QString& key, int fallback)

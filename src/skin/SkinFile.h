@@ -31,3 +31,6 @@ QString ReadSkinString(const QString& skinFile, const QString& section, const QS
 
 /// "left,top,right,bottom" as the rectangle from (left, top) to (right, bottom), the right and bottom edges excluded.
 QRect ParseSkinRect(const QString& text);
+/// "#rrggbb" (or another of the toolkit's names that begin with "#") or "red,green,blue", each clamped to 0 to 255;
+/// `fallback` when it is neither.
+QColor ParseSkinColour(const QString& value, QColor fallback);

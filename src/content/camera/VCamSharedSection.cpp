@@ -28,12 +28,12 @@ bool SetLock(int file, short type)
     return fcntl(file, F_OFD_SETLK, &lock) == 0;
 }
 
-/// Waits for another process to finish what takes it microseconds, unless it has been stopped.
-bool PollBriefly(const std::function<bool()>& condition)
+/// Waits for another process to finish what takes it microseconds, unless it has been stopped. Tries once at least.
+bool PollBriefly(const std::function<bool()>& condition, std::chrono::milliseconds wait = 1s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(1ms);
     }
@@ -95,14 +95,14 @@ std::unique_ptr<VCamSharedSection> VCamSharedSection::OpenWith(const VCamConfig&
     return section->Attach() && section->Configure(config) ? std::move(section) : nullptr;
 }
 
-std::unique_ptr<VCamSharedSection> VCamSharedSection::Join(const VCamConfig& config)
+std::unique_ptr<VCamSharedSection> VCamSharedSection::Join(const VCamConfig& config, std::chrono::milliseconds wait)
 {
     std::unique_ptr<VCamSharedSection> section(new VCamSharedSection);
     const std::optional<Holders> holders = section->Attach();
     if (!holders)
         return nullptr;
-    const bool ready =
-        holders == Holders::None ? section->Configure(config) : PollBriefly([&] { return section->AdoptConfig(); });
+    const bool ready = holders == Holders::None ? section->Configure(config)
+                                                : PollBriefly([&] { return section->AdoptConfig(); }, wait);
     return ready ? std::move(section) : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/UiString.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 /// Why the camera is off; %1 is the shared memory's path.
@@ -43,8 +44,12 @@ public:
 
     /// The writer's way in: the section gets this configuration, and grows when it must.
     static std::unique_ptr<VCamSharedSection> OpenWith(const VCamConfig& config);
-    /// A reader's way in: `config` is for a new section only. Null too when an existing one stays inconsistent.
-    static std::unique_ptr<VCamSharedSection> Join(const VCamConfig& config);
+    /// How long a reader waits for a writer that is halfway through the header.
+    static constexpr std::chrono::milliseconds kJoinWait{1000};
+    /// A reader's way in: `config` is for a new section only. Null too when an existing one stays inconsistent for
+    /// `wait`.
+    static std::unique_ptr<VCamSharedSection> Join(const VCamConfig& config,
+                                                   std::chrono::milliseconds wait = kJoinWait);
 
     /// The name of the shared memory object.
     static QString Name();
