@@ -21,7 +21,8 @@ const Command kCommands[] = {
     {u"filters", 0, {}, ListFilters},           {u"packets", 0, {"seek", "dump", "for"}, ListPackets},
     {u"video", 1, {"seek", "for"}, WriteVideo}, {u"audio", 1, {"seek", "channel-mode", "for"}, WriteAudio},
     {u"subtitle", 3, {}, WriteSubtitle},        {u"tags", 0, {"for"}, ListTags},
-    {u"remux", 1, {"add", "drop"}, Remux},      {u"extract", 1, {}, ExtractStreams},
+    {u"remux", 1, {"add", "drop"}, Remux},      {u"save", 1, {"kind"}, SaveVobSub},
+    {u"extract", 1, {}, ExtractStreams},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -30,6 +31,7 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE audio OUT [--seek SECONDS] [--for SECONDS] [--channel-mode N]\n"
                           "       graph-probe FILE tags [--for SECONDS]\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
+                          "       graph-probe FILE.idx save OUT [--kind N]\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR";
 
@@ -73,7 +75,7 @@ void Run(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOptions(
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
-    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}});
+    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -95,6 +97,7 @@ void Run(const QStringList& arguments)
         if (!valid)
             throw ProbeError("not a stream number: " + drop);
     }
+    request.kind = parser.value("kind").toInt();
     if (parser.isSet("for"))
         request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {
