@@ -86,23 +86,62 @@ bool CVobSubFile::Open(QString path)
     path = TrimVobSubExtension(path);
     Close();
     int version = 0;
-    if (!ReadIndex(path + ".idx", version)) {
+    CWebTextFile index;
+    if (!index.Open(path + ".idx")) {
+        m_error = QStringLiteral("cannot open %1.idx").arg(path);
+        return false;
+    }
+    if (!ReadIndex(index, QFileInfo(path + ".idx").fileName(), version))
+        return Finish({});
+    if (version < kFirstPaletteVersion) {
+        QFile ifo(path + ".ifo");
+        if (!ifo.open(QIODevice::ReadOnly) || ifo.size() > kMostSubSize || !ReadIfoPalette(AsBytes(ifo.readAll()))) {
+            m_error = QStringLiteral("cannot read the palette from %1.ifo").arg(path);
+            return Finish({});
+        }
+    }
+    if (!ReadSubFile(path + ".sub") && !ReadSubFromRar(path + ".rar")) {
+        m_error = QStringLiteral("cannot read %1.sub").arg(path);
+        return Finish({});
+    }
+    return Finish(path);
+}
+
+bool CVobSubFile::OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo)
+{
+    Close();
+    CTextFile text;
+    text.OpenBytes(std::move(index));
+    int version = 0;
+    if (!ReadIndex(text, QStringLiteral("index"), version))
+        return Finish({});
+    if (version < kFirstPaletteVersion && !ReadIfoPalette(ifo)) {
+        m_error = QStringLiteral("cannot read the palette");
+        return Finish({});
+    }
+    const ByteSpan bytes(sub);
+    size_t packs = 0;
+    while ((packs + 1) * kPackSize <= bytes.size() && StartsWith(bytes.subspan(packs * kPackSize), kPackStart))
+        ++packs;
+    // The last block may be short.
+    const size_t end = packs * kPackSize < bytes.size() && StartsWith(bytes.subspan(packs * kPackSize), kPackStart)
+                           ? bytes.size()
+                           : packs * kPackSize;
+    sub.resize(end);
+    m_subImage = std::move(sub);
+    return Finish(QStringLiteral("memory"));
+}
+
+/// Closes the file when there is no title: the open failed.
+bool CVobSubFile::Finish(const QString& title)
+{
+    if (title.isEmpty()) {
         const QString error = m_error;
         Close();
         m_error = error;
         return false;
     }
-    if (version < kFirstPaletteVersion && !ReadIfoPalette(path + ".ifo")) {
-        Close();
-        m_error = QStringLiteral("cannot read the palette from %1.ifo").arg(path);
-        return false;
-    }
-    if (!ReadSubFile(path + ".sub") && !ReadSubFromRar(path + ".rar")) {
-        Close();
-        m_error = QStringLiteral("cannot read %1.sub").arg(path);
-        return false;
-    }
-    m_title = path;
+    m_title = title;
     SetEntryTimes();
     return true;
 }
@@ -144,13 +183,8 @@ void CVobSubFile::Close()
     m_error.clear();
 }
 
-bool CVobSubFile::ReadIndex(const QString& path, int& version)
+bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
 {
-    CWebTextFile file;
-    if (!file.Open(path)) {
-        m_error = QStringLiteral("cannot open %1").arg(path);
-        return false;
-    }
     int currentId = -1, vobId = -1, cellId = -1;
     int64_t delay = 0, cellTimeStamp = 0;
     int lineNumber = 0;
@@ -170,7 +204,7 @@ bool CVobSubFile::ReadIndex(const QString& path, int& version)
         if (line.isEmpty())
             continue;
         if (!ReadIndexLine(line, version, currentId, delay, vobId, cellId, cellTimeStamp)) {
-            m_error = QStringLiteral("%1, line %2: %3").arg(QFileInfo(path).fileName()).arg(lineNumber).arg(line);
+            m_error = QStringLiteral("%1, line %2: %3").arg(name).arg(lineNumber).arg(line);
             return false;
         }
     }
@@ -341,27 +375,29 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
     return true;
 }
 
-bool CVobSubFile::ReadIfoPalette(const QString& path)
+bool CVobSubFile::ReadIfoPalette(ByteSpan ifo)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const auto readAt = [&](int64_t at, int64_t count) {
-        Bytes bytes(size_t(count), 0);
-        if (file.seek(at))
-            file.read(reinterpret_cast<char*>(bytes.data()), count);
-        return bytes;
+    const auto readAt = [&](uint64_t at, size_t count) -> std::optional<ByteSpan> {
+        if (at > ifo.size() || ifo.size() - at < count)
+            return std::nullopt;
+        return ifo.subspan(size_t(at), count);
     };
-    const uint32_t sector = ByteReader(readAt(0xCC, 4)).U32BE();
-    const uint32_t offset = ByteReader(readAt(int64_t(sector) * 2048 + 12, 4)).U32BE();
-    const Bytes entries = readAt(int64_t(sector) * 2048 + offset + 0xA4, 16 * 4);
     // A file too short for its palette gives none.
-    if (file.size() < int64_t(sector) * 2048 + offset + 0xA4 + 16 * 4)
+    const std::optional<ByteSpan> sectorField = readAt(0xCC, 4);
+    if (!sectorField)
+        return false;
+    const uint64_t sector = ByteReader(*sectorField).U32BE();
+    const std::optional<ByteSpan> offsetField = readAt(sector * 2048 + 12, 4);
+    if (!offsetField)
+        return false;
+    const uint64_t offset = ByteReader(*offsetField).U32BE();
+    const std::optional<ByteSpan> entries = readAt(sector * 2048 + offset + 0xA4, 16 * 4);
+    if (!entries)
         return false;
     for (size_t i = 0; i < 16; ++i) {
-        const int y = std::clamp((entries[4 * i + 1] - 16) * 255 / 219, 0, 255);
-        const int cr = entries[4 * i + 2] - 128;
-        const int cb = entries[4 * i + 3] - 128;
+        const int y = std::clamp(((*entries)[4 * i + 1] - 16) * 255 / 219, 0, 255);
+        const int cr = (*entries)[4 * i + 2] - 128;
+        const int cb = (*entries)[4 * i + 3] - 128;
         const auto clamp = [](double v) { return uint32_t(std::clamp(int(v), 0, 255)); };
         const uint32_t red = clamp(y + 1.4022 * cr);
         const uint32_t green = clamp(y - 0.3456 * cb - 0.7145 * cr);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class CTextFile;
+
 /// The display name of a two-letter code held as first letter × 256 + second; "(Not detected)" when unknown.
 QString VobSubLanguageName(int id);
 
@@ -47,6 +49,8 @@ public:
 
     /// Opens "path.idx" with "path.sub" or "path.rar"; `path` may carry any of the set's extensions.
     bool Open(QString path);
+    /// The same from the files' contents; `ifo` is read only for an index older than version 6.
+    bool OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo = {});
     void Close();
     /// Why the last `Open` failed: "Wrong file version!", or the line that could not be read.
     const QString& ErrorText() const { return m_error; }
@@ -82,10 +86,11 @@ public:
     HRESULT Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double fps, QRect& bounds) override;
 
 private:
-    bool ReadIndex(const QString& path, int& version);
+    bool ReadIndex(CTextFile& file, const QString& name, int& version);
+    bool ReadIfoPalette(ByteSpan ifo);
+    bool Finish(const QString& title);
     bool ReadIndexLine(const QString& line, int version, int& currentId, int64_t& delay, int& vobId, int& cellId,
                        int64_t& cellTimeStamp);
-    bool ReadIfoPalette(const QString& path);
     bool ReadSubFile(const QString& path);
     bool ReadSubFromRar(const QString& path);
     void SetEntryTimes();
