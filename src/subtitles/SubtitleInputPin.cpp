@@ -2,6 +2,7 @@
 
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/ssf/SubtitleFile.h"
 #include "subtitles/vobsub/VobSubStream.h"
@@ -34,6 +35,11 @@ ByteSpan UpToNul(ByteSpan text)
 bool IsVobSub(const CMediaType& type)
 {
     return type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_VOBSUB};
+}
+
+bool IsHdmv(const CMediaType& type)
+{
+    return type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_HDMV_SUBTITLE};
 }
 
 /// The text header of a VobSub stream, the settings of an index file, after the subtitle information.
@@ -178,12 +184,24 @@ HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
 {
     const bool plain =
         type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
-    return plain || IsSubStation(type) || IsSsf(type) || IsVobSub(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return plain || IsSubStation(type) || IsSsf(type) || IsVobSub(type) || IsHdmv(type) ? S_OK
+                                                                                        : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
+    if (IsHdmv(CurrentMediaType())) {
+        CRenderedTextSubtitle named(nullptr);
+        NameStream(named, CurrentMediaType(), peer.Name());
+        const auto hdmv = MakeCom<CRenderedHdmvSubtitle>(&m_subtitleLock, named.name);
+        {
+            const std::lock_guard lock(m_providerMutex);
+            m_hdmv = hdmv;
+        }
+        AddSubStream(*hdmv);
+        return S_OK;
+    }
     if (IsVobSub(CurrentMediaType())) {
         const auto vobSub = MakeCom<CVobSubStream>(&m_subtitleLock);
         CRenderedTextSubtitle named(nullptr);
@@ -215,6 +233,13 @@ void CSubtitleInputPin::BreakConnect()
     }
     if (vobSub)
         RemoveSubStream(*vobSub);
+    ComPtr<CRenderedHdmvSubtitle> hdmv;
+    {
+        const std::lock_guard lock(m_providerMutex);
+        hdmv = std::exchange(m_hdmv, nullptr);
+    }
+    if (hdmv)
+        RemoveSubStream(*hdmv);
     if (const ComPtr<CRenderedTextSubtitle> provider = SetProvider(nullptr))
         RemoveSubStream(*provider);
     CBaseInputPin::BreakConnect();
@@ -224,6 +249,8 @@ HRESULT CSubtitleInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
 {
     if (const ComPtr<CVobSubStream> vobSub = VobSub())
         vobSub->RemoveAll();
+    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
+        hdmv->RemoveAll();
     if (const ComPtr<CRenderedTextSubtitle> provider = Provider()) {
         const CAutoLock lock(m_subtitleLock);
         provider->entries.clear();
@@ -236,6 +263,15 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
 {
     if (const HRESULT result = CBaseInputPin::Receive(sample); result != S_OK)
         return result;
+    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv()) {
+        const SampleProperties& times = sample.Properties();
+        if (!times.start)
+            return S_OK;
+        const REFERENCE_TIME start = MediaTime(*times.start, CurrentSegment());
+        hdmv->Add(start, sample.Data());
+        InvalidateSubtitle(start, *hdmv);
+        return S_OK;
+    }
     if (const ComPtr<CVobSubStream> vobSub = VobSub()) {
         const SampleProperties& times = sample.Properties();
         if (!times.start)
@@ -276,7 +312,15 @@ ComPtr<ISubStream> CSubtitleInputPin::GetSubStream() const
 {
     if (ComPtr<CVobSubStream> vobSub = VobSub())
         return vobSub;
+    if (ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
+        return hdmv;
     return Provider();
+}
+
+ComPtr<CRenderedHdmvSubtitle> CSubtitleInputPin::Hdmv() const
+{
+    const std::lock_guard lock(m_providerMutex);
+    return m_hdmv;
 }
 
 ComPtr<CVobSubStream> CSubtitleInputPin::VobSub() const

@@ -2,6 +2,7 @@
 #include "Probe.h"
 #include "platform/graph/BaseFilter.h"
 #include "subtitles/SubtitleInputPin.h"
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/subpic/MemSubPic.h"
 #include "subtitles/subpic/SubPicQueue.h"
@@ -66,6 +67,13 @@ ComPtr<ISubPicProvider> OpenProvider(const QString& file, CCritSec& lock, ComPtr
         if (!vobSub->Open(file))
             throw ProbeError("cannot read subtitles from " + file + ": " + vobSub->ErrorText());
         return vobSub;
+    }
+    if (QFileInfo(file).suffix().compare("sup", Qt::CaseInsensitive) == 0) {
+        QFile sup(file);
+        const auto hdmv = MakeCom<CRenderedHdmvSubtitle>(&lock);
+        if (!sup.open(QIODevice::ReadOnly) || !hdmv->OpenSup(AsBytes(sup.readAll())))
+            throw ProbeError("cannot read subtitles from " + file);
+        return hdmv;
     }
     if (const auto text = MakeCom<CRenderedTextSubtitle>(&lock); text->Open(file))
         return text;
