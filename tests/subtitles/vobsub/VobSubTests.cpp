@@ -1,6 +1,7 @@
 // VobSub settings, files and streams, on packets made here.
 
 #include "subtitles/vobsub/VobSubFile.h"
+#include "subtitles/vobsub/VobSubResync.h"
 #include "subtitles/vobsub/VobSubStream.h"
 #include "support/Fixtures.h"
 
@@ -339,4 +340,29 @@ TEST(VobSubStream, PacketsTheirTimesAndPositions)
     EXPECT_EQ(stream.GetNextPosition(first), kNoSubPosition);
     EXPECT_EQ(stream.SetStream(1), E_FAIL);
     EXPECT_EQ(stream.GetStreamCount(), 1);
+}
+
+TEST(VobSubResync, EntriesCarryTheSubpicturesAndGiveThemTheirNewTimes)
+{
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries("forced subs: ON\n")), TwoPacks()));
+    file.SetStream(0);
+    std::vector<STSEntry> entries = VobSubResyncEntries(file);
+    EXPECT_FALSE(file.forcedOnly);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].text, "-1,-1,0,1");
+    EXPECT_EQ(entries[1].start, 5000);
+    EXPECT_EQ(entries[1].end, 6024);
+
+    entries[1].start = 7000;
+    entries[1].end = 8000;
+    entries.erase(entries.begin());
+    entries.push_back({.text = "not a subpicture"});
+    CCritSec lock;
+    ApplyVobSubResync(file, entries, lock);
+    const auto& pictures = file.Languages()[0].entries;
+    EXPECT_FALSE(pictures[0].valid);
+    EXPECT_TRUE(pictures[1].valid);
+    EXPECT_EQ(pictures[1].start, 7000);
+    EXPECT_EQ(pictures[1].stop, 8000);
 }
