@@ -2,8 +2,10 @@
 
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/ssf/SubtitleFile.h"
+#include "subtitles/vobsub/VobSubStream.h"
 #include "util/Languages.h"
 #include "util/TextScanner.h"
 
@@ -28,6 +30,25 @@ bool IsSsf(const CMediaType& type)
 ByteSpan UpToNul(ByteSpan text)
 {
     return {text.begin(), std::ranges::find(text, 0)};
+}
+
+bool IsVobSub(const CMediaType& type)
+{
+    return type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_VOBSUB};
+}
+
+bool IsHdmv(const CMediaType& type)
+{
+    return type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_HDMV_SUBTITLE};
+}
+
+/// The text header of a VobSub stream, the settings of an index file, after the subtitle information.
+ByteSpan VobSubHeader(const CMediaType& type)
+{
+    const SUBTITLEINFO* info = type.Format<SUBTITLEINFO>();
+    if (!info || info->dwOffset < sizeof(SUBTITLEINFO) || info->dwOffset >= type.format.size())
+        return {};
+    return UpToNul(ByteSpan(type.format).subspan(info->dwOffset));
 }
 
 QString ReadUtf16(ByteSpan bytes)
@@ -138,6 +159,12 @@ std::optional<STSEntry> ParseSample(const CMediaType& type, ByteSpan data)
     return STSEntry{.text = QString::fromLatin1(ToByteArray(text)), .unicode = false};
 }
 
+/// The media time of a sample time.
+REFERENCE_TIME MediaTime(REFERENCE_TIME time, const Segment& segment)
+{
+    return REFERENCE_TIME(std::clamp<double>(double(segment.start) + double(time) * segment.rate, -9e18, 9e18));
+}
+
 /// The media time of a sample time, in the milliseconds of an entry.
 int EntryMilliseconds(REFERENCE_TIME time, const Segment& segment)
 {
@@ -157,12 +184,36 @@ HRESULT CSubtitleInputPin::CheckMediaType(const CMediaType& type)
 {
     const bool plain =
         type.majortype == MEDIATYPE_Text || type.Pair() == MediaTypePair{MEDIATYPE_Subtitle, MEDIASUBTYPE_UTF8};
-    return plain || IsSubStation(type) || IsSsf(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return plain || IsSubStation(type) || IsSsf(type) || IsVobSub(type) || IsHdmv(type) ? S_OK
+                                                                                        : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)
 {
     RETURN_IF_FAILED(CBaseInputPin::CompleteConnect(peer));
+    if (IsHdmv(CurrentMediaType())) {
+        CRenderedTextSubtitle named(nullptr);
+        NameStream(named, CurrentMediaType(), peer.Name());
+        const auto hdmv = MakeCom<CRenderedHdmvSubtitle>(&m_subtitleLock, named.name);
+        {
+            const std::lock_guard lock(m_providerMutex);
+            m_hdmv = hdmv;
+        }
+        AddSubStream(*hdmv);
+        return S_OK;
+    }
+    if (IsVobSub(CurrentMediaType())) {
+        const auto vobSub = MakeCom<CVobSubStream>(&m_subtitleLock);
+        CRenderedTextSubtitle named(nullptr);
+        NameStream(named, CurrentMediaType(), peer.Name());
+        vobSub->Open(named.name, VobSubHeader(CurrentMediaType()));
+        {
+            const std::lock_guard lock(m_providerMutex);
+            m_vobSub = vobSub;
+        }
+        AddSubStream(*vobSub);
+        return S_OK;
+    }
     const auto provider = MakeCom<CRenderedTextSubtitle>(&m_subtitleLock);
     if (IsSubStation(CurrentMediaType()))
         OpenHeader(*provider, CurrentMediaType());
@@ -175,6 +226,20 @@ HRESULT CSubtitleInputPin::CompleteConnect(IPin& peer)
 
 void CSubtitleInputPin::BreakConnect()
 {
+    ComPtr<CVobSubStream> vobSub;
+    {
+        const std::lock_guard lock(m_providerMutex);
+        vobSub = std::exchange(m_vobSub, nullptr);
+    }
+    if (vobSub)
+        RemoveSubStream(*vobSub);
+    ComPtr<CRenderedHdmvSubtitle> hdmv;
+    {
+        const std::lock_guard lock(m_providerMutex);
+        hdmv = std::exchange(m_hdmv, nullptr);
+    }
+    if (hdmv)
+        RemoveSubStream(*hdmv);
     if (const ComPtr<CRenderedTextSubtitle> provider = SetProvider(nullptr))
         RemoveSubStream(*provider);
     CBaseInputPin::BreakConnect();
@@ -182,6 +247,10 @@ void CSubtitleInputPin::BreakConnect()
 
 HRESULT CSubtitleInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
+    if (const ComPtr<CVobSubStream> vobSub = VobSub())
+        vobSub->RemoveAll();
+    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
+        hdmv->RemoveAll();
     if (const ComPtr<CRenderedTextSubtitle> provider = Provider()) {
         const CAutoLock lock(m_subtitleLock);
         provider->entries.clear();
@@ -194,6 +263,25 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
 {
     if (const HRESULT result = CBaseInputPin::Receive(sample); result != S_OK)
         return result;
+    if (const ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv()) {
+        const SampleProperties& times = sample.Properties();
+        if (!times.start)
+            return S_OK;
+        const REFERENCE_TIME start = MediaTime(*times.start, CurrentSegment());
+        hdmv->Add(start, sample.Data());
+        InvalidateSubtitle(start, *hdmv);
+        return S_OK;
+    }
+    if (const ComPtr<CVobSubStream> vobSub = VobSub()) {
+        const SampleProperties& times = sample.Properties();
+        if (!times.start)
+            return S_OK;
+        const REFERENCE_TIME start = MediaTime(*times.start, CurrentSegment());
+        const REFERENCE_TIME stop = times.stop ? MediaTime(*times.stop, CurrentSegment()) : start;
+        vobSub->Add(start, stop, sample.Data());
+        InvalidateSubtitle(start, *vobSub);
+        return S_OK;
+    }
     const ComPtr<CRenderedTextSubtitle> provider = Provider();
     if (!provider)
         return VFW_E_NOT_CONNECTED;
@@ -222,7 +310,23 @@ HRESULT CSubtitleInputPin::Receive(IMediaSample& sample)
 
 ComPtr<ISubStream> CSubtitleInputPin::GetSubStream() const
 {
+    if (ComPtr<CVobSubStream> vobSub = VobSub())
+        return vobSub;
+    if (ComPtr<CRenderedHdmvSubtitle> hdmv = Hdmv())
+        return hdmv;
     return Provider();
+}
+
+ComPtr<CRenderedHdmvSubtitle> CSubtitleInputPin::Hdmv() const
+{
+    const std::lock_guard lock(m_providerMutex);
+    return m_hdmv;
+}
+
+ComPtr<CVobSubStream> CSubtitleInputPin::VobSub() const
+{
+    const std::lock_guard lock(m_providerMutex);
+    return m_vobSub;
 }
 
 ComPtr<CRenderedTextSubtitle> CSubtitleInputPin::Provider() const

@@ -4,8 +4,11 @@
 #include "subtitles/subpic/SubPicInterfaces.h"
 
 class CRenderedTextSubtitle;
+class CVobSubStream;
+class CRenderedHdmvSubtitle;
 
-/// Receives an embedded text stream and fills a subtitle provider with it. Each connection has a provider of its own.
+/// Receives an embedded text, VobSub or Blu-ray graphics stream and fills a subtitle provider with it. Each connection
+/// has a provider of its own.
 class CSubtitleInputPin : public CBaseInputPin {
 public:
     /// `subtitleLock` guards the providers and outlives them.
@@ -35,7 +38,12 @@ private:
     /// Returns the one that it replaces.
     ComPtr<CRenderedTextSubtitle> SetProvider(ComPtr<CRenderedTextSubtitle> provider);
 
+    ComPtr<CVobSubStream> VobSub() const;
+    ComPtr<CRenderedHdmvSubtitle> Hdmv() const;
+
     CCritSec& m_subtitleLock;
-    mutable std::mutex m_providerMutex; ///< Innermost; guards the reference only.
+    mutable std::mutex m_providerMutex; ///< Innermost; guards the references only.
     ComPtr<CRenderedTextSubtitle> m_provider;
+    ComPtr<CVobSubStream> m_vobSub;       ///< Instead of `m_provider` for a VobSub stream.
+    ComPtr<CRenderedHdmvSubtitle> m_hdmv; ///< Instead of `m_provider` for a Blu-ray graphics stream.
 };

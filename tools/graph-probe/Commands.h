@@ -23,11 +23,13 @@ struct Request {
     uint32_t channelMode = 0;
     QStringList added;        ///< Further sources.
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
+    int kind = 1;             ///< What `save` writes.
 };
 
 void ListFilters(const Request& request);
 void ListPackets(const Request& request);
 void WriteVideo(const Request& request);
+void SaveVobSub(const Request& request);
 void WriteAudio(const Request& request);
 /// The titles the source gives while it plays (with the stream time of each change), its author, properties,
 /// chapters and attached files.

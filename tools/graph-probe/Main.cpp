@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {u"tags", 0, {"for"}, ListTags},
     {u"copy", 1, {}, CopyFile},
     {u"remux", 1, {"add", "drop"}, Remux},
+    {u"save", 1, {"kind"}, SaveVobSub},
     {u"extract", 1, {}, ExtractStreams},
 };
 
@@ -36,6 +37,7 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE tags [--for SECONDS]\n"
                           "       graph-probe FILE copy OUT\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
+                          "       graph-probe FILE.idx save OUT [--kind N]\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR";
 
@@ -79,7 +81,7 @@ void Run(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOptions(
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
-    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}});
+    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -101,6 +103,7 @@ void Run(const QStringList& arguments)
         if (!valid)
             throw ProbeError("not a stream number: " + drop);
     }
+    request.kind = parser.value("kind").toInt();
     if (parser.isSet("for"))
         request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {

@@ -121,6 +121,14 @@ void Probe::Attach(IPin& output, const ComPtr<CProbeSink>& sink)
     m_sinks.push_back(sink);
 }
 
+void Probe::Attach(IPin& output, IBaseFilter& sink, IPin& input)
+{
+    m_graph->Disconnect(output);
+    Check(m_graph->AddFilter(sink, "Probe Sink"), "cannot add a sink");
+    Check(m_graph->ConnectDirect(output, input, nullptr), "cannot connect " + output.Name());
+    m_sinks.push_back(ComPtr<IBaseFilter>(&sink));
+}
+
 void Probe::Play(REFERENCE_TIME from, std::optional<REFERENCE_TIME> until)
 {
     if (until)

@@ -48,6 +48,8 @@ public:
 
     /// Puts the sink in the place of whatever the pin feeds.
     void Attach(IPin& output, const ComPtr<CProbeSink>& sink);
+    /// Puts a sink filter of the command's own in the place of whatever the pin feeds.
+    void Attach(IPin& output, IBaseFilter& sink, IPin& input);
     /// Removes the filters that feed no attached sink, and runs without a clock to the end, or until a stream
     /// reaches the stream time `until`.
     void Play(REFERENCE_TIME from, std::optional<REFERENCE_TIME> until = std::nullopt);

@@ -8,6 +8,7 @@
 #include "platform/graph/Topology.h"
 #include "settings/Settings.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
+#include "subtitles/vobsub/VobSubFile.h"
 #include "util/OutsideFilters.h"
 
 #include <QDir>
@@ -112,9 +113,26 @@ void CMainFrame::PreselectLanguages(MediaSession& session)
 
 bool CMainFrame::LoadSubtitle(const QString& path)
 {
-    // Picture subtitles are not drawn; only text files give a provider.
-    if (QFileInfo(path).suffix().compare("idx", Qt::CaseInsensitive) == 0)
-        return false;
+    // An index, or the .sub of one, opens the pair of picture subtitles.
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().toLower();
+    const QString index = file.path() + u'/' + file.completeBaseName() + ".idx";
+    if (suffix == u"idx" || (suffix == u"sub" && QFileInfo::exists(index))) {
+        const auto vobSub = MakeCom<CVobSubFile>(&m_csSubLock);
+        if (!vobSub->Open(path)) {
+            // Opening may run on the graph's thread; the status line is the window's.
+            QMetaObject::invokeMethod(
+                this, [this, text = vobSub->ErrorText()] { ShowStatusMessage(text, 5000); }, Qt::QueuedConnection);
+            return false;
+        }
+        if (vobSub->GetStreamCount() == 0)
+            return false;
+        const auto settings = SettingsSnapshot();
+        vobSub->SetAlignment(settings->SPOverridePlacement, settings->SPHorPos, settings->SPVerPos, 1, 1);
+        const CAutoLock lock(m_csSubLock);
+        m_pSubStreams.push_back(ComPtr<ISubStream>(vobSub.Get()));
+        return true;
+    }
     const auto provider = MakeCom<CRenderedTextSubtitle>(&m_csSubLock);
     if (!provider->Open(path) || provider->GetStreamCount() == 0)
         return false;
@@ -149,6 +167,14 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
                 text->SetDefaultStyle(relative);
             }
             text->Deinit();
+        }
+    }
+    if (provider && applyDefaultStyle &&
+        (provider->GetClassID() == CLSID_VobSubFile || provider->GetClassID() == CLSID_VobSubStream)) {
+        if (auto* vobSub = dynamic_cast<CVobSubSettings*>(provider)) {
+            const auto settings = SettingsSnapshot();
+            const CAutoLock lock(m_csSubLock);
+            vobSub->SetAlignment(settings->SPOverridePlacement, settings->SPHorPos, settings->SPVerPos, 1, 1);
         }
     }
     if (!applyDefaultStyle) {

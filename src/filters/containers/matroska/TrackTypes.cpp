@@ -313,10 +313,12 @@ Types SubtitleTypes(const TrackEntry& track)
 {
     using Codec = std::pair<std::string_view, GUID>;
     constexpr Codec kCodecs[] = {
-        {"S_TEXT/UTF8", MEDIASUBTYPE_UTF8}, {"S_VOBSUB", MEDIASUBTYPE_VOBSUB}, {"S_TEXT/SSA", MEDIASUBTYPE_SSA},
-        {"S_SSA", MEDIASUBTYPE_SSA},        {"S_TEXT/ASS", MEDIASUBTYPE_ASS},  {"S_ASS", MEDIASUBTYPE_ASS},
-        {"S_TEXT/SSF", MEDIASUBTYPE_SSF},   {"S_SSF", MEDIASUBTYPE_SSF},       {"S_TEXT/USF", MEDIASUBTYPE_USF},
-        {"S_USF", MEDIASUBTYPE_USF},
+        {"S_TEXT/UTF8", MEDIASUBTYPE_UTF8},         {"S_VOBSUB", MEDIASUBTYPE_VOBSUB},
+        {"S_TEXT/SSA", MEDIASUBTYPE_SSA},           {"S_SSA", MEDIASUBTYPE_SSA},
+        {"S_TEXT/ASS", MEDIASUBTYPE_ASS},           {"S_ASS", MEDIASUBTYPE_ASS},
+        {"S_TEXT/SSF", MEDIASUBTYPE_SSF},           {"S_SSF", MEDIASUBTYPE_SSF},
+        {"S_TEXT/USF", MEDIASUBTYPE_USF},           {"S_USF", MEDIASUBTYPE_USF},
+        {"S_HDMV/PGS", MEDIASUBTYPE_HDMV_SUBTITLE},
     };
     if (track.codecId == "S_TEXT/ASCII")
         return {{MEDIATYPE_Text, GUID_NULL, FORMAT_None}};

@@ -1,5 +1,7 @@
 #include "filters/decoders/subpictures/SubpicUnits.h"
 
+#include "subtitles/vobsub/DvdRunLength.h"
+
 namespace {
 
 enum DvdCommand : uint8_t {
@@ -203,14 +205,9 @@ void CSubpicInputPin::dvdspu::Render(mpeg2::Frame& frame, REFERENCE_TIME time, c
 
 void CSubpicInputPin::dvdspu::DrawLine(BitReader& field, Pen& pen) const
 {
-    constexpr uint32_t kLeastLongCode = 0x100;
     while (pen.Remaining() > 0 && field.BitsLeft()) {
-        // A code takes one to four nibbles, and is complete once it has reached the least value of its length.
-        uint32_t code = field.Bits(4);
-        uint32_t least = 4;
-        for (; code < least && least < kLeastLongCode; least *= 4)
-            code = code << 4 | field.Bits(4);
-        pen.Run(code < least ? pen.Remaining() : int(code >> 2), code & 3);
+        const DvdRun run = ReadDvdRun(field);
+        pen.Run(run.length ? run.length : pen.Remaining(), run.colour);
     }
 }
 

@@ -1,0 +1,213 @@
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
+
+#include "platform/base/ByteReader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr size_t kSupHeaderSize = 13;
+constexpr uint8_t kEndOfDisplaySet = 0x80;
+
+REFERENCE_TIME FromTicks(int64_t ticks)
+{
+    return ticks * 1000 / 9;
+}
+
+} // namespace
+
+struct CRenderedHdmvSubtitle::Decoder {
+    Decoder()
+    {
+        if (const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_HDMV_PGS_SUBTITLE)) {
+            context = avcodec_alloc_context3(codec);
+            if (context && avcodec_open2(context, codec, nullptr) < 0)
+                avcodec_free_context(&context);
+        }
+    }
+    ~Decoder() { avcodec_free_context(&context); }
+
+    AVCodecContext* context = nullptr;
+};
+
+CRenderedHdmvSubtitle::CRenderedHdmvSubtitle(CCritSec* lock, QString name)
+    : ISubPicProviderImpl(lock), m_name(std::move(name)), m_decoder(std::make_unique<Decoder>())
+{}
+
+CRenderedHdmvSubtitle::~CRenderedHdmvSubtitle() = default;
+
+void* CRenderedHdmvSubtitle::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IPersist, ISubStream>(this, iid))
+        return found;
+    return ISubPicProviderImpl::NonDelegatingQueryInterface(iid);
+}
+
+void CRenderedHdmvSubtitle::Add(REFERENCE_TIME start, ByteSpan segments)
+{
+    AVCodecContext* context = m_decoder->context;
+    if (!context || segments.empty() || segments.size() > INT_MAX)
+        return;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return;
+    // The decoder reads the segments in place, and needs its padding after them.
+    Bytes padded(segments.begin(), segments.end());
+    padded.resize(segments.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet->data = padded.data();
+    packet->size = int(segments.size());
+    packet->pts = start / 10 * 9 / 1000; // in the 90 kHz clock
+    AVSubtitle subtitle{};
+    int got = 0;
+    const int used = avcodec_decode_subtitle2(context, &subtitle, &got, packet);
+    av_packet_free(&packet);
+
+    Composition composition{.start = start, .stop = kMaxTime, .frame = {context->width, context->height}};
+    if (used >= 0 && got) {
+        if (subtitle.end_display_time != UINT32_MAX)
+            composition.stop = start + REFERENCE_TIME(subtitle.end_display_time) * 10000;
+        for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+            const AVSubtitleRect& rect = *subtitle.rects[i];
+            if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] || !rect.data[1])
+                continue;
+            composition.forced = composition.forced || (rect.flags & AV_SUBTITLE_FLAG_FORCED);
+            Window window{.place = QRect(rect.x, rect.y, rect.w, rect.h)};
+            window.pixels.resize(size_t(rect.w) * size_t(rect.h));
+            const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
+            for (int y = 0; y < rect.h; ++y) {
+                for (int x = 0; x < rect.w; ++x) {
+                    const uint8_t index = rect.data[0][ptrdiff_t(y) * rect.linesize[0] + x];
+                    window.pixels[size_t(y) * size_t(rect.w) + size_t(x)] =
+                        int(index) < rect.nb_colors ? palette[index] : 0;
+                }
+            }
+            composition.windows.push_back(std::move(window));
+        }
+        avsubtitle_free(&subtitle);
+    }
+
+    const std::lock_guard lock(m_listLock);
+    // Every display set ends the one before it, also one that clears the screen or could not be read.
+    while (!m_compositions.empty() && m_compositions.back().start >= start)
+        m_compositions.pop_back();
+    if (!m_compositions.empty() && m_compositions.back().stop > start)
+        m_compositions.back().stop = start;
+    if (composition.windows.empty())
+        return;
+    composition.id = m_nextId++;
+    m_compositions.push_back(std::move(composition));
+}
+
+bool CRenderedHdmvSubtitle::OpenSup(ByteSpan file)
+{
+    ByteReader in(file);
+    Bytes set;
+    REFERENCE_TIME start = 0;
+    bool any = false;
+    while (in.Remaining() >= kSupHeaderSize) {
+        if (in.U8() != 'P' || in.U8() != 'G')
+            return false;
+        const uint32_t pts = in.U32BE();
+        in.Skip(4);
+        const ByteSpan header = in.Take(3);
+        const uint8_t type = header[0];
+        const size_t size = size_t(header[1]) << 8 | header[2];
+        const ByteSpan segment = in.Take(size);
+        if (in.Overrun())
+            return false;
+        if (set.empty())
+            start = FromTicks(pts);
+        set.insert(set.end(), header.begin(), header.end());
+        set.insert(set.end(), segment.begin(), segment.end());
+        if (type == kEndOfDisplaySet) {
+            Add(start, set);
+            set.clear();
+            any = true;
+        }
+    }
+    return any;
+}
+
+void CRenderedHdmvSubtitle::RemoveAll()
+{
+    const std::lock_guard lock(m_listLock);
+    m_compositions.clear();
+}
+
+std::list<CRenderedHdmvSubtitle::Composition>::iterator CRenderedHdmvSubtitle::Find(SubPosition id)
+{
+    return std::ranges::find(m_compositions, id, &Composition::id);
+}
+
+SubPosition CRenderedHdmvSubtitle::GetStartPosition(REFERENCE_TIME time, double)
+{
+    const std::lock_guard lock(m_listLock);
+    for (const Composition& composition : m_compositions) {
+        if (time < composition.stop)
+            return composition.id;
+    }
+    return kNoSubPosition;
+}
+
+SubPosition CRenderedHdmvSubtitle::GetNextPosition(SubPosition position)
+{
+    const std::lock_guard lock(m_listLock);
+    auto it = Find(position);
+    return it == m_compositions.end() || ++it == m_compositions.end() ? kNoSubPosition : it->id;
+}
+
+REFERENCE_TIME CRenderedHdmvSubtitle::GetStart(SubPosition position, double)
+{
+    const std::lock_guard lock(m_listLock);
+    const auto it = Find(position);
+    return it == m_compositions.end() ? 0 : it->start;
+}
+
+REFERENCE_TIME CRenderedHdmvSubtitle::GetStop(SubPosition position, double)
+{
+    const std::lock_guard lock(m_listLock);
+    const auto it = Find(position);
+    return it == m_compositions.end() ? 0 : it->stop;
+}
+
+HRESULT CRenderedHdmvSubtitle::Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double, QRect& bounds)
+{
+    bounds = QRect();
+    if (!target.bits || target.pitch < 4 * target.width)
+        return E_INVALIDARG;
+    const std::lock_guard lock(m_listLock);
+    const auto it =
+        std::ranges::find_if(m_compositions, [&](const Composition& c) { return c.start <= time && time < c.stop; });
+    if (it == m_compositions.end())
+        return E_FAIL;
+    const QSize frame = it->frame.isEmpty() ? QSize(target.width, target.height) : it->frame;
+    for (const Window& window : it->windows) {
+        // Scaled from the composition's frame to the target, nearest pixel.
+        const QRect place(int(int64_t(window.place.x()) * target.width / frame.width()),
+                          int(int64_t(window.place.y()) * target.height / frame.height()),
+                          std::max(1, int(int64_t(window.place.width()) * target.width / frame.width())),
+                          std::max(1, int(int64_t(window.place.height()) * target.height / frame.height())));
+        const QRect drawn = place & target.Bounds();
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+            const int sy = int(int64_t(y - place.y()) * window.place.height() / place.height());
+            uint32_t* row = target.Row(y);
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                const int sx = int(int64_t(x - place.x()) * window.place.width() / place.width());
+                const uint32_t pixel = window.pixels[size_t(sy) * size_t(window.place.width()) + size_t(sx)];
+                const uint32_t a = pixel >> 24;
+                // Premultiplied, with the transparency in the alpha byte.
+                const auto channel = [&](int shift) { return ((pixel >> shift & 0xFF) * a / 255) << shift; };
+                row[x] = channel(16) | channel(8) | channel(0) | (255 - a) << 24;
+            }
+        }
+        bounds |= drawn;
+    }
+    return bounds.isEmpty() ? S_FALSE : S_OK;
+}
+
+Result<SubStreamInfo> CRenderedHdmvSubtitle::GetStreamInfo(int)
+{
+    return SubStreamInfo{m_name, 0};
+}

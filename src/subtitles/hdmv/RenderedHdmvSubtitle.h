@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/base/Bytes.h"
+#include "subtitles/subpic/SubPicImpl.h"
+#include "subtitles/subpic/SubPicInterfaces.h"
+
+#include <QSize>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <mutex>
+
+/// The provider for Blu-ray graphics (PGS) subtitles: each display set is decoded as it arrives, and its windows
+/// are kept with their palettes, cropping, forced flag and times.
+class CRenderedHdmvSubtitle : public ISubStream, public ISubPicProviderImpl {
+public:
+    explicit CRenderedHdmvSubtitle(CCritSec* lock, QString name = {});
+    ~CRenderedHdmvSubtitle() override;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+
+    /// One display set (PCS, WDS, PDS, ODS and END segments, without the .sup file's headers) that starts at `start`.
+    void Add(REFERENCE_TIME start, ByteSpan segments);
+    void RemoveAll();
+    /// Reads a .sup file: each segment carries its presentation time.
+    bool OpenSup(ByteSpan file);
+
+    /// A position is a record's id, checked against the list on every use.
+    SubPosition GetStartPosition(REFERENCE_TIME time, double fps) override;
+    SubPosition GetNextPosition(SubPosition position) override;
+    REFERENCE_TIME GetStart(SubPosition position, double fps) override;
+    REFERENCE_TIME GetStop(SubPosition position, double fps) override;
+    bool IsAnimated(SubPosition) override { return false; }
+    HRESULT Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double fps, QRect& bounds) override;
+
+    CLSID GetClassID() const override { return CLSID_RenderedHdmvSubtitle; }
+    int GetStreamCount() override { return 1; }
+    Result<SubStreamInfo> GetStreamInfo(int index) override;
+    int GetStream() override { return 0; }
+    HRESULT SetStream(int index) override { return index == 0 ? S_OK : E_FAIL; }
+    HRESULT Reload() override { return E_NOTIMPL; }
+
+private:
+    struct Window {
+        QRect place;                  ///< In the composition's frame.
+        std::vector<uint32_t> pixels; ///< 0xAARRGGBB, straight alpha.
+    };
+    struct Composition {
+        SubPosition id = kNoSubPosition;
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+        bool forced = false;
+        QSize frame;
+        std::vector<Window> windows;
+    };
+    struct Decoder;
+
+    std::list<Composition>::iterator Find(SubPosition id);
+
+    QString m_name;
+    std::mutex m_listLock;
+    std::list<Composition> m_compositions;
+    SubPosition m_nextId = 1;
+    std::unique_ptr<Decoder> m_decoder;
+};

@@ -1,0 +1,623 @@
+#include "subtitles/vobsub/VobSubFile.h"
+
+#include "platform/base/ByteReader.h"
+#include "subtitles/text/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kPackStart[] = {0x00, 0x00, 0x01, 0xBA};
+constexpr uint8_t kPrivateStream1[] = {0x00, 0x00, 0x01, 0xBD};
+constexpr uint8_t kSubpictureStream = 0x20;
+constexpr int kHighestVersion = 7;
+constexpr int kFirstPaletteVersion = 6;
+constexpr int64_t kMostSubSize = int64_t(1) << 30;
+
+bool StartsWith(ByteSpan bytes, std::span<const uint8_t> prefix, size_t at = 0)
+{
+    return bytes.size() >= at + prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin() + ptrdiff_t(at));
+}
+
+/// A pack of the sub-picture stream `language`: its payload's offset, or none.
+std::optional<size_t> SubpicturePayload(ByteSpan pack, int language, bool needsHeader)
+{
+    if (pack.size() < CVobSubFile::kPackSize || !StartsWith(pack, kPackStart) || !StartsWith(pack, kPrivateStream1, 14))
+        return std::nullopt;
+    if (needsHeader && ((pack[21] & 0x80) == 0 || (pack[23] & 0xF0) != 0x20))
+        return std::nullopt;
+    const size_t h = pack[22];
+    if (24 + h >= CVobSubFile::kPackSize || pack[23 + h] != (kSubpictureStream | language))
+        return std::nullopt;
+    return 24 + h;
+}
+
+QByteArray Latin(const QString& text)
+{
+    return text.toLatin1();
+}
+
+/// "[sign]hh:mm:ss:ms" in milliseconds; with `oneNumber`, a plain number of milliseconds is taken too.
+std::optional<int64_t> ReadSignedTime(QString value, bool oneNumber)
+{
+    const bool negative = value.startsWith(u'-');
+    while (value.startsWith(u'+') || value.startsWith(u'-'))
+        value.remove(0, 1);
+    int h = 0, m = 0, s = 0, ms = 0;
+    char c1 = 0, c2 = 0, c3 = 0;
+    const int fields = std::sscanf(Latin(value).constData(), "%d%c%d%c%d%c%d", &h, &c1, &m, &c2, &s, &c3, &ms);
+    int64_t time = 0;
+    if (fields == 7)
+        time = int64_t(h) * 3600000 + int64_t(m) * 60000 + int64_t(s) * 1000 + ms;
+    else if (oneNumber && fields >= 1)
+        time = h;
+    else
+        return std::nullopt;
+    return negative ? -time : time;
+}
+
+} // namespace
+
+QString TrimVobSubExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 1)
+        return path;
+    static const QStringList kExtensions = {".ifo", ".idx", ".sub", ".sst", ".son", ".rar"};
+    return kExtensions.contains(path.mid(dot).toLower()) ? path.left(dot) : path;
+}
+
+CVobSubFile::CVobSubFile(CCritSec* lock) : ISubPicProviderImpl(lock) {}
+
+void* CVobSubFile::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IPersist, ISubStream>(this, iid))
+        return found;
+    return ISubPicProviderImpl::NonDelegatingQueryInterface(iid);
+}
+
+bool CVobSubFile::Open(QString path)
+{
+    path = TrimVobSubExtension(path);
+    Close();
+    int version = 0;
+    CWebTextFile index;
+    if (!index.Open(path + ".idx")) {
+        m_error = QStringLiteral("cannot open %1.idx").arg(path);
+        return false;
+    }
+    if (!ReadIndex(index, QFileInfo(path + ".idx").fileName(), version))
+        return Finish({});
+    if (version < kFirstPaletteVersion) {
+        QFile ifo(path + ".ifo");
+        if (!ifo.open(QIODevice::ReadOnly) || ifo.size() > kMostSubSize || !ReadIfoPalette(AsBytes(ifo.readAll()))) {
+            m_error = QStringLiteral("cannot read the palette from %1.ifo").arg(path);
+            return Finish({});
+        }
+    }
+    if (!ReadSubFile(path + ".sub") && !ReadSubFromRar(path + ".rar")) {
+        m_error = QStringLiteral("cannot read %1.sub").arg(path);
+        return Finish({});
+    }
+    return Finish(path);
+}
+
+bool CVobSubFile::OpenFromMemory(Bytes index, Bytes sub, ByteSpan ifo)
+{
+    Close();
+    CTextFile text;
+    text.OpenBytes(std::move(index));
+    int version = 0;
+    if (!ReadIndex(text, QStringLiteral("index"), version))
+        return Finish({});
+    if (version < kFirstPaletteVersion && !ReadIfoPalette(ifo)) {
+        m_error = QStringLiteral("cannot read the palette");
+        return Finish({});
+    }
+    const ByteSpan bytes(sub);
+    size_t packs = 0;
+    while ((packs + 1) * kPackSize <= bytes.size() && StartsWith(bytes.subspan(packs * kPackSize), kPackStart))
+        ++packs;
+    // The last block may be short.
+    const size_t end = packs * kPackSize < bytes.size() && StartsWith(bytes.subspan(packs * kPackSize), kPackStart)
+                           ? bytes.size()
+                           : packs * kPackSize;
+    sub.resize(end);
+    m_subImage = std::move(sub);
+    return Finish(QStringLiteral("memory"));
+}
+
+/// Closes the file when there is no title: the open failed.
+bool CVobSubFile::Finish(const QString& title)
+{
+    if (title.isEmpty()) {
+        const QString error = m_error;
+        Close();
+        m_error = error;
+        return false;
+    }
+    m_title = title;
+    SetEntryTimes();
+    return true;
+}
+
+void CVobSubFile::SetEntryTimes()
+{
+    for (int language = 0; language < kLanguageCount; ++language) {
+        std::vector<SubEntry>& entries = m_languages[size_t(language)].entries;
+        const size_t n = entries.size();
+        for (size_t j = 0; j < n; ++j) {
+            SubEntry& entry = entries[j];
+            entry.stop = entry.start;
+            entry.forced = false;
+            const std::optional<Packet> packet = GetPacket(int(j), language);
+            if (!packet)
+                continue;
+            CVobSubImage info;
+            info.duration = j + 1 < n ? entries[j + 1].start - entry.start : kLastEntryMilliseconds;
+            info.GetPacketInfo(packet->bytes, packet->packetSize, packet->dataSize);
+            if (j + 1 < n)
+                info.duration = std::min(info.duration, entries[j + 1].start - entry.start);
+            entry.stop = entry.start + info.duration;
+            entry.forced = info.forced;
+            if (j > 0 && entries[j - 1].stop > entry.start)
+                entries[j - 1].stop = entry.start;
+        }
+    }
+}
+
+void CVobSubFile::Close()
+{
+    InitSettings();
+    m_title.clear();
+    m_subImage.clear();
+    image.Invalidate();
+    m_currentLanguage = -1;
+    for (SubLanguage& language : m_languages)
+        language = {};
+    m_error.clear();
+}
+
+bool CVobSubFile::ReadIndex(CTextFile& file, const QString& name, int& version)
+{
+    int currentId = -1, vobId = -1, cellId = -1;
+    int64_t delay = 0, cellTimeStamp = 0;
+    int lineNumber = 0;
+    while (const std::optional<QString> read = file.ReadString()) {
+        ++lineNumber;
+        const QString line = read->trimmed();
+        if (lineNumber == 1) {
+            const qsizetype at = line.indexOf(u"VobSub index file, v");
+            int number = kHighestVersion + 1;
+            if (at < 0 || std::sscanf(Latin(line.mid(at + 20)).constData(), "%d", &number) != 1 ||
+                number > kHighestVersion) {
+                m_error = QStringLiteral("Wrong file version!");
+                return false;
+            }
+            version = number;
+        }
+        if (line.isEmpty())
+            continue;
+        if (!ReadIndexLine(line, version, currentId, delay, vobId, cellId, cellTimeStamp)) {
+            m_error = QStringLiteral("%1, line %2: %3").arg(name).arg(lineNumber).arg(line);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId, int64_t& delay, int& vobId,
+                                int& cellId, int64_t& cellTimeStamp)
+{
+    if (line.startsWith(u'#')) {
+        static const QString kCellTag = QStringLiteral("Vob/Cell ID:");
+        if (const qsizetype at = line.indexOf(kCellTag); at >= 0) {
+            int pts = int(cellTimeStamp);
+            std::sscanf(Latin(line.mid(at + kCellTag.size())).constData(), "%d, %d (PTS: %d)", &vobId, &cellId, &pts);
+            cellTimeStamp = pts;
+        }
+        return true;
+    }
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 1)
+        return true;
+    const QString key = line.left(colon).toLower();
+    const QString value = line.mid(colon + 1).trimmed();
+    if (value.isEmpty())
+        return true;
+    const QByteArray bytes = Latin(value);
+    const QString lower = value.toLower();
+    const char* text = bytes.constData();
+
+    if (key == u"size") {
+        int w = 0, h = 0;
+        if (std::sscanf(text, "%dx%d", &w, &h) != 2)
+            return false;
+        SetFrameSize({w, h});
+    } else if (key == u"org") {
+        int x = 0, y = 0;
+        if (std::sscanf(text, "%d,%d", &x, &y) != 2)
+            return false;
+        originRead = origin = {x, y};
+    } else if (key == u"scale") {
+        if (version > 4) {
+            if (std::sscanf(text, "%d%%,%d%%", &scaleX, &scaleY) != 2)
+                return false;
+        } else {
+            int scale = 100;
+            if (std::sscanf(text, "%d%%", &scale) != 1)
+                return false;
+            scaleX = scaleY = scale;
+        }
+    } else if (key == u"alpha") {
+        if (std::sscanf(text, "%d", &alpha) != 1)
+            return false;
+    } else if (key == u"smooth") {
+        if (lower.contains(u"old") || lower.contains(u'2'))
+            smoothing = 2;
+        else if (lower.contains(u"on") || lower.contains(u'1'))
+            smoothing = 1;
+        else if (lower.contains(u"off") || lower.contains(u'0'))
+            smoothing = 0;
+        else
+            return false;
+    } else if (key == u"fadein/out") {
+        if (std::sscanf(text, "%d,%d", &fadeIn, &fadeOut) != 2)
+            return false;
+    } else if (key == u"align") {
+        const QStringList words = lower.split(u' ', Qt::SkipEmptyParts);
+        int used = 0;
+        for (const QString& word : words) {
+            if (used == 3)
+                break;
+            if (used == 0 && (word == u"on" || word == u"1"))
+                alignmentOn = true;
+            else if (used == 0 && (word == u"off" || word == u"0"))
+                alignmentOn = false;
+            else if (used == 1 && word == u"at")
+                continue;
+            else if (used == 1 && (word == u"left" || word == u"center" || word == u"right"))
+                horizontalAlignment = word == u"left" ? 0 : word == u"center" ? 1 : 2;
+            else if (used == 2 && (word == u"top" || word == u"center" || word == u"bottom"))
+                verticalAlignment = word == u"top" ? 0 : word == u"center" ? 1 : 2;
+            else
+                return false;
+            ++used;
+        }
+    } else if (key == u"time offset") {
+        const std::optional<int64_t> offset = ReadSignedTime(value, true);
+        if (!offset)
+            return false;
+        timeOffset = int(*offset);
+    } else if (key == u"forced subs") {
+        if (lower.contains(u"on") || lower.contains(u'1'))
+            forcedOnly = true;
+        else if (lower.contains(u"off") || lower.contains(u'0'))
+            forcedOnly = false;
+        else
+            return false;
+    } else if (key == u"langidx") {
+        if (std::sscanf(text, "%d", &m_currentLanguage) != 1)
+            return false;
+    } else if (key == u"palette") {
+        unsigned c[16];
+        if (std::sscanf(text, "%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4],
+                        &c[5], &c[6], &c[7], &c[8], &c[9], &c[10], &c[11], &c[12], &c[13], &c[14], &c[15]) != 16)
+            return false;
+        for (size_t i = 0; i < 16; ++i)
+            dvdPalette[i] = c[i];
+    } else if (key == u"custom colors") {
+        bool on = false;
+        if (lower.startsWith(u"on") || lower.startsWith(u'1'))
+            on = true;
+        else if (!lower.startsWith(u"off") && !lower.startsWith(u'0'))
+            return false;
+        const qsizetype tridx = lower.indexOf(u"tridx:");
+        const qsizetype colours = lower.indexOf(u"colors:");
+        unsigned digits = 0;
+        unsigned c[4];
+        if (tridx < 0 || colours < 0 || std::sscanf(Latin(lower.mid(tridx + 6)).constData(), "%x", &digits) != 1 ||
+            std::sscanf(Latin(lower.mid(colours + 7)).constData(), "%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3]) != 4)
+            return false;
+        const int mask = ((digits & 0x1000) ? 1 : 0) | ((digits & 0x100) ? 2 : 0) | ((digits & 0x10) ? 4 : 0) |
+                         ((digits & 0x1) ? 8 : 0);
+        customPaletteOn = on;
+        SetCustomPal({c[0], c[1], c[2], c[3]}, mask);
+    } else if (key == u"id") {
+        if (lower.size() < 2)
+            return false;
+        const int code = int(lower[0].unicode() & 0xFF) << 8 | int(lower[1].unicode() & 0xFF);
+        const qsizetype at = lower.indexOf(u"index:");
+        int index = -1;
+        if (at < 0 || std::sscanf(Latin(lower.mid(at + 6)).constData(), "%d", &index) != 1 || index < 0 ||
+            index >= kLanguageCount)
+            return false;
+        SubLanguage& language = m_languages[size_t(index)];
+        language.id = code;
+        language.name = language.alternativeName = VobSubLanguageName(code);
+        currentId = index;
+        delay = 0;
+    } else if (key == u"alt") {
+        if (currentId < 0)
+            return false;
+        m_languages[size_t(currentId)].alternativeName = value;
+    } else if (key == u"delay") {
+        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadSignedTime(value, false);
+        if (!time)
+            return false;
+        delay += *time;
+    } else if (key == u"timestamp") {
+        const qsizetype at = lower.indexOf(u"filepos:");
+        const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadSignedTime(value, false);
+        uint64_t position = 0;
+        if (!time || at < 0 || std::sscanf(Latin(lower.mid(at + 8)).constData(), "%" SCNx64, &position) != 1)
+            return false;
+        SubLanguage& language = m_languages[size_t(currentId)];
+        SubEntry entry{.filePosition = int64_t(position & (~uint64_t(0) >> 1)),
+                       .start = delay + *time,
+                       .vobId = int8_t(vobId),
+                       .cellId = int8_t(cellId),
+                       .cellTimeStamp = cellTimeStamp,
+                       .valid = true};
+        if (delay < 0 && !language.entries.empty() && language.entries.back().start > entry.start) {
+            delay += language.entries.back().start - entry.start;
+            entry.start = language.entries.back().start;
+        }
+        language.entries.push_back(entry);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CVobSubFile::ReadIfoPalette(ByteSpan ifo)
+{
+    const auto readAt = [&](uint64_t at, size_t count) -> std::optional<ByteSpan> {
+        if (at > ifo.size() || ifo.size() - at < count)
+            return std::nullopt;
+        return ifo.subspan(size_t(at), count);
+    };
+    // A file too short for its palette gives none.
+    const std::optional<ByteSpan> sectorField = readAt(0xCC, 4);
+    if (!sectorField)
+        return false;
+    const uint64_t sector = ByteReader(*sectorField).U32BE();
+    const std::optional<ByteSpan> offsetField = readAt(sector * 2048 + 12, 4);
+    if (!offsetField)
+        return false;
+    const uint64_t offset = ByteReader(*offsetField).U32BE();
+    const std::optional<ByteSpan> entries = readAt(sector * 2048 + offset + 0xA4, 16 * 4);
+    if (!entries)
+        return false;
+    for (size_t i = 0; i < 16; ++i) {
+        const int y = std::clamp(((*entries)[4 * i + 1] - 16) * 255 / 219, 0, 255);
+        const int cr = (*entries)[4 * i + 2] - 128;
+        const int cb = (*entries)[4 * i + 3] - 128;
+        const auto clamp = [](double v) { return uint32_t(std::clamp(int(v), 0, 255)); };
+        const uint32_t red = clamp(y + 1.4022 * cr);
+        const uint32_t green = clamp(y - 0.3456 * cb - 0.7145 * cr);
+        const uint32_t blue = clamp(y + 1.771 * cb);
+        dvdPalette[i] = red << 16 | green << 8 | blue;
+    }
+    return true;
+}
+
+bool CVobSubFile::ReadSubFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostSubSize)
+        return false;
+    m_subImage.clear();
+    m_subImage.reserve(size_t(file.size()));
+    Bytes block(kPackSize);
+    for (;;) {
+        const qint64 count = file.read(reinterpret_cast<char*>(block.data()), qint64(kPackSize));
+        if (count <= 0)
+            break;
+        const ByteSpan read = ByteSpan(block).first(size_t(count));
+        if (!StartsWith(read, kPackStart))
+            break;
+        m_subImage.insert(m_subImage.end(), read.begin(), read.end());
+    }
+    return true;
+}
+
+bool CVobSubFile::ReadSubFromRar(const QString& path)
+{
+    std::optional<Bytes> sub = ReadSubFromArchive(path);
+    if (!sub)
+        return false;
+    m_subImage = std::move(*sub);
+    return true;
+}
+
+std::optional<CVobSubFile::Packet> CVobSubFile::GetPacket(int index, int language) const
+{
+    if (language < 0 || language >= kLanguageCount)
+        language = m_currentLanguage;
+    if (language < 0 || language >= kLanguageCount)
+        return std::nullopt;
+    const std::vector<SubEntry>& entries = m_languages[size_t(language)].entries;
+    if (index < 0 || size_t(index) >= entries.size())
+        return std::nullopt;
+    const int64_t position = entries[size_t(index)].filePosition;
+    if (position < 0 || uint64_t(position) + kPackSize > m_subImage.size())
+        return std::nullopt;
+    const ByteSpan image(m_subImage);
+    size_t at = size_t(position);
+    ByteSpan pack = image.subspan(at, kPackSize);
+    const std::optional<size_t> payload = SubpicturePayload(pack, language, true);
+    if (!payload || *payload + 4 > kPackSize)
+        return std::nullopt;
+    Packet packet;
+    packet.packetSize = pack[*payload] << 8 | pack[*payload + 1];
+    packet.dataSize = pack[*payload + 2] << 8 | pack[*payload + 3];
+    packet.bytes.reserve(size_t(packet.packetSize));
+    for (std::optional<size_t> from = payload;;) {
+        const size_t count = std::min(kPackSize - *from, size_t(packet.packetSize) - packet.bytes.size());
+        packet.bytes.insert(packet.bytes.end(), pack.begin() + ptrdiff_t(*from),
+                            pack.begin() + ptrdiff_t(*from + count));
+        if (packet.bytes.size() >= size_t(packet.packetSize))
+            break;
+        // The rest follows in later packs of the same stream; others are passed over.
+        do {
+            at += kPackSize;
+            if (at + kPackSize > image.size())
+                return std::nullopt;
+            pack = image.subspan(at, kPackSize);
+            from = StartsWith(pack, kPackStart) && StartsWith(pack, kPrivateStream1, 14)
+                       ? SubpicturePayload(pack, language, false)
+                       : std::nullopt;
+        } while (!from);
+    }
+    return packet;
+}
+
+bool CVobSubFile::GetFrame(int index, int language)
+{
+    if (language < 0 || language >= kLanguageCount)
+        language = m_currentLanguage;
+    if (language < 0 || language >= kLanguageCount)
+        return false;
+    const std::vector<SubEntry>& entries = m_languages[size_t(language)].entries;
+    if (index < 0 || size_t(index) >= entries.size())
+        return false;
+    if (image.language != language || image.index != index) {
+        const std::optional<Packet> packet = GetPacket(index, language);
+        if (!packet || packet->packetSize < 1 || packet->dataSize < 1)
+            return false;
+        const bool hasNext = size_t(index) + 1 < entries.size();
+        image.start = entries[size_t(index)].start;
+        image.duration = hasNext ? entries[size_t(index) + 1].start - image.start : kLastEntryMilliseconds;
+        const bool decoded = image.Decode(packet->bytes, packet->packetSize, packet->dataSize, customPaletteOn,
+                                          transparencyMask, dvdPalette, customColours, true);
+        if (hasNext)
+            image.duration = std::min(image.duration, entries[size_t(index) + 1].start - image.start);
+        if (!decoded) {
+            image.Invalidate();
+            return false;
+        }
+        image.language = language;
+        image.index = index;
+    }
+    return !forcedOnly || image.forced;
+}
+
+int CVobSubFile::FrameIndexAt(int64_t time) const
+{
+    if (m_currentLanguage < 0 || m_currentLanguage >= kLanguageCount)
+        return -1;
+    const std::vector<SubEntry>& entries = m_languages[size_t(m_currentLanguage)].entries;
+    if (entries.empty())
+        return -1;
+    const int last = int(entries.size()) - 1;
+    const auto start = [&](int i) { return int32_t(entries[size_t(i)].start); };
+    if (int32_t(time) >= start(last))
+        return last;
+    int low = 0, high = last, found = -1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (start(middle) == int32_t(time))
+            return middle;
+        if (start(middle) < int32_t(time)) {
+            found = middle;
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return found;
+}
+
+int CVobSubFile::NthLanguageWithEntries(int n) const
+{
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (!m_languages[size_t(i)].entries.empty() && n-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+int CVobSubFile::GetStreamCount()
+{
+    return int(std::ranges::count_if(m_languages, [](const SubLanguage& l) { return !l.entries.empty(); }));
+}
+
+Result<SubStreamInfo> CVobSubFile::GetStreamInfo(int index)
+{
+    const int language = index < 0 ? -1 : NthLanguageWithEntries(index);
+    if (language < 0)
+        return Failure{E_FAIL};
+    return SubStreamInfo{m_languages[size_t(language)].alternativeName, 0};
+}
+
+int CVobSubFile::GetStream()
+{
+    int before = 0;
+    for (int i = 0; i < m_currentLanguage && i < kLanguageCount; ++i)
+        before += m_languages[size_t(i)].entries.empty() ? 0 : 1;
+    return before;
+}
+
+HRESULT CVobSubFile::SetStream(int index)
+{
+    const int language = NthLanguageWithEntries(std::max(index, 0));
+    if (language < 0)
+        return index < 0 ? S_OK : E_FAIL;
+    m_currentLanguage = language;
+    image.Invalidate();
+    return S_OK;
+}
+
+HRESULT CVobSubFile::Reload()
+{
+    if (m_title.isEmpty() || !QFileInfo::exists(m_title + ".idx"))
+        return E_FAIL;
+    return Open(m_title) ? S_OK : E_FAIL;
+}
+
+SubPosition CVobSubFile::GetStartPosition(REFERENCE_TIME time, double)
+{
+    const int64_t t = time / 10000;
+    int i = FrameIndexAt(t);
+    if (!GetFrame(i))
+        return kNoSubPosition;
+    if (t >= image.start + image.duration) {
+        ++i;
+        if (!GetFrame(i))
+            return kNoSubPosition;
+    }
+    return SubPosition(i + 1);
+}
+
+SubPosition CVobSubFile::GetNextPosition(SubPosition position)
+{
+    return position > 0 && position < INT_MAX && GetFrame(int(position)) ? position + 1 : kNoSubPosition;
+}
+
+REFERENCE_TIME CVobSubFile::GetStart(SubPosition position, double)
+{
+    return position > 0 && position <= INT_MAX && GetFrame(int(position - 1)) ? 10000 * image.start : 0;
+}
+
+REFERENCE_TIME CVobSubFile::GetStop(SubPosition position, double)
+{
+    return position > 0 && position <= INT_MAX && GetFrame(int(position - 1)) ? 10000 * (image.start + image.duration)
+                                                                              : 0;
+}
+
+HRESULT CVobSubFile::Render(const SubPicBufferDesc& target, REFERENCE_TIME time, double, QRect& bounds)
+{
+    bounds = QRect();
+    if (target.pitch != 0 && target.pitch < 4 * target.width)
+        return E_INVALIDARG;
+    const int64_t t = time / 10000;
+    if (!GetFrame(FrameIndexAt(t)) || t >= image.start + image.duration)
+        return E_FAIL;
+    return CVobSubSettings::Render(target, bounds);
+}

@@ -1,0 +1,368 @@
+// VobSub settings, files and streams, on packets made here.
+
+#include "subtitles/vobsub/VobSubFile.h"
+#include "subtitles/vobsub/VobSubResync.h"
+#include "subtitles/vobsub/VobSubStream.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+/// A packet of a `width` by `height` picture in colour slot 1, at (x, y), shown for `stopTicks` / 90 ms when given.
+Bytes Packet(int x, int y, int width, int height, std::optional<int> stopDelay = std::nullopt)
+{
+    Bytes lines;
+    lines.reserve(size_t(height) * 2);
+    for (int field = 0; field < 2; ++field) {
+        for (int line = field; line < height; line += 2)
+            lines.insert(lines.end(), {0x00, 0x01}); // the rest of the line in slot 1
+    }
+    const size_t secondField = size_t((height + 1) / 2) * 2;
+    Bytes packet(4, 0);
+    packet.reserve(4 + lines.size() + 64);
+    std::copy(lines.begin(), lines.end(), std::back_inserter(packet));
+    const size_t control = packet.size();
+    const size_t second = control + 23;
+    const int right = x + width - 1, bottom = y + height - 1;
+    const Bytes sequence = {0x00,
+                            0x00,
+                            uint8_t((stopDelay ? second : control) >> 8),
+                            uint8_t(stopDelay ? second : control),
+                            0x03,
+                            0x00,
+                            0x10, // slot 1: palette index 1
+                            0x04,
+                            0x00,
+                            0xF0, // slot 1 opaque
+                            0x05,
+                            uint8_t(x >> 4),
+                            uint8_t((x & 0xF) << 4 | right >> 8),
+                            uint8_t(right),
+                            uint8_t(y >> 4),
+                            uint8_t((y & 0xF) << 4 | bottom >> 8),
+                            uint8_t(bottom),
+                            0x06,
+                            0x00,
+                            0x04,
+                            uint8_t((4 + secondField) >> 8),
+                            uint8_t(4 + secondField)};
+    std::copy(sequence.begin(), sequence.end(), std::back_inserter(packet));
+    packet.push_back(0xFF);
+    if (stopDelay)
+        packet.insert(packet.end(), {uint8_t(*stopDelay >> 8), uint8_t(*stopDelay), uint8_t(second >> 8),
+                                     uint8_t(second), 0x02, 0xFF});
+    packet[0] = uint8_t(packet.size() >> 8);
+    packet[1] = uint8_t(packet.size());
+    packet[2] = uint8_t(control >> 8);
+    packet[3] = uint8_t(control);
+    return packet;
+}
+
+/// One 2048-byte pack of stream `language` holding the packet, which must fit.
+Bytes Pack(const Bytes& packet, int language = 0)
+{
+    Bytes pack = {0x00, 0x00, 0x01, 0xBA, 0x44, 0,    4,    0,    4,    1,    1,    0x89, 0xC3, 0xF8,
+                  0x00, 0x00, 0x01, 0xBD, 0x07, 0xEC, 0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01};
+    pack.reserve(CVobSubFile::kPackSize);
+    pack.push_back(uint8_t(0x20 | language));
+    std::copy(packet.begin(), packet.end(), std::back_inserter(pack));
+    pack.resize(CVobSubFile::kPackSize, 0xFF);
+    return pack;
+}
+
+Bytes Text(const QByteArray& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+const QByteArray kHeader = "# VobSub index file, v7 (do not modify this line!)\n"
+                           "palette: 000000, ff0000, 00ff00, 0000ff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+
+Bytes TwoPacks()
+{
+    Bytes sub = Pack(Packet(100, 400, 40, 10));
+    const Bytes second = Pack(Packet(200, 300, 20, 20, 90));
+    sub.insert(sub.end(), second.begin(), second.end());
+    return sub;
+}
+
+QByteArray TwoEntries(const QByteArray& settings = {})
+{
+    return kHeader + settings +
+           "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n"
+           "timestamp: 00:00:05:000, filepos: 000000800\n";
+}
+
+struct Target {
+    explicit Target(int width = 720, int height = 480)
+        : pixels(size_t(width) * size_t(height), 0xFF000000),
+          desc{width, height, width * 4, reinterpret_cast<uint8_t*>(pixels.data())}
+    {}
+    std::vector<uint32_t> pixels;
+    SubPicBufferDesc desc;
+};
+
+} // namespace
+
+TEST(VobSubSettings, AlignmentPlacesAroundTheOriginAndClampsItsSides)
+{
+    CVobSubSettings settings;
+    EXPECT_EQ(settings.frameSize, QSize(720, 480));
+    EXPECT_EQ(settings.fadeIn, 50);
+    settings.frameSize = {720, 576};
+    settings.image.rect = {0, 0, 200, 40};
+    settings.SetAlignment(true, 50, 90, 1, 2);
+    EXPECT_EQ(settings.origin, QPoint(360, 518));
+    EXPECT_EQ(settings.GetDestRect(), (VobSubRect{260, 478, 460, 518}));
+    settings.SetAlignment(true, 50, 90, -3, 7);
+    EXPECT_EQ(settings.horizontalAlignment, 0);
+    EXPECT_EQ(settings.verticalAlignment, 2);
+    settings.originRead = {5, 6};
+    settings.SetAlignment(false, 50, 90, 1, 1);
+    EXPECT_EQ(settings.origin, QPoint(5, 6));
+}
+
+TEST(VobSubSettings, CustomPaletteMaskMakesColoursTransparent)
+{
+    CVobSubSettings settings;
+    settings.SetCustomPal({0x111111, 0x222222, 0x333333, 0x444444}, 0x9);
+    EXPECT_EQ(settings.customColours[0] >> 24, 0u);
+    EXPECT_EQ(settings.customColours[1] >> 24, 0xFFu);
+    EXPECT_EQ(settings.customColours[2] >> 24, 0xFFu);
+    EXPECT_EQ(settings.customColours[3] >> 24, 0u);
+}
+
+TEST(VobSubSettings, OpaqueImageAtItsOwnSizeKeepsItsColourTwiceWeighted)
+{
+    CVobSubSettings settings;
+    settings.frameSize = {16, 8};
+    settings.image.rect = {-2, 0, 8, 4};
+    settings.image.pixels.assign(40, 0xFF804020);
+    Target target(16, 8);
+    QRect bounds;
+    EXPECT_EQ(settings.Render(target.desc, bounds), S_OK);
+    EXPECT_EQ(bounds, QRect(0, 0, 8, 4));
+    const auto twice = [](int c) { return c * 255 / 256 * 255 / 256; };
+    const uint32_t pixel = target.pixels[size_t(1 * 16 + 3)];
+    EXPECT_EQ(pixel >> 24, 0u);
+    EXPECT_EQ(int(pixel >> 16 & 0xFF), twice(0x80));
+    EXPECT_EQ(int(pixel & 0xFF), twice(0x20));
+
+    settings.image.rect = {800, 0, 810, 4};
+    EXPECT_EQ(settings.Render(target.desc, bounds), S_FALSE);
+    EXPECT_TRUE(bounds.isEmpty());
+}
+
+TEST(VobSubFile, ReadsAndDrawsEntriesWithTheirTimes)
+{
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries()), TwoPacks())) << file.ErrorText().toStdString();
+    ASSERT_EQ(file.GetStreamCount(), 1);
+    EXPECT_EQ((*file.GetStreamInfo(0)).name, "English");
+    ASSERT_EQ(file.SetStream(0), S_OK);
+    const SubPosition first = file.GetStartPosition(15'000'000, 25);
+    EXPECT_EQ(file.GetStart(first, 25), 10'000'000);
+    EXPECT_EQ(file.GetStop(first, 25), 50'000'000); // until the next
+    const SubPosition second = file.GetNextPosition(first);
+    EXPECT_EQ(file.GetStart(second, 25), 50'000'000);
+    EXPECT_EQ(file.GetStop(second, 25), 60'240'000); // its stop command: 90 × 1024 / 90 ms
+    EXPECT_EQ(file.GetNextPosition(second), kNoSubPosition);
+
+    Target target;
+    QRect bounds;
+    EXPECT_EQ(file.Render(target.desc, 20'000'000, 25, bounds), S_OK);
+    EXPECT_EQ(bounds, QRect(100, 400, 40, 10));
+    EXPECT_EQ(target.pixels[size_t(405 * 720 + 120)] & 0xFFFFFF, 0xFEu * 255 / 256 << 16);
+    EXPECT_EQ(file.Render(target.desc, 70'000'000, 25, bounds), E_FAIL);
+}
+
+TEST(VobSubFile, IndexLinesAndTheirErrors)
+{
+    struct Case {
+        QByteArray lines;
+        bool opens;
+        QString error;
+    };
+    const Case cases[] = {
+        {"# VobSub index file, v8\n", false, "Wrong file version!"},
+        {kHeader + "scale: 90%\n", false, "index, line 3: scale: 90%"},
+        {kHeader + "alt: nobody\n", false, "index, line 3: alt: nobody"},
+        {kHeader + "# Settings: a comment with a colon\n# delay: 00:00:01:000\n", true, ""},
+        {kHeader + "colour: red\n", false, "index, line 3: colour: red"},
+    };
+    for (const Case& c : cases) {
+        CVobSubFile file(nullptr);
+        EXPECT_EQ(file.OpenFromMemory(Text(c.lines), {}), c.opens) << c.lines.toStdString();
+        EXPECT_EQ(file.ErrorText(), c.error) << c.lines.toStdString();
+    }
+
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(kHeader +
+                                         "size: 0x0\nscale: 90%, 80%\nalign: ON at RIGHT BOTTOM\n"
+                                         "custom colors: ON, tridx: 1000, colors: ff0000, 00ff00, 0000ff, ffffff\n"
+                                         "id: cc, index: 3\ndelay: -00:00:01:000\ntimestamp: 00:01:02:500, filepos: 0\n"
+                                         "timestamp: 00:01:01:000, filepos: 0\nid: xx, index: 0\n"),
+                                    {}));
+    EXPECT_EQ(file.frameSize, QSize(720, 480));
+    EXPECT_EQ(file.scaleX, 90);
+    EXPECT_EQ(file.scaleY, 80);
+    EXPECT_TRUE(file.alignmentOn);
+    EXPECT_EQ(file.horizontalAlignment, 2);
+    EXPECT_EQ(file.verticalAlignment, 2);
+    EXPECT_TRUE(file.customPaletteOn);
+    EXPECT_EQ(file.transparencyMask, 1);
+    const auto& languages = file.Languages();
+    EXPECT_EQ(languages[3].name, "Closed Caption");
+    EXPECT_EQ(languages[0].name, "(Not detected)");
+    ASSERT_EQ(languages[3].entries.size(), 2u);
+    EXPECT_EQ(languages[3].entries[0].start, 61500);
+    EXPECT_EQ(languages[3].entries[1].start, 61500);
+}
+
+TEST(VobSubFile, OldIndexNeedsAPaletteFromAnIfoLongEnoughToHoldIt)
+{
+    const Bytes index = Text("# VobSub index file, v5\nid: en, index: 0\ntimestamp: 00:00:01:000, filepos: 0\n");
+    CVobSubFile file(nullptr);
+    EXPECT_FALSE(file.OpenFromMemory(index, TwoPacks(), Bytes(0xD0, 0)));
+    Bytes ifo(0x200, 0);
+    ifo[0xA4 + 4 * 1 + 1] = 235; // white: Y 235, Cr and Cb 128
+    ifo[0xA4 + 4 * 1 + 2] = 128;
+    ifo[0xA4 + 4 * 1 + 3] = 128;
+    ASSERT_TRUE(file.OpenFromMemory(index, TwoPacks(), ifo));
+    EXPECT_EQ(file.dvdPalette[1], 0xFFFFFFu);
+}
+
+TEST(VobSubFile, LanguageOutsideTheTableGivesNoPacketAndNoFrame)
+{
+    for (const QByteArray& langidx : {QByteArray("langidx: 40\n"), QByteArray("langidx: -1\n")}) {
+        CVobSubFile file(nullptr);
+        ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries(langidx)), TwoPacks()));
+        EXPECT_FALSE(file.GetPacket(0));
+        EXPECT_FALSE(file.GetFrame(0));
+        EXPECT_EQ(file.GetStartPosition(20'000'000, 25), kNoSubPosition);
+        EXPECT_TRUE(file.GetPacket(0, 0));
+    }
+}
+
+TEST(VobSubFile, ForcedOnlyShowsNoUnforcedEntry)
+{
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries("forced subs: ON\n")), TwoPacks()));
+    file.SetStream(0);
+    EXPECT_EQ(file.GetStartPosition(20'000'000, 25), kNoSubPosition);
+}
+
+TEST(VobSubFile, SavedPairReadsBackWithItsSettingsAndEntries)
+{
+    const QString folder = ScratchPath("vobsub-save");
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(
+        Text(TwoEntries("org: 10, 20\ncustom colors: OFF, tridx: 1001, colors: 010203, 0, 0, ffffff\n")), TwoPacks()));
+    file.Languages()[0].entries[0].start = -1500;
+    ASSERT_TRUE(file.Save(folder + "/copy.idx", CVobSubFile::kIndexAndSub));
+
+    CVobSubFile again(nullptr);
+    ASSERT_TRUE(again.Open(folder + "/copy.idx")) << again.ErrorText().toStdString();
+    EXPECT_EQ(again.originRead, QPoint(10, 20));
+    EXPECT_EQ(again.transparencyMask, 0x9);
+    EXPECT_EQ(again.customColours[0] & 0xFFFFFF, 0x010203u);
+    ASSERT_EQ(again.Languages()[0].entries.size(), 2u);
+    EXPECT_EQ(again.Languages()[0].entries[0].start, -1500);
+    EXPECT_EQ(again.Languages()[0].entries[1].filePosition, 2048);
+    EXPECT_EQ(again.SubImage(), TwoPacks());
+    QFile index(folder + "/copy.idx");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_THAT(index.readAll().toStdString(), testing::HasSubstr("timestamp: -00:00:01:500, filepos: 000000000\r\n"));
+}
+
+TEST(VobSubFile, TimingListNeverReplacesThePairsOwnSub)
+{
+    const QString folder = ScratchPath("vobsub-export");
+    QDir().mkpath(folder);
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries()), TwoPacks()));
+    ASSERT_TRUE(file.Save(folder + "/film.idx", CVobSubFile::kIndexAndSub));
+    CVobSubFile opened(nullptr);
+    ASSERT_TRUE(opened.Open(folder + "/film.idx"));
+    opened.SetStream(0);
+    EXPECT_FALSE(opened.Save(folder + "/film", CVobSubFile::kTimingList));
+    EXPECT_EQ(FileContents(folder + "/film.sub"), TwoPacks());
+
+    ASSERT_TRUE(opened.Save(folder + "/list", CVobSubFile::kTimingList));
+    QFile list(folder + "/list.sub");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_THAT(list.readAll().toStdString(), testing::HasSubstr("\t00:00:01:00 00:00:05:00\t"));
+    EXPECT_TRUE(QFile::exists(folder + "/list_000001.bmp"));
+    EXPECT_TRUE(opened.Save(folder + "/script", CVobSubFile::kSonScript));
+    EXPECT_TRUE(QFile::exists(folder + "/script.son"));
+}
+
+TEST(VobSubStream, PacketsTheirTimesAndPositions)
+{
+    CVobSubStream stream(nullptr);
+    stream.Open("Subtitle", AsBytes(std::string_view("size: 720x 480\nalign: ON at RIGHT BOTTOM\nno colon here\n"
+                                                     "palette: 0, ff0000, 0, 0\n")));
+    EXPECT_TRUE(stream.alignmentOn);
+    EXPECT_EQ(stream.horizontalAlignment, 2);
+    EXPECT_EQ(stream.verticalAlignment, 2);
+
+    Bytes shortened = Packet(0, 0, 10, 10);
+    shortened.pop_back();
+    stream.Add(0, 10'000'000, shortened);
+    Bytes overlong = Packet(0, 0, 10, 10);
+    overlong[2] = 0x7F; // its pictures would run past its end
+    stream.Add(0, 10'000'000, overlong);
+    EXPECT_EQ(stream.GetStartPosition(0, 25), kNoSubPosition);
+
+    stream.Add(100'000'000, 990'000'000, Packet(0, 0, 10, 10, 90));
+    stream.Add(200'000'000, 300'000'000, Packet(0, 0, 10, 10));
+    const SubPosition first = stream.GetStartPosition(100'000'000, 25);
+    EXPECT_EQ(stream.GetStop(first, 25), 110'240'000);
+    EXPECT_EQ(stream.GetStart(stream.GetStartPosition(150'000'000, 25), 25), 200'000'000);
+    EXPECT_EQ(stream.GetStartPosition(50'000'000, 25), kNoSubPosition);
+    Target target;
+    QRect bounds;
+    EXPECT_EQ(stream.Render(target.desc, 250'000'000, 25, bounds), S_FALSE); // placed left of and above the frame
+    stream.SetAlignment(false, 0, 0, 0, 0);
+    EXPECT_EQ(stream.Render(target.desc, 250'000'000, 25, bounds), S_OK);
+    EXPECT_EQ(bounds, QRect(0, 0, 10, 10));
+
+    // A position that the list no longer holds names nothing.
+    stream.Add(150'000'000, 160'000'000, Packet(0, 0, 10, 10));
+    EXPECT_EQ(stream.GetStart(first, 25), 100'000'000);
+    stream.RemoveAll();
+    EXPECT_EQ(stream.GetStart(first, 25), 0);
+    EXPECT_EQ(stream.GetNextPosition(first), kNoSubPosition);
+    EXPECT_EQ(stream.SetStream(1), E_FAIL);
+    EXPECT_EQ(stream.GetStreamCount(), 1);
+}
+
+TEST(VobSubResync, EntriesCarryTheSubpicturesAndGiveThemTheirNewTimes)
+{
+    CVobSubFile file(nullptr);
+    ASSERT_TRUE(file.OpenFromMemory(Text(TwoEntries("forced subs: ON\n")), TwoPacks()));
+    file.SetStream(0);
+    std::vector<STSEntry> entries = VobSubResyncEntries(file);
+    EXPECT_FALSE(file.forcedOnly);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].text, "-1,-1,0,1");
+    EXPECT_EQ(entries[1].start, 5000);
+    EXPECT_EQ(entries[1].end, 6024);
+
+    entries[1].start = 7000;
+    entries[1].end = 8000;
+    entries.erase(entries.begin());
+    entries.push_back({.text = "not a subpicture"});
+    CCritSec lock;
+    ApplyVobSubResync(file, entries, lock);
+    const auto& pictures = file.Languages()[0].entries;
+    EXPECT_FALSE(pictures[0].valid);
+    EXPECT_TRUE(pictures[1].valid);
+    EXPECT_EQ(pictures[1].start, 7000);
+    EXPECT_EQ(pictures[1].stop, 8000);
+}

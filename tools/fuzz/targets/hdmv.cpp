@@ -1,0 +1,23 @@
+// Blu-ray graphics subtitles: a .sup file read, each of its display sets decoded, and each picture drawn.
+
+#include "subtitles/hdmv/RenderedHdmvSubtitle.h"
+
+#include <QImage>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CCritSec lock;
+    CRenderedHdmvSubtitle subtitle(&lock);
+    subtitle.OpenSup(ByteSpan(data, size));
+    // The same bytes as one display set of a stream.
+    subtitle.Add(0, ByteSpan(data, size));
+    QImage image(96, 64, QImage::Format_ARGB32);
+    const SubPicBufferDesc target{image.width(), image.height(), int(image.bytesPerLine()), image.bits()};
+    int count = 0;
+    for (SubPosition at = subtitle.GetStartPosition(0, 25); at && count < 64; at = subtitle.GetNextPosition(at)) {
+        QRect bounds;
+        subtitle.Render(target, subtitle.GetStart(at, 25), 25, bounds);
+        ++count;
+    }
+    return 0;
+}
