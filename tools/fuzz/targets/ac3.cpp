@@ -30,7 +30,8 @@ ComPtr<IBaseFilter> AddRepackedSource(IFilterGraph& graph, const QString& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The layout that the first frame gives, and the headers of the first chunk.
-    if (const auto layout = dtsac3::ReadStreamLayout(InputOf(data, size).first(std::min(size, dtsac3::kHeaderBytes)))) {
+    if (const auto layout =
+            dtsac3::ReadStreamLayout(InputOf(data, size).first(std::min(size, dtsac3::kStreamHeaderBytes)))) {
         Bytes headers(dvd::kWrappingBytes);
         dvd::WriteHeaders(MEDIATYPE_DVD_ENCRYPTED_PACK, std::min<size_t>(layout->chunkSize, size), layout->substreamId,
                           headers);

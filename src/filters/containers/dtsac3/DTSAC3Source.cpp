@@ -38,7 +38,7 @@ HRESULT CDTSAC3Stream::Open(const QString& path)
     Result<std::shared_ptr<ReadableFile>> file = OpenFileForReading(path);
     if (!file)
         return E_FAIL;
-    Bytes header(kHeaderBytes);
+    Bytes header(kStreamHeaderBytes);
     const Result<size_t> read = (*file)->ReadAt(0, header);
     if (!read)
         return E_FAIL;

@@ -24,7 +24,7 @@ struct StreamLayout {
 };
 
 /// The bytes that `ReadStreamLayout` looks at, from the start of the file.
-inline constexpr size_t kHeaderBytes = 12;
+inline constexpr size_t kStreamHeaderBytes = 12;
 
 /// Empty for anything but a frame that these files can start with, and for a frame whose rate, size or bit rate is
 /// reserved or zero.
