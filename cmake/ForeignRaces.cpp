@@ -1,6 +1,7 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
-// them, its network thread, its D-Bus thread, and the message bus library under it.
+// them, its network thread, its D-Bus thread, and the message bus library under it; and the AV1 decoder under
+// libavcodec, whose worker threads hand each other frames that way.
 //
 // The torrent library is passed over by its frames rather than by its calls of the C library, so that those calls, its
 // mutexes among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly
@@ -19,6 +20,7 @@ extern "C" const char* __tsan_default_suppressions()
     return "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavutil.so\n"
            "called_from_lib:libglib-2.0.so\n"
+           "race:libdav1d.so\n"
            "race:libdbus-1.so\n"
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
