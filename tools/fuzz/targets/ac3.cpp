@@ -1,44 +1,10 @@
 // Files of bare AC-3 and E-AC-3 frames through the raw source, and the filter that takes a DVD's packet headers off
 // them.
 
-#include "filters/containers/avi2ac3/AVI2AC3Filter.h"
-#include "filters/containers/avi2ac3/PrivateStream.h"
-#include "filters/containers/dtsac3/DTSAC3Source.h"
-#include "harness/GraphSampling.h"
-#include "harness/SplitterHarness.h"
-#include "platform/graph/Topology.h"
-
-namespace {
-
-/// The source's bare frames go through the repacker, which reads whatever headers they begin with.
-ComPtr<IBaseFilter> AddRepackedSource(IFilterGraph& graph, const QString& path)
-{
-    const auto source = MakeCom<CDTSAC3Source>();
-    graph.AddFilter(*source, "Source");
-    if (Failed(source->Load(path, nullptr)))
-        return nullptr;
-    const auto repacker = MakeCom<CAVI2AC3Filter>();
-    graph.AddFilter(*repacker, "Repacker");
-    if (Failed(graph.ConnectDirect(*PinsOf(*source, PinDirection::Output).front(),
-                                   *PinsOf(*repacker, PinDirection::Input).front(), nullptr)))
-        return source;
-    return repacker;
-}
-
-} // namespace
+#include "harness/RawSurround.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The layout that the first frame gives, and the headers of the first chunk.
-    if (const auto layout =
-            dtsac3::ReadStreamLayout(InputOf(data, size).first(std::min(size, dtsac3::kStreamHeaderBytes)))) {
-        Bytes headers(dvd::kWrappingBytes);
-        dvd::WriteHeaders(MEDIATYPE_DVD_ENCRYPTED_PACK, std::min<size_t>(layout->chunkSize, size), layout->substreamId,
-                          headers);
-    }
-    if (!GoesThroughGraph(size))
-        return 0;
-    StartApplication();
-    FeedSplitter(InputOf(data, size), ".ac3", AddRepackedSource);
+    FeedRawSurround(data, size, ".ac3");
     return 0;
 }

@@ -2,16 +2,9 @@
 
 #include "util/GraphHelpers.h"
 
-CBaseMuxerFilter::CBaseMuxerFilter(const CLSID& clsid) : CBaseFilter(clsid), CAMThread("muxer")
+CBaseMuxerFilter::CBaseMuxerFilter(const CLSID& clsid) : CMuxingThreadFilter(clsid, "muxer")
 {
     AddInput();
-}
-
-void CBaseMuxerFilter::FinalRelease()
-{
-    if (ThreadExists())
-        CallWorker(kExit);
-    Close();
 }
 
 void* CBaseMuxerFilter::NonDelegatingQueryInterface(const IID& iid)
@@ -69,38 +62,6 @@ Result<std::unique_ptr<CBaseMuxerInputPin>> CBaseMuxerFilter::CreateInput(const 
 Result<std::unique_ptr<CBaseMuxerRawOutputPin>> CBaseMuxerFilter::CreateRawOutput(const QString& name)
 {
     return std::make_unique<CBaseMuxerRawOutputPin>(name, *this);
-}
-
-// States
-
-HRESULT CBaseMuxerFilter::Stop()
-{
-    CAutoLock lock(StateLock());
-    RETURN_IF_FAILED(CBaseFilter::Stop());
-    if (ThreadExists()) {
-        CallWorker(kExit);
-        Close();
-    }
-    return S_OK;
-}
-
-HRESULT CBaseMuxerFilter::Pause()
-{
-    CAutoLock lock(StateLock());
-    const bool wasStopped = IsStopped();
-    const HRESULT result = CBaseFilter::Pause();
-    if (Succeeded(result) && wasStopped) {
-        Close();
-        if (Create())
-            CallWorker(kRun);
-    }
-    return result;
-}
-
-HRESULT CBaseMuxerFilter::Run(REFERENCE_TIME start)
-{
-    CAutoLock lock(StateLock());
-    return CBaseFilter::Run(start);
 }
 
 // Seeking

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "filters/containers/muxer/BaseMuxerRawOutputPin.h"
-#include "platform/base/Thread.h"
-#include "platform/graph/BaseFilter.h"
+#include "filters/containers/muxer/MuxingThreadFilter.h"
 #include "platform/graph/Seeking.h"
 #include "util/DSMChapterBag.h"
 #include "util/DSMResourceBag.h"
@@ -17,22 +16,17 @@
 ///
 /// Lock order: state lock, pin list mutex; an input's receive mutex, its queue mutex. The multiplexer's thread takes
 /// one queue mutex at a time and never the state lock.
-class CBaseMuxerFilter : public CBaseFilter,
+class CBaseMuxerFilter : public CMuxingThreadFilter,
                          public IMediaSeeking,
                          public IDSMPropertyBagImpl,
                          public IDSMResourceBagImpl,
-                         public IDSMChapterBagImpl,
-                         protected CAMThread {
+                         public IDSMChapterBagImpl {
 public:
     explicit CBaseMuxerFilter(const CLSID& clsid);
 
     void* NonDelegatingQueryInterface(const IID& iid) override;
     /// The inputs, "Output", then the raw outputs.
     std::vector<CBasePin*> Pins() override;
-    HRESULT Stop() override;
-    HRESULT Pause() override;
-    HRESULT Run(REFERENCE_TIME start) override;
-
     /// Adds an input and its raw output, unless an input is still free.
     void AddInput();
     /// In the order of their making.
@@ -69,10 +63,6 @@ protected:
     const std::vector<CBaseMuxerInputPin*>& RunPins() const { return m_runPins; }
 
 private:
-    enum Command { kExit = 0, kRun = 1 };
-
-    /// Ends the thread while the whole object is still there.
-    void FinalRelease() override;
     void ThreadProc() override;
     void MuxRun();
     void MuxStages(IBitStream* stream);

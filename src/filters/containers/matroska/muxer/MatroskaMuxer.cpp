@@ -259,16 +259,9 @@ std::optional<Bytes> SeekHeadInRoom(const std::vector<std::pair<ID, int64_t>>& e
 
 // The filter
 
-CMatroskaMuxerFilter::CMatroskaMuxerFilter() : CBaseFilter(kClsid), CAMThread("matroska muxer")
+CMatroskaMuxerFilter::CMatroskaMuxerFilter() : CMuxingThreadFilter(kClsid, "matroska muxer")
 {
     AddInput();
-}
-
-void CMatroskaMuxerFilter::FinalRelease()
-{
-    if (ThreadExists())
-        CallWorker(kExit);
-    Close();
 }
 
 void* CMatroskaMuxerFilter::NonDelegatingQueryInterface(const IID& iid)
@@ -329,36 +322,6 @@ Result<REFERENCE_TIME> CMatroskaMuxerFilter::GetDuration()
     for (const CMatroskaMuxerInputPin* input : Inputs())
         duration = std::max(duration, input->Duration());
     return duration;
-}
-
-HRESULT CMatroskaMuxerFilter::Stop()
-{
-    CAutoLock lock(StateLock());
-    RETURN_IF_FAILED(CBaseFilter::Stop());
-    if (ThreadExists()) {
-        CallWorker(kExit);
-        Close();
-    }
-    return S_OK;
-}
-
-HRESULT CMatroskaMuxerFilter::Pause()
-{
-    CAutoLock lock(StateLock());
-    const bool wasStopped = IsStopped();
-    const HRESULT result = CBaseFilter::Pause();
-    if (Succeeded(result) && wasStopped) {
-        Close();
-        if (Create())
-            CallWorker(kRun);
-    }
-    return result;
-}
-
-HRESULT CMatroskaMuxerFilter::Run(REFERENCE_TIME start)
-{
-    CAutoLock lock(StateLock());
-    return CBaseFilter::Run(start);
 }
 
 void CMatroskaMuxerFilter::ThreadProc()

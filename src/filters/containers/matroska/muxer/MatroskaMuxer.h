@@ -4,8 +4,7 @@
 // its output. A write that fails ends the run with EC_ERRORABORT.
 
 #include "filters/containers/matroska/writer/MatroskaWriter.h"
-#include "platform/base/Thread.h"
-#include "platform/graph/BaseFilter.h"
+#include "filters/containers/muxer/MuxingThreadFilter.h"
 #include "platform/graph/BasePin.h"
 #include "platform/graph/Seeking.h"
 
@@ -103,10 +102,7 @@ protected:
     HRESULT CompleteConnect(IPin& peer) override;
 };
 
-class CMatroskaMuxerFilter final : public CBaseFilter,
-                                   public IMediaSeeking,
-                                   public IMatroskaMuxer,
-                                   protected CAMThread {
+class CMatroskaMuxerFilter final : public CMuxingThreadFilter, public IMediaSeeking, public IMatroskaMuxer {
 public:
     static constexpr CLSID kClsid = "1E1299A2-9D42-4F12-8791-D79E376F4143"_guid;
     static constexpr const char* kMuxingApp = "Melodra Matroska Muxer";
@@ -116,10 +112,6 @@ public:
     void* NonDelegatingQueryInterface(const IID& iid) override;
     /// The inputs, then "Output".
     std::vector<CBasePin*> Pins() override;
-    HRESULT Stop() override;
-    HRESULT Pause() override;
-    HRESULT Run(REFERENCE_TIME start) override;
-
     /// Adds an input when every one is connected.
     void AddInput();
     std::vector<CMatroskaMuxerInputPin*> Inputs() const;
@@ -140,11 +132,8 @@ public:
     HRESULT SetTimeOffsetCorrection(bool negativeStart, bool positiveStart) override;
 
 private:
-    enum Command { kExit = 0, kRun = 1 };
     class Writer;
 
-    /// Ends the thread while the whole object is still there.
-    void FinalRelease() override;
     void ThreadProc() override;
     void MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInputPin*>& active);
 
