@@ -71,10 +71,10 @@ Bytes AudioHeader(const Interleaving& shape)
     return header;
 }
 
-/// Two blocks of packets that count up byte by byte. ffmpeg hands on only whole frames of SIPR's flavour.
-Bytes AudioFile(const Interleaving& shape)
+/// The file's header, its properties and one audio stream of `header`, whose third word (its largest packet) is
+/// `largestPacket`.
+Bytes AudioFileHead(const Bytes& header, uint32_t largestPacket)
 {
-    const Bytes header = AudioHeader(shape);
     Bytes file = Chunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 3});
     Bytes properties(40, 0);
     properties[37] = 1;
@@ -83,13 +83,21 @@ Bytes AudioFile(const Interleaving& shape)
     ByteWriter out(record);
     out.U16BE(0);
     for (int i = 0; i < 7; ++i)
-        out.U32BE(i == 2 ? 1000 : 0);
+        out.U32BE(i == 2 ? largestPacket : 0);
     out.U8(0);
     out.U8(20);
     out.Put(AsBytes(std::string_view("audio/x-pn-realaudio")));
     out.U32BE(uint32_t(header.size()));
     out.Put(header);
     Append(file, Chunk("MDPR", record));
+    return file;
+}
+
+/// Two blocks of packets that count up byte by byte. ffmpeg hands on only whole frames of SIPR's flavour.
+Bytes AudioFile(const Interleaving& shape)
+{
+    const Bytes header = AudioHeader(shape);
+    Bytes file = AudioFileHead(header, 1000);
 
     Bytes data;
     ByteWriter packets(data);
@@ -322,21 +330,7 @@ TEST(RealAudioDecoder, DecodesAacPacketsAsFfmpegDoesItsFrames)
     *wave = qToBigEndian(uint16_t(48000));
     header[61] = 2; // channels
 
-    Bytes file = Chunk(".RMF", Bytes{0, 0, 0, 0, 0, 0, 0, 3});
-    Bytes properties(40, 0);
-    properties[37] = 1;
-    Append(file, Chunk("PROP", properties));
-    Bytes record;
-    ByteWriter out(record);
-    out.U16BE(0);
-    for (int i = 0; i < 7; ++i)
-        out.U32BE(i == 2 ? 2000 : 0);
-    out.U8(0);
-    out.U8(20);
-    out.Put(AsBytes(std::string_view("audio/x-pn-realaudio")));
-    out.U32BE(uint32_t(header.size()));
-    out.Put(header);
-    Append(file, Chunk("MDPR", record));
+    Bytes file = AudioFileHead(header, 2000);
     Append(file, Chunk("DATA", data));
     const QString path = ScratchFile("aac.rm", file);
 
