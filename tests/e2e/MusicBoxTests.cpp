@@ -209,12 +209,14 @@ TEST_F(MusicBox, ALocalSongPlaysWithItsLyricsOnTimeAndItsListAndRepeatModeSurviv
     ExpectLinesOnTime(8s, "after a pause");
 
     SeekTo(10);
-    // The spectrum follows the beeps.
+    // The spectrum follows the beeps: watch it over the silence and the whole beep at 11 s, however quickly the
+    // screen can be read.
     std::vector<QImage> meters;
+    const auto watched = std::chrono::steady_clock::now();
     WaitUntil(
         [&] {
             meters.push_back(player->Screenshot().copy(Screen(kMeter)));
-            return meters.size() >= 12;
+            return meters.size() >= 12 && std::chrono::steady_clock::now() - watched > 2500ms;
         },
         10s);
     const auto lit = [](const QImage& meter) { return ShareNear(meter, meter.rect(), qRgb(0, 0, 0), 60) < 0.9; };
