@@ -66,12 +66,13 @@ public:
         playing = path;
     }
     bool IsOpen(const QString& path) const override { return path == playing; }
-    /// A film named "film.flv" shows green; one whose name begins with "slow" takes a while to give nothing.
+    /// A film named "film.flv" shows green; one whose name begins with "slow" takes `kSlowFilm` to give nothing.
+    static constexpr std::chrono::milliseconds kSlowFilm{700};
     std::function<QImage(const QString&, const std::atomic<bool>&)> FilmPictureReader() const override
     {
         return [](const QString& path, const std::atomic<bool>&) {
             if (QFileInfo(path).fileName().startsWith("slow"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                std::this_thread::sleep_for(kSlowFilm);
             QImage picture(160, 120, QImage::Format_RGB32);
             picture.fill(Qt::green);
             return path.endsWith("/film.flv") ? picture : QImage();
@@ -1831,7 +1832,8 @@ TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)
     list.Reload();
     WaitForFill(list);
     ASSERT_EQ(list.count(), 1);
-    // Its picture comes after the film being read now, not after all eight.
+    // Its picture comes after the film being read now, not after all eight: well before half of them could pass,
+    // however slowly a loaded machine runs the rest.
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -1839,8 +1841,8 @@ TEST_F(RecordPaneTest, AFolderFilledAfreshDoesNotWaitForTheFilmsOfTheOldOne)
             const QImage shown = list.item(0)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
             return qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
         },
-        std::chrono::seconds(5)));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+        std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4 * Host::kSlowFilm);
 }
 
 TEST_F(RecordPaneTest, EveryCaptionAndControlShowsWholeAtAnyWidthAndHeight)

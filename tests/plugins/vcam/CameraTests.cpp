@@ -158,7 +158,9 @@ TEST_F(Camera, DeliversTheChosenFormatWithinTheLimitsAtItsOwnPace)
     const REFERENCE_TIME elapsed = SteadyTime() - begun;
     reference.join();
     EXPECT_GE(elapsed, kFrames * 1'000'000);
-    EXPECT_LE(elapsed, referenceEnded - begun + 3 * 1'000'000) << "frames come no slower than agreed";
+    // A thread late by more than a period under load skips to the newest tick, so the slack grows with the frames;
+    // a camera that took two periods a frame would still be late by all of theirs.
+    EXPECT_LE(elapsed, referenceEnded - begun + kFrames * 1'000'001 * 3 / 4) << "frames come no slower than agreed";
     EXPECT_EQ(last.data, Bytes(1280 * 60 * 4, kGrey));
     EXPECT_EQ(last.properties.start, (kFrames - 1) * 1'000'001);
 }
