@@ -55,6 +55,36 @@ TEST(Copy, WaitsForADownloadThatHasNotFinished)
     EXPECT_EQ(FileContents(target), ToBytes(AsBytes(contents)));
 }
 
+TEST(Copy, WaitsForADownloadOfUnknownLengthToEnd)
+{
+    const QByteArray contents = Noise(400'000);
+    // Without a length the server ends the file by hanging up, a second after the first half.
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\n\r\n" + contents.left(200'000));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ScriptedServer::Send(client, contents.mid(200'000));
+    });
+    const QString target = ScratchPath("unknown-length.bin");
+    ASSERT_EQ(RunProcess({"graph-probe", server.Url("/live.bin"), "copy", target}).exitCode, 0);
+    EXPECT_EQ(FileContents(target), ToBytes(AsBytes(contents)));
+}
+
+TEST(Copy, FailsWhenTheDownloadBreaksOff)
+{
+    const QByteArray contents = Noise(400'000);
+    // Half of what the length promises, then a reset: the copy ends in a failure, not in a wait for ever.
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(contents.size()) +
+                                         "\r\n\r\n" + contents.left(200'000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ScriptedServer::Reset(client);
+    });
+    const QString target = ScratchPath("broken-off.bin");
+    const ProcessResult result =
+        RunProcess({"timeout", "30", BinaryFolder() + "/graph-probe", server.Url("/cut.bin"), "copy", target});
+    EXPECT_EQ(result.exitCode, 1) << result.errors.toStdString();
+}
+
 TEST(Copy, FailsIntoAnUnwritableFolderOrWhenAWriteFailsPartWay)
 {
     const QString source = ScratchFile("large.bin", AsBytes(Noise(3'000'000)));

@@ -334,6 +334,21 @@ TEST(MatroskaElements, AreEncodedAsTheFormatSays)
     EXPECT_EQ(bytes(Void(3)), Hex("EC83808080"));
     EXPECT_EQ(bytes(MatroskaWriter::Segment()), Hex("1853806701FFFFFFFFFFFFFF"));
 
+    // Empty texts and byte strings are left out even when set.
+    CBinary nothing(0x63A2);
+    nothing.Set(Bytes());
+    CANSI language(0x22B59C);
+    language.Set("");
+    CUTF8 name(0x536E);
+    name.Set(QString());
+    for (const CID* empty : std::initializer_list<const CID*>{&nothing, &language, &name})
+        EXPECT_EQ(bytes(*empty), Bytes()) << std::hex << empty->GetID();
+    // A widened length field is written as wide as it is counted.
+    CUInt track(0xD7);
+    track.Set(1);
+    track.SetLengthWidth(2);
+    EXPECT_EQ(bytes(track), Hex("D7400101"));
+
     CBinary blob(0xA4);
     blob.Set(Bytes(126, 1));
     EXPECT_EQ(bytes(blob).at(1), 0xFE);

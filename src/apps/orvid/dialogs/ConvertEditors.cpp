@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include <array>
 
 namespace {
 
@@ -77,6 +77,25 @@ QStringList KnownMimeTypes()
     return types;
 }
 
+/// A number as the C library's "%d" reads it from `at`: blanks, a sign and digits. Empty without digits, or when it
+/// does not fit an int.
+std::optional<int> ScanNumber(const QString& text, qsizetype& at)
+{
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    const qsizetype start = at;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+        ++at;
+    const qsizetype digits = at;
+    while (at < text.size() && text[at].isDigit() && text[at].unicode() < 0x80)
+        ++at;
+    if (at == digits)
+        return std::nullopt;
+    bool fits = false;
+    const int value = text.sliced(start, at - start).toInt(&fits);
+    return fits ? std::optional(value) : std::nullopt;
+}
+
 } // namespace
 
 namespace convert_edit {
@@ -97,16 +116,26 @@ QString ChapterTimeText(REFERENCE_TIME start)
 
 std::optional<REFERENCE_TIME> ParseChapterTime(const QString& text)
 {
-    int h = 0;
-    int m = 0;
-    int s = 0;
-    int ms = 0;
-    char separators[3];
-    const QByteArray bytes = text.toUtf8();
-    if (std::sscanf(bytes.constData(), "%d%c%d%c%d%c%d", &h, &separators[0], &m, &separators[1], &s, &separators[2],
-                    &ms) != 7)
-        return std::nullopt;
-    return (((REFERENCE_TIME(h) * 60 + m) * 60 + s) * 1000 + ms) * kUnitsPerMs;
+    // Four numbers, each with any one character after it but the last; a number or a time too large for its type is
+    // no time.
+    std::array<int, 4> fields{};
+    qsizetype at = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0 && at++ >= text.size())
+            return std::nullopt;
+        const std::optional<int> number = ScanNumber(text, at);
+        if (!number)
+            return std::nullopt;
+        fields[i] = *number;
+    }
+    const auto [hours, minutes, seconds, milliseconds] = fields;
+    REFERENCE_TIME time = hours;
+    for (const auto& [unit, part] :
+         {std::pair<REFERENCE_TIME, int>{60, minutes}, {60, seconds}, {1000, milliseconds}, {kUnitsPerMs, 0}}) {
+        if (__builtin_mul_overflow(time, unit, &time) || __builtin_add_overflow(time, part, &time))
+            return std::nullopt;
+    }
+    return time;
 }
 
 bool IsPropertyKey(const QString& key)

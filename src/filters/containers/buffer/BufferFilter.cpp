@@ -23,6 +23,7 @@ HRESULT CBufferFilterOutputPin::Active()
 {
     {
         CAutoLock lock(Filter().StateLock());
+        CAutoLock receiveLock(m_transform.ReceiveLock());
         if (IsConnected() && !m_queue)
             m_queue = std::make_unique<COutputQueue>(*ConnectedTo());
     }
@@ -31,11 +32,12 @@ HRESULT CBufferFilterOutputPin::Active()
 
 void CBufferFilterOutputPin::Inactive()
 {
-    {
-        CAutoLock lock(Filter().StateLock());
-        m_queue.reset();
-    }
+    // Decommitting first frees a sample that waits for one of our buffers; the receive lock then waits for it to
+    // leave the queue alone.
     CTransformOutputPin::Inactive();
+    CAutoLock lock(Filter().StateLock());
+    CAutoLock receiveLock(m_transform.ReceiveLock());
+    m_queue.reset();
 }
 
 HRESULT CBufferFilterOutputPin::Deliver(IMediaSample& sample)
@@ -52,6 +54,8 @@ HRESULT CBufferFilterOutputPin::DeliverEndOfStream()
 
 HRESULT CBufferFilterOutputPin::DeliverBeginFlush()
 {
+    // A flush comes without the receive lock, which a waiting sample may hold.
+    CAutoLock lock(Filter().StateLock());
     if (m_queue)
         m_queue->BeginFlush();
     return S_OK;
@@ -131,37 +135,19 @@ AllocatorProperties CBufferFilter::DecideBufferSize()
     return properties;
 }
 
+/// An oversized or empty sample is dropped, and the graph told once; the next one delivered is discontinuous.
 HRESULT CBufferFilter::Transform(IMediaSample& input, IMediaSample& output)
 {
     // Buffers that were agreed without a size grow to what they are given.
     const ByteSpan data = input.Data();
     const size_t room = m_output->Allocator() ? m_output->Allocator()->GetProperties().bufferSize : 0;
-    if (data.empty() || (room != 0 && output.Buffer().size() < data.size()))
+    if (data.empty() || (room != 0 && output.Buffer().size() < data.size())) {
+        if (!std::exchange(m_qualityReported, true))
+            NotifyEvent(EC_QUALITY_CHANGE);
         return S_FALSE;
+    }
     output.SetData(data);
     return S_OK;
-}
-
-/// An oversized or empty sample is dropped, and the graph told once.
-HRESULT CBufferFilter::Receive(IMediaSample& sample)
-{
-    if (sample.Properties().streamId != AM_STREAM_MEDIA)
-        return m_output->Deliver(sample);
-    const auto buffer = m_output->GetDeliveryBuffer();
-    if (!buffer)
-        return buffer.Code();
-    IMediaSample& output = **buffer;
-    SampleProperties properties = sample.Properties();
-    properties.mediaType = std::move(output.Properties().mediaType);
-    output.Properties() = std::move(properties);
-    const HRESULT result = Transform(sample, output);
-    if (result == S_OK)
-        return m_output->Deliver(output);
-    if (result == S_FALSE && !m_qualityReported) {
-        m_qualityReported = true;
-        NotifyEvent(EC_QUALITY_CHANGE);
-    }
-    return result == S_FALSE ? S_OK : result;
 }
 
 void CBufferFilter::StopStreaming()

@@ -32,7 +32,7 @@ public:
     HRESULT DeliverEndFlush() override;
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-    /// Under the filter's state lock; null unless active.
+    /// Under the filter's state lock or its receive lock, under both changed; null unless active.
     COutputQueue* Queue() const { return m_queue.get(); }
 
 private:
@@ -57,12 +57,11 @@ private:
     HRESULT CheckTransform(const CMediaType& input, const CMediaType& output) override;
     std::vector<CMediaType> GetOutputTypes() override;
     AllocatorProperties DecideBufferSize() override;
-    HRESULT Receive(IMediaSample& sample) override;
     HRESULT Transform(IMediaSample& input, IMediaSample& output) override;
     void StopStreaming() override;
 
     CBufferFilterOutputPin& Output() const { return static_cast<CBufferFilterOutputPin&>(*m_output); }
 
     std::atomic<int> m_buffers = 2;
-    bool m_qualityReported = false;
+    bool m_qualityReported = false; ///< Under the receive lock.
 };

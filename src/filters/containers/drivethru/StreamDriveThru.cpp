@@ -94,15 +94,28 @@ void* CStreamDriveThruFilter::NonDelegatingQueryInterface(const IID& iid)
 HRESULT CStreamDriveThruFilter::Stop()
 {
     RETURN_IF_FAILED(CBaseFilter::Stop());
-    CallWorker(StopCommand);
+    Interrupt(StopCommand);
     return S_OK;
 }
 
 HRESULT CStreamDriveThruFilter::Pause()
 {
     RETURN_IF_FAILED(CBaseFilter::Pause());
-    CallWorker(PauseCommand);
+    Interrupt(PauseCommand);
     return S_OK;
+}
+
+void CStreamDriveThruFilter::Interrupt(Command command)
+{
+    // A copy that waits for bytes still to come waits in the reader, which a flush sets free.
+    m_interrupting = true;
+    IAsyncReader* reader = m_input.Reader();
+    if (reader)
+        reader->BeginFlush();
+    CallWorker(command);
+    if (reader)
+        reader->EndFlush();
+    m_interrupting = false;
 }
 
 HRESULT CStreamDriveThruFilter::Run(REFERENCE_TIME start)
@@ -172,8 +185,10 @@ CStreamDriveThruFilter::Step CStreamDriveThruFilter::CopyBlock(IAsyncReader& rea
     }
     const int64_t position = m_position;
     if (length->available <= position) {
-        // A download that has not finished is waited for; the copy ends with what the reader says is all.
-        return position < length->total ? Step::Waiting : Step::Done;
+        // A download that has not finished is waited for: one short of its length, or one whose length is still
+        // unknown. The copy ends with what the reader says is all.
+        const bool growing = length->total == 0 ? length->available > 0 : position < length->total;
+        return growing ? Step::Waiting : Step::Done;
     }
     const auto count = size_t(std::min<int64_t>(length->available - position, kBlockSize));
     const MutableByteSpan bytes = block.first(count);
@@ -186,6 +201,12 @@ CStreamDriveThruFilter::Step CStreamDriveThruFilter::CopyBlock(IAsyncReader& rea
         return Step::Failed;
     m_position = position + int64_t(count);
     return Step::Copied;
+}
+
+HRESULT CStreamDriveThruFilter::WaitForNextByte(IAsyncReader& reader, MutableByteSpan block)
+{
+    // Outside the lock, which progress queries take.
+    return reader.SyncRead(m_position, block.first(1));
 }
 
 void CStreamDriveThruFilter::Copy()
@@ -209,8 +230,21 @@ void CStreamDriveThruFilter::Copy()
     while (step == Step::Copied || step == Step::Waiting) {
         if (!HoldWhilePaused())
             break;
-        if (step == Step::Waiting)
-            RequestEvent().Wait(kLookAgain);
+        if (step == Step::Waiting) {
+            const HRESULT waited = WaitForNextByte(*reader, block);
+            if (m_interrupting) {
+                // A stop or a pause, which the loop takes as soon as it comes.
+                RequestEvent().Wait(kLookAgain);
+                continue;
+            }
+            if (Failed(waited)) {
+                result = waited;
+                break;
+            }
+            // A reader that does not wait for what is still to come is asked again a little later.
+            if (waited != S_OK)
+                RequestEvent().Wait(kLookAgain);
+        }
         step = CopyBlock(*reader, *stream, block, result);
     }
     if (Succeeded(result))

@@ -46,7 +46,7 @@ private:
 
 /// The copy starts from byte 0 with each run and truncates the target; a stop leaves what was copied. A failed read,
 /// write or commit aborts the run (EC_ERRORABORT) instead of ending the stream, and a source still downloading is
-/// waited for.
+/// waited for, in the reader, so that a download that breaks off is a failed read.
 class CStreamDriveThruFilter final : public CBaseFilter, public IMediaSeeking, private CAMThread {
 public:
     static constexpr CLSID kClsid = "534FE6FD-F1F0-4AEC-9F45-FF397320CE33"_guid;
@@ -81,6 +81,11 @@ private:
     Step CopyBlock(IAsyncReader& reader, IStream& stream, MutableByteSpan block, HRESULT& result);
     /// Waits while paused; false when a command other than run came.
     bool HoldWhilePaused();
+    /// Sends the command, setting free a copy that waits in the reader.
+    void Interrupt(Command command);
+    /// Waits in the reader for the byte at the copy position: S_OK once it is there, S_FALSE when the reader does not
+    /// wait, or its failure.
+    HRESULT WaitForNextByte(IAsyncReader& reader, MutableByteSpan block);
     /// What the reader holds now, or a failure.
     Result<StreamLength> Length();
 
@@ -88,4 +93,5 @@ private:
     CStreamDriveThruInputPin m_input{*this};
     CStreamDriveThruOutputPin m_output{*this};
     std::atomic<int64_t> m_position = 0;
+    std::atomic<bool> m_interrupting = false; ///< While a command is on its way to the copy.
 };

@@ -108,41 +108,47 @@ void PictureDecoder::DecodeFrame(uint16_t argument, ByteSpan payload, bool isFir
         std::swap(m_current, m_previous);
 }
 
+// A block whose code or argument bytes the payload no longer holds draws nothing.
+
 void PictureDecoder::DecodeBlock8(Codes& codes, int x, int y)
 {
-    switch (codes.Next()) {
-    case Skip:
-        return;
-    case Motion:
-        Move(x, y, 8, codes.Argument());
-        return;
-    case Vector: {
-        const Vector4& vector = m_vectors4[codes.Argument()];
-        for (int quarter = 0; quarter < 4; ++quarter)
-            Draw2Doubled(m_vectors2[vector[size_t(quarter)]], x + quarter % 2 * 4, y + quarter / 2 * 4);
-        return;
-    }
-    default:
+    const int code = codes.Next();
+    if (code == Split) {
         for (int quarter = 0; quarter < 4; ++quarter)
             DecodeBlock4(codes, x + quarter % 2 * 4, y + quarter / 2 * 4);
+        return;
     }
+    const uint8_t argument = code == Skip ? 0 : codes.Argument();
+    if (code == Skip || codes.Overrun())
+        return;
+    if (code == Motion) {
+        Move(x, y, 8, argument);
+        return;
+    }
+    const Vector4& vector = m_vectors4[argument];
+    for (int quarter = 0; quarter < 4; ++quarter)
+        Draw2Doubled(m_vectors2[vector[size_t(quarter)]], x + quarter % 2 * 4, y + quarter / 2 * 4);
 }
 
 void PictureDecoder::DecodeBlock4(Codes& codes, int x, int y)
 {
-    switch (codes.Next()) {
-    case Skip:
+    const int code = codes.Next();
+    std::array<uint8_t, 4> arguments{};
+    const int count = code == Skip ? 0 : code == Split ? 4 : 1;
+    for (int i = 0; i < count; ++i)
+        arguments[size_t(i)] = codes.Argument();
+    if (code == Skip || codes.Overrun())
         return;
-    case Motion:
-        Move(x, y, 4, codes.Argument());
+    if (code == Motion) {
+        Move(x, y, 4, arguments[0]);
         return;
-    case Vector:
-        Draw4(m_vectors4[codes.Argument()], x, y);
-        return;
-    default:
-        for (int quarter = 0; quarter < 4; ++quarter)
-            Draw2(m_vectors2[codes.Argument()], x + quarter % 2 * 2, y + quarter / 2 * 2);
     }
+    if (code == Vector) {
+        Draw4(m_vectors4[arguments[0]], x, y);
+        return;
+    }
+    for (int quarter = 0; quarter < 4; ++quarter)
+        Draw2(m_vectors2[arguments[size_t(quarter)]], x + quarter % 2 * 2, y + quarter / 2 * 2);
 }
 
 void PictureDecoder::Move(int x, int y, int size, uint8_t motion)
@@ -156,6 +162,8 @@ void PictureDecoder::Move(int x, int y, int size, uint8_t motion)
         const uint8_t* from = m_previous.Y() + (fromY + row) * width + fromX;
         std::copy(from, from + size, m_current.Y() + (y + row) * width + x);
     }
+    // Rounded down: encoders predict a block moved from an odd column with the chroma on its left (rounding up
+    // takes pictures of ffmpeg's encoder below 40 dB against its own decoding).
     const int chromaX = fromX / 2;
     const int chromaY = fromY / 2;
     const int chromaWidth = width / 2;

@@ -58,6 +58,10 @@ TEST_F(ConvertEditors, AChapterIsConfirmedOnlyWithATimeThatIsTaken)
         {"", std::nullopt},
         {"0:1:2.5", 62'005 * kUnitsPerMs},
         {"01:02:03.456", ((3600 + 120 + 3) * 1000 + 456) * kUnitsPerMs},
+        {" 1: 2: 3. 4", ((3600 + 120 + 3) * 1000 + 4) * kUnitsPerMs},
+        // Numbers too large for their fields, and a time too large for its type.
+        {"0:0:0.99999999999", std::nullopt},
+        {"2000000000:0:0.0", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(convert_edit::ParseChapterTime(c.text), c.start) << c.text;

@@ -9,12 +9,12 @@ namespace {
 
 class BufferFilter : public testing::Test {
 protected:
-    /// Samples of 100 bytes, and an empty one in the middle.
-    void Build(int buffers)
+    /// Samples of 100 bytes, and an empty one at 10.
+    void Build(int buffers, int count = 20)
     {
         std::vector<CapturedSample> samples;
-        for (int i = 0; i < 20; ++i)
-            samples.push_back({Bytes(i == 10 ? 0 : 100, uint8_t(i)), {.start = i * 400'000}});
+        for (int i = 0; i < count; ++i)
+            samples.push_back({Bytes(i == 10 ? 0 : 100, uint8_t(i)), {.start = int64_t(i) * 400'000}});
         source = MakeCom<CScriptedSource>(CMediaType{MEDIATYPE_Video}, samples);
         graph->AddFilter(*source, "Source");
         graph->AddFilter(*buffer, "Buffer");
@@ -45,6 +45,9 @@ TEST_F(BufferFilter, PassesSamplesThroughItsQueueAndDropsAnEmptyOne)
     ASSERT_EQ(samples.size(), 19U);
     EXPECT_EQ(samples[10].data, Bytes(100, 11)) << "the empty one was dropped";
     EXPECT_EQ(samples[10].properties.start, 11 * 400'000);
+    EXPECT_TRUE(samples[10].properties.discontinuity) << "the one after the gap";
+    EXPECT_FALSE(samples[9].properties.discontinuity);
+    EXPECT_FALSE(samples[11].properties.discontinuity);
     EXPECT_EQ(buffer->SetPriority(1), S_OK);
     EXPECT_EQ(buffer->GetFreeBuffers(), 30);
 
@@ -63,4 +66,17 @@ TEST_F(BufferFilter, AsksForAtLeastItsCountOfBuffersOfTheInputsSize)
     const AllocatorProperties output = ComQuery<IMemInputPin>(&sink->Input())->GetAllocator()->GetProperties();
     EXPECT_GE(output.bufferCount, 30);
     EXPECT_EQ(output.bufferSize, input.bufferSize);
+}
+
+TEST_F(BufferFilter, StopsWhileSamplesKeepArriving)
+{
+    // The queue goes when the output stops, while the source's thread may still be handing it a sample.
+    Build(4, 200'000);
+    const auto control = ComQuery<IMediaControl>(graph);
+    for (int run = 0; run < 40; ++run) {
+        ASSERT_TRUE(Succeeded(control->Run()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(run % 5));
+        ASSERT_EQ(control->Stop(), S_OK);
+    }
+    EXPECT_GT(sink->Count(), 0U);
 }

@@ -7,8 +7,11 @@
 #include "platform/stock/StockFilters.h"
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedServer.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 namespace {
 
@@ -102,4 +105,40 @@ TEST(StreamDriveThru, RefusesPinsWithoutTheirInterfaces)
     graph->AddFilter(*sink, "Sink");
     EXPECT_EQ(graph->ConnectDirect(*driveThru->Pins()[1], sink->Input(), nullptr), E_NOINTERFACE);
     EXPECT_EQ(driveThru->GetDuration().Code(), VFW_E_NOT_CONNECTED);
+}
+
+TEST(StreamDriveThru, AStopSetsFreeACopyThatWaitsForADownload)
+{
+    RegisterStockFilters();
+    // Half of the promised bytes, then nothing for 5 s or until the test is over.
+    std::atomic<bool> over = false;
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Length: 200000\r\n\r\n" + QByteArray(100'000, 'x'));
+        for (int i = 0; i < 500 && !over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto reader = *CreateFilter(CLSID_URLReader);
+    ASSERT_EQ(ComQuery<IFileSourceFilter>(reader)->Load(server.Url("/stalled.bin"), nullptr), S_OK);
+    const auto driveThru = MakeCom<CStreamDriveThruFilter>();
+    const auto writer = MakeCom<CountingWriter>();
+    graph->AddFilter(*reader, "Reader");
+    graph->AddFilter(*driveThru, "StreamDriveThru");
+    graph->AddFilter(*writer, "Writer");
+    ASSERT_EQ(graph->ConnectDirect(*reader->EnumPins()[0], *driveThru->Pins()[0], nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*driveThru->Pins()[1], *writer->Pins()[0], nullptr), S_OK);
+
+    const auto control = ComQuery<IMediaControl>(graph);
+    ASSERT_TRUE(Succeeded(control->Run()));
+    for (int i = 0; i < 200 && driveThru->GetCurrentPosition().ValueOr(0) < 100'000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(driveThru->GetCurrentPosition().ValueOr(0), 100'000);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(writer->size, 100'000);
+    const auto events = ComQuery<IMediaEventEx>(graph);
+    while (const auto event = events->GetEvent(std::chrono::milliseconds(0)))
+        EXPECT_NE(event->code, EC_ERRORABORT) << "a stop is no failure";
+    over = true;
 }

@@ -55,3 +55,40 @@ TEST(RoQPictures, ReadOnlyTheVectorsThatTheCodebookHolds)
     EXPECT_EQ(picture.U()[8 + 1], 0);
     EXPECT_EQ(picture.U()[0], 1);
 }
+
+namespace {
+
+/// Two 2x2 vectors of luma 1 and 2, U 50 and 70, and one 4x4 vector of them side by side.
+PictureDecoder DecoderWithTwoColumns()
+{
+    PictureDecoder decoder(16, 16);
+    decoder.ReadCodebook(0x0201, Bytes{1, 1, 1, 1, 50, 60, 2, 2, 2, 2, 70, 80, 0, 1, 0, 1});
+    return decoder;
+}
+
+} // namespace
+
+TEST(RoQPictures, AMotionFromAnOddColumnTakesTheChromaOfTheColumnItStartsIn)
+{
+    PictureDecoder decoder = DecoderWithTwoColumns();
+    // The top-left block drawn from the 4x4 vector: chroma row 0 is 50 50 70 70, then black.
+    decoder.DecodeFrame(0x0000, Bytes{0x00, 0x80, 0x00}, true);
+    ASSERT_EQ(decoder.Picture().U()[2], 70);
+    // The top-right block moved from (1, 0): motion 0xF8 is 15 columns and 8 rows back from 8 beyond it.
+    decoder.DecodeFrame(0x0000, Bytes{0x00, 0x10, 0xF8}, false);
+    const roq::Planes& picture = decoder.Picture();
+    EXPECT_EQ(picture.Y()[8], 1);
+    EXPECT_EQ(picture.Y()[11], 2);
+    EXPECT_THAT(std::vector(picture.U() + 4, picture.U() + 8), ElementsAre(50, 50, 70, 70));
+}
+
+TEST(RoQPictures, ABlockThatThePayloadCutsOffDrawsNothing)
+{
+    // Codes for a vector and for a split into four 2x2 vectors, each without its arguments.
+    for (const Bytes& frame : {Bytes{0x00, 0x80}, Bytes{0x00, 0xF0, 0x00, 0x01}}) {
+        PictureDecoder decoder = DecoderWithTwoColumns();
+        decoder.DecodeFrame(0x0000, frame, true);
+        EXPECT_EQ(decoder.Picture().Y()[0], 0) << frame.size();
+        EXPECT_EQ(decoder.Picture().U()[0], 128) << frame.size();
+    }
+}

@@ -117,11 +117,16 @@ uint64_t CID::HeaderSize(uint64_t bodySize) const
     return uint64_t(IdWidth(m_id)) + CLength(bodySize, m_lengthWidth).Size();
 }
 
+void CID::PutHeader(Bytes& out, uint64_t bodySize) const
+{
+    PutId(out, m_id);
+    CLength(bodySize, m_lengthWidth).Put(out);
+}
+
 HRESULT CID::WriteHeader(IStream& stream, uint64_t bodySize) const
 {
     Bytes bytes;
-    PutId(bytes, m_id);
-    CLength(bodySize, m_lengthWidth).Put(bytes);
+    PutHeader(bytes, bodySize);
     return stream.Write(bytes);
 }
 
@@ -130,7 +135,7 @@ HRESULT CID::WriteHeader(IStream& stream, uint64_t bodySize) const
 template <class T>
 uint64_t CSimpleVar<T>::Size(bool withHeader) const
 {
-    if (!m_set)
+    if (!IsWritten())
         return 0;
     const uint64_t body = BodySize();
     return withHeader ? HeaderSize(body) + body : body;
@@ -139,11 +144,10 @@ uint64_t CSimpleVar<T>::Size(bool withHeader) const
 template <class T>
 HRESULT CSimpleVar<T>::Write(IStream& stream) const
 {
-    if (!m_set)
+    if (!IsWritten())
         return S_OK;
     Bytes bytes;
-    PutId(bytes, GetID());
-    CLength(BodySize()).Put(bytes);
+    PutHeader(bytes, BodySize());
     PutBody(bytes);
     return stream.Write(bytes);
 }
@@ -333,8 +337,7 @@ uint64_t CBlock::Size(bool withHeader) const
 HRESULT CBlock::Write(IStream& stream) const
 {
     Bytes bytes;
-    PutId(bytes, GetID());
-    CLength(Size(false)).Put(bytes);
+    PutHeader(bytes, Size(false));
     TrackNumber.Put(bytes);
     ByteWriter(bytes).U16BE(uint16_t(int16_t(TimeCode)));
     bytes.push_back(0);
@@ -409,8 +412,7 @@ uint64_t SeekID::Size(bool withHeader) const
 HRESULT SeekID::Write(IStream& stream) const
 {
     Bytes bytes;
-    PutId(bytes, GetID());
-    CLength(Size(false)).Put(bytes);
+    PutHeader(bytes, Size(false));
     PutId(bytes, target);
     return stream.Write(bytes);
 }

@@ -79,6 +79,8 @@ public:
 
 protected:
     uint64_t HeaderSize(uint64_t bodySize) const;
+    /// The ID and the length field, as wide as `SetLengthWidth` asks.
+    void PutHeader(Bytes& out, uint64_t bodySize) const;
     HRESULT WriteHeader(IStream& stream, uint64_t bodySize) const;
 
 private:
@@ -105,6 +107,8 @@ public:
 protected:
     virtual uint64_t BodySize() const = 0;
     virtual void PutBody(Bytes& out) const = 0;
+    /// Texts and byte strings are left out when empty, numbers only when never set.
+    virtual bool IsWritten() const { return m_set; }
 
     T m_value{};
     bool m_set = false;
@@ -138,12 +142,12 @@ private:
     void PutBody(Bytes& out) const override;
 };
 
-/// Set when not empty.
 class CANSI final : public CSimpleVar<std::string> {
 public:
     using CSimpleVar::CSimpleVar;
 
 private:
+    bool IsWritten() const override { return m_set && !m_value.empty(); }
     uint64_t BodySize() const override { return m_value.size(); }
     void PutBody(Bytes& out) const override { Append(out, AsBytes(m_value)); }
 };
@@ -153,6 +157,7 @@ public:
     using CSimpleVar::CSimpleVar;
 
 private:
+    bool IsWritten() const override { return m_set && !m_value.isEmpty(); }
     uint64_t BodySize() const override { return uint64_t(m_value.toUtf8().size()); }
     void PutBody(Bytes& out) const override { Append(out, AsBytes(m_value.toUtf8())); }
 };
@@ -162,6 +167,7 @@ public:
     using CSimpleVar::CSimpleVar;
 
 private:
+    bool IsWritten() const override { return m_set && !m_value.empty(); }
     uint64_t BodySize() const override { return m_value.size(); }
     void PutBody(Bytes& out) const override { Append(out, m_value); }
 };
