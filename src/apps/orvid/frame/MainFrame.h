@@ -117,6 +117,8 @@ struct MediaSession {
     ComPtr<IAMStreamConfig> videoCaptureConfig;
     ComPtr<IAMStreamConfig> videoPreviewConfig;
     ComPtr<IAMStreamConfig> audioCaptureConfig;
+    /// The display names of the open video and audio devices.
+    std::array<QString, 2> deviceNames;
     /// What the open found, built on its own thread and taken by the window on the UI thread once the open is done,
     /// so that an open left to itself never writes into the window.
     QString file;

@@ -177,6 +177,7 @@ QString CMainFrame::OpenCapture(OpenDeviceData& request, MediaSession& session)
             return Tr(kNoCaptureFilterText);
     }
     request.displayNames = names;
+    session.deviceNames = names;
     if (!devices[0] && !devices[1])
         return Tr(kNoCaptureFiltersText);
 

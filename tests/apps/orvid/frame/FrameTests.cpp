@@ -1434,7 +1434,7 @@ TEST_F(MainWindow, GivesEveryBoundKeyAHandler)
 
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
-    EXPECT_FALSE(frame->Commands().Send(Command::OpenDvd)) << "no disc is played";
+    EXPECT_FALSE(frame->Commands().Send(Command::DvdRootMenu)) << "a file has no disc menu";
     EXPECT_FALSE(frame->Commands().Send(Command::Properties));
 
     // Alt+Enter is the plain full screen; a disc-menu key plays a paused file.
