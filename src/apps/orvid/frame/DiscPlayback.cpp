@@ -161,6 +161,7 @@ void DiscPlayback::Attach(ComPtr<IDvdControl2> control, ComPtr<IDvdInfo2> info)
     m_domain = DvdDomain::Stop;
     m_title = 0;
     m_chapter = 0;
+    m_failuresTold = 0;
 }
 
 void DiscPlayback::Detach()
@@ -212,6 +213,8 @@ bool DiscPlayback::OnEvent(const GraphEvent& event)
         return true;
     }
     case EC_DVD_WARNING:
+        TellReadFailures();
+        return true;
     case EC_DVD_AUDIO_STREAM_CHANGE:
     case EC_DVD_SUBPICTURE_STREAM_CHANGE:
     case EC_DVD_ANGLE_CHANGE:
@@ -222,6 +225,16 @@ bool DiscPlayback::OnEvent(const GraphEvent& event)
     default:
         return false;
     }
+}
+
+void DiscPlayback::TellReadFailures()
+{
+    // The navigator plays on past what it cannot read; the user hears of each place once.
+    const QStringList failures = m_info ? m_info->GetReadFailures() : QStringList();
+    if (failures.size() <= m_failuresTold)
+        return;
+    m_host.showNotice(failures.mid(m_failuresTold).join(u' '));
+    m_failuresTold = failures.size();
 }
 
 void DiscPlayback::OnDomainChange(DvdDomain domain)

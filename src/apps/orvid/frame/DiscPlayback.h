@@ -27,6 +27,8 @@ struct DiscHost {
     std::function<bool()> isRunning;
     /// A note on the picture for `milliseconds`.
     std::function<void(const QString& text, int milliseconds)> showNote;
+    /// A notice of what went wrong, on the status line.
+    std::function<void(const QString& text)> showNotice;
     /// The title's place and length, in 100 ns units, for the seek bar and the clocks.
     std::function<void(REFERENCE_TIME position, REFERENCE_TIME duration)> showPosition;
     /// Closes the disc; `message` becomes the closed-state message.
@@ -116,6 +118,7 @@ private:
     void ResumeRemembered();
     void OnTime(DvdHmsfTimecode time, uint32_t flags);
     void StartPlayingForCommand();
+    void TellReadFailures();
     int CurrentTitleChapters() const;
 
     DiscHost m_host;
@@ -124,6 +127,8 @@ private:
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = 0;
     int m_chapter = 0;
+    /// How many of the navigator's read failures have been told.
+    qsizetype m_failuresTold = 0;
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.
     struct Hover {
         std::mutex mutex;

@@ -108,6 +108,7 @@ void CMainFrame::CreateDiscPlayback()
         m_wndView->ShowMessage(text, milliseconds);
         ShowStatusMessage(text, milliseconds);
     };
+    host.showNotice = [this](const QString& text) { ShowStatusMessage(text, kStatusNoticeMs); };
     host.showPosition = [this](REFERENCE_TIME position, REFERENCE_TIME duration) {
         CPlayerSeekBar& bar = m_skin->SeekBar();
         bar.Enable(duration > 0);
@@ -157,6 +158,7 @@ QString CMainFrame::OpenDisc(OpenDVDData& request, MediaSession& session)
     request.title = session.dvdInfo->GetDVDDirectory().left(kLongestFolder);
     DiscPlayback::PrepareNavigator(*session.dvdControl);
     session.file = request.title;
+    session.dvdResume = request.state;
     session.mode = PlaybackMode::Dvd;
     return {};
 }

@@ -16,6 +16,7 @@
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 #include "support/XServer.h"
@@ -87,6 +88,7 @@ public:
     DvdStreamChoice audio{2, 0};
     DvdStreamChoice subpictures{1, 0, true};
     uint32_t forbidden = 0;
+    QStringList failures;
 
     void Note(const QString& call) { calls.push_back(call); }
     bool Called(const QString& call) const { return std::ranges::count(calls, call) > 0; }
@@ -275,7 +277,7 @@ public:
     QString GetDefaultSubpictureLanguage() override { return "de"; }
     Result<DvdVideoAttributes> GetCurrentVideoAttributes() override { return DvdVideoAttributes{}; }
     Result<ComPtr<IDvdState>> GetState() override { return Failure{E_NOTIMPL}; }
-    QStringList GetReadFailures() override { return {}; }
+    QStringList GetReadFailures() override { return failures; }
 
 private:
     PicturePin m_picture{*this};
@@ -499,8 +501,55 @@ TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
 
     FakeNavigator::refuseFolder = false;
     FakeNavigator& navigator = OpenDisc();
+    // What the disc could not read is told, and it plays on.
+    navigator.failures = {"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"};
+    navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.front(); }))
+        << frame->GetStatusBarText().toStdString();
+    EXPECT_TRUE(frame->IsLoaded());
     navigator.NotifyEvent(GraphEventCode(EC_DVD_ERROR), int64_t(DvdError::CopyProtectFail));
     EXPECT_TRUE(Pump([&] {
         return frame->GetLoadState() == LoadState::Closed && frame->ClosedStateMessage() == Tr(kDvdErrorTexts[0]);
     })) << frame->ClosedStateMessage().toStdString();
+}
+
+namespace {
+
+/// A microphone that the registry lists under the audio devices' category.
+class FakeMicrophone final : public CBaseFilter {
+public:
+    FakeMicrophone() : CBaseFilter("5C1E2D3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F"_guid) {}
+    std::vector<CBasePin*> Pins() override { return {}; }
+};
+
+} // namespace
+
+TEST_F(DiscWindow, OpensACaptureDeviceByItsCategoryAndOffersItToThePlaylist)
+{
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
+        return std::vector<FilterRegistration>{{.clsid = "5C1E2D3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F"_guid,
+                                                .name = "Test Microphone",
+                                                .category = CLSID_AudioInputDeviceCategory,
+                                                .instance = "test",
+                                                .factory = [] { return MakeObject<FakeMicrophone>(); }}};
+    });
+    const QString microphone = EnumCategory(CLSID_AudioInputDeviceCategory).front().DisplayName();
+    // Given in the video's place, the microphone still opens as the audio device.
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {microphone, QString()};
+    frame->OpenMedia(std::move(request));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); }));
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Capture);
+    EXPECT_TRUE(frame->windowTitle().startsWith("Live")) << frame->windowTitle().toStdString();
+    ASSERT_TRUE(frame->Session());
+    EXPECT_TRUE(frame->Session()->audioCapture);
+    EXPECT_FALSE(frame->Session()->videoCapture);
+    EXPECT_EQ(frame->Session()->deviceNames[1], microphone);
+
+    auto unknown = std::make_unique<OpenDeviceData>();
+    unknown->displayNames = {"@device:none", QString()};
+    frame->OpenMedia(std::move(unknown));
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == Tr(kNoCaptureFilterText); }))
+        << frame->ClosedStateMessage().toStdString();
+    RegisterAudioCaptureDevices();
 }
