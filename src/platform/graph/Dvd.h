@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+/// The disc forbids the command where it is played, or it needs another domain.
+inline constexpr HRESULT VFW_E_DVD_OPERATION_INHIBITED = HRESULT(0x80040276);
+inline constexpr HRESULT VFW_E_DVD_INVALIDDOMAIN = HRESULT(0x80040277);
+
 enum class DvdOption {
     ResetOnStop,
     HmsfTimeCodeEvents,
