@@ -162,6 +162,7 @@ void DiscPlayback::Attach(ComPtr<IDvdControl2> control, ComPtr<IDvdInfo2> info)
     m_title = 0;
     m_chapter = 0;
     m_failuresTold = 0;
+    m_started = false;
 }
 
 void DiscPlayback::Detach()
@@ -240,7 +241,9 @@ void DiscPlayback::TellReadFailures()
 void DiscPlayback::OnDomainChange(DvdDomain domain)
 {
     m_domain = domain;
-    if (domain == DvdDomain::FirstPlay)
+    // A disc's first program may run without a picture, and so pass unseen: the first domain of the disc stands for
+    // it then.
+    if (!std::exchange(m_started, true) || domain == DvdDomain::FirstPlay)
         ResumeRemembered();
     else if (domain == DvdDomain::Title && m_info)
         if (const auto location = m_info->GetCurrentLocation())

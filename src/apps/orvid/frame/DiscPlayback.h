@@ -127,6 +127,8 @@ private:
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = 0;
     int m_chapter = 0;
+    /// Whether the disc's start has been seen, at which a remembered place is resumed.
+    bool m_started = false;
     /// How many of the navigator's read failures have been told.
     qsizetype m_failuresTold = 0;
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.

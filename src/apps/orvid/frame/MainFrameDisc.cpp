@@ -292,6 +292,15 @@ std::optional<QPoint> CMainFrame::DiscPointOf(QPoint windowPoint) const
     return QPoint(inside.x() * frame.width() / picture.width(), inside.y() * frame.height() / picture.height());
 }
 
+void CMainFrame::OnDiscPointerMove(QPoint globalPoint)
+{
+    // The event comes once for each widget that it passes.
+    if (globalPoint == std::exchange(m_lastDiscPointer, globalPoint))
+        return;
+    if (const std::optional<QPoint> at = DiscPointOf(mapFromGlobal(globalPoint)))
+        m_disc->SelectAt(*at);
+}
+
 // The disc's commands.
 
 void CMainFrame::RegisterDiscCommands()

@@ -484,12 +484,23 @@ TEST_F(DiscWindow, ResumesARememberedDiscOnlyWhenAskedAndTheCommandLinesTitleFir
         ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
         FakeNavigator::latest = nullptr;
     }
+    // A disc whose first program passes unseen starts in its menu: that is its start then.
+    FakeNavigator& menuFirst = OpenDisc();
+    menuFirst.EnterDomain(DvdDomain::VideoManagerMenu);
+    Settle();
+    EXPECT_TRUE(menuFirst.Called("title 2"));
+    frame->CloseMedia();
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    FakeNavigator::latest = nullptr;
+
     FakeNavigator& navigator = OpenDisc({"/dvdpos", "1#2"});
     navigator.EnterDomain(DvdDomain::FirstPlay);
     Settle();
     EXPECT_TRUE(navigator.Called("title 1"));
     EXPECT_TRUE(navigator.Called("title 1 chapter 2"));
     EXPECT_FALSE(navigator.Called("title 2"));
+    settings.RememberDVDPos = false;
+    settings.DvdPositions = {};
 }
 
 TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
