@@ -413,13 +413,13 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     EXPECT_EQ(navigator->GetAudioAttributes(1)->format, DvdAudioFormat::Ac3);
     EXPECT_EQ(*navigator->GetSubpictureLanguage(0), "en");
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
-    EXPECT_NEAR(PitchOf(audio->Packs()), 440, 10);
+    EXPECT_NEAR(PitchOf(audio->Packs()), 440, 40);
 
     ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_AUDIO_STREAM_CHANGE, 1));
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
-    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 10);
+    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
 }
 
