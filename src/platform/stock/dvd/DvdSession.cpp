@@ -1,14 +1,19 @@
 #include "platform/stock/dvd/DvdSession.h"
 
+#include "platform/base/Paths.h"
+#include "platform/stock/dvd/DiscImage.h"
+
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_read.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <sys/uio.h>
 
 namespace {
 
@@ -53,43 +58,34 @@ void LogReader(void* session, dvd_logger_level_t level, const char* format, va_l
 const dvdnav_logger_cb kNavigatorLogger{LogNavigator};
 const dvd_logger_cb kReaderLogger{LogReader};
 
-// The memory image, read in sectors.
-
-int SeekImage(void* image, uint64_t position)
+/// The image itself when the DVD reader can read it, else its VIDEO_TS folder unpacked into the user's data folder,
+/// once for each image (by its path, size and time).
+std::optional<QString> UnpackedImage(const QString& path, QString* reason)
 {
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (position > in.bytes.size())
-        return -1;
-    in.position = position;
-    return 0;
-}
-
-int ReadImage(void* image, void* buffer, int size)
-{
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (size < 0)
-        return -1;
-    const size_t count = std::min<size_t>(size_t(size), in.bytes.size() - in.position);
-    std::memcpy(buffer, in.bytes.data() + in.position, count);
-    in.position += count;
-    return int(count);
-}
-
-int ReadImageVector(void* image, void* vectors, int count)
-{
-    int total = 0;
-    for (const iovec& vector : std::span(static_cast<iovec*>(vectors), size_t(std::max(count, 0)))) {
-        const int read = ReadImage(image, vector.iov_base, int(vector.iov_len));
-        if (read < 0)
-            return -1;
-        total += read;
-        if (size_t(read) < vector.iov_len)
-            break;
+    const std::unique_ptr<ImageSource> image = OpenImageFile(path);
+    if (!image) {
+        *reason = QString("%1 cannot be read").arg(path);
+        return std::nullopt;
     }
-    return total;
+    if (HasUdfFileSystem(*image))
+        return path;
+    const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
+    if (!files || files->empty()) {
+        *reason = QString("%1 is no disc image with a VIDEO_TS folder").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString folder =
+        QDir(UserDataFolder())
+            .filePath("disc-images/" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    if (!UnpackVideoFolder(*image, *files, folder)) {
+        *reason = QString("The VIDEO_TS folder of %1 cannot be unpacked into %2").arg(path, folder);
+        return std::nullopt;
+    }
+    return folder;
 }
-
-dvdnav_stream_cb kImageReader{SeekImage, ReadImage, ReadImageVector};
 
 /// The disc that a path names, as libdvdread takes it: a VIDEO_TS folder, its parent, an image or a device.
 std::optional<QString> DiscPathOf(const QString& path, QString* reason)
@@ -218,29 +214,19 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
         return Failure{E_INVALIDARG};
 
     std::unique_ptr<DvdSession> session(new DvdSession);
-    const QByteArray local = QFile::encodeName(*disc);
+    QString readable = *disc;
+    if (QFileInfo(*disc).isFile()) {
+        const std::optional<QString> unpacked = UnpackedImage(*disc, reason);
+        if (!unpacked)
+            return Failure{E_INVALIDARG};
+        readable = *unpacked;
+    }
+    const QByteArray local = QFile::encodeName(readable);
     if (dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData())) {
         session->ReadLayout(*reader);
         DVDClose(reader);
     }
     if (dvdnav_open2(&session->m_nav, session.get(), &kNavigatorLogger, local.constData()) != DVDNAV_STATUS_OK)
-        session->m_nav = nullptr;
-    return Finish(std::move(session), reason);
-}
-
-Result<std::unique_ptr<DvdSession>> DvdSession::OpenImage(ByteSpan image, QString* reason)
-{
-    QString why;
-    reason = reason ? reason : &why;
-    std::unique_ptr<DvdSession> session(new DvdSession);
-    session->m_fromImage = true;
-    session->m_image.bytes = image;
-    if (dvd_reader_t* reader = DVDOpenStream2(&session->m_image, &kReaderLogger, &kImageReader)) {
-        session->ReadLayout(*reader);
-        DVDClose(reader);
-    }
-    session->m_image.position = 0;
-    if (dvdnav_open_stream2(&session->m_nav, session.get(), &kNavigatorLogger, &kImageReader) != DVDNAV_STATUS_OK)
         session->m_nav = nullptr;
     return Finish(std::move(session), reason);
 }
