@@ -63,6 +63,8 @@ public:
                    m_sink.StreamTime().value_or(0) < *sample.Properties().start)
                 std::this_thread::sleep_for(2ms);
             std::lock_guard lock(m_sink.m_mutex);
+            if (IsFlushing())
+                return S_FALSE;
             m_sink.m_packs.push_back({ToBytes(sample.Data()), sample.Properties().start});
             return S_OK;
         }
@@ -351,6 +353,28 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
+}
+
+TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    EXPECT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+
+    // Fast play leaves the sound out and stamps the pictures closer together.
+    ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 4; }, 3s));
+    EXPECT_TRUE(audio->Packs().empty());
+
+    // Backwards it shows a unit of pictures at a time, stepping back, and at the title's start plays on normally.
+    const int64_t from = TitleSeconds();
+    ASSERT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() < from - 1; }, 5s)) << from;
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+    ASSERT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }));
+    EXPECT_LE(TitleSeconds(), 2);
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
