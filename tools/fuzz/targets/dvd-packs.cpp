@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::array<uint32_t, 16> clut{};
-    std::memcpy(clut.data(), input.data(), std::min(input.size(), sizeof clut));
+    if (!input.empty())
+        std::memcpy(clut.data(), input.data(), std::min(input.size(), sizeof clut));
     (void)DvdPaletteOf(clut);
     if (input.size() >= sizeof clut + 16) {
         ByteReader in(input.subspan(sizeof clut));

@@ -60,7 +60,8 @@ public:
     {
         if (offset > m_bytes.size() || buffer.size() > m_bytes.size() - offset)
             return false;
-        std::memcpy(buffer.data(), m_bytes.data() + offset, buffer.size());
+        if (!buffer.empty())
+            std::memcpy(buffer.data(), m_bytes.data() + offset, buffer.size());
         return true;
     }
 

@@ -222,9 +222,15 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
         readable = *unpacked;
     }
     const QByteArray local = QFile::encodeName(readable);
-    if (dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData())) {
-        session->ReadLayout(*reader);
+    dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData());
+    const bool managerReadable = reader && session->ReadLayout(*reader);
+    if (reader)
         DVDClose(reader);
+    // The disc's machine does not survive a manager's information that the reader finds damaged.
+    if (!managerReadable) {
+        *reason = QString("VIDEO_TS.IFO of %1 cannot be read").arg(path);
+        session->Log(1, *reason);
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
     if (dvdnav_open2(&session->m_nav, session.get(), &kNavigatorLogger, local.constData()) != DVDNAV_STATUS_OK)
         session->m_nav = nullptr;
@@ -249,14 +255,18 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
-void DvdSession::ReadLayout(dvd_reader_t& reader)
+bool DvdSession::ReadLayout(dvd_reader_t& reader)
 {
+    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    if (!manager)
+        return false;
+    ifoClose(manager);
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
     ifo_handle_t* titleSet = ifoOpen(&reader, 1);
     if (!titleSet)
-        return;
+        return true;
     if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
         m_layout.video = VideoAttributesOf(info->vts_video_attr);
         if (info->nr_of_vts_audio_streams > 0) {
@@ -265,6 +275,7 @@ void DvdSession::ReadLayout(dvd_reader_t& reader)
         }
     }
     ifoClose(titleSet);
+    return true;
 }
 
 void DvdSession::Log(int level, const QString& text)

@@ -152,7 +152,8 @@ private:
     void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
     void Fail(const QString& sentence, DvdWarning kind);
     HRESULT Answer(int status);
-    void ReadLayout(dvd_reader_s& reader);
+    /// False when the manager's information is damaged.
+    bool ReadLayout(dvd_reader_s& reader);
     void CheckPlace();
 
 public:
