@@ -620,9 +620,15 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 // Show this unit, then step back past it.
                 const int64_t target =
                     titleTime - (notice.value2 - notice.value) - int64_t(double(kBackwardsStepTicks) * speed);
-                std::lock_guard lock(m_sessionMutex);
-                if (m_place->backwardsShown && target > 0)
-                    m_session->PlayAtTime(target);
+                if (m_place->backwardsShown && target > 0) {
+                    std::lock_guard lock(m_sessionMutex);
+                    (void)m_session->PlayAtTime(target);
+                } else if (m_place->backwardsShown) {
+                    std::lock_guard lock(m_mutex);
+                    m_backwards = false;
+                    m_speed = 1;
+                    backwards = false;
+                }
                 m_place->backwardsShown = true;
             }
             OnUnitStart(notice.value, notice.value2);

@@ -1,14 +1,19 @@
 #include "platform/stock/dvd/DvdSession.h"
 
+#include "platform/base/Paths.h"
+#include "platform/stock/dvd/DiscImage.h"
+
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_read.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <sys/uio.h>
 
 namespace {
 
@@ -53,43 +58,34 @@ void LogReader(void* session, dvd_logger_level_t level, const char* format, va_l
 const dvdnav_logger_cb kNavigatorLogger{LogNavigator};
 const dvd_logger_cb kReaderLogger{LogReader};
 
-// The memory image, read in sectors.
-
-int SeekImage(void* image, uint64_t position)
+/// The image itself when the DVD reader can read it, else its VIDEO_TS folder unpacked into the user's data folder,
+/// once for each image (by its path, size and time).
+std::optional<QString> UnpackedImage(const QString& path, QString* reason)
 {
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (position > in.bytes.size())
-        return -1;
-    in.position = position;
-    return 0;
-}
-
-int ReadImage(void* image, void* buffer, int size)
-{
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (size < 0)
-        return -1;
-    const size_t count = std::min<size_t>(size_t(size), in.bytes.size() - in.position);
-    std::memcpy(buffer, in.bytes.data() + in.position, count);
-    in.position += count;
-    return int(count);
-}
-
-int ReadImageVector(void* image, void* vectors, int count)
-{
-    int total = 0;
-    for (const iovec& vector : std::span(static_cast<iovec*>(vectors), size_t(std::max(count, 0)))) {
-        const int read = ReadImage(image, vector.iov_base, int(vector.iov_len));
-        if (read < 0)
-            return -1;
-        total += read;
-        if (size_t(read) < vector.iov_len)
-            break;
+    const std::unique_ptr<ImageSource> image = OpenImageFile(path);
+    if (!image) {
+        *reason = QString("%1 cannot be read").arg(path);
+        return std::nullopt;
     }
-    return total;
+    if (HasUdfFileSystem(*image))
+        return path;
+    const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
+    if (!files || files->empty()) {
+        *reason = QString("%1 is no disc image with a VIDEO_TS folder").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString folder =
+        QDir(UserDataFolder())
+            .filePath("disc-images/" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    if (!UnpackVideoFolder(*image, *files, folder)) {
+        *reason = QString("The VIDEO_TS folder of %1 cannot be unpacked into %2").arg(path, folder);
+        return std::nullopt;
+    }
+    return folder;
 }
-
-dvdnav_stream_cb kImageReader{SeekImage, ReadImage, ReadImageVector};
 
 /// The disc that a path names, as libdvdread takes it: a VIDEO_TS folder, its parent, an image or a device.
 std::optional<QString> DiscPathOf(const QString& path, QString* reason)
@@ -218,29 +214,25 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
         return Failure{E_INVALIDARG};
 
     std::unique_ptr<DvdSession> session(new DvdSession);
-    const QByteArray local = QFile::encodeName(*disc);
-    if (dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData())) {
-        session->ReadLayout(*reader);
+    QString readable = *disc;
+    if (QFileInfo(*disc).isFile()) {
+        const std::optional<QString> unpacked = UnpackedImage(*disc, reason);
+        if (!unpacked)
+            return Failure{E_INVALIDARG};
+        readable = *unpacked;
+    }
+    const QByteArray local = QFile::encodeName(readable);
+    dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData());
+    const bool managerReadable = reader && session->ReadLayout(*reader);
+    if (reader)
         DVDClose(reader);
+    // The disc's machine does not survive a manager's information that the reader finds damaged.
+    if (!managerReadable) {
+        *reason = QString("VIDEO_TS.IFO of %1 cannot be read").arg(path);
+        session->Log(1, *reason);
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
     if (dvdnav_open2(&session->m_nav, session.get(), &kNavigatorLogger, local.constData()) != DVDNAV_STATUS_OK)
-        session->m_nav = nullptr;
-    return Finish(std::move(session), reason);
-}
-
-Result<std::unique_ptr<DvdSession>> DvdSession::OpenImage(ByteSpan image, QString* reason)
-{
-    QString why;
-    reason = reason ? reason : &why;
-    std::unique_ptr<DvdSession> session(new DvdSession);
-    session->m_fromImage = true;
-    session->m_image.bytes = image;
-    if (dvd_reader_t* reader = DVDOpenStream2(&session->m_image, &kReaderLogger, &kImageReader)) {
-        session->ReadLayout(*reader);
-        DVDClose(reader);
-    }
-    session->m_image.position = 0;
-    if (dvdnav_open_stream2(&session->m_nav, session.get(), &kNavigatorLogger, &kImageReader) != DVDNAV_STATUS_OK)
         session->m_nav = nullptr;
     return Finish(std::move(session), reason);
 }
@@ -263,14 +255,18 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
-void DvdSession::ReadLayout(dvd_reader_t& reader)
+bool DvdSession::ReadLayout(dvd_reader_t& reader)
 {
+    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    if (!manager)
+        return false;
+    ifoClose(manager);
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
     ifo_handle_t* titleSet = ifoOpen(&reader, 1);
     if (!titleSet)
-        return;
+        return true;
     if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
         m_layout.video = VideoAttributesOf(info->vts_video_attr);
         if (info->nr_of_vts_audio_streams > 0) {
@@ -279,6 +275,7 @@ void DvdSession::ReadLayout(dvd_reader_t& reader)
         }
     }
     ifoClose(titleSet);
+    return true;
 }
 
 void DvdSession::Log(int level, const QString& text)

@@ -68,10 +68,9 @@ public:
         DvdError error = DvdError::Unexpected;
     };
 
-    /// A VIDEO_TS folder, the folder above one, an ISO image or a device. Fails with the reason as a sentence.
+    /// A VIDEO_TS folder, the folder above one, an image or a device. An image without UDF is unpacked first (see
+    /// DiscImage.h). Fails with the reason as a sentence.
     static Result<std::unique_ptr<DvdSession>> Open(const QString& path, QString* reason = nullptr);
-    /// A disc image held in memory, which must outlive the session.
-    static Result<std::unique_ptr<DvdSession>> OpenImage(ByteSpan image, QString* reason = nullptr);
     ~DvdSession();
 
     const DvdDiscLayout& Layout() const { return m_layout; }
@@ -153,22 +152,16 @@ private:
     void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
     void Fail(const QString& sentence, DvdWarning kind);
     HRESULT Answer(int status);
-    void ReadLayout(dvd_reader_s& reader);
+    /// False when the manager's information is damaged.
+    bool ReadLayout(dvd_reader_s& reader);
     void CheckPlace();
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
     void Log(int level, const QString& text);
-    /// For the memory image's reader.
-    struct Image {
-        ByteSpan bytes;
-        uint64_t position = 0;
-    };
 
 private:
     dvdnav_s* m_nav = nullptr;
-    Image m_image;
-    bool m_fromImage = false;
     DvdDiscLayout m_layout;
     std::array<uint8_t, kDvdPackSize> m_block{};
     std::vector<DvdNotice> m_notices;
