@@ -1,6 +1,6 @@
 // A disc that dvdauthor and spumux write, played as a user plays it: a blue root menu with two buttons, a red title 1
 // and a green title 2 of 12 s and three chapters each (at 0, 2 and 4 s), English sound at 440 Hz and German at 880 Hz,
-// and a white caption from 1 to 3 s of each title.
+// and a white caption from 1 to 3 s of each title; as a folder and as an image that xorriso writes.
 
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
@@ -96,6 +96,11 @@ mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
 xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
 )");
     return QFileInfo(ifo).dir().path();
+}
+
+QString DiscImage()
+{
+    return QDir(DiscFolder()).absoluteFilePath("../../disc.iso");
 }
 
 /// Where the disc's picture lies in the window: the columns and rows that are mostly of the menu's colour.
@@ -245,4 +250,13 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_NE(shownAtFirst, after) << "The subtitles did not toggle";
     Command(966);
     EXPECT_EQ(captionShown(), shownAtFirst);
+}
+
+TEST_F(Disc, PlaysAnImageOfTheFolder)
+{
+    player.emplace(QStringList{"/dvd", DiscImage()});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour)) << "The image's menu did not show";
+    player->Keys({"ctrl+alt+space"});
+    EXPECT_TRUE(Shows(kTitle1Colour));
 }
