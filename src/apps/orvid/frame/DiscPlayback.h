@@ -138,12 +138,3 @@ private:
     };
     std::shared_ptr<Hover> m_hover = std::make_shared<Hover>();
 };
-
-/// The text of a navigator's error code, as the closed-state message.
-QString DvdErrorText(int32_t code);
-/// "AC3", "MPEG2", ..., or "Unknown format".
-QString DvdAudioFormatName(DvdAudioFormat format);
-/// The English name of a language as a disc stores it ("en"); empty for one not known.
-QString DvdLanguageName(const QString& language);
-/// The two letters of the locale's language; empty for 0 or a locale not known.
-QString DvdLanguageOfLcid(uint32_t lcid);
