@@ -309,6 +309,9 @@ void CMainFrame::RegisterDiscCommands()
         Command::OpenDvd, [this] { OnFileOpenDvd(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && !IsFullscreenWindowActive()); });
     m_commands.Add(
+        Command::TopbarOpenDisc, [this] { OpenDiscFromSettings(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading); });
+    m_commands.Add(
         kOpenDiscItems, [this](int index) { OnFileOpenDisc(index); },
         [this](int) { return CommandState(m_iMediaLoadState != LoadState::Loading); });
     m_commands.Add(

@@ -564,3 +564,16 @@ TEST_F(DiscWindow, OpensACaptureDeviceByItsCategoryAndOffersItToThePlaylist)
         << frame->ClosedStateMessage().toStdString();
     RegisterAudioCaptureDevices();
 }
+
+TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed)
+{
+    AppSettings& settings = CurrentSettings();
+    settings.DVDPath = disc;
+    settings.UseDVDPath = true;
+    ASSERT_TRUE(frame->Commands().Send(Command::TopbarOpenDisc));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
+    EXPECT_TRUE(FakeNavigator::latest->folder.startsWith(disc)) << FakeNavigator::latest->folder.toStdString();
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Dvd);
+    settings.UseDVDPath = false;
+    settings.DVDPath.clear();
+}
