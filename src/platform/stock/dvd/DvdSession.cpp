@@ -2,6 +2,7 @@
 
 #include "platform/base/Paths.h"
 #include "platform/stock/dvd/DiscImage.h"
+#include "platform/stock/dvd/IfoCheck.h"
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_read.h>
@@ -22,6 +23,9 @@ constexpr int kMostFailures = 200;
 constexpr int kMostReadErrors = 32;
 constexpr int kMostStreams = 32;
 constexpr int kMostAudioStreams = 8;
+constexpr int kMostTitleSets = 99;
+/// The largest information file looked at; larger ones are looked at as far as this.
+constexpr ssize_t kMostInformationBlocks = 4096;
 constexpr uint32_t kAudioStreamChangeForbidden = 1u << 20;
 constexpr uint32_t kSubpictureStreamChangeForbidden = 1u << 21;
 
@@ -255,12 +259,40 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
+bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
+{
+    for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
+        if (!file)
+            continue;
+        const ssize_t blocks = DVDFileSize(file);
+        Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
+        const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
+        DVDCloseFile(file);
+        bytes.resize(size_t(std::max<ssize_t>(read, 0)));
+        // The reader takes the first of the two that it can open.
+        if (IfoTablesFit(bytes, titleSet == 0 ? IfoKind::VideoManager : IfoKind::TitleSet))
+            return true;
+        Log(1, titleSet == 0 ? QString("VIDEO_TS.IFO points beyond its end")
+                             : QString("VTS_%1_0.IFO points beyond its end").arg(titleSet, 2, 10, QChar(u'0')));
+        return false;
+    }
+    return titleSet != 0;
+}
+
 bool DvdSession::ReadLayout(dvd_reader_t& reader)
 {
+    if (!CheckInformationFile(reader, 0))
+        return false;
     ifo_handle_t* manager = ifoOpen(&reader, 0);
     if (!manager)
         return false;
+    const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
     ifoClose(manager);
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        if (!CheckInformationFile(reader, titleSet))
+            return false;
+    }
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);

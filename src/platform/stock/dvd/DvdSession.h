@@ -154,6 +154,8 @@ private:
     HRESULT Answer(int status);
     /// False when the manager's information is damaged.
     bool ReadLayout(dvd_reader_s& reader);
+    /// False when the information file of the title set (0: the manager) points beyond itself.
+    bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
     void CheckPlace();
 
 public:

@@ -1,0 +1,14 @@
+#pragma once
+
+// A look at a disc's information files before the DVD reader parses them: each table that the file points to must
+// lie within the file, with the length it claims. The reader trusts those lengths, and allocates by them.
+
+#include "platform/base/Bytes.h"
+
+enum class IfoKind {
+    VideoManager, ///< VIDEO_TS.IFO
+    TitleSet,     ///< VTS_nn_0.IFO
+};
+
+/// False when a table starts or ends beyond the file, or the file is too short for its pointers.
+bool IfoTablesFit(ByteSpan ifo, IfoKind kind);
