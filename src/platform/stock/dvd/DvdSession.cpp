@@ -24,6 +24,8 @@ constexpr int kMostReadErrors = 32;
 constexpr int kMostStreams = 32;
 constexpr int kMostAudioStreams = 8;
 constexpr int kMostTitleSets = 99;
+/// Events in a row without a pack or a still, beyond which the disc's program counts as looping.
+constexpr int kMostEventsInRow = 4096;
 /// The largest information file looked at; larger ones are looked at as far as this.
 constexpr ssize_t kMostInformationBlocks = 4096;
 constexpr uint32_t kAudioStreamChangeForbidden = 1u << 20;
@@ -332,7 +334,11 @@ void DvdSession::Notice(DvdNotice::Kind kind, int64_t value, int64_t value2, int
 
 DvdSession::Step DvdSession::Next()
 {
-    for (;;) {
+    for (int events = 0;; ++events) {
+        if (events == kMostEventsInRow) {
+            Fail("The disc's program runs in a circle without pictures", DvdWarning::IllegalNavCommand);
+            return {Step::Kind::Failed};
+        }
         int event = DVDNAV_NOP;
         int length = 0;
         uint8_t* block = m_block.data();
