@@ -2,6 +2,8 @@
 
 #include "platform/base/ByteReader.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kSectorSize = 2048;
@@ -16,6 +18,74 @@ constexpr TablePointer kManagerTables[] = {{0xC4, 4}, {0xC8, 4}, {0xCC, 4}, {0xD
 /// The tables of a title set: chapters, program chains, menus, time maps, and cells and units of both.
 constexpr TablePointer kTitleSetTables[] = {{0xC8, 4}, {0xCC, 4}, {0xD0, 4}, {0xD4, 4},
                                             {0xD8, 4}, {0xDC, 0}, {0xE0, 4}, {0xE4, 0}};
+
+constexpr size_t kPgcSize = 0xEC;
+constexpr size_t kCommandTableOffset = 0xE4;
+constexpr size_t kCommandTableHead = 8;
+constexpr size_t kCommandSize = 8;
+/// The standard's limit of commands in one program chain.
+constexpr uint32_t kMostCommands = 255;
+constexpr size_t kMostChains = 1000;
+constexpr size_t kFirstPlayPointer = 0x84;
+constexpr size_t kManagerMenus = 0xC8;
+constexpr size_t kTitleSetChains = 0xCC;
+constexpr size_t kTitleSetMenus = 0xD0;
+
+/// A program chain and its command table lie within the file, with at most the standard's number of commands.
+bool ChainFits(ByteSpan ifo, uint64_t offset)
+{
+    if (offset + kPgcSize > ifo.size())
+        return false;
+    const uint64_t table = ByteReader(ifo.subspan(size_t(offset) + kCommandTableOffset)).U16BE();
+    if (table == 0)
+        return true;
+    if (offset + table + kCommandTableHead > ifo.size())
+        return false;
+    ByteReader counts(ifo.subspan(size_t(offset + table)));
+    const uint32_t commands = uint32_t(counts.U16BE()) + counts.U16BE() + counts.U16BE();
+    return commands <= kMostCommands && offset + table + kCommandTableHead + commands * kCommandSize <= ifo.size();
+}
+
+/// Each chain of a table of program chains that starts at `offset`.
+bool ChainsFit(ByteSpan ifo, uint64_t offset)
+{
+    if (offset + 8 > ifo.size())
+        return false;
+    ByteReader in(ifo.subspan(size_t(offset)));
+    const size_t chains = in.U16BE();
+    in.Skip(6);
+    for (size_t i = 0; i < std::min(chains, kMostChains); ++i) {
+        in.Skip(4);
+        const uint32_t start = in.U32BE();
+        if (in.Overrun())
+            return false;
+        if (!ChainFits(ifo, offset + start))
+            return false;
+    }
+    return true;
+}
+
+/// Each language unit of a menu table, and its chains.
+bool MenusFit(ByteSpan ifo, uint64_t offset)
+{
+    if (offset + 8 > ifo.size())
+        return false;
+    ByteReader in(ifo.subspan(size_t(offset)));
+    const size_t units = in.U16BE();
+    in.Skip(6);
+    for (size_t i = 0; i < std::min(units, kMostChains); ++i) {
+        in.Skip(4);
+        const uint32_t start = in.U32BE();
+        if (in.Overrun() || !ChainsFit(ifo, offset + start))
+            return false;
+    }
+    return true;
+}
+
+uint64_t SectorPointer(ByteSpan ifo, size_t at)
+{
+    return uint64_t(ByteReader(ifo.subspan(at)).U32BE()) * kSectorSize;
+}
 
 } // namespace
 
@@ -37,5 +107,13 @@ bool IfoTablesFit(ByteSpan ifo, IfoKind kind)
         if (offset + lastByte + 1 > ifo.size())
             return false;
     }
-    return true;
+    // The reader frees a chain's commands twice when it refuses their number.
+    if (kind == IfoKind::VideoManager) {
+        const uint64_t firstPlay = ByteReader(ifo.subspan(kFirstPlayPointer)).U32BE();
+        const uint64_t menus = SectorPointer(ifo, kManagerMenus);
+        return (firstPlay == 0 || ChainFits(ifo, firstPlay)) && (menus == 0 || MenusFit(ifo, menus));
+    }
+    const uint64_t chains = SectorPointer(ifo, kTitleSetChains);
+    const uint64_t menus = SectorPointer(ifo, kTitleSetMenus);
+    return (chains == 0 || ChainsFit(ifo, chains)) && (menus == 0 || MenusFit(ifo, menus));
 }
