@@ -104,7 +104,8 @@ bool IfoTablesFit(ByteSpan ifo, IfoKind kind)
             return false;
         ByteReader header(ifo.subspan(size_t(offset) + table.lengthOffset));
         const uint64_t lastByte = header.U32BE();
-        if (offset + lastByte + 1 > ifo.size())
+        // The reader takes the header's size from the length, unchecked.
+        if (offset + lastByte + 1 > ifo.size() || lastByte + 1 < table.lengthOffset + 4)
             return false;
     }
     // The reader frees a chain's commands twice when it refuses their number.
