@@ -250,7 +250,9 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Finish(std::unique_ptr<DvdSessio
                                                 : session->m_failures.last();
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
-    dvdnav_set_readahead_flag(session->m_nav, 1);
+    // The read-ahead allocates by a cell's length as the disc states it, up to gigabytes for a damaged one; the
+    // system's own cache serves files and drives well enough.
+    dvdnav_set_readahead_flag(session->m_nav, 0);
     dvdnav_set_PGC_positioning_flag(session->m_nav, 1);
     return session;
 }
