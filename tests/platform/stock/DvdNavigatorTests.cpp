@@ -250,6 +250,7 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
 {
     Open(DiscFolder());
     Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     ASSERT_TRUE(WaitFor([&] {
         return !subpictures->Highlights().empty() && subpictures->Palettes() > 0 && !subpictures->Packs().empty();

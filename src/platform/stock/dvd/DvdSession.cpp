@@ -344,7 +344,13 @@ DvdSession::Step DvdSession::Next()
         int event = DVDNAV_NOP;
         int length = 0;
         uint8_t* block = m_block.data();
-        if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) {
+        const bool read = dvdnav_get_next_block(m_nav, block, &event, &length) == DVDNAV_STATUS_OK;
+        // The disc's first-play program has run by now; those who resume a disc start from its domain.
+        if (!m_started) {
+            m_started = true;
+            m_notices.insert(m_notices.begin(), {DvdNotice::Kind::Domain, int64_t(DvdDomain::FirstPlay)});
+        }
+        if (!read) {
             Fail(QString("The disc cannot be read here: %1").arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
             if (++m_readErrors >= kMostReadErrors || dvdnav_next_pg_search(m_nav) != DVDNAV_STATUS_OK)
                 return {Step::Kind::Failed};

@@ -170,6 +170,7 @@ private:
     QStringList m_failures;
     int m_readErrors = 0;
 
+    bool m_started = false;
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = -1;
     int m_chapter = -1;
