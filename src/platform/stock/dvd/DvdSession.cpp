@@ -24,6 +24,7 @@ constexpr int kMostReadErrors = 32;
 constexpr int kMostStreams = 32;
 constexpr int kMostAudioStreams = 8;
 constexpr int kMostTitleSets = 99;
+constexpr int kMostTitles = 99;
 /// Events in a row without a pack or a still, beyond which the disc's program counts as looping.
 constexpr int kMostEventsInRow = 4096;
 /// The largest information file looked at; larger ones are looked at as far as this.
@@ -176,6 +177,47 @@ DvdVideoAttributes VideoAttributesOf(const video_attr_t& attributes)
     return out;
 }
 
+int64_t TicksOf(const dvd_time_t& time)
+{
+    const auto bcd = [](uint8_t value) { return int64_t(value >> 4) * 10 + (value & 0x0F); };
+    const int64_t framesPerSecond = (time.frame_u >> 6) == 3 ? 30 : 25;
+    const int64_t seconds = bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
+    return seconds * kDvdTicksPerSecond + bcd(time.frame_u & 0x3F) * kDvdTicksPerSecond / framesPerSecond;
+}
+
+/// Where each chapter of a title starts in its program chain, and how long the chain plays; empty when the title
+/// set's tables do not lead to one.
+DvdTitleTimes TimesOf(const ifo_handle_t& titleSet, int titleInSet)
+{
+    const vts_ptt_srpt_t* chapters = titleSet.vts_ptt_srpt;
+    const pgcit_t* chains = titleSet.vts_pgcit;
+    if (!chapters || !chains || titleInSet < 1 || titleInSet > chapters->nr_of_srpts || !chapters->title)
+        return {};
+    const ttu_t& unit = chapters->title[titleInSet - 1];
+    DvdTitleTimes times;
+    for (int i = 0; i < unit.nr_of_ptts && unit.ptt; ++i) {
+        const ptt_info_t& chapter = unit.ptt[i];
+        if (chapter.pgcn < 1 || chapter.pgcn > chains->nr_of_pgci_srp || !chains->pgci_srp)
+            return {};
+        const pgc_t* chain = chains->pgci_srp[chapter.pgcn - 1].pgc;
+        if (!chain || chapter.pgn < 1 || chapter.pgn > chain->nr_of_programs || !chain->program_map ||
+            !chain->cell_playback)
+            return {};
+        if (i == 0)
+            times.duration = TicksOf(chain->playback_time);
+        const int firstCell = chain->program_map[chapter.pgn - 1];
+        int64_t start = 0;
+        for (int cell = 1; cell < firstCell && cell <= chain->nr_of_cells; ++cell) {
+            const cell_playback_t& playback = chain->cell_playback[cell - 1];
+            // Of an angle block only the first cell counts.
+            if (playback.block_type != 1 || playback.block_mode == 1)
+                start += TicksOf(playback.playback_time);
+        }
+        times.chapterStarts.push_back(start);
+    }
+    return times;
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -292,10 +334,34 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     if (!manager)
         return false;
     const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
+    std::vector<std::pair<int, int>> titles; // Title set and title within it.
+    if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
+        for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
+            titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
+    }
     ifoClose(manager);
     for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
         if (!CheckInformationFile(reader, titleSet))
             return false;
+    }
+    m_layout.titles.resize(titles.size());
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        ifo_handle_t* handle = ifoOpen(&reader, titleSet);
+        if (!handle)
+            continue;
+        bool consistent = true;
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i].first != titleSet)
+                continue;
+            m_layout.titles[i] = TimesOf(*handle, titles[i].second);
+            consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
+        }
+        ifoClose(handle);
+        // The disc's machine jumps into such a title set without looking, and reads through a null chain.
+        if (!consistent) {
+            Log(1, QString("VTS_%1_0.IFO does not lead to each of its titles").arg(titleSet, 2, 10, QChar(u'0')));
+            return false;
+        }
     }
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
@@ -478,9 +544,18 @@ HRESULT DvdSession::Answer(int status)
 
 // Commands
 
+bool DvdSession::TitleReadable(int title)
+{
+    if (title >= 1 && size_t(title) <= m_layout.titles.size() &&
+        !m_layout.titles[size_t(title) - 1].chapterStarts.empty())
+        return true;
+    Log(1, QString("Title %1 cannot be played: its title set's tables do not lead to it").arg(title));
+    return false;
+}
+
 HRESULT DvdSession::PlayTitle(int title)
 {
-    if (title < 1 || title > Titles())
+    if (title < 1 || title > Titles() || !TitleReadable(title))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayTitle)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -489,7 +564,7 @@ HRESULT DvdSession::PlayTitle(int title)
 
 HRESULT DvdSession::PlayChapterInTitle(int title, int chapter)
 {
-    if (title < 1 || title > Titles() || chapter < 1 || chapter > Chapters(title))
+    if (title < 1 || title > Titles() || chapter < 1 || chapter > Chapters(title) || !TitleReadable(title))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayChapter)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -754,31 +829,17 @@ int64_t DvdSession::TitleTime() const
 
 std::vector<int64_t> DvdSession::ChapterStarts(int title) const
 {
-    if (title < 1 || title > Titles())
+    if (title < 1 || size_t(title) > m_layout.titles.size())
         return {};
-    uint64_t* times = nullptr;
-    uint64_t duration = 0;
-    const uint32_t count = dvdnav_describe_title_chapters(m_nav, title, &times, &duration);
-    std::vector<int64_t> starts;
-    if (times && count > 0) {
-        starts.push_back(0);
-        for (uint32_t i = 0; i + 1 < count; ++i)
-            starts.push_back(int64_t(times[i]));
-    }
-    std::free(times);
-    return starts;
+    return m_layout.titles[size_t(title) - 1].chapterStarts;
 }
 
 int64_t DvdSession::TitleDuration() const
 {
     const int title = Title();
-    if (Domain() != DvdDomain::Title || title < 1)
+    if (Domain() != DvdDomain::Title || title < 1 || size_t(title) > m_layout.titles.size())
         return 0;
-    uint64_t* times = nullptr;
-    uint64_t duration = 0;
-    dvdnav_describe_title_chapters(m_nav, title, &times, &duration);
-    std::free(times);
-    return int64_t(duration);
+    return m_layout.titles[size_t(title) - 1].duration;
 }
 
 uint32_t DvdSession::ForbiddenOperations() const
