@@ -250,6 +250,7 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
 {
     Open(DiscFolder());
     Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     ASSERT_TRUE(WaitFor([&] {
         return !subpictures->Highlights().empty() && subpictures->Palettes() > 0 && !subpictures->Packs().empty();
@@ -439,6 +440,27 @@ TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
     EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("cannot be read"));
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+}
+
+TEST_F(DvdNavigator, EncryptedTitleStopsWithTheCopyProtectionError)
+{
+    // The titles' video packs say that they are scrambled, as those of an encrypted disc do.
+    const QString encrypted = CopiedFolder("encrypted");
+    QFile vob(QDir(encrypted).filePath("VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.open(QIODevice::ReadWrite));
+    QByteArray bytes = vob.readAll();
+    for (qsizetype pack = 0; pack + 2048 <= bytes.size(); pack += 2048) {
+        if (uint8_t(bytes[pack + 17]) == 0xE0 && (uint8_t(bytes[pack + 13]) & 7) == 0)
+            bytes[pack + 20] = char(bytes[pack + 20] | 0x10);
+    }
+    vob.seek(0);
+    vob.write(bytes);
+    vob.close();
+    Open(encrypted);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kDvdCmdFlush), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_ERROR, int64_t(DvdError::CopyProtectFail)));
 }
 
 TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)

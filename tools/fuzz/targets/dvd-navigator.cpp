@@ -13,8 +13,8 @@
 namespace {
 
 /// Blocks that one input may read at most, and commands tried along the way.
-constexpr int kMostSteps = 3000;
-constexpr int kCommandEvery = 97;
+constexpr int kMostSteps = 800;
+constexpr int kCommandEvery = 31;
 
 QString Folder()
 {

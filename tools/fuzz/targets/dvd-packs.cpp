@@ -1,10 +1,12 @@
 // The navigator's packets: each 2048 bytes of the input as a pack of a disc's program stream, and the first bytes
 // also as the colour table and a button's highlight that it hands to the sub-picture decoder; then the whole input
-// as a disc image, whose ISO 9660 directories lead to the VIDEO_TS folder.
+// as an information file whose tables are looked at, and as a disc image, whose ISO 9660 directories lead to the
+// VIDEO_TS folder.
 
 #include "harness/FuzzHarness.h"
 #include "platform/stock/dvd/DiscImage.h"
 #include "platform/stock/dvd/DvdPacks.h"
+#include "platform/stock/dvd/IfoCheck.h"
 
 #include <array>
 #include <cstring>
@@ -32,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                 highlight.StartY >= highlight.StopY))
             __builtin_trap();
     }
+
+    (void)IfoTablesFit(input, IfoKind::VideoManager);
+    (void)IfoTablesFit(input, IfoKind::TitleSet);
 
     const std::unique_ptr<ImageSource> image = MemoryImage(input);
     (void)HasUdfFileSystem(*image);

@@ -44,8 +44,14 @@ struct DvdNotice {
     int64_t value3 = 0;
 };
 
+struct DvdTitleTimes {
+    int64_t duration = 0;               ///< 90 kHz.
+    std::vector<int64_t> chapterStarts; ///< From the start of the title's program chain.
+};
+
 /// What the disc's title sets hold, read from the IFO files when the disc is opened.
 struct DvdDiscLayout {
+    std::vector<DvdTitleTimes> titles; ///< In the disc's order of titles.
     uint64_t discId = 0;
     DvdVideoAttributes video;
     DvdAudioFormat audioFormat = DvdAudioFormat::Ac3; ///< Of the first title set's first stream.
@@ -152,8 +158,12 @@ private:
     void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
     void Fail(const QString& sentence, DvdWarning kind);
     HRESULT Answer(int status);
+    /// Whether the title set's tables lead to the title, which libdvdnav does not look at before it jumps there.
+    bool TitleReadable(int title);
     /// False when the manager's information is damaged.
     bool ReadLayout(dvd_reader_s& reader);
+    /// False when the information file of the title set (0: the manager) points beyond itself.
+    bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
     void CheckPlace();
 
 public:
@@ -168,6 +178,7 @@ private:
     QStringList m_failures;
     int m_readErrors = 0;
 
+    bool m_started = false;
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = -1;
     int m_chapter = -1;
