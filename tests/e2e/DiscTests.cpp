@@ -1,5 +1,5 @@
 // A disc that dvdauthor and spumux write, played as a user plays it: a blue root menu with two buttons, a red title 1
-// and a green title 2 of 12 s and three chapters each (at 0, 2 and 4 s), English sound at 440 Hz and German at 880 Hz,
+// and a green title 2 of 12 s and three chapters each (at 0, 4 and 8 s), English sound at 440 Hz and German at 880 Hz,
 // and a white caption from 1 to 3 s of each title; as a folder and as an image that xorriso writes.
 
 #include "e2e/Player.h"
@@ -85,8 +85,8 @@ cat > disc.xml <<X
    <audio lang="en"/>
    <audio lang="de"/>
    <subpicture lang="en"/>
-   <pgc><vob file="title1_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
-   <pgc><vob file="title2_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
+   <pgc><vob file="title1_spu.mpg" chapters="0,4,8"/><post>call vmgm menu 1;</post></pgc>
+   <pgc><vob file="title2_spu.mpg" chapters="0,4,8"/><post>call vmgm menu 1;</post></pgc>
   </titles>
  </titleset>
 </dvdauthor>
@@ -210,14 +210,15 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
                                       << button.y() << " in " << box.x() << ", " << box.y() << ", " << box.width()
                                       << " x " << box.height();
 
-    // Next chapter lands at the start of the chapter after the one that plays.
-    const int before = Position();
-    const int next = (before / 2000 + 1) * 2000;
-    ASSERT_LE(next, 4000) << before;
+    // Next chapter lands at the second chapter's start, 4 s into the title, sooner than playing would get there.
+    Command(2400);
+    ASSERT_TRUE(WaitUntil([&] { return Position() < 1000; }, 5s));
+    const auto sent = std::chrono::steady_clock::now();
     Command(921);
     int landed = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (landed = Position()) >= next; }, 5s)) << before;
-    EXPECT_LT(landed, next + 1500) << before;
+    ASSERT_TRUE(WaitUntil([&] { return (landed = Position()) >= 4000; }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2500ms);
+    EXPECT_LT(landed, 5500);
 
     // English is heard in title 2, then German after the next audio stream is chosen.
     Command(2401);
