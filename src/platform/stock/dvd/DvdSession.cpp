@@ -218,6 +218,45 @@ DvdTitleTimes TimesOf(const ifo_handle_t& titleSet, int titleInSet)
     return times;
 }
 
+/// A chain whose programs lead to cells that it has: the disc's machine asserts, or reads through null maps, where
+/// the reader has kept a chain without them.
+bool ChainSound(const pgc_t* chain)
+{
+    if (!chain)
+        return true;
+    if (chain->nr_of_programs > 0 && (!chain->program_map || chain->nr_of_cells == 0))
+        return false;
+    if (chain->nr_of_cells > 0 && (!chain->cell_playback || !chain->cell_position))
+        return false;
+    for (int i = 0; i < chain->nr_of_programs; ++i) {
+        if (chain->program_map[i] < 1 || chain->program_map[i] > chain->nr_of_cells)
+            return false;
+    }
+    return true;
+}
+
+bool ChainsSound(const pgcit_t* chains)
+{
+    if (!chains)
+        return true;
+    for (int i = 0; i < chains->nr_of_pgci_srp; ++i) {
+        if (!chains->pgci_srp || !ChainSound(chains->pgci_srp[i].pgc))
+            return false;
+    }
+    return true;
+}
+
+bool MenusSound(const pgci_ut_t* menus)
+{
+    if (!menus)
+        return true;
+    for (int i = 0; i < menus->nr_of_lus; ++i) {
+        if (!menus->lu || !ChainsSound(menus->lu[i].pgcit))
+            return false;
+    }
+    return true;
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -333,6 +372,12 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
     ifo_handle_t* manager = ifoOpen(&reader, 0);
     if (!manager)
         return false;
+    if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
+        !ChainSound(manager->first_play_pgc) || !MenusSound(manager->pgci_ut)) {
+        ifoClose(manager);
+        Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
+        return false;
+    }
     const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
@@ -349,7 +394,7 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         ifo_handle_t* handle = ifoOpen(&reader, titleSet);
         if (!handle)
             continue;
-        bool consistent = true;
+        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut);
         for (size_t i = 0; i < titles.size(); ++i) {
             if (titles[i].first != titleSet)
                 continue;
@@ -359,7 +404,9 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         ifoClose(handle);
         // The disc's machine jumps into such a title set without looking, and reads through a null chain.
         if (!consistent) {
-            Log(1, QString("VTS_%1_0.IFO does not lead to each of its titles").arg(titleSet, 2, 10, QChar(u'0')));
+            Log(1,
+                QString("VTS_%1_0.IFO does not lead to each of its titles, or has program chains without their cells")
+                    .arg(titleSet, 2, 10, QChar(u'0')));
             return false;
         }
     }
