@@ -1,0 +1,992 @@
+#include "platform/stock/dvd/DvdSession.h"
+
+#include "platform/base/Paths.h"
+#include "platform/stock/dvd/DiscImage.h"
+#include "platform/stock/dvd/IfoCheck.h"
+
+#include <dvdnav/dvdnav.h>
+#include <dvdread/ifo_read.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMostFailures = 200;
+/// Read errors in a row after which the disc counts as unreadable.
+constexpr int kMostReadErrors = 32;
+constexpr int kMostStreams = 32;
+constexpr int kMostAudioStreams = 8;
+constexpr int kMostTitleSets = 99;
+constexpr int kMostTitles = 99;
+/// Events in a row without a pack or a still, beyond which the disc's program counts as looping.
+constexpr int kMostEventsInRow = 4096;
+/// The largest information file looked at; larger ones are looked at as far as this.
+constexpr ssize_t kMostInformationBlocks = 4096;
+constexpr uint32_t kAudioStreamChangeForbidden = 1u << 20;
+constexpr uint32_t kSubpictureStreamChangeForbidden = 1u << 21;
+
+/// The first of these that holds a disc, when no path is given.
+constexpr const char* kDrives[] = {"/dev/dvd", "/dev/sr0", "/dev/cdrom"};
+
+QString LanguageOf(uint16_t code)
+{
+    const char first = char(code >> 8);
+    const char second = char(code & 0xFF);
+    if (first < 'a' || first > 'z' || second < 'a' || second > 'z')
+        return {};
+    return QString(QChar(first)) + QChar(second);
+}
+
+QString Formatted(const char* format, va_list arguments)
+{
+    std::array<char, 512> text{};
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    return QString::fromUtf8(text.data()).trimmed();
+}
+
+void LogNavigator(void* session, dvdnav_logger_level_t level, const char* format, va_list arguments)
+{
+    static_cast<DvdSession*>(session)->Log(level == DVDNAV_LOGGER_LEVEL_ERROR ? 1 : 0, Formatted(format, arguments));
+}
+
+void LogReader(void* session, dvd_logger_level_t level, const char* format, va_list arguments)
+{
+    const bool error = level == DVD_LOGGER_LEVEL_ERROR || level == DVD_LOGGER_LEVEL_WARN;
+    static_cast<DvdSession*>(session)->Log(error ? 1 : 0, Formatted(format, arguments));
+}
+
+const dvdnav_logger_cb kNavigatorLogger{LogNavigator};
+const dvd_logger_cb kReaderLogger{LogReader};
+
+/// The image itself when the DVD reader can read it, else its VIDEO_TS folder unpacked into the user's data folder,
+/// once for each image (by its path, size and time).
+std::optional<QString> UnpackedImage(const QString& path, QString* reason)
+{
+    const std::unique_ptr<ImageSource> image = OpenImageFile(path);
+    if (!image) {
+        *reason = QString("%1 cannot be read").arg(path);
+        return std::nullopt;
+    }
+    if (HasUdfFileSystem(*image))
+        return path;
+    const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
+    if (!files || files->empty()) {
+        *reason = QString("%1 is no disc image with a VIDEO_TS folder").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString folder =
+        QDir(UserDataFolder())
+            .filePath("disc-images/" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    if (!UnpackVideoFolder(*image, *files, folder)) {
+        *reason = QString("The VIDEO_TS folder of %1 cannot be unpacked into %2").arg(path, folder);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+/// The disc that a path names, as libdvdread takes it: a VIDEO_TS folder, its parent, an image or a device.
+std::optional<QString> DiscPathOf(const QString& path, QString* reason)
+{
+    if (path.isEmpty()) {
+        for (const char* drive : kDrives) {
+            if (QFileInfo::exists(drive))
+                return QString(drive);
+        }
+        *reason = "No DVD drive was found";
+        return std::nullopt;
+    }
+    QString native = QDir::fromNativeSeparators(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    const QFileInfo info(native);
+    if (!info.exists()) {
+        *reason = QString("%1 does not exist").arg(path);
+        return std::nullopt;
+    }
+    if (!info.isDir())
+        return native;
+    const QDir folder(native);
+    const auto holds = [](const QDir& dir, const QString& name) {
+        return !dir.entryList({name}, QDir::Files).isEmpty(); // Case does not matter to the filter.
+    };
+    const bool isTitleFolder = info.fileName().compare("VIDEO_TS", Qt::CaseInsensitive) == 0;
+    if (isTitleFolder && holds(folder, "VIDEO_TS.IFO"))
+        return native;
+    const QStringList inner = folder.entryList({"VIDEO_TS"}, QDir::Dirs);
+    if (!inner.isEmpty() && holds(QDir(folder.filePath(inner.first())), "VIDEO_TS.IFO"))
+        return native;
+    *reason = QString("%1 holds no VIDEO_TS folder with a VIDEO_TS.IFO").arg(path);
+    return std::nullopt;
+}
+
+DvdAudioFormat AudioFormatOf(int code)
+{
+    switch (code) {
+    case 0:
+        return DvdAudioFormat::Ac3;
+    case 2:
+        return DvdAudioFormat::Mpeg1;
+    case 3:
+        return DvdAudioFormat::Mpeg2;
+    case 4:
+        return DvdAudioFormat::Lpcm;
+    case 6:
+        return DvdAudioFormat::Dts;
+    default:
+        return DvdAudioFormat::Other;
+    }
+}
+
+DvdAudioAttributes AudioAttributesOf(const audio_attr_t& attributes)
+{
+    constexpr int kFrequencies[] = {48000, 96000, 44100, 32000};
+    constexpr int kBits[] = {16, 20, 24, 0};
+    DvdAudioAttributes out;
+    out.format = AudioFormatOf(attributes.audio_format);
+    out.frequency = kFrequencies[attributes.sample_frequency & 3];
+    out.bitsPerSample = kBits[attributes.quantization & 3];
+    out.channels = attributes.channels + 1;
+    out.language = LanguageOf(attributes.lang_code);
+    if (attributes.code_extension <= int(DvdAudioLanguageExtension::DirectorComments2))
+        out.languageExtension = DvdAudioLanguageExtension(attributes.code_extension);
+    return out;
+}
+
+DvdVideoAttributes VideoAttributesOf(const video_attr_t& attributes)
+{
+    constexpr int kWidths[] = {720, 704, 352, 352};
+    DvdVideoAttributes out;
+    const bool pal = attributes.video_format == 1;
+    out.framesPerSecond = pal ? 25 : 30;
+    out.width = kWidths[attributes.picture_size & 3];
+    out.height = (pal ? 576 : 480) / (attributes.picture_size == 3 ? 2 : 1);
+    const bool wide = attributes.display_aspect_ratio == 3;
+    out.aspectX = wide ? 16 : 4;
+    out.aspectY = wide ? 9 : 3;
+    out.letterboxed = attributes.letterboxed;
+    return out;
+}
+
+int64_t TicksOf(const dvd_time_t& time)
+{
+    const auto bcd = [](uint8_t value) { return int64_t(value >> 4) * 10 + (value & 0x0F); };
+    const int64_t framesPerSecond = (time.frame_u >> 6) == 3 ? 30 : 25;
+    const int64_t seconds = bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
+    return seconds * kDvdTicksPerSecond + bcd(time.frame_u & 0x3F) * kDvdTicksPerSecond / framesPerSecond;
+}
+
+/// Where each chapter of a title starts in its program chain, and how long the chain plays; empty when the title
+/// set's tables do not lead to one.
+DvdTitleTimes TimesOf(const ifo_handle_t& titleSet, int titleInSet)
+{
+    const vts_ptt_srpt_t* chapters = titleSet.vts_ptt_srpt;
+    const pgcit_t* chains = titleSet.vts_pgcit;
+    if (!chapters || !chains || titleInSet < 1 || titleInSet > chapters->nr_of_srpts || !chapters->title)
+        return {};
+    const ttu_t& unit = chapters->title[titleInSet - 1];
+    DvdTitleTimes times;
+    for (int i = 0; i < unit.nr_of_ptts && unit.ptt; ++i) {
+        const ptt_info_t& chapter = unit.ptt[i];
+        if (chapter.pgcn < 1 || chapter.pgcn > chains->nr_of_pgci_srp || !chains->pgci_srp)
+            return {};
+        const pgc_t* chain = chains->pgci_srp[chapter.pgcn - 1].pgc;
+        if (!chain || chapter.pgn < 1 || chapter.pgn > chain->nr_of_programs || !chain->program_map ||
+            !chain->cell_playback)
+            return {};
+        if (i == 0)
+            times.duration = TicksOf(chain->playback_time);
+        const int firstCell = chain->program_map[chapter.pgn - 1];
+        int64_t start = 0;
+        for (int cell = 1; cell < firstCell && cell <= chain->nr_of_cells; ++cell) {
+            const cell_playback_t& playback = chain->cell_playback[cell - 1];
+            // Of an angle block only the first cell counts.
+            if (playback.block_type != 1 || playback.block_mode == 1)
+                start += TicksOf(playback.playback_time);
+        }
+        times.chapterStarts.push_back(start);
+    }
+    return times;
+}
+
+/// A chain whose programs lead to cells that it has: the disc's machine asserts, or reads through null maps, where
+/// the reader has kept a chain without them.
+bool ChainSound(const pgc_t* chain)
+{
+    if (!chain)
+        return true;
+    if (chain->nr_of_programs > 0 && (!chain->program_map || chain->nr_of_cells == 0))
+        return false;
+    if (chain->nr_of_cells > 0 && (!chain->cell_playback || !chain->cell_position))
+        return false;
+    for (int i = 0; i < chain->nr_of_programs; ++i) {
+        if (chain->program_map[i] < 1 || chain->program_map[i] > chain->nr_of_cells)
+            return false;
+    }
+    return true;
+}
+
+bool ChainsSound(const pgcit_t* chains)
+{
+    if (!chains)
+        return true;
+    for (int i = 0; i < chains->nr_of_pgci_srp; ++i) {
+        if (!chains->pgci_srp || !ChainSound(chains->pgci_srp[i].pgc))
+            return false;
+    }
+    return true;
+}
+
+bool MenusSound(const pgci_ut_t* menus)
+{
+    if (!menus)
+        return true;
+    for (int i = 0; i < menus->nr_of_lus; ++i) {
+        if (!menus->lu || !ChainsSound(menus->lu[i].pgcit))
+            return false;
+    }
+    return true;
+}
+
+uint32_t OperationsOf(const user_ops_t& ops)
+{
+    const unsigned bits[] = {ops.title_or_time_play,
+                             ops.chapter_search_or_play,
+                             ops.title_play,
+                             ops.stop,
+                             ops.go_up,
+                             ops.time_or_chapter_search,
+                             ops.prev_or_top_pg_search,
+                             ops.next_pg_search,
+                             ops.forward_scan,
+                             ops.backward_scan,
+                             ops.title_menu_call,
+                             ops.root_menu_call,
+                             ops.subpic_menu_call,
+                             ops.audio_menu_call,
+                             ops.angle_menu_call,
+                             ops.chapter_menu_call,
+                             ops.resume,
+                             ops.button_select_or_activate,
+                             ops.still_off,
+                             ops.pause_on,
+                             ops.audio_stream_change,
+                             ops.subpic_stream_change,
+                             ops.angle_change,
+                             ops.karaoke_audio_pres_mode_change,
+                             ops.video_pres_mode_change};
+    uint32_t mask = 0;
+    for (size_t i = 0; i < std::size(bits); ++i)
+        mask |= uint32_t(bits[i] != 0) << i;
+    return mask;
+}
+
+} // namespace
+
+Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QString* reason)
+{
+    QString why;
+    reason = reason ? reason : &why;
+    const std::optional<QString> disc = DiscPathOf(path, reason);
+    if (!disc)
+        return Failure{E_INVALIDARG};
+
+    std::unique_ptr<DvdSession> session(new DvdSession);
+    QString readable = *disc;
+    if (QFileInfo(*disc).isFile()) {
+        const std::optional<QString> unpacked = UnpackedImage(*disc, reason);
+        if (!unpacked)
+            return Failure{E_INVALIDARG};
+        readable = *unpacked;
+    }
+    const QByteArray local = QFile::encodeName(readable);
+    dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData());
+    const bool managerReadable = reader && session->ReadLayout(*reader);
+    if (reader)
+        DVDClose(reader);
+    // The disc's machine does not survive a manager's information that the reader finds damaged.
+    if (!managerReadable) {
+        *reason = QString("VIDEO_TS.IFO of %1 cannot be read").arg(path);
+        session->Log(1, *reason);
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
+    }
+    if (dvdnav_open2(&session->m_nav, session.get(), &kNavigatorLogger, local.constData()) != DVDNAV_STATUS_OK)
+        session->m_nav = nullptr;
+    return Finish(std::move(session), reason);
+}
+
+Result<std::unique_ptr<DvdSession>> DvdSession::Finish(std::unique_ptr<DvdSession> session, QString* reason)
+{
+    if (!session->m_nav) {
+        *reason = session->m_failures.isEmpty() ? QString("The disc's menus and titles cannot be read")
+                                                : session->m_failures.last();
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
+    }
+    // The read-ahead allocates by a cell's length as the disc states it, up to gigabytes for a damaged one; the
+    // system's own cache serves files and drives well enough.
+    dvdnav_set_readahead_flag(session->m_nav, 0);
+    dvdnav_set_PGC_positioning_flag(session->m_nav, 1);
+    return session;
+}
+
+DvdSession::~DvdSession()
+{
+    if (m_nav)
+        dvdnav_close(m_nav);
+}
+
+bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
+{
+    for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
+        if (!file)
+            continue;
+        const ssize_t blocks = DVDFileSize(file);
+        Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
+        const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
+        DVDCloseFile(file);
+        bytes.resize(size_t(std::max<ssize_t>(read, 0)));
+        // The reader takes the first of the two that it can open.
+        if (IfoTablesFit(bytes, titleSet == 0 ? IfoKind::VideoManager : IfoKind::TitleSet))
+            return true;
+        Log(1, titleSet == 0 ? QString("VIDEO_TS.IFO points beyond its end")
+                             : QString("VTS_%1_0.IFO points beyond its end").arg(titleSet, 2, 10, QChar(u'0')));
+        return false;
+    }
+    return titleSet != 0;
+}
+
+bool DvdSession::ReadLayout(dvd_reader_t& reader)
+{
+    if (!CheckInformationFile(reader, 0))
+        return false;
+    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    if (!manager)
+        return false;
+    if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
+        !ChainSound(manager->first_play_pgc) || !MenusSound(manager->pgci_ut)) {
+        ifoClose(manager);
+        Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
+        return false;
+    }
+    const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
+    std::vector<std::pair<int, int>> titles; // Title set and title within it.
+    if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
+        for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
+            titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
+    }
+    ifoClose(manager);
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        if (!CheckInformationFile(reader, titleSet))
+            return false;
+    }
+    m_layout.titles.resize(titles.size());
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        ifo_handle_t* handle = ifoOpen(&reader, titleSet);
+        if (!handle)
+            continue;
+        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i].first != titleSet)
+                continue;
+            m_layout.titles[i] = TimesOf(*handle, titles[i].second);
+            consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
+        }
+        ifoClose(handle);
+        // The disc's machine jumps into such a title set without looking, and reads through a null chain.
+        if (!consistent) {
+            Log(1,
+                QString("VTS_%1_0.IFO does not lead to each of its titles, or has program chains without their cells")
+                    .arg(titleSet, 2, 10, QChar(u'0')));
+            return false;
+        }
+    }
+    std::array<uint8_t, 16> digest{};
+    if (DVDDiscID(&reader, digest.data()) == 0)
+        std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
+    ifo_handle_t* titleSet = ifoOpen(&reader, 1);
+    if (!titleSet)
+        return true;
+    if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
+        m_layout.video = VideoAttributesOf(info->vts_video_attr);
+        if (info->nr_of_vts_audio_streams > 0) {
+            m_layout.audio = AudioAttributesOf(info->vts_audio_attr[0]);
+            m_layout.audioFormat = m_layout.audio.format;
+        }
+    }
+    ifoClose(titleSet);
+    return true;
+}
+
+void DvdSession::Log(int level, const QString& text)
+{
+    if (level == 0 || text.isEmpty())
+        return;
+    if (m_failures.size() >= kMostFailures)
+        m_failures.removeFirst();
+    m_failures.append(text);
+}
+
+void DvdSession::Fail(const QString& sentence, DvdWarning kind)
+{
+    Log(1, sentence);
+    Notice(DvdNotice::Kind::Warning, int64_t(kind));
+}
+
+void DvdSession::Notice(DvdNotice::Kind kind, int64_t value, int64_t value2, int64_t value3)
+{
+    m_notices.push_back({kind, value, value2, value3});
+}
+
+DvdSession::Step DvdSession::Next()
+{
+    for (int events = 0;; ++events) {
+        if (events == kMostEventsInRow) {
+            Fail("The disc's program runs in a circle without pictures", DvdWarning::IllegalNavCommand);
+            return {Step::Kind::Failed};
+        }
+        int event = DVDNAV_NOP;
+        int length = 0;
+        uint8_t* block = m_block.data();
+        const bool read = dvdnav_get_next_block(m_nav, block, &event, &length) == DVDNAV_STATUS_OK;
+        // The disc's first-play program has run by now; those who resume a disc start from its domain.
+        if (!m_started) {
+            m_started = true;
+            m_notices.insert(m_notices.begin(), {DvdNotice::Kind::Domain, int64_t(DvdDomain::FirstPlay)});
+        }
+        if (!read) {
+            Fail(QString("The disc cannot be read here: %1").arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
+            if (++m_readErrors >= kMostReadErrors || dvdnav_next_pg_search(m_nav) != DVDNAV_STATUS_OK)
+                return {Step::Kind::Failed};
+            continue;
+        }
+        if (event == DVDNAV_BLOCK_OK) {
+            m_readErrors = 0;
+            return {Step::Kind::Pack, ByteSpan(block, size_t(std::clamp(length, 0, int(kDvdPackSize))))};
+        }
+        if (event == DVDNAV_STOP)
+            return {Step::Kind::End};
+        if (event == DVDNAV_STILL_FRAME) {
+            const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
+            return {Step::Kind::Still, {}, still->length};
+        }
+        HandleEvent(event, block);
+    }
+}
+
+void DvdSession::SkipStill()
+{
+    dvdnav_still_skip(m_nav);
+}
+
+void DvdSession::HandleEvent(int event, const uint8_t* data)
+{
+    switch (event) {
+    case DVDNAV_WAIT:
+        dvdnav_wait_skip(m_nav);
+        break;
+    case DVDNAV_HOP_CHANNEL:
+        Notice(DvdNotice::Kind::Jump);
+        break;
+    case DVDNAV_NAV_PACKET:
+        OnNavPacket();
+        break;
+    case DVDNAV_VTS_CHANGE:
+    case DVDNAV_CELL_CHANGE:
+        CheckPlace();
+        break;
+    case DVDNAV_SPU_CLUT_CHANGE:
+        std::memcpy(m_clut.data(), data, sizeof m_clut);
+        Notice(DvdNotice::Kind::Palette);
+        break;
+    case DVDNAV_AUDIO_STREAM_CHANGE: {
+        const auto* change = reinterpret_cast<const dvdnav_audio_stream_change_event_t*>(data);
+        if (change->physical != m_physicalAudio) {
+            m_physicalAudio = change->physical;
+            Notice(DvdNotice::Kind::AudioStream, PhysicalAudio(), AudioStream());
+        }
+        break;
+    }
+    case DVDNAV_SPU_STREAM_CHANGE: {
+        const auto* change = reinterpret_cast<const dvdnav_spu_stream_change_event_t*>(data);
+        const int physical = change->physical_wide & 0x1F;
+        const bool shown = change->physical_wide >= 0 && !(change->physical_wide & 0x80);
+        if (physical != m_physicalSubpicture || shown != m_subpictureShown) {
+            m_physicalSubpicture = physical;
+            m_subpictureShown = shown;
+            Notice(DvdNotice::Kind::SubpictureStream, PhysicalSubpicture(), SubpictureShown(), SubpictureStream());
+        }
+        break;
+    }
+    case DVDNAV_HIGHLIGHT:
+        Notice(DvdNotice::Kind::Highlight);
+        break;
+    default:
+        break;
+    }
+}
+
+void DvdSession::OnNavPacket()
+{
+    CheckPlace();
+    if (const pci_t* pci = dvdnav_get_current_nav_pci(m_nav)) {
+        m_unitTimes = std::pair<int64_t, int64_t>(pci->pci_gi.vobu_s_ptm, pci->pci_gi.vobu_e_ptm);
+        Notice(DvdNotice::Kind::Unit, m_unitTimes->first, m_unitTimes->second);
+    }
+}
+
+void DvdSession::CheckPlace()
+{
+    const DvdDomain domain = Domain();
+    if (domain != m_domain) {
+        m_domain = domain;
+        Notice(DvdNotice::Kind::Domain, int64_t(domain));
+    }
+    const int title = Title();
+    if (title != m_title) {
+        m_title = title;
+        if (domain == DvdDomain::Title)
+            Notice(DvdNotice::Kind::Title, title);
+    }
+    const int chapter = Chapter();
+    if (chapter != m_chapter) {
+        m_chapter = chapter;
+        if (domain == DvdDomain::Title)
+            Notice(DvdNotice::Kind::Chapter, chapter);
+    }
+    const DvdButtons buttons = Buttons();
+    if (buttons.count != m_buttons.count || buttons.current != m_buttons.current) {
+        m_buttons = buttons;
+        Notice(DvdNotice::Kind::Buttons, buttons.count, buttons.current);
+        Notice(DvdNotice::Kind::Highlight);
+    }
+    const uint32_t forbidden = ForbiddenOperations();
+    if (forbidden != m_forbidden) {
+        m_forbidden = forbidden;
+        Notice(DvdNotice::Kind::Operations, forbidden);
+    }
+    const DvdStreamChoice angles = Angles();
+    if (angles.count != m_angles.count || angles.current != m_angles.current) {
+        m_angles = angles;
+        Notice(DvdNotice::Kind::Angle, angles.count, angles.current);
+    }
+}
+
+HRESULT DvdSession::Answer(int status)
+{
+    if (status == DVDNAV_STATUS_OK)
+        return S_OK;
+    Log(1, QString("A command failed: %1").arg(dvdnav_err_to_string(m_nav)));
+    return VFW_E_DVD_OPERATION_INHIBITED;
+}
+
+// Commands
+
+bool DvdSession::TitleReadable(int title)
+{
+    if (title >= 1 && size_t(title) <= m_layout.titles.size() &&
+        !m_layout.titles[size_t(title) - 1].chapterStarts.empty())
+        return true;
+    Log(1, QString("Title %1 cannot be played: its title set's tables do not lead to it").arg(title));
+    return false;
+}
+
+HRESULT DvdSession::PlayTitle(int title)
+{
+    if (title < 1 || title > Titles() || !TitleReadable(title))
+        return E_INVALIDARG;
+    if (ForbiddenOperations() & kDvdUopPlayTitle)
+        return VFW_E_DVD_OPERATION_INHIBITED;
+    return Answer(dvdnav_title_play(m_nav, title));
+}
+
+HRESULT DvdSession::PlayChapterInTitle(int title, int chapter)
+{
+    if (title < 1 || title > Titles() || chapter < 1 || chapter > Chapters(title) || !TitleReadable(title))
+        return E_INVALIDARG;
+    if (ForbiddenOperations() & kDvdUopPlayChapter)
+        return VFW_E_DVD_OPERATION_INHIBITED;
+    return Answer(dvdnav_part_play(m_nav, title, chapter));
+}
+
+HRESULT DvdSession::PlayChapter(int chapter)
+{
+    if (Domain() != DvdDomain::Title)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return PlayChapterInTitle(Title(), chapter);
+}
+
+HRESULT DvdSession::PlayPrevChapter()
+{
+    if (Domain() != DvdDomain::Title)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return Answer(dvdnav_prev_pg_search(m_nav));
+}
+
+HRESULT DvdSession::PlayNextChapter()
+{
+    if (Domain() != DvdDomain::Title)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return Answer(dvdnav_next_pg_search(m_nav));
+}
+
+HRESULT DvdSession::PlayAtTime(int64_t ticks)
+{
+    if (Domain() != DvdDomain::Title)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    const int64_t duration = TitleDuration();
+    if (ticks < 0 || (duration > 0 && ticks >= duration))
+        return E_INVALIDARG;
+    return Answer(dvdnav_time_search(m_nav, uint64_t(ticks)));
+}
+
+HRESULT DvdSession::ShowMenu(DvdMenuId menu)
+{
+    const uint32_t flag = kDvdUopShowTitleMenu << (int(menu) - int(DvdMenuId::Title));
+    if (ForbiddenOperations() & flag)
+        return VFW_E_DVD_OPERATION_INHIBITED;
+    // A title set without a root menu of its own leads to the disc's.
+    if (dvdnav_menu_call(m_nav, DVDMenuID_t(menu)) == DVDNAV_STATUS_OK)
+        return S_OK;
+    if (menu == DvdMenuId::Root && !(ForbiddenOperations() & kDvdUopShowTitleMenu))
+        return Answer(dvdnav_menu_call(m_nav, DVD_MENU_Title));
+    return Answer(DVDNAV_STATUS_ERR);
+}
+
+HRESULT DvdSession::ReturnFromSubmenu()
+{
+    const DvdDomain domain = Domain();
+    if (domain != DvdDomain::VideoManagerMenu && domain != DvdDomain::VideoTitleSetMenu)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return Answer(dvdnav_go_up(m_nav));
+}
+
+HRESULT DvdSession::Resume()
+{
+    const DvdDomain domain = Domain();
+    if (domain != DvdDomain::VideoManagerMenu && domain != DvdDomain::VideoTitleSetMenu)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return Answer(dvdnav_menu_call(m_nav, DVD_MENU_Escape));
+}
+
+HRESULT DvdSession::SelectRelativeButton(DvdRelativeButton direction)
+{
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || Buttons().count == 0)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    switch (direction) {
+    case DvdRelativeButton::Upper:
+        return Answer(dvdnav_upper_button_select(m_nav, pci));
+    case DvdRelativeButton::Lower:
+        return Answer(dvdnav_lower_button_select(m_nav, pci));
+    case DvdRelativeButton::Left:
+        return Answer(dvdnav_left_button_select(m_nav, pci));
+    case DvdRelativeButton::Right:
+        return Answer(dvdnav_right_button_select(m_nav, pci));
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT DvdSession::ActivateButton()
+{
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || Buttons().count == 0)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    return Answer(dvdnav_button_activate(m_nav, pci));
+}
+
+HRESULT DvdSession::SelectAtPosition(int x, int y)
+{
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || Buttons().count == 0)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    const int before = Buttons().current;
+    if (dvdnav_mouse_select(m_nav, pci, x, y) != DVDNAV_STATUS_OK)
+        return S_FALSE;
+    CheckPlace();
+    return before == Buttons().current || Buttons().current == 0 ? S_FALSE : S_OK;
+}
+
+HRESULT DvdSession::ActivateAtPosition(int x, int y)
+{
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || Buttons().count == 0)
+        return VFW_E_DVD_INVALIDDOMAIN;
+    // The library activates the highlighted button when the point is on none.
+    int32_t button = 0;
+    dvdnav_get_current_highlight(m_nav, &button);
+    if (dvdnav_mouse_select(m_nav, pci, x, y) != DVDNAV_STATUS_OK)
+        return S_FALSE;
+    int32_t chosen = 0;
+    dvdnav_get_current_highlight(m_nav, &chosen);
+    dvdnav_highlight_area_t area{};
+    const bool inside = dvdnav_get_highlight_area(pci, chosen, 0, &area) == DVDNAV_STATUS_OK && x >= area.sx &&
+                        x <= area.ex && y >= area.sy && y <= area.ey;
+    if (!inside) {
+        dvdnav_button_select(m_nav, pci, button);
+        return S_FALSE;
+    }
+    return Answer(dvdnav_button_activate(m_nav, pci));
+}
+
+HRESULT DvdSession::SelectAudioStream(int stream)
+{
+    if (stream < 0 || stream >= AudioStreams())
+        return E_INVALIDARG;
+    if (ForbiddenOperations() & kAudioStreamChangeForbidden)
+        return VFW_E_DVD_OPERATION_INHIBITED;
+    m_audioChoice = stream;
+    Notice(DvdNotice::Kind::AudioStream, PhysicalAudio(), stream);
+    return S_OK;
+}
+
+HRESULT DvdSession::SelectSubpictureStream(int stream)
+{
+    if (stream < 0 || stream >= SubpictureStreams())
+        return E_INVALIDARG;
+    if (ForbiddenOperations() & kSubpictureStreamChangeForbidden)
+        return VFW_E_DVD_OPERATION_INHIBITED;
+    m_subpictureChoice = stream;
+    Notice(DvdNotice::Kind::SubpictureStream, PhysicalSubpicture(), SubpictureShown(), stream);
+    return S_OK;
+}
+
+HRESULT DvdSession::ShowSubpictures(bool on)
+{
+    m_shownChoice = on;
+    Notice(DvdNotice::Kind::SubpictureStream, PhysicalSubpicture(), SubpictureShown(), SubpictureStream());
+    return S_OK;
+}
+
+int DvdSession::PhysicalAudio() const
+{
+    if (m_audioChoice && Domain() == DvdDomain::Title) {
+        const int physical = dvdnav_get_audio_logical_stream(m_nav, uint8_t(*m_audioChoice));
+        if (physical >= 0)
+            return physical;
+    }
+    return m_physicalAudio;
+}
+
+int DvdSession::PhysicalSubpicture() const
+{
+    if (m_subpictureChoice && Domain() == DvdDomain::Title) {
+        const int physical = dvdnav_get_spu_logical_stream(m_nav, uint8_t(*m_subpictureChoice));
+        if (physical >= 0)
+            return physical & 0x1F;
+    }
+    return m_physicalSubpicture;
+}
+
+bool DvdSession::SubpictureShown() const
+{
+    if (Domain() != DvdDomain::Title)
+        return true;
+    return m_shownChoice.value_or(m_subpictureShown);
+}
+
+HRESULT DvdSession::SelectAngle(int angle)
+{
+    const DvdStreamChoice angles = Angles();
+    if (angle < 1 || angle > angles.count)
+        return E_INVALIDARG;
+    return Answer(dvdnav_angle_change(m_nav, angle));
+}
+
+HRESULT DvdSession::SetDefaultMenuLanguage(const QString& language)
+{
+    QByteArray code = language.toLower().toLatin1();
+    return code.size() == 2 ? Answer(dvdnav_menu_language_select(m_nav, code.data())) : E_INVALIDARG;
+}
+
+HRESULT DvdSession::SetDefaultAudioLanguage(const QString& language)
+{
+    QByteArray code = language.toLower().toLatin1();
+    if (code.size() != 2)
+        return E_INVALIDARG;
+    m_defaultAudio = language.toLower();
+    return Answer(dvdnav_audio_language_select(m_nav, code.data()));
+}
+
+HRESULT DvdSession::SetDefaultSubpictureLanguage(const QString& language)
+{
+    QByteArray code = language.toLower().toLatin1();
+    if (code.size() != 2)
+        return E_INVALIDARG;
+    m_defaultSubpicture = language.toLower();
+    return Answer(dvdnav_spu_language_select(m_nav, code.data()));
+}
+
+// What can be read
+
+DvdDomain DvdSession::Domain() const
+{
+    if (dvdnav_is_domain_vts(m_nav))
+        return DvdDomain::Title;
+    if (dvdnav_is_domain_vtsm(m_nav))
+        return DvdDomain::VideoTitleSetMenu;
+    if (dvdnav_is_domain_vmgm(m_nav))
+        return DvdDomain::VideoManagerMenu;
+    if (dvdnav_is_domain_fp(m_nav))
+        return DvdDomain::FirstPlay;
+    return DvdDomain::Stop;
+}
+
+int DvdSession::Titles() const
+{
+    int32_t titles = 0;
+    return dvdnav_get_number_of_titles(m_nav, &titles) == DVDNAV_STATUS_OK ? titles : 0;
+}
+
+int DvdSession::Chapters(int title) const
+{
+    int32_t parts = 0;
+    if (title < 1 || title > Titles())
+        return 0;
+    return dvdnav_get_number_of_parts(m_nav, title, &parts) == DVDNAV_STATUS_OK ? parts : 0;
+}
+
+int DvdSession::Title() const
+{
+    int32_t title = 0;
+    int32_t part = 0;
+    return dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK ? title : 0;
+}
+
+int DvdSession::Chapter() const
+{
+    int32_t title = 0;
+    int32_t part = 0;
+    return dvdnav_current_title_info(m_nav, &title, &part) == DVDNAV_STATUS_OK ? part : 0;
+}
+
+int64_t DvdSession::TitleTime() const
+{
+    return std::max<int64_t>(0, dvdnav_get_current_time(m_nav));
+}
+
+std::vector<int64_t> DvdSession::ChapterStarts(int title) const
+{
+    if (title < 1 || size_t(title) > m_layout.titles.size())
+        return {};
+    return m_layout.titles[size_t(title) - 1].chapterStarts;
+}
+
+int64_t DvdSession::TitleDuration() const
+{
+    const int title = Title();
+    if (Domain() != DvdDomain::Title || title < 1 || size_t(title) > m_layout.titles.size())
+        return 0;
+    return m_layout.titles[size_t(title) - 1].duration;
+}
+
+uint32_t DvdSession::ForbiddenOperations() const
+{
+    return OperationsOf(dvdnav_get_restrictions(m_nav));
+}
+
+DvdButtons DvdSession::Buttons() const
+{
+    DvdButtons buttons;
+    const DvdDomain domain = Domain();
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || domain == DvdDomain::Stop)
+        return buttons;
+    buttons.count = pci->hli.hl_gi.hli_ss ? pci->hli.hl_gi.btn_ns : 0;
+    int32_t current = 0;
+    if (buttons.count > 0 && dvdnav_get_current_highlight(m_nav, &current) == DVDNAV_STATUS_OK)
+        buttons.current = std::clamp(current, 0, buttons.count);
+    return buttons;
+}
+
+int DvdSession::AudioStreams() const
+{
+    int count = 0;
+    for (uint8_t i = 0; i < kMostAudioStreams; ++i)
+        count += dvdnav_get_audio_logical_stream(m_nav, i) >= 0;
+    return count;
+}
+
+int DvdSession::AudioStream() const
+{
+    return m_audioChoice.value_or(dvdnav_get_active_audio_stream(m_nav));
+}
+
+int DvdSession::SubpictureStreams() const
+{
+    int count = 0;
+    for (uint8_t i = 0; i < kMostStreams; ++i)
+        count += dvdnav_get_spu_logical_stream(m_nav, i) >= 0;
+    return count;
+}
+
+int DvdSession::SubpictureStream() const
+{
+    return m_subpictureChoice.value_or(dvdnav_get_active_spu_stream(m_nav) & 0x1F);
+}
+
+std::optional<DvdAudioAttributes> DvdSession::AudioAttributes(int stream) const
+{
+    audio_attr_t attributes{};
+    if (stream < 0 || stream >= AudioStreams() ||
+        dvdnav_get_audio_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+        return std::nullopt;
+    return AudioAttributesOf(attributes);
+}
+
+std::optional<DvdSubpictureAttributes> DvdSession::SubpictureAttributes(int stream) const
+{
+    subp_attr_t attributes{};
+    if (stream < 0 || stream >= SubpictureStreams() ||
+        dvdnav_get_spu_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+        return std::nullopt;
+    return DvdSubpictureAttributes{LanguageOf(attributes.lang_code), attributes.code_extension};
+}
+
+DvdStreamChoice DvdSession::Angles() const
+{
+    int32_t current = 0;
+    int32_t count = 0;
+    if (dvdnav_get_angle_info(m_nav, &current, &count) != DVDNAV_STATUS_OK)
+        return {};
+    return {count, current};
+}
+
+DvdVideoAttributes DvdSession::VideoAttributes() const
+{
+    DvdVideoAttributes video = m_layout.video;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    dvdnav_get_video_resolution(m_nav, &width, &height);
+    if (width > 0 && height > 0 && width <= 720 && height <= 576) {
+        video.width = int(width);
+        video.height = int(height);
+    }
+    const uint8_t aspect = dvdnav_get_video_aspect(m_nav);
+    if (aspect == 0 || aspect == 3) {
+        video.aspectX = aspect == 3 ? 16 : 4;
+        video.aspectY = aspect == 3 ? 9 : 3;
+    }
+    return video;
+}
+
+std::optional<DvdButtonArea> DvdSession::HighlightArea() const
+{
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    const DvdButtons buttons = Buttons();
+    if (!pci || buttons.current < 1)
+        return std::nullopt;
+    dvdnav_highlight_area_t area{};
+    if (dvdnav_get_highlight_area(pci, buttons.current, 0, &area) != DVDNAV_STATUS_OK)
+        return std::nullopt;
+    return DvdButtonArea{area.sx, area.sy, area.ex, area.ey, area.palette};
+}
