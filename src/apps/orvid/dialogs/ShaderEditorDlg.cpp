@@ -34,6 +34,8 @@ constexpr QSize kCompletionSize{100, 100};
 constexpr int kTabCharacters = 4;
 constexpr int kLeastPaneHeight = 40;
 constexpr QSize kLeastSize{250, 40};
+/// What the bar opens with, so that the picture keeps most of the window.
+constexpr QSize kPreferredSize{500, 200};
 constexpr const char* kProfiles[] = {"ps_1_1", "ps_1_2",  "ps_1_3", "ps_1_4", "ps_2_0",
                                      "ps_2_a", "ps_2_sw", "ps_3_0", "ps_3_sw"};
 
@@ -92,7 +94,7 @@ void CShaderEdit::OnTextChanged()
 {
     if (!m_watch.isActive())
         m_watch.start();
-    if (!hasFocus() || textCursor().hasSelection()) {
+    if (!isVisible() || textCursor().hasSelection()) {
         m_completion->hide();
         return;
     }
@@ -105,7 +107,9 @@ void CShaderEdit::OnTextChanged()
     QTextCursor start = word;
     start.setPosition(std::min(word.anchor(), word.position()));
     const QRect at = cursorRect(start);
-    m_completion->resize(kCompletionSize);
+    QListWidget& list = m_completion->List();
+    const int widest = list.sizeHintForColumn(0) + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    m_completion->resize(std::max(kCompletionSize.width(), widest), kCompletionSize.height());
     m_completion->move(viewport()->mapToGlobal(at.bottomLeft() + QPoint(0, 1)));
     m_completion->show();
     m_completion->raise();
@@ -216,6 +220,11 @@ CShaderEditorDlg::CShaderEditorDlg(std::function<void(const QString&)> setShader
 
 CShaderEditorDlg::~CShaderEditorDlg() = default;
 
+QSize CShaderEditorDlg::sizeHint() const
+{
+    return kPreferredSize;
+}
+
 void CShaderEditorDlg::Reload()
 {
     m_labels->clear();
@@ -249,14 +258,14 @@ void CShaderEditorDlg::ChooseTyped()
     if (label.isEmpty())
         return;
     // A label that a shader has already chooses that shader: a second of the same name could never be applied.
-    if (const int existing = m_labels->findText(label, Qt::MatchExactly); existing >= 0 && FindShader(label)) {
-        Select(existing);
-        return;
+    if (!FindShader(label))
+        Shaders().push_back({label, QString::fromLatin1(kNewShaderProfile), QString::fromLatin1(kShaderTemplate)});
+    int item = m_labels->findText(label, Qt::MatchExactly);
+    if (item < 0) {
+        item = SortedPlace(*m_labels, label);
+        m_labels->insertItem(item, label);
     }
-    Shaders().push_back({label, QString::fromLatin1(kNewShaderProfile), QString::fromLatin1(kShaderTemplate)});
-    const int place = SortedPlace(*m_labels, label);
-    m_labels->insertItem(place, label);
-    Select(place);
+    Select(item);
 }
 
 PixelShaderSource* CShaderEditorDlg::Current()

@@ -69,6 +69,7 @@ public:
     void OnDelete();
     /// The labels of the stored shaders, again, after someone else changed them.
     void Reload();
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -97,8 +97,11 @@ void CMainFrame::BuildShadersMenu(QMenu& menu)
     };
     item(kShadersOffItem, Tr(kShadersOffText));
     const auto& shaders = CurrentSettings().Shaders;
-    if (shaders.empty())
+    // The editor is where the first shader is written, so it is offered before there is any.
+    if (shaders.empty()) {
+        m_commands.AddMenuItem(menu, kShaderMenuCommands.At(kShadersEditItem), Tr(kShadersEditText));
         return;
+    }
     item(kShadersCombineItem, Tr(kShadersCombineText));
     m_commands.AddMenuItem(menu, kShaderMenuCommands.At(kShadersEditItem), Tr(kShadersEditText));
     m_commands.AddMenuItem(menu, kTogglePixelShader, Tr(kTogglePixelShaderText));
