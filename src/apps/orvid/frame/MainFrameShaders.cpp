@@ -5,6 +5,7 @@
 #include "apps/orvid/dialogs/ShaderCombineDlg.h"
 #include "apps/orvid/dialogs/ShaderEditorDlg.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/ShaderList.h"
 #include "apps/orvid/frame/ShaderTexts.h"
 #include "apps/orvid/frame/VideoOSD.h"
 #include "platform/stock/video/MixerControl.h"
@@ -137,15 +138,37 @@ void CMainFrame::OnShaderMenuCommand(int index)
     ApplyShaders();
 }
 
+bool ChooseActiveShader(QStringList& active, const QString& label)
+{
+    if (active.size() <= 1)
+        active.clear();
+    if (active.isEmpty() && !label.isEmpty())
+        active.append(label);
+    return active.isEmpty() || active.contains(label, Qt::CaseSensitive);
+}
+
+std::optional<QString> ApplyShaderList(ISubPicAllocatorPresenter& presenter, const QStringList& active,
+                                       const std::vector<PixelShaderSource>& shaders)
+{
+    std::map<QString, const PixelShaderSource*> byLabel;
+    for (const PixelShaderSource& shader : shaders)
+        byLabel.emplace(shader.label, &shader);
+    presenter.SetPixelShader({}, {});
+    for (const QString& label : active) {
+        const auto shader = byLabel.find(label);
+        if (shader == byLabel.end())
+            continue;
+        if (Failed(presenter.SetPixelShader(shader->second->source, shader->second->target))) {
+            presenter.SetPixelShader({}, {});
+            return label;
+        }
+    }
+    return std::nullopt;
+}
+
 void CMainFrame::SetShader(const QString& label)
 {
-    if (!ShaderPresenter())
-        return;
-    if (m_shaderLabels.size() <= 1)
-        m_shaderLabels.clear();
-    if (m_shaderLabels.isEmpty() && !label.isEmpty())
-        m_shaderLabels.append(label);
-    if (m_shaderLabels.isEmpty() || m_shaderLabels.contains(label, Qt::CaseSensitive))
+    if (ShaderPresenter() && ChooseActiveShader(m_shaderLabels, label))
         ApplyShaders();
 }
 
@@ -154,20 +177,8 @@ void CMainFrame::ApplyShaders()
     ISubPicAllocatorPresenter* presenter = ShaderPresenter();
     if (!presenter)
         return;
-    std::map<QString, const PixelShaderSource*> byLabel;
-    for (const PixelShaderSource& shader : CurrentSettings().Shaders)
-        byLabel.emplace(shader.label, &shader);
-    presenter->SetPixelShader({}, {});
-    for (const QString& label : m_shaderLabels) {
-        const auto shader = byLabel.find(label);
-        if (shader == byLabel.end())
-            continue;
-        if (Failed(presenter->SetPixelShader(shader->second->source, shader->second->target))) {
-            presenter->SetPixelShader({}, {});
-            ShowStatusMessage(Tr(kCouldNotLoadShaderText) + label, kShaderFailureMs);
-            return;
-        }
-    }
+    if (const auto failed = ApplyShaderList(*presenter, m_shaderLabels, CurrentSettings().Shaders))
+        ShowStatusMessage(Tr(kCouldNotLoadShaderText) + *failed, kShaderFailureMs);
 }
 
 void CMainFrame::OnTogglePixelShader()
