@@ -211,6 +211,8 @@ CShaderEditorDlg::CShaderEditorDlg(std::function<void(const QString&)> setShader
 
     connect(m_labels, &QComboBox::activated, this, [this](int item) { Select(item); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    // The box hands its keys to its line edit itself, past that edit's filters.
+    m_labels->installEventFilter(this);
     m_labels->lineEdit()->installEventFilter(this);
     Reload();
     m_compileTimer.setInterval(kCompileMs);
@@ -240,7 +242,7 @@ void CShaderEditorDlg::Reload()
 
 bool CShaderEditorDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_labels->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == m_labels || watched == m_labels->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ChooseTyped();

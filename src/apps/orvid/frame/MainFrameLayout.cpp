@@ -8,6 +8,7 @@
 #include "skin/Skin.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -145,6 +146,13 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+/// It hands its keys to its line edit itself, so they come here as its own.
+static bool IsEditableComboBox(const QWidget& widget)
+{
+    const auto* box = qobject_cast<const QComboBox*>(&widget);
+    return box && box->isEditable();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -152,7 +160,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this || widget->window() != this || qobject_cast<QLineEdit*>(widget) ||
         qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
-        qobject_cast<QAbstractSpinBox*>(widget))
+        qobject_cast<QAbstractSpinBox*>(widget) || IsEditableComboBox(*widget))
         return QMainWindow::eventFilter(watched, event);
     const std::vector<Command> commands = CommandsOfKey(CurrentSettings().Commands, *static_cast<QKeyEvent*>(event));
     if (commands.empty())

@@ -33,10 +33,10 @@ protected:
 
     void TypeLabel(const QString& label)
     {
-        QLineEdit& line = *editor.LabelBox().lineEdit();
-        line.setFocus();
-        line.setText(label);
-        QTest::keyClick(&line, Qt::Key_Return);
+        // The box has the focus and passes the keys to its edit.
+        editor.LabelBox().setFocus();
+        editor.LabelBox().lineEdit()->setText(label);
+        QTest::keyClick(&editor.LabelBox(), Qt::Key_Return);
     }
 
     const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
