@@ -1,6 +1,7 @@
 #include "engine/presenters/DX9AllocatorPresenter.h"
 
 #include "platform/base/Time.h"
+#include "platform/graph/Seeking.h"
 #include "platform/shaders/PixelShaderCompiler.h"
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX9SubPic.h"
@@ -65,8 +66,7 @@ void PutU32(uint8_t* at, uint32_t value)
 CDX9AllocatorPresenter::CDX9AllocatorPresenter(QWidget* window, HRESULT& result)
     : ISubPicAllocatorPresenterImpl({}), m_pane(window), m_window(window)
 {
-    if (Failed(result))
-        return;
+    // The subtitle half has nothing that can fail.
     result = CreateRenderDevice();
 }
 
@@ -82,6 +82,13 @@ CDX9AllocatorPresenter::~CDX9AllocatorPresenter()
         });
     }
     m_compiler.reset();
+}
+
+void* CDX9AllocatorPresenter::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (iid == kIid)
+        return this;
+    return ISubPicAllocatorPresenterImpl::NonDelegatingQueryInterface(iid);
 }
 
 HRESULT CDX9AllocatorPresenter::RunOnDevice(const gfx::Device::Job& job)
@@ -534,6 +541,38 @@ HRESULT CDX9AllocatorPresenter::SetPixelShader(const QString& source, const QStr
     }
     Paint(true);
     return S_OK;
+}
+
+void CDX9AllocatorPresenter::SetClock(IMediaSeeking* seeking)
+{
+    const std::lock_guard lock(m_clockMutex);
+    m_clock = seeking;
+}
+
+void CDX9AllocatorPresenter::SetPlacementHandler(std::function<void()> handler)
+{
+    const std::lock_guard lock(m_clockMutex);
+    m_placementHandler = std::move(handler);
+}
+
+std::optional<REFERENCE_TIME> CDX9AllocatorPresenter::ClockPosition()
+{
+    const std::lock_guard lock(m_clockMutex);
+    if (!m_clock)
+        return std::nullopt;
+    const Result<REFERENCE_TIME> position = m_clock->GetCurrentPosition();
+    return position ? std::optional(*position) : std::nullopt;
+}
+
+void CDX9AllocatorPresenter::NotifyPlacement()
+{
+    std::function<void()> handler;
+    {
+        const std::lock_guard lock(m_clockMutex);
+        handler = m_placementHandler;
+    }
+    if (handler)
+        handler();
 }
 
 void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)

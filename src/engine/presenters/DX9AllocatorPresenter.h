@@ -11,6 +11,7 @@
 #include <QImage>
 
 class CPixelShaderCompiler;
+struct IMediaSeeking;
 
 namespace DSObjects {
 
@@ -51,6 +52,8 @@ struct ChainShader;
 
 class CDX9AllocatorPresenter : public ISubPicAllocatorPresenterImpl {
 public:
+    /// Answered by every presenter of this family, for its owner.
+    static constexpr IID kIid = "1E2B4B46-6F0A-4C6E-9C1D-3E2A5D8F7B10"_guid;
     static constexpr int kVideoSlotCount = 22;
     static constexpr int kJitterHistorySize = 125;
     /// No DirectX VA here.
@@ -60,6 +63,7 @@ public:
     CDX9AllocatorPresenter(QWidget* window, HRESULT& result);
     ~CDX9AllocatorPresenter() override;
 
+    void* NonDelegatingQueryInterface(const IID& iid) override;
     Result<ComPtr<IUnknown>> CreateRenderer() override { return Failure{E_NOTIMPL}; }
     bool Paint(bool all) override;
     /// A bitmap header and the current video surface's pixels, rows bottom-up.
@@ -79,6 +83,12 @@ public:
     /// For a test: the device behaves as a lost one from now on.
     HRESULT LoseDevice();
 
+    /// The subtitles follow the graph's position while no one else sets their time. Borrowed; the owner clears it
+    /// before the graph goes.
+    void SetClock(IMediaSeeking* seeking);
+    /// Called on a streaming thread when the picture changes its shape, so that the owner places it anew.
+    void SetPlacementHandler(std::function<void()> handler);
+
     /// Clips both rectangles where the destination passes the surface of that size: each source edge moves by the
     /// same share. Both become empty when nothing of the destination lies on the surface.
     static void ClipRectsToSurface(QSize surface, QRect& source, QRect& destination);
@@ -88,6 +98,9 @@ protected:
     virtual HRESULT AllocateVideoSurfaces();
     virtual void ReleaseVideoSurfaces();
     virtual void OnDeviceRecreated() {}
+
+    std::optional<REFERENCE_TIME> ClockPosition();
+    void NotifyPlacement();
 
     /// Runs on the device's thread; the allocator lock must be held, since the video surfaces are its.
     HRESULT RunOnDevice(const gfx::Device::Job& job);
@@ -161,6 +174,10 @@ private:
     bool m_resizersTried = false;
     std::vector<std::unique_ptr<ChainShader>> m_shaderChain;
     std::unique_ptr<CPixelShaderCompiler> m_compiler;
+
+    std::mutex m_clockMutex; ///< Guards the two below.
+    IMediaSeeking* m_clock = nullptr;
+    std::function<void()> m_placementHandler;
 
     mutable std::mutex m_mixerMutex; ///< Guards the two below; taken inside the allocator lock.
     MixerBitmap m_mixerBitmap;

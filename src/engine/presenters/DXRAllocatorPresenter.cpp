@@ -46,8 +46,7 @@ private:
 
 CDXRAllocatorPresenter::CDXRAllocatorPresenter(QWidget*, HRESULT& result) : ISubPicAllocatorPresenterImpl({})
 {
-    if (Succeeded(result))
-        result = S_OK;
+    result = S_OK;
 }
 
 CDXRAllocatorPresenter::~CDXRAllocatorPresenter()

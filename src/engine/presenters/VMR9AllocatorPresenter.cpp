@@ -45,18 +45,6 @@ void CVMR9AllocatorPresenter::SetTime(REFERENCE_TIME time)
     m_internalTimer = false;
 }
 
-void CVMR9AllocatorPresenter::SetClock(IMediaSeeking* seeking)
-{
-    const std::lock_guard lock(m_clockMutex);
-    m_clock = seeking;
-}
-
-void CVMR9AllocatorPresenter::SetPlacementHandler(std::function<void()> handler)
-{
-    const std::lock_guard lock(m_clockMutex);
-    m_placementHandler = std::move(handler);
-}
-
 HRESULT CVMR9AllocatorPresenter::CreateRenderDevice()
 {
     // The renderer hands over pictures in memory, so it needs not be told of a new device.
@@ -98,10 +86,7 @@ void CVMR9AllocatorPresenter::FollowTime(const VideoFrame& frame)
         SetFPS(double(kUnitsPerSecond) / double(*times.stop - *times.start));
         if (!m_internalTimer)
             return;
-        const std::lock_guard lock(m_clockMutex);
-        if (!m_clock)
-            return;
-        if (const Result<REFERENCE_TIME> position = m_clock->GetCurrentPosition())
+        if (const std::optional<REFERENCE_TIME> position = ClockPosition())
             CDX9AllocatorPresenter::SetTime(*position);
     }
 }
@@ -113,13 +98,7 @@ void CVMR9AllocatorPresenter::FollowShape(const ffmpeg::PictureFormat& format)
         return;
     m_shownAspect = aspect;
     SetVideoSize(GetVideoSize(false), aspect);
-    std::function<void()> handler;
-    {
-        const std::lock_guard lock(m_clockMutex);
-        handler = m_placementHandler;
-    }
-    if (handler)
-        handler();
+    NotifyPlacement();
 }
 
 HRESULT CVMR9AllocatorPresenter::PresentImage(uintptr_t, const VideoFrame& frame)

@@ -3,8 +3,6 @@
 #include "engine/presenters/DX9AllocatorPresenter.h"
 #include "platform/stock/video/VideoInterfaces.h"
 
-struct IMediaSeeking;
-
 namespace DSObjects {
 
 /// The windowless control that the renderless renderer's presenter answers.
@@ -41,13 +39,6 @@ public:
     HRESULT GetNativeVideoSize(QSize* size, QSize* aspect) override;
     HRESULT GetVideoPosition(QRect* source, QRect* destination) override;
 
-    /// The subtitles follow the graph's position while no one else sets their time. Borrowed; the owner clears it
-    /// before the graph goes.
-    void SetClock(IMediaSeeking* seeking);
-
-    /// Once the frame has placed the picture anew after a change of shape. On the UI thread.
-    void SetPlacementHandler(std::function<void()> handler);
-
 private:
     HRESULT CreateRenderDevice() override;
     void ReleaseVideoSurfaces() override;
@@ -58,9 +49,6 @@ private:
     /// The renderer's notify sink; it holds the presenter, so it is kept by the renderer's id only.
     std::atomic<bool> m_advised = false;
     std::atomic<bool> m_internalTimer = false;
-    std::mutex m_clockMutex;
-    IMediaSeeking* m_clock = nullptr;
-    std::function<void()> m_placementHandler; ///< Under `m_clockMutex`.
     QSize m_shownAspect;
 };
 
