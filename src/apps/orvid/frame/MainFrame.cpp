@@ -167,6 +167,7 @@ void CMainFrame::AddCommands()
     RegisterMenuCommands();
     RegisterShaderCommands();
     AddPlacementCommands();
+    AddPresenterCommands();
     AddLayoutCommands();
     AddSnapshotCommands();
     AddSaveCopyCommand();

@@ -38,7 +38,7 @@ ISubPicAllocatorPresenter* CMainFrame::ShaderPresenter() const
 {
     // On the mixer's road the pictures are drawn by the mixer, which runs no shaders of the users.
     const auto session = Session();
-    return session && session->sessionSource == 0 ? session->subtitlePresenter.Get() : nullptr;
+    return session ? session->videoPresenter.Get() : nullptr;
 }
 
 void CMainFrame::CreateShaderEditorBar()
