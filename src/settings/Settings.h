@@ -122,8 +122,6 @@ struct AppSettings {
     QString FullScreenMonitor;
     DisplayMode FullscreenRes;
     bool D3DFullScreen = false;
-    /// Not stored: while set, the presenters draw two moving bars into each frame.
-    bool TearingTest = false;
     bool MonitorAutoRefreshRate = false;
 
     // The picture

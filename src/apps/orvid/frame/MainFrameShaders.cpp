@@ -8,6 +8,7 @@
 #include "apps/orvid/frame/ShaderList.h"
 #include "apps/orvid/frame/ShaderTexts.h"
 #include "apps/orvid/frame/VideoOSD.h"
+#include "engine/presenters/DX9AllocatorPresenter.h"
 #include "platform/stock/video/MixerControl.h"
 #include "settings/Settings.h"
 
@@ -58,8 +59,13 @@ void CMainFrame::RegisterShaderCommands()
     m_commands.Add(
         kTogglePixelShader, [this] { OnTogglePixelShader(); }, [this] { return CommandState().Checked(m_shadersOff); });
     m_commands.Add(
-        kTearingTest, [this] { CurrentSettings().TearingTest = !CurrentSettings().TearingTest; },
-        [] { return CommandState().Checked(CurrentSettings().TearingTest); });
+        kTearingTest,
+        [this] {
+            DSObjects::PresenterFlags::tearingTest = !DSObjects::PresenterFlags::tearingTest;
+            if (ISubPicAllocatorPresenter* presenter = ShaderPresenter())
+                presenter->Paint(true);
+        },
+        [] { return CommandState().Checked(DSObjects::PresenterFlags::tearingTest); });
     m_commands.Add(
         CommandRange{Command::RotateAddX, Command::RotateSubtractZ},
         [this](int index) {
