@@ -155,6 +155,10 @@ static bool IsEditableComboBox(const QWidget& widget)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The pointer's moves over the picture reach no window of ours unless a button is held; the OSD's seek bar follows
+    // them all.
+    if (event->type() == QEvent::MouseMove)
+        OsdMouse(QEvent::MouseMove, Qt::NoButton);
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
