@@ -628,8 +628,8 @@ private:
     void StopOsd();
     /// Shows the message on the OSD; when it is not started, on the status line instead if `orStatus`.
     void ShowOsdMessage(OsdMessagePos pos, const QString& text, int milliseconds, bool orStatus = true);
-    /// True when the OSD took the mouse event.
-    bool OsdMouse(QEvent::Type type, Qt::MouseButton button);
+    /// True when the OSD took the mouse event; `screen` is where the pointer is.
+    bool OsdMouse(QEvent::Type type, Qt::MouseButton button, QPoint screen);
 
     // MainFrameMenus.cpp
     void RegisterMenuCommands();

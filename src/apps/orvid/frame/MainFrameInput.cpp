@@ -78,7 +78,7 @@ bool CMainFrame::DispatchMouseCommand(MouseInput input, QPoint point)
 
 void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton button)
 {
-    if (OsdMouse(type, button))
+    if (OsdMouse(type, button, mapToGlobal(point)))
         return;
     const MouseInput input = ButtonInput(button, type);
     if (input == MouseInput::LeftDown) {

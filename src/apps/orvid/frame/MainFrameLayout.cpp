@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -158,7 +159,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     // The pointer's moves over the picture reach no window of ours unless a button is held; the OSD's seek bar follows
     // them all.
     if (event->type() == QEvent::MouseMove)
-        OsdMouse(QEvent::MouseMove, Qt::NoButton);
+        OsdMouse(QEvent::MouseMove, Qt::NoButton, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);

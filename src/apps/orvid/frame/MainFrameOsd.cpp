@@ -7,8 +7,6 @@
 #include "apps/orvid/frame/VideoOSD.h"
 #include "settings/Settings.h"
 
-#include <QCursor>
-
 void CMainFrame::CreateOsd()
 {
     m_OSD = std::make_unique<CVideoOSD>();
@@ -55,11 +53,11 @@ void CMainFrame::ShowOsdMessage(OsdMessagePos pos, const QString& text, int mill
         ShowStatusMessage(text, milliseconds);
 }
 
-bool CMainFrame::OsdMouse(QEvent::Type type, Qt::MouseButton button)
+bool CMainFrame::OsdMouse(QEvent::Type type, Qt::MouseButton button, QPoint screen)
 {
-    if (!m_OSD->IsStarted() || !m_OSD->Window())
+    if (!m_OSD || !m_OSD->IsStarted() || !m_OSD->Window())
         return false;
-    const QPoint point = m_OSD->Window()->mapFromGlobal(QCursor::pos());
+    const QPoint point = m_OSD->Window()->mapFromGlobal(screen);
     switch (type) {
     case QEvent::MouseButtonPress:
         return button == Qt::LeftButton && m_OSD->HandleLButtonDown(point);
