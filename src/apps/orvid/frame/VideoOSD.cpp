@@ -128,14 +128,12 @@ void CVideoOSD::RebuildBitmap()
         return;
     m_vmrParams = {};
     m_vmrParams.flags = kVmr9AlphaBitmapFromDc | kVmr9AlphaBitmapSrcColorKey;
-    m_vmrParams.bitmap = &m_bitmap;
     m_vmrParams.source = m_windowRect;
     m_vmrParams.destination = {0, 0, 1, 1};
     m_vmrParams.alpha = 1;
     m_vmrParams.colorKey = kColourKey;
     m_mfParams = {};
     m_mfParams.fromDc = true;
-    m_mfParams.bitmap = &m_bitmap;
     m_mfParams.params.flags = kMfAlphaBitmapSrcColorKey;
     m_mfParams.params.colorKey = kColourKey;
     m_mfParams.params.source = m_windowRect;
@@ -154,13 +152,19 @@ HRESULT CVideoOSD::Redraw()
             DrawSeekBar(painter, m_seekBarRect);
         DrawMessageBox(painter);
     }
+    // The record carries the pixels only for the call, so that the next paint need not copy them.
+    HRESULT result = S_OK;
     if (m_vmrBitmap) {
         m_vmrParams.flags &= ~kVmr9AlphaBitmapDisable;
-        return m_vmrBitmap->SetAlphaBitmap(m_vmrParams);
+        m_vmrParams.bitmap = m_bitmap;
+        result = m_vmrBitmap->SetAlphaBitmap(m_vmrParams);
+        m_vmrParams.bitmap = {};
+    } else if (m_mfBitmap) {
+        m_mfParams.bitmap = m_bitmap;
+        result = m_mfBitmap->SetAlphaBitmap(m_mfParams);
+        m_mfParams.bitmap = {};
     }
-    if (m_mfBitmap)
-        return m_mfBitmap->SetAlphaBitmap(m_mfParams);
-    return S_OK;
+    return result;
 }
 
 void CVideoOSD::SetRange(REFERENCE_TIME start, REFERENCE_TIME stop)

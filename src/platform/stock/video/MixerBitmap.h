@@ -13,10 +13,11 @@ inline constexpr uint32_t kVmr9AlphaBitmapFromDc = 0x2;
 inline constexpr uint32_t kVmr9AlphaBitmapSrcColorKey = 0x8;
 inline constexpr uint32_t kMfAlphaBitmapSrcColorKey = 0x2;
 
-/// `bitmap` is read during the call only: the mixer keeps a copy of its pixels.
+/// `bitmap` is the record's copy of the pixels (shared until either side changes them); the mixer keeps its own,
+/// taken under its lock.
 struct VMR9AlphaBitmap {
     uint32_t flags = 0;
-    const QImage* bitmap = nullptr;
+    QImage bitmap;
     QRect source;
     QRectF destination{0, 0, 1, 1}; ///< Fractions of the window.
     float alpha = 1;
@@ -43,7 +44,7 @@ struct MFVideoAlphaBitmapParams {
 /// As above; `fromDc` says that the bitmap is a picture rather than a surface of the device.
 struct MFVideoAlphaBitmap {
     bool fromDc = true;
-    const QImage* bitmap = nullptr;
+    QImage bitmap;
     MFVideoAlphaBitmapParams params;
 };
 

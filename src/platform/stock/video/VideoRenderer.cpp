@@ -18,9 +18,9 @@ HRESULT CVideoRenderer::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
         m_window.SetOverlay({});
         return S_OK;
     }
-    if (!bitmap.bitmap)
+    if (bitmap.bitmap.isNull())
         return E_INVALIDARG;
-    m_window.SetOverlay(BlendableCopy(*bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
+    m_window.SetOverlay(BlendableCopy(bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
                                       bitmap.colorKey, bitmap.alpha));
     return S_OK;
 }

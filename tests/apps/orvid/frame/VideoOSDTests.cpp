@@ -23,14 +23,14 @@ public:
     HRESULT SetAlphaBitmap(const VMR9AlphaBitmap& bitmap) override
     {
         flags = bitmap.flags;
-        shown = bitmap.flags & kVmr9AlphaBitmapDisable ? QImage() : bitmap.bitmap->copy();
+        shown = bitmap.flags & kVmr9AlphaBitmapDisable ? QImage() : bitmap.bitmap;
         ++calls;
         return S_OK;
     }
     HRESULT SetAlphaBitmap(const MFVideoAlphaBitmap& bitmap) override
     {
         flags = bitmap.params.flags;
-        shown = bitmap.bitmap->copy();
+        shown = bitmap.bitmap;
         ++calls;
         return S_OK;
     }
