@@ -1,4 +1,5 @@
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/app/AppCore.h"
 
@@ -64,6 +65,8 @@ CMainFrame::CMainFrame()
     g_playbackMode = PlaybackMode::None;
     CreateParts();
     CreateDiscPlayback();
+    CreateOsd();
+    CreateShaderEditorBar();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -165,7 +168,9 @@ void CMainFrame::AddCommands()
     RegisterDiscCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
+    RegisterShaderCommands();
     AddPlacementCommands();
+    AddPresenterCommands();
     AddLayoutCommands();
     AddSnapshotCommands();
     AddSaveCopyCommand();

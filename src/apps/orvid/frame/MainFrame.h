@@ -35,6 +35,7 @@
 #include "platform/graph/Dvd.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/StreamConfig.h"
+#include "platform/stock/video/MixerControl.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/CommandTable.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
@@ -76,6 +77,9 @@ class CFullscreenWnd;
 class QMimeData;
 class CSourcePresenter;
 class DiscPlayback;
+class CPlayerShaderEditorBar;
+class CVideoOSD;
+enum class OsdMessagePos;
 struct IBasicAudio;
 struct IBasicVideo;
 struct IMediaControl;
@@ -106,6 +110,10 @@ struct MediaSession {
     ComPtr<IVideoFrameStep> frameStep;
     ComPtr<CSourcePresenter> presenter;
     ComPtr<ISubPicAllocatorPresenter> subtitlePresenter;
+    /// The VMR-9 mixer's colour controls, while a graph has one.
+    ComPtr<IVMRMixerControl9> mixerControl;
+    /// The presenter of the chosen renderer when it has the pane instead of the mixer.
+    ComPtr<ISubPicAllocatorPresenter> videoPresenter;
     ComPtr<IDSMChapterBag> chapters;
     /// A disc's navigator, and the place to resume it at; null for other media.
     ComPtr<IDvdControl2> dvdControl;
@@ -460,6 +468,10 @@ private:
     HRESULT RenderOneFile(const QString& path, MediaSession& session);
     /// Gives a graph without a file, a disc's, to the mixer.
     void AttachSourceToSession(MediaSession& session);
+    /// The presenter that the chosen renderer came with, which then has the pane and the subtitles.
+    void TakeVideoPresenter(MediaSession& session);
+    /// Its clock and placement go before the graph does.
+    static void ForgetVideoPresenter(MediaSession& session);
     void SetupChapters(MediaSession& session);
 
     // MainFrameClose.cpp
@@ -499,6 +511,8 @@ private:
 
     // MainFramePlacement.cpp
     void AddPlacementCommands();
+    /// The statistics of the render device's presenters.
+    void AddPresenterCommands();
     void SetAspectRatioOverride(int index);
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);
@@ -623,6 +637,41 @@ private:
     void OnStatusTimer();
     void UpdateStatusTime();
 
+    // MainFrameShaders.cpp
+public:
+    /// Makes the shader of `label` the active one, or clears a single active one with an empty label; a
+    /// combination of two or more stays. Only while a presenter draws the picture.
+    void SetShader(const QString& label);
+    /// Compiles the active shaders and hands them to the presenter; the first that fails clears them all.
+    void ApplyShaders();
+    void SetVMR9ColorControls(float brightness, float contrast, float hue, float saturation);
+    CPlayerShaderEditorBar* ShaderEditorBar() const { return m_shaderEditorBar; }
+    const QStringList& ActiveShaders() const { return m_shaderLabels; }
+    CVideoOSD& Osd() const { return *m_OSD; }
+
+private:
+    /// The presenter that runs the users' shaders, or null.
+    ISubPicAllocatorPresenter* ShaderPresenter() const;
+    void CreateShaderEditorBar();
+    void RegisterShaderCommands();
+    CommandState ShaderMenuState(int index) const;
+    void BuildShadersMenu(QMenu& menu);
+    void OnShaderMenuCommand(int index);
+    void OnTogglePixelShader();
+    void OnRotate(Command command);
+
+    // MainFrameOsd.cpp
+    static constexpr int kOsdMessageMs = 5000;
+    static constexpr int kOsdSeekMessageMs = 1500;
+    void CreateOsd();
+    /// After an open: the mixer of the picture's renderer takes the OSD, when the setting "Show OSD" is on.
+    void StartOsd(const MediaSession& session);
+    void StopOsd();
+    /// Shows the message on the OSD; when it is not started, on the status line instead if `orStatus`.
+    void ShowOsdMessage(OsdMessagePos pos, const QString& text, int milliseconds, bool orStatus = true);
+    /// True when the OSD took the mouse event; `screen` is where the pointer is.
+    bool OsdMouse(QEvent::Type type, Qt::MouseButton button, QPoint screen);
+
     // MainFrameMenus.cpp
     void RegisterMenuCommands();
     void BuildMenus();
@@ -732,6 +781,11 @@ private:
     QString m_title;
     std::vector<REFERENCE_TIME> m_keyFrames;
     QStringList m_shaderLabels;
+    CPlayerShaderEditorBar* m_shaderEditorBar = nullptr;
+    bool m_shadersOff = false;
+    /// Degrees about x, y and z.
+    std::array<int, 3> m_rotation{};
+    std::unique_ptr<CVideoOSD> m_OSD;
     bool m_hideCursor = false;
     bool m_fileOpenPaused = false;
 

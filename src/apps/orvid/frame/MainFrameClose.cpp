@@ -60,6 +60,7 @@ void CMainFrame::CloseMedia()
     AbortReload();
 
     SetLoadState(LoadState::Closing);
+    StopOsd();
     m_commands.Send(Command::PostCloseMedia);
     if (!m_pGraphThread || !m_openedThroughThread || !CloseOnGraphThread())
         DoCloseMedia();
@@ -155,6 +156,7 @@ void CMainFrame::DoCloseMedia(const std::atomic<bool>* leftBehind)
         session->presenter->SetClock(nullptr);
         session->presenter->SetSubPicProvider(nullptr);
     }
+    ForgetVideoPresenter(*session);
     if (!session->abandoned && session->sessionSource != 0)
         DetachGraphFromSession(session->graph.Get());
     if (gone())

@@ -79,6 +79,8 @@ bool CMainFrame::DispatchMouseCommand(MouseInput input, QPoint point)
 
 void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton button)
 {
+    if (OsdMouse(type, button, mapToGlobal(point)))
+        return;
     const MouseInput input = ButtonInput(button, type);
     // On a disc, a click on a button of its menu presses the button, and a click beside them in a menu does nothing.
     if (input == MouseInput::LeftDown && IsDiscLoaded()) {

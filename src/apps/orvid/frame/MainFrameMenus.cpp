@@ -7,6 +7,8 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/ShaderTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "content/ProductContext.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
@@ -97,8 +99,10 @@ void CMainFrame::RegisterMenuCommands()
         Command::OsdTime,
         [this] {
             m_playback.osdTime = !m_playback.osdTime;
-            if (!m_playback.osdTime)
+            if (!m_playback.osdTime) {
                 m_wndView->ShowMessage({}, 0);
+                m_OSD->ClearMessage();
+            }
         },
         [this] {
             return CommandState(CurrentSettings().ShowOSD && m_iMediaLoadState != LoadState::Closed)
@@ -310,6 +314,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
+    AddDynamicMenu(menu, kShadersMenuText, [this](QMenu& sub) { BuildShadersMenu(sub); });
     AddCommandItems(menu, {{Command::OsdTime, &kOsdTimeText},
                            {},
                            {Command::AudioChannel, &kAudioChannelMenuText},

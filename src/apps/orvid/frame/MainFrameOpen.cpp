@@ -278,6 +278,7 @@ void CMainFrame::ReleaseAbandonedOpen(MediaSession& session)
         session.control->Stop();
     if (session.presenter)
         session.presenter->SetClock(nullptr);
+    ForgetVideoPresenter(session);
     if (session.sessionSource != 0)
         DetachGraphFromSession(session.graph.Get());
 }
@@ -356,6 +357,8 @@ void CMainFrame::SetupVideoWindow(MediaSession& session)
     QSize size;
     if (session.presenter)
         size = session.presenter->GetVideoSize(false);
+    else if (session.videoPresenter)
+        size = session.videoPresenter->GetVideoSize(false);
     for (IBaseFilter* filter : session.graph->EnumFilters()) {
         const auto pins = filter->EnumPins();
         if (pins.empty() || !pins.front()->ConnectedTo())

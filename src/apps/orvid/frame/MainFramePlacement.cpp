@@ -107,6 +107,8 @@ QSize CMainFrame::GetVideoSize() const
     QSize size;
     if (session->presenter)
         size = session->presenter->GetVideoSize(settings.KeepAspectRatio);
+    else if (session->videoPresenter)
+        size = session->videoPresenter->GetVideoSize(settings.KeepAspectRatio);
     else if (session->basicVideo)
         size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
                                         : session->basicVideo->GetVideoSize().ValueOr(QSize());
@@ -172,6 +174,8 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
     if (session->presenter) {
         session->presenter->SetPosition(normalWindow, normalVideo);
     }
+    if (session->videoPresenter)
+        session->videoPresenter->SetPosition(normalWindow, normalVideo);
     const auto window_ = throughMixer ? ComQuery<IVideoWindow>(m_previewRenderer) : session->videoWindow;
     if (window_) {
         window_->SetWindowPosition(normalWindow);
@@ -249,11 +253,6 @@ void CMainFrame::AddPlacementCommands()
     for (int id = int(Command::PanScanReset); id <= int(Command::PanScanCenter); ++id)
         m_commands.Add(
             Command(id), [this, id] { PanScan(Command(id)); }, loaded);
-    // The picture would turn only in a presenter that draws it itself; the mixer draws the source's pictures as they
-    // come. The rotation keys stay in the table, disabled, rather than report a turn that nobody sees.
-    m_commands.Add(
-        CommandRange{Command::RotateAddX, Command::RotateSubtractZ}, [](int) {},
-        [](int) { return CommandState(false); });
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
         // The presets' editor, which would follow them, belongs with the dialogs that are not built.
