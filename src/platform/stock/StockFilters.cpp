@@ -12,6 +12,7 @@
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/stock/capture/VideoCapture.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace {
@@ -85,4 +86,5 @@ void RegisterStockFilters()
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);
     RegisterAudioCaptureDevices();
+    RegisterVideoCaptureDevices();
 }

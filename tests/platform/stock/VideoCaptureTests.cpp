@@ -1,0 +1,264 @@
+#include "StockGraph.h"
+
+#include "platform/graph/ClassRegistry.h"
+#include "platform/graph/FormatBlocks.h"
+#include "platform/stock/capture/VideoCapture.h"
+#include "platform/stock/capture/VideoNode.h"
+#include "support/Process.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Two seconds of moving pictures at 640 x 480 and 30 a second, each frame unlike the others.
+QString Stream422()
+{
+    return FfmpegFixture("camera-422.y4m", "-f lavfi -i testsrc2=s=640x480:r=30:d=2 -pix_fmt yuv422p");
+}
+
+QString Stream420()
+{
+    return FfmpegFixture("camera-420.y4m", "-f lavfi -i testsrc2=s=320x240:r=25:d=1 -pix_fmt yuv420p");
+}
+
+QString Stream444()
+{
+    return FfmpegFixture("camera-444.y4m", "-f lavfi -i testsrc2=s=320x240:r=25:d=1 -pix_fmt yuv444p -strict -1");
+}
+
+/// A folder of file cameras that stands in for /dev while it lives.
+class CameraFolder {
+public:
+    CameraFolder() : m_path(ScratchPath(QString("cameras-%1").arg(++s_count)))
+    {
+        QDir().mkpath(m_path);
+        qputenv("MELODRA_VIDEO_DEVICES", m_path.toUtf8());
+    }
+    ~CameraFolder() { qunsetenv("MELODRA_VIDEO_DEVICES"); }
+
+    /// Plugs in `stream` as videoN, named `name` when it is not empty.
+    std::string Plug(int n, const QString& stream, const QString& name = {})
+    {
+        const QString node = QString("%1/video%2").arg(m_path).arg(n);
+        QFile::remove(node);
+        std::filesystem::create_symlink(stream.toStdString(), node.toStdString());
+        if (!name.isEmpty()) {
+            QFile file(node + ".name");
+            file.open(QIODevice::WriteOnly);
+            file.write(name.toUtf8() + "\n");
+        }
+        return node.toStdString();
+    }
+
+    void Unplug(int n) { QFile::remove(QString("%1/video%2").arg(m_path).arg(n)); }
+    QString Path() const { return m_path; }
+
+private:
+    static inline int s_count = 0;
+    const QString m_path;
+};
+
+class VideoCapture : public StockGraph {
+protected:
+    ComPtr<CVideoCaptureFilter> Open(const std::string& node)
+    {
+        auto filter = MakeCom<CVideoCaptureFilter>(OpenVideoNode(node));
+        graph->AddFilter(*filter, "Camera");
+        return filter;
+    }
+
+    static IPin& Output(CVideoCaptureFilter& filter) { return *filter.EnumPins().front(); }
+
+    CameraFolder cameras;
+};
+
+/// The frames of a stream as raw pictures of `pixelFormat`, each `frameBytes` long.
+std::vector<Bytes> SourceFrames(const QString& stream, const QString& pixelFormat, size_t frameBytes)
+{
+    const QByteArray raw = FfmpegOutput(QString("-i %1 -f rawvideo -pix_fmt %2").arg(Quoted(stream), pixelFormat));
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at + frameBytes <= size_t(raw.size()); at += frameBytes)
+        frames.emplace_back(raw.begin() + qsizetype(at), raw.begin() + qsizetype(at + frameBytes));
+    return frames;
+}
+
+/// Where in `frames` each sample lies; -1 for one that equals none.
+std::vector<int> PlacesOf(const std::vector<CapturedSample>& samples, const std::vector<Bytes>& frames)
+{
+    std::vector<int> places;
+    for (const CapturedSample& sample : samples) {
+        const auto found = std::ranges::find(frames, sample.data);
+        places.push_back(found == frames.end() ? -1 : int(found - frames.begin()));
+    }
+    return places;
+}
+
+} // namespace
+
+TEST_F(VideoCapture, ListsTheCamerasThatCaptureByTheirStableNames)
+{
+    cameras.Plug(2, Stream422(), "Desk Camera");
+    cameras.Plug(0, Stream420());
+    QFile(cameras.Path() + "/videox").open(QIODevice::WriteOnly);
+    QDir().mkpath(cameras.Path() + "/v4l/by-id");
+    std::filesystem::create_symlink("../../video2",
+                                    (cameras.Path() + "/v4l/by-id/usb-Desk_Camera-video-index0").toStdString());
+
+    const std::vector<VideoInputDevice> devices = VideoInputDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, "File Camera 0");
+    EXPECT_EQ(devices[0].instance, "File Camera 0 file:video0");
+    EXPECT_EQ(devices[1].name, "Desk Camera");
+    EXPECT_EQ(devices[1].instance, "usb-Desk_Camera-video-index0");
+
+    // The category holds them, and a stored name opens the camera whichever node it is on now.
+    RegisterVideoCaptureDevices();
+    const std::vector<FilterRegistration> listed = EnumCategory(CLSID_VideoInputDeviceCategory);
+    ASSERT_EQ(listed.size(), 2u);
+    const QString stored = listed[1].DisplayName();
+    cameras.Unplug(2);
+    cameras.Plug(5, Stream422(), "Desk Camera");
+    std::filesystem::remove((cameras.Path() + "/v4l/by-id/usb-Desk_Camera-video-index0").toStdString());
+    std::filesystem::create_symlink("../../video5",
+                                    (cameras.Path() + "/v4l/by-id/usb-Desk_Camera-video-index0").toStdString());
+    const std::optional<FilterRegistration> found = FindByDisplayName(stored);
+    ASSERT_TRUE(found);
+    const Result<ComPtr<IBaseFilter>> opened = found->CreateFilter();
+    ASSERT_TRUE(opened);
+    const auto config = ComQuery<IAMStreamConfig>(ComPtr<IUnknown>((*opened)->EnumPins().front()));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->GetNumberOfCapabilities(), 2);
+}
+
+TEST_F(VideoCapture, OffersTheStreamAtItsSizeAndHalfOfItAtItsRate)
+{
+    const auto camera = Open(cameras.Plug(0, Stream422()));
+    const auto config = ComQuery<IAMStreamConfig>(ComPtr<IUnknown>(&Output(*camera)));
+    ASSERT_EQ(config->GetNumberOfCapabilities(), 2);
+    for (const auto& [index, size] : {std::pair{0, QSize(640, 480)}, std::pair{1, QSize(320, 240)}}) {
+        const std::optional<StreamCapability> capability = config->GetStreamCaps(index);
+        ASSERT_TRUE(capability);
+        EXPECT_EQ(capability->type.subtype, MEDIASUBTYPE_YUY2);
+        const auto* info = capability->type.Format<VIDEOINFOHEADER>();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(QSize(info->bmiHeader.biWidth, info->bmiHeader.biHeight), size);
+        EXPECT_EQ(info->bmiHeader.biSizeImage, uint32_t(size.width() * size.height() * 2));
+        EXPECT_EQ(info->AvgTimePerFrame, 333333);
+        EXPECT_EQ(capability->limits.MinOutputSize, size);
+        EXPECT_EQ(capability->limits.MaxOutputSize, size);
+        EXPECT_EQ(capability->limits.MinFrameInterval, 333333);
+    }
+    const std::optional<StreamCapability> small = config->GetStreamCaps(1);
+    EXPECT_EQ(config->SetFormat(small->type), S_OK);
+    EXPECT_EQ(config->GetFormat(), small->type);
+    CMediaType odd = small->type;
+    odd.Format<VIDEOINFOHEADER>()->bmiHeader.biWidth = 300;
+    EXPECT_EQ(config->SetFormat(odd), VFW_E_INVALIDMEDIATYPE);
+
+    const auto planar = Open(cameras.Plug(1, Stream420()));
+    const auto planarConfig = ComQuery<IAMStreamConfig>(ComPtr<IUnknown>(&Output(*planar)));
+    ASSERT_EQ(planarConfig->GetNumberOfCapabilities(), 2);
+    EXPECT_EQ(planarConfig->GetStreamCaps(0)->type.subtype, MEDIASUBTYPE_I420);
+    EXPECT_EQ(planarConfig->GetStreamCaps(0)->type.Format<VIDEOINFOHEADER>()->AvgTimePerFrame, 400000);
+}
+
+TEST_F(VideoCapture, DeliversEachFrameOfTheStreamInOrderAtItsRate)
+{
+    struct Case {
+        QString stream;
+        QString pixelFormat;
+        size_t frameBytes;
+        REFERENCE_TIME frameLength;
+    };
+    for (const Case& test : {Case{Stream422(), "yuyv422", 640 * 480 * 2, 333333},
+                             Case{Stream420(), "yuv420p", 320 * 240 * 3 / 2, 400000}}) {
+        SCOPED_TRACE(test.pixelFormat.toStdString());
+        graph = MakeCom<CFilterGraph>();
+        const auto camera = Open(cameras.Plug(0, test.stream));
+        const auto sink = Add<CCaptureSink>();
+        ASSERT_EQ(graph->ConnectDirect(Output(*camera), sink->Input(), nullptr), S_OK);
+        Control()->Run();
+        // Over the end of the stream, which the camera gives again from its start.
+        const int wanted = int(2.5 * kUnitsPerSecond / test.frameLength);
+        ASSERT_TRUE(WaitUntil([&] { return sink->Count() >= size_t(wanted); }, 10s));
+        Control()->Stop();
+
+        const std::vector<Bytes> frames = SourceFrames(test.stream, test.pixelFormat, test.frameBytes);
+        const std::vector<CapturedSample> samples = sink->Samples();
+        const std::vector<int> places = PlacesOf(samples, frames);
+        ASSERT_EQ(std::ranges::count(places, -1), 0);
+        int missed = 0;
+        for (size_t i = 1; i < places.size(); ++i)
+            missed += (places[i] - places[i - 1] + int(frames.size())) % int(frames.size()) - 1;
+        EXPECT_LE(missed * 50, int(places.size()));
+        // The times are the device's, a frame apart, give or take a busy machine's delays in reading them.
+        const REFERENCE_TIME span = *samples.back().properties.start - *samples.front().properties.start;
+        EXPECT_NEAR(double(span) / double(samples.size() - 1 + missed), double(test.frameLength),
+                    test.frameLength * 0.02);
+        const auto dropped = ComQuery<IAMDroppedFrames>(camera);
+        EXPECT_EQ(dropped->GetNumDropped(), missed);
+    }
+}
+
+TEST_F(VideoCapture, AnUnpluggedCameraIsLostWithinHalfASecond)
+{
+    const auto camera = Open(cameras.Plug(0, Stream422()));
+    const auto sink = Add<CCaptureSink>();
+    ASSERT_EQ(graph->ConnectDirect(Output(*camera), sink->Input(), nullptr), S_OK);
+    Control()->Run();
+    ASSERT_TRUE(WaitUntil([&] { return sink->Count() >= 5; }, 10s));
+    const auto unplugged = std::chrono::steady_clock::now();
+    cameras.Unplug(0);
+    const auto events = ComQuery<IMediaEventEx>(graph);
+    std::optional<GraphEvent> lost;
+    while (!lost && std::chrono::steady_clock::now() - unplugged < 2s)
+        if (std::optional<GraphEvent> event = events->GetEvent(50ms); event && event->code == EC_DEVICE_LOST)
+            lost = event;
+    ASSERT_TRUE(lost);
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 600ms);
+    const size_t delivered = sink->Count();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(sink->Count(), delivered);
+    EXPECT_EQ(camera->SetControl(camera->Controls().empty() ? 0 : camera->Controls()[0].id, 1),
+              VFW_E_NO_CAPTURE_HARDWARE);
+    Control()->Stop();
+}
+
+TEST_F(VideoCapture, ACameraThatRefusesEveryFormatConnectsToNothing)
+{
+    const auto camera = Open(cameras.Plug(0, Stream444()));
+    const auto config = ComQuery<IAMStreamConfig>(ComPtr<IUnknown>(&Output(*camera)));
+    EXPECT_EQ(config->GetNumberOfCapabilities(), 0);
+    EXPECT_TRUE(config->GetFormat().majortype.IsNull());
+    const auto sink = Add<CCaptureSink>();
+    EXPECT_TRUE(Failed(graph->ConnectDirect(Output(*camera), sink->Input(), nullptr)));
+    EXPECT_TRUE(Failed(graph->Render(Output(*camera))));
+    // Still listed, by its name, so that the user sees which one fails.
+    EXPECT_EQ(VideoInputDevices().size(), 1u);
+}
+
+TEST_F(VideoCapture, ShowsTheInputsAndSetsTheControlsWithinTheirRange)
+{
+    const auto camera = Open(cameras.Plug(0, Stream420()));
+    const std::vector<CrossbarInput> inputs = camera->Inputs();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].name, "Camera 1");
+    EXPECT_EQ(inputs[0].type, PhysicalConnector::VideoUsb);
+    EXPECT_EQ(camera->RoutedInput(), 0);
+    EXPECT_EQ(camera->Route(1), E_INVALIDARG);
+    EXPECT_FALSE(camera->SetChannel(4));
+    EXPECT_EQ(camera->GetChannel(), -1);
+
+    const std::vector<CameraControl> controls = camera->Controls();
+    ASSERT_EQ(controls.size(), 4u);
+    EXPECT_EQ(controls[0].name, "Brightness");
+    EXPECT_TRUE(controls[3].isSwitch);
+    EXPECT_EQ(camera->SetControl(controls[0].id, 12), S_OK);
+    EXPECT_EQ(camera->SetControl(controls[0].id, controls[0].maximum + 1), E_INVALIDARG);
+    EXPECT_EQ(camera->Controls()[0].value, 12);
+}
