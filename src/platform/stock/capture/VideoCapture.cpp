@@ -495,7 +495,7 @@ CVideoCaptureFilter::~CVideoCaptureFilter() = default;
 
 void* CVideoCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
 {
-    if (void* found = FindInterface<IAMCrossbar, IAMTVTuner, ICameraControls>(this, iid))
+    if (void* found = FindInterface<IAMCrossbar, IAMTVTuner, ICameraControls, IAMFilterMiscFlags>(this, iid))
         return found;
     if (void* found = FindInterface<IAMStreamConfig, IKsPropertySet, IAMDroppedFrames>(m_stream.get(), iid))
         return found;

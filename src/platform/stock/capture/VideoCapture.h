@@ -5,6 +5,7 @@
 // "Camera Adjust". A device that is unplugged or fails while it streams sends EC_DEVICE_LOST and ends its stream.
 
 #include "platform/graph/ClassIds.h"
+#include "platform/graph/FilterInterfaces.h"
 #include "platform/graph/SourceFilter.h"
 #include "platform/graph/StreamConfig.h"
 
@@ -84,7 +85,11 @@ inline constexpr CLSID CLSID_VideoCaptureDevice = "17CCA71B-ECD7-11D0-B908-00A0C
 
 class CVideoCaptureStream;
 
-class CVideoCaptureFilter final : public CSource, public IAMCrossbar, public IAMTVTuner, public ICameraControls {
+class CVideoCaptureFilter final : public CSource,
+                                  public IAMCrossbar,
+                                  public IAMTVTuner,
+                                  public ICameraControls,
+                                  public IAMFilterMiscFlags {
 public:
     static constexpr CLSID kClsid = CLSID_VideoCaptureDevice;
 
@@ -103,6 +108,9 @@ public:
 
     std::vector<CameraControl> Controls() override;
     HRESULT SetControl(uint32_t id, int value) override;
+
+    /// A live source, which stays in the graph with nothing downstream.
+    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
 private:
     const std::shared_ptr<VideoNode> m_node;
