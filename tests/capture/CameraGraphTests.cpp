@@ -4,6 +4,7 @@
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/FileSink.h"
 #include "platform/graph/FormatBlocks.h"
+#include "platform/stock/AviMuxer.h"
 #include "platform/stock/FileWriter.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/capture/VideoCapture.h"
@@ -77,10 +78,13 @@ protected:
     bool HasFilter(const QString& name) const { return graph->FindFilterByName(name) != nullptr; }
 
     /// A recording into a Matroska file, through its own writer.
-    QString ChooseRecording()
+    QString ChooseRecording(bool avi = false)
     {
-        const QString path = ScratchPath(QString("camera-%1.mkv").arg(++recordings));
-        choices().multiplexer = MakeCom<CMatroskaMuxerFilter>();
+        const QString path = ScratchPath(QString("camera-%1.%2").arg(++recordings).arg(avi ? "avi" : "mkv"));
+        if (avi)
+            choices().multiplexer = MakeCom<CAviMuxFilter>();
+        else
+            choices().multiplexer = MakeCom<CMatroskaMuxerFilter>();
         const auto writer = MakeCom<CFileWriter>();
         writer->SetFileName(path);
         choices().fileWriter = writer;
@@ -88,6 +92,7 @@ protected:
     }
 
     CaptureChoices& choices() { return capture->choices; }
+    void RecordAndCompare(bool avi);
 
     CameraFolder cameras;
     ComPtr<CFGManagerCapture> graph;
@@ -122,7 +127,15 @@ TEST_F(CameraGraph, ThePreviewGoesThroughTheTeeAndLeavesItsCapturePinFree)
 
 TEST_F(CameraGraph, RecordsEachFrameOfTheCameraWhileItIsShown)
 {
-    const QString path = ChooseRecording();
+    for (const bool avi : {false, true}) {
+        SCOPED_TRACE(avi ? "AVI" : "Matroska");
+        RecordAndCompare(avi);
+    }
+}
+
+void CameraGraph::RecordAndCompare(bool avi)
+{
+    const QString path = ChooseRecording(avi);
     const CaptureBuild build = capture->Rebuild(CapturePreview::Preview, true, CapturePreview::None, false);
     ASSERT_TRUE(build.videoRecorded) << host.failures.join("; ").toStdString();
     EXPECT_TRUE(build.videoShown);
@@ -153,6 +166,12 @@ TEST_F(CameraGraph, RecordsEachFrameOfTheCameraWhileItIsShown)
     for (size_t i = 1; i < places.size(); ++i)
         missed += (places[i] - places[i - 1] + sourceFrames) % sourceFrames - 1;
     EXPECT_LE(missed * 50, count);
+    if (avi) {
+        const QByteArray probed =
+            OutputOf({"ffprobe", "-v", "error", "-show_entries",
+                      "stream=codec_name,codec_tag_string,width,height,r_frame_rate", "-of", "csv=p=0", path});
+        EXPECT_EQ(probed.trimmed(), "rawvideo,YUY2,640,480,30/1");
+    }
 }
 
 TEST_F(CameraGraph, AFailingRecordingChainIsToldAndLeavesThePreview)

@@ -2,6 +2,7 @@
 
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/AudioRenderer.h"
+#include "platform/stock/AviMuxer.h"
 #include "platform/stock/ColourConverter.h"
 #include "platform/stock/FileReader.h"
 #include "platform/stock/FileWriter.h"
@@ -65,6 +66,7 @@ void RegisterStockFilters()
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CFileWriter>},
+        {.clsid = CLSID_AviDest, .name = "AVI Mux", .inputTypes = {anything}, .factory = MakeObject<CAviMuxFilter>},
         {.clsid = CLSID_SmartTee, .name = "Smart Tee", .inputTypes = {video}, .factory = MakeObject<CSmartTee>},
         {.clsid = CLSID_Colour,
          .name = "Color Space Converter",
