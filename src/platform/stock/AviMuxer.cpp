@@ -102,10 +102,11 @@ bool DescribeStream(const CMediaType& type, AVStream& stream)
     parameters.codec_tag = wave->wFormatTag;
     parameters.sample_rate = int(wave->nSamplesPerSec);
     av_channel_layout_default(&parameters.ch_layout, wave->nChannels);
-    parameters.block_align = wave->nBlockAlign;
+    parameters.frame_size = codec == AV_CODEC_ID_MP3 ? 1152 : codec == AV_CODEC_ID_AAC ? 1024 : 0;
+    // A coded stream's block is the coding's frame, which the writer works out itself.
+    parameters.block_align = parameters.frame_size == 0 ? wave->nBlockAlign : 0;
     parameters.bits_per_coded_sample = wave->wBitsPerSample;
     parameters.bit_rate = int64_t(wave->nAvgBytesPerSec) * 8;
-    parameters.frame_size = codec == AV_CODEC_ID_MP3 ? 1152 : codec == AV_CODEC_ID_AAC ? 1024 : 0;
     const ByteSpan extra =
         type.BytesAfter<WAVEFORMATEX>().first(std::min<size_t>(wave->cbSize, type.BytesAfter<WAVEFORMATEX>().size()));
     if (!extra.empty()) {
