@@ -175,7 +175,7 @@ HRESULT CCaptureGraph::BuildCapture(IPin* pin, IBaseFilter* buffer, IBaseFilter*
     if (!pin || !multiplexer)
         return E_FAIL;
     const bool video = major == MEDIATYPE_Video;
-    const QString word = Tr(video ? kVideoWordText : kAudioWordText);
+    const QString word = Tr(video ? kCaptureVideoWordText : kCaptureAudioWordText);
     const QString filterWord = video ? "Video " : "Audio ";
     const auto fail = [&](const UiString& text, HRESULT result) {
         m_host.ShowCaptureFailure(Tr(text).arg(word));

@@ -24,8 +24,8 @@ inline constexpr UiString kCantSetCompressionText{"Can't set compression format 
                                                   "无法设置%1编码过滤器的压缩格式", "無法設定%1編碼過濾器的壓縮格式"};
 inline constexpr UiString kCantConnectMuxText{"Error connecting %1 to the muliplexer filter",
                                               "将%1连接到复用过滤器时出错", "將%1連接到多工過濾器時出錯"};
-inline constexpr UiString kVideoWordText{"video ", "视频", "視訊"};
-inline constexpr UiString kAudioWordText{"audio ", "音频", "音訊"};
+inline constexpr UiString kCaptureVideoWordText{"video ", "视频", "視訊"};
+inline constexpr UiString kCaptureAudioWordText{"audio ", "音频", "音訊"};
 
 /// What is shown of a stream.
 enum class CapturePreview {
