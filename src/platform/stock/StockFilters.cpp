@@ -14,6 +14,7 @@
 #include "platform/stock/StockVideoDecoder.h"
 #include "platform/stock/capture/AudioCapture.h"
 #include "platform/stock/capture/VideoCapture.h"
+#include "platform/stock/dvd/DvdNavigator.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace {
@@ -60,6 +61,7 @@ void RegisterStockFilters()
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CDiscardingRenderer>},
+        {.clsid = CLSID_DVDNavigator, .name = "DVD Navigator", .factory = MakeObject<CDVDNavigator>},
         {.clsid = CLSID_URLReader, .name = "File Source (URL)", .factory = MakeObject<CHttpReader>},
         {.clsid = CLSID_FileWriter,
          .name = "File writer",

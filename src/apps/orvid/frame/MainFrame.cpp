@@ -6,6 +6,7 @@
 #include "apps/orvid/dialogs/ConvertDlg.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
@@ -62,6 +63,7 @@ CMainFrame::CMainFrame()
     ReadFrameFlags();
     g_playbackMode = PlaybackMode::None;
     CreateParts();
+    CreateDiscPlayback();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -160,6 +162,7 @@ void CMainFrame::AddCommands()
             dialog.exec();
     });
     RegisterPlaybackCommands();
+    RegisterDiscCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
     AddPlacementCommands();

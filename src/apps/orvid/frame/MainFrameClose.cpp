@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "content/ProductContext.h"
@@ -208,6 +209,8 @@ void CMainFrame::SetCloseMessage(const QString& text)
 
 void CMainFrame::OnPostCloseMedia()
 {
+    // The disc's commands end with the close; its navigator goes with the graph.
+    m_disc->Detach();
     m_bufferingText.clear();
     m_playback.noSeek = false;
     m_wndView->SetVideoRect({});
