@@ -5,12 +5,10 @@
 // the UI thread, with the graph stopped.
 
 #include "engine/GraphBuilder2.h"
+#include "platform/stock/capture/VideoCapture.h"
 #include "platform/ui/UiString.h"
 
 #include <functional>
-
-struct IAMDroppedFrames;
-struct IAMStreamConfig;
 
 inline constexpr UiString kCantAddBufferText{"Can't add %1buffer filter", "无法添加%1缓冲过滤器",
                                              "無法新增%1緩衝過濾器"};

@@ -7,6 +7,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
@@ -64,6 +65,7 @@ CMainFrame::CMainFrame()
     g_playbackMode = PlaybackMode::None;
     CreateParts();
     CreateDiscPlayback();
+    CreateFrameCapture();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -163,6 +165,7 @@ void CMainFrame::AddCommands()
     });
     RegisterPlaybackCommands();
     RegisterDiscCommands();
+    RegisterCaptureCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
     AddPlacementCommands();

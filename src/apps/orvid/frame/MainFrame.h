@@ -76,6 +76,8 @@ class CFullscreenWnd;
 class QMimeData;
 class CSourcePresenter;
 class DiscPlayback;
+class FrameCapture;
+enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
 struct IMediaControl;
@@ -443,6 +445,24 @@ private:
     void OpenDiscFolder(const QString& folder);
     /// The optical drives that hold a disc to play, by the order of their items.
     void BuildOpenDiscMenu(QMenu& menu);
+
+    // MainFrameCapture.cpp
+public:
+    /// Builds again what follows the open devices, keeping the place and the play state; false without a capture.
+    bool BuildCaptureGraph(CapturePreview videoPreview, bool videoCapture, CapturePreview audioPreview,
+                           bool audioCapture);
+    /// True when recording started, or stopped.
+    bool StartCapture();
+    bool StopCapture();
+    FrameCapture& Capture() const { return *m_capture; }
+
+private:
+    void CreateFrameCapture();
+    void RegisterCaptureCommands();
+    void OnFileOpenDevice();
+    /// After the devices opened: they are shown. Gives why they cannot be.
+    QString PreviewCapture(OpenDeviceData& request, MediaSession& session);
+    void OnCaptureDeviceLost();
     void OnFileOpenDisc(int index);
     /// The place of a click in the disc's pictures; empty outside the picture.
     std::optional<QPoint> DiscPointOf(QPoint windowPoint) const;
@@ -757,6 +777,7 @@ private:
 
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
+    std::unique_ptr<FrameCapture> m_capture;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
