@@ -210,7 +210,7 @@ HRESULT CCaptureGraph::BuildCapture(IPin* pin, IBaseFilter* buffer, IBaseFilter*
     }
     if (const HRESULT connected = m_graph->ConnectOutputToFilter(*output, *multiplexer); Failed(connected))
         return fail(kCantConnectMuxText, connected);
-    m_host.CleanGraph();
+    // The graph is cleaned once the writers follow the multiplexer, which leads nowhere until then.
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/AvAudioEncoder.h"
 #include "capture/AvVideoEncoder.h"
+#include "capture/CapturePages.h"
 #include "capture/Mp3Encoder.h"
 #include "capture/X264Encoder.h"
 #include "capture/XvidCodec.h"
@@ -108,7 +109,7 @@ struct PendingTimes {
 } // namespace
 
 /// Pictures into one of the three codings. H.264 takes I420 and YUY2 as they are; all take 32-bit RGB.
-class CVideoCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages {
+class CVideoCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages2 {
 public:
     explicit CVideoCompressor(VideoCompression kind)
         : CTransformFilter(KindOf(kind).clsid), m_kind(KindOf(kind)), m_value(m_kind.setting.value)
@@ -120,7 +121,7 @@ public:
 
     void* NonDelegatingQueryInterface(const IID& iid) override
     {
-        if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages>(this, iid))
+        if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages, ISpecifyPropertyPages2>(this, iid))
             return found;
         return CTransformFilter::NonDelegatingQueryInterface(iid);
     }
@@ -143,6 +144,10 @@ public:
     }
 
     std::vector<CLSID> GetPages() override { return {CLSID_CompressorPage}; }
+    ComPtr<IPropertyPage> CreatePage(const CLSID& page) override
+    {
+        return page == CLSID_CompressorPage ? MakeCompressorPage() : nullptr;
+    }
 
 private:
     const VIDEOINFOHEADER* Input() const { return m_input->CurrentMediaType().Format<VIDEOINFOHEADER>(); }
@@ -344,7 +349,7 @@ private:
 };
 
 /// 16-bit PCM into one of the three codings.
-class CAudioCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages {
+class CAudioCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages2 {
 public:
     explicit CAudioCompressor(AudioCompression kind)
         : CTransformFilter(KindOf(kind).clsid), m_kind(KindOf(kind)), m_value(m_kind.setting.value)
@@ -354,7 +359,7 @@ public:
 
     void* NonDelegatingQueryInterface(const IID& iid) override
     {
-        if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages>(this, iid))
+        if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages, ISpecifyPropertyPages2>(this, iid))
             return found;
         return CTransformFilter::NonDelegatingQueryInterface(iid);
     }
@@ -377,6 +382,10 @@ public:
     }
 
     std::vector<CLSID> GetPages() override { return {CLSID_CompressorPage}; }
+    ComPtr<IPropertyPage> CreatePage(const CLSID& page) override
+    {
+        return page == CLSID_CompressorPage ? MakeCompressorPage() : nullptr;
+    }
 
 private:
     std::optional<PcmFormat> Input() const
