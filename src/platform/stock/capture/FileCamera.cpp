@@ -523,7 +523,17 @@ private:
         buffer.state.flags = (buffer.state.flags & ~V4L2_BUF_FLAG_QUEUED) | V4L2_BUF_FLAG_DONE;
     }
 
-    /// 4:2:2 planes into YUYV; at half size every second sample of every second row.
+    /// One row of pairs at the stream's own size, in words the compiler can lay side by side.
+    static void PackRow(const uint8_t* luma, const uint8_t* blue, const uint8_t* red, uint8_t* to, size_t pairs)
+    {
+        for (size_t pair = 0; pair < pairs; ++pair) {
+            const uint32_t word = uint32_t(luma[2 * pair]) | uint32_t(blue[pair]) << 8 |
+                                  uint32_t(luma[2 * pair + 1]) << 16 | uint32_t(red[pair]) << 24;
+            std::memcpy(to + pair * 4, &word, 4);
+        }
+    }
+
+    /// 4:2:2 planes into YUYV; at half size every second sample of every second row. A pair of pixels is one word.
     void PackYuyv(std::vector<uint8_t>& out, bool half) const
     {
         const size_t width = size_t(m_header.width);
@@ -532,17 +542,22 @@ private:
         const uint8_t* blue = luma + width * size_t(m_header.height);
         const uint8_t* red = blue + chromaWidth * size_t(m_header.height);
         const size_t step = half ? 2 : 1;
-        uint8_t* to = out.data();
+        const size_t pairs = m_pix.width / 2;
         for (size_t y = 0; y < m_pix.height; ++y) {
             const size_t row = y * step;
             const uint8_t* lumaRow = luma + row * width;
             const uint8_t* blueRow = blue + row * chromaWidth;
             const uint8_t* redRow = red + row * chromaWidth;
-            for (size_t pair = 0; pair < m_pix.width / 2; ++pair) {
-                *to++ = lumaRow[2 * pair * step];
-                *to++ = blueRow[pair * step];
-                *to++ = lumaRow[(2 * pair + 1) * step];
-                *to++ = redRow[pair * step];
+            uint8_t* to = out.data() + y * pairs * 4;
+            if (!half) {
+                PackRow(lumaRow, blueRow, redRow, to, pairs);
+                continue;
+            }
+            for (size_t pair = 0; pair < pairs; ++pair) {
+                const uint32_t word = uint32_t(lumaRow[2 * pair * step]) | uint32_t(blueRow[pair * step]) << 8 |
+                                      uint32_t(lumaRow[(2 * pair + 1) * step]) << 16 |
+                                      uint32_t(redRow[pair * step]) << 24;
+                std::memcpy(to + pair * 4, &word, 4);
             }
         }
     }
