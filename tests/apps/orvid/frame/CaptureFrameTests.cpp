@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,8 @@ TEST_F(CameraWindow, ACameraPlaysRecordsAndIsLostWithoutTakingTheWindowWithIt)
     cameras.Unplug(0);
     EXPECT_TRUE(Pump([&] { return !frame->IsLoaded() && frame->ClosedStateMessage() == Tr(kCameraLostText); }, 5s))
         << frame->ClosedStateMessage().toStdString();
+    // The web remote's status is the status bar's.
+    EXPECT_EQ(frame->statusBar()->currentMessage(), Tr(kCameraLostText));
     EXPECT_TRUE(frame->isVisible());
 }
 
