@@ -2,6 +2,8 @@
 
 #include "apps/orvid/dialogs/TunerCountries.h"
 
+#include "platform/stock/capture/VideoCapture.h"
+
 namespace {
 
 // clang-format off
@@ -270,4 +272,18 @@ QString AnalogStandardName(uint32_t standard)
     default:
         return {};
     }
+}
+
+bool ApplyTunerCountry(IUnknown& device, int countryCode)
+{
+    const auto crossbar = ComQuery<IAMCrossbar>(ComPtr<IUnknown>(&device));
+    const auto tuner = ComQuery<IAMTVTuner>(ComPtr<IUnknown>(&device));
+    if (!crossbar || !tuner)
+        return false;
+    const std::vector<CrossbarInput> inputs = crossbar->Inputs();
+    if (std::ranges::none_of(inputs,
+                             [](const CrossbarInput& input) { return input.type == PhysicalConnector::VideoTuner; }))
+        return false;
+    const auto country = std::ranges::find(kCountries, countryCode, &TunerCountry::code);
+    return country != kCountries.end() && tuner->SetVideoStandard(country->standard);
 }

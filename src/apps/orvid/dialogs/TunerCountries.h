@@ -17,3 +17,9 @@ std::span<const TunerCountry> TunerCountryTable();
 
 /// "PAL B", "NTSC M J" and the like; empty for a bit that names none.
 QString AnalogStandardName(uint32_t standard);
+
+struct IUnknown;
+
+/// Sets the video standard of the country's row on a device with a tuner input; false when the device has none, or
+/// the country is not in the table.
+bool ApplyTunerCountry(IUnknown& device, int countryCode);

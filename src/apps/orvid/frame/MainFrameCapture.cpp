@@ -1,6 +1,7 @@
 // The window's capture: the device chooser, the graph after the open devices, and recording.
 
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/SourcePresenter.h"
@@ -93,6 +94,9 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
     }
     m_capture->Attach(session);
     CCaptureGraph& graph = *m_capture->Graph();
+    // A tuner takes the standard of the country chosen for it.
+    if (session.videoCapture)
+        ApplyTunerCountry(*session.videoCapture, SettingsProfile().ReadInt("CaptureVid", "Country", 1));
     // The format stored for the camera becomes its pin's before anything connects.
     if (const std::optional<CMediaType> stored = LoadDeviceMediaType(SettingsProfile(), request.displayNames[0]))
         graph.choices.videoType = *stored;

@@ -3,6 +3,7 @@
 
 #include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "capture/CapturePages.h"
@@ -33,6 +34,30 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+/// A capture card with a tuner input, which notes the standard it is given.
+class CTunerCard final : public CUnknown, public IAMCrossbar, public IAMTVTuner {
+public:
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMCrossbar, IAMTVTuner>(this, iid))
+            return found;
+        return CUnknown::NonDelegatingQueryInterface(iid);
+    }
+    std::vector<CrossbarInput> Inputs() override { return inputs; }
+    int RoutedInput() override { return 0; }
+    HRESULT Route(int) override { return S_OK; }
+    bool SetVideoStandard(uint32_t analogStandard) override
+    {
+        standard = analogStandard;
+        return true;
+    }
+    bool SetChannel(int) override { return false; }
+    int GetChannel() override { return -1; }
+
+    std::vector<CrossbarInput> inputs;
+    uint32_t standard = 0;
+};
 
 class CameraWindow : public testing::Test {
 protected:
@@ -231,4 +256,17 @@ TEST_F(CameraWindow, TheSheetShowsTheCameraControlsAndACompressorsSettingAndAppl
     EXPECT_FALSE(sheet.IsApplyEnabled());
     EXPECT_EQ(ComQuery<ICameraControls>(*camera)->Controls()[0].value, 20);
     EXPECT_EQ(ComQuery<ICompressorSetting>(h264)->Setting().value, 18);
+}
+
+TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
+{
+    const auto card = MakeCom<CTunerCard>();
+    card->inputs = {{"Composite", PhysicalConnector::VideoComposite}};
+    EXPECT_FALSE(ApplyTunerCountry(*card, 81)) << "no tuner";
+    card->inputs.push_back({"Tuner", PhysicalConnector::VideoTuner});
+    EXPECT_TRUE(ApplyTunerCountry(*card, 81));
+    EXPECT_EQ(AnalogStandardName(card->standard), "NTSC M J");
+    EXPECT_TRUE(ApplyTunerCountry(*card, 44));
+    EXPECT_EQ(AnalogStandardName(card->standard), "PAL I");
+    EXPECT_FALSE(ApplyTunerCountry(*card, 999));
 }
