@@ -6,11 +6,14 @@
 #include "platform/stock/capture/VideoNode.h"
 #include "support/FileCameras.h"
 #include "support/Process.h"
+#include "support/ScriptedSource.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <filesystem>
+
+#include <linux/videodev2.h>
 
 namespace {
 
@@ -214,4 +217,98 @@ TEST_F(VideoCapture, ShowsTheInputsAndSetsTheControlsWithinTheirRange)
     EXPECT_EQ(camera->SetControl(controls[0].id, 12), S_OK);
     EXPECT_EQ(camera->SetControl(controls[0].id, controls[0].maximum + 1), E_INVALIDARG);
     EXPECT_EQ(camera->Controls()[0].value, 12);
+}
+
+namespace {
+
+/// A device as a driver describes one: formats, sizes by list, by steps and by range, and intervals.
+class DescribedNode final : public VideoNode {
+public:
+    int Ioctl(unsigned long request, void* argument) override
+    {
+        switch (request) {
+        case VIDIOC_ENUM_FMT: {
+            auto& format = *static_cast<v4l2_fmtdesc*>(argument);
+            static constexpr uint32_t kFormats[] = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_MJPEG,
+                                                    V4L2_PIX_FMT_NV12};
+            if (format.index >= std::size(kFormats))
+                return EINVAL;
+            format.pixelformat = kFormats[format.index];
+            return 0;
+        }
+        case VIDIOC_ENUM_FRAMESIZES: {
+            auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
+            if (size.pixel_format == V4L2_PIX_FMT_YUYV && size.index < 2) {
+                size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+                size.discrete = size.index == 0 ? v4l2_frmsize_discrete{640, 480} : v4l2_frmsize_discrete{320, 240};
+                return 0;
+            }
+            if (size.pixel_format == V4L2_PIX_FMT_MJPEG && size.index == 0) {
+                size.type = V4L2_FRMSIZE_TYPE_STEPWISE;
+                size.stepwise = {160, 1280, 16, 120, 720, 8};
+                return 0;
+            }
+            if (size.pixel_format == V4L2_PIX_FMT_NV12 && size.index == 0) {
+                size.type = V4L2_FRMSIZE_TYPE_CONTINUOUS;
+                size.stepwise = {64, 1920, 1, 64, 1080, 1};
+                return 0;
+            }
+            return EINVAL;
+        }
+        case VIDIOC_ENUM_FRAMEINTERVALS: {
+            auto& interval = *static_cast<v4l2_frmivalenum*>(argument);
+            if (interval.pixel_format == V4L2_PIX_FMT_YUYV && interval.index < 2) {
+                interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+                interval.discrete = {1, interval.index == 0 ? 15u : 30u};
+                return 0;
+            }
+            if (interval.pixel_format == V4L2_PIX_FMT_MJPEG && interval.index == 0) {
+                interval.type = V4L2_FRMIVAL_TYPE_STEPWISE;
+                interval.stepwise = {{1, 60}, {1, 5}, {1, 60}};
+                return 0;
+            }
+            return EINVAL;
+        }
+        default:
+            return ENOTTY;
+        }
+    }
+    std::span<uint8_t> Map(size_t, int64_t) override { return {}; }
+    void Unmap(std::span<uint8_t>) override {}
+    Wait WaitFilled(std::chrono::milliseconds) override { return Wait::TimedOut; }
+};
+
+} // namespace
+
+TEST_F(VideoCapture, ListedSizesStepsAndRangesBecomeTheCapabilitiesAndMotionJpegDecodes)
+{
+    DescribedNode node;
+    const std::vector<StreamCapability> caps = ReadCapabilities(node);
+    ASSERT_EQ(caps.size(), 4u) << "two YUYV sizes, a range of MJPG and one of NV12; grey is not taken";
+    EXPECT_EQ(caps[0].type.subtype, MEDIASUBTYPE_YUY2);
+    EXPECT_EQ(caps[0].limits.MinFrameInterval, kUnitsPerSecond / 30);
+    EXPECT_EQ(caps[0].limits.MaxFrameInterval, kUnitsPerSecond / 15);
+    EXPECT_EQ(caps[1].limits.MaxOutputSize, QSize(320, 240));
+    const StreamCapability& mjpg = caps[2];
+    EXPECT_EQ(mjpg.type.subtype, FourCCGuid(FourCC("MJPG")));
+    EXPECT_EQ(mjpg.limits.MinOutputSize, QSize(160, 120));
+    EXPECT_EQ(mjpg.limits.MaxOutputSize, QSize(1280, 720));
+    EXPECT_EQ(mjpg.limits.OutputGranularity, QSize(16, 8));
+    EXPECT_EQ(mjpg.limits.MinFrameInterval, kUnitsPerSecond / 60);
+    EXPECT_EQ(mjpg.limits.MaxFrameInterval, kUnitsPerSecond / 5);
+    EXPECT_EQ(caps[3].type.subtype, MEDIASUBTYPE_NV12);
+    EXPECT_EQ(caps[3].limits.OutputGranularity, QSize(1, 1));
+
+    // The stock decoder takes a camera's JPEG pictures.
+    const QByteArray jpeg = FfmpegOutput("-f lavfi -i testsrc2=s=1280x720:d=0.04 -c:v mjpeg -frames:v 1 -f image2pipe");
+    ASSERT_FALSE(jpeg.isEmpty());
+    std::vector<CapturedSample> frames(3, {Bytes(jpeg.begin(), jpeg.end()), {.syncPoint = true}});
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i].properties.SetTime(REFERENCE_TIME(i) * 333333, REFERENCE_TIME(i + 1) * 333333);
+    const auto source = Add<CScriptedSource>(mjpg.type, frames);
+    const auto sink = Add<CCaptureSink>(kI420);
+    ASSERT_EQ(graph->Connect(source->Output(), sink->Input()), S_OK);
+    EXPECT_EQ(PlayToEnd(*graph), S_OK);
+    EXPECT_EQ(sink->Count(), 3u);
+    EXPECT_EQ(sink->Samples().front().data.size(), 1280u * 720 * 3 / 2);
 }
