@@ -22,6 +22,12 @@ constexpr int kListMargin = 32;
 constexpr uint32_t kAspectX = 4;
 constexpr uint32_t kAspectY = 3;
 
+/// The rows of a bitmap whose height is negative when it runs top-down; any stored height has some.
+int Rows(int32_t height)
+{
+    return int(std::min<int64_t>(std::abs(int64_t(height)), std::numeric_limits<int32_t>::max()));
+}
+
 /// The bitmap header of a video block, where it has one.
 const BITMAPINFOHEADER* BitmapOf(const CMediaType& type)
 {
@@ -123,7 +129,7 @@ void AddExtraSizes(CVidFormatArray& model)
         for (const QSize size : kExtraCaptureSizes) {
             const int w = size.width();
             const int h = size.height();
-            if (w == bitmap->biWidth && h == std::abs(bitmap->biHeight))
+            if (w == bitmap->biWidth && h == Rows(bitmap->biHeight))
                 continue;
             if (w < caps.MinOutputSize.width() || w > caps.MaxOutputSize.width() || h < caps.MinOutputSize.height() ||
                 h > caps.MaxOutputSize.height() || w % stepX != 0 || h % stepY != 0)
@@ -345,7 +351,7 @@ VIDEO_STREAM_CONFIG_CAPS MakeDefaultVideoCaps(const CMediaType& type)
     const BITMAPINFOHEADER* bitmap = BitmapOf(type);
     if (!bitmap)
         return caps;
-    const QSize size(bitmap->biWidth, std::abs(bitmap->biHeight));
+    const QSize size(bitmap->biWidth, Rows(bitmap->biHeight));
     caps.InputSize = size;
     caps.MinCroppingSize = size;
     caps.MaxCroppingSize = size;

@@ -18,6 +18,9 @@ extern "C" {
 
 namespace {
 
+/// The largest picture side the encoders take.
+constexpr int kLargestSide = 8192;
+
 constexpr CLSID kH264Clsid = "7B4A1C62-5E0D-4F8B-9A31-0C6E2D8F4B01"_guid;
 constexpr CLSID kMpeg4Clsid = "7B4A1C62-5E0D-4F8B-9A31-0C6E2D8F4B02"_guid;
 constexpr CLSID kMjpegClsid = "7B4A1C62-5E0D-4F8B-9A31-0C6E2D8F4B03"_guid;
@@ -156,7 +159,9 @@ private:
     {
         const auto* info = type.Format<VIDEOINFOHEADER>();
         if (type.majortype != MEDIATYPE_Video || !info || info->bmiHeader.biWidth <= 0 ||
-            info->bmiHeader.biWidth % 2 != 0 || info->bmiHeader.biHeight % 2 != 0 || info->bmiHeader.biHeight == 0)
+            info->bmiHeader.biWidth > kLargestSide || info->bmiHeader.biWidth % 2 != 0 ||
+            info->bmiHeader.biHeight % 2 != 0 || info->bmiHeader.biHeight == 0 ||
+            std::abs(int64_t(info->bmiHeader.biHeight)) > kLargestSide)
             return VFW_E_TYPE_NOT_ACCEPTED;
         const bool rgb = type.subtype == MEDIASUBTYPE_RGB32 && info->bmiHeader.biBitCount == 32;
         const bool planar = (type.subtype == MEDIASUBTYPE_I420 || type.subtype == MEDIASUBTYPE_YUY2) &&

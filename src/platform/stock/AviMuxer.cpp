@@ -18,6 +18,8 @@ constexpr int kIoBufferBytes = 1 << 16;
 /// In the buffered mode the file is written in pieces this large.
 constexpr int kBufferedIoBytes = 1 << 22;
 constexpr AVRational kUnits{1, int(kUnitsPerSecond)};
+/// The largest picture side the file takes.
+constexpr int64_t kLargestSide = 16384;
 
 struct VideoCoding {
     uint32_t fourcc;
@@ -79,13 +81,15 @@ bool DescribeStream(const CMediaType& type, AVStream& stream)
     if (type.majortype == MEDIATYPE_Video) {
         const auto* info = type.Format<VIDEOINFOHEADER>();
         const std::optional<AVCodecID> codec = info ? VideoCodecOf(info->bmiHeader) : std::nullopt;
-        if (!codec || info->AvgTimePerFrame <= 0)
+        const int64_t rows = std::abs(int64_t(info ? info->bmiHeader.biHeight : 0));
+        if (!codec || info->AvgTimePerFrame <= 0 || info->bmiHeader.biWidth <= 0 ||
+            info->bmiHeader.biWidth > kLargestSide || rows == 0 || rows > kLargestSide)
             return false;
         parameters.codec_type = AVMEDIA_TYPE_VIDEO;
         parameters.codec_id = *codec;
         parameters.codec_tag = info->bmiHeader.biCompression;
         parameters.width = info->bmiHeader.biWidth;
-        parameters.height = std::abs(info->bmiHeader.biHeight);
+        parameters.height = int(rows);
         parameters.bits_per_coded_sample = info->bmiHeader.biBitCount;
         stream.time_base = FrameTimeBase(info->AvgTimePerFrame);
         stream.avg_frame_rate = av_inv_q(stream.time_base);
