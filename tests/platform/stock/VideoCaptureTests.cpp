@@ -176,7 +176,9 @@ TEST_F(VideoCapture, AnUnpluggedCameraIsLostWithinHalfASecond)
         if (std::optional<GraphEvent> event = events->GetEvent(50ms); event && event->code == EC_DEVICE_LOST)
             lost = event;
     ASSERT_TRUE(lost);
-    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 600ms);
+    const auto noticed = std::chrono::steady_clock::now() - unplugged;
+    EXPECT_LT(noticed, 500ms);
+    RecordProperty("lost_after_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(noticed).count()));
     const size_t delivered = sink->Count();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(sink->Count(), delivered);
