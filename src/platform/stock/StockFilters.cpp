@@ -2,6 +2,7 @@
 
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/AudioRenderer.h"
+#include "platform/stock/AviMuxer.h"
 #include "platform/stock/ColourConverter.h"
 #include "platform/stock/FileReader.h"
 #include "platform/stock/FileWriter.h"
@@ -12,6 +13,7 @@
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/stock/capture/VideoCapture.h"
 #include "platform/stock/dvd/DvdNavigator.h"
 #include "platform/stock/video/VideoRenderer.h"
 
@@ -66,6 +68,7 @@ void RegisterStockFilters()
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CFileWriter>},
+        {.clsid = CLSID_AviDest, .name = "AVI Mux", .inputTypes = {anything}, .factory = MakeObject<CAviMuxFilter>},
         {.clsid = CLSID_SmartTee, .name = "Smart Tee", .inputTypes = {video}, .factory = MakeObject<CSmartTee>},
         {.clsid = CLSID_Colour,
          .name = "Color Space Converter",
@@ -87,4 +90,5 @@ void RegisterStockFilters()
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);
     RegisterAudioCaptureDevices();
+    RegisterVideoCaptureDevices();
 }

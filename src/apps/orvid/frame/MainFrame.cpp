@@ -8,6 +8,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
@@ -67,6 +68,7 @@ CMainFrame::CMainFrame()
     CreateDiscPlayback();
     CreateOsd();
     CreateShaderEditorBar();
+    CreateFrameCapture();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -166,6 +168,7 @@ void CMainFrame::AddCommands()
     });
     RegisterPlaybackCommands();
     RegisterDiscCommands();
+    RegisterCaptureCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
     RegisterShaderCommands();

@@ -80,6 +80,8 @@ class DiscPlayback;
 class CPlayerShaderEditorBar;
 class CVideoOSD;
 enum class OsdMessagePos;
+class FrameCapture;
+enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
 struct IMediaControl;
@@ -450,6 +452,24 @@ private:
     void OpenDiscFolder(const QString& folder);
     /// The optical drives that hold a disc to play, by the order of their items.
     void BuildOpenDiscMenu(QMenu& menu);
+
+    // MainFrameCapture.cpp
+public:
+    /// Builds again what follows the open devices, keeping the place and the play state; false without a capture.
+    bool BuildCaptureGraph(CapturePreview videoPreview, bool videoCapture, CapturePreview audioPreview,
+                           bool audioCapture);
+    /// True when recording started, or stopped.
+    bool StartCapture();
+    bool StopCapture();
+    FrameCapture& Capture() const { return *m_capture; }
+
+private:
+    void CreateFrameCapture();
+    void RegisterCaptureCommands();
+    void OnFileOpenDevice();
+    /// After the devices opened: they are shown. Gives why they cannot be.
+    QString PreviewCapture(OpenDeviceData& request, MediaSession& session);
+    void OnCaptureDeviceLost();
     void OnFileOpenDisc(int index);
     /// The place of a click in the disc's pictures; empty outside the picture.
     std::optional<QPoint> DiscPointOf(QPoint windowPoint) const;
@@ -813,6 +833,7 @@ private:
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
+    std::unique_ptr<FrameCapture> m_capture;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.

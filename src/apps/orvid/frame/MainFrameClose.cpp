@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "content/ProductContext.h"
@@ -213,6 +214,7 @@ void CMainFrame::OnPostCloseMedia()
 {
     // The disc's commands end with the close; its navigator goes with the graph.
     m_disc->Detach();
+    m_capture->Detach();
     m_bufferingText.clear();
     m_playback.noSeek = false;
     m_wndView->SetVideoRect({});

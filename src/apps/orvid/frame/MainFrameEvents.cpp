@@ -149,7 +149,7 @@ void CMainFrame::OnGraphNotify()
             break;
         case EC_DEVICE_LOST:
             if (g_playbackMode == PlaybackMode::Capture && event->param2 == 0)
-                m_commands.Send(Command::CloseMedia);
+                OnCaptureDeviceLost();
             break;
         case EC_STEP_COMPLETE:
             if (m_fFrameSteppingActive) {

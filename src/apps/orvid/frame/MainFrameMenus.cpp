@@ -6,6 +6,7 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/DiscTexts.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/ShaderTexts.h"
 #include "apps/orvid/frame/VideoOSD.h"
@@ -174,7 +175,8 @@ void CMainFrame::FillFileMenu(QMenu& menu)
     AddCommandItems(menu, {{Command::OpenFile, &kOpenFileCommandText},
                            {Command::QuickOpenFile, &kQuickOpenText},
                            {Command::OpenDirectory, &kOpenDirectoryText},
-                           {Command::OpenDvd, &kOpenDvdText}});
+                           {Command::OpenDvd, &kOpenDvdText},
+                           {Command::OpenDevice, &kOpenDeviceText}});
     AddDynamicMenu(menu, kOpenDiscMenuText, [this](QMenu& sub) { BuildOpenDiscMenu(sub); });
     AddCommandItems(menu, {{},
                            {Command::SaveAs, &kSaveAsText},

@@ -158,8 +158,10 @@ QString CMainFrame::BuildOpenGraph(OpenMediaData& request, MediaSession& session
             return OpenFile(*file, session);
         if (auto* disc = dynamic_cast<OpenDVDData*>(&request))
             return OpenDisc(*disc, session);
-        if (auto* device = dynamic_cast<OpenDeviceData*>(&request))
-            return OpenCapture(*device, session);
+        if (auto* device = dynamic_cast<OpenDeviceData*>(&request)) {
+            const QString failure = OpenCapture(*device, session);
+            return failure.isEmpty() ? PreviewCapture(*device, session) : failure;
+        }
         return Tr(kInvalidInputText);
     });
     step([&] {
