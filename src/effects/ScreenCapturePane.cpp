@@ -39,8 +39,8 @@ constexpr int kDrawToolCount = 6;
 constexpr int kQualityCount = RecordingControl::kHighestQuality + 1;
 constexpr int kStripBorder = 2;
 
-const UiString* const kColourNames[] = {&kBlackText,   &kBlueText,   &kCyanText,  &kGreenText,
-                                        &kMagentaText, &kYellowText, &kWhiteText, &kRedText};
+const UiString* const kColourNames[] = {&kBlackColourText,   &kBlueColourText,   &kCyanColourText,  &kGreenColourText,
+                                        &kMagentaColourText, &kYellowColourText, &kWhiteColourText, &kRedColourText};
 
 Profile& Store()
 {

@@ -36,14 +36,14 @@ inline constexpr UiString kEnableRelayText{"Enable Relay Function", "启用转�
 inline constexpr UiString kHideCaptureBoxText{"Hide Capture Box", "隐藏捕捉框", "隱藏擷取框"};
 inline constexpr UiString kMoveByCursorText{"Capture Box Move by Cursor", "捕捉框跟随光标", "擷取框跟隨游標"};
 
-inline constexpr UiString kBlackText{"Black", "黑色", "黑色"};
-inline constexpr UiString kBlueText{"Blue", "蓝色", "藍色"};
-inline constexpr UiString kCyanText{"Cyan", "青色", "青色"};
-inline constexpr UiString kGreenText{"Green", "绿色", "綠色"};
-inline constexpr UiString kMagentaText{"Magenta", "洋红", "洋紅"};
-inline constexpr UiString kYellowText{"Yellow", "黄色", "黃色"};
-inline constexpr UiString kWhiteText{"White", "白色", "白色"};
-inline constexpr UiString kRedText{"Red", "红色", "紅色"};
+inline constexpr UiString kBlackColourText{"Black", "黑色", "黑色"};
+inline constexpr UiString kBlueColourText{"Blue", "蓝色", "藍色"};
+inline constexpr UiString kCyanColourText{"Cyan", "青色", "青色"};
+inline constexpr UiString kGreenColourText{"Green", "绿色", "綠色"};
+inline constexpr UiString kMagentaColourText{"Magenta", "洋红", "洋紅"};
+inline constexpr UiString kYellowColourText{"Yellow", "黄色", "黃色"};
+inline constexpr UiString kWhiteColourText{"White", "白色", "白色"};
+inline constexpr UiString kRedColourText{"Red", "红色", "紅色"};
 
 inline constexpr UiString kFinderHelpText{
     "Search for a window by pressing the left-mouse button on the right Finder Tool and then dragging it over a window "
