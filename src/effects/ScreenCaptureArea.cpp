@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kPhotoQuality = 95;
 constexpr int kPickIntervalMs = 30;
+/// What a window manager's frame adds around the client area, about: before the frame is shown the first time its
+/// own is not known.
+constexpr QSize kDecoration{12, 40};
 
 QRect PrimaryScreen()
 {
@@ -70,8 +73,9 @@ void myToolRightClientScreenCapture::PlaceFrameFromSettings()
     const QSize client = kCaptureSizes[size_t(m_settings.sizeIndex)];
     const QRect screen = PrimaryScreen();
     // First use: the bottom-right corner of the screen.
-    const QRect fallback(screen.right() + 1 - client.width(), screen.bottom() + 1 - client.height(), client.width(),
-                         client.height());
+    const QSize window = client + kDecoration;
+    const QRect fallback(screen.right() + 1 - window.width(), screen.bottom() + 1 - window.height(), window.width(),
+                         window.height());
     const QRect stored = ReadFrameRect(Product().Settings, fallback, screen);
     m_frame->SetWindowPlace(stored.topLeft(), client);
 }

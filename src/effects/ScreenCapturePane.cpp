@@ -37,7 +37,6 @@ constexpr int kLeastCaptionWidth = 60;
 constexpr int kCursorStyleCount = 13;
 constexpr int kDrawToolCount = 6;
 constexpr int kQualityCount = RecordingControl::kHighestQuality + 1;
-constexpr int kStripBorder = 2;
 
 const UiString* const kColourNames[] = {&kBlackColourText,   &kBlueColourText,   &kCyanColourText,  &kGreenColourText,
                                         &kMagentaColourText, &kYellowColourText, &kWhiteColourText, &kRedColourText};
@@ -81,6 +80,13 @@ const MixCheck kMixChecks[] = {
     {kStereoMixId, kStereoMixText, true},
     {kMicMixLeftRightId, kMicMixLeftRightText, false},
     {kMicMuteId, kMicMuteText, false},
+};
+
+/// The record folder's row: its caption goes above, so that the path and both buttons have the pane's width.
+class FolderItem : public CCustomItemFolderBox {
+public:
+    using CCustomItemFolderBox::CCustomItemFolderBox;
+    bool HasCaptionAbove() const override { return true; }
 };
 
 template <class Item>
@@ -203,7 +209,7 @@ void myToolRightClientScreenCapture::CreateGrid()
 
     CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
     m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    auto folder = std::make_unique<CCustomItemFolderBox>(Tr(kRecordFolderText), Product().Recording.folder.Get());
+    auto folder = std::make_unique<FolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
     folder->SetID(kFolderId);
     folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
     output->AddChildItem(std::move(folder));
@@ -244,7 +250,7 @@ void myToolRightClientScreenCapture::CreateToolBar()
     auto* layout = new QVBoxLayout(m_toolBar);
     layout->setContentsMargins(kToolBarSpacing, kToolBarSpacing, kToolBarSpacing, kToolBarSpacing);
     layout->setSpacing(kToolBarSpacing);
-    QHBoxLayout* rows[2] = {new QHBoxLayout, new QHBoxLayout};
+    QHBoxLayout* rows[3] = {new QHBoxLayout, new QHBoxLayout, new QHBoxLayout};
     for (QHBoxLayout* row : rows) {
         row->setSpacing(kToolBarSpacing);
         layout->addLayout(row);
@@ -253,19 +259,20 @@ void myToolRightClientScreenCapture::CreateToolBar()
         int command;
         const UiString* text;
         PanelGlyph icon;
-        bool caption;
+        Qt::ToolButtonStyle style;
         int row;
     };
+    // A narrow pane: the area's commands, the captures' and the photo's, then the recording's with their captions.
     const Entry entries[] = {
-        {kStartCommand, &kStartCaptureText, PanelGlyph::Play, true, 0},
-        {kStopCommand, &kStopCaptureText, PanelGlyph::Stop, false, 0},
-        {kPlayCommand, &kPlayCaptureText, PanelGlyph::Play, false, 0},
-        {kDeleteCommand, &kDeleteCaptureText, PanelGlyph::Empty, false, 0},
-        {kPhotoCommand, &kScreenPhotoText, PanelGlyph::Photo, false, 0},
-        {kDrawCommand, &kDrawStartStopText, PanelGlyph::MarkPosition, false, 0},
-        {kRecordCommand, &kScreenRecordText, PanelGlyph::Record, true, 1},
-        {kPauseCommand, &kScreenPauseText, PanelGlyph::Pause, true, 1},
-        {kRecordStopCommand, &kScreenStopText, PanelGlyph::Stop, true, 1},
+        {kStartCommand, &kStartCaptureText, PanelGlyph::Play, Qt::ToolButtonTextBesideIcon, 0},
+        {kStopCommand, &kStopCaptureText, PanelGlyph::Stop, Qt::ToolButtonIconOnly, 0},
+        {kPlayCommand, &kPlayCaptureText, PanelGlyph::Play, Qt::ToolButtonIconOnly, 1},
+        {kDeleteCommand, &kDeleteCaptureText, PanelGlyph::Empty, Qt::ToolButtonIconOnly, 1},
+        {kPhotoCommand, &kScreenPhotoText, PanelGlyph::Photo, Qt::ToolButtonIconOnly, 1},
+        {kDrawCommand, &kDrawStartStopText, PanelGlyph::MarkPosition, Qt::ToolButtonIconOnly, 1},
+        {kRecordCommand, &kScreenRecordText, PanelGlyph::Record, Qt::ToolButtonTextUnderIcon, 2},
+        {kPauseCommand, &kScreenPauseText, PanelGlyph::Pause, Qt::ToolButtonTextUnderIcon, 2},
+        {kRecordStopCommand, &kScreenStopText, PanelGlyph::Stop, Qt::ToolButtonTextUnderIcon, 1},
     };
     for (const Entry& entry : entries) {
         auto* button = new QToolButton(m_toolBar);
@@ -274,7 +281,7 @@ void myToolRightClientScreenCapture::CreateToolBar()
         button->setIcon(PanelIcon(entry.icon));
         button->setText(Tr(*entry.text));
         button->setToolTip(Tr(*entry.text));
-        button->setToolButtonStyle(entry.caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setToolButtonStyle(entry.style);
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kStartCommand || entry.command == kDrawCommand ||
                              entry.command == kRecordCommand || entry.command == kPauseCommand);
@@ -639,16 +646,7 @@ void myToolRightClientScreenCapture::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
-    // The strip is as high as its text needs, and at least its own height.
-    QFont font = m_select->font();
-    const QRect textRoom(0, 0,
-                         width() - 3 * myToolRightClientScreenCaptureSelect::kMargin -
-                             myToolRightClientScreenCaptureSelect::kIconSide -
-                             myToolRightClientScreenCaptureSelect::kPreviewRight,
-                         height());
-    const int textHeight =
-        QFontMetrics(font).boundingRect(textRoom, Qt::AlignCenter | Qt::TextWordWrap, Tr(kFinderHelpText)).height();
-    const int stripHeight = std::max(myToolRightClientScreenCaptureSelect::kHeight, textHeight) + kStripBorder;
+    const int stripHeight = m_select->heightForWidth(width());
     m_select->setGeometry(0, height() - barHeight - stripHeight, width(), stripHeight);
     m_gridArea->setGeometry(0, 0, width(), std::max(0, height() - barHeight - stripHeight));
     const int captionWidth = std::max(kLeastCaptionWidth, width() * kCaptionShare / 100);

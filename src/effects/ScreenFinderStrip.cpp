@@ -54,15 +54,48 @@ myToolRightClientScreenCaptureSelect::myToolRightClientScreenCaptureSelect(QWidg
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+namespace {
+
+/// Narrower than this between the preview and the finder, the text goes under them.
+constexpr int kNarrowestText = 160;
+constexpr int kTextScale = 85;
+
+} // namespace
+
+QFont myToolRightClientScreenCaptureSelect::TextFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * kTextScale / 100);
+    return small;
+}
+
+QRect myToolRightClientScreenCaptureSelect::TextRect(int width) const
+{
+    const QRect between(kMargin + kPreviewRight, 0, width - (2 * kMargin + kIconSide) - (kMargin + kPreviewRight),
+                        kHeight);
+    if (between.width() >= kNarrowestText)
+        return between;
+    const QRect below(kMargin, kHeight, width - 2 * kMargin, 0);
+    const QRect needed = QFontMetrics(TextFont())
+                             .boundingRect(below.adjusted(0, 0, 0, 1000),
+                                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Tr(kFinderHelpText));
+    return QRect(below.left(), below.top(), below.width(), needed.height() + kMargin / 2);
+}
+
+int myToolRightClientScreenCaptureSelect::heightForWidth(int width) const
+{
+    return std::max(kHeight, TextRect(width).bottom() + 1);
+}
+
 QRect myToolRightClientScreenCaptureSelect::FinderRect() const
 {
-    return QRect(width() - kMargin - kIconSide, (height() - kIconSide) / 2, kIconSide, kIconSide);
+    return QRect(width() - kMargin - kIconSide, (kHeight - kIconSide) / 2, kIconSide, kIconSide);
 }
 
 void myToolRightClientScreenCaptureSelect::resizeEvent(QResizeEvent*)
 {
     const int inset = kMargin / 4;
-    m_preview->setGeometry(inset, inset, kPreviewRight - inset, height() - 2 * inset);
+    m_preview->setGeometry(inset, inset, kPreviewRight - inset, kHeight - 2 * inset);
 }
 
 void myToolRightClientScreenCaptureSelect::paintEvent(QPaintEvent*)
@@ -70,8 +103,7 @@ void myToolRightClientScreenCaptureSelect::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
-    const QRect text(kMargin + kPreviewRight, 0, width() - (2 * kMargin + kIconSide) - (kMargin + kPreviewRight),
-                     height());
-    painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, Tr(kFinderHelpText));
+    painter.setFont(TextFont());
+    painter.drawText(TextRect(width()), Qt::AlignCenter | Qt::TextWordWrap, Tr(kFinderHelpText));
     painter.drawPixmap(FinderRect(), FinderIcon(palette().color(QPalette::Text)));
 }

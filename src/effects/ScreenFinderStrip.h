@@ -38,12 +38,19 @@ public:
     myToolRightClientScreenCaptureSelectPreview& Preview() const { return *m_preview; }
     /// Where the finder tool is drawn, in the strip's pixels.
     QRect FinderRect() const;
+    /// The preview and the finder tool side by side, and the text under them when it cannot go between.
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Where the text goes in a strip this wide.
+    QRect TextRect(int width) const;
+    QFont TextFont() const;
+
     myToolRightClientScreenCaptureSelectPreview* m_preview;
 };
 
