@@ -31,12 +31,17 @@ bool HasPixelsOf32Bits(const xcb_setup_t* setup, uint8_t depth)
 /// Copies `rows` rows of `width` pixels, setting each pixel's fourth byte, which the server leaves undefined.
 void CopyOpaqueRows(const uint8_t* from, size_t fromPitch, uint8_t* to, size_t toPitch, int width, int rows)
 {
+    constexpr uint32_t kAlpha = uint32_t(kOpaque) << 24;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* source = from + y * fromPitch;
         uint8_t* target = to + y * toPitch;
-        std::memcpy(target, source, size_t(width) * kPixelBytes);
-        for (int x = 0; x < width; ++x)
-            target[x * kPixelBytes + 3] = kOpaque;
+        // Whole pixels at a time, which the compiler turns into vector steps.
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, source + x * kPixelBytes, kPixelBytes);
+            pixel |= kAlpha;
+            std::memcpy(target + x * kPixelBytes, &pixel, kPixelBytes);
+        }
     }
 }
 
@@ -176,10 +181,20 @@ QImage ScreenGrab::Grab(QRect rect)
 {
     if (rect.isEmpty())
         return {};
-    QImage image(rect.size(), QImage::Format_RGB32);
-    image.fill(Qt::black);
+    // The last image's memory serves again once its users have let it go: a fresh one would cost its pages anew.
+    QImage image;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_lastImage.size() != rect.size() || !m_lastImage.isDetached())
+            m_lastImage = QImage(rect.size(), QImage::Format_RGB32);
+        if (!m_screen.contains(rect))
+            m_lastImage.fill(Qt::black);
+        image = m_lastImage;
+    }
     // A new image's rows are packed: 4 bytes a pixel need no padding.
-    if (!Grab(rect, std::span(image.bits(), size_t(image.sizeInBytes()))))
+    // Shared with the kept one, so `bits` would copy it: the pixels are written through the kept one's own.
+    uchar* pixels = const_cast<uchar*>(image.constBits());
+    if (!Grab(rect, std::span(pixels, size_t(image.sizeInBytes()))))
         return {};
     return image;
 }

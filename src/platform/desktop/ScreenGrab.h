@@ -61,4 +61,6 @@ private:
     int m_shmId = -1;
     uint8_t* m_shmData = nullptr;
     size_t m_shmBytes = 0;
+    /// The last image handed out, whose memory the next grab of its size takes when nobody holds it any more.
+    QImage m_lastImage;
 };
