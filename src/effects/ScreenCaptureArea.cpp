@@ -321,20 +321,19 @@ void myToolRightClientScreenCapture::StartPick()
     if (m_hooks) {
         // The desktop's buttons say when the drag ends, with the main window out of the way meanwhile.
         window()->hide();
-        connect(
-            &m_pickTimer, &QTimer::timeout, this,
-            [this] {
-                PickAt(QCursor::pos());
-                if (!m_hooks || !m_hooks->IsLeftButtonDown())
-                    EndPick();
-            },
-            Qt::UniqueConnection);
         m_pickTimer.start(kPickIntervalMs);
     } else {
         grabMouse(Qt::CrossCursor);
     }
     m_click.Play();
     UpdateCommands();
+}
+
+void myToolRightClientScreenCapture::FollowPick()
+{
+    PickAt(QCursor::pos());
+    if (!m_hooks || !m_hooks->IsLeftButtonDown())
+        EndPick();
 }
 
 void myToolRightClientScreenCapture::PickAt(QPoint screenPoint)

@@ -118,6 +118,7 @@ myToolRightClientScreenCapture::myToolRightClientScreenCapture(QWidget* parent, 
             },
             Qt::QueuedConnection);
     });
+    connect(&m_pickTimer, &QTimer::timeout, this, &myToolRightClientScreenCapture::FollowPick);
     ApplyCursorEffects();
     UpdateCommands();
 }

@@ -128,6 +128,8 @@ private:
     /// The frame's capture rectangle for a picked window, in the chosen mode.
     QRect TargetRect(const PickedWindow& window) const;
     void StartPick();
+    /// A tick of the pick: the frame follows the window under the pointer until the button is released.
+    void FollowPick();
     void PickAt(QPoint screenPoint);
     void EndPick();
     void OnFrameCommand(int command);
