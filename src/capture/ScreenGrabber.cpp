@@ -75,7 +75,7 @@ void DrawCursorEffects(QImage& frame, QPoint origin, QPoint pointer, const Scree
     }
 }
 
-QImage GrabScreenRect(QRect rect, bool hideCursor)
+QImage GrabScreenRect(QRect rect, bool hideCursor, bool opaque)
 {
     if (rect.isEmpty())
         return {};
@@ -83,7 +83,7 @@ QImage GrabScreenRect(QRect rect, bool hideCursor)
     if (!grab)
         return {};
     const QRect area(rect.topLeft(), RoundedGrabSize(rect.size()));
-    QImage frame = grab->Grab(area);
+    QImage frame = grab->Grab(area, opaque);
     if (frame.isNull() || hideCursor)
         return frame;
     const ScreenCaptureSnapshot state = ScreenCapture().Snapshot();

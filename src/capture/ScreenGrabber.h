@@ -12,8 +12,9 @@
 /// A grab's size: each side at least 16, the width then rounded down to a multiple of 4 and the height to one of 2.
 QSize RoundedGrabSize(QSize size);
 /// The screen's rectangle from its top-left corner, of the rounded size, with the cursor effects of the capture state
-/// unless `hideCursor`; black where it lies off the screen. Null for an empty rectangle or without a display.
-QImage GrabScreenRect(QRect rect, bool hideCursor);
+/// unless `hideCursor`; black where it lies off the screen. Null for an empty rectangle or without a display. Without
+/// `opaque`, the fourth byte of the pixels on the screen is the display server's.
+QImage GrabScreenRect(QRect rect, bool hideCursor, bool opaque = true);
 /// Draws the effects into a frame whose top-left pixel is the screen's `origin`, for the pointer at `pointer` on the
 /// screen. `counter` is the caller's animation counter.
 void DrawCursorEffects(QImage& frame, QPoint origin, QPoint pointer, const ScreenCaptureSnapshot& state,

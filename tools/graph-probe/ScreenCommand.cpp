@@ -42,7 +42,8 @@ void GrabScreen(const Request& request)
     for (int i = 0; i < request.frames; ++i) {
         std::this_thread::sleep_until(next);
         next += kFramePeriod;
-        const QImage frame = GrabScreenRect(rect, true);
+        // Its fourth byte as the display server has it, as ffmpeg's grab gives it too.
+        const QImage frame = GrabScreenRect(rect, true, false);
         if (frame.isNull())
             throw ProbeError("the display refused the grab");
         if (out.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes()) != frame.sizeInBytes())

@@ -80,6 +80,10 @@ std::unique_ptr<ScreenGrab> ScreenGrab::Open()
 ScreenGrab::~ScreenGrab()
 {
     DetachSegment();
+    for (const std::unique_ptr<Segment>& segment : m_segments) {
+        xcb_shm_detach(m_connection, segment->id);
+        shmdt(segment->data);
+    }
     xcb_disconnect(m_connection);
 }
 
@@ -177,10 +181,73 @@ bool ScreenGrab::GrabPlain(QRect part, QPoint at, QRect rect, std::span<uint8_t>
     return true;
 }
 
-QImage ScreenGrab::Grab(QRect rect)
+ScreenGrab::Segment* ScreenGrab::FreeSegment(size_t bytes)
+{
+    for (const std::unique_ptr<Segment>& segment : m_segments) {
+        bool free = false;
+        if (segment->bytes >= bytes && segment->inUse.compare_exchange_strong(free, true))
+            return segment.get();
+    }
+    // As many as may be held at once: the recorder's, the preview's and the one being made.
+    constexpr size_t kMostSegments = 4;
+    if (m_segments.size() >= kMostSegments)
+        return nullptr;
+    auto segment = std::make_unique<Segment>();
+    segment->shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment->shmId < 0)
+        return nullptr;
+    void* data = shmat(segment->shmId, nullptr, 0);
+    shmctl(segment->shmId, IPC_RMID, nullptr);
+    if (data == reinterpret_cast<void*>(-1))
+        return nullptr;
+    segment->data = static_cast<uint8_t*>(data);
+    segment->bytes = bytes;
+    segment->id = xcb_generate_id(m_connection);
+    XcbPtr<xcb_generic_error_t> error(xcb_request_check(
+        m_connection, xcb_shm_attach_checked(m_connection, segment->id, uint32_t(segment->shmId), 0)));
+    if (error) {
+        shmdt(segment->data);
+        m_shmSupported = false;
+        return nullptr;
+    }
+    segment->inUse = true;
+    m_segments.push_back(std::move(segment));
+    return m_segments.back().get();
+}
+
+QImage ScreenGrab::GrabIntoSegment(QRect rect, bool opaque)
+{
+    const size_t pitch = size_t(rect.width()) * kPixelBytes;
+    std::lock_guard lock(m_lock);
+    Segment* segment = m_shmSupported ? FreeSegment(pitch * rect.height()) : nullptr;
+    if (!segment)
+        return {};
+    XcbPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        m_connection,
+        xcb_shm_get_image(m_connection, m_root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                          uint16_t(rect.height()), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        nullptr));
+    if (!reply) {
+        segment->inUse = false;
+        return {};
+    }
+    // In place, the rows being packed.
+    if (opaque)
+        CopyOpaqueRows(segment->data, pitch * rect.height(), segment->data, pitch * rect.height(),
+                       rect.width() * rect.height(), 1);
+    return QImage(
+        segment->data, rect.width(), rect.height(), qsizetype(pitch), QImage::Format_RGB32,
+        [](void* held) { static_cast<Segment*>(held)->inUse = false; }, segment);
+}
+
+QImage ScreenGrab::Grab(QRect rect, bool opaque)
 {
     if (rect.isEmpty())
         return {};
+    if (m_screen.contains(rect)) {
+        if (QImage image = GrabIntoSegment(rect, opaque); !image.isNull())
+            return image;
+    }
     // The last image's memory serves again once its users have let it go: a fresh one would cost its pages anew.
     QImage image;
     {

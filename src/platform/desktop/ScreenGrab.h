@@ -6,10 +6,12 @@
 #include <QPoint>
 #include <QRect>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -35,8 +37,9 @@ public:
     /// Copies `rect` of the screen into `out`, top-down rows of `rect.width() * 4` bytes, blue, green, red and 255:
     /// what lies off the screen stays as `out` had it. False when the server refused or `out` is too small.
     bool Grab(QRect rect, std::span<uint8_t> out);
-    /// The same into a new 32-bit image, black off the screen; null when the server refused.
-    QImage Grab(QRect rect);
+    /// The same into a 32-bit image, black off the screen; null when the server refused. Without `opaque` the fourth
+    /// byte of the pixels on the screen is as the server left it, which saves a pass over them.
+    QImage Grab(QRect rect, bool opaque = true);
     /// Where the pointer is on the screen; empty when the server does not say.
     std::optional<QPoint> Pointer();
     /// The server's cursor picture, when it offers its fixes extension.
@@ -45,7 +48,20 @@ public:
     bool UsesSharedMemory() const { return m_shmSupported; }
 
 private:
+    /// A shared-memory segment that an image handed out may hold; free again once that image goes.
+    struct Segment {
+        uint32_t id = 0;
+        int shmId = -1;
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+        std::atomic<bool> inUse = false;
+    };
+
     ScreenGrab() = default;
+    /// The grab of a rectangle that lies on the screen straight into a free segment, which the image then holds; null
+    /// when none can be had.
+    QImage GrabIntoSegment(QRect rect, bool opaque);
+    Segment* FreeSegment(size_t bytes);
     bool AttachSegment(size_t bytes);
     void DetachSegment();
     bool GrabShared(QRect part, QPoint at, QRect rect, std::span<uint8_t> out);
@@ -63,4 +79,5 @@ private:
     size_t m_shmBytes = 0;
     /// The last image handed out, whose memory the next grab of its size takes when nobody holds it any more.
     QImage m_lastImage;
+    std::vector<std::unique_ptr<Segment>> m_segments;
 };
