@@ -28,7 +28,8 @@ QCursor ToolCursor(DrawTool tool)
 
 QRect ShapeRect(QPoint anchor, QPoint end)
 {
-    return QRect(anchor, end).normalized();
+    return QRect(QPoint(std::min(anchor.x(), end.x()), std::min(anchor.y(), end.y())),
+                 QPoint(std::max(anchor.x(), end.x()), std::max(anchor.y(), end.y())));
 }
 
 std::optional<QPolygon> ArrowHead(QPoint from, QPoint to, int width)
