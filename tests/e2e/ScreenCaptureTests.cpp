@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <thread>
@@ -110,7 +111,7 @@ protected:
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nRecLeft=%2\nRecTop=%3\nRecRight=%4\n"
-                          "RecBottom=%5\nSnapCaptureSize=%6\nCapFourCC=%7\n")
+                          "RecBottom=%5\nSnapCaptureSize=%6\nCapFourCC=%7\n%8")
                       .arg(m_port)
                       .arg(kStoredPlace.x())
                       .arg(kStoredPlace.y())
@@ -118,6 +119,7 @@ protected:
                       .arg(kStoredPlace.y() + 290)
                       .arg(kSizeIndex)
                       .arg(GetParam())
+                      .arg(ExtraSettings())
                       .toUtf8());
         ini.close();
         m_player.emplace();
@@ -132,6 +134,8 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return !RunProcess({"xdotool", "search", "--class", "xterm"}).output.isEmpty(); }));
         m_xtermWindow = QString::fromUtf8(OutputOf({"xdotool", "search", "--class", "xterm"})).split('\n').value(0);
     }
+
+    virtual QString ExtraSettings() const { return {}; }
 
     void Command(int id) const
     {
@@ -310,6 +314,62 @@ TEST_P(ScreenCapture, AWindowPickMovesTheFrameOntoTheTerminalAndKeepsItsSizeWhil
     (void)recordingSize;
     Command(33349);
 }
+
+/// The record folder on a file system of 60 MiB, or in a place that cannot be written.
+class ScreenCaptureOutput : public ScreenCapture {
+protected:
+    void SetUp() override
+    {
+        m_small = ScratchPath("small disk");
+        QDir().mkpath(m_small);
+        RunProcess({"umount", m_small});
+        m_mounted = RunProcess({"mount", "-t", "tmpfs", "-o", "size=60m", "tmpfs", m_small}).exitCode == 0;
+        ScreenCapture::SetUp();
+    }
+    void TearDown() override
+    {
+        m_player.reset();
+        if (m_mounted)
+            RunProcess({"umount", m_small});
+    }
+    QString ExtraSettings() const override
+    {
+        return QString("WorkFolder=%1\n").arg(GetParam() == 0 ? QString("/proc/self") : m_small);
+    }
+
+    QString m_small;
+    bool m_mounted = false;
+};
+
+TEST_P(ScreenCaptureOutput, AFullDiskStopsTheRecordingReadablyAndAnUnwritableFolderIsToldWithoutHangingUp)
+{
+    if (GetParam() != 0 && GetParam() != 3)
+        GTEST_SKIP() << "one case each";
+    if (GetParam() == 3 && !m_mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    Command(33341);
+    ASSERT_FALSE(Frame().isEmpty());
+    KeyInTerminal("F9");
+    std::this_thread::sleep_for(4s);
+    const QStringList files = FilesIn(GetParam() == 0 ? "/proc/self" : m_small, "*.FLV");
+    if (GetParam() == 3) {
+        // Below 100 MiB free the recording stops by itself, and what it wrote plays.
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(RunProcess({"ffprobe", "-v", "error", files[0]}).exitCode, 0);
+        const qint64 size = QFileInfo(files[0]).size();
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(QFileInfo(files[0]).size(), size) << "the recording went on";
+    } else {
+        EXPECT_TRUE(files.isEmpty());
+    }
+    // The failure is shown in a window of its own; the program goes on answering, and the area closes.
+    EXPECT_FALSE(m_player->VisibleWindows().isEmpty());
+    Command(33342);
+    EXPECT_TRUE(WaitUntil([] { return ShownFrame().isEmpty(); }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, ScreenCaptureOutput, testing::Values(0, 3),
+                         [](const auto& info) { return std::string(info.param == 0 ? "Unwritable" : "FullDisk"); });
 
 std::string CodecName(const testing::TestParamInfo<int>& info)
 {
