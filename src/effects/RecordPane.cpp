@@ -4,6 +4,7 @@
 #include "capture/RecordTexts.h"
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
+#include "effects/OutputFormats.h"
 #include "effects/RecordFailureBox.h"
 #include "effects/RecordTexts.h"
 #include "platform/audio/PortAudioSession.h"
@@ -29,25 +30,6 @@ const QString kQualityName = QStringLiteral("RecQuality");
 /// disabled.
 const QString kHelpHostName = QStringLiteral("HelpHost");
 const QString kHelpPage = QStringLiteral("/help/HowtoRecordAudio.asp");
-
-/// The output formats: label, the recorder's kind. The extension is the label's first three letters. The stored
-/// choice is the index, so an entry keeps its place.
-struct OutputFormat {
-    const char* label;
-    const char* kind;
-};
-constexpr OutputFormat kOutputFormats[] = {
-    {"WMV (Windows Media Video 8 + WMA 2)", "WMV2"},
-    {"AVI (XviD/MPEG-4 ISO + MP3)", "XVID"},
-    {"AVI (H.264/MPEG-4 AVC + MP3)", "H264"},
-    {"FLV (H.264/MPEG-4 AVC + AAC)", "FLV "},
-};
-
-/// The stored choice is taken modulo the count of formats, as a mask: the count is a power of two.
-constexpr int kOutputFormatMask = int(std::size(kOutputFormats)) - 1;
-static_assert((int(std::size(kOutputFormats)) & kOutputFormatMask) == 0);
-/// The stored choice while none is stored: FLV.
-constexpr int kDefaultOutputFormat = 3;
 
 constexpr int kQualityCount = RecordingControl::kHighestQuality + 1;
 constexpr int kDefaultQuality = 1;

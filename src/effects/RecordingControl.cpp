@@ -50,14 +50,9 @@ qint64 MillisecondsSinceBoot()
     return duration_cast<milliseconds>(seconds(now.tv_sec) + nanoseconds(now.tv_nsec)).count();
 }
 
-RecorderSlot& Slot()
-{
-    return Product().Recording.preview;
-}
-
 } // namespace
 
-RecordingControl::RecordingControl(IRecordingView& view) : m_view(view)
+RecordingControl::RecordingControl(IRecordingView& view, RecordingTarget target) : m_view(view), m_target(target)
 {
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &RecordingControl::OnStatusTimer);
@@ -103,7 +98,12 @@ bool RecordingControl::IsRecordingInto(const QString& path) const
     return HasRecording() && !m_path.isEmpty() && IsSameFile(path, m_path);
 }
 
-bool RecordingControl::HasRecording()
+RecorderSlot& RecordingControl::Slot() const
+{
+    return m_target == RecordingTarget::Screen ? Product().Recording.screen : Product().Recording.preview;
+}
+
+bool RecordingControl::HasRecording() const
 {
     return !Slot().state.IsIdle() || Slot().writer;
 }
@@ -111,7 +111,7 @@ bool RecordingControl::HasRecording()
 void RecordingControl::Start()
 {
     CProductContext& product = Product();
-    RecorderSlot& slot = product.Recording.preview;
+    RecorderSlot& slot = Slot();
     // The name is for this start alone, whether it records or not.
     const QString prefix = product.Recording.namePrefix.Get();
     product.Recording.namePrefix.Set(QString());
@@ -211,11 +211,12 @@ RecordingFormat RecordingControl::VideoFormatOf(const RecordingChoice& choice, c
     return format;
 }
 
-void RecordingControl::SetPictureSize(RecordingFormat& format)
+void RecordingControl::SetPictureSize(RecordingFormat& format) const
 {
     const VCamConfig& camera = Product().CameraConfig;
-    format.width = camera.width;
-    format.height = camera.height;
+    const QSize size = m_view.PictureSize().value_or(QSize(camera.width, camera.height));
+    format.width = size.width();
+    format.height = size.height();
     format.bitDepth = kPictureBitDepth;
 }
 
@@ -233,7 +234,8 @@ bool RecordingControl::StartSoundCapture(const RecordingChoice& choice, Recordin
     WAVEFORMATEX wave{};
     InitDefaultWaveFormat(wave);
     const QString& device = choice.device;
-    const WAVEFORMATEX* captured = StartRecordAudioCapture(
+    const auto start = m_target == RecordingTarget::Screen ? &StartScreenAudioCapture : &StartRecordAudioCapture;
+    const WAVEFORMATEX* captured = start(
         wave, device, mix, mute, leftRight, std::move(meter),
         [control = QPointer<RecordingControl>(this), device] {
             if (control)
@@ -259,8 +261,16 @@ bool RecordingControl::StartSoundCapture(const RecordingChoice& choice, Recordin
 void RecordingControl::StopSoundCapture()
 {
     if (m_audioGraphRunning)
-        StopRecordAudioCapture();
+        StopInputs();
     m_audioGraphRunning = false;
+}
+
+void RecordingControl::StopInputs() const
+{
+    if (m_target == RecordingTarget::Screen)
+        StopScreenAudioCapture();
+    else
+        StopRecordAudioCapture();
 }
 
 std::unique_ptr<CRecordWriter> RecordingControl::MakeWriter(const RecordingFormat& format)
@@ -326,7 +336,7 @@ bool RecordingControl::Stop(bool addToList)
             m_view.AddRecording(m_path);
     }
     // The recording's sound inputs go with it, also when another pane started them.
-    StopRecordAudioCapture();
+    StopInputs();
     m_audioGraphRunning = false;
     if (failure)
         m_view.ShowFailure(*failure);
@@ -370,9 +380,10 @@ void RecordingControl::OnSystemMixNews(SystemMixNews news)
 void RecordingControl::OnStatusTimer()
 {
     CProductContext& product = Product();
-    RecorderSlot& slot = product.Recording.preview;
+    RecorderSlot& slot = Slot();
     int64_t frames = 0;
     int frameRate = 0;
+    QSize size;
     bool awaitsPicture = false;
     {
         CAutoLock lock(slot.lock);
@@ -382,6 +393,7 @@ void RecordingControl::OnStatusTimer()
         awaitsPicture = slot.state.IsRecording() && recorder->AwaitsPicture();
         frames = recorder->VideoFrameIndex();
         frameRate = recorder->Format().frameRate;
+        size = QSize(recorder->Format().width, recorder->Format().height);
     }
     // Without a picture such a recording throws its sound away too; the user hears of it now, not at the stop. The
     // stop shows the recorder's own report.
@@ -399,10 +411,9 @@ void RecordingControl::OnStatusTimer()
     const QString clock =
         QString::asprintf("%2.2d:%2.2d:%2.2d", int(seconds / kSecondsPerHour),
                           int(seconds / kSecondsPerMinute % kMinutesPerHour), int(seconds % kSecondsPerMinute));
-    const VCamConfig& camera = product.CameraConfig;
     if (slot.state.IsPaused()) {
-        m_view.ShowStatus(clock +
-                          QString::asprintf(" %dx%dx%4.1f", camera.width, camera.height, double(camera.frameRate)));
+        m_view.ShowStatus(clock + QString::asprintf(" %dx%dx%4.1f", size.width(), size.height(),
+                                                    double(product.CameraConfig.frameRate)));
         return;
     }
     if (!m_sizeRead || seconds % kSizeReadSeconds == 0) {
@@ -411,10 +422,10 @@ void RecordingControl::OnStatusTimer()
     }
     if (m_fileSize > kBytesPerMegabyte)
         m_view.ShowStatus(
-            clock + QString::asprintf(" %dx%d %.1fMB", camera.width, camera.height, m_fileSize / kBytesPerMegabyte));
+            clock + QString::asprintf(" %dx%d %.1fMB", size.width(), size.height(), m_fileSize / kBytesPerMegabyte));
     else
         m_view.ShowStatus(
-            clock + QString::asprintf(" %dx%d %.1fKB", camera.width, camera.height, m_fileSize / kBytesPerKilobyte));
+            clock + QString::asprintf(" %dx%d %.1fKB", size.width(), size.height(), m_fileSize / kBytesPerKilobyte));
     if (m_guard.MustStopRecording(m_path)) {
         Stop(false);
         m_view.ShowFailure(Tr(kDiskLimitText).arg(QFileInfo(m_path).fileName()));

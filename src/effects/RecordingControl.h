@@ -1,12 +1,16 @@
 #pragma once
 
+#include "content/ProductContext.h"
 #include "content/RecordingGuard.h"
+
+#include <QSize>
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 enum class SystemMixNews;
@@ -50,7 +54,13 @@ public:
     virtual void RecordingEnds() = 0;
     /// A finished recording joins the list of recordings.
     virtual void AddRecording(const QString& path) = 0;
+    /// The size of the pictures to record; the camera's when the view has none of its own.
+    virtual std::optional<QSize> PictureSize() const { return std::nullopt; }
 };
+
+/// Which recording a control drives: the preview's, with the record pane's sound inputs, or the screen capture's,
+/// with its own.
+enum class RecordingTarget { Preview, Screen };
 
 /// The control of the preview's recording that a record pane drives: its start, the wait for the first sound, its
 /// beginning, pause and stop, the failures of the recorder and the sound device, and the status line that follows it.
@@ -68,7 +78,7 @@ public:
     /// The system mix exists on every desktop here: its settings are always offered.
     static constexpr bool kHasSystemMix = true;
 
-    explicit RecordingControl(IRecordingView& view);
+    explicit RecordingControl(IRecordingView& view, RecordingTarget target = RecordingTarget::Preview);
     ~RecordingControl() override;
 
     /// Starts at once without sound. With sound it shows the start under way and returns; the recording begins with
@@ -97,11 +107,13 @@ private:
     void ShowRunningRecording(bool paused);
     /// The kind, path, bit rates, frame rate and maker, without picture or sound.
     static RecordingFormat VideoFormatOf(const RecordingChoice& choice, const QString& path);
-    static void SetPictureSize(RecordingFormat& format);
+    void SetPictureSize(RecordingFormat& format) const;
     /// Starts the sound inputs and their meter. Says whether they opened; the sound's format is then set.
     bool StartSoundCapture(const RecordingChoice& choice, RecordingFormat& format);
     /// Stops the sound inputs, when this control started them.
     void StopSoundCapture();
+    /// Stops the target's sound inputs, whoever started them.
+    void StopInputs() const;
     /// Until the sound inputs give their first sound, or the wait for it is over.
     void WaitForSound(const RecordingFormat& format);
     void OnSoundCame();
@@ -118,9 +130,11 @@ private:
     void OnSoundDeviceLost(const QString& device);
     void OnSystemMixNews(SystemMixNews news);
     /// Whether a recording runs or is paused, or its recorder is still there.
-    static bool HasRecording();
+    bool HasRecording() const;
+    CProductContext::RecorderSlot& Slot() const;
 
     IRecordingView& m_view;
+    const RecordingTarget m_target;
     QString m_path;
     QTimer m_statusTimer;
     /// Bounds the wait of `m_soundStart`.

@@ -2,6 +2,7 @@
 
 #include "effects/DrawnIcons.h"
 #include "effects/RecordTexts.h"
+#include "effects/ScreenCaptureTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "musicbox/box/MusicBoxTexts.h"
@@ -63,6 +64,20 @@ QIcon RecordIcon()
     });
 }
 
+/// A screen with a dashed frame on it, for the screen capture.
+QIcon ScreenIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(3, 5, 26, 18));
+        painter.drawLine(QPointF(11, 28), QPointF(21, 28));
+        painter.setPen(QPen(QColor(0x40, 0xc0, 0x60), 2, Qt::DashLine));
+        painter.drawRect(QRectF(9, 10, 14, 8));
+    });
+}
+
+constexpr int kScreenCaptureIcon = 24753;
 constexpr int kKtvSettingsId = 33329;
 constexpr int kKtvSettingsIcon = 24758;
 
@@ -74,6 +89,7 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_playlistPanel(this, std::move(factory), host),
       m_karaokePane(this),
       m_recordPane(this, host),
+      m_screenPane(this, host),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -111,6 +127,11 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);
     record->SetCaption(Tr(kVideoRecordText));
+    m_screenPane.hide();
+    m_taskPanel.SetIcon(kScreenCaptureIcon, ScreenIcon());
+    CTaskPanelItem* screen =
+        AddTaskItem(m_playListGroup, myToolRightClientScreenCapture::kTaskId, kScreenCaptureIcon, &m_screenPane);
+    screen->SetCaption(Tr(kScreenCaptureText));
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());

@@ -2,6 +2,7 @@
 
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
+#include "effects/ScreenCapturePane.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
@@ -43,6 +44,7 @@ public:
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     myToolRightClientRecord& RecordPane() { return m_recordPane; }
+    myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -66,6 +68,7 @@ private:
     mdrToolRightbarViewListPlaylist m_playlistPanel;
     myToolRightClientKTV m_karaokePane;
     myToolRightClientRecord m_recordPane;
+    myToolRightClientScreenCapture m_screenPane;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;

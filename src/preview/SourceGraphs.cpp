@@ -65,3 +65,30 @@ std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph()
     ComQuery<IMediaControl>(graph->m_graph)->Run();
     return graph;
 }
+
+std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab)
+{
+    if (IsSessionKindPresent(SourceKind::ScreenCapture))
+        return nullptr;
+    const CProductContext& product = Product();
+    const SourceRecord record = MakeSourceRecord(SourceKind::ScreenCapture);
+    record->nWidth = product.CameraConfig.width;
+    record->nHeight = product.CameraConfig.height;
+    record->fFrameRate = product.CameraConfig.frameRate;
+
+    const auto source = MakeCom<CScreenCaptureSourceFilter>(std::move(grab));
+    record->pSourceFilter = source;
+    if (Failed(source->SetSource(record)))
+        return nullptr;
+    std::unique_ptr<CSourceGraph> graph(new CSourceGraph(MakeCom<CFilterGraph>(), record));
+    if (Failed(graph->Graph().AddFilter(*source, FilterName("ScreenCaptureSourceFilter for %zx", graph->Graph()))))
+        return nullptr;
+    if (!AttachSourceGraphToSession(graph->Graph(), record))
+        return nullptr;
+    if (const HRESULT rendered = graph->Graph().Render(source->OutputPin()); Failed(rendered)) {
+        DebugTrace("err:ScreenCapture Render");
+        return nullptr;
+    }
+    ComQuery<IMediaControl>(graph->m_graph)->Run();
+    return graph;
+}

@@ -3,6 +3,7 @@
 // The small graphs of the product's own sources, each attached to the mixing session as one layer.
 
 #include "content/SourceGraphParam.h"
+#include "filters/product/sources/ScreenCaptureSourceFilter.h"
 #include "platform/graph/GraphInterfaces.h"
 
 #include <memory>
@@ -17,6 +18,7 @@ public:
 
 private:
     friend std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
+    friend std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab);
 
     CSourceGraph(ComPtr<IGraphBuilder> graph, SourceRecord record);
 
@@ -27,3 +29,7 @@ private:
 /// The layer of the song's lyrics in the two title modes, running. Null when the session has one already, or none
 /// is open.
 std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
+
+/// The layer of the captured screen, at the camera's size and rate, running; `grab` fills each of its frames. Null
+/// when the session has one already, or none is open.
+std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab);

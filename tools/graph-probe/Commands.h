@@ -24,6 +24,7 @@ struct Request {
     QStringList added;        ///< Further sources.
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
     int kind = 1;             ///< What `save` writes.
+    int frames = 1;           ///< How many `grab` takes.
 };
 
 void ListFilters(const Request& request);
@@ -42,3 +43,6 @@ void WriteSubtitle(const Request& request);
 void Remux(const Request& request);
 /// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
 void ExtractStreams(const Request& request);
+/// Grabs the screen area `screen://X,Y,W,H` as the screen capture does, with the cursor hidden: each frame's top-down
+/// BGRA rows into `output`, one frame each 40 ms; prints the frames' size.
+void GrabScreen(const Request& request);

@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {u"remux", 1, {"add", "drop"}, Remux},
     {u"save", 1, {"kind"}, SaveVobSub},
     {u"extract", 1, {}, ExtractStreams},
+    {u"grab", 1, {"frames"}, GrabScreen},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -39,7 +40,8 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
                           "       graph-probe FILE.idx save OUT [--kind N]\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
-                          "       graph-probe FILE extract DIR";
+                          "       graph-probe FILE extract DIR\n"
+                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -81,7 +83,7 @@ void Run(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOptions(
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
-    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}});
+    parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}, {"frames", {}, "N", "1"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -104,6 +106,9 @@ void Run(const QStringList& arguments)
             throw ProbeError("not a stream number: " + drop);
     }
     request.kind = parser.value("kind").toInt();
+    request.frames = parser.value("frames").toInt();
+    if (request.frames < 1)
+        throw ProbeError("not a frame count: " + parser.value("frames"));
     if (parser.isSet("for"))
         request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {

@@ -177,6 +177,16 @@ enum class Command : uint16_t {
     VideoRepeat = 33289,
     AudioChannel = 33290,
 
+    ScreenCaptureStart = 33341,
+    ScreenCaptureStop = 33342,
+    ScreenCapturePlay = 33343,
+    ScreenCaptureDelete = 33344,
+    ScreenCapturePhoto = 33345,
+    ScreenCaptureDraw = 33346,
+    ScreenCaptureRecordStart = 33347,
+    ScreenCaptureRecordPause = 33348,
+    ScreenCaptureRecordStop = 33349,
+
     PreviewPhoto = 33399,
     PreviewRecordStart = 33400,
     PreviewRecordPause = 33401,

@@ -9,20 +9,6 @@ namespace {
 
 constexpr int kIconSize = 16;
 
-/// Reports right clicks on a link.
-class LinkButton : public QToolButton {
-public:
-    LinkButton(QWidget* parent, std::function<void(QPoint)> onRightClick)
-        : QToolButton(parent), m_onRightClick(std::move(onRightClick))
-    {}
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override { m_onRightClick(event->globalPos()); }
-
-private:
-    std::function<void(QPoint)> m_onRightClick;
-};
-
 /// The least share of its font's size that a group's title is drawn at to fit its width; a title that does not fit
 /// even so is shortened in the middle, and the whole of it is the header's tool tip.
 constexpr double kSmallestTitleShare = 0.75;
@@ -102,6 +88,20 @@ private:
     bool m_fitting = false;
 };
 
+/// Reports right clicks on a link, whose caption fits its width as a group's title does.
+class LinkButton : public GroupHeader {
+public:
+    LinkButton(QWidget* parent, std::function<void(QPoint)> onRightClick)
+        : GroupHeader(parent), m_onRightClick(std::move(onRightClick))
+    {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override { m_onRightClick(event->globalPos()); }
+
+private:
+    std::function<void(QPoint)> m_onRightClick;
+};
+
 } // namespace
 
 CTaskPanelItem::CTaskPanelItem(CTaskPanelGroup& group, int id, QString caption)
@@ -119,7 +119,7 @@ void CTaskPanelItem::SetCaption(const QString& caption)
 {
     m_caption = caption;
     if (m_button) {
-        m_button->setText(caption);
+        static_cast<LinkButton*>(m_button.data())->SetTitle(caption);
         m_button->setToolTip(caption);
     }
 }

@@ -119,6 +119,8 @@ QIcon PreviewGlyph(Command command)
         return PanelIcon(PanelGlyph::Pause);
     case Command::PreviewRecordStop:
         return PanelIcon(PanelGlyph::Stop);
+    case Command::PreviewCancelCapture:
+        return PanelIcon(PanelGlyph::Remove);
     default:
         return PauseCameraIcon();
     }
@@ -334,6 +336,8 @@ void CChildViewPlayer::BuildToolBar()
         {Command::PreviewRecordStart, kPreviewRecordText},
         {Command::PreviewRecordPause, kPreviewRecPauseText},
         {Command::PreviewRecordStop, kPreviewStopText},
+        {Command::None, {}},
+        {Command::PreviewCancelCapture, kPreviewCancelCaptureText},
         {Command::None, {}},
         {Command::PreviewPauseCamera, kPreviewPauseCameraText},
     };

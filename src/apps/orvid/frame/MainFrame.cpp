@@ -271,6 +271,7 @@ void CMainFrame::OnClose()
     if (m_rightBar) {
         m_rightBar->TaskView().RecordPane().DropWaitingCommand();
         m_rightBar->TaskView().RecordPane().StopRecording(true);
+        m_rightBar->TaskView().ScreenCapturePane().CloseCaptureArea();
     }
     StopRecordAudioCapture();
     StopScreenAudioCapture();

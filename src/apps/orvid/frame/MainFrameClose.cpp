@@ -1,5 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "effects/RightToolbar.h"
+#include "effects/TaskView.h"
+
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/FrameCapture.h"
@@ -36,6 +39,9 @@ void CMainFrame::CloseMedia()
     m_deferredOpen.reset();
     if (m_iMediaLoadState == LoadState::Closing)
         return;
+    // Playback and the screen capture do not go on together.
+    if (m_rightBar)
+        m_rightBar->TaskView().ScreenCapturePane().CloseCaptureArea();
     if (m_iMediaLoadState == LoadState::Loaded) {
         RememberFilePosition();
         if (PlayState() == MediaState::Running)

@@ -2,6 +2,7 @@
 // button, and the links of the product's web pages.
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/ScreenCaptureCommands.h"
 
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
@@ -43,6 +44,7 @@ void CMainFrame::RegisterProductCommands()
     // The tool bar read the repeat mode from the profile.
     m_videoRepeatMode = m_skin->ToolBar().PlayMode();
     RegisterPreviewRecordCommands(m_commands, [this] { return RightBar(); });
+    RegisterScreenCaptureCommands(m_commands, [this] { return RightBar(); });
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });

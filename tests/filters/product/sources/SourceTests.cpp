@@ -2,6 +2,7 @@
 #include "content/ProductContext.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
 #include "filters/product/sources/KtvTitleSourceFilter.h"
+#include "filters/product/sources/ScreenCaptureSourceFilter.h"
 #include "filters/product/sources/VideoPreviewSourceFilter.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/graph/MemAllocator.h"
@@ -258,6 +259,29 @@ TEST_F(ProductSources, TheTitleLayerIsDrawnAnewOnClearPixelsOnlyForASong)
         const std::vector<CapturedSample> samples = Capture(*title, 3);
         EXPECT_EQ(samples[2].data.at(0), withSong ? 0x7F : 0);
         EXPECT_EQ(draws >= 3, withSong);
+    }
+}
+
+TEST_F(ProductSources, TheScreenLayerIsWhatTheGrabberLeftInItsFrameAtTheCamerasSizeAndRate)
+{
+    int grabs = 0;
+    const auto screen = MakeCom<CScreenCaptureSourceFilter>([&](Frame frame) {
+        // The first grab writes; later ones find the frame as it was left, as while the camera is paused.
+        if (grabs++ == 0)
+            std::fill_n(reinterpret_cast<QRgb*>(frame.pixels), frame.width * frame.height, kGreen);
+    });
+    const SourceRecord record = MakeSourceRecord(SourceKind::ScreenCapture);
+    record->nWidth = 640;
+    record->nHeight = 480;
+    record->fFrameRate = 25;
+    ASSERT_EQ(screen->SetSource(record), S_OK);
+    const CMediaType type = screen->OutputPin().EnumMediaTypes().front();
+    EXPECT_EQ(type.Format<VIDEOINFOHEADER>()->AvgTimePerFrame, 400'000);
+    const std::vector<CapturedSample> samples = Capture(*screen, 3);
+    ASSERT_EQ(samples.size(), 3u);
+    for (const CapturedSample& sample : samples) {
+        EXPECT_EQ(sample.data.size(), 1'228'800u);
+        EXPECT_EQ(PixelOf(sample, 640 * 240 + 320), kGreen);
     }
 }
 
