@@ -228,9 +228,10 @@ QSize Context::DrawnSize(const Quad& quad) const
     constexpr double kTolerance = 1e-3;
     if (quad.source != QRectF(0, 0, 1, 1))
         return {};
-    const QRectF area(quad.destination.left() * m_targetSize.width(), quad.destination.top() * m_targetSize.height(),
-                      quad.destination.width() * m_targetSize.width(),
-                      quad.destination.height() * m_targetSize.height());
+    // A picture drawn upside down covers the same pixels.
+    const QRectF destination = quad.destination.normalized();
+    const QRectF area(destination.left() * m_targetSize.width(), destination.top() * m_targetSize.height(),
+                      destination.width() * m_targetSize.width(), destination.height() * m_targetSize.height());
     const QRect pixels(qRound(area.left()), qRound(area.top()), qRound(area.width()), qRound(area.height()));
     const bool onWholePixels =
         std::abs(area.left() - pixels.left()) < kTolerance && std::abs(area.top() - pixels.top()) < kTolerance &&
