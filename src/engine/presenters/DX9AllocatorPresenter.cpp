@@ -408,8 +408,17 @@ void CDX9AllocatorPresenter::DrawMixerBitmap(gfx::Context& context, const QRect&
             m_osdTexture = std::move(texture);
     }
     if (m_osdTexture) {
+        QRectF fraction;
+        {
+            const std::lock_guard lock(m_mixerMutex);
+            fraction = m_mixerBitmap.destination;
+        }
+        const QRect destination(
+            int(std::lround(fraction.left() * window.width())), int(std::lround(fraction.top() * window.height())),
+            int(std::lround(fraction.width() * window.width())), int(std::lround(fraction.height() * window.height())));
         context.SetTarget(*m_backBuffer);
-        AlphaBlendTexture(context, QRect(QPoint(), m_osdTexture->Size()), window, *m_osdTexture);
+        if (!destination.isEmpty())
+            AlphaBlendTexture(context, QRect(QPoint(), m_osdTexture->Size()), destination, *m_osdTexture);
     }
 }
 
@@ -603,6 +612,8 @@ void CDX9AllocatorPresenter::NotifyPlacement()
 
 void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)
 {
+    // The pixels are copied under the allocator lock, since the caller redraws its own at once.
+    const CAutoLock allocatorLock(m_lock);
     const std::lock_guard lock(m_mixerMutex);
     m_mixerBitmap = bitmap;
     m_mixerBitmap.picture = bitmap.picture.copy();
