@@ -236,6 +236,22 @@ TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
     })) << "no subtitle";
 }
 
+TEST_F(Vmr9Presenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBack)
+{
+    Start(RgbFilm(), "D3DFullScreen=1\n");
+    // The test picture's yellow bar, large on the screen.
+    const auto yellowShare = [this] {
+        const QImage screen = player->Screenshot();
+        return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
+    };
+    // The command waits for the film to be shown in the pane.
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
+    Command(830);
+    EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    Command(830);
+    EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
+}
+
 TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
