@@ -191,7 +191,7 @@ HRESULT CDX9AllocatorPresenter::LoadFrame(gfx::Context& context, const gfx::Pixe
     quad.source = QRectF(0, 0, std::min(1.0, double(size.width()) / pixels.size.width()),
                          std::min(1.0, double(size.height()) / pixels.size.height()));
     quad.destination = QRectF(QPointF(0, 1), QPointF(1, 0));
-    context.Draw(*m_upload, quad, gfx::Blend::Opaque);
+    context.Draw(*m_upload, quad, gfx::Blend::Opaque, pixels.size == size);
     return context.Check();
 }
 

@@ -228,10 +228,9 @@ QSize Context::DrawnSize(const Quad& quad) const
     constexpr double kTolerance = 1e-3;
     if (quad.source != QRectF(0, 0, 1, 1))
         return {};
-    // A picture drawn upside down covers the same pixels.
-    const QRectF destination = quad.destination.normalized();
-    const QRectF area(destination.left() * m_targetSize.width(), destination.top() * m_targetSize.height(),
-                      destination.width() * m_targetSize.width(), destination.height() * m_targetSize.height());
+    const QRectF area(quad.destination.left() * m_targetSize.width(), quad.destination.top() * m_targetSize.height(),
+                      quad.destination.width() * m_targetSize.width(),
+                      quad.destination.height() * m_targetSize.height());
     const QRect pixels(qRound(area.left()), qRound(area.top()), qRound(area.width()), qRound(area.height()));
     const bool onWholePixels =
         std::abs(area.left() - pixels.left()) < kTolerance && std::abs(area.top() - pixels.top()) < kTolerance &&
@@ -240,6 +239,11 @@ QSize Context::DrawnSize(const Quad& quad) const
 }
 
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
+{
+    Draw(picture, quad, blend, DrawnSize(quad) == picture.m_size);
+}
+
+void Context::Draw(const Texture& picture, const Quad& quad, Blend blend, bool nearest)
 {
     const size_t planes = PlanesOf(picture.m_layout).size();
     std::optional<Program>& program = m_quadPrograms[planes - 1];
@@ -260,7 +264,7 @@ void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
     }
     // Drawn at its own size, a plane of a texel a pixel is taken one sample a pixel, the same as filtered at the
     // texels' centres and the cheapest way for a software renderer.
-    if (const bool nearest = DrawnSize(quad) == picture.m_size; nearest != picture.m_nearest) {
+    if (nearest != picture.m_nearest) {
         for (size_t unit = 0; const PlaneFormat& plane : PlanesOf(picture.m_layout)) {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit++));
             const bool texelAPixel = plane.pixelsPerTexel == QSize(1, 1);
