@@ -133,7 +133,10 @@ protected:
         ForgetStoredState();
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
+        // The stored colour controls' default brightness is 1, a level above the picture's own; these tests compare
+        // pictures, so the controls are neutral.
+        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nColor Brightness=0\nEnableWebServer=1\n"
+                          "WebServerPort=%1\n%2")
                       .arg(port)
                       .arg(settings)
                       .toUtf8());
@@ -149,18 +152,24 @@ protected:
                     QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(port).arg(id)});
     }
 
-    /// Sends the size command until `expected` shows somewhere on the screen, and says where: the command waits for
-    /// the film to be loaded.
+    /// Sends the size command, which waits for the film to be loaded, and looks for `expected` on the screen while
+    /// the window settles; sends it again if it does not show. Says where it shows.
     std::optional<QPoint> WaitToSee(int sizeCommand, const QImage& expected, int tolerance) const
     {
         QImage screen;
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int sent = 0; sent < 4; ++sent) {
             Command(sizeCommand);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            screen = GrabScreen(player->Screenshot().size());
-            if (const auto at = Find(screen, expected, tolerance))
-                return at;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            for (int look = 0; look < 12; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                screen = GrabScreen(player->Screenshot().size());
+                if (const auto at = Find(screen, expected, tolerance))
+                    return at;
+            }
+        }
+        // PRESENTER_SCREENSHOTS=folder keeps what was there instead.
+        if (const QString folder = qEnvironmentVariable("PRESENTER_SCREENSHOTS"); !folder.isEmpty()) {
+            screen.save(folder + "/screen.png");
+            expected.save(folder + "/expected.png");
         }
         return std::nullopt;
     }
