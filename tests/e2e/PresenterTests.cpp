@@ -133,10 +133,7 @@ protected:
         ForgetStoredState();
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        // The stored colour controls' default brightness is 1, a level above the picture's own; these tests compare
-        // pictures, so the controls are neutral.
-        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nColor Brightness=0\nEnableWebServer=1\n"
-                          "WebServerPort=%1\n%2")
+        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
                       .arg(port)
                       .arg(settings)
                       .toUtf8());
