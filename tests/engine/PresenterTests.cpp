@@ -1,10 +1,20 @@
 // The VMR-9 presenter on the render device: what reaches the pane is the frame, scaled as each resizer says, with
 // shaders, overlays and a device that is lost and found again.
+#include "engine/FGManagerKinds.h"
 #include "engine/presenters/OuterVMR9.h"
 #include "engine/presenters/VMR9AllocatorPresenter.h"
+#include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/MemAllocator.h"
+#include "platform/graph/Seeking.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/video/MixerBitmap.h"
+#include "platform/stock/video/MixerControl.h"
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX9SubPic.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QGuiApplication>
 
@@ -274,6 +284,39 @@ TEST_F(Presenter, StatisticsDrawScaleCurveAndText)
     EXPECT_GT(red, 500);
 }
 
+TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
+{
+    const QSize size(40, 40);
+    Show(Frame(size, [](int, int) { return 0x808080u; }), size, QRect(QPoint(), size));
+    const auto bitmap = ComQuery<IVMRMixerBitmap9>(m_renderer.Get());
+    const auto controls = ComQuery<IVMRMixerControl9>(m_renderer.Get());
+    ASSERT_TRUE(bitmap && controls);
+
+    // A white square over the top left quarter; the caller's picture may change at once.
+    QImage square(10, 10, QImage::Format_ARGB32);
+    square.fill(Qt::white);
+    VMR9AlphaBitmap record;
+    record.bitmap = &square;
+    record.destination = QRectF(0, 0, 0.5, 0.5);
+    ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    square.fill(Qt::black);
+    m_presenter->Paint(true);
+    EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(m_presenter->Presented().pixel(30, 30) & 0xFFFFFF, 0x808080u);
+
+    VMR9ProcAmpControlRange range;
+    range.property = kProcAmpBrightness;
+    ASSERT_EQ(controls->GetProcAmpControlRange(0, range), S_OK);
+    EXPECT_EQ(range.minimum, -100);
+    EXPECT_EQ(range.maximum, 100);
+    VMR9ProcAmpControl brighter;
+    brighter.flags = kProcAmpBrightness;
+    brighter.brightness = 40;
+    ASSERT_EQ(controls->SetProcAmpControl(0, brighter), S_OK);
+    for (const int shift : {0, 8, 16})
+        EXPECT_NEAR(Channel(m_presenter->Presented().pixel(30, 30), shift), 0x80 + 40, 2);
+}
+
 TEST_F(Presenter, TearingTestBarsStayInsideANarrowVideo)
 {
     PresenterFlags::tearingTest = true;
@@ -293,6 +336,63 @@ TEST_F(Presenter, FrameRateFollowsTheSamplesAndSizeNeedsNoAspect)
     const auto outer = ComQuery<IBasicVideo>(m_renderer.Get());
     ASSERT_TRUE(outer);
     EXPECT_EQ(outer->GetVideoSize().ValueOr({}), QSize(8, 8));
+}
+
+/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
+long StatusValue(const char* name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+TEST_F(Presenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
+{
+    RegisterStockFilters();
+    CurrentSettings().DSVidRen = VideoRendererKind::Vmr9Renderless;
+    PublishSettings();
+    const QString film = FfmpegFixture(
+        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
+    struct Measure {
+        long residentKiB;
+        long threads;
+        qsizetype descriptors;
+    };
+    const auto measure = [] {
+        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
+                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
+    };
+    std::optional<Measure> atRound20;
+    for (int round = 1; round <= 200; ++round) {
+        {
+            const auto graph = MakeCom<CFGManagerPlayer>();
+            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
+            ASSERT_TRUE(graph->FindRetained<ISubPicAllocatorPresenter>()) << "no presenter";
+            const auto control = ComQuery<IMediaControl>(graph.Get());
+            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
+            control->Run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            seeking->SeekTo(15'000'000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            control->Stop();
+        }
+        if (round == 20)
+            atRound20 = measure();
+    }
+    const Measure after = measure();
+    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
+    RecordProperty("resident_kib_round_200", int(after.residentKiB));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep memory of their own for every access they watch.
+    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+#endif
+    EXPECT_EQ(after.threads, atRound20->threads);
+    EXPECT_EQ(after.descriptors, atRound20->descriptors);
 }
 
 TEST(ClipRectsToSurface, MovesEachEdgeByTheSameShare)

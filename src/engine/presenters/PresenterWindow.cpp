@@ -103,6 +103,8 @@ void PresenterWindow::Present(QImage picture)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->picture = std::move(picture);
+    if (!qApp)
+        return;
     QMetaObject::invokeMethod(
         qApp,
         [shared = m_shared] {

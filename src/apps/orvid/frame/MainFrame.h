@@ -533,6 +533,9 @@ private:
     void AddPlacementCommands();
     /// The statistics of the render device's presenters.
     void AddPresenterCommands();
+    /// With D3D full screen chosen and a presenter of the render device showing the film, shows or hides the
+    /// separate full-screen window, which then takes the presenter's pictures. False when it does not apply.
+    bool ToggleD3DFullscreenWindow();
     void SetAspectRatioOverride(int index);
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);

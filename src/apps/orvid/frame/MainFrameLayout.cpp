@@ -249,6 +249,8 @@ void CMainFrame::AddLayoutCommands()
 
 void CMainFrame::ToggleFullscreen()
 {
+    if (ToggleD3DFullscreenWindow())
+        return;
     if (!isFullScreen()) {
         m_maximizedBeforeFullscreen = isMaximized();
         showFullScreen();
