@@ -296,7 +296,7 @@ TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
     QImage square(10, 10, QImage::Format_ARGB32);
     square.fill(Qt::white);
     VMR9AlphaBitmap record;
-    record.bitmap = &square;
+    record.bitmap = square;
     record.destination = QRectF(0, 0, 0.5, 0.5);
     ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
     square.fill(Qt::black);

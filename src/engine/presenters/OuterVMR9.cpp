@@ -91,9 +91,9 @@ HRESULT COuterVMR9::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
     MixerBitmap record;
     record.flags = bitmap.flags;
     if (!(bitmap.flags & kVmr9AlphaBitmapDisable)) {
-        if (!bitmap.bitmap)
+        if (bitmap.bitmap.isNull())
             return E_INVALIDARG;
-        record.picture = BlendableCopy(*bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
+        record.picture = BlendableCopy(bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
                                        bitmap.colorKey, bitmap.alpha);
     }
     record.source = record.picture.rect();
