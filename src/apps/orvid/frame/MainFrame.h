@@ -835,7 +835,7 @@ private:
 
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
-    QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
+    QPoint m_lastDiscPointer; ///< On the screen, where the pointer last moved over a disc's picture.
     std::unique_ptr<FrameCapture> m_capture;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
