@@ -55,7 +55,6 @@ public:
     /// A copy, with the Vorbis headers that came since.
     std::optional<MatroskaWriter::TrackEntry> TrackEntryCopy() const;
     bool IsSubtitleTrack() const;
-    bool IsVideoTrack() const;
     /// The oldest queued block group, under the queue lock; null when none is.
     template <class Look>
     auto LookAtOldest(Look&& look) const

@@ -89,12 +89,6 @@ bool CMatroskaMuxerInputPin::IsSubtitleTrack() const
     return m_trackEntry && m_trackEntry->TrackType.Value() == kSubtitleTrack;
 }
 
-bool CMatroskaMuxerInputPin::IsVideoTrack() const
-{
-    std::lock_guard lock(m_queueMutex);
-    return m_trackEntry && m_trackEntry->DescType == TrackEntry::Kind::Video;
-}
-
 HRESULT CMatroskaMuxerInputPin::Active()
 {
     m_active = true;
