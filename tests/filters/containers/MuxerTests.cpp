@@ -475,6 +475,27 @@ TEST(MatroskaMuxer, FramesBeforeZeroReferToTheirPredecessors)
     EXPECT_EQ(info.count("+ Cue point"), 1);
 }
 
+TEST(MatroskaMuxer, AKeyFrameBeforeZeroIsCuedAtZero)
+{
+    // Unshifted, the first key frame lies 200 ms before zero; a cue time is unsigned, and would wrap.
+    CMediaType type{MEDIATYPE_Video, FourCCGuid(FourCC("MP4V"))};
+    type.SetFormat(VIDEOINFOHEADER{.AvgTimePerFrame = 400'000,
+                                   .bmiHeader = {.biWidth = 64, .biHeight = 48, .biCompression = FourCC("MP4V")}});
+    std::vector<CapturedSample> samples;
+    for (int frame = -5; frame < 5; ++frame)
+        samples.push_back(SampleAt(frame * 400'000, 400'000, Bytes(8, uint8_t(frame + 5)), frame == -5));
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    ASSERT_EQ(muxer->SetTimeOffsetCorrection(false, false), S_OK);
+    const QString file = ScratchPath("before zero.mkv");
+    {
+        WriterGraph graph(*muxer, {MakeCom<CScriptedSource>(type, samples)}, file);
+        EXPECT_EQ(graph.Play(), S_OK);
+    }
+    const QString info = OutputOf({"mkvinfo", "-v", "-v", file});
+    EXPECT_EQ(info.count("+ Cue point"), 1);
+    EXPECT_TRUE(info.contains("+ Cue time: 00:00:00.000000000")) << info.toStdString();
+}
+
 TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
 {
     const auto muxer = MakeCom<CMatroskaMuxerFilter>();
