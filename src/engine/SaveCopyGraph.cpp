@@ -1,20 +1,54 @@
 #include "engine/SaveCopyGraph.h"
 
+#include "filters/containers/cdda/CDDAReader.h"
 #include "filters/containers/drivethru/StreamDriveThru.h"
+#include "filters/containers/vts/VTSReader.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FileSink.h"
 #include "platform/graph/FilterGraph.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 
 namespace {
 
-/// The first reader that loads the source, in the graph under the source's name.
-ComPtr<IBaseFilter> AddSource(IGraphBuilder& graph, const QString& source)
+/// A copy of the title set's IFO beside the target; a file there already stays unless it may be replaced.
+void CopyIfo(const QString& ifo, const QString& target, const MayReplaceFile& mayReplace)
 {
+    const QString copy = CopiedIfoName(target);
+    if (IsSameFile(ifo, copy))
+        return;
+    if (QFileInfo::exists(copy) && (!mayReplace || !mayReplace(copy) || !QFile::remove(copy)))
+        return;
+    QFile::copy(ifo, copy);
+}
+
+/// The audio-CD track reader for a ".cda" name, then the title-set reader, which copies the IFO when it loads it.
+ComPtr<IBaseFilter> LoadedDiscReader(const QString& source, const QString& target, const MayReplaceFile& mayReplace)
+{
+    if (QFileInfo(source).suffix().toLower() == u"cda") {
+        const auto cdda = MakeCom<CCDDAReader>();
+        if (Succeeded(cdda->Load(source, nullptr)))
+            return cdda;
+    }
+    const auto vts = MakeCom<CVTSReader>();
+    if (Succeeded(vts->Load(source, nullptr))) {
+        CopyIfo(source, target, mayReplace);
+        return vts;
+    }
+    return nullptr;
+}
+
+/// The first reader that loads the source, in the graph under the source's name.
+ComPtr<IBaseFilter> AddSource(IGraphBuilder& graph, const QString& source, const QString& target,
+                              const MayReplaceFile& mayReplace)
+{
+    if (const ComPtr<IBaseFilter> reader = LoadedDiscReader(source, target, mayReplace))
+        return Succeeded(graph.AddFilter(*reader, source)) ? reader : nullptr;
     for (const CLSID& clsid : {CLSID_AsyncReader, CLSID_URLReader}) {
         const auto filter = CreateFilter(clsid);
         const auto loader = ComQuery<IFileSourceFilter>(filter.ValueOr(nullptr));
@@ -59,6 +93,12 @@ QString ProposedCopyName(const QString& source)
     return source;
 }
 
+QString CopiedIfoName(const QString& target)
+{
+    const QFileInfo file(target);
+    return file.dir().filePath((file.suffix().isEmpty() ? file.fileName() : file.completeBaseName()) + ".ifo");
+}
+
 QString CopyTarget(const QString& chosen, const QString& source)
 {
     const QString extension = QFileInfo(source).suffix();
@@ -73,12 +113,13 @@ bool IsSameFile(const QString& first, const QString& second)
            ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::variant<SaveCopyGraph, SaveCopyFailure> BuildSaveCopyGraph(const QString& source, const QString& target)
+std::variant<SaveCopyGraph, SaveCopyFailure> BuildSaveCopyGraph(const QString& source, const QString& target,
+                                                                const MayReplaceFile& mayReplace)
 {
     if (IsSameFile(source, target))
         return SaveCopyFailure::CannotSave;
     const ComPtr<IGraphBuilder> graph = MakeCom<CFilterGraph>();
-    const ComPtr<IBaseFilter> reader = AddSource(*graph, source);
+    const ComPtr<IBaseFilter> reader = AddSource(*graph, source, target, mayReplace);
     if (!reader)
         return SaveCopyFailure::CannotSave;
 

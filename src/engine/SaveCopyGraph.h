@@ -1,10 +1,12 @@
 #pragma once
 
-// The graph that saves a copy of what plays: a file or URL reader, the drive-through filter and the file writer.
+// The graph that saves a copy of what plays: a reader of an audio-CD track, a DVD title set, a file or a URL, the
+// drive-through filter and the file writer.
 
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/Seeking.h"
 
+#include <functional>
 #include <variant>
 
 struct SaveCopyGraph {
@@ -27,6 +29,15 @@ QString ProposedCopyName(const QString& source);
 /// The chosen name, with the source's extension added when it has none.
 QString CopyTarget(const QString& chosen, const QString& source);
 
+/// Whether the copy of a title set's IFO may replace the file of this name, which exists.
+using MayReplaceFile = std::function<bool(const QString& existing)>;
+
+/// Where the IFO of a title set that is saved to `target` goes: beside it, with the extension ".ifo".
+QString CopiedIfoName(const QString& target);
+
 /// A stopped graph that copies `source` to `target` when it runs, and completes once every byte is written. A write
-/// that fails aborts the run.
-std::variant<SaveCopyGraph, SaveCopyFailure> BuildSaveCopyGraph(const QString& source, const QString& target);
+/// that fails aborts the run. An audio-CD track is copied as a WAVE file, and a DVD title set, named by its IFO, as
+/// its VOB files in a row, with a copy of the IFO beside the target: an existing file of that name is replaced only
+/// when `mayReplace` says so (never without it).
+std::variant<SaveCopyGraph, SaveCopyFailure> BuildSaveCopyGraph(const QString& source, const QString& target,
+                                                                const MayReplaceFile& mayReplace = {});

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gmock/gmock.h>
@@ -117,3 +118,41 @@ TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SaveAsInLanguage, testing::Values(0, 13, 14));
+
+TEST_P(SaveAsInLanguage, ADvdTitleSetIsSavedAsItsVobsAndAsksBeforeItsIfoReplacesAFile)
+{
+    // The title set of the title-set reader's tests.
+    const QString ifo = Fixture("dvd/VIDEO_TS/VTS_01_0.IFO", R"(
+ffmpeg -v error -f lavfi -i testsrc2=s=720x576:r=25:d=3 -f lavfi -i sine=frequency=440:d=3 -target pal-dvd \
+    -b:v 2M title.mpg
+VIDEO_FORMAT=PAL dvdauthor -o dvd -t -c 0,1 title.mpg 2>/dev/null
+VIDEO_FORMAT=PAL dvdauthor -o dvd -T 2>/dev/null
+cd dvd/VIDEO_TS
+cp VTS_01_1.VOB ../../all.vob
+head -c $((2048 * 211)) ../../all.vob > VTS_01_1.VOB
+tail -c +$((2048 * 211 + 1)) ../../all.vob > VTS_01_2.VOB
+)");
+    const QString folder = ScratchPath(Language() + " title");
+    QDir().mkpath(folder);
+    QFile existing(folder + "/title.ifo");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+
+    PlayerProcess player({ifo});
+    player.WaitForWindow();
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
+    SaveAs(player, folder + "/title.vob", Language());
+    ASSERT_TRUE(WaitUntil([&] { return !SavingDialog(player).isEmpty(); }, 10s));
+    std::this_thread::sleep_for(1500ms);
+    KeepScreenshot(player, Language() + " replace the title's ifo");
+    EXPECT_FALSE(QFile::exists(folder + "/title.vob")) << "the copy began before the question was answered";
+    // No: the IFO there stays, and the title's VOBs are copied all the same.
+    RunProcess({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 20s)) << "the copy did not end";
+    EXPECT_EQ(RunProcess({"cmp", QFileInfo(ifo).dir().filePath("../../all.vob"), folder + "/title.vob"}).exitCode, 0);
+    QFile kept(folder + "/title.ifo");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+    EXPECT_EQ(player.Close().exitCode, 0);
+}

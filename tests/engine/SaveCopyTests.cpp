@@ -1,8 +1,11 @@
 #include "engine/SaveCopyGraph.h"
+#include "platform/stock/StockFilters.h"
 #include "support/Fixtures.h"
 
 #include <gmock/gmock.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TEST(SaveCopy, ProposesATargetAndAddsTheSourcesExtension)
@@ -29,4 +32,54 @@ TEST(SaveCopy, KnowsTheSourceUnderAnotherSpelling)
     const QString avi = ScratchFile("a.avi", Bytes(10));
     EXPECT_TRUE(IsSameFile(CopyTarget(folder + "/a", avi), avi));
     EXPECT_TRUE(std::holds_alternative<SaveCopyFailure>(BuildSaveCopyGraph(avi, folder + "/./a.avi")));
+}
+
+TEST(SaveCopy, AsksBeforeTheTitleSetsIfoReplacesAFile)
+{
+    RegisterStockFilters();
+    // The title set of the title-set reader's tests.
+    const QString ifo = Fixture("dvd/VIDEO_TS/VTS_01_0.IFO", R"(
+ffmpeg -v error -f lavfi -i testsrc2=s=720x576:r=25:d=3 -f lavfi -i sine=frequency=440:d=3 -target pal-dvd \
+    -b:v 2M title.mpg
+VIDEO_FORMAT=PAL dvdauthor -o dvd -t -c 0,1 title.mpg 2>/dev/null
+VIDEO_FORMAT=PAL dvdauthor -o dvd -T 2>/dev/null
+cd dvd/VIDEO_TS
+cp VTS_01_1.VOB ../../all.vob
+head -c $((2048 * 211)) ../../all.vob > VTS_01_1.VOB
+tail -c +$((2048 * 211 + 1)) ../../all.vob > VTS_01_2.VOB
+)");
+    const Bytes old(7, 3);
+    const QString beside = ScratchFile("asked/copy.ifo", old);
+    const QString target = QFileInfo(beside).absolutePath() + "/copy.vob";
+    QStringList asked;
+    for (const bool replace : {false, true}) {
+        const auto built = BuildSaveCopyGraph(ifo, target, [&](const QString& existing) {
+            asked << existing;
+            return replace;
+        });
+        EXPECT_TRUE(std::holds_alternative<SaveCopyGraph>(built));
+        EXPECT_EQ(FileContents(beside) == old, !replace) << replace;
+    }
+    EXPECT_EQ(asked, QStringList({beside, beside}));
+    EXPECT_EQ(FileContents(beside), FileContents(ifo));
+
+    // Asked nothing: a copy of the IFO where none is, and the one that is stays without the question.
+    ScratchFile("asked/kept.ifo", old);
+    EXPECT_TRUE(
+        std::holds_alternative<SaveCopyGraph>(BuildSaveCopyGraph(ifo, QFileInfo(beside).absolutePath() + "/kept.vob")));
+    EXPECT_EQ(FileContents(ScratchPath("asked/kept.ifo")), old);
+    // The IFO itself as the copy's IFO: left as it is.
+    const QString own = ScratchPath("own");
+    QDir().mkpath(own);
+    for (const char* file : {"VTS_01_1.VOB", "VTS_01_2.VOB"})
+        QFile::copy(QFileInfo(ifo).dir().filePath(file), own + "/" + file);
+    QFile::copy(ifo, own + "/VTS_01_0.ifo");
+    bool askedOfItself = false;
+    EXPECT_TRUE(std::holds_alternative<SaveCopyGraph>(
+        BuildSaveCopyGraph(own + "/VTS_01_0.ifo", own + "/VTS_01_0.vob", [&](const QString&) {
+            askedOfItself = true;
+            return true;
+        })));
+    EXPECT_FALSE(askedOfItself);
+    EXPECT_EQ(FileContents(own + "/VTS_01_0.ifo"), FileContents(ifo));
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -123,4 +124,27 @@ TEST(CdAudio, StreamEndsAtItsSizeAndFailsOnASectorItCannotRead)
     QFile::resize(cue.section('/', 0, -2) + "/disc.bin", int64_t(kSectors[0] + kSectors[1] + 5) * cdda::kSectorSize);
     ASSERT_EQ(stream.SetPosition(cdda::kHeaderSize + 20 * cdda::kSectorSize), S_OK);
     EXPECT_FALSE(stream.Read(buffer, false));
+}
+
+TEST(CdAudio, TrackIsSavedAsAWaveOfItsLength)
+{
+    const QString cue = Sheet("saved");
+    const QString wav = ScratchPath("saved-track03.wav");
+    const ProcessResult result = RunProcess({"graph-probe", cue + "/track03.cda", "copy", wav});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const size_t length = size_t(kSectors[2]) * cdda::kSectorSize;
+    EXPECT_EQ(QFileInfo(wav).size(), qint64(length + cdda::kHeaderSize));
+    const QByteArray pcm = FfmpegOutput("-i " + Quoted(wav) + " -f s16le");
+    const Bytes bin = FileContents(ThreeTrackBin());
+    ASSERT_EQ(size_t(pcm.size()), length);
+    EXPECT_EQ(std::memcmp(pcm.constData(), bin.data() + size_t(kSectors[0] + kSectors[1]) * cdda::kSectorSize, length),
+              0);
+
+    // A data track, and a track that the image ends inside.
+    const int64_t cut = int64_t(kSectors[0] + 50) * cdda::kSectorSize;
+    for (const QString& track :
+         {Sheet("saved-data", "MODE1/2352") + "/track02.cda", Sheet("saved-cut", "AUDIO", cut) + "/track02.cda"}) {
+        const ProcessResult failed = RunProcess({"graph-probe", track, "copy", ScratchPath("failed-copy.wav")});
+        EXPECT_EQ(failed.exitCode, 1) << track.toStdString() << failed.errors.toStdString();
+    }
 }

@@ -114,3 +114,19 @@ TEST(DvdTitleSet, AVobThatGoesWhilePlayingFailsTheRead)
     Bytes rest(size_t(length) - 2048 * 200);
     EXPECT_TRUE(Failed(reader->SyncRead(2048 * 200, rest)));
 }
+
+TEST(DvdTitleSet, SavedAsItsVobsInARowWithItsIfoBeside)
+{
+    const QString ifo = TitleSet();
+    const QString target = ScratchPath("saved/title.vob");
+    QDir().mkpath(ScratchPath("saved"));
+    const ProcessResult result = RunProcess({"graph-probe", ifo, "copy", target});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(RunProcess({"cmp", Beside(ifo, "../../all.vob"), target}).exitCode, 0);
+    EXPECT_EQ(RunProcess({"cmp", ifo, ScratchPath("saved/title.ifo")}).exitCode, 0);
+
+    // An IFO of that name already there is kept: graph-probe cannot ask whether to replace it.
+    ScratchFile("saved/other.ifo", Bytes(5, 1));
+    ASSERT_EQ(RunProcess({"graph-probe", ifo, "copy", ScratchPath("saved/other.vob")}).exitCode, 0);
+    EXPECT_EQ(FileContents(ScratchPath("saved/other.ifo")), Bytes(5, 1));
+}

@@ -270,6 +270,16 @@ std::vector<int64_t> BlockTimes(const QString& file)
     return times;
 }
 
+/// The track number of each block of a Matroska file, in the order of the file.
+std::vector<int> BlockTracks(const QString& file)
+{
+    const QRegularExpression block(R"(\+ Block: track number (\d+),)");
+    std::vector<int> tracks;
+    for (auto match = block.globalMatch(OutputOf({"mkvinfo", "-v", file})); match.hasNext();)
+        tracks.push_back(match.next().captured(1).toInt());
+    return tracks;
+}
+
 } // namespace
 
 // The bit stream writer
@@ -480,6 +490,27 @@ TEST(MatroskaMuxer, FramesBeforeZeroReferToTheirPredecessors)
     EXPECT_EQ(info.count("+ Cue point"), 1);
 }
 
+TEST(MatroskaMuxer, AKeyFrameBeforeZeroIsCuedAtZero)
+{
+    // Unshifted, the first key frame lies 200 ms before zero; a cue time is unsigned, and would wrap.
+    CMediaType type{MEDIATYPE_Video, FourCCGuid(FourCC("MP4V"))};
+    type.SetFormat(VIDEOINFOHEADER{.AvgTimePerFrame = 400'000,
+                                   .bmiHeader = {.biWidth = 64, .biHeight = 48, .biCompression = FourCC("MP4V")}});
+    std::vector<CapturedSample> samples;
+    for (int frame = -5; frame < 5; ++frame)
+        samples.push_back(SampleAt(frame * 400'000, 400'000, Bytes(8, uint8_t(frame + 5)), frame == -5));
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    ASSERT_EQ(muxer->SetTimeOffsetCorrection(false, false), S_OK);
+    const QString file = ScratchPath("before zero.mkv");
+    {
+        WriterGraph graph(*muxer, {MakeCom<CScriptedSource>(type, samples)}, file);
+        EXPECT_EQ(graph.Play(), S_OK);
+    }
+    const QString info = OutputOf({"mkvinfo", "-v", "-v", file});
+    EXPECT_EQ(info.count("+ Cue point"), 1);
+    EXPECT_TRUE(info.contains("+ Cue time: 00:00:00.000000000")) << info.toStdString();
+}
+
 TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
 {
     const auto muxer = MakeCom<CMatroskaMuxerFilter>();
@@ -501,6 +532,64 @@ TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
     EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
     graph->Shutdown();
     EXPECT_EQ(BlockTimes(file).size(), 401u);
+}
+
+TEST(MatroskaMuxer, AStreamThatHasNothingForLongIsNotWaitedFor)
+{
+    // The second stream's one sample comes after 3000 of the first: the first's are written once its queue has
+    // grown to the starved room, and the late one goes where its time puts it.
+    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+    const auto source = MakeCom<CLopsidedSource>(3000);
+    const auto graph = MakeCom<CFilterGraph>();
+    const auto writer = MakeCom<CFileWriter>();
+    const QString file = ScratchPath("starved.mkv");
+    writer->SetFileName(file);
+    graph->AddFilter(*source, "Source");
+    graph->AddFilter(*muxer, "Muxer");
+    graph->AddFilter(*writer, "Writer");
+    ASSERT_EQ(graph->ConnectDirect(source->First(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->Second(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*FindPinByDirection(muxer.Get(), PinDirection::Output),
+                                   *FindPinByDirection(writer.Get(), PinDirection::Input), nullptr),
+              S_OK);
+    ComQuery<IMediaFilter>(graph.Get())->SetSyncSource(nullptr);
+    ASSERT_EQ(ComQuery<IMediaControl>(graph.Get())->Run(), S_OK);
+    EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
+    graph->Shutdown();
+    const std::vector<int> tracks = BlockTracks(file);
+    ASSERT_EQ(tracks.size(), 3001u);
+    const auto late = std::ranges::find(tracks, 2);
+    ASSERT_NE(late, tracks.end());
+    EXPECT_GE(late - tracks.begin(), 3000 - 1000);
+    EXPECT_EQ(BlockTimes(file)[size_t(late - tracks.begin())], 0);
+}
+
+TEST(MatroskaMuxer, SamplesNeedAStartAndTimesOtherThanMinusOne)
+{
+    struct Case {
+        const char* name;
+        std::optional<REFERENCE_TIME> start;
+        std::optional<REFERENCE_TIME> stop;
+        HRESULT outcome;
+    };
+    for (const Case& item :
+         {Case{"no time", std::nullopt, std::nullopt, VFW_E_SAMPLE_TIME_NOT_SET},
+          Case{"start -1", -1, 100'000, VFW_E_SAMPLE_TIME_NOT_SET},
+          Case{"stop -1", -400'000, -1, VFW_E_SAMPLE_TIME_NOT_SET}, Case{"a start alone", 0, std::nullopt, S_OK}}) {
+        std::vector<CapturedSample> samples{SampleAt(-800'000, 200'000, Bytes(100, 1))};
+        samples.push_back(SampleAt(0, 0, Bytes(100, 2)));
+        samples.back().properties.start = item.start;
+        samples.back().properties.stop = item.stop;
+        const auto muxer = MakeCom<CMatroskaMuxerFilter>();
+        const QString file = ScratchPath("times.mkv");
+        {
+            WriterGraph graph(*muxer, {MakeCom<CScriptedSource>(PcmType(), samples)}, file);
+            EXPECT_EQ(graph.Play(), item.outcome) << item.name;
+        }
+        if (item.outcome == S_OK) {
+            EXPECT_EQ(BlockTimes(file), std::vector<int64_t>({0, 80})) << item.name;
+        }
+    }
 }
 
 TEST(MatroskaMuxer, AWriteThatFailsAbortsTheRun)

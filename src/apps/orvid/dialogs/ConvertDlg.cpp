@@ -60,6 +60,7 @@ constexpr UiString kAbortText{
     "無法完成轉換, 輸出檔案很可能無法使用。\n\n錯誤代碼: 0x%1"};
 constexpr UiString kConvertingText{"Converting - ", "正在转换 - ", "正在轉換 - "};
 constexpr UiString kLiveText{"Live", "直播", "直播"};
+constexpr UiString kPleaseWaitText{"Please Wait", "请稍候", "請稍候"};
 constexpr UiString kAddFileText{"Add File...", "添加文件...", "加入檔案..."};
 constexpr UiString kPropertiesText{"Properties...", "属性...", "內容..."};
 constexpr UiString kRemoveText{"Remove", "移除", "移除"};
@@ -526,16 +527,27 @@ void CConvertDlg::OnTimer()
         return;
     const auto duration = seeking->GetDuration();
     const REFERENCE_TIME position = seeking->GetCurrentPosition().ValueOr(0);
-    QString progress;
-    if (!duration) {
+    // The multiplexer's positions are media time, as every seeking interface's of the graph.
+    setWindowTitle(Tr(kConvertingText) +
+                   ConversionProgressText(ConvertTimeFormat::MediaTime,
+                                          duration ? std::optional<int64_t>(*duration) : std::nullopt, position));
+}
+
+QString ConversionProgressText(ConvertTimeFormat format, std::optional<int64_t> duration, int64_t position)
+{
+    if (duration)
+        return *duration != 0 ? QString::asprintf("%.2f%%", double(position) * 100 / double(*duration)) : Tr(kLiveText);
+    switch (format) {
+    case ConvertTimeFormat::Bytes:
+        return QString::asprintf("%.2fKB", double(position) / 1024);
+    case ConvertTimeFormat::MediaTime: {
         const long long seconds = position / 10'000'000;
-        progress = QString::asprintf("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    } else if (*duration != 0) {
-        progress = QString::asprintf("%.2f%%", double(position) * 100 / double(*duration));
-    } else {
-        progress = Tr(kLiveText);
+        return QString::asprintf("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     }
-    setWindowTitle(Tr(kConvertingText) + progress);
+    case ConvertTimeFormat::Other:
+        break;
+    }
+    return Tr(kPleaseWaitText);
 }
 
 void CConvertDlg::DrainGraphEvents()

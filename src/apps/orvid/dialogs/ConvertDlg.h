@@ -8,6 +8,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+
+/// The time format of the multiplexer's positions.
+enum class ConvertTimeFormat { MediaTime, Bytes, Other };
+
+/// How far the writing has come, for the window's title: the share of the duration, "Live" for a duration of 0, and
+/// where the duration cannot be read, the position in kilobytes, as a time of day, or "Please Wait" by the format.
+QString ConversionProgressText(ConvertTimeFormat format, std::optional<int64_t> duration, int64_t position);
 
 class CConvertGraph;
 class QLineEdit;

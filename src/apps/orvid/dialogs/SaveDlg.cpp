@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,7 +134,11 @@ void CSaveDlg::showEvent(QShowEvent* event)
 
 void CSaveDlg::StartCopy()
 {
-    auto built = BuildSaveCopyGraph(m_source, m_destination);
+    const auto mayReplace = [this](const QString& existing) {
+        return QMessageBox::question(this, windowTitle(), Tr(kReplaceIfoText).arg(existing),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    auto built = BuildSaveCopyGraph(m_source, m_destination, mayReplace);
     if (const auto* failure = std::get_if<SaveCopyFailure>(&built)) {
         m_report->setText(Tr(*failure == SaveCopyFailure::CannotSave ? kCannotSaveText : kSaveErrorText));
         return;

@@ -20,6 +20,9 @@ inline constexpr UiString kCopyTerminatedText{"Copying unexpectedly terminated!"
 /// Kilobytes copied and in all, the speed in kilobytes a second, and the seconds left.
 inline constexpr UiString kCopyProgressText{"%1/%2 KB, %3 KB/s, %4 s", "%1/%2 KB，%3 KB/s，%4 秒",
                                             "%1/%2 KB，%3 KB/s，%4 秒"};
+/// Asked before the copy of a DVD title set's IFO replaces a file beside the copy.
+inline constexpr UiString kReplaceIfoText{"%1 already exists.\nDo you want to replace it?", "%1 已存在。\n要替换它吗?",
+                                          "%1 已存在。\n要取代它嗎?"};
 inline constexpr UiString kCancelText{"Cancel", "取消", "取消"};
 
 /// The report line's numbers. Before the graph reports a running time the speed and time left are 0, and a total of 0

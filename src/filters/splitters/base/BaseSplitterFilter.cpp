@@ -278,6 +278,17 @@ void CBaseSplitterFilter::ThreadProc()
     Reply(S_OK);
 }
 
+bool CBaseSplitterFilter::IsExitRequested()
+{
+    const std::optional<int> command = CheckRequest();
+    if (!command)
+        return false;
+    if (*command == Exit)
+        return true;
+    Reply(S_OK);
+    return false;
+}
+
 void CBaseSplitterFilter::RunPass(bool demuxable)
 {
     std::unique_lock lock(m_flowMutex);

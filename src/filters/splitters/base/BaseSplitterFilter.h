@@ -114,6 +114,9 @@ protected:
     std::optional<REFERENCE_TIME> RequestedStop() const;
     void SetOpenProgress(int percent) { m_openProgress = percent; }
     bool IsAborted() const { return m_aborted; }
+    void ClearAborted() { m_aborted = false; }
+    /// For a long `DemuxInit`: true when a stop asks the thread to end; any other request is answered at once.
+    bool IsExitRequested();
     CFontInstaller& Fonts() { return m_fonts; }
 
     void FinalRelease() override { Stop(); }

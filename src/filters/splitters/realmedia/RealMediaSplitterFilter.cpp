@@ -123,33 +123,33 @@ void CRealMediaSplitterFilter::BuildIndex()
     SetOpenProgress(0);
     const int mainStream = m_file->FindMainStream();
     std::vector<IndexEntry> index;
-    REFERENCE_TIME duration = 0;
     uint32_t lastTime = UINT32_MAX;
     uint32_t packetNumber = 0;
-    bool aborted = false;
     for (const DataChunk& chunk : m_file->dataChunks) {
+        if (IsAborted())
+            break;
         m_file->Seek(chunk.firstPacket);
-        for (uint32_t i = 0; i < chunk.packetCount && !aborted; ++i, ++packetNumber) {
+        for (uint32_t i = 0; i < chunk.packetCount && !IsAborted(); ++i, ++packetNumber) {
             const int64_t position = m_file->GetPos();
             PacketHeader packet;
             if (m_file->ReadPacket(packet, false) != S_OK)
                 break;
-            duration = std::max(duration, int64_t(packet.time) * kUnitsPerMillisecond);
             if (packet.stream == mainStream && packet.IsKeyFrame() && packet.time != lastTime) {
                 index.push_back({packet.time, uint32_t(position), packetNumber});
                 lastTime = packet.time;
             }
             SetOpenProgress(int(position * kWholeProgress / std::max<int64_t>(m_file->GetLength(), 1)));
-            aborted = IsAborted() || CheckRequest().has_value();
+            // Only a stop ends the rebuild; any other request is answered, and the rebuild goes on.
+            if (IsExitRequested())
+                AbortOperation();
         }
-        if (aborted)
-            break;
     }
     SetOpenProgress(kWholeProgress);
-    if (!aborted) {
+    if (!IsAborted()) {
         std::lock_guard lock(m_indexMutex);
         m_file->index = std::move(index);
     }
+    ClearAborted();
 }
 
 void CRealMediaSplitterFilter::SeekToFirstChunk()

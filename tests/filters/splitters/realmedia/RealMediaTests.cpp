@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 Bytes Chunk(const char* id, ByteSpan body, uint16_t version = 0)
@@ -418,4 +420,43 @@ TEST(RealMedia, FileInfoEntriesThatPassTheirDataAreNotRead)
     stuck[11] = 0xFF;
     stuck.resize(64, 0);
     EXPECT_TRUE(rm::FileInfoEntries(stuck).empty());
+}
+
+namespace {
+
+/// The source, with the demux thread's requests open to the test.
+class CRequestedRealMediaSource final : public CRealMediaSplitterFilter {
+public:
+    static constexpr CLSID kClsid = "6B0D8E52-3C1A-4F0B-9E61-0F4B6C2A7D31"_guid;
+    static constexpr int kHalt = 1;
+
+    CRequestedRealMediaSource() : CRealMediaSplitterFilter(kClsid, SplitterRole::Source) {}
+
+    using CRealMediaSplitterFilter::CallWorker;
+};
+
+} // namespace
+
+TEST(RealMedia, OnlyAStopEndsTheRebuildOfTheIndex)
+{
+    // Enough key frames that the rebuild is still at work when the request comes.
+    constexpr uint32_t kFrames = 300'000;
+    std::vector<Bytes> packets;
+    packets.reserve(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        packets.push_back(MediaPacket(0, i, Bytes{uint8_t(i)}));
+    const QString path = ScratchFile("unindexed.rm", [&] {
+        Bytes file = File({Prop(kFrames), Mdpr(0, rm::kVideoMime, VideoHeader("RV20", 64, 48))});
+        Append(file, Data(packets));
+        return file;
+    }());
+    const auto source = MakeCom<CRequestedRealMediaSource>();
+    ASSERT_EQ(source->Load(path, nullptr), S_OK);
+    ASSERT_EQ(source->Pause(), S_OK);
+    // Answered at once, and the rebuild goes on.
+    EXPECT_EQ(source->CallWorker(CRequestedRealMediaSource::kHalt), S_OK);
+    while (source->QueryProgress().current < 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(source->ListKeyFrames()->size(), size_t(kFrames));
+    EXPECT_EQ(source->Stop(), S_OK);
 }

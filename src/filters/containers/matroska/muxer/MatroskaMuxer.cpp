@@ -102,8 +102,11 @@ void CMatroskaMuxerFilter::Writer::Begin(REFERENCE_TIME duration)
     Put(MatroskaWriter::Segment());
     m_segmentStart = Position();
 
-    const auto seconds = uint64_t(std::llround(double(duration) / kUnitsPerSecond));
-    const Void reserved(duration > 0 ? 20 * seconds + 100 : 1'728'100);
+    // 20 bytes a second; an unknown duration gets the room of a day, and so does any longer one, such as the endless
+    // duration of a live source, whose room would not fit in memory.
+    constexpr uint64_t kRoomOfADay = 20 * 86'400 + 100;
+    const double seconds = std::round(double(duration) / kUnitsPerSecond);
+    const Void reserved(duration > 0 && seconds < 86'400 ? 20 * uint64_t(seconds) + 100 : kRoomOfADay);
     m_reservedAt = Position();
     m_reservedSize = reserved.Size();
     Put(reserved);
@@ -376,6 +379,7 @@ void CMatroskaMuxerFilter::MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInp
         }
         size_t needed = 0;
         size_t ready = 0;
+        bool overfull = false;
         CMatroskaMuxerInputPin* best = nullptr;
         int64_t earliest = std::numeric_limits<int64_t>::max();
         for (size_t i = 0; i < active.size();) {
@@ -397,9 +401,12 @@ void CMatroskaMuxerFilter::MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInp
             }
             if (!subtitles[i])
                 ++needed;
+            overfull = overfull || active[i]->IsOverfull();
             ++i;
         }
-        if (!best || ready < needed) {
+        // An input that has had nothing for as long as another's queue grew to its starved room is not waited for:
+        // its blocks, when they come, go into clusters of their own.
+        if (!best || (ready < needed && !overfull)) {
             m_starved = true;
             RequestEvent().Wait(std::chrono::milliseconds(1));
             continue;

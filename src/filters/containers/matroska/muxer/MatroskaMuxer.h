@@ -55,7 +55,6 @@ public:
     /// A copy, with the Vorbis headers that came since.
     std::optional<MatroskaWriter::TrackEntry> TrackEntryCopy() const;
     bool IsSubtitleTrack() const;
-    bool IsVideoTrack() const;
     /// The oldest queued block group, under the queue lock; null when none is.
     template <class Look>
     auto LookAtOldest(Look&& look) const
@@ -64,6 +63,8 @@ public:
         return look(m_queue.empty() ? nullptr : m_queue.front().get(), m_endOfStream.load());
     }
     std::unique_ptr<MatroskaWriter::BlockGroup> TakeOldest();
+    /// Whether the queue has grown as far as it may while another input has nothing queued.
+    bool IsOverfull() const;
 
 protected:
     HRESULT CompleteConnect(IPin& peer) override;
@@ -71,8 +72,11 @@ protected:
 
 private:
     static constexpr size_t kQueueRoom = 50;
+    /// While another input has nothing queued, the queues may grow to this; the multiplexer's thread then writes what
+    /// they hold without waiting for that input.
+    static constexpr size_t kStarvedQueueRoom = 1000;
 
-    /// Waits for room in 1 ms steps, a second at most. False when the pin stopped.
+    /// Waits for room in 1 ms steps, a second at most, then takes the block anyway. False when the pin stopped.
     bool WaitForRoom();
     /// True when the sample was one of the Vorbis headers.
     bool TakeVorbisHeader(ByteSpan data);
@@ -118,7 +122,7 @@ public:
     /// Non-zero, and none that this filter handed out before.
     uint64_t NewTrackUID();
     /// Set while the multiplexer's thread waits for an input that has nothing queued: the others may then queue
-    /// past their room.
+    /// past their room, up to the room of a starved run.
     bool IsStarved() const { return m_starved; }
 
     uint32_t GetCapabilities() override { return AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration; }

@@ -11,6 +11,7 @@ using namespace MatroskaWriter;
 namespace {
 
 constexpr uint64_t kSubtitleTrack = 0x11;
+constexpr REFERENCE_TIME kNoSampleTime = -1;
 
 /// Milliseconds, rounded half up: below zero too, where a division that cuts toward zero would put a time up to
 /// 1.5 ms off, and every time after it by as much once the first time is moved to zero.
@@ -89,12 +90,6 @@ bool CMatroskaMuxerInputPin::IsSubtitleTrack() const
     return m_trackEntry && m_trackEntry->TrackType.Value() == kSubtitleTrack;
 }
 
-bool CMatroskaMuxerInputPin::IsVideoTrack() const
-{
-    std::lock_guard lock(m_queueMutex);
-    return m_trackEntry && m_trackEntry->DescType == TrackEntry::Kind::Video;
-}
-
 HRESULT CMatroskaMuxerInputPin::Active()
 {
     m_active = true;
@@ -120,7 +115,7 @@ bool CMatroskaMuxerInputPin::WaitForRoom()
     for (int waits = 0; m_active && waits < kMostWaits; ++waits) {
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_queue.size() < kQueueRoom || m_muxer.IsStarved())
+            if (m_queue.size() < (m_muxer.IsStarved() ? kStarvedQueueRoom : kQueueRoom))
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -150,13 +145,15 @@ HRESULT CMatroskaMuxerInputPin::Receive(IMediaSample& sample)
         return S_FALSE;
     RETURN_IF_FAILED(CBaseInputPin::Receive(sample));
 
+    // A start alone reads as a time that stops one unit later, as a sample's time does (VFW_S_NO_STOP_TIME, a
+    // success). No start, or either time -1, which stands for none here, ends the run.
     const SampleProperties& properties = sample.Properties();
-    if (!properties.start) {
+    const REFERENCE_TIME start = properties.start.value_or(kNoSampleTime);
+    const REFERENCE_TIME stop = properties.stop.value_or(start + 1);
+    if (!properties.start || start == kNoSampleTime || stop == kNoSampleTime) {
         m_muxer.NotifyEvent(EC_ERRORABORT, VFW_E_SAMPLE_TIME_NOT_SET, 0);
         return VFW_E_SAMPLE_TIME_NOT_SET;
     }
-    const REFERENCE_TIME start = *properties.start;
-    const REFERENCE_TIME stop = properties.stop.value_or(start + 1);
     if (TakeVorbisHeader(sample.Data()))
         return S_OK;
 
@@ -194,6 +191,12 @@ HRESULT CMatroskaMuxerInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME 
 {
     std::lock_guard receiving(m_receiveMutex);
     return CBaseInputPin::NewSegment(start, stop, rate);
+}
+
+bool CMatroskaMuxerInputPin::IsOverfull() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_queue.size() >= kStarvedQueueRoom;
 }
 
 std::unique_ptr<BlockGroup> CMatroskaMuxerInputPin::TakeOldest()
