@@ -58,9 +58,12 @@ TEST(Copy, WaitsForADownloadThatHasNotFinished)
 TEST(Copy, WaitsForADownloadOfUnknownLengthToEnd)
 {
     const QByteArray contents = Noise(400'000);
-    // Without a length the server ends the file by hanging up, a second after the first half.
+    // Without a length the server ends the file by hanging up, a second after the first half, which comes a while
+    // after the header.
     const ScriptedServer server([&](int client, const QByteArray&) {
-        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\n\r\n" + contents.left(200'000));
+        ScriptedServer::Send(client, "HTTP/1.0 200 OK\r\n\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ScriptedServer::Send(client, contents.left(200'000));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ScriptedServer::Send(client, contents.mid(200'000));
     });

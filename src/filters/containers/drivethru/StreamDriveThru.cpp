@@ -185,9 +185,9 @@ CStreamDriveThruFilter::Step CStreamDriveThruFilter::CopyBlock(IAsyncReader& rea
     }
     const int64_t position = m_position;
     if (length->available <= position) {
-        // A download that has not finished is waited for: one short of its length, or one whose length is still
-        // unknown. The copy ends with what the reader says is all.
-        const bool growing = length->total == 0 ? length->available > 0 : position < length->total;
+        // A download that has not finished is waited for: one short of its length, or one whose length is unknown,
+        // which may not have sent its first byte yet: the wait for the next byte tells its end.
+        const bool growing = length->total == 0 || position < length->total;
         return growing ? Step::Waiting : Step::Done;
     }
     const auto count = size_t(std::min<int64_t>(length->available - position, kBlockSize));
@@ -241,9 +241,15 @@ void CStreamDriveThruFilter::Copy()
                 result = waited;
                 break;
             }
-            // A reader that does not wait for what is still to come is asked again a little later.
-            if (waited != S_OK)
+            if (waited != S_OK) {
+                // A reader that knows no length has read to its end; one that does not wait for what is still to come
+                // is asked again a little later.
+                if (const Result<StreamLength> length = reader->Length(); length && length->total == 0) {
+                    step = Step::Done;
+                    continue;
+                }
                 RequestEvent().Wait(kLookAgain);
+            }
         }
         step = CopyBlock(*reader, *stream, block, result);
     }
