@@ -1,5 +1,6 @@
 #include "engine/FGFilter.h"
 
+#include "engine/presenters/D3D9Presenters.h"
 #include "util/FilterLoading.h"
 
 namespace {
@@ -76,6 +77,18 @@ CFGFilterVideoRenderer::CFGFilterVideoRenderer(QWidget* window, const CLSID& cls
 
 Result<CreatedFilter> CFGFilterVideoRenderer::Create() const
 {
+    using namespace DSObjects;
+    if (m_clsid == CLSID_VMR9AllocatorPresenter || m_clsid == CLSID_DXRAllocatorPresenter) {
+        // A presenter makes its renderer, and lives as long as the graph does.
+        const Result<ComPtr<ISubPicAllocatorPresenter>> presenter = CreateD3D9AllocatorPresenter(m_clsid, m_window);
+        if (!presenter)
+            return Failure{presenter.Code()};
+        const Result<ComPtr<IUnknown>> made = (*presenter)->CreateRenderer();
+        const auto filter = made ? ComQuery<IBaseFilter>(made->Get()) : nullptr;
+        if (!filter)
+            return Failure{made ? E_FAIL : made.Code()};
+        return CreatedFilter{filter, {ComPtr<IUnknown>(presenter->Get())}};
+    }
     const auto renderer = CreateFilter(m_clsid);
     return renderer ? WithoutExtras(renderer) : Failure{E_FAIL};
 }

@@ -384,6 +384,53 @@ void LoadPresets(AppSettings& s, const Profile& store)
         s.PnSPresets = DefaultPnSPresets();
 }
 
+QString ShaderSection(int n)
+{
+    return kShaders + QString::asprintf("\\%04d", n);
+}
+
+QString SourceLineName(int n)
+{
+    return QString::asprintf("Source%04d", n);
+}
+
+/// A source line never holds a line break, so this stands for a missing one.
+const QString kNoLine = QStringLiteral("\n");
+
+/// `[Shaders\0000]`, `[Shaders\0001]` ... up to the first without a label; each line of the source is a value of its
+/// own, up to the first missing one.
+void LoadShaders(AppSettings& s, const Profile& store)
+{
+    s.Shaders.clear();
+    for (int n = 0;; ++n) {
+        const QString section = ShaderSection(n);
+        const QString label = store.ReadString(section, "Label", kNoLine);
+        if (label == kNoLine)
+            break;
+        PixelShaderSource shader{label, store.ReadString(section, "Target"), {}};
+        QStringList lines;
+        for (QString line; (line = store.ReadString(section, SourceLineName(int(lines.size())), kNoLine)) != kNoLine;)
+            lines.append(line);
+        shader.source = lines.join('\n');
+        s.Shaders.push_back(std::move(shader));
+    }
+}
+
+void SaveShaders(const AppSettings& s, Profile& store)
+{
+    store.DeleteSection(kShaders);
+    store.WriteString(kShaders, "Combine", s.ShadersCombine);
+    for (int n = 0; n < int(s.Shaders.size()); ++n) {
+        const PixelShaderSource& shader = s.Shaders[size_t(n)];
+        const QString section = ShaderSection(n);
+        store.WriteString(section, "Label", shader.label);
+        store.WriteString(section, "Target", shader.target);
+        const QStringList lines = shader.source.split('\n');
+        for (int line = 0; line < lines.size(); ++line)
+            store.WriteString(section, SourceLineName(line), lines[line]);
+    }
+}
+
 void LoadCommands(AppSettings& s, const Profile& store)
 {
     for (size_t n = 0; n < s.Commands.size(); ++n) {
@@ -549,6 +596,7 @@ void LoadSettings(AppSettings& s, Profile& store)
     LoadPositions(s, store);
     e.Bool("LastFullScreen", s.LastFullScreen);
     e.String("Combine", s.ShadersCombine, kShaders);
+    LoadShaders(s, store);
     LoadRecentList(s.RecentFiles, store);
     LoadRecentList(s.RecentDubs, store);
     s.Initialized = true;
@@ -581,6 +629,7 @@ HRESULT SaveSettings(AppSettings& s, Profile& store)
             if (command.IsModified())
                 store.WriteString(kCommands, QString("CommandMod%1").arg(written++), CommandModText(command));
         }
+        SaveShaders(s, store);
         s.MediaFormats.Save(store);
         SaveRecentList(s.RecentFiles, store);
         SaveRecentList(s.RecentDubs, store);
@@ -600,7 +649,7 @@ namespace {
 /// The sections that a save writes whole, as a numbered list: each is one value, its subsections with it.
 QStringList ListSections(const AppSettings& s)
 {
-    return {s.RecentFiles.section, s.RecentDubs.section, kPresets, kCommands, kFilters};
+    return {s.RecentFiles.section, s.RecentDubs.section, kPresets, kCommands, kFilters, kShaders};
 }
 
 /// The list that a section belongs to, or nothing.

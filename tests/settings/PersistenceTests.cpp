@@ -156,6 +156,38 @@ TEST(Persistence, ReadsChangedCommandsUpToTheFirstGap)
     EXPECT_EQ(std::ranges::find(s.Commands, Command::PlayPause, &wmcmd::cmd)->RemoteName, "");
 }
 
+TEST(Persistence, ShadersAreKeptOneLineAValueUpToTheFirstGap)
+{
+    for (Profile store : {Profile::InIniFile(ScratchPath("shaders.ini")), Profile::InKeyStore()}) {
+        AppSettings saved = Changed();
+        saved.Shaders = {{"Negative", "ps_2_0", "sampler s0 : register(s0);\n\nfloat4 main() : COLOR\n{ return 1; }"},
+                         {"Empty", "ps_3_0", ""}};
+        saved.ShadersCombine = "Negative|Empty";
+        ASSERT_EQ(SaveSettings(saved, store), S_OK);
+        EXPECT_EQ(store.ReadString("Shaders\\0000", "Source0001", "missing"), "");
+        EXPECT_EQ(store.ReadString("Shaders\\0000", "Source0003"), "{ return 1; }");
+        const AppSettings s = Loaded(store);
+        ASSERT_EQ(s.Shaders.size(), 2u);
+        EXPECT_EQ(s.Shaders[0].label, "Negative");
+        EXPECT_EQ(s.Shaders[0].target, "ps_2_0");
+        EXPECT_EQ(s.Shaders[0].source, saved.Shaders[0].source);
+        EXPECT_EQ(s.Shaders[1].source, "");
+        EXPECT_EQ(s.ShadersCombine, "Negative|Empty");
+
+        // A record without its number's predecessor is not read, nor a line after a missing one.
+        store.WriteString("Shaders\\0003", "Label", "Stray");
+        store.DeleteValue("Shaders\\0000", "Source0002");
+        const AppSettings gap = Loaded(store);
+        ASSERT_EQ(gap.Shaders.size(), 2u);
+        EXPECT_EQ(gap.Shaders[0].source, "sampler s0 : register(s0);\n");
+
+        // Fewer shaders saved leave none of the former ones behind.
+        saved.Shaders.pop_back();
+        ASSERT_EQ(SaveSettings(saved, store), S_OK);
+        EXPECT_EQ(Loaded(store).Shaders.size(), 1u);
+    }
+}
+
 TEST(Persistence, HistoryIsWrittenOnlyWhenKept)
 {
     Profile ini = Profile::InIniFile(ScratchPath("history.ini"));

@@ -86,6 +86,8 @@ std::array<float, 4> Channels(COLORREF colour, uint8_t alpha)
     return {RedOf(colour) / kFull, GreenOf(colour) / kFull, BlueOf(colour) / kFull, alpha / kFull};
 }
 
+} // namespace
+
 void SetBlend(Blend blend)
 {
     if (blend == Blend::Opaque) {
@@ -93,10 +95,12 @@ void SetBlend(Blend blend)
         return;
     }
     glEnable(GL_BLEND);
+    if (blend == Blend::Remaining || blend == Blend::Over) {
+        glBlendFuncSeparate(GL_ONE, blend == Blend::Remaining ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        return;
+    }
     glBlendFuncSeparate(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 }
-
-} // namespace
 
 void PairBytes(uint8_t* pairs, const uint8_t* first, const uint8_t* second, int count)
 {
@@ -123,6 +127,7 @@ Context::Context()
 Context::~Context()
 {
     DeleteDiscarded();
+    glDeleteBuffers(1, &m_constants);
     glDeleteVertexArrays(1, &m_vertexArray);
 }
 
@@ -208,6 +213,7 @@ HRESULT Context::MakeTarget(Texture& texture, QSize size)
 void Context::SetTarget(const Texture& target)
 {
     m_targetSize = target.m_size;
+    m_targetPlane = target.m_planes[0];
     glBindFramebuffer(GL_FRAMEBUFFER, target.m_framebuffer);
     glViewport(0, 0, m_targetSize.width(), m_targetSize.height());
 }
@@ -276,6 +282,8 @@ HRESULT Context::ReadBack(MutableByteSpan buffer)
 
 HRESULT Context::Check()
 {
+    if (m_lost)
+        return kDeviceLost;
     switch (glGetError()) {
     case GL_NO_ERROR:
         return S_OK;

@@ -4,3 +4,11 @@
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
+
+namespace gfx {
+
+enum class Blend;
+/// Sets the blend state of the way of drawing.
+void SetBlend(Blend blend);
+
+} // namespace gfx

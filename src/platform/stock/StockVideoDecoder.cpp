@@ -54,7 +54,8 @@ std::vector<CMediaType> CStockVideoDecoder::GetOutputTypes()
 {
     const CMediaType input = m_input->ConnectionMediaType().value_or(CMediaType());
     const auto block = ffmpeg::VideoBlock::Of(input);
-    return block ? AnnouncedFormat(*block).AllMediaTypes() : std::vector<CMediaType>();
+    // An uncompressed picture keeps its own layout, and with it every value.
+    return block ? AnnouncedFormat(*block).AllMediaTypes(Decoder().pix_fmt) : std::vector<CMediaType>();
 }
 
 AllocatorProperties CStockVideoDecoder::DecideBufferSize()

@@ -163,6 +163,7 @@ void CMainFrame::AddCommands()
     RegisterProductCommands();
     RegisterMenuCommands();
     AddPlacementCommands();
+    AddPresenterCommands();
     AddLayoutCommands();
     AddSnapshotCommands();
     AddSaveCopyCommand();

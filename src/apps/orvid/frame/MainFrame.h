@@ -101,6 +101,8 @@ struct MediaSession {
     ComPtr<IVideoFrameStep> frameStep;
     ComPtr<CSourcePresenter> presenter;
     ComPtr<ISubPicAllocatorPresenter> subtitlePresenter;
+    /// The presenter of the chosen renderer when it has the pane instead of the mixer.
+    ComPtr<ISubPicAllocatorPresenter> videoPresenter;
     ComPtr<IDSMChapterBag> chapters;
     /// What the open found, built on its own thread and taken by the window on the UI thread once the open is done,
     /// so that an open left to itself never writes into the window.
@@ -421,6 +423,10 @@ private:
 
     // MainFrameRender.cpp
     HRESULT RenderOneFile(const QString& path, MediaSession& session);
+    /// The presenter that the chosen renderer came with, which then has the pane and the subtitles.
+    void TakeVideoPresenter(MediaSession& session);
+    /// Its clock and placement go before the graph does.
+    static void ForgetVideoPresenter(MediaSession& session);
     void SetupChapters(MediaSession& session);
 
     // MainFrameClose.cpp
@@ -458,6 +464,8 @@ private:
 
     // MainFramePlacement.cpp
     void AddPlacementCommands();
+    /// The statistics of the render device's presenters.
+    void AddPresenterCommands();
     void SetAspectRatioOverride(int index);
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);

@@ -154,6 +154,7 @@ void CMainFrame::DoCloseMedia(const std::atomic<bool>* leftBehind)
         session->presenter->SetClock(nullptr);
         session->presenter->SetSubPicProvider(nullptr);
     }
+    ForgetVideoPresenter(*session);
     if (!session->abandoned && session->sessionSource != 0)
         DetachGraphFromSession(session->graph.Get());
     if (gone())

@@ -3,6 +3,7 @@
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/RendererChoice.h"
 #include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoInterfaces.h"
@@ -76,6 +77,8 @@ void CMainFrame::OnPostOpenMedia()
         m_commands.Send(Command::Fullscreen);
         settings.CmdLineFlags &= ~uint32_t(CL_FULLSCREEN);
     }
+    if (!IsRendererAvailable(settings.DSVidRen))
+        ShowStatusMessage(Tr(kRendererMissingText), kStatusNoticeMs);
     // Events that came while the media was loading wait for this.
     OnGraphNotify();
 }

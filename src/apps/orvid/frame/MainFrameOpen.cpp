@@ -262,6 +262,7 @@ void CMainFrame::ReleaseAbandonedOpen(MediaSession& session)
         session.control->Stop();
     if (session.presenter)
         session.presenter->SetClock(nullptr);
+    ForgetVideoPresenter(session);
     if (session.sessionSource != 0)
         DetachGraphFromSession(session.graph.Get());
 }
@@ -335,6 +336,8 @@ void CMainFrame::SetupVideoWindow(MediaSession& session)
     QSize size;
     if (session.presenter)
         size = session.presenter->GetVideoSize(false);
+    else if (session.videoPresenter)
+        size = session.videoPresenter->GetVideoSize(false);
     for (IBaseFilter* filter : session.graph->EnumFilters()) {
         const auto pins = filter->EnumPins();
         if (pins.empty() || !pins.front()->ConnectedTo())

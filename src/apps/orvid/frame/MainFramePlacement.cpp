@@ -106,6 +106,8 @@ QSize CMainFrame::GetVideoSize() const
     QSize size;
     if (session->presenter)
         size = session->presenter->GetVideoSize(settings.KeepAspectRatio);
+    else if (session->videoPresenter)
+        size = session->videoPresenter->GetVideoSize(settings.KeepAspectRatio);
     else if (session->basicVideo)
         size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
                                         : session->basicVideo->GetVideoSize().ValueOr(QSize());
@@ -167,6 +169,8 @@ void CMainFrame::PlaceVideoWindow(bool showStatus)
     if (session->presenter) {
         session->presenter->SetPosition(normalWindow, normalVideo);
     }
+    if (session->videoPresenter)
+        session->videoPresenter->SetPosition(normalWindow, normalVideo);
     const auto window_ = throughMixer ? ComQuery<IVideoWindow>(m_previewRenderer) : session->videoWindow;
     if (window_) {
         window_->SetWindowPosition(normalWindow);

@@ -1,13 +1,16 @@
 #include "apps/orvid/frame/ChapterSources.h"
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/frame/RendererChoice.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "content/Pictures.h"
 #include "content/ProductContext.h"
 #include "engine/RenderMedia.h"
+#include "engine/presenters/DX9AllocatorPresenter.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
 #include "platform/graph/BasePin.h"
 #include "preview/Preview.h"
+#include "settings/Settings.h"
 
 #include <QFileInfo>
 
@@ -39,7 +42,8 @@ std::vector<ComPtr<IBaseFilter>> FiltersAddedSince(IFilterGraph& graph, const st
 /// Gives the graph to the mixer once, with the presenter that draws its subtitles in between.
 static void AttachToSession(MediaSession& session, const QString& path, CMainFrame& frame)
 {
-    if (session.sessionSource != 0)
+    // A chosen renderer that exists takes the pane itself.
+    if (session.sessionSource != 0 || RoadOf(SettingsSnapshot()->DSVidRen) != RendererRoad::Mixer)
         return;
     const ComPtr<IVMRSurfaceAllocator9> mixer = GetSessionPresenter();
     if (!mixer)
@@ -93,8 +97,43 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
     if (Failed(result)) {
         for (const ComPtr<IBaseFilter>& filter : FiltersAddedSince(graph, before))
             graph.RemoveFilter(*filter);
+    } else {
+        TakeVideoPresenter(session);
     }
     return result;
+}
+
+void CMainFrame::TakeVideoPresenter(MediaSession& session)
+{
+    if (session.videoPresenter || session.sessionSource != 0)
+        return;
+    session.videoPresenter = session.graph->FindRetained<ISubPicAllocatorPresenter>();
+    if (!session.videoPresenter)
+        return;
+    session.subtitlePresenter = session.videoPresenter;
+    if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
+        presenter->SetClock(session.seeking.Get());
+        // A change of the picture's shape comes on a streaming thread.
+        presenter->SetPlacementHandler([frame = QPointer<CMainFrame>(this)] {
+            QMetaObject::invokeMethod(
+                frame.get(),
+                [frame] {
+                    if (frame)
+                        frame->PlaceVideoWindow(false);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void CMainFrame::ForgetVideoPresenter(MediaSession& session)
+{
+    if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
+        presenter->SetClock(nullptr);
+        presenter->SetPlacementHandler({});
+    }
+    if (session.videoPresenter)
+        session.videoPresenter->SetSubPicProvider(nullptr);
 }
 
 void CMainFrame::SetupChapters(MediaSession& session)

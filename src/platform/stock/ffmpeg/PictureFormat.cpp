@@ -153,10 +153,12 @@ std::optional<CMediaType> PictureFormat::ChangedTo(QSize newSize, QSize newAspec
     return format.ToMediaType();
 }
 
-std::vector<CMediaType> PictureFormat::AllMediaTypes() const
+std::vector<CMediaType> PictureFormat::AllMediaTypes(AVPixelFormat first) const
 {
+    std::vector<Layout> layouts(std::begin(kLayouts), std::end(kLayouts));
+    std::ranges::stable_partition(layouts, [&](const Layout& layout) { return layout.format == first; });
     std::vector<CMediaType> types;
-    for (const Layout& layout : kLayouts) {
+    for (const Layout& layout : layouts) {
         PictureFormat format = As(layout.subtype, size);
         for (const bool withAspect : {true, false}) {
             format.statesAspect = withAspect;

@@ -54,8 +54,9 @@ struct PictureFormat {
     PictureFormat As(const GUID& newSubtype, QSize newSize) const;
     /// The type that announces another size or shape; empty when this format says as much already.
     std::optional<CMediaType> ChangedTo(QSize newSize, QSize newAspect) const;
-    /// This picture in every layout, with both kinds of block.
-    std::vector<CMediaType> AllMediaTypes() const;
+    /// This picture in every layout, with both kinds of block; the layouts of `first` come first, so that a picture
+    /// that is already in one of them goes on unconverted.
+    std::vector<CMediaType> AllMediaTypes(AVPixelFormat first = AV_PIX_FMT_NONE) const;
 
     CMediaType ToMediaType() const;
     size_t ByteCount() const;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/base/Com.h"
+#include "platform/graph/GraphInterfaces.h"
+
+#include <memory>
+
+class CVideoRenderer;
+
+namespace DSObjects {
+
+class CVMR9AllocatorPresenter;
+
+/// What the renderer tells of the picture's shape and place, the rest being the presenter's business.
+struct IBasicVideo2 : IBasicVideo {
+    static constexpr IID kIid = "329BB360-F6EA-11D1-9038-00A0C9697298"_guid;
+
+    virtual Result<QRect> GetSourcePosition() = 0;
+    virtual Result<QRect> GetDestinationPosition() = 0;
+};
+
+/// A decoder that announces itself to the renderer.
+struct IVMRffdshow9 : virtual IUnknown {
+    static constexpr IID kIid = "A273C7F6-25D4-46B0-B2C8-4F7FADC44E37"_guid;
+
+    virtual HRESULT support_ffdshow() = 0;
+};
+
+/// The renderer that a graph gets for the VMR-9 presenter: the stock renderer, aggregated, with the sizes taken from
+/// the presenter.
+class COuterVMR9 final : public CUnknown, public IBasicVideo2, public IVMRffdshow9 {
+public:
+    explicit COuterVMR9(CVMR9AllocatorPresenter& presenter);
+    ~COuterVMR9() override;
+
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+
+    /// The native size with the width of the aspect ratio; the native size while no ratio is known.
+    Result<QSize> GetVideoSize() override;
+    Result<QSize> GetPreferredAspectRatio() override;
+    /// The frame's copy of the picture on show, from the presenter's video surface.
+    Result<Bytes> GetCurrentImage() override;
+    Result<QRect> GetSourcePosition() override;
+    Result<QRect> GetDestinationPosition() override;
+    HRESULT support_ffdshow() override;
+
+    /// Whether a decoder announced itself, process-wide.
+    static bool FfdshowAnnounced();
+
+private:
+    /// The presenter holds the renderer through the graph; the renderer holds the presenter as its allocator.
+    ComPtr<CVMR9AllocatorPresenter> m_presenter;
+    std::unique_ptr<CVideoRenderer> m_inner;
+};
+
+} // namespace DSObjects

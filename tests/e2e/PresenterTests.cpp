@@ -1,0 +1,249 @@
+// The VMR-9 presenter in the real program: what the pane shows, grabbed from the screen, against ffmpeg's own
+// pictures and the resizers' formulas.
+#include "e2e/Player.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+#include "support/Ports.h"
+#include "support/XServer.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+/// A still test picture as an uncompressed RGB film of 20 seconds, with silence.
+QString RgbFilm()
+{
+    const QString still = FfmpegFixture("presenter still.png", "-f lavfi -i testsrc2=s=160x120:r=25 -frames:v 1");
+    return FfmpegFixture("presenter rgb.avi", "-loop 1 -i \"" + still +
+                                                  "\" -f lavfi -i anullsrc=r=48000:cl=stereo -t 20 -c:v rawvideo "
+                                                  "-pix_fmt bgr24 -c:a pcm_s16le");
+}
+
+/// What ffmpeg makes of the film's first picture, through `filter`, as 24-bit RGB.
+QImage FfmpegPicture(const QString& film, const QString& filter, QSize size)
+{
+    QStringList command{"ffmpeg", "-v", "error", "-i", film, "-frames:v", "1"};
+    if (!filter.isEmpty())
+        command << "-vf" << filter;
+    command << "-f"
+            << "rawvideo"
+            << "-pix_fmt"
+            << "rgb24"
+            << "-";
+    const QByteArray bytes = RunProcess(command).output;
+    if (bytes.size() != size.width() * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+/// The screen as x11grab takes it.
+QImage GrabScreen(QSize screen)
+{
+    // Without the pointer, which may stand over the picture.
+    const QByteArray bytes = RunProcess(QStringList{"ffmpeg", "-v", "error", "-draw_mouse", "0"} +
+                                        ScreenGrabInput(QRect(QPoint(), screen), 25) +
+                                        QStringList{"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+                                 .output;
+    if (bytes.size() != screen.width() * screen.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), screen.width(), screen.height(),
+                  screen.width() * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+/// Where `part` lies in `whole` with at most `tolerance` in any channel of any pixel; empty when nowhere.
+std::optional<QPoint> Find(const QImage& whole, const QImage& part, int tolerance)
+{
+    const auto near = [&](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    };
+    const QPoint probe(part.width() / 3, part.height() / 2);
+    for (int y = 0; y + part.height() <= whole.height(); ++y) {
+        for (int x = 0; x + part.width() <= whole.width(); ++x) {
+            if (!near(whole.pixel(x, y), part.pixel(0, 0)) ||
+                !near(whole.pixel(x + probe.x(), y + probe.y()), part.pixel(probe)))
+                continue;
+            bool all = true;
+            for (int py = 0; py < part.height() && all; ++py)
+                for (int px = 0; px < part.width() && all; ++px)
+                    all = near(whole.pixel(x + px, y + py), part.pixel(px, py));
+            if (all)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+/// Keys' cubic weight of a tap at distance `d`, or the linear one without `a`.
+double Weight(std::optional<double> a, double d)
+{
+    d = std::abs(d);
+    if (!a)
+        return d < 1 ? 1 - d : 0;
+    if (d < 1)
+        return (*a + 2) * d * d * d - (*a + 3) * d * d + 1;
+    if (d < 2)
+        return *a * d * d * d - 5 * *a * d * d + 8 * *a * d - 4 * *a;
+    return 0;
+}
+
+/// `picture` doubled along one axis, pixel centres on pixel centres and edges repeated, rounded to bytes.
+QImage DoubleAlong(const QImage& picture, bool across, std::optional<double> a)
+{
+    const QSize size =
+        across ? QSize(2 * picture.width(), picture.height()) : QSize(picture.width(), 2 * picture.height());
+    QImage doubled(size, QImage::Format_RGB888);
+    const int length = across ? picture.width() : picture.height();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const double at = ((across ? x : y) + 0.5) / 2 - 0.5;
+            const int base = int(std::floor(at));
+            std::array<double, 3> sum{};
+            for (int tap = base - 1; tap <= base + 2; ++tap) {
+                const int i = std::clamp(tap, 0, length - 1);
+                const QRgb pixel = across ? picture.pixel(i, y) : picture.pixel(x, i);
+                const double weight = Weight(a, tap - at);
+                sum[0] += weight * qRed(pixel);
+                sum[1] += weight * qGreen(pixel);
+                sum[2] += weight * qBlue(pixel);
+            }
+            const auto byte = [](double value) { return int(std::clamp(std::lround(value), 0L, 255L)); };
+            doubled.setPixel(x, y, qRgb(byte(sum[0]), byte(sum[1]), byte(sum[2])));
+        }
+    }
+    return doubled;
+}
+
+/// The player with the VMR-9 presenter and its web remote, showing `film`.
+class Vmr9Presenter : public testing::Test {
+protected:
+    void Start(const QString& film, const QString& settings = {})
+    {
+        ForgetStoredState();
+        QFile ini(UserDataFolder() + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
+                      .arg(port)
+                      .arg(settings)
+                      .toUtf8());
+        ini.close();
+        player.emplace(QStringList{film});
+        player->WaitForWindow();
+        ASSERT_TRUE(player->WaitUntilSaid("Ready"));
+    }
+
+    void Command(int id) const
+    {
+        RunProcess({"curl", "--silent", "--max-time", "20",
+                    QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(port).arg(id)});
+    }
+
+    /// Sends the size command until `expected` shows somewhere on the screen, and says where: the command waits for
+    /// the film to be loaded.
+    std::optional<QPoint> WaitToSee(int sizeCommand, const QImage& expected, int tolerance) const
+    {
+        QImage screen;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            Command(sizeCommand);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            screen = GrabScreen(player->Screenshot().size());
+            if (const auto at = Find(screen, expected, tolerance))
+                return at;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return std::nullopt;
+    }
+
+    int port = FreeLocalPort();
+    std::optional<PlayerProcess> player;
+};
+
+TEST_F(Vmr9Presenter, NormalSizeShowsTheRgbPicturePixelForPixel)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+}
+
+TEST_F(Vmr9Presenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
+{
+    const QString film = RgbFilm();
+    Start(film, "DX9Resizer=0\n");
+    const QImage expected = FfmpegPicture(film, "scale=320:240:flags=neighbor", {2 * kWidth, 2 * kHeight});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(837, expected, 0)) << "the doubled picture is not ffmpeg's";
+}
+
+TEST_F(Vmr9Presenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
+{
+    struct Case {
+        int resizer;
+        std::optional<double> a; ///< Bilinear without.
+    };
+    const Case cases[] = {{1, {}}, {2, {}}, {3, -0.60}, {4, -0.751}, {5, -1.00}};
+    const QString film = RgbFilm();
+    const QImage source = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(source.isNull());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.resizer);
+        Start(film, QString("DX9Resizer=%1\n").arg(test.resizer));
+        const QImage expected = DoubleAlong(DoubleAlong(source, true, test.a), false, test.a);
+        EXPECT_TRUE(WaitToSee(837, expected, 2)) << "the doubled picture is not the formula's";
+        player.reset();
+    }
+}
+
+TEST_F(Vmr9Presenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
+{
+    // A grey gradient: every chroma sample is 128.
+    const QString still =
+        FfmpegFixture("presenter grey.png", "-f lavfi -i gradients=s=160x120:c0=black:c1=white:n=2 -frames:v 1");
+    const QString film = FfmpegFixture("presenter grey.avi", "-loop 1 -i \"" + still +
+                                                                 "\" -t 20 -vf format=gray,format=yuv420p -c:v "
+                                                                 "rawvideo -pix_fmt yuv420p");
+    Start(film);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(836, expected, 2)) << "the picture is not within 2 of ffmpeg's";
+}
+
+TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
+{
+    const QString film = FfmpegFixture("presenter black.avi", "-f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i "
+                                                              "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
+                                                              "pcm_s16le");
+    QFile subtitle(QString(film).replace(".avi", ".srt"));
+    ASSERT_TRUE(subtitle.open(QIODevice::WriteOnly));
+    subtitle.write("1\n00:00:00,000 --> 00:00:30,000\nWHITE WORDS\n");
+    subtitle.close();
+    Start(film);
+    Command(836);
+    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 255), 30) > 0.0005;
+    })) << "no subtitle";
+}
+
+TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    Command(32784);
+    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(0, 0, 255), 10) > 0.002;
+    })) << "no scale";
+}
+
+} // namespace

@@ -1,0 +1,394 @@
+// The VMR-9 presenter on the render device: what reaches the pane is the frame, scaled as each resizer says, with
+// shaders, overlays and a device that is lost and found again.
+#include "engine/FGManagerKinds.h"
+#include "engine/presenters/OuterVMR9.h"
+#include "engine/presenters/VMR9AllocatorPresenter.h"
+#include "platform/graph/GraphInterfaces.h"
+#include "platform/graph/MemAllocator.h"
+#include "platform/graph/Seeking.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
+#include "subtitles/subpic/DX9SubPic.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace DSObjects;
+
+namespace {
+
+constexpr uintptr_t kId = CVMR9AllocatorPresenter::kUserId;
+
+class Presenter : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        Set(SurfaceUsage::Texture3D, ResizerKind::Nearest);
+        HRESULT result = S_OK;
+        m_presenter = MakeCom<CVMR9AllocatorPresenter>(nullptr, result);
+        ASSERT_TRUE(Succeeded(result));
+        const Result<ComPtr<IUnknown>> renderer = m_presenter->CreateRenderer();
+        ASSERT_TRUE(renderer);
+        m_renderer = *renderer;
+    }
+
+    void TearDown() override { PresenterFlags::showStatistics = false; }
+
+    static void Set(SurfaceUsage usage, ResizerKind resizer)
+    {
+        CurrentSettings().APSurfaceUsage = usage;
+        CurrentSettings().DX9Resizer = resizer;
+        PublishSettings();
+    }
+
+    /// An RGB32 picture whose pixel (x, y) is `colour(x, y)`.
+    VideoFrame Frame(QSize size, const std::function<uint32_t(int, int)>& colour, REFERENCE_TIME duration = 400000)
+    {
+        VideoFrame frame;
+        frame.format.subtype = MEDIASUBTYPE_RGB32;
+        frame.format.size = size;
+        frame.format.storedSize = size;
+        frame.format.aspect = size;
+        frame.format.frameTime = duration;
+        std::vector<uint32_t> pixels(size_t(size.width()) * size.height());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                pixels[size_t(y) * size.width() + x] = colour(x, y) | 0xFF000000;
+        SampleProperties times;
+        times.SetTime(0, duration);
+        frame.sample = MakeSample(ByteSpan(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4), times);
+        return frame;
+    }
+
+    void Show(const VideoFrame& frame, QSize window, QRect video)
+    {
+        ASSERT_EQ(m_presenter->InitializeDevice(kId, frame.format), S_OK);
+        m_presenter->SetPosition(QRect(QPoint(), window), video);
+        ASSERT_EQ(m_presenter->PresentImage(kId, frame), S_OK);
+    }
+
+    static uint32_t Pattern(int x, int y)
+    {
+        return uint32_t((x * 37) & 0xFF) << 16 | uint32_t((y * 53) & 0xFF) << 8 | 0x40;
+    }
+
+    ComPtr<CVMR9AllocatorPresenter> m_presenter;
+    ComPtr<IUnknown> m_renderer;
+};
+
+int Channel(QRgb pixel, int shift)
+{
+    return int(pixel >> shift & 0xFF);
+}
+
+/// Keys' cubic weight of a tap at distance `d`.
+double Cubic(double a, double d)
+{
+    d = std::abs(d);
+    if (d < 1)
+        return (a + 2) * d * d * d - (a + 3) * d * d + 1;
+    if (d < 2)
+        return a * d * d * d - 5 * a * d * d + 8 * a * d - 4 * a;
+    return 0;
+}
+
+/// One channel of the source scaled by two at output place `x`, by the bilinear or (with a) the bicubic formula.
+double Scaled(const std::vector<int>& row, int x, std::optional<double> a)
+{
+    const double at = (x + 0.5) / 2 - 0.5;
+    const int base = int(std::floor(at));
+    const double t = at - base;
+    const auto tap = [&](int i) { return double(row[size_t(std::clamp(i, 0, int(row.size()) - 1))]); };
+    if (!a)
+        return tap(base) * (1 - t) + tap(base + 1) * t;
+    double sum = 0;
+    for (int i = -1; i <= 2; ++i)
+        sum += tap(base + i) * Cubic(*a, i - t);
+    return std::clamp(sum, 0.0, 255.0);
+}
+
+TEST_F(Presenter, NormalSizeIsThePictureItselfOnEitherKindOfSurface)
+{
+    for (const SurfaceUsage usage : {SurfaceUsage::Offscreen, SurfaceUsage::Texture2D, SurfaceUsage::Texture3D}) {
+        SCOPED_TRACE(int(usage));
+        Set(usage, ResizerKind::Bilinear);
+        const QSize size(64, 48);
+        Show(Frame(size, Pattern), {200, 100}, QRect(QPoint(10, 20), size));
+        const QImage shown = m_presenter->Presented();
+        ASSERT_EQ(shown.size(), QSize(200, 100));
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_EQ(shown.pixel(10 + x, 20 + y) & 0xFFFFFF, Pattern(x, y)) << x << "," << y;
+        EXPECT_EQ(shown.pixel(9, 20) & 0xFFFFFF, 0u);
+        EXPECT_EQ(shown.pixel(10 + 64, 20) & 0xFFFFFF, 0u);
+    }
+}
+
+TEST_F(Presenter, DoubleSizeFollowsEachResizersFormula)
+{
+    struct Case {
+        ResizerKind resizer;
+        std::optional<double> a; ///< Nearest when both are empty.
+        bool nearest;
+    };
+    const Case cases[] = {{ResizerKind::Nearest, {}, true},         {ResizerKind::Bilinear, {}, false},
+                          {ResizerKind::BilinearShader, {}, false}, {ResizerKind::Bicubic60, -0.60, false},
+                          {ResizerKind::Bicubic75, -0.751, false},  {ResizerKind::Bicubic100, -1.00, false}};
+    const QSize size(32, 8);
+    // Each row varies along x only, so the formula is one-dimensional.
+    const auto colour = [](int x, int) { return uint32_t((x * 97 + (x % 3) * 60) & 0xFF) << 16; };
+    std::vector<int> row;
+    for (int x = 0; x < size.width(); ++x)
+        row.push_back(int(colour(x, 0) >> 16));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.resizer));
+        Set(SurfaceUsage::Texture3D, test.resizer);
+        Show(Frame(size, colour), {80, 20}, QRect(QPoint(0, 0), size * 2));
+        const QImage shown = m_presenter->Presented();
+        int worst = 0;
+        for (int x = 0; x < 2 * size.width(); ++x) {
+            const int expected = test.nearest ? row[size_t(x / 2)] : int(std::lround(Scaled(row, x, test.a)));
+            worst = std::max(worst, std::abs(Channel(shown.pixel(x, 7), 16) - expected));
+        }
+        EXPECT_LE(worst, test.nearest ? 0 : 2);
+    }
+}
+
+TEST_F(Presenter, PlanarPictureWithFlatChromaIsConvertedAsBt601)
+{
+    const QSize size(16, 16);
+    std::vector<uint8_t> planes(size_t(size.width()) * size.height() * 3 / 2);
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        planes[size_t(i)] = uint8_t(16 + i % 220);
+    std::fill(planes.begin() + size.width() * size.height(), planes.end(), uint8_t(128));
+    VideoFrame frame;
+    frame.format.subtype = MEDIASUBTYPE_I420;
+    frame.format.size = size;
+    frame.format.storedSize = size;
+    frame.format.aspect = size;
+    frame.sample = MakeSample(planes);
+    Show(frame, size, QRect(QPoint(), size));
+    const QImage shown = m_presenter->Presented();
+    for (int i = 0; i < size.width() * size.height(); ++i) {
+        const int grey = std::clamp(int(std::lround((planes[size_t(i)] - 16) * 255.0 / 219)), 0, 255);
+        const QRgb pixel = shown.pixel(i % size.width(), i / size.width());
+        for (const int shift : {0, 8, 16})
+            ASSERT_NEAR(Channel(pixel, shift), grey, 2) << i;
+    }
+}
+
+TEST_F(Presenter, EmptyWindowOrVideoDrawsNothing)
+{
+    const VideoFrame frame = Frame({8, 8}, Pattern);
+    ASSERT_EQ(m_presenter->InitializeDevice(kId, frame.format), S_OK);
+    m_presenter->SetPosition(QRect(0, 0, 0, 100), QRect(0, 0, 8, 8));
+    EXPECT_FALSE(m_presenter->Paint(true));
+    EXPECT_TRUE(m_presenter->Presented().isNull());
+
+    HRESULT result = S_OK;
+    const auto fresh = MakeCom<CVMR9AllocatorPresenter>(nullptr, result);
+    fresh->SetPosition(QRect(0, 0, 100, 100), QRect(0, 0, 8, 8));
+    EXPECT_FALSE(fresh->Paint(true));
+    // Without a surface there is nothing to copy.
+    EXPECT_FALSE(fresh->GetDIB());
+}
+
+TEST_F(Presenter, BitmapIsTheCurrentSurfaceBottomUp)
+{
+    const QSize size(6, 4);
+    Show(Frame(size, Pattern), {20, 20}, QRect(QPoint(), size));
+    const Result<std::vector<uint8_t>> dib = m_presenter->GetDIB();
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(dib->size(), 40u + 6 * 4 * 4);
+    EXPECT_EQ((*dib)[0], 40);
+    EXPECT_EQ((*dib)[4], 6);
+    EXPECT_EQ((*dib)[8], 4);
+    EXPECT_EQ((*dib)[14], 32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, dib->data() + 40 + ((size.height() - 1 - y) * size.width() + x) * 4, 4);
+            ASSERT_EQ(pixel & 0xFFFFFF, Pattern(x, y));
+        }
+    const auto outer = ComQuery<IBasicVideo>(m_renderer.Get());
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->GetCurrentImage().ValueOr({}).size(), dib->size());
+}
+
+TEST_F(Presenter, LostDeviceIsMadeAnewAndTheNextPaintShows)
+{
+    const QSize size(16, 16);
+    Show(Frame(size, Pattern), size, QRect(QPoint(), size));
+    ASSERT_EQ(m_presenter->LoseDevice(), S_OK);
+    m_presenter->Paint(true);
+    ASSERT_EQ(m_presenter->PresentImage(kId, Frame(size, Pattern)), S_OK);
+    EXPECT_TRUE(m_presenter->Paint(true));
+    EXPECT_EQ(m_presenter->Presented().pixel(5, 7) & 0xFFFFFF, Pattern(5, 7));
+}
+
+TEST_F(Presenter, ShaderChainChangesThePictureAndABadShaderChangesNothing)
+{
+    const QSize size(16, 16);
+    Show(Frame(size, Pattern), size, QRect(QPoint(), size));
+    EXPECT_EQ(m_presenter->SetPixelShader("sampler s0 : register(s0); float4 main(float2 t : TEXCOORD0) : COLOR "
+                                          "{ return 1 - tex2D(s0, t); }",
+                                          ""),
+              E_INVALIDARG);
+    EXPECT_TRUE(Failed(m_presenter->SetPixelShader("float4 main( : COLOR { oops", "ps_2_0")));
+    ASSERT_EQ(m_presenter->SetPixelShader("sampler s0 : register(s0); float4 main(float2 t : TEXCOORD0) : COLOR "
+                                          "{ float4 c = tex2D(s0, t); return float4(1 - c.rgb, 1); }",
+                                          "ps_2_0"),
+              S_OK);
+    const QRgb negative = m_presenter->Presented().pixel(3, 9);
+    for (const int shift : {0, 8, 16})
+        EXPECT_NEAR(Channel(negative, shift), 255 - int(Pattern(3, 9) >> shift & 0xFF), 1);
+    ASSERT_EQ(m_presenter->SetPixelShader({}, {}), S_OK);
+    m_presenter->Paint(true);
+    EXPECT_EQ(m_presenter->Presented().pixel(3, 9) & 0xFFFFFF, Pattern(3, 9));
+}
+
+TEST_F(Presenter, StatisticsDrawScaleCurveAndText)
+{
+    PresenterFlags::showStatistics = true;
+    const QSize size(64, 48);
+    for (int i = 0; i < 3; ++i)
+        Show(Frame(size, [](int, int) { return 0u; }), {1000, 520}, QRect(QPoint(), size));
+    const QImage shown = m_presenter->Presented();
+    EXPECT_EQ(shown.pixel(600, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown.pixel(40, 30) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown.pixel(600, 30) & 0xFFFFFF, 0u);
+    int red = 0;
+    for (int y = 15; y < 230; ++y)
+        for (int x = 700; x < 1000; ++x)
+            red += Channel(shown.pixel(x, y), 16) > 128 && Channel(shown.pixel(x, y), 0) < 64;
+    EXPECT_GT(red, 500);
+}
+
+TEST_F(Presenter, TearingTestBarsStayInsideANarrowVideo)
+{
+    PresenterFlags::tearingTest = true;
+    const QSize size(2, 8);
+    Show(Frame(size, [](int, int) { return 0u; }), {10, 10}, QRect(QPoint(), size));
+    PresenterFlags::tearingTest = false;
+    EXPECT_EQ(m_presenter->Presented().pixel(0, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(m_presenter->Presented().pixel(3, 3) & 0xFFFFFF, 0u);
+}
+
+TEST_F(Presenter, FrameRateFollowsTheSamplesAndSizeNeedsNoAspect)
+{
+    VideoFrame frame = Frame({8, 8}, Pattern, 333667);
+    frame.format.aspect = {};
+    Show(frame, {8, 8}, QRect(0, 0, 8, 8));
+    EXPECT_NEAR(m_presenter->GetFPS(), 29.97, 0.01);
+    const auto outer = ComQuery<IBasicVideo>(m_renderer.Get());
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->GetVideoSize().ValueOr({}), QSize(8, 8));
+}
+
+/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
+long StatusValue(const char* name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+TEST_F(Presenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
+{
+    RegisterStockFilters();
+    CurrentSettings().DSVidRen = VideoRendererKind::Vmr9Renderless;
+    PublishSettings();
+    const QString film = FfmpegFixture(
+        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
+    struct Measure {
+        long residentKiB;
+        long threads;
+        qsizetype descriptors;
+    };
+    const auto measure = [] {
+        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
+                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
+    };
+    std::optional<Measure> atRound20;
+    for (int round = 1; round <= 200; ++round) {
+        {
+            const auto graph = MakeCom<CFGManagerPlayer>();
+            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
+            ASSERT_TRUE(graph->FindRetained<ISubPicAllocatorPresenter>()) << "no presenter";
+            const auto control = ComQuery<IMediaControl>(graph.Get());
+            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
+            control->Run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            seeking->SeekTo(15'000'000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            control->Stop();
+        }
+        if (round == 20)
+            atRound20 = measure();
+    }
+    const Measure after = measure();
+    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
+    RecordProperty("resident_kib_round_200", int(after.residentKiB));
+    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+    EXPECT_EQ(after.threads, atRound20->threads);
+    EXPECT_EQ(after.descriptors, atRound20->descriptors);
+}
+
+TEST(ClipRectsToSurface, MovesEachEdgeByTheSameShare)
+{
+    struct Case {
+        QRect source, destination, clippedSource, clippedDestination;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 100}, {-50, 0, 200, 100}, {25, 0, 50, 100}, {0, 0, 100, 100}},
+        {{0, 0, 100, 50}, {0, 0, 100, 200}, {0, 0, 100, 25}, {0, 0, 100, 100}},
+        {{0, 0, 10, 10}, {200, 0, 10, 10}, {}, {}},
+        {{0, 0, 0, 10}, {0, 0, 10, 10}, {}, {}},
+    };
+    for (const Case& test : cases) {
+        QRect source = test.source;
+        QRect destination = test.destination;
+        CDX9AllocatorPresenter::ClipRectsToSurface({100, 100}, source, destination);
+        EXPECT_EQ(source, test.clippedSource);
+        EXPECT_EQ(destination, test.clippedDestination);
+    }
+}
+
+TEST(DX9SubPic, DirtyRectanglesGrowToBlocksAndAFailedClearKeepsThem)
+{
+    const auto picture = MakeCom<CDX9SubPic>(QSize(720, 480));
+    picture->SetSize({720, 480}, QRect(0, 0, 720, 480));
+    picture->Unlock(QRect(QPoint(130, 70), QPoint(299, 99)));
+    EXPECT_EQ(picture->GetDirtyRect(), QRect(QPoint(128, 64), QPoint(383, 127)));
+    picture->FailNextLock();
+    EXPECT_TRUE(Failed(picture->ClearDirtyRect(0)));
+    EXPECT_EQ(picture->GetDirtyRect(), QRect(QPoint(128, 64), QPoint(383, 127)));
+    picture->Unlock(std::nullopt);
+    EXPECT_EQ(picture->ClearDirtyRect(0), S_OK);
+    EXPECT_EQ(picture->ClearDirtyRect(0), S_FALSE);
+}
+
+} // namespace
