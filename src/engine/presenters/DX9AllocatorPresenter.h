@@ -179,9 +179,10 @@ private:
     IMediaSeeking* m_clock = nullptr;
     std::function<void()> m_placementHandler;
 
-    mutable std::mutex m_mixerMutex; ///< Guards the two below; taken inside the allocator lock.
+    mutable std::mutex m_mixerMutex; ///< Guards the three below; taken inside the allocator lock.
     MixerBitmap m_mixerBitmap;
     ProcAmp m_procAmp;
+    QString m_mixerOutputName;
 
     std::array<REFERENCE_TIME, kJitterHistorySize> m_jitter{};
     int m_jitterIndex = 0;
@@ -191,6 +192,18 @@ private:
 
 protected:
     int m_tearingTestX = 0;
+    double AverageFrameRate() const { return m_averageFrameRate; }
+    /// The subtype that a mixer writes into the surfaces, for the statistics; none without a mixer.
+    void SetMixerOutputName(const QString& name)
+    {
+        const std::lock_guard lock(m_mixerMutex);
+        m_mixerOutputName = name;
+    }
+    QString MixerOutputName() const
+    {
+        const std::lock_guard lock(m_mixerMutex);
+        return m_mixerOutputName;
+    }
     /// The screen's, read when the device is made.
     int RefreshRate() const { return m_screen.refreshRate; }
 };

@@ -7,7 +7,6 @@ bool IsRendererAvailable(VideoRendererKind kind)
     switch (kind) {
     case VideoRendererKind::OverlayMixer:
     case VideoRendererKind::Vmr7Renderless:
-    case VideoRendererKind::EvrCustom:
         return false;
     case VideoRendererKind::Dxr:
         return DSObjects::CDXRAllocatorPresenter::IsAvailable();
@@ -22,6 +21,7 @@ RendererRoad RoadOf(VideoRendererKind kind)
         return RendererRoad::Mixer;
     switch (kind) {
     case VideoRendererKind::Vmr9Renderless:
+    case VideoRendererKind::EvrCustom:
     case VideoRendererKind::Dxr:
         return RendererRoad::Presenter;
     case VideoRendererKind::NullAny:

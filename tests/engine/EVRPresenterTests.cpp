@@ -1,0 +1,236 @@
+// The EVR presenter over the stock enhanced renderer: its samples, its render thread against the graph's clock, frame
+// steps, seeks and the end of the stream, and rounds of films that leave nothing behind.
+#include "engine/FGManagerKinds.h"
+#include "engine/presenters/EVRAllocatorPresenter.h"
+#include "engine/presenters/RendererPinHooks.h"
+#include "platform/graph/GraphInterfaces.h"
+#include "platform/graph/MemAllocator.h"
+#include "platform/graph/Seeking.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/video/EnhancedVideoRenderer.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace DSObjects;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EVRPresenter : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+        RegisterStockFilters();
+    }
+
+    static void Set(SurfaceUsage usage, int buffers)
+    {
+        CurrentSettings().APSurfaceUsage = usage;
+        CurrentSettings().EVRBuffers = buffers;
+        CurrentSettings().DSVidRen = VideoRendererKind::EvrCustom;
+        PublishSettings();
+    }
+
+    /// A film of `seconds` at 25 frames a second whose frame number is written in its picture.
+    static QString Film(const char* name, int seconds)
+    {
+        return FfmpegFixture(name, QString("-f lavfi -i testsrc2=s=160x120:r=25:d=%1 -c:v libx264 -g 25").arg(seconds));
+    }
+
+    struct Playing {
+        ComPtr<CFGManagerPlayer> graph;
+        ComPtr<CEVRAllocatorPresenter> presenter;
+        ComPtr<IMediaControl> control;
+        ComPtr<IMediaSeeking> seeking;
+        ComPtr<IMediaEventEx> events;
+    };
+
+    static Playing Open(const QString& film)
+    {
+        Playing playing;
+        playing.graph = MakeCom<CFGManagerPlayer>();
+        EXPECT_EQ(playing.graph->RenderFile(film), S_OK);
+        playing.presenter =
+            ComQuery<CEVRAllocatorPresenter>(playing.graph->FindRetained<ISubPicAllocatorPresenter>().Get());
+        playing.control = ComQuery<IMediaControl>(playing.graph.Get());
+        playing.seeking = ComQuery<IMediaSeeking>(playing.graph.Get());
+        playing.events = ComQuery<IMediaEventEx>(playing.graph.Get());
+        if (playing.presenter)
+            playing.presenter->SetPosition(QRect(0, 0, 160, 120), QRect(0, 0, 160, 120));
+        return playing;
+    }
+
+    /// Waits for an event of that code, dropping the others.
+    static std::optional<GraphEvent> WaitFor(IMediaEventEx& events, GraphEventCode code, std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::optional<GraphEvent> event = events.GetEvent(50ms); event && event->code == code)
+                return event;
+        }
+        return std::nullopt;
+    }
+
+    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds time = 5000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(EVRPresenter, SamplesFollowSurfaceUsageAndBuffers)
+{
+    const struct {
+        SurfaceUsage usage;
+        int buffers;
+        int samples;
+    } cases[] = {
+        {SurfaceUsage::Texture3D, 0, 1},  {SurfaceUsage::Texture3D, 30, 20}, {SurfaceUsage::Texture3D, 4, 4},
+        {SurfaceUsage::Texture2D, 10, 1}, {SurfaceUsage::Offscreen, 10, 1},
+    };
+    for (const auto& row : cases) {
+        Set(row.usage, row.buffers);
+        HRESULT result = E_FAIL;
+        const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+        ASSERT_EQ(result, S_OK);
+        EXPECT_EQ(presenter->SampleCount(), row.samples) << int(row.usage) << " " << row.buffers;
+    }
+    EXPECT_FALSE(CreateEVRAllocatorPresenter(GUID_NULL, nullptr));
+}
+
+// With one sample (the default surface usage) the frames are shown, where a reserve of one would hold them all back;
+// and with five the render thread keeps pace with the clock.
+TEST_F(EVRPresenter, FilmPlaysToItsEndWithOneSampleOrFive)
+{
+    for (const auto& [usage, buffers] :
+         {std::pair(SurfaceUsage::Texture2D, 5), std::pair(SurfaceUsage::Texture3D, 5)}) {
+        Set(usage, buffers);
+        Playing playing = Open(Film("evr two seconds.mkv", 2));
+        ASSERT_TRUE(playing.presenter);
+        EXPECT_EQ(playing.presenter->GetCurrentMediaType().ValueOr({}).subtype, MEDIASUBTYPE_RGB32);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Succeeded(playing.control->Run()));
+        ASSERT_EQ(playing.events->WaitForCompletion(10000ms), S_OK);
+        const auto took = std::chrono::steady_clock::now() - started;
+        // Shown at their times: two seconds of film take about two seconds, and most frames are drawn.
+        EXPECT_GE(took, 1800ms);
+        EXPECT_LE(took, 4000ms);
+        EXPECT_GE(playing.presenter->FramesDrawn(), 40) << int(usage);
+        const Result<std::vector<uint8_t>> dib = playing.presenter->GetDIB();
+        EXPECT_TRUE(dib);
+        playing.control->Stop();
+    }
+}
+
+TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    Playing playing = Open(Film("evr four seconds.mkv", 4));
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 10; }));
+    playing.control->Pause();
+    ASSERT_TRUE(playing.control->GetState(2000ms).settled);
+    std::this_thread::sleep_for(200ms);
+    const int held = playing.presenter->FramesDrawn();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(playing.presenter->FramesDrawn(), held) << "frames went on while paused";
+
+    const auto renderer = [&]() -> ComPtr<IVideoFrameStep> {
+        for (const ComPtr<IBaseFilter>& filter : playing.graph->EnumFilters()) {
+            if (ComQuery<IMFGetService>(filter.Get()))
+                return ComQuery<IVideoFrameStep>(filter.Get());
+        }
+        return nullptr;
+    }();
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->Step(3), S_OK);
+    const std::optional<GraphEvent> stepped = WaitFor(*playing.events, EC_STEP_COMPLETE, 3000ms);
+    ASSERT_TRUE(stepped);
+    EXPECT_NE(stepped->param1, kNoTime) << "a step that ran its course";
+    EXPECT_EQ(playing.presenter->FramesDrawn(), held + 3);
+
+    // A step cancelled before its end says so.
+    ASSERT_EQ(renderer->Step(1000), S_OK);
+    renderer->CancelStep();
+    const std::optional<GraphEvent> cancelled = WaitFor(*playing.events, EC_STEP_COMPLETE, 3000ms);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->param1, kNoTime);
+
+    // Paused, a seek shows its target and stays there.
+    playing.seeking->SeekTo(30'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(playing.presenter->PresentedTime() - 30'000'000) < 400'000; }))
+        << playing.presenter->PresentedTime();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(double(playing.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    playing.control->Stop();
+}
+
+/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
+long StatusValue(const char* name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
+{
+    Set(SurfaceUsage::Texture3D, 5);
+    const QString film = FfmpegFixture(
+        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
+    struct Measure {
+        long residentKiB;
+        long threads;
+        qsizetype descriptors;
+    };
+    const auto measure = [] {
+        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
+                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
+    };
+    std::optional<Measure> atRound20;
+    for (int round = 1; round <= 200; ++round) {
+        {
+            Playing playing = Open(film);
+            ASSERT_TRUE(playing.presenter) << round;
+            playing.control->Run();
+            std::this_thread::sleep_for(30ms);
+            playing.seeking->SeekTo(15'000'000);
+            std::this_thread::sleep_for(30ms);
+            playing.control->Stop();
+        }
+        if (round == 20)
+            atRound20 = measure();
+    }
+    const Measure after = measure();
+    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
+    RecordProperty("resident_kib_round_200", int(after.residentKiB));
+    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+    EXPECT_EQ(after.threads, atRound20->threads);
+    EXPECT_EQ(after.descriptors, atRound20->descriptors);
+}
+
+} // namespace
