@@ -184,6 +184,55 @@ TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
     playing.control->Stop();
 }
 
+// A seek in one graph leaves another presenter's subtitle clock where its own film is.
+TEST_F(EVRPresenter, EachPresenterKeepsItsOwnSegment)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    const QString film = Film("evr four seconds.mkv", 4);
+    Playing first = Open(film);
+    Playing second = Open(film);
+    ASSERT_TRUE(first.presenter && second.presenter);
+    first.control->Pause();
+    second.control->Pause();
+    ASSERT_TRUE(first.control->GetState(3000ms).settled && second.control->GetState(3000ms).settled);
+    first.seeking->SeekTo(30'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return first.presenter->PresentedTime() >= 29'000'000; }));
+    second.seeking->SeekTo(10'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return second.presenter->PresentedTime() >= 9'000'000; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_NEAR(double(first.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    EXPECT_NEAR(double(second.presenter->PresentedTime()), 10'000'000.0, 400'000.0);
+    first.control->Stop();
+    second.control->Stop();
+}
+
+// Once a decoder has announced itself, the pause lock guards pictures entering the renderer; a renderer that waits
+// while paused does not hold it, so a further pause command can take it.
+TEST_F(EVRPresenter, PauseLockIsFreeWhileThePausedRendererWaits)
+{
+    Set(SurfaceUsage::Texture2D, 1);
+    AnnounceDecoder();
+    Playing playing = Open(Film("evr two seconds.mkv", 2));
+    ASSERT_TRUE(playing.presenter);
+    playing.control->Run();
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 5; }));
+    {
+        const std::lock_guard lock(PauseLock());
+        playing.control->Pause();
+    }
+    std::this_thread::sleep_for(300ms);
+    bool taken = false;
+    for (int i = 0; i < 100 && !taken; ++i) {
+        taken = PauseLock().try_lock();
+        if (!taken)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(taken) << "the lock is held while the renderer waits";
+    playing.control->Pause();
+    PauseLock().unlock();
+    playing.control->Stop();
+}
+
 /// A number from the process's status, such as "VmRSS" in KiB or "Threads".
 long StatusValue(const char* name)
 {
@@ -199,7 +248,7 @@ long StatusValue(const char* name)
 
 TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
 {
-    Set(SurfaceUsage::Texture3D, 5);
+    Set(SurfaceUsage::Texture2D, 5);
     const QString film = FfmpegFixture(
         "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
     struct Measure {
@@ -222,6 +271,8 @@ TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
             std::this_thread::sleep_for(30ms);
             playing.control->Stop();
         }
+        // The pane's updates wait in the event queue of the application, which a program's loop empties.
+        QCoreApplication::processEvents();
         if (round == 20)
             atRound20 = measure();
     }
