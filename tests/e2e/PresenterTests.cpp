@@ -1,4 +1,4 @@
-// The VMR-9 presenter in the real program: what the pane shows, grabbed from the screen, against ffmpeg's own
+// The VMR-9 and EVR presenters in the real program: what the pane shows, grabbed from the screen, against ffmpeg's own
 // pictures and the resizers' formulas.
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
@@ -125,17 +125,18 @@ QImage DoubleAlong(const QImage& picture, bool across, std::optional<double> a)
     return doubled;
 }
 
-/// The player with the VMR-9 presenter and its web remote, showing `film`.
-class Vmr9Presenter : public testing::Test {
+/// The player with the presenter of the renderer setting (6 the VMR-9, 11 the EVR) and its web remote, showing `film`.
+class VideoPresenter : public testing::TestWithParam<int> {
 protected:
     void Start(const QString& film, const QString& settings = {})
     {
         ForgetStoredState();
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
+        ini.write(QString("[Settings]\nDSVidRen=%3\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
                       .arg(port)
                       .arg(settings)
+                      .arg(GetParam())
                       .toUtf8());
         ini.close();
         player.emplace(QStringList{film});
@@ -169,7 +170,7 @@ protected:
     std::optional<PlayerProcess> player;
 };
 
-TEST_F(Vmr9Presenter, NormalSizeShowsTheRgbPicturePixelForPixel)
+TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -178,7 +179,7 @@ TEST_F(Vmr9Presenter, NormalSizeShowsTheRgbPicturePixelForPixel)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
 }
 
-TEST_F(Vmr9Presenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
+TEST_P(VideoPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
 {
     const QString film = RgbFilm();
     Start(film, "DX9Resizer=0\n");
@@ -187,7 +188,7 @@ TEST_F(Vmr9Presenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
     EXPECT_TRUE(WaitToSee(837, expected, 0)) << "the doubled picture is not ffmpeg's";
 }
 
-TEST_F(Vmr9Presenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
+TEST_P(VideoPresenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
 {
     struct Case {
         int resizer;
@@ -206,7 +207,7 @@ TEST_F(Vmr9Presenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
     }
 }
 
-TEST_F(Vmr9Presenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
+TEST_P(VideoPresenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
 {
     // A grey gradient: every chroma sample is 128.
     const QString still =
@@ -220,7 +221,7 @@ TEST_F(Vmr9Presenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
     EXPECT_TRUE(WaitToSee(836, expected, 2)) << "the picture is not within 2 of ffmpeg's";
 }
 
-TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
+TEST_P(VideoPresenter, SubtitleBesideTheFilmShows)
 {
     const QString film = FfmpegFixture("presenter black.avi", "-f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i "
                                                               "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
@@ -236,7 +237,7 @@ TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
     })) << "no subtitle";
 }
 
-TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
+TEST_P(VideoPresenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -245,5 +246,7 @@ TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
         return ShareNear(picture, picture.rect(), qRgb(0, 0, 255), 10) > 0.002;
     })) << "no scale";
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(6, 11));
 
 } // namespace
