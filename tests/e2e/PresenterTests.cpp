@@ -1,5 +1,5 @@
-// The VMR-9 and EVR presenters in the real program: what the pane shows, grabbed from the screen, against ffmpeg's own
-// pictures and the resizers' formulas.
+// The VMR-7, VMR-9 and EVR presenters in the real program: what the pane shows, grabbed from the screen, against
+// ffmpeg's own pictures and the resizers' formulas.
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
@@ -170,6 +170,12 @@ protected:
     std::optional<PlayerProcess> player;
 };
 
+/// The presenters with a resizer choice and statistics.
+class Direct3DPresenter : public VideoPresenter {};
+
+/// The DirectDraw-7 presenter.
+class DirectDrawPresenter : public VideoPresenter {};
+
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
@@ -179,7 +185,7 @@ TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
 }
 
-TEST_P(VideoPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
+TEST_P(Direct3DPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
 {
     const QString film = RgbFilm();
     Start(film, "DX9Resizer=0\n");
@@ -188,7 +194,7 @@ TEST_P(VideoPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
     EXPECT_TRUE(WaitToSee(837, expected, 0)) << "the doubled picture is not ffmpeg's";
 }
 
-TEST_P(VideoPresenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
+TEST_P(Direct3DPresenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
 {
     struct Case {
         int resizer;
@@ -237,7 +243,7 @@ TEST_P(VideoPresenter, SubtitleBesideTheFilmShows)
     })) << "no subtitle";
 }
 
-TEST_P(VideoPresenter, StatisticsDrawTheirScale)
+TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -247,6 +253,31 @@ TEST_P(VideoPresenter, StatisticsDrawTheirScale)
     })) << "no scale";
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(6, 11));
+// Whatever the resizer setting says, the DirectDraw presenter draws its texture on a bilinear quad.
+TEST_P(DirectDrawPresenter, DoubleSizeIsItsOwnBilinearFilter)
+{
+    const QString film = RgbFilm();
+    const QImage source = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(source.isNull());
+    Start(film, "DX9Resizer=0\n");
+    const QImage expected = DoubleAlong(DoubleAlong(source, true, {}), false, {});
+    EXPECT_TRUE(WaitToSee(837, expected, 2)) << "the doubled picture is not bilinear";
+}
+
+// It has no statistics: the command is refused, and the picture stays as it is.
+TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_TRUE(WaitToSee(836, expected, 0));
+    Command(32784);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
+INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
+INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
 
 } // namespace

@@ -47,6 +47,12 @@ struct ProcAmp {
     bool operator==(const ProcAmp&) const = default;
 };
 
+/// The subpictures' texture size for the setting `SPCMaxRes`, on a screen of that size.
+QSize SubPicTextureSize(SubPicResolution resolution, QSize screen);
+/// A device-independent bitmap of a surface: a 40-byte header, then 32-bit rows bottom-up. The caller holds the lock
+/// that guards the surface.
+Result<std::vector<uint8_t>> SurfaceBitmap(gfx::Device& device, const gfx::Texture& surface);
+
 /// One compiled pixel shader of the user's chain.
 struct ChainShader;
 
