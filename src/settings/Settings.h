@@ -131,7 +131,8 @@ struct AppSettings {
     int AspectRatioX = 0;           ///< With `AspectRatioY`, overrides the video's own ratio unless 0.
     int AspectRatioY = 0;
     QStringList PnSPresets = DefaultPnSPresets(); ///< Each is "name,x,y,zoom x,zoom y".
-    float ColorBrightness = 1;
+    /// Added to the picture's levels: 0 leaves it as it is, where 1 made every film a level brighter.
+    float ColorBrightness = 0;
     float ColorContrast = 1;
     float ColorHue = 0;
     float ColorSaturation = 1;

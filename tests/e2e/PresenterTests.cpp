@@ -150,18 +150,24 @@ protected:
                     QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(port).arg(id)});
     }
 
-    /// Sends the size command until `expected` shows somewhere on the screen, and says where: the command waits for
-    /// the film to be loaded.
+    /// Sends the size command, which waits for the film to be loaded, and looks for `expected` on the screen while
+    /// the window settles; sends it again if it does not show. Says where it shows.
     std::optional<QPoint> WaitToSee(int sizeCommand, const QImage& expected, int tolerance) const
     {
         QImage screen;
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int sent = 0; sent < 4; ++sent) {
             Command(sizeCommand);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            screen = GrabScreen(player->Screenshot().size());
-            if (const auto at = Find(screen, expected, tolerance))
-                return at;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            for (int look = 0; look < 12; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                screen = GrabScreen(player->Screenshot().size());
+                if (const auto at = Find(screen, expected, tolerance))
+                    return at;
+            }
+        }
+        // PRESENTER_SCREENSHOTS=folder keeps what was there instead.
+        if (const QString folder = qEnvironmentVariable("PRESENTER_SCREENSHOTS"); !folder.isEmpty()) {
+            screen.save(folder + "/screen.png");
+            expected.save(folder + "/expected.png");
         }
         return std::nullopt;
     }
@@ -241,6 +247,22 @@ TEST_P(VideoPresenter, SubtitleBesideTheFilmShows)
     EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
         return ShareNear(picture, picture.rect(), qRgb(255, 255, 255), 30) > 0.0005;
     })) << "no subtitle";
+}
+
+TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBack)
+{
+    Start(RgbFilm(), "D3DFullScreen=1\n");
+    // The test picture's yellow bar, large on the screen.
+    const auto yellowShare = [this] {
+        const QImage screen = player->Screenshot();
+        return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
+    };
+    // The command waits for the film to be shown in the pane.
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
+    Command(830);
+    EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    Command(830);
+    EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)

@@ -7,6 +7,8 @@
 #include "platform/graph/MemAllocator.h"
 #include "platform/graph/Seeking.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/video/MixerBitmap.h"
+#include "platform/stock/video/MixerControl.h"
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX9SubPic.h"
 #include "support/Fixtures.h"
@@ -282,6 +284,39 @@ TEST_F(Presenter, StatisticsDrawScaleCurveAndText)
     EXPECT_GT(red, 500);
 }
 
+TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
+{
+    const QSize size(40, 40);
+    Show(Frame(size, [](int, int) { return 0x808080u; }), size, QRect(QPoint(), size));
+    const auto bitmap = ComQuery<IVMRMixerBitmap9>(m_renderer.Get());
+    const auto controls = ComQuery<IVMRMixerControl9>(m_renderer.Get());
+    ASSERT_TRUE(bitmap && controls);
+
+    // A white square over the top left quarter; the caller's picture may change at once.
+    QImage square(10, 10, QImage::Format_ARGB32);
+    square.fill(Qt::white);
+    VMR9AlphaBitmap record;
+    record.bitmap = &square;
+    record.destination = QRectF(0, 0, 0.5, 0.5);
+    ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    square.fill(Qt::black);
+    m_presenter->Paint(true);
+    EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(m_presenter->Presented().pixel(30, 30) & 0xFFFFFF, 0x808080u);
+
+    VMR9ProcAmpControlRange range;
+    range.property = kProcAmpBrightness;
+    ASSERT_EQ(controls->GetProcAmpControlRange(0, range), S_OK);
+    EXPECT_EQ(range.minimum, -100);
+    EXPECT_EQ(range.maximum, 100);
+    VMR9ProcAmpControl brighter;
+    brighter.flags = kProcAmpBrightness;
+    brighter.brightness = 40;
+    ASSERT_EQ(controls->SetProcAmpControl(0, brighter), S_OK);
+    for (const int shift : {0, 8, 16})
+        EXPECT_NEAR(Channel(m_presenter->Presented().pixel(30, 30), shift), 0x80 + 40, 2);
+}
+
 TEST_F(Presenter, TearingTestBarsStayInsideANarrowVideo)
 {
     PresenterFlags::tearingTest = true;
@@ -352,7 +387,10 @@ TEST_F(Presenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
     const Measure after = measure();
     RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
     RecordProperty("resident_kib_round_200", int(after.residentKiB));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep memory of their own for every access they watch.
     EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+#endif
     EXPECT_EQ(after.threads, atRound20->threads);
     EXPECT_EQ(after.descriptors, atRound20->descriptors);
 }

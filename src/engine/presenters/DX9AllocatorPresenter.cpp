@@ -217,7 +217,7 @@ HRESULT CDX9AllocatorPresenter::LoadFrame(gfx::Context& context, const gfx::Pixe
     quad.source = QRectF(0, 0, std::min(1.0, double(size.width()) / pixels.size.width()),
                          std::min(1.0, double(size.height()) / pixels.size.height()));
     quad.destination = QRectF(QPointF(0, 1), QPointF(1, 0));
-    context.Draw(*m_upload, quad, gfx::Blend::Opaque);
+    context.Draw(*m_upload, quad, gfx::Blend::Opaque, pixels.size == size);
     return context.Check();
 }
 
@@ -258,8 +258,10 @@ bool CDX9AllocatorPresenter::Paint(bool all)
         return false;
 
     const HRESULT drawn = RunOnDevice([&](gfx::Context& context) { return DrawFrame(context, all, drawing); });
-    if (Succeeded(drawn))
+    if (Succeeded(drawn)) {
+        KeepPicture(drawing.presented);
         m_window.Present(std::move(drawing.presented));
+    }
     RecordJitter();
     // What went to a lost device is gone; the next paint draws on the new one.
     if (NeedsRecreation(drawn))
@@ -270,7 +272,8 @@ bool CDX9AllocatorPresenter::Paint(bool all)
 HRESULT CDX9AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, Drawing& drawing)
 {
     const QSize window = drawing.window.size();
-    const QSize bufferSize = window.expandedTo(m_screen.size);
+    // Only the window's part of a back buffer of the screen's size would ever be presented.
+    const QSize bufferSize = window;
     if (!m_backBuffer || m_backBuffer->Size() != bufferSize) {
         m_backBuffer = std::make_unique<gfx::Texture>();
         RETURN_IF_FAILED(context.MakeSurface(*m_backBuffer, bufferSize));
@@ -278,8 +281,14 @@ HRESULT CDX9AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, Drawi
     context.SetTarget(*m_backBuffer);
     const QRect windowArea(QPoint(), window);
     if (all) {
-        context.Clear(kBlackPixel);
         const gfx::Texture* current = m_videoSurfaces[size_t(m_currentSurface)].get();
+        // An upright opaque picture over the whole window leaves nothing of the black to be seen.
+        const std::array<Vector3, 4> corners = TransformRect(drawing.video);
+        const bool covered = current && drawing.video.contains(windowArea) && corners[0].y == corners[1].y &&
+                             corners[0].x == corners[2].x && corners[1].x == corners[3].x &&
+                             corners[2].y == corners[3].y && corners[0].z == corners[3].z;
+        if (!covered)
+            context.Clear(kBlackPixel);
         if (!drawing.video.isEmpty() && current) {
             if (m_videoTextures[size_t(m_currentSurface)]) {
                 RETURN_IF_FAILED(DrawVideo(context, *current));
@@ -320,10 +329,27 @@ HRESULT CDX9AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, Drawi
     if (PresenterFlags::showStatistics)
         DrawStatistics(context);
     context.SetTarget(*m_backBuffer);
-    drawing.presented = QImage(window, QImage::Format_RGB32);
+    drawing.presented = FreePicture(window);
     if (drawing.presented.isNull())
         return E_OUTOFMEMORY;
     return context.ReadBack(windowArea, drawing.presented.bits(), int(drawing.presented.bytesPerLine()));
+}
+
+QImage CDX9AllocatorPresenter::FreePicture(QSize size)
+{
+    // One that the window no longer holds is written without a new allocation; it leaves the pool meanwhile, since
+    // a shared picture is copied when written.
+    for (QImage& picture : m_pictures) {
+        if (!picture.isNull() && picture.isDetached() && picture.size() == size)
+            return std::exchange(picture, QImage());
+    }
+    return QImage(size, QImage::Format_RGB32);
+}
+
+void CDX9AllocatorPresenter::KeepPicture(const QImage& picture)
+{
+    const auto free = std::ranges::find_if(m_pictures, [](const QImage& kept) { return kept.isNull(); });
+    *(free != m_pictures.end() ? free : m_pictures.begin()) = picture;
 }
 
 HRESULT CDX9AllocatorPresenter::DrawVideo(gfx::Context& context, const gfx::Texture& video)
@@ -408,8 +434,17 @@ void CDX9AllocatorPresenter::DrawMixerBitmap(gfx::Context& context, const QRect&
             m_osdTexture = std::move(texture);
     }
     if (m_osdTexture) {
+        QRectF fraction;
+        {
+            const std::lock_guard lock(m_mixerMutex);
+            fraction = m_mixerBitmap.destination;
+        }
+        const QRect destination(
+            int(std::lround(fraction.left() * window.width())), int(std::lround(fraction.top() * window.height())),
+            int(std::lround(fraction.width() * window.width())), int(std::lround(fraction.height() * window.height())));
         context.SetTarget(*m_backBuffer);
-        AlphaBlendTexture(context, QRect(QPoint(), m_osdTexture->Size()), window, *m_osdTexture);
+        if (!destination.isEmpty())
+            AlphaBlendTexture(context, QRect(QPoint(), m_osdTexture->Size()), destination, *m_osdTexture);
     }
 }
 
@@ -582,6 +617,8 @@ void CDX9AllocatorPresenter::NotifyPlacement()
 
 void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)
 {
+    // The pixels are copied under the allocator lock, since the caller redraws its own at once.
+    const CAutoLock allocatorLock(m_lock);
     const std::lock_guard lock(m_mixerMutex);
     m_mixerBitmap = bitmap;
     m_mixerBitmap.picture = bitmap.picture.copy();

@@ -137,6 +137,9 @@ private:
     HRESULT DrawFrame(gfx::Context& context, bool all, Drawing& drawing);
     HRESULT RunShaderChain(gfx::Context& context, int& slot);
     HRESULT DrawVideo(gfx::Context& context, const gfx::Texture& video);
+    /// A picture of that size to read the back buffer into.
+    QImage FreePicture(QSize size);
+    void KeepPicture(const QImage& picture);
     void DrawMixerBitmap(gfx::Context& context, const QRect& window);
     HRESULT ApplyProcAmp(gfx::Context& context, const QRect& area);
     bool NeedsRecreation(HRESULT presented);
@@ -169,6 +172,7 @@ private:
 
     /// These live on the device's thread, and go with the device.
     std::unique_ptr<gfx::Texture> m_backBuffer;
+    std::array<QImage, 2> m_pictures;
     std::unique_ptr<gfx::Texture> m_upload;
     std::unique_ptr<gfx::Texture> m_osdTexture;
     std::unique_ptr<gfx::Texture> m_statisticsTexture;

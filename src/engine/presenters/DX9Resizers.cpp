@@ -116,8 +116,15 @@ HRESULT CDX9AllocatorPresenter::ResizeTextureSimple(gfx::Context& context, const
         vertices[i].y -= 0.5f;
         vertices[i].coordinates[0] = kUnit[i];
     }
+    // At its own size, upright, every pixel falls on a texel's centre, where both filters give the texel; the nearest
+    // one costs a software renderer a quarter of the reads.
+    const QSize size = texture.Size();
+    const bool oneToOne = corners[0].z == corners[3].z && corners[0].y == corners[1].y &&
+                          corners[0].x == corners[2].x && corners[1].x - corners[0].x == float(size.width()) &&
+                          corners[2].y - corners[0].y == float(size.height()) &&
+                          corners[0].x == std::floor(corners[0].x) && corners[0].y == std::floor(corners[0].y);
     const gfx::Texture* textures[] = {&texture};
-    context.DrawCorners(nullptr, textures, vertices, filter, gfx::Blend::Opaque);
+    context.DrawCorners(nullptr, textures, vertices, oneToOne ? gfx::Filter::Point : filter, gfx::Blend::Opaque);
     return context.Check();
 }
 

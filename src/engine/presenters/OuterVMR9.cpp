@@ -15,6 +15,9 @@ COuterVMR9::~COuterVMR9() = default;
 
 void* COuterVMR9::NonDelegatingQueryInterface(const IID& iid)
 {
+    // The display's bitmap and the colour controls are the presenter's, whatever the renderer would say.
+    if (void* found = FindInterface<IVMRMixerBitmap9, IVMRMixerControl9>(this, iid))
+        return found;
     if (iid != IUnknown::kIid) {
         // The picture's sizes are the presenter's, whatever the renderer would say.
         if (iid == IBasicVideo::kIid || iid == IBasicVideo2::kIid)
@@ -76,6 +79,65 @@ Result<QRect> COuterVMR9::GetDestinationPosition()
 HRESULT COuterVMR9::support_ffdshow()
 {
     AnnounceDecoder();
+    return S_OK;
+}
+
+HRESULT COuterVMR9::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
+{
+    MixerBitmap record;
+    record.flags = bitmap.flags;
+    if (!(bitmap.flags & kVmr9AlphaBitmapDisable)) {
+        if (!bitmap.bitmap)
+            return E_INVALIDARG;
+        record.picture = BlendableCopy(*bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
+                                       bitmap.colorKey, bitmap.alpha);
+    }
+    record.source = record.picture.rect();
+    record.destination = bitmap.destination;
+    record.alpha = bitmap.alpha;
+    record.colourKey = bitmap.colorKey;
+    m_presenter->SetMixerBitmap(record);
+    return S_OK;
+}
+
+namespace {
+
+struct ProcAmpRow {
+    uint32_t property;
+    float ProcAmp::*value;
+    VMR9ProcAmpControlRange range;
+};
+
+const ProcAmpRow kProcAmpRows[] = {
+    {kProcAmpBrightness, &ProcAmp::brightness, {24, kProcAmpBrightness, -100, 100, 0, 1}},
+    {kProcAmpContrast, &ProcAmp::contrast, {24, kProcAmpContrast, 0, 2, 1, 0.01f}},
+    {kProcAmpHue, &ProcAmp::hue, {24, kProcAmpHue, -180, 180, 0, 1}},
+    {kProcAmpSaturation, &ProcAmp::saturation, {24, kProcAmpSaturation, 0, 2, 1, 0.01f}},
+};
+
+} // namespace
+
+HRESULT COuterVMR9::SetProcAmpControl(uint32_t stream, const VMR9ProcAmpControl& control)
+{
+    if (stream != 0)
+        return E_INVALIDARG;
+    ProcAmp values = m_presenter->GetProcAmp();
+    const float given[] = {control.brightness, control.contrast, control.hue, control.saturation};
+    for (size_t i = 0; i < std::size(kProcAmpRows); ++i) {
+        const ProcAmpRow& row = kProcAmpRows[i];
+        if (control.flags & row.property)
+            values.*row.value = std::clamp(given[i], row.range.minimum, row.range.maximum);
+    }
+    m_presenter->SetProcAmp(values);
+    return S_OK;
+}
+
+HRESULT COuterVMR9::GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRange& range)
+{
+    const auto row = std::ranges::find(kProcAmpRows, range.property, &ProcAmpRow::property);
+    if (stream != 0 || row == std::end(kProcAmpRows))
+        return E_INVALIDARG;
+    range = row->range;
     return S_OK;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/base/Com.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "platform/stock/video/MixerBitmap.h"
+#include "platform/stock/video/MixerControl.h"
 
 #include <memory>
 
@@ -28,7 +30,11 @@ struct IVMRffdshow9 : virtual IUnknown {
 
 /// The renderer that a graph gets for the VMR-9 presenter: the stock renderer, aggregated, with the sizes taken from
 /// the presenter.
-class COuterVMR9 final : public CUnknown, public IBasicVideo2, public IVMRffdshow9 {
+class COuterVMR9 final : public CUnknown,
+                         public IBasicVideo2,
+                         public IVMRffdshow9,
+                         public IVMRMixerBitmap9,
+                         public IVMRMixerControl9 {
 public:
     explicit COuterVMR9(CVMR9AllocatorPresenter& presenter);
     ~COuterVMR9() override;
@@ -43,6 +49,11 @@ public:
     Result<QRect> GetSourcePosition() override;
     Result<QRect> GetDestinationPosition() override;
     HRESULT support_ffdshow() override;
+    /// The presenter keeps a copy of the bitmap's pixels, blended over every frame from its next paint.
+    HRESULT SetAlphaBitmap(const VMR9AlphaBitmap& bitmap) override;
+    /// The presenter applies the colour controls itself, in its last pass.
+    HRESULT SetProcAmpControl(uint32_t stream, const VMR9ProcAmpControl& control) override;
+    HRESULT GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRange& range) override;
 
     /// Whether a decoder announced itself, process-wide.
     static bool FfdshowAnnounced();

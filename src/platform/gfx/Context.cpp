@@ -240,6 +240,11 @@ QSize Context::DrawnSize(const Quad& quad) const
 
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
 {
+    Draw(picture, quad, blend, DrawnSize(quad) == picture.m_size);
+}
+
+void Context::Draw(const Texture& picture, const Quad& quad, Blend blend, bool nearest)
+{
     const size_t planes = PlanesOf(picture.m_layout).size();
     std::optional<Program>& program = m_quadPrograms[planes - 1];
     if (!program)
@@ -259,7 +264,7 @@ void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
     }
     // Drawn at its own size, a plane of a texel a pixel is taken one sample a pixel, the same as filtered at the
     // texels' centres and the cheapest way for a software renderer.
-    if (const bool nearest = DrawnSize(quad) == picture.m_size; nearest != picture.m_nearest) {
+    if (nearest != picture.m_nearest) {
         for (size_t unit = 0; const PlaneFormat& plane : PlanesOf(picture.m_layout)) {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit++));
             const bool texelAPixel = plane.pixelsPerTexel == QSize(1, 1);

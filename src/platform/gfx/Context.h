@@ -80,6 +80,9 @@ public:
     QSize DrawnSize(const Quad& quad) const;
     /// Scales bilinearly.
     void Draw(const Texture& picture, const Quad& quad, Blend blend);
+    /// Samples the planes of a texel a pixel at the nearest texel, or not, as told: for a caller that knows that the
+    /// pixels fall on the texels' centres, such as a picture turned upside down at its own size.
+    void Draw(const Texture& picture, const Quad& quad, Blend blend, bool nearest);
     /// Waits for the drawing, and copies the target: 32-bit rows, bottom-up. E_INVALIDARG when the buffer is too small.
     HRESULT ReadBack(MutableByteSpan buffer);
 

@@ -181,6 +181,12 @@ CFullscreenWnd::CFullscreenWnd(CMainFrame& frame) : QWidget(nullptr, Qt::Framele
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::BlankCursor);
     setStyleSheet("background: black");
+    setWindowTitle("ORV D3D FullScreen");
+    setMouseTracking(true);
+    constexpr int kCursorHideMs = 2000;
+    m_cursorTimer.setSingleShot(true);
+    m_cursorTimer.setInterval(kCursorHideMs);
+    connect(&m_cursorTimer, &QTimer::timeout, this, [this] { ShowCursor(false); });
 }
 
 void CFullscreenWnd::ShowCursor(bool visible)
@@ -194,6 +200,10 @@ void CFullscreenWnd::ShowCursor(bool visible)
 bool CFullscreenWnd::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // The picture follows the window's size once the window system has given it.
+        m_frame.PlaceVideoWindow(false);
+        return QWidget::event(event);
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key = static_cast<const QKeyEvent&>(*event);
@@ -202,6 +212,12 @@ bool CFullscreenWnd::event(QEvent* event)
         return true;
     }
     case QEvent::MouseMove:
+        if (const auto& mouse = static_cast<const QMouseEvent&>(*event); mouse.globalPosition() != m_lastMouse) {
+            m_lastMouse = mouse.globalPosition();
+            ShowCursor(true);
+            m_cursorTimer.start();
+        }
+        [[fallthrough]];
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {

@@ -78,4 +78,7 @@ protected:
 private:
     CMainFrame& m_frame;
     bool m_cursorVisible = false;
+    QPointF m_lastMouse;
+    /// Timer 4: hides the cursor a while after the mouse last moved.
+    QTimer m_cursorTimer;
 };

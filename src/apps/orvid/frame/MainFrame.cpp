@@ -1,4 +1,5 @@
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/app/AppCore.h"
 
@@ -62,6 +63,8 @@ CMainFrame::CMainFrame()
     ReadFrameFlags();
     g_playbackMode = PlaybackMode::None;
     CreateParts();
+    CreateOsd();
+    CreateShaderEditorBar();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -162,6 +165,7 @@ void CMainFrame::AddCommands()
     RegisterPlaybackCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
+    RegisterShaderCommands();
     AddPlacementCommands();
     AddPresenterCommands();
     AddLayoutCommands();

@@ -31,6 +31,7 @@
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "platform/stock/video/MixerControl.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/CommandTable.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
@@ -71,6 +72,9 @@ class mdrToolRightbar;
 class CFullscreenWnd;
 class QMimeData;
 class CSourcePresenter;
+class CPlayerShaderEditorBar;
+class CVideoOSD;
+enum class OsdMessagePos;
 struct IBasicAudio;
 struct IBasicVideo;
 struct IMediaControl;
@@ -101,6 +105,8 @@ struct MediaSession {
     ComPtr<IVideoFrameStep> frameStep;
     ComPtr<CSourcePresenter> presenter;
     ComPtr<ISubPicAllocatorPresenter> subtitlePresenter;
+    /// The VMR-9 mixer's colour controls, while a graph has one.
+    ComPtr<IVMRMixerControl9> mixerControl;
     /// The presenter of the chosen renderer when it has the pane instead of the mixer.
     ComPtr<ISubPicAllocatorPresenter> videoPresenter;
     ComPtr<IDSMChapterBag> chapters;
@@ -466,6 +472,9 @@ private:
     void AddPlacementCommands();
     /// The statistics of the render device's presenters.
     void AddPresenterCommands();
+    /// With D3D full screen chosen and a presenter of the render device showing the film, shows or hides the
+    /// separate full-screen window, which then takes the presenter's pictures. False when it does not apply.
+    bool ToggleD3DFullscreenWindow();
     void SetAspectRatioOverride(int index);
     void PanScan(Command command);
     void ApplyPanScanPreset(int index);
@@ -590,6 +599,41 @@ private:
     void OnStatusTimer();
     void UpdateStatusTime();
 
+    // MainFrameShaders.cpp
+public:
+    /// Makes the shader of `label` the active one, or clears a single active one with an empty label; a
+    /// combination of two or more stays. Only while a presenter draws the picture.
+    void SetShader(const QString& label);
+    /// Compiles the active shaders and hands them to the presenter; the first that fails clears them all.
+    void ApplyShaders();
+    void SetVMR9ColorControls(float brightness, float contrast, float hue, float saturation);
+    CPlayerShaderEditorBar* ShaderEditorBar() const { return m_shaderEditorBar; }
+    const QStringList& ActiveShaders() const { return m_shaderLabels; }
+    CVideoOSD& Osd() const { return *m_OSD; }
+
+private:
+    /// The presenter that runs the users' shaders, or null.
+    ISubPicAllocatorPresenter* ShaderPresenter() const;
+    void CreateShaderEditorBar();
+    void RegisterShaderCommands();
+    CommandState ShaderMenuState(int index) const;
+    void BuildShadersMenu(QMenu& menu);
+    void OnShaderMenuCommand(int index);
+    void OnTogglePixelShader();
+    void OnRotate(Command command);
+
+    // MainFrameOsd.cpp
+    static constexpr int kOsdMessageMs = 5000;
+    static constexpr int kOsdSeekMessageMs = 1500;
+    void CreateOsd();
+    /// After an open: the mixer of the picture's renderer takes the OSD, when the setting "Show OSD" is on.
+    void StartOsd(const MediaSession& session);
+    void StopOsd();
+    /// Shows the message on the OSD; when it is not started, on the status line instead if `orStatus`.
+    void ShowOsdMessage(OsdMessagePos pos, const QString& text, int milliseconds, bool orStatus = true);
+    /// True when the OSD took the mouse event.
+    bool OsdMouse(QEvent::Type type, Qt::MouseButton button);
+
     // MainFrameMenus.cpp
     void RegisterMenuCommands();
     void BuildMenus();
@@ -699,6 +743,11 @@ private:
     QString m_title;
     std::vector<REFERENCE_TIME> m_keyFrames;
     QStringList m_shaderLabels;
+    CPlayerShaderEditorBar* m_shaderEditorBar = nullptr;
+    bool m_shadersOff = false;
+    /// Degrees about x, y and z.
+    std::array<int, 3> m_rotation{};
+    std::unique_ptr<CVideoOSD> m_OSD;
     bool m_hideCursor = false;
     bool m_fileOpenPaused = false;
 

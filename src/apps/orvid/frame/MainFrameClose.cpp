@@ -59,6 +59,7 @@ void CMainFrame::CloseMedia()
     AbortReload();
 
     SetLoadState(LoadState::Closing);
+    StopOsd();
     m_commands.Send(Command::PostCloseMedia);
     if (!m_pGraphThread || !m_openedThroughThread || !CloseOnGraphThread())
         DoCloseMedia();

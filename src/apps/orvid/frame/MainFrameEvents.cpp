@@ -1,4 +1,5 @@
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
@@ -59,10 +60,17 @@ void CMainFrame::OnPostOpenMedia()
     // A renderer with a window of its own gets it here, on the UI thread, once the graph is finished.
     if (session->sessionSource == 0 && session->videoWindow)
         session->videoWindow->SetOwner(&VideoWindow());
+    AppSettings& settings = CurrentSettings();
+    for (const ComPtr<IBaseFilter>& filter : session->graph->EnumFilters())
+        if (const auto mixer = ComQuery<IVMRMixerControl9>(filter); mixer && !session->mixerControl)
+            session->mixerControl = mixer;
+    StartOsd(*session);
+    SetVMR9ColorControls(settings.ColorBrightness, settings.ColorContrast, settings.ColorHue, settings.ColorSaturation);
+    if (!m_shadersOff)
+        ApplyShaders();
     ApplyVolumeAndBalance();
     ApplyAudioChannelMode();
     ApplyAudioSwitcherSettings();
-    AppSettings& settings = CurrentSettings();
     // A dubbed file's delay from the command line holds for this open.
     if (settings.DubShift != 0) {
         SetAudioDelay(settings.DubShift);

@@ -78,6 +78,8 @@ bool CMainFrame::DispatchMouseCommand(MouseInput input, QPoint point)
 
 void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton button)
 {
+    if (OsdMouse(type, button))
+        return;
     const MouseInput input = ButtonInput(button, type);
     if (input == MouseInput::LeftDown) {
         if (!CurrentSettings().HideCaptionMenu && AnyBindingOf(MouseInput::LeftDown)) {

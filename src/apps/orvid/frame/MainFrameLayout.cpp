@@ -8,6 +8,7 @@
 #include "skin/Skin.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -145,14 +146,25 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+/// It hands its keys to its line edit itself, so they come here as its own.
+static bool IsEditableComboBox(const QWidget& widget)
+{
+    const auto* box = qobject_cast<const QComboBox*>(&widget);
+    return box && box->isEditable();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The pointer's moves over the picture reach no window of ours unless a button is held; the OSD's seek bar follows
+    // them all.
+    if (event->type() == QEvent::MouseMove)
+        OsdMouse(QEvent::MouseMove, Qt::NoButton);
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this || widget->window() != this || qobject_cast<QLineEdit*>(widget) ||
         qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
-        qobject_cast<QAbstractSpinBox*>(widget))
+        qobject_cast<QAbstractSpinBox*>(widget) || IsEditableComboBox(*widget))
         return QMainWindow::eventFilter(watched, event);
     const std::vector<Command> commands = CommandsOfKey(CurrentSettings().Commands, *static_cast<QKeyEvent*>(event));
     if (commands.empty())
@@ -233,6 +245,8 @@ void CMainFrame::AddLayoutCommands()
 
 void CMainFrame::ToggleFullscreen()
 {
+    if (ToggleD3DFullscreenWindow())
+        return;
     if (!isFullScreen()) {
         m_maximizedBeforeFullscreen = isMaximized();
         showFullScreen();

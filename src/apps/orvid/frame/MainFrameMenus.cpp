@@ -6,6 +6,8 @@
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/ShaderTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "content/ProductContext.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
@@ -96,8 +98,10 @@ void CMainFrame::RegisterMenuCommands()
         Command::OsdTime,
         [this] {
             m_playback.osdTime = !m_playback.osdTime;
-            if (!m_playback.osdTime)
+            if (!m_playback.osdTime) {
                 m_wndView->ShowMessage({}, 0);
+                m_OSD->ClearMessage();
+            }
         },
         [this] {
             return CommandState(CurrentSettings().ShowOSD && m_iMediaLoadState != LoadState::Closed)
@@ -307,6 +311,7 @@ void CMainFrame::FillPlayMenu(QMenu& menu)
     AddDynamicMenu(menu, kAudioTrackMenuText, [this](QMenu& sub) { BuildAudioTrackMenu(sub); });
     AddDynamicMenu(menu, kSubtitlesMenuText, [this](QMenu& sub) { BuildSubtitlesMenu(sub); });
     AddDynamicMenu(menu, kFiltersMenuText, [this](QMenu& sub) { BuildFiltersMenu(sub); });
+    AddDynamicMenu(menu, kShadersMenuText, [this](QMenu& sub) { BuildShadersMenu(sub); });
     AddCommandItems(menu, {{Command::OsdTime, &kOsdTimeText},
                            {},
                            {Command::AudioChannel, &kAudioChannelMenuText},

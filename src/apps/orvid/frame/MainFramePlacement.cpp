@@ -248,11 +248,6 @@ void CMainFrame::AddPlacementCommands()
     for (int id = int(Command::PanScanReset); id <= int(Command::PanScanCenter); ++id)
         m_commands.Add(
             Command(id), [this, id] { PanScan(Command(id)); }, loaded);
-    // The picture would turn only in a presenter that draws it itself; the mixer draws the source's pictures as they
-    // come. The rotation keys stay in the table, disabled, rather than report a turn that nobody sees.
-    m_commands.Add(
-        CommandRange{Command::RotateAddX, Command::RotateSubtractZ}, [](int) {},
-        [](int) { return CommandState(false); });
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
         // The presets' editor, which would follow them, belongs with the dialogs that are not built.

@@ -2,6 +2,7 @@
 // that the rest of the window and outside callers use.
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
@@ -368,7 +369,7 @@ void CMainFrame::OnPlayChangeRate(Command command)
     if (!seeking || Failed(seeking->SetRate(rate)))
         return;
     m_playback.rateLevel = level;
-    ShowStatusMessage(RateDisplayText(level, rate), kStatusNoteMs);
+    ShowOsdMessage(OsdMessagePos::TopRight, RateDisplayText(level, rate), kOsdMessageMs);
 }
 
 void CMainFrame::OnPlayResetRate()
@@ -435,6 +436,11 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
             seeking->SetPositions(SeekPosition::At(position), {});
     }
     m_fEndOfStream = false;
+    if (mode != PlaybackMode::Capture) {
+        // The seek target's time, now that the graph stands there.
+        UpdateStatusTime();
+        ShowOsdMessage(OsdMessagePos::TopLeft, m_statusTime, kOsdSeekMessageMs, false);
+    }
 }
 
 // Going to a time.
@@ -505,7 +511,9 @@ void CMainFrame::SetAudioDelay(REFERENCE_TIME delay)
     if (!switcher)
         return;
     switcher->SetTimeShift(delay);
-    ShowStatusMessage(Tr(kAudioDelayText).arg(delay / kUnitsPerMillisecond), kStatusNoteMs);
+    const QString text = Tr(kAudioDelayText).arg(delay / kUnitsPerMillisecond);
+    ShowStatusMessage(text, kStatusNoteMs);
+    ShowOsdMessage(OsdMessagePos::TopLeft, text, kOsdMessageMs, false);
 }
 
 // Volume.
@@ -514,7 +522,8 @@ void CMainFrame::OnVolumeCommand()
 {
     ApplyToolBarVolume();
     const CPlayerToolBar& toolBar = m_skin->ToolBar();
-    ShowStatusMessage(VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()), kStatusNoteMs);
+    ShowOsdMessage(OsdMessagePos::TopLeft, VolumeDisplayText(toolBar.GetVolume(), toolBar.VolumeSlider().Pos()),
+                   kOsdMessageMs);
 }
 
 void CMainFrame::SetBalance(int balance)

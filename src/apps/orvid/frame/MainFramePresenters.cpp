@@ -1,7 +1,10 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/ChildView.h"
 #include "engine/presenters/DX9AllocatorPresenter.h"
 #include "settings/Settings.h"
+
+#include <QScreen>
 
 namespace {
 
@@ -31,4 +34,28 @@ void CMainFrame::AddPresenterCommands()
             const bool enabled = StatisticsDrawn();
             return CommandState(enabled).Checked(enabled && DSObjects::PresenterFlags::showStatistics);
         });
+}
+
+bool CMainFrame::ToggleD3DFullscreenWindow()
+{
+    const auto session = Session();
+    const auto presenter =
+        session ? ComQuery<DSObjects::CDX9AllocatorPresenter>(session->videoPresenter.Get()) : nullptr;
+    if (IsFullscreenWindowActive()) {
+        m_pFullscreenWnd->hide();
+        if (presenter)
+            presenter->SetPresentWindow(nullptr);
+        PlaceVideoWindow(false);
+        return true;
+    }
+    if (!presenter || !CurrentSettings().IsD3DFullscreen() || !m_pFullscreenWnd)
+        return false;
+    // On the monitor of the main window.
+    if (const QScreen* monitor = screen())
+        m_pFullscreenWnd->setGeometry(monitor->geometry());
+    m_pFullscreenWnd->showFullScreen();
+    m_pFullscreenWnd->ShowCursor(false);
+    presenter->SetPresentWindow(m_pFullscreenWnd);
+    PlaceVideoWindow(false);
+    return true;
 }

@@ -2,6 +2,7 @@
 // list them afresh each time they open.
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
@@ -162,7 +163,7 @@ void CMainFrame::OnAudioStep(bool next)
     const int chosen = (current + (next ? 1 : count - 1)) % count;
     selector->Enable(chosen, AMSTREAMSELECTENABLE_ENABLE);
     if (const auto info = selector->Info(chosen))
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(info->name), kStatusNoteMs);
+        ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kAudioStreamOsdText).arg(info->name), kOsdMessageMs);
 }
 
 void CMainFrame::OnStreamStep(uint32_t group, bool next)
@@ -183,9 +184,10 @@ void CMainFrame::OnStreamStep(uint32_t group, bool next)
     QString language = EnglishLanguageName(chosen.locale);
     if (group == kAudioGroup) {
         const QString name = language.isEmpty() ? Tr(kUnknownStreamText) + " - " + chosen.name : language;
-        ShowStatusMessage(Tr(kAudioStreamOsdText).arg(name), kStatusNoteMs);
+        ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kAudioStreamOsdText).arg(name), kOsdMessageMs);
     } else {
-        ShowStatusMessage(Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), kStatusNoteMs);
+        ShowOsdMessage(OsdMessagePos::TopLeft,
+                       Tr(kSubtitleStreamOsdText).arg(language.isEmpty() ? chosen.name : language), kOsdMessageMs);
     }
 }
 
@@ -222,7 +224,7 @@ void CMainFrame::SetSubtitleDelay(int milliseconds)
     if (!session || !session->subtitlePresenter)
         return;
     session->subtitlePresenter->SetSubtitleDelay(milliseconds);
-    ShowStatusMessage(Tr(kSubtitleDelayText).arg(milliseconds), kStatusNoteMs);
+    ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kSubtitleDelayText).arg(milliseconds), kOsdMessageMs);
 }
 
 void CMainFrame::SelectSubtitleIndex(int index)

@@ -1,6 +1,7 @@
 // The timers that keep the seek bar, the status label and the timed status message current while media is open.
 
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
@@ -48,6 +49,10 @@ void CMainFrame::SetUpTimers()
 void CMainFrame::OnPositionTimer()
 {
     UpdateBars();
+    if (IsLoaded() && g_playbackMode.load() == PlaybackMode::File) {
+        m_OSD->SetRange(0, GetDuration());
+        m_OSD->SetPosition(GetPosition());
+    }
 }
 
 void CMainFrame::OnStatusTimer()
@@ -59,8 +64,12 @@ void CMainFrame::OnStatusTimer()
     m_streamTitle = CurrentPlaylistFile().contains("://") ? ContentTitle() : QString();
     if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
-        if (m_playback.osdTime)
-            m_wndView->ShowMessage(m_statusTime, CChildView::kMessageMs);
+        if (m_playback.osdTime) {
+            if (m_OSD->IsStarted())
+                ShowOsdMessage(OsdMessagePos::TopLeft, m_statusTime, kOsdMessageMs);
+            else
+                m_wndView->ShowMessage(m_statusTime, CChildView::kMessageMs);
+        }
     }
 }
 

@@ -17,6 +17,5 @@ bool IsRendererAvailable(VideoRendererKind kind);
 /// A renderer that does not exist plays by the mixer's road.
 RendererRoad RoadOf(VideoRendererKind kind);
 
-inline constexpr UiString kRendererMissingText{
-    "The chosen video renderer is not available: the film plays through the mixer",
-    "所选的视频渲染器不可用：影片经由混合器播放", "所選的視訊轉譯器無法使用：影片經由混合器播放"};
+inline constexpr UiString kRendererMissingText{"Renderer unavailable; using the mixer", "渲染器不可用，改用混合器",
+                                               "轉譯器無法使用，改用混合器"};

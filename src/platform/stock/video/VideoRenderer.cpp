@@ -6,10 +6,23 @@ void* CVideoRenderer::NonDelegatingQueryInterface(const IID& iid)
 {
     if (void* found = FindInterface<IBasicVideo, IVMRFilterConfig9>(this, iid))
         return found;
-    if (void* found = m_mode == VMR9Mode::Windowed ? FindInterface<IVideoWindow>(this, iid)
+    if (void* found = m_mode == VMR9Mode::Windowed ? FindInterface<IVideoWindow, IVMRMixerBitmap9>(this, iid)
                                                    : FindInterface<IVMRSurfaceAllocatorNotify9>(this, iid))
         return found;
     return CBaseVideoRenderer::NonDelegatingQueryInterface(iid);
+}
+
+HRESULT CVideoRenderer::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
+{
+    if (bitmap.flags & kVmr9AlphaBitmapDisable) {
+        m_window.SetOverlay({});
+        return S_OK;
+    }
+    if (!bitmap.bitmap)
+        return E_INVALIDARG;
+    m_window.SetOverlay(BlendableCopy(*bitmap.bitmap, bitmap.source, bitmap.flags & kVmr9AlphaBitmapSrcColorKey,
+                                      bitmap.colorKey, bitmap.alpha));
+    return S_OK;
 }
 
 Result<QSize> CVideoRenderer::Measure(QSize PictureFormat::*measure) const

@@ -2,6 +2,7 @@
 
 #include "platform/base/Guarded.h"
 #include "platform/graph/BaseRenderer.h"
+#include "platform/stock/video/MixerBitmap.h"
 #include "platform/stock/video/VideoInterfaces.h"
 #include "platform/stock/video/VideoWindow.h"
 
@@ -11,7 +12,8 @@ class CVideoRenderer final : public CBaseVideoRenderer,
                              public IBasicVideo,
                              public IVideoWindow,
                              public IVMRFilterConfig9,
-                             public IVMRSurfaceAllocatorNotify9 {
+                             public IVMRSurfaceAllocatorNotify9,
+                             public IVMRMixerBitmap9 {
 public:
     explicit CVideoRenderer(const CLSID& clsid, IUnknown* outer = nullptr) : CBaseVideoRenderer(clsid, outer) {}
 
@@ -26,6 +28,9 @@ public:
     void SetWindowPosition(const QRect& place) override { m_window.SetWindowPosition(place); }
     void SetDestinationPosition(const QRect& place) override { m_window.SetDestinationPosition(place); }
     REFERENCE_TIME GetShowingDelay() const override { return m_window.ShowingDelay(); }
+
+    /// In windowed mode: the window blends it over what it shows.
+    HRESULT SetAlphaBitmap(const VMR9AlphaBitmap& bitmap) override;
 
     HRESULT SetRenderingMode(VMR9Mode mode) override;
     VMR9Mode GetRenderingMode() const override { return m_mode; }

@@ -168,6 +168,8 @@ struct VideoWindow::Shared {
     /// These two the UI thread writes.
     bool visible = false;
     Placement placement;
+    /// Drawn over the picture, in the owner's coordinates.
+    QImage overlay;
     /// The latest painted, and what from.
     Picture shown;
     uint64_t shownNumber = 0;
@@ -276,6 +278,13 @@ private:
             painter.fillRect(rect(), Qt::black);
         if (!picture.image.isNull())
             painter.drawImage(picture.at, picture.image, picture.source);
+        QImage overlay;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            overlay = m_shared->overlay;
+        }
+        if (!overlay.isNull())
+            painter.drawImage(-pos(), overlay);
         TimeTheShowing();
     }
 
@@ -385,6 +394,15 @@ void VideoWindow::SetDestinationPosition(const QRect& place)
 {
     if (m_shared->widget)
         m_shared->widget->SetDestination(place);
+}
+
+void VideoWindow::SetOverlay(const QImage& overlay)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->overlay = overlay;
+    if (Widget* window = m_shared->widget)
+        QMetaObject::invokeMethod(
+            window, [window] { window->update(); }, Qt::QueuedConnection);
 }
 
 void VideoWindow::Show(const VideoFrame& frame)

@@ -2,6 +2,7 @@
 
 #include "platform/stock/video/VideoFrame.h"
 
+#include <QImage>
 #include <QRect>
 
 class QWidget;
@@ -20,6 +21,9 @@ public:
 
     /// From any thread; it does not wait for the painting.
     void Show(const VideoFrame& frame);
+    /// Blended over the whole window at every paint, never into the frames; null for none. From any thread: the
+    /// image is shared, and copied when either side changes it.
+    void SetOverlay(const QImage& overlay);
     /// How long a frame takes from `Show` to the display server, on average; 0 until a picture has been shown. From
     /// any thread.
     REFERENCE_TIME ShowingDelay() const;
