@@ -1,5 +1,6 @@
 // The EVR presenter over the stock enhanced renderer: its samples, its render thread against the graph's clock, frame
-// steps, seeks and the end of the stream, and rounds of films that leave nothing behind.
+// steps, seeks and the end of the stream; and rounds of films with it and the VMR-7 presenter that leave nothing
+// behind.
 #include "engine/FGManagerKinds.h"
 #include "engine/presenters/EVRAllocatorPresenter.h"
 #include "engine/presenters/RendererPinHooks.h"
@@ -246,9 +247,14 @@ long StatusValue(const char* name)
     return -1;
 }
 
-TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
+/// Rounds of a film with each of the VMR-7 and EVR presenters.
+class PresenterRounds : public EVRPresenter, public testing::WithParamInterface<VideoRendererKind> {};
+
+TEST_P(PresenterRounds, OpenSeekAndCloseLeaveNothingBehind)
 {
     Set(SurfaceUsage::Texture2D, 5);
+    CurrentSettings().DSVidRen = GetParam();
+    PublishSettings();
     const QString film = FfmpegFixture(
         "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
     struct Measure {
@@ -263,13 +269,19 @@ TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
     std::optional<Measure> atRound20;
     for (int round = 1; round <= 200; ++round) {
         {
-            Playing playing = Open(film);
-            ASSERT_TRUE(playing.presenter) << round;
-            playing.control->Run();
+            const auto graph = MakeCom<CFGManagerPlayer>();
+            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
+            const ComPtr<ISubPicAllocatorPresenter> presenter = graph->FindRetained<ISubPicAllocatorPresenter>();
+            ASSERT_TRUE(presenter) << round;
+            // Placed, the presenter paints every picture.
+            presenter->SetPosition(QRect(0, 0, 320, 240), QRect(0, 0, 320, 240));
+            const auto control = ComQuery<IMediaControl>(graph.Get());
+            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
+            control->Run();
             std::this_thread::sleep_for(30ms);
-            playing.seeking->SeekTo(15'000'000);
+            seeking->SeekTo(15'000'000);
             std::this_thread::sleep_for(30ms);
-            playing.control->Stop();
+            control->Stop();
         }
         // The pane's updates wait in the event queue of the application, which a program's loop empties.
         QCoreApplication::processEvents();
@@ -283,5 +295,8 @@ TEST_F(EVRPresenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
     EXPECT_EQ(after.threads, atRound20->threads);
     EXPECT_EQ(after.descriptors, atRound20->descriptors);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenters, PresenterRounds,
+                         testing::Values(VideoRendererKind::Vmr7Renderless, VideoRendererKind::EvrCustom));
 
 } // namespace
