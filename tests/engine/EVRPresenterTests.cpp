@@ -234,6 +234,103 @@ TEST_F(EVRPresenter, PauseLockIsFreeWhileThePausedRendererWaits)
     playing.control->Stop();
 }
 
+/// A mixer that offers the given types and whose output fails or writes a grey picture.
+class FakeMixer final : public CUnknown, public IMFTransform, public IMFTopologyServiceLookup {
+public:
+    explicit FakeMixer(std::vector<MFVideoType> types, HRESULT output = S_OK)
+        : m_types(std::move(types)), m_output(output)
+    {}
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IMFTransform, IMFTopologyServiceLookup>(this, iid))
+            return found;
+        return CUnknown::NonDelegatingQueryInterface(iid);
+    }
+    void* LookupService(const GUID& service, const IID& iid) override
+    {
+        return service == MR_VIDEO_MIXER_SERVICE && iid == IMFTransform::kIid ? static_cast<IMFTransform*>(this)
+                                                                              : nullptr;
+    }
+    Result<MFVideoType> GetOutputAvailableType(uint32_t, uint32_t index) override
+    {
+        if (index >= m_types.size())
+            return Failure{MF_E_NO_MORE_TYPES};
+        return m_types[index];
+    }
+    HRESULT SetOutputType(uint32_t, const MFVideoType&, bool) override { return S_OK; }
+    HRESULT ProcessOutput(uint32_t, IMFSample& sample) override
+    {
+        if (std::exchange(m_given, true))
+            return MF_E_TRANSFORM_NEED_MORE_INPUT;
+        sample.SetSampleTime(0, 400000);
+        return m_output;
+    }
+
+private:
+    std::vector<MFVideoType> m_types;
+    HRESULT m_output;
+    bool m_given = false;
+};
+
+MFVideoType TypeOf(const GUID& subtype, MFVideoInterlaceMode interlace)
+{
+    MFVideoType type;
+    type.subtype = subtype;
+    type.size = {16, 16};
+    type.frameRate = {25, 1};
+    type.interlace = interlace;
+    return type;
+}
+
+// Only progressive RGB and the YUV types that the surfaces take are agreed; a renegotiation that finds none says so.
+TEST_F(EVRPresenter, MixerTypesThatCannotBeShownAreRefused)
+{
+    Set(SurfaceUsage::Texture2D, 1);
+    HRESULT result = E_FAIL;
+    const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+    ASSERT_EQ(result, S_OK);
+    const auto refused =
+        MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_NV12, MFVideoInterlaceMode::FieldInterleaved),
+                                       TypeOf(MEDIASUBTYPE_YV12, MFVideoInterlaceMode::Progressive)});
+    ASSERT_EQ(presenter->InitServicePointers(*refused), S_OK);
+    EXPECT_TRUE(Failed(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0)));
+    EXPECT_EQ(presenter->GetCurrentMediaType().Code(), MF_E_NOT_INITIALIZED);
+    presenter->ReleaseServicePointers();
+
+    const auto accepted = MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_YV12, MFVideoInterlaceMode::Progressive),
+                                                         TypeOf(MEDIASUBTYPE_NV12, MFVideoInterlaceMode::Progressive)});
+    ASSERT_EQ(presenter->InitServicePointers(*accepted), S_OK);
+    EXPECT_EQ(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0), S_OK);
+    EXPECT_EQ(presenter->GetCurrentMediaType().ValueOr({}).subtype, MEDIASUBTYPE_NV12);
+    presenter->ReleaseServicePointers();
+}
+
+// A picture that the mixer failed to write is not shown; one that it wrote is, even without a clock.
+TEST_F(EVRPresenter, OnlyPicturesTheMixerWroteAreShown)
+{
+    for (const HRESULT output : {E_FAIL, S_OK}) {
+        Set(SurfaceUsage::Texture2D, 1);
+        HRESULT result = E_FAIL;
+        const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+        ASSERT_EQ(result, S_OK);
+        presenter->SetPosition(QRect(0, 0, 16, 16), QRect(0, 0, 16, 16));
+        const auto mixer =
+            MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_RGB32, MFVideoInterlaceMode::Progressive)}, output);
+        ASSERT_EQ(presenter->InitServicePointers(*mixer), S_OK);
+        ASSERT_EQ(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0), S_OK);
+        presenter->ProcessMessage(MFVP_MESSAGE_TYPE::BEGINSTREAMING, 0);
+        presenter->OnClockStart(0, 0);
+        presenter->ProcessMessage(MFVP_MESSAGE_TYPE::PROCESSINPUTNOTIFY, 0);
+        if (output == S_OK)
+            EXPECT_TRUE(WaitUntil([&] { return presenter->FramesDrawn() == 1; }, 2000ms));
+        else
+            std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(presenter->FramesDrawn(), output == S_OK ? 1 : 0);
+        presenter->ReleaseServicePointers();
+    }
+}
+
 /// A number from the process's status, such as "VmRSS" in KiB or "Threads".
 long StatusValue(const char* name)
 {

@@ -182,8 +182,8 @@ HRESULT CEVRAllocatorPresenter::ProcessMessage(MFVP_MESSAGE_TYPE message, uintpt
         break;
     }
     case MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE:
-        RenegotiateMediaType();
-        break;
+        // A type that could not be agreed is a failure, which the renderer passes on as a refused type.
+        return RenegotiateMediaType();
     case MFVP_MESSAGE_TYPE::PROCESSINPUTNOTIFY:
         TakeFramesFromMixer();
         break;

@@ -171,8 +171,7 @@ HRESULT CEnhancedVideoRenderer::SetMediaType(const CMediaType& type)
     const ComPtr<IMFVideoPresenter> presenter = m_presenter.Get();
     if (!presenter)
         return VFW_E_WRONG_STATE;
-    presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0);
-    if (!m_outputTypeSet) {
+    if (Failed(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0)) || !m_outputTypeSet) {
         // The presenter took none of the mixer's types: the input type is refused.
         m_format.Set(before);
         return VFW_E_TYPE_NOT_ACCEPTED;
