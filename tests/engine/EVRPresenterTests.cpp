@@ -135,8 +135,17 @@ TEST_F(EVRPresenter, FilmPlaysToItsEndWithOneSampleOrFive)
         EXPECT_GE(took, 1800ms);
         EXPECT_LE(took, 4000ms);
         EXPECT_GE(playing.presenter->FramesDrawn(), 40) << int(usage);
+        // The snapshot is the picture on show: the bitmap's rows are bottom-up, the pane's top-down.
         const Result<std::vector<uint8_t>> dib = playing.presenter->GetDIB();
-        EXPECT_TRUE(dib);
+        const QImage shown = playing.presenter->Presented();
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(shown.size(), QSize(160, 120));
+        ASSERT_EQ(dib->size(), 40u + 160u * 120u * 4u);
+        for (const QPoint at : {QPoint(0, 0), QPoint(80, 60), QPoint(159, 119)}) {
+            const uint8_t* pixel = dib->data() + 40 + (size_t(119 - at.y()) * 160 + size_t(at.x())) * 4;
+            EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, uint32_t(pixel[2] << 16 | pixel[1] << 8 | pixel[0]))
+                << at.x() << "," << at.y();
+        }
         playing.control->Stop();
     }
 }
@@ -207,8 +216,8 @@ TEST_F(EVRPresenter, EachPresenterKeepsItsOwnSegment)
     second.control->Stop();
 }
 
-// Once a decoder has announced itself, the pause lock guards pictures entering the renderer; a renderer that waits
-// while paused does not hold it, so a further pause command can take it.
+// Once a decoder has announced itself, the pause command takes the pause lock; neither a renderer that waits while
+// paused nor a streaming thread holds it then, so a further pause command can take it.
 TEST_F(EVRPresenter, PauseLockIsFreeWhileThePausedRendererWaits)
 {
     Set(SurfaceUsage::Texture2D, 1);

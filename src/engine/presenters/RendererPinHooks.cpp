@@ -16,13 +16,11 @@ void RendererPinObserver::OnNewSegment(REFERENCE_TIME start, REFERENCE_TIME, dou
 void RendererPinObserver::OnReceive(IMediaSample& sample)
 {
     const std::optional<REFERENCE_TIME> start = sample.Properties().start;
-    if (!g_decoderAnnounced) {
-        if (start)
-            m_lastSampleStart = *start;
-        return;
-    }
-    // The lock only waits for a pause command in progress: the renderer's own wait comes after it.
-    const std::lock_guard lock(PauseLock());
+    // The streaming thread never waits for a pause command: that command waits for the filters' locks, which the
+    // thread holds while it delivers. A picture that comes during a pause is held by the paused renderer.
+    std::unique_lock<std::mutex> lock;
+    if (g_decoderAnnounced)
+        lock = std::unique_lock(PauseLock(), std::try_to_lock);
     if (start)
         m_lastSampleStart = *start;
 }

@@ -40,8 +40,8 @@ std::shared_ptr<RendererPinObserver> HookRendererInputPin(CBaseInputPin* pin);
 void AnnounceDecoder();
 bool DecoderAnnounced();
 
-/// Taken by the pause command, and by a picture entering a renderer, only once a decoder has announced itself.
-/// Nobody holds it while a renderer waits.
+/// Taken by the pause command, and when free by a picture entering a renderer, only once a decoder has announced
+/// itself. A streaming thread never waits for it, and nobody holds it while a renderer waits.
 std::mutex& PauseLock();
 
 } // namespace DSObjects
