@@ -243,6 +243,22 @@ TEST_F(EVRPresenter, PauseLockIsFreeWhileThePausedRendererWaits)
     playing.control->Stop();
 }
 
+// At twice the rate the render thread shows the pictures twice as fast, and the subtitles' clock keeps the media time.
+TEST_F(EVRPresenter, DoubleRateTakesHalfTheTime)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    Playing playing = Open(Film("evr four seconds.mkv", 4));
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_EQ(playing.seeking->SetRate(2.0), S_OK);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->PresentedTime() >= 30'000'000; }, 5000ms));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1200ms);
+    EXPECT_LE(took, 2500ms) << "not twice as fast";
+    playing.control->Stop();
+}
+
 /// A mixer that offers the given types and whose output fails or writes a grey picture.
 class FakeMixer final : public CUnknown, public IMFTransform, public IMFTopologyServiceLookup {
 public:
