@@ -259,6 +259,35 @@ TEST_F(EVRPresenter, DoubleRateTakesHalfTheTime)
     playing.control->Stop();
 }
 
+// The tearing test's red bars are drawn into the mixer's pictures, and move from one picture to the next.
+TEST_F(EVRPresenter, TearingTestBarsMove)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    PresenterFlags::tearingTest = true;
+    // A grey film, so that any pure red is a bar.
+    Playing playing =
+        Open(FfmpegFixture("evr grey.mkv", "-f lavfi -i color=c=0x808080:s=160x120:r=25:d=4 -c:v libx264 -g 25"));
+    ASSERT_TRUE(playing.presenter);
+    const auto redColumn = [&]() -> std::optional<int> {
+        const QImage shown = playing.presenter->Presented();
+        for (int x = 0; x < shown.width(); ++x) {
+            bool red = shown.height() > 0;
+            for (int y = 0; y < shown.height() && red; y += 7)
+                red = (shown.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+            if (red)
+                return x;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 3; }));
+    const std::optional<int> first = redColumn();
+    ASSERT_TRUE(first) << "no bar";
+    EXPECT_TRUE(WaitUntil([&] { return redColumn() && redColumn() != first; }, 2000ms)) << "the bars stand still";
+    PresenterFlags::tearingTest = false;
+    playing.control->Stop();
+}
+
 /// A mixer that offers the given types and whose output fails or writes a grey picture.
 class FakeMixer final : public CUnknown, public IMFTransform, public IMFTopologyServiceLookup {
 public:
