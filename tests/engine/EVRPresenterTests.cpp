@@ -442,7 +442,10 @@ TEST_P(PresenterRounds, OpenSeekAndCloseLeaveNothingBehind)
     const Measure after = measure();
     RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
     RecordProperty("resident_kib_round_200", int(after.residentKiB));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep memory of their own for every access they watch.
     EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+#endif
     EXPECT_EQ(after.threads, atRound20->threads);
     EXPECT_EQ(after.descriptors, atRound20->descriptors);
 }
