@@ -1,6 +1,6 @@
-// The VMR-9 presenter against mpv on one 1080p H.264 clip shown at its own size: the CPU time of 30 s of playback,
-// beside mpv's software OpenGL output and, for the record, its X11 output; and one paint of a 1080p frame through the
-// bicubic resizer.
+// The VMR-9 and EVR presenters against mpv on one 1080p H.264 clip shown at its own size: the CPU time of 30 s of
+// playback, beside mpv's software OpenGL output and, for the record, its X11 output; and one paint of a 1080p frame
+// through the bicubic resizer.
 
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 #include "platform/base/Paths.h"
@@ -69,6 +69,7 @@ double PlaybackCpu(const QStringList& command, const std::function<void()>& read
 
 struct Figures {
     double ours = 1e9;
+    double evr = 1e9;
     double gpuSoftware = 1e9;
     double x11 = 1e9;
 };
@@ -83,11 +84,15 @@ const Figures& Measured()
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         ChildProcess windowManager({"openbox"});
         const int port = FreeLocalPort();
-        QFile ini(UserDataFolder() + "/Melodra.ini");
-        if (!ini.open(QIODevice::WriteOnly))
-            throw std::runtime_error("No settings file");
-        ini.write(QString("[Settings]\nDSVidRen=6\nEnableWebServer=1\nWebServerPort=%1\n").arg(port).toUtf8());
-        ini.close();
+        const auto useRenderer = [port](int renderer) {
+            QFile ini(UserDataFolder() + "/Melodra.ini");
+            if (!ini.open(QIODevice::WriteOnly))
+                throw std::runtime_error("No settings file");
+            ini.write(QString("[Settings]\nDSVidRen=%1\nEnableWebServer=1\nWebServerPort=%2\n")
+                          .arg(renderer)
+                          .arg(port)
+                          .toUtf8());
+        };
         const auto zoom = [port] {
             RunProcess({"curl", "--silent", "--max-time", "10",
                         QString("http://127.0.0.1:%1/command.html?wm_command=%2").arg(port).arg(kZoom100)});
@@ -95,7 +100,10 @@ const Figures& Measured()
         const QStringList mpv{"mpv", "--no-config", "--no-terminal", "--autofit=100%", "--geometry=0:0"};
         Figures best;
         for (int i = 0; i < kRuns; ++i) {
+            useRenderer(6);
             best.ours = std::min(best.ours, PlaybackCpu({"Melodra", clip}, zoom));
+            useRenderer(11);
+            best.evr = std::min(best.evr, PlaybackCpu({"Melodra", clip}, zoom));
             best.gpuSoftware = std::min(best.gpuSoftware, PlaybackCpu(mpv + QStringList{"--vo=gpu", "--gpu-sw", clip}));
             best.x11 = std::min(best.x11, PlaybackCpu(mpv + QStringList{"--vo=x11", clip}));
         }
@@ -113,6 +121,8 @@ void CpuTimeOf30sPlayback1080pZoom100(benchmark::State& state)
     state.counters["peer_ms"] = figures.gpuSoftware * 1000;
     state.counters["mpv_x11_ms"] = figures.x11 * 1000;
     state.counters["ratio"] = figures.ours / figures.gpuSoftware;
+    state.counters["evr_ms"] = figures.evr * 1000;
+    state.counters["evr_ratio"] = figures.evr / figures.gpuSoftware;
     state.counters["target"] = 0.75;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/FGFilter.h"
 
 #include "engine/presenters/D3D9Presenters.h"
+#include "engine/presenters/DX7AllocatorPresenter.h"
+#include "engine/presenters/EVRAllocatorPresenter.h"
 #include "util/FilterLoading.h"
 
 namespace {
@@ -78,9 +80,13 @@ CFGFilterVideoRenderer::CFGFilterVideoRenderer(QWidget* window, const CLSID& cls
 Result<CreatedFilter> CFGFilterVideoRenderer::Create() const
 {
     using namespace DSObjects;
-    if (m_clsid == CLSID_VMR9AllocatorPresenter || m_clsid == CLSID_DXRAllocatorPresenter) {
+    if (m_clsid == CLSID_VMR9AllocatorPresenter || m_clsid == CLSID_DXRAllocatorPresenter ||
+        m_clsid == CLSID_EVRAllocatorPresenter || m_clsid == CLSID_VMR7AllocatorPresenter) {
         // A presenter makes its renderer, and lives as long as the graph does.
-        const Result<ComPtr<ISubPicAllocatorPresenter>> presenter = CreateD3D9AllocatorPresenter(m_clsid, m_window);
+        const Result<ComPtr<ISubPicAllocatorPresenter>> presenter =
+            m_clsid == CLSID_EVRAllocatorPresenter    ? CreateEVRAllocatorPresenter(m_clsid, m_window)
+            : m_clsid == CLSID_VMR7AllocatorPresenter ? CreateD3D7AllocatorPresenter(m_clsid, m_window)
+                                                      : CreateD3D9AllocatorPresenter(m_clsid, m_window);
         if (!presenter)
             return Failure{presenter.Code()};
         const Result<ComPtr<IUnknown>> made = (*presenter)->CreateRenderer();

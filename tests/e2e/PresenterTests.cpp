@@ -1,5 +1,5 @@
-// The VMR-9 presenter in the real program: what the pane shows, grabbed from the screen, against ffmpeg's own
-// pictures and the resizers' formulas.
+// The VMR-7, VMR-9 and EVR presenters in the real program: what the pane shows, grabbed from the screen, against
+// ffmpeg's own pictures and the resizers' formulas.
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
@@ -125,17 +125,18 @@ QImage DoubleAlong(const QImage& picture, bool across, std::optional<double> a)
     return doubled;
 }
 
-/// The player with the VMR-9 presenter and its web remote, showing `film`.
-class Vmr9Presenter : public testing::Test {
+/// The player with the presenter of the renderer setting (6 the VMR-9, 11 the EVR) and its web remote, showing `film`.
+class VideoPresenter : public testing::TestWithParam<int> {
 protected:
     void Start(const QString& film, const QString& settings = {})
     {
         ForgetStoredState();
         QFile ini(UserDataFolder() + "/Melodra.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Settings]\nDSVidRen=6\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
+        ini.write(QString("[Settings]\nDSVidRen=%3\nAPSurfaceUsage=2\nEnableWebServer=1\nWebServerPort=%1\n%2")
                       .arg(port)
                       .arg(settings)
+                      .arg(GetParam())
                       .toUtf8());
         ini.close();
         player.emplace(QStringList{film});
@@ -175,7 +176,13 @@ protected:
     std::optional<PlayerProcess> player;
 };
 
-TEST_F(Vmr9Presenter, NormalSizeShowsTheRgbPicturePixelForPixel)
+/// The presenters with a resizer choice and statistics.
+class Direct3DPresenter : public VideoPresenter {};
+
+/// The DirectDraw-7 presenter.
+class DirectDrawPresenter : public VideoPresenter {};
+
+TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -184,7 +191,7 @@ TEST_F(Vmr9Presenter, NormalSizeShowsTheRgbPicturePixelForPixel)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
 }
 
-TEST_F(Vmr9Presenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
+TEST_P(Direct3DPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
 {
     const QString film = RgbFilm();
     Start(film, "DX9Resizer=0\n");
@@ -193,7 +200,7 @@ TEST_F(Vmr9Presenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
     EXPECT_TRUE(WaitToSee(837, expected, 0)) << "the doubled picture is not ffmpeg's";
 }
 
-TEST_F(Vmr9Presenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
+TEST_P(Direct3DPresenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
 {
     struct Case {
         int resizer;
@@ -212,7 +219,7 @@ TEST_F(Vmr9Presenter, DoubleSizeWithEachOtherResizerIsWithinTwoOfItsFormula)
     }
 }
 
-TEST_F(Vmr9Presenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
+TEST_P(VideoPresenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
 {
     // A grey gradient: every chroma sample is 128.
     const QString still =
@@ -226,7 +233,7 @@ TEST_F(Vmr9Presenter, PlanarFilmWithFlatChromaIsFfmpegsConversion)
     EXPECT_TRUE(WaitToSee(836, expected, 2)) << "the picture is not within 2 of ffmpeg's";
 }
 
-TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
+TEST_P(VideoPresenter, SubtitleBesideTheFilmShows)
 {
     const QString film = FfmpegFixture("presenter black.avi", "-f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i "
                                                               "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
@@ -242,7 +249,7 @@ TEST_F(Vmr9Presenter, SubtitleBesideTheFilmShows)
     })) << "no subtitle";
 }
 
-TEST_F(Vmr9Presenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBack)
+TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBack)
 {
     Start(RgbFilm(), "D3DFullScreen=1\n");
     // The test picture's yellow bar, large on the screen.
@@ -258,7 +265,7 @@ TEST_F(Vmr9Presenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBa
     EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
-TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
+TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
     Start(film);
@@ -267,5 +274,32 @@ TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
         return ShareNear(picture, picture.rect(), qRgb(0, 0, 255), 10) > 0.002;
     })) << "no scale";
 }
+
+// Whatever the resizer setting says, the DirectDraw presenter draws its texture on a bilinear quad.
+TEST_P(DirectDrawPresenter, DoubleSizeIsItsOwnBilinearFilter)
+{
+    const QString film = RgbFilm();
+    const QImage source = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(source.isNull());
+    Start(film, "DX9Resizer=0\n");
+    const QImage expected = DoubleAlong(DoubleAlong(source, true, {}), false, {});
+    EXPECT_TRUE(WaitToSee(837, expected, 2)) << "the doubled picture is not bilinear";
+}
+
+// It has no statistics: the command is refused, and the picture stays as it is.
+TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_TRUE(WaitToSee(836, expected, 0));
+    Command(32784);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
+INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
+INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
 
 } // namespace

@@ -31,6 +31,20 @@ namespace {
 constexpr size_t kBitmapHeaderBytes = 40;
 constexpr int kBlackPixel = 0;
 
+void PutU16(uint8_t* at, uint16_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
 QSize SubPicTextureSize(SubPicResolution resolution, QSize screen)
 {
     switch (resolution) {
@@ -49,19 +63,31 @@ QSize SubPicTextureSize(SubPicResolution resolution, QSize screen)
     }
 }
 
-void PutU16(uint8_t* at, uint16_t value)
+Result<std::vector<uint8_t>> SurfaceBitmap(gfx::Device& device, const gfx::Texture& surface)
 {
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
+    const QSize size = surface.Size();
+    const size_t rowBytes = size_t(size.width()) * 4;
+    std::vector<uint8_t> dib(kBitmapHeaderBytes + rowBytes * size.height());
+    std::vector<uint8_t> rows(rowBytes * size.height());
+    const HRESULT read = device.Run([&](gfx::Context& context) {
+        context.SetTarget(surface);
+        return context.ReadBack(QRect(QPoint(), size), rows.data(), int(rowBytes));
+    });
+    if (Failed(read))
+        return Failure{read};
+    uint8_t* header = dib.data();
+    PutU32(header, kBitmapHeaderBytes);
+    PutU32(header + 4, uint32_t(size.width()));
+    PutU32(header + 8, uint32_t(size.height()));
+    PutU16(header + 12, 1);
+    PutU16(header + 14, 32);
+    PutU32(header + 20, uint32_t(rowBytes * size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        std::copy_n(rows.data() + rowBytes * (size.height() - 1 - y), rowBytes,
+                    dib.data() + kBitmapHeaderBytes + rowBytes * y);
+    }
+    return dib;
 }
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
-} // namespace
 
 CDX9AllocatorPresenter::CDX9AllocatorPresenter(QWidget* window, HRESULT& result)
     : ISubPicAllocatorPresenterImpl({}), m_pane(window), m_window(window)
@@ -520,30 +546,9 @@ Result<std::vector<uint8_t>> CDX9AllocatorPresenter::GetDIB()
     // Other threads replace the surfaces.
     const CAutoLock lock(m_lock);
     const gfx::Texture* surface = m_videoSurfaces[size_t(m_currentSurface)].get();
-    if (!surface)
+    if (!surface || !m_device)
         return Failure{E_FAIL};
-    const QSize size = surface->Size();
-    const size_t rowBytes = size_t(size.width()) * 4;
-    std::vector<uint8_t> dib(kBitmapHeaderBytes + rowBytes * size.height());
-    std::vector<uint8_t> rows(rowBytes * size.height());
-    const HRESULT read = RunOnDevice([&](gfx::Context& context) {
-        context.SetTarget(*surface);
-        return context.ReadBack(QRect(QPoint(), size), rows.data(), int(rowBytes));
-    });
-    if (Failed(read))
-        return Failure{read};
-    uint8_t* header = dib.data();
-    PutU32(header, kBitmapHeaderBytes);
-    PutU32(header + 4, uint32_t(size.width()));
-    PutU32(header + 8, uint32_t(size.height()));
-    PutU16(header + 12, 1);
-    PutU16(header + 14, 32);
-    PutU32(header + 20, uint32_t(rowBytes * size.height()));
-    for (int y = 0; y < size.height(); ++y) {
-        std::copy_n(rows.data() + rowBytes * (size.height() - 1 - y), rowBytes,
-                    dib.data() + kBitmapHeaderBytes + rowBytes * y);
-    }
-    return dib;
+    return SurfaceBitmap(*m_device, *surface);
 }
 
 HRESULT CDX9AllocatorPresenter::SetPixelShader(const QString& source, const QString& profile)

@@ -47,6 +47,12 @@ struct ProcAmp {
     bool operator==(const ProcAmp&) const = default;
 };
 
+/// The subpictures' texture size for the setting `SPCMaxRes`, on a screen of that size.
+QSize SubPicTextureSize(SubPicResolution resolution, QSize screen);
+/// A device-independent bitmap of a surface: a 40-byte header, then 32-bit rows bottom-up. The caller holds the lock
+/// that guards the surface.
+Result<std::vector<uint8_t>> SurfaceBitmap(gfx::Device& device, const gfx::Texture& surface);
+
 /// One compiled pixel shader of the user's chain.
 struct ChainShader;
 
@@ -183,9 +189,10 @@ private:
     IMediaSeeking* m_clock = nullptr;
     std::function<void()> m_placementHandler;
 
-    mutable std::mutex m_mixerMutex; ///< Guards the two below; taken inside the allocator lock.
+    mutable std::mutex m_mixerMutex; ///< Guards the three below; taken inside the allocator lock.
     MixerBitmap m_mixerBitmap;
     ProcAmp m_procAmp;
+    QString m_mixerOutputName;
 
     std::array<REFERENCE_TIME, kJitterHistorySize> m_jitter{};
     int m_jitterIndex = 0;
@@ -195,6 +202,18 @@ private:
 
 protected:
     int m_tearingTestX = 0;
+    double AverageFrameRate() const { return m_averageFrameRate; }
+    /// The subtype that a mixer writes into the surfaces, for the statistics; none without a mixer.
+    void SetMixerOutputName(const QString& name)
+    {
+        const std::lock_guard lock(m_mixerMutex);
+        m_mixerOutputName = name;
+    }
+    QString MixerOutputName() const
+    {
+        const std::lock_guard lock(m_mixerMutex);
+        return m_mixerOutputName;
+    }
     /// The screen's, read when the device is made.
     int RefreshRate() const { return m_screen.refreshRate; }
 };

@@ -320,6 +320,8 @@ QImage CDX9AllocatorPresenter::StatisticsPicture() const
         painter.drawText(700, y, line);
         y += 30;
     }
+    if (const QString mixerOutput = MixerOutputName(); !mixerOutput.isEmpty())
+        painter.drawText(700, y, "Mixer output : " + mixerOutput);
     return picture;
 }
 

@@ -1,15 +1,11 @@
 #include "engine/presenters/OuterVMR9.h"
 
+#include "engine/presenters/RendererPinHooks.h"
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace DSObjects {
-namespace {
-
-std::atomic<bool> g_ffdshowAnnounced = false;
-
-} // namespace
 
 COuterVMR9::COuterVMR9(CVMR9AllocatorPresenter& presenter)
     : m_presenter(&presenter), m_inner(std::make_unique<CVideoRenderer>(CLSID_VideoMixingRenderer9, this))
@@ -82,7 +78,7 @@ Result<QRect> COuterVMR9::GetDestinationPosition()
 
 HRESULT COuterVMR9::support_ffdshow()
 {
-    g_ffdshowAnnounced = true;
+    AnnounceDecoder();
     return S_OK;
 }
 
@@ -147,7 +143,7 @@ HRESULT COuterVMR9::GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRa
 
 bool COuterVMR9::FfdshowAnnounced()
 {
-    return g_ffdshowAnnounced;
+    return DecoderAnnounced();
 }
 
 } // namespace DSObjects

@@ -287,8 +287,22 @@ HRESULT CBaseInputPin::CheckStreaming() const
     return m_flushing ? S_FALSE : S_OK;
 }
 
+HRESULT CBaseInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    if (const std::shared_ptr<IInputPinObserver> observer = m_observer.Get())
+        observer->OnNewSegment(start, stop, rate);
+    return CBasePin::NewSegment(start, stop, rate);
+}
+
+void CBaseInputPin::SetObserver(std::shared_ptr<IInputPinObserver> observer)
+{
+    m_observer.Exchange(std::move(observer));
+}
+
 HRESULT CBaseInputPin::Receive(IMediaSample& sample)
 {
+    if (const std::shared_ptr<IInputPinObserver> observer = m_observer.Get())
+        observer->OnReceive(sample);
     // A sample that a flush turns away still brings its type: the sender counts it as announced.
     const std::optional<CMediaType>& type = sample.Properties().mediaType;
     if (type && *type != CurrentMediaType() && (CheckMediaType(*type) != S_OK || Failed(SetMediaType(*type)))) {

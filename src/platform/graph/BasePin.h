@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Guarded.h"
 #include "platform/graph/BaseFilter.h"
 
 /// A pin's connection and the agreement on a media type. Used directly by the pins of the pull transport.
@@ -107,6 +108,15 @@ private:
 };
 
 /// The receiving end of the push transport.
+/// Watches what reaches one input pin, on the streaming thread, before the pin acts on it.
+struct IInputPinObserver {
+    virtual void OnNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) = 0;
+    virtual void OnReceive(IMediaSample& sample) = 0;
+
+protected:
+    ~IInputPinObserver() = default;
+};
+
 class CBaseInputPin : public CBasePin, public IMemInputPin {
 public:
     CBaseInputPin(CBaseFilter& filter, QString name) : CBasePin(filter, PinDirection::Input, std::move(name)) {}
@@ -130,6 +140,9 @@ public:
     IMemAllocator* Allocator() const { return m_allocator; }
     /// Sends a quality message to the pin upstream.
     HRESULT PassNotify(const Quality& quality);
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    /// The pin keeps one observer; null removes it.
+    void SetObserver(std::shared_ptr<IInputPinObserver> observer);
 
 protected:
     void BreakConnect() override;
@@ -138,4 +151,5 @@ private:
     ComPtr<IMemAllocator> m_allocator;
     bool m_readOnly = false;
     std::atomic<bool> m_flushing = false;
+    Guarded<std::shared_ptr<IInputPinObserver>> m_observer;
 };

@@ -72,10 +72,12 @@ enum GraphEventCode {
     EC_REPAINT = 0x05,
     EC_VIDEO_SIZE_CHANGED = 0x0A, ///< `param1` and `param2` are the width and the height.
     EC_QUALITY_CHANGE = 0x0B,
+    EC_DISPLAY_CHANGED = 0x16,
     EC_BUFFERING_DATA = 0x11, ///< `param1` is 1 at the start and 0 at the end.
     EC_LENGTH_CHANGED = 0x1E,
     EC_DEVICE_LOST = 0x1F,
-    EC_STEP_COMPLETE = 0x24, ///< `param1` is the stream time of the picture now shown, or `kNoTime`.
+    EC_PROCESSING_LATENCY = 0x21, ///< `param1` is how long the mixer took, in 100 ns.
+    EC_STEP_COMPLETE = 0x24,      ///< `param1` is the stream time of the picture now shown, or `kNoTime`.
     // From a DVD navigator (Dvd.h).
     EC_DVD_DOMAIN_CHANGE = 0x101,            ///< `param1` is the new `DvdDomain`.
     EC_DVD_TITLE_CHANGE = 0x102,             ///< `param1` is the title, from 1.

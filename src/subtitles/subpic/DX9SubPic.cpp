@@ -109,19 +109,21 @@ Result<SubPicBufferDesc> CDX9SubPic::Lock()
     return Buffer();
 }
 
+QRect CDX9SubPic::DirtyAfterDrawing(const QRect& drawn, const QRect& whole) const
+{
+    // As edges, the right and bottom ones past the last pixel.
+    const QRect grown = drawn.adjusted(-1, -1, 1, 1);
+    const int left = RoundDown(grown.left(), kBlockWidth);
+    const int top = RoundDown(grown.top(), kBlockHeight);
+    const int right = RoundUp(grown.right() + 1, kBlockWidth);
+    const int bottom = RoundUp(grown.bottom() + 1, kBlockHeight);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & whole;
+}
+
 void CDX9SubPic::Unlock(std::optional<QRect> drawn)
 {
     const QRect whole = ISubPicImpl::GetDesc().Bounds();
-    QRect area = whole;
-    if (drawn) {
-        // As edges, the right and bottom ones past the last pixel.
-        const QRect grown = drawn->adjusted(-1, -1, 1, 1);
-        const int left = RoundDown(grown.left(), kBlockWidth);
-        const int top = RoundDown(grown.top(), kBlockHeight);
-        const int right = RoundUp(grown.right() + 1, kBlockWidth);
-        const int bottom = RoundUp(grown.bottom() + 1, kBlockHeight);
-        area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & whole;
-    }
+    const QRect area = drawn ? DirtyAfterDrawing(*drawn, whole) : whole;
     SetDirtyRect(area);
     const std::lock_guard lock(m_mutex);
     m_stale |= area;

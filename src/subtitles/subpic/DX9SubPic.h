@@ -26,7 +26,7 @@ private:
 
 /// One picture: its pixels in memory, and for a dynamic one also a texture of the device, which takes the dirty part
 /// of the pixels when it is next drawn.
-class CDX9SubPic final : public ISubPicImpl {
+class CDX9SubPic : public ISubPicImpl {
 public:
     explicit CDX9SubPic(QSize size);
     ~CDX9SubPic() override;
@@ -46,6 +46,10 @@ public:
 
     /// For a test: how the next lock goes.
     void FailNextLock() { m_failNextLock = true; }
+
+protected:
+    /// What becomes dirty when `drawn` was drawn into a picture of bounds `whole`.
+    virtual QRect DirtyAfterDrawing(const QRect& drawn, const QRect& whole) const;
 
 private:
     SubPicBufferDesc Buffer();

@@ -12,6 +12,7 @@
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "content/ProductContext.h"
+#include "engine/presenters/RendererPinHooks.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "preview/Preview.h"
@@ -279,6 +280,10 @@ void CMainFrame::OnPlay()
 
 void CMainFrame::OnPause()
 {
+    // Once a decoder has announced itself to a renderer, no picture enters one while the pause is under way.
+    std::unique_lock<std::mutex> pauseLock;
+    if (DSObjects::DecoderAnnounced())
+        pauseLock = std::unique_lock(DSObjects::PauseLock());
     if (IsLoaded()) {
         // The graph may be going with a close on another path: nothing to pause then.
         if (const auto control = ComQuery<IMediaControl>(Graph());

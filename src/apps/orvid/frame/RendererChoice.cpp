@@ -6,8 +6,6 @@ bool IsRendererAvailable(VideoRendererKind kind)
 {
     switch (kind) {
     case VideoRendererKind::OverlayMixer:
-    case VideoRendererKind::Vmr7Renderless:
-    case VideoRendererKind::EvrCustom:
         return false;
     case VideoRendererKind::Dxr:
         return DSObjects::CDXRAllocatorPresenter::IsAvailable();
@@ -21,7 +19,9 @@ RendererRoad RoadOf(VideoRendererKind kind)
     if (kind == VideoRendererKind::Default || !IsRendererAvailable(kind))
         return RendererRoad::Mixer;
     switch (kind) {
+    case VideoRendererKind::Vmr7Renderless:
     case VideoRendererKind::Vmr9Renderless:
+    case VideoRendererKind::EvrCustom:
     case VideoRendererKind::Dxr:
         return RendererRoad::Presenter;
     case VideoRendererKind::NullAny:

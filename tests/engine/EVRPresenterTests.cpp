@@ -1,0 +1,456 @@
+// The EVR presenter over the stock enhanced renderer: its samples, its render thread against the graph's clock, frame
+// steps, seeks and the end of the stream; and rounds of films with it and the VMR-7 presenter that leave nothing
+// behind.
+#include "engine/FGManagerKinds.h"
+#include "engine/presenters/EVRAllocatorPresenter.h"
+#include "engine/presenters/RendererPinHooks.h"
+#include "platform/graph/GraphInterfaces.h"
+#include "platform/graph/MemAllocator.h"
+#include "platform/graph/Seeking.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/video/EnhancedVideoRenderer.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace DSObjects;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EVRPresenter : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+        RegisterStockFilters();
+    }
+
+    static void Set(SurfaceUsage usage, int buffers)
+    {
+        CurrentSettings().APSurfaceUsage = usage;
+        CurrentSettings().EVRBuffers = buffers;
+        CurrentSettings().DSVidRen = VideoRendererKind::EvrCustom;
+        PublishSettings();
+    }
+
+    /// A film of `seconds` at 25 frames a second whose frame number is written in its picture.
+    static QString Film(const char* name, int seconds)
+    {
+        return FfmpegFixture(name, QString("-f lavfi -i testsrc2=s=160x120:r=25:d=%1 -c:v libx264 -g 25").arg(seconds));
+    }
+
+    struct Playing {
+        ComPtr<CFGManagerPlayer> graph;
+        ComPtr<CEVRAllocatorPresenter> presenter;
+        ComPtr<IMediaControl> control;
+        ComPtr<IMediaSeeking> seeking;
+        ComPtr<IMediaEventEx> events;
+    };
+
+    static Playing Open(const QString& film)
+    {
+        Playing playing;
+        playing.graph = MakeCom<CFGManagerPlayer>();
+        EXPECT_EQ(playing.graph->RenderFile(film), S_OK);
+        playing.presenter =
+            ComQuery<CEVRAllocatorPresenter>(playing.graph->FindRetained<ISubPicAllocatorPresenter>().Get());
+        playing.control = ComQuery<IMediaControl>(playing.graph.Get());
+        playing.seeking = ComQuery<IMediaSeeking>(playing.graph.Get());
+        playing.events = ComQuery<IMediaEventEx>(playing.graph.Get());
+        if (playing.presenter)
+            playing.presenter->SetPosition(QRect(0, 0, 160, 120), QRect(0, 0, 160, 120));
+        return playing;
+    }
+
+    /// Waits for an event of that code, dropping the others.
+    static std::optional<GraphEvent> WaitFor(IMediaEventEx& events, GraphEventCode code, std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::optional<GraphEvent> event = events.GetEvent(50ms); event && event->code == code)
+                return event;
+        }
+        return std::nullopt;
+    }
+
+    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds time = 5000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(EVRPresenter, SamplesFollowSurfaceUsageAndBuffers)
+{
+    const struct {
+        SurfaceUsage usage;
+        int buffers;
+        int samples;
+    } cases[] = {
+        {SurfaceUsage::Texture3D, 0, 1},  {SurfaceUsage::Texture3D, 30, 20}, {SurfaceUsage::Texture3D, 4, 4},
+        {SurfaceUsage::Texture2D, 10, 1}, {SurfaceUsage::Offscreen, 10, 1},
+    };
+    for (const auto& row : cases) {
+        Set(row.usage, row.buffers);
+        HRESULT result = E_FAIL;
+        const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+        ASSERT_EQ(result, S_OK);
+        EXPECT_EQ(presenter->SampleCount(), row.samples) << int(row.usage) << " " << row.buffers;
+    }
+    EXPECT_FALSE(CreateEVRAllocatorPresenter(GUID_NULL, nullptr));
+}
+
+// With one sample (the default surface usage) the frames are shown, where a reserve of one would hold them all back;
+// and with five the render thread keeps pace with the clock.
+TEST_F(EVRPresenter, FilmPlaysToItsEndWithOneSampleOrFive)
+{
+    for (const auto& [usage, buffers] :
+         {std::pair(SurfaceUsage::Texture2D, 5), std::pair(SurfaceUsage::Texture3D, 5)}) {
+        Set(usage, buffers);
+        Playing playing = Open(Film("evr two seconds.mkv", 2));
+        ASSERT_TRUE(playing.presenter);
+        EXPECT_EQ(playing.presenter->GetCurrentMediaType().ValueOr({}).subtype, MEDIASUBTYPE_RGB32);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Succeeded(playing.control->Run()));
+        ASSERT_EQ(playing.events->WaitForCompletion(10000ms), S_OK);
+        const auto took = std::chrono::steady_clock::now() - started;
+        // Shown at their times: two seconds of film take about two seconds, and most frames are drawn.
+        EXPECT_GE(took, 1800ms);
+        EXPECT_LE(took, 4000ms);
+        EXPECT_GE(playing.presenter->FramesDrawn(), 40) << int(usage);
+        // The snapshot is the picture on show: the bitmap's rows are bottom-up, the pane's top-down.
+        const Result<std::vector<uint8_t>> dib = playing.presenter->GetDIB();
+        const QImage shown = playing.presenter->Presented();
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(shown.size(), QSize(160, 120));
+        ASSERT_EQ(dib->size(), 40u + 160u * 120u * 4u);
+        for (const QPoint at : {QPoint(0, 0), QPoint(80, 60), QPoint(159, 119)}) {
+            const uint8_t* pixel = dib->data() + 40 + (size_t(119 - at.y()) * 160 + size_t(at.x())) * 4;
+            EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, uint32_t(pixel[2] << 16 | pixel[1] << 8 | pixel[0]))
+                << at.x() << "," << at.y();
+        }
+        playing.control->Stop();
+    }
+}
+
+TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    Playing playing = Open(Film("evr four seconds.mkv", 4));
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 10; }));
+    playing.control->Pause();
+    ASSERT_TRUE(playing.control->GetState(2000ms).settled);
+    std::this_thread::sleep_for(200ms);
+    const int held = playing.presenter->FramesDrawn();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(playing.presenter->FramesDrawn(), held) << "frames went on while paused";
+
+    const auto renderer = [&]() -> ComPtr<IVideoFrameStep> {
+        for (const ComPtr<IBaseFilter>& filter : playing.graph->EnumFilters()) {
+            if (ComQuery<IMFGetService>(filter.Get()))
+                return ComQuery<IVideoFrameStep>(filter.Get());
+        }
+        return nullptr;
+    }();
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->Step(3), S_OK);
+    const std::optional<GraphEvent> stepped = WaitFor(*playing.events, EC_STEP_COMPLETE, 3000ms);
+    ASSERT_TRUE(stepped);
+    EXPECT_NE(stepped->param1, kNoTime) << "a step that ran its course";
+    EXPECT_EQ(playing.presenter->FramesDrawn(), held + 3);
+
+    // A step cancelled before its end says so.
+    ASSERT_EQ(renderer->Step(1000), S_OK);
+    renderer->CancelStep();
+    const std::optional<GraphEvent> cancelled = WaitFor(*playing.events, EC_STEP_COMPLETE, 3000ms);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->param1, kNoTime);
+
+    // Paused, a seek shows its target and stays there.
+    playing.seeking->SeekTo(30'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(playing.presenter->PresentedTime() - 30'000'000) < 400'000; }))
+        << playing.presenter->PresentedTime();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(double(playing.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    playing.control->Stop();
+}
+
+// A seek in one graph leaves another presenter's subtitle clock where its own film is.
+TEST_F(EVRPresenter, EachPresenterKeepsItsOwnSegment)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    const QString film = Film("evr four seconds.mkv", 4);
+    Playing first = Open(film);
+    Playing second = Open(film);
+    ASSERT_TRUE(first.presenter && second.presenter);
+    first.control->Pause();
+    second.control->Pause();
+    ASSERT_TRUE(first.control->GetState(3000ms).settled && second.control->GetState(3000ms).settled);
+    first.seeking->SeekTo(30'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return first.presenter->PresentedTime() >= 29'000'000; }));
+    second.seeking->SeekTo(10'000'000);
+    EXPECT_TRUE(WaitUntil([&] { return second.presenter->PresentedTime() >= 9'000'000; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_NEAR(double(first.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    EXPECT_NEAR(double(second.presenter->PresentedTime()), 10'000'000.0, 400'000.0);
+    first.control->Stop();
+    second.control->Stop();
+}
+
+// Once a decoder has announced itself, the pause command takes the pause lock; neither a renderer that waits while
+// paused nor a streaming thread holds it then, so a further pause command can take it.
+TEST_F(EVRPresenter, PauseLockIsFreeWhileThePausedRendererWaits)
+{
+    Set(SurfaceUsage::Texture2D, 1);
+    AnnounceDecoder();
+    Playing playing = Open(Film("evr two seconds.mkv", 2));
+    ASSERT_TRUE(playing.presenter);
+    playing.control->Run();
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 5; }));
+    {
+        const std::lock_guard lock(PauseLock());
+        playing.control->Pause();
+    }
+    std::this_thread::sleep_for(300ms);
+    bool taken = false;
+    for (int i = 0; i < 100 && !taken; ++i) {
+        taken = PauseLock().try_lock();
+        if (!taken)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(taken) << "the lock is held while the renderer waits";
+    playing.control->Pause();
+    PauseLock().unlock();
+    playing.control->Stop();
+}
+
+// At twice the rate the render thread shows the pictures twice as fast, and the subtitles' clock keeps the media time.
+TEST_F(EVRPresenter, DoubleRateTakesHalfTheTime)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    Playing playing = Open(Film("evr four seconds.mkv", 4));
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_EQ(playing.seeking->SetRate(2.0), S_OK);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->PresentedTime() >= 30'000'000; }, 5000ms));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1200ms);
+    EXPECT_LE(took, 2500ms) << "not twice as fast";
+    playing.control->Stop();
+}
+
+// The tearing test's red bars are drawn into the mixer's pictures, and move from one picture to the next.
+TEST_F(EVRPresenter, TearingTestBarsMove)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    PresenterFlags::tearingTest = true;
+    // A grey film, so that any pure red is a bar.
+    Playing playing =
+        Open(FfmpegFixture("evr grey.mkv", "-f lavfi -i color=c=0x808080:s=160x120:r=25:d=4 -c:v libx264 -g 25"));
+    ASSERT_TRUE(playing.presenter);
+    const auto redColumn = [&]() -> std::optional<int> {
+        const QImage shown = playing.presenter->Presented();
+        for (int x = 0; x < shown.width(); ++x) {
+            bool red = shown.height() > 0;
+            for (int y = 0; y < shown.height() && red; y += 7)
+                red = (shown.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+            if (red)
+                return x;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 3; }));
+    const std::optional<int> first = redColumn();
+    ASSERT_TRUE(first) << "no bar";
+    EXPECT_TRUE(WaitUntil([&] { return redColumn() && redColumn() != first; }, 2000ms)) << "the bars stand still";
+    PresenterFlags::tearingTest = false;
+    playing.control->Stop();
+}
+
+/// A mixer that offers the given types and whose output fails or writes a grey picture.
+class FakeMixer final : public CUnknown, public IMFTransform, public IMFTopologyServiceLookup {
+public:
+    explicit FakeMixer(std::vector<MFVideoType> types, HRESULT output = S_OK)
+        : m_types(std::move(types)), m_output(output)
+    {}
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IMFTransform, IMFTopologyServiceLookup>(this, iid))
+            return found;
+        return CUnknown::NonDelegatingQueryInterface(iid);
+    }
+    void* LookupService(const GUID& service, const IID& iid) override
+    {
+        return service == MR_VIDEO_MIXER_SERVICE && iid == IMFTransform::kIid ? static_cast<IMFTransform*>(this)
+                                                                              : nullptr;
+    }
+    Result<MFVideoType> GetOutputAvailableType(uint32_t, uint32_t index) override
+    {
+        if (index >= m_types.size())
+            return Failure{MF_E_NO_MORE_TYPES};
+        return m_types[index];
+    }
+    HRESULT SetOutputType(uint32_t, const MFVideoType&, bool) override { return S_OK; }
+    HRESULT ProcessOutput(uint32_t, IMFSample& sample) override
+    {
+        if (std::exchange(m_given, true))
+            return MF_E_TRANSFORM_NEED_MORE_INPUT;
+        sample.SetSampleTime(0, 400000);
+        return m_output;
+    }
+
+private:
+    std::vector<MFVideoType> m_types;
+    HRESULT m_output;
+    bool m_given = false;
+};
+
+MFVideoType TypeOf(const GUID& subtype, MFVideoInterlaceMode interlace)
+{
+    MFVideoType type;
+    type.subtype = subtype;
+    type.size = {16, 16};
+    type.frameRate = {25, 1};
+    type.interlace = interlace;
+    return type;
+}
+
+// Only progressive RGB and the YUV types that the surfaces take are agreed; a renegotiation that finds none says so.
+TEST_F(EVRPresenter, MixerTypesThatCannotBeShownAreRefused)
+{
+    Set(SurfaceUsage::Texture2D, 1);
+    HRESULT result = E_FAIL;
+    const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+    ASSERT_EQ(result, S_OK);
+    const auto refused =
+        MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_NV12, MFVideoInterlaceMode::FieldInterleaved),
+                                       TypeOf(MEDIASUBTYPE_YV12, MFVideoInterlaceMode::Progressive)});
+    ASSERT_EQ(presenter->InitServicePointers(*refused), S_OK);
+    EXPECT_TRUE(Failed(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0)));
+    EXPECT_EQ(presenter->GetCurrentMediaType().Code(), MF_E_NOT_INITIALIZED);
+    presenter->ReleaseServicePointers();
+
+    const auto accepted = MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_YV12, MFVideoInterlaceMode::Progressive),
+                                                         TypeOf(MEDIASUBTYPE_NV12, MFVideoInterlaceMode::Progressive)});
+    ASSERT_EQ(presenter->InitServicePointers(*accepted), S_OK);
+    EXPECT_EQ(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0), S_OK);
+    EXPECT_EQ(presenter->GetCurrentMediaType().ValueOr({}).subtype, MEDIASUBTYPE_NV12);
+    presenter->ReleaseServicePointers();
+}
+
+// A picture that the mixer failed to write is not shown; one that it wrote is, even without a clock.
+TEST_F(EVRPresenter, OnlyPicturesTheMixerWroteAreShown)
+{
+    for (const HRESULT output : {E_FAIL, S_OK}) {
+        Set(SurfaceUsage::Texture2D, 1);
+        HRESULT result = E_FAIL;
+        const auto presenter = MakeCom<CEVRAllocatorPresenter>(nullptr, result);
+        ASSERT_EQ(result, S_OK);
+        presenter->SetPosition(QRect(0, 0, 16, 16), QRect(0, 0, 16, 16));
+        const auto mixer =
+            MakeCom<FakeMixer>(std::vector{TypeOf(MEDIASUBTYPE_RGB32, MFVideoInterlaceMode::Progressive)}, output);
+        ASSERT_EQ(presenter->InitServicePointers(*mixer), S_OK);
+        ASSERT_EQ(presenter->ProcessMessage(MFVP_MESSAGE_TYPE::INVALIDATEMEDIATYPE, 0), S_OK);
+        presenter->ProcessMessage(MFVP_MESSAGE_TYPE::BEGINSTREAMING, 0);
+        presenter->OnClockStart(0, 0);
+        presenter->ProcessMessage(MFVP_MESSAGE_TYPE::PROCESSINPUTNOTIFY, 0);
+        if (output == S_OK)
+            EXPECT_TRUE(WaitUntil([&] { return presenter->FramesDrawn() == 1; }, 2000ms));
+        else
+            std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(presenter->FramesDrawn(), output == S_OK ? 1 : 0);
+        presenter->ReleaseServicePointers();
+    }
+}
+
+/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
+long StatusValue(const char* name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+/// Rounds of a film with each of the VMR-7 and EVR presenters.
+class PresenterRounds : public EVRPresenter, public testing::WithParamInterface<VideoRendererKind> {};
+
+TEST_P(PresenterRounds, OpenSeekAndCloseLeaveNothingBehind)
+{
+    Set(SurfaceUsage::Texture2D, 5);
+    CurrentSettings().DSVidRen = GetParam();
+    PublishSettings();
+    const QString film = FfmpegFixture(
+        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
+    struct Measure {
+        long residentKiB;
+        long threads;
+        qsizetype descriptors;
+    };
+    const auto measure = [] {
+        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
+                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
+    };
+    std::optional<Measure> atRound20;
+    for (int round = 1; round <= 200; ++round) {
+        {
+            const auto graph = MakeCom<CFGManagerPlayer>();
+            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
+            const ComPtr<ISubPicAllocatorPresenter> presenter = graph->FindRetained<ISubPicAllocatorPresenter>();
+            ASSERT_TRUE(presenter) << round;
+            // Placed, the presenter paints every picture.
+            presenter->SetPosition(QRect(0, 0, 320, 240), QRect(0, 0, 320, 240));
+            const auto control = ComQuery<IMediaControl>(graph.Get());
+            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
+            control->Run();
+            std::this_thread::sleep_for(30ms);
+            seeking->SeekTo(15'000'000);
+            std::this_thread::sleep_for(30ms);
+            control->Stop();
+        }
+        // The pane's updates wait in the event queue of the application, which a program's loop empties.
+        QCoreApplication::processEvents();
+        if (round == 20)
+            atRound20 = measure();
+    }
+    const Measure after = measure();
+    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
+    RecordProperty("resident_kib_round_200", int(after.residentKiB));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep memory of their own for every access they watch.
+    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
+#endif
+    EXPECT_EQ(after.threads, atRound20->threads);
+    EXPECT_EQ(after.descriptors, atRound20->descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenters, PresenterRounds,
+                         testing::Values(VideoRendererKind::Vmr7Renderless, VideoRendererKind::EvrCustom));
+
+} // namespace
