@@ -1,4 +1,5 @@
 #include "capture/AudioGrabber.h"
+#include "capture/Compressors.h"
 #include "capture/RecordTrace.h"
 
 #include "capture/Recording.h"
@@ -313,4 +314,5 @@ void RegisterCaptureFilters()
     SystemFilterMapper().RegisterFilter({.clsid = CAudioGrabberIPTransformFilter::kClsid,
                                          .name = CAudioGrabberIPTransformFilter::kName,
                                          .factory = MakeObject<CAudioGrabberIPTransformFilter>});
+    RegisterCompressors();
 }

@@ -2,6 +2,8 @@
 
 #include "capture/AvEncoder.h"
 
+#include <string_view>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -21,6 +23,9 @@ CAvVideoEncoder::CAvVideoEncoder(const char* codecName, int width, int height, i
         context.bit_rate = bitRate;
         context.gop_size = rate * 8;
         context.thread_count = 1;
+        // Motion JPEG takes the limited range of the converter's pictures only so.
+        if (std::string_view(codecName) == "mjpeg")
+            context.strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     });
     if (!m_context)
         return;

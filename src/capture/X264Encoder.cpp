@@ -32,9 +32,10 @@ constexpr int kLevel51 = 51;
 
 void Quiet(void*, int, const char*, va_list) {}
 
-x264_param_t Parameters(int width, int height, int frameRate, CX264Encoder::Mode mode)
+x264_param_t Parameters(int width, int height, int frameRate, CX264Encoder::Mode mode, int quantizer)
 {
-    const H264Settings settings;
+    H264Settings settings;
+    settings.quantizer = quantizer;
     x264_param_t param;
     x264_param_default(&param);
     param.i_threads = 1;
@@ -103,12 +104,12 @@ constexpr size_t kLengthBytes = 4;
 
 } // namespace
 
-CX264Encoder::CX264Encoder(int width, int height, int /*videoKbps*/, int frameRate, Mode mode)
+CX264Encoder::CX264Encoder(int width, int height, int /*videoKbps*/, int frameRate, Mode mode, int quantizer)
     : m_mode(mode), m_converter(width, height)
 {
     if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0)
         return;
-    x264_param_t param = Parameters(width, height, std::max(frameRate, 1), mode);
+    x264_param_t param = Parameters(width, height, std::max(frameRate, 1), mode, std::clamp(quantizer, 0, 51));
     m_encoder = x264_encoder_open(&param);
     if (!m_encoder || mode != Mode::LengthPrefixed)
         return;
@@ -158,13 +159,23 @@ std::optional<EncodedUnit> CX264Encoder::Encode(ConstFrame frame, int64_t index)
 {
     if (!m_encoder || !m_converter.Convert(frame))
         return std::nullopt;
+    return EncodePlanes({m_converter.Plane(0), m_converter.Plane(1), m_converter.Plane(2)},
+                        {m_converter.Stride(0), m_converter.Stride(1), m_converter.Stride(2)}, index);
+}
+
+std::optional<EncodedUnit> CX264Encoder::EncodePlanes(const std::array<const uint8_t*, 3>& planes,
+                                                      const std::array<int, 3>& strides, int64_t index)
+{
+    if (!m_encoder)
+        return std::nullopt;
     x264_picture_t in;
     x264_picture_init(&in);
     in.img.i_csp = X264_CSP_I420;
     in.img.i_plane = 3;
-    for (int i = 0; i < 3; ++i) {
-        in.img.plane[i] = m_converter.Plane(i);
-        in.img.i_stride[i] = m_converter.Stride(i);
+    for (size_t i = 0; i < 3; ++i) {
+        // x264 only reads the planes.
+        in.img.plane[i] = const_cast<uint8_t*>(planes[i]);
+        in.img.i_stride[i] = strides[i];
     }
     in.i_pts = index;
     x264_picture_t out;

@@ -3,6 +3,7 @@
 #include "capture/EncodedFrame.h"
 #include "capture/PictureConverter.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -18,8 +19,11 @@ public:
         AnnexB,
     };
 
-    /// `frameRate` is frames per second.
-    CX264Encoder(int width, int height, int videoKbps, int frameRate, Mode mode);
+    /// The quantiser that the recordings use.
+    static constexpr int kRecordingQuantizer = 26;
+
+    /// `frameRate` is frames per second; `quantizer` 0 (lossless) to 51.
+    CX264Encoder(int width, int height, int videoKbps, int frameRate, Mode mode, int quantizer = kRecordingQuantizer);
     CX264Encoder(const CX264Encoder&) = delete;
     ~CX264Encoder();
 
@@ -30,6 +34,9 @@ public:
     /// A 32-bit bottom-up frame of the encoder's size, shown at `index`. The unit may be empty while the encoder
     /// holds the frame back; nothing for a failure.
     std::optional<EncodedUnit> Encode(ConstFrame frame, int64_t index);
+    /// A planar 4:2:0 picture of the encoder's size, its three planes and their strides.
+    std::optional<EncodedUnit> EncodePlanes(const std::array<const uint8_t*, 3>& planes,
+                                            const std::array<int, 3>& strides, int64_t index);
     /// The frames held back, one at each call; nothing once there are none.
     std::optional<EncodedUnit> Drain();
 

@@ -76,6 +76,19 @@ enum GraphEventCode {
     EC_LENGTH_CHANGED = 0x1E,
     EC_DEVICE_LOST = 0x1F,
     EC_STEP_COMPLETE = 0x24, ///< `param1` is the stream time of the picture now shown, or `kNoTime`.
+    // From a DVD navigator (Dvd.h).
+    EC_DVD_DOMAIN_CHANGE = 0x101,            ///< `param1` is the new `DvdDomain`.
+    EC_DVD_TITLE_CHANGE = 0x102,             ///< `param1` is the title, from 1.
+    EC_DVD_CHAPTER_START = 0x103,            ///< `param1` is the chapter, from 1.
+    EC_DVD_AUDIO_STREAM_CHANGE = 0x104,      ///< `param1` is the stream, from 0.
+    EC_DVD_SUBPICTURE_STREAM_CHANGE = 0x105, ///< `param1` is the stream, from 0; `param2` is 1 when shown.
+    EC_DVD_ANGLE_CHANGE = 0x106,             ///< `param1` is the number of angles, `param2` the angle, from 1.
+    EC_DVD_BUTTON_CHANGE = 0x107,            ///< `param1` is the number of buttons, `param2` the highlighted one or 0.
+    EC_DVD_VALID_UOPS_CHANGE = 0x108,        ///< `param1` holds the forbidden operations (`kDvdUop...`).
+    EC_DVD_ERROR = 0x10C,                    ///< `param1` is the `DvdError`; the navigator has stopped.
+    EC_DVD_WARNING = 0x10D,                  ///< `param1` is the `DvdWarning`; the navigator plays on.
+    EC_DVD_PLAYBACK_STOPPED = 0x112,         ///< The disc's program has ended.
+    EC_DVD_CURRENT_HMSF_TIME = 0x11A, ///< `param1` is a `DvdHmsfTimecode` (hours in the low byte), `param2` its flags.
 };
 
 struct GraphEvent {

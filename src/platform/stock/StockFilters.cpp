@@ -2,6 +2,7 @@
 
 #include "platform/graph/ClassRegistry.h"
 #include "platform/stock/AudioRenderer.h"
+#include "platform/stock/AviMuxer.h"
 #include "platform/stock/ColourConverter.h"
 #include "platform/stock/FileReader.h"
 #include "platform/stock/FileWriter.h"
@@ -12,6 +13,8 @@
 #include "platform/stock/StockDemultiplexer.h"
 #include "platform/stock/StockVideoDecoder.h"
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/stock/capture/VideoCapture.h"
+#include "platform/stock/dvd/DvdNavigator.h"
 #include "platform/stock/video/VideoRenderer.h"
 
 namespace {
@@ -58,12 +61,14 @@ void RegisterStockFilters()
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CDiscardingRenderer>},
+        {.clsid = CLSID_DVDNavigator, .name = "DVD Navigator", .factory = MakeObject<CDVDNavigator>},
         {.clsid = CLSID_URLReader, .name = "File Source (URL)", .factory = MakeObject<CHttpReader>},
         {.clsid = CLSID_FileWriter,
          .name = "File writer",
          .inputTypes = {anything},
          .hasOutput = false,
          .factory = MakeObject<CFileWriter>},
+        {.clsid = CLSID_AviDest, .name = "AVI Mux", .inputTypes = {anything}, .factory = MakeObject<CAviMuxFilter>},
         {.clsid = CLSID_SmartTee, .name = "Smart Tee", .inputTypes = {video}, .factory = MakeObject<CSmartTee>},
         {.clsid = CLSID_Colour,
          .name = "Color Space Converter",
@@ -85,4 +90,5 @@ void RegisterStockFilters()
     for (const FilterRegistration& filter : filters)
         SystemFilterMapper().RegisterFilter(filter);
     RegisterAudioCaptureDevices();
+    RegisterVideoCaptureDevices();
 }

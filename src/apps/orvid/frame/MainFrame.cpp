@@ -6,6 +6,8 @@
 #include "apps/orvid/dialogs/ConvertDlg.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
@@ -62,6 +64,8 @@ CMainFrame::CMainFrame()
     ReadFrameFlags();
     g_playbackMode = PlaybackMode::None;
     CreateParts();
+    CreateDiscPlayback();
+    CreateFrameCapture();
     AddCommands();
     CreatePlaylistParts();
     AcceptDrops();
@@ -160,6 +164,8 @@ void CMainFrame::AddCommands()
             dialog.exec();
     });
     RegisterPlaybackCommands();
+    RegisterDiscCommands();
+    RegisterCaptureCommands();
     RegisterProductCommands();
     RegisterMenuCommands();
     AddPlacementCommands();

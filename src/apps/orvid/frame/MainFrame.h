@@ -21,6 +21,8 @@
 //   MainFrameInput.cpp       mouse and keys
 //   MainFrameProduct.cpp     the product's channel and repeat modes
 //   MainFrameDesktop.cpp     the screen saver, global media keys and power actions
+//   MainFrameDisc.cpp        opening discs and capture devices, and the disc's commands (`DiscPlayback` keeps the
+//                            disc's state)
 
 #include "apps/orvid/dialogs/FileDropTarget.h"
 #include "apps/orvid/frame/GraphThread.h"
@@ -30,7 +32,9 @@
 #include "content/frames/Frame.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
+#include "platform/graph/Dvd.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "platform/graph/StreamConfig.h"
 #include "platform/ui/CommandRouter.h"
 #include "settings/CommandTable.h"
 #include "subtitles/subpic/SubPicInterfaces.h"
@@ -71,6 +75,9 @@ class mdrToolRightbar;
 class CFullscreenWnd;
 class QMimeData;
 class CSourcePresenter;
+class DiscPlayback;
+class FrameCapture;
+enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
 struct IMediaControl;
@@ -102,6 +109,18 @@ struct MediaSession {
     ComPtr<CSourcePresenter> presenter;
     ComPtr<ISubPicAllocatorPresenter> subtitlePresenter;
     ComPtr<IDSMChapterBag> chapters;
+    /// A disc's navigator, and the place to resume it at; null for other media.
+    ComPtr<IDvdControl2> dvdControl;
+    ComPtr<IDvdInfo2> dvdInfo;
+    ComPtr<IDvdState> dvdResume;
+    /// The capture devices that a device request opened, and their formats; null when absent.
+    ComPtr<IBaseFilter> videoCapture;
+    ComPtr<IBaseFilter> audioCapture;
+    ComPtr<IAMStreamConfig> videoCaptureConfig;
+    ComPtr<IAMStreamConfig> videoPreviewConfig;
+    ComPtr<IAMStreamConfig> audioCaptureConfig;
+    /// The display names of the open video and audio devices.
+    std::array<QString, 2> deviceNames;
     /// What the open found, built on its own thread and taken by the window on the UI thread once the open is done,
     /// so that an open left to itself never writes into the window.
     QString file;
@@ -357,6 +376,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -394,13 +414,13 @@ private:
     // MainFrameOpen.cpp
     bool DoOpenMedia(const std::shared_ptr<OpenMediaData>& request, const std::shared_ptr<MediaSession>& session);
     /// Builds the graph for the file step by step; why it failed, the abort text once the open is ended, or nothing.
-    QString BuildOpenGraph(OpenFileData& request, MediaSession& session, const QString& abortText);
+    QString BuildOpenGraph(OpenMediaData& request, MediaSession& session, const QString& abortText);
     /// Loads the subtitle files that came with the request and shows the first stream when subtitles are on.
     void LoadRequestedSubtitles(const OpenMediaData& request, const MediaSession& session);
     /// Tells the window, later on the UI thread, why the open failed; an aborted open is no failure to report.
     void PostOpenFailure(const QString& file, const QString& failure, bool aborted);
     /// Gives the opened media to the window and waits for it off the UI thread; false when a close came first.
-    bool HandOverOpenedMedia(const OpenFileData& request, const std::shared_ptr<MediaSession>& session);
+    bool HandOverOpenedMedia(const OpenMediaData& request, const std::shared_ptr<MediaSession>& session);
     /// Posts the pause, the play unless opened paused, and the resume position.
     void StartOpenedPlayback(const std::shared_ptr<MediaSession>& session, REFERENCE_TIME start);
     /// Stops and detaches what an open built after the window went on without it.
@@ -410,6 +430,42 @@ private:
     /// These give why they failed, or nothing.
     QString CreateGraphForRequest(const OpenMediaData& request, MediaSession& session);
     QString OpenFile(OpenFileData& request, MediaSession& session);
+
+    // MainFrameDisc.cpp
+    QString OpenDisc(OpenDVDData& request, MediaSession& session);
+    QString OpenCapture(OpenDeviceData& request, MediaSession& session);
+    /// The disc's side of the window, made with the window.
+    void CreateDiscPlayback();
+    void RegisterDiscCommands();
+    /// Whether the command is to act on the disc: a disc is open and loaded.
+    bool IsDiscLoaded() const;
+    void OnFileOpenDvd();
+    /// The disc of the settings' folder when it is to be used, else the one that the navigator finds.
+    void OpenDiscFromSettings();
+    void OpenDiscFolder(const QString& folder);
+    /// The optical drives that hold a disc to play, by the order of their items.
+    void BuildOpenDiscMenu(QMenu& menu);
+
+    // MainFrameCapture.cpp
+public:
+    /// Builds again what follows the open devices, keeping the place and the play state; false without a capture.
+    bool BuildCaptureGraph(CapturePreview videoPreview, bool videoCapture, CapturePreview audioPreview,
+                           bool audioCapture);
+    /// True when recording started, or stopped.
+    bool StartCapture();
+    bool StopCapture();
+    FrameCapture& Capture() const { return *m_capture; }
+
+private:
+    void CreateFrameCapture();
+    void RegisterCaptureCommands();
+    void OnFileOpenDevice();
+    /// After the devices opened: they are shown. Gives why they cannot be.
+    QString PreviewCapture(OpenDeviceData& request, MediaSession& session);
+    void OnCaptureDeviceLost();
+    void OnFileOpenDisc(int index);
+    /// The place of a click in the disc's pictures; empty outside the picture.
+    std::optional<QPoint> DiscPointOf(QPoint windowPoint) const;
     /// The first title that a filter of the graph reads from the media; empty when none does.
     QString ContentTitle() const;
     void SetupWindowTitle(const QString& title);
@@ -421,6 +477,8 @@ private:
 
     // MainFrameRender.cpp
     HRESULT RenderOneFile(const QString& path, MediaSession& session);
+    /// Gives a graph without a file, a disc's, to the mixer.
+    void AttachSourceToSession(MediaSession& session);
     void SetupChapters(MediaSession& session);
 
     // MainFrameClose.cpp
@@ -438,6 +496,8 @@ private:
     // MainFrameEvents.cpp
     void OnPostOpenMedia();
     void OnResumePosition(REFERENCE_TIME position);
+    /// Takes the disc back to a saved place, and lets go of it.
+    void ResumeDiscState(ComPtr<IDvdState> state);
     void OnGraphNotify();
     void OnEndOfMedia();
 
@@ -716,6 +776,8 @@ private:
     RepeatMode m_videoRepeatMode = RepeatMode::PlayOnce;
 
     PlaybackState m_playback;
+    std::unique_ptr<DiscPlayback> m_disc;
+    std::unique_ptr<FrameCapture> m_capture;
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
@@ -137,7 +138,7 @@ void CMainFrame::OnGraphNotify()
             break;
         case EC_DEVICE_LOST:
             if (g_playbackMode == PlaybackMode::Capture && event->param2 == 0)
-                m_commands.Send(Command::CloseMedia);
+                OnCaptureDeviceLost();
             break;
         case EC_STEP_COMPLETE:
             if (m_fFrameSteppingActive) {
@@ -147,6 +148,7 @@ void CMainFrame::OnGraphNotify()
             }
             break;
         default:
+            m_disc->OnEvent(*event);
             break;
         }
     }

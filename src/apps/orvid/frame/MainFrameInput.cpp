@@ -5,6 +5,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "settings/Settings.h"
 #include "skin/WindowDrag.h"
 
@@ -79,6 +80,12 @@ bool CMainFrame::DispatchMouseCommand(MouseInput input, QPoint point)
 void CMainFrame::OnVideoMouse(QEvent::Type type, QPoint point, Qt::MouseButton button)
 {
     const MouseInput input = ButtonInput(button, type);
+    // On a disc, a click on a button of its menu presses the button, and a click beside them in a menu does nothing.
+    if (input == MouseInput::LeftDown && IsDiscLoaded()) {
+        const std::optional<QPoint> at = DiscPointOf(point);
+        if ((at && m_disc->ActivateAt(*at)) || m_disc->InMenu())
+            return;
+    }
     if (input == MouseInput::LeftDown) {
         if (!CurrentSettings().HideCaptionMenu && AnyBindingOf(MouseInput::LeftDown)) {
             m_pendingDoubleClick = true;
@@ -108,6 +115,15 @@ void CMainFrame::mousePressEvent(QMouseEvent* event)
     // press would, for a click whose release came first, follow the pointer with no button down.
     if (m_pressMovesWindow)
         BeginWindowDrag(*this, *event);
+}
+
+void CMainFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    // A disc's button under the pointer is highlighted.
+    if (IsDiscLoaded())
+        if (const std::optional<QPoint> at = DiscPointOf(event->position().toPoint()))
+            m_disc->SelectAt(*at);
+    QMainWindow::mouseMoveEvent(event);
 }
 
 void CMainFrame::mouseReleaseEvent(QMouseEvent* event)

@@ -5,6 +5,8 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscTexts.h"
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "content/ProductContext.h"
 #include "settings/Language.h"
@@ -169,7 +171,10 @@ void CMainFrame::FillFileMenu(QMenu& menu)
     AddCommandItems(menu, {{Command::OpenFile, &kOpenFileCommandText},
                            {Command::QuickOpenFile, &kQuickOpenText},
                            {Command::OpenDirectory, &kOpenDirectoryText},
-                           {},
+                           {Command::OpenDvd, &kOpenDvdText},
+                           {Command::OpenDevice, &kOpenDeviceText}});
+    AddDynamicMenu(menu, kOpenDiscMenuText, [this](QMenu& sub) { BuildOpenDiscMenu(sub); });
+    AddCommandItems(menu, {{},
                            {Command::SaveAs, &kSaveAsText},
                            {Command::SaveImage, &kSaveImageText},
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
@@ -345,6 +350,13 @@ void CMainFrame::FillNavigateMenu(QMenu& menu)
     menu.addSeparator();
     AddDynamicMenu(menu, kJumpToMenuText, [this](QMenu& sub) { BuildJumpToMenu(sub); });
     AddStreamGroupMenus(menu);
+    menu.addSeparator();
+    AddCommandItems(menu, {{Command::DvdTitleMenu, &kTitleMenuText},
+                           {Command::DvdRootMenu, &kRootMenuText},
+                           {Command::DvdSubtitleMenu, &kSubtitleMenuText},
+                           {Command::DvdAudioMenu, &kAudioMenuText},
+                           {Command::DvdAngleMenu, &kAngleMenuText},
+                           {Command::DvdChapterMenu, &kChapterMenuText}});
     // Navigate is open only while something is loaded. A disabled menu never shows again by itself, so its state
     // follows the load state rather than its own opening.
     QAction* navigate = menu.menuAction();

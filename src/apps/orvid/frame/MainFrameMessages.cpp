@@ -17,6 +17,7 @@
 #include "platform/desktop/Handover.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
+#include "util/Disc.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,6 +27,20 @@
 #include <QUrl>
 
 namespace {
+
+/// What a /cd plays: the disc in the drive of the first file; without files, the one in the drive of the current
+/// folder, else in the first drive that holds one.
+QStringList CommandLineDiscFiles(const QStringList& files)
+{
+    if (!files.isEmpty())
+        return ClassifyDisc(DriveOf(files.front())).files;
+    if (QStringList here = ClassifyDisc(DriveOf(QDir::currentPath())).files; !here.isEmpty())
+        return here;
+    for (const Drive& drive : OpticalDrives())
+        if (QStringList found = ClassifyDisc(drive).files; !found.isEmpty())
+            return found;
+    return {};
+}
 
 enum SlaveCommand : uint32_t {
     kSlaveOpenPath = 0xA0000000,
@@ -120,13 +135,22 @@ void CMainFrame::HandleCommandLine(const QStringList& arguments)
     // A minimised player comes back for any start that does not ask to stay minimised; the front is another matter.
     if (isMinimized() && !(flags & CL_MINIMIZED))
         showNormal();
-    // There is no disc source: the user hears so in the status line, while closed or over what was given, which
-    // still opens.
-    if (flags & (CL_DVD | CL_CD)) {
-        SetClosedStateMessage(Tr(kDiscsNotPlayedText));
-        ShowStatusMessage(Tr(kDiscsNotPlayedText), kStatusNoticeMs);
-    }
-    if (!files.isEmpty()) {
+    if ((flags & CL_DVD) && !files.isEmpty()) {
+        m_commands.Send(Command::CloseMedia);
+        ++m_commandLinesAfterClose;
+        auto request = std::make_unique<OpenDVDData>();
+        request->path = files.front();
+        request->subtitleFiles = settings.CmdLineSubtitles;
+        OpenMedia(std::move(request));
+    } else if (flags & CL_CD) {
+        m_commands.Send(Command::CloseMedia);
+        ++m_commandLinesAfterClose;
+        const QStringList discFiles = CommandLineDiscFiles(files);
+        if (!discFiles.isEmpty()) {
+            AppendToPlaylist(discFiles, true, {}, true);
+            OpenCurrentPlaylistItem();
+        }
+    } else if (!files.isEmpty()) {
         QStringList list = files;
         if (files.size() == 1)
             list += settings.CmdLineDubs;

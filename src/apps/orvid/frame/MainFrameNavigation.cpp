@@ -3,6 +3,8 @@
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/frame/DiscPlayback.h"
+
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 
@@ -13,10 +15,7 @@ namespace {
 constexpr CommandRange kJumpToItems{Command(2400), Command(2499)};
 constexpr CommandRange kDiscMenuKeys{Command::DvdMenuLeft, Command::DvdMenuLeave};
 constexpr CommandRange kUnavailableCommands[] = {
-    {Command::OpenDvd, Command::OpenDvd},
     {Command::Properties, Command::Properties},
-    {Command::DvdTitleMenu, Command::DvdChapterMenu},
-    {Command::NextDvdAngle, Command::ToggleDvdSubtitles},
 };
 /// A press of "previous" this soon after a chapter began goes to the chapter before.
 constexpr REFERENCE_TIME kPreviousChapterGrace = 30'000'000;
@@ -49,9 +48,18 @@ void CMainFrame::RegisterNavigationCommands()
     m_commands.Add(kJumpToItems, [this](int index) { OnJumpTo(index); });
     // A file has no disc menu to move in: each of the menu keys starts playback.
     m_commands.Add(
-        kDiscMenuKeys, [this](int) { OnPlay(); },
-        [this](int) { return CommandState(IsLoaded() && g_playbackMode == PlaybackMode::File); });
-    // No disc is played, and there is no file-properties sheet: their keys stay in the table, disabled.
+        kDiscMenuKeys,
+        [this](int index) {
+            if (g_playbackMode == PlaybackMode::Dvd)
+                m_disc->MenuKey(kDiscMenuKeys.At(index));
+            else
+                OnPlay();
+        },
+        [this](int) {
+            const PlaybackMode mode = g_playbackMode;
+            return CommandState(IsLoaded() && (mode == PlaybackMode::File || mode == PlaybackMode::Dvd));
+        });
+    // There is no file-properties sheet: its key stays in the table, disabled.
     for (const CommandRange range : kUnavailableCommands)
         m_commands.Add(
             range, [](int) {}, [](int) { return CommandState(false); });
@@ -74,6 +82,8 @@ CommandState CMainFrame::CanSkip() const
     if (!IsLoaded())
         return false;
     switch (g_playbackMode.load()) {
+    case PlaybackMode::Dvd:
+        return !m_disc->InMenu();
     case PlaybackMode::File: {
         const IDSMChapterBag* chapters = Chapters();
         return PlaylistCount() > 1 || (chapters && chapters->GetChapterCount() > 1);
@@ -88,6 +98,11 @@ CommandState CMainFrame::CanSkip() const
 void CMainFrame::OnNavigateSkip(bool next)
 {
     const PlaybackMode mode = g_playbackMode;
+    if (mode == PlaybackMode::Dvd) {
+        m_playback.rateLevel = 0;
+        m_disc->Skip(next);
+        return;
+    }
     if (mode != PlaybackMode::File && mode != PlaybackMode::Capture)
         return;
     if (mode == PlaybackMode::File)
@@ -124,6 +139,8 @@ void CMainFrame::OnNavigatePlaylistItem(bool next)
 void CMainFrame::BuildJumpToMenu(QMenu& menu)
 {
     menu.clear();
+    if (IsLoaded() && g_playbackMode == PlaybackMode::Dvd)
+        m_disc->BuildJumpToMenu(menu, m_commands);
     if (!IsLoaded() || g_playbackMode != PlaybackMode::File)
         return;
     int id = 0;
@@ -157,6 +174,8 @@ void CMainFrame::BuildJumpToMenu(QMenu& menu)
 
 void CMainFrame::OnJumpTo(int index)
 {
+    if (g_playbackMode == PlaybackMode::Dvd)
+        m_disc->JumpTo(index);
     if (g_playbackMode != PlaybackMode::File)
         return;
     IDSMChapterBag* chapters = Chapters();

@@ -1,6 +1,8 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/FilePositions.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/RenderFailure.h"
@@ -114,13 +116,14 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     if (m_iMediaLoadState != LoadState::Loading || Session() != session)
         return false;
     auto* fileRequest = dynamic_cast<OpenFileData*>(request.get());
-    if (!fileRequest || fileRequest->files.isEmpty()) {
+    const bool known = dynamic_cast<OpenDVDData*>(request.get()) || dynamic_cast<OpenDeviceData*>(request.get());
+    if (!known && (!fileRequest || fileRequest->files.isEmpty())) {
         DoCloseMedia();
         return false;
     }
 
     const QString abortText = Tr(kAbortedText);
-    const QString failure = BuildOpenGraph(*fileRequest, *session, abortText);
+    const QString failure = BuildOpenGraph(*request, *session, abortText);
     if (session->abandoned) {
         ReleaseAbandonedOpen(*session);
         return false;
@@ -129,16 +132,16 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
         // A close or a newer open that ends this one is no failure of the file.
         const bool aborted = failure == abortText || IsOpenAborted(*session);
         DoCloseMedia();
-        PostOpenFailure(fileRequest->files.first(), failure, aborted);
+        PostOpenFailure(fileRequest ? fileRequest->files.first() : request->title, failure, aborted);
         return false;
     }
-    if (!HandOverOpenedMedia(*fileRequest, session))
+    if (!HandOverOpenedMedia(*request, session))
         return false;
-    StartOpenedPlayback(session, fileRequest->startTime);
+    StartOpenedPlayback(session, fileRequest ? fileRequest->startTime : 0);
     return true;
 }
 
-QString CMainFrame::BuildOpenGraph(OpenFileData& request, MediaSession& session, const QString& abortText)
+QString CMainFrame::BuildOpenGraph(OpenMediaData& request, MediaSession& session, const QString& abortText)
 {
     QString failure;
     const auto step = [&](const std::function<QString()>& action) {
@@ -150,7 +153,17 @@ QString CMainFrame::BuildOpenGraph(OpenFileData& request, MediaSession& session,
             failure = abortText;
     };
     step([&] { return CreateGraphForRequest(request, session); });
-    step([&] { return OpenFile(request, session); });
+    step([&] {
+        if (auto* file = dynamic_cast<OpenFileData*>(&request))
+            return OpenFile(*file, session);
+        if (auto* disc = dynamic_cast<OpenDVDData*>(&request))
+            return OpenDisc(*disc, session);
+        if (auto* device = dynamic_cast<OpenDeviceData*>(&request)) {
+            const QString failure = OpenCapture(*device, session);
+            return failure.isEmpty() ? PreviewCapture(*device, session) : failure;
+        }
+        return Tr(kInvalidInputText);
+    });
     step([&] {
         SetupSubtitles(session);
         return QString();
@@ -197,11 +210,12 @@ void CMainFrame::PostOpenFailure(const QString& file, const QString& failure, bo
         Qt::QueuedConnection);
 }
 
-bool CMainFrame::HandOverOpenedMedia(const OpenFileData& request, const std::shared_ptr<MediaSession>& session)
+bool CMainFrame::HandOverOpenedMedia(const OpenMediaData& request, const std::shared_ptr<MediaSession>& session)
 {
     const QString title = request.title;
     // Whichever way it came, from the playlist or not, a file that opened is a recent one, and so are its dubs.
-    const QStringList files = request.files;
+    const auto* fileRequest = dynamic_cast<const OpenFileData*>(&request);
+    const QStringList files = fileRequest ? fileRequest->files : QStringList();
     if (OnUiThread()) {
         TakeOpenedMedia(*session);
         AddRecentFiles(files);
@@ -235,18 +249,22 @@ bool CMainFrame::HandOverOpenedMedia(const OpenFileData& request, const std::sha
 void CMainFrame::StartOpenedPlayback(const std::shared_ptr<MediaSession>& session, REFERENCE_TIME start)
 {
     const bool openPaused = (SettingsSnapshot()->CmdLineFlags & CL_OPEN) != 0;
-    PostToFrame(session, [this, openPaused, start] {
+    PostToFrame(session, [this, openPaused, start, resume = session->dvdResume] {
         m_commands.Send(Command::Pause);
         if (!openPaused)
             m_commands.Send(Command::Play);
         CurrentSettings().CmdLineFlags &= ~uint32_t(CL_OPEN);
         if (start > 0)
             OnResumePosition(start);
+        if (resume)
+            ResumeDiscState(resume);
     });
 }
 
 void CMainFrame::TakeOpenedMedia(MediaSession& session)
 {
+    if (session.dvdControl && session.dvdInfo)
+        m_disc->Attach(session.dvdControl, session.dvdInfo);
     m_lastFile = session.file;
     m_keyFrames = std::move(session.keyFrames);
     g_playbackMode = session.mode;
@@ -266,9 +284,14 @@ void CMainFrame::ReleaseAbandonedOpen(MediaSession& session)
         DetachGraphFromSession(session.graph.Get());
 }
 
-QString CMainFrame::CreateGraphForRequest(const OpenMediaData&, MediaSession& session)
+QString CMainFrame::CreateGraphForRequest(const OpenMediaData& request, MediaSession& session)
 {
-    session.graph = MakeCom<CFGManagerPlayer>(&VideoWindow());
+    if (dynamic_cast<const OpenDVDData*>(&request))
+        session.graph = MakeCom<CFGManagerDVD>(&VideoWindow());
+    else if (dynamic_cast<const OpenDeviceData*>(&request))
+        session.graph = MakeCom<CFGManagerCapture>(&VideoWindow());
+    else
+        session.graph = MakeCom<CFGManagerPlayer>(&VideoWindow());
     if (!session.graph)
         return Tr(kNoGraphText);
     session.building = session.graph.Get();

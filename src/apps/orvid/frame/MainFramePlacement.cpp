@@ -2,6 +2,7 @@
 
 #include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "apps/orvid/frame/VideoPlacement.h"
@@ -109,6 +110,10 @@ QSize CMainFrame::GetVideoSize() const
     else if (session->basicVideo)
         size = settings.KeepAspectRatio ? session->basicVideo->GetPreferredAspectRatio().ValueOr(QSize())
                                         : session->basicVideo->GetVideoSize().ValueOr(QSize());
+    // A disc states the shape of its pictures.
+    if (g_playbackMode == PlaybackMode::Dvd && settings.KeepAspectRatio && !size.isEmpty())
+        if (const std::optional<QSize> ratio = m_disc->AspectRatio())
+            size.setWidth(MulDivRounded(size.height(), ratio->width(), ratio->height()));
     return ShapeForShowing(size);
 }
 

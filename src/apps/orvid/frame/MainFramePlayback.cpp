@@ -6,6 +6,7 @@
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -18,6 +19,8 @@
 #include "util/GraphHelpers.h"
 
 #include <QApplication>
+
+#include <cmath>
 
 namespace {
 
@@ -56,7 +59,10 @@ void CMainFrame::RegisterPlaybackCommands()
         Command::Stop, [this] { OnStop(); }, playRule(Command::Stop));
     m_commands.Add(
         Command::GoTo, [this] { OnGoTo(); },
-        [this] { return CommandState(IsLoaded() && g_playbackMode == PlaybackMode::File); });
+        [this] {
+            return CommandState(IsLoaded() && (g_playbackMode == PlaybackMode::File ||
+                                               (g_playbackMode == PlaybackMode::Dvd && m_disc->InTitle())));
+        });
     m_commands.Add(
         Command::FrameStep, [this] { OnFrameStep(Command::FrameStep); },
         [this] { return CanFrameStep(Command::FrameStep); });
@@ -151,6 +157,10 @@ CommandState CMainFrame::PlayCommandState(Command command) const
         case PlaybackMode::Capture:
             rule = CommandState(!m_playback.recording && (command != Command::Pause || !m_playback.noSeek));
             break;
+        case PlaybackMode::Dvd:
+            // The disc's menus play by themselves; a stopped disc cannot pause.
+            rule = CommandState(!m_disc->InMenu() && (command != Command::Pause || state != MediaState::Stopped));
+            break;
         default:
             break;
         }
@@ -169,7 +179,8 @@ CommandState CMainFrame::PlayCommandState(Command command) const
 
 CommandState CMainFrame::CanFrameStep(Command command) const
 {
-    if (!IsLoaded() || g_playbackMode.load() != PlaybackMode::File || m_playback.noSeek)
+    const bool discTitle = g_playbackMode.load() == PlaybackMode::Dvd && m_disc->InTitle();
+    if (!IsLoaded() || (g_playbackMode.load() != PlaybackMode::File && !discTitle) || m_playback.noSeek)
         return false;
     // Our graphs count positions in time, not in frames, so only the stepper can step, and only forward. It steps only
     // with a connected video renderer, so it also tells whether there is a picture, before the picture's size is
@@ -189,12 +200,16 @@ CommandState CMainFrame::CanChangeRate(Command command) const
         return false;
     if (mode == PlaybackMode::Capture)
         return false; // The tuner's channels need a tuner, which no capture graph of ours has.
+    if (mode == PlaybackMode::Dvd)
+        return m_disc->InTitle() && (command != Command::DecreaseRate || m_playback.rateLevel >= -10);
     return mode == PlaybackMode::File;
 }
 
 CommandState CMainFrame::CanJump() const
 {
     const MediaState state = PlayState();
+    if (g_playbackMode.load() == PlaybackMode::Dvd)
+        return state == MediaState::Running && m_disc->InTitle();
     return (state == MediaState::Paused || state == MediaState::Running) && g_playbackMode.load() == PlaybackMode::File;
 }
 
@@ -234,6 +249,12 @@ void CMainFrame::OnPlay()
                 m_commands.Send(Command::Stop);
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetRate(1.0);
+            if (const auto control = ComQuery<IMediaControl>(Graph()))
+                control->Run();
+            break;
+        case PlaybackMode::Dvd:
+            m_playback.rateLevel = 0;
+            m_disc->Play();
             if (const auto control = ComQuery<IMediaControl>(Graph()))
                 control->Run();
             break;
@@ -286,7 +307,9 @@ void CMainFrame::OnStop()
             if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
                 seeking->SetPositions(SeekPosition::At(0), {});
         }
-        if (control && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture))
+        if (control && g_playbackMode.load() == PlaybackMode::Dvd)
+            m_disc->Stop([&control] { control->Stop(); });
+        else if (control && g_playbackMode.load() != PlaybackMode::None)
             control->Stop();
         if (g_playbackMode.load() == PlaybackMode::File)
             ReloadNetworkSource();
@@ -348,9 +371,18 @@ void CMainFrame::OnFrameStep(Command command)
 
 void CMainFrame::OnPlayChangeRate(Command command)
 {
+    const int level = m_playback.rateLevel + (command == Command::IncreaseRate ? 1 : -1);
+    if (g_playbackMode.load() == PlaybackMode::Dvd) {
+        if (PlayState() != MediaState::Running)
+            m_commands.Send(Command::Play);
+        if (!m_disc->PlayAtRate(level))
+            return;
+        m_playback.rateLevel = level;
+        ShowStatusMessage(RateDisplayText(level, std::pow(2.0, std::abs(level))), kStatusNoteMs);
+        return;
+    }
     if (g_playbackMode.load() != PlaybackMode::File)
         return;
-    const int level = m_playback.rateLevel + (command == Command::IncreaseRate ? 1 : -1);
     if (level == -4) {
         if (PlayState() != MediaState::Paused)
             m_commands.Send(Command::Pause);
@@ -370,6 +402,11 @@ void CMainFrame::OnPlayResetRate()
 {
     if (PlayState() != MediaState::Running)
         m_commands.Send(Command::Play);
+    if (g_playbackMode.load() == PlaybackMode::Dvd) {
+        if (m_disc->PlayAtRate(0))
+            m_playback.rateLevel = 0;
+        return;
+    }
     if (g_playbackMode.load() != PlaybackMode::File)
         return;
     if (const auto seeking = ComQuery<IMediaSeeking>(Graph()); seeking && Succeeded(seeking->SetRate(1.0)))
@@ -429,6 +466,8 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
         if (const auto seeking = ComQuery<IMediaSeeking>(Graph()))
             seeking->SetPositions(SeekPosition::At(position), {});
     }
+    if (mode == PlaybackMode::Dvd)
+        m_disc->SeekTo(position);
     m_fEndOfStream = false;
 }
 

@@ -341,8 +341,12 @@ void FramePlaylistLink::ClearResumePosition(const QString& file)
 
 std::unique_ptr<OpenDeviceData> FramePlaylistLink::PlayingDevices() const
 {
-    // The capture devices open through their own road, which hands no names back here yet.
-    return nullptr;
+    const auto session = m_frame.Session();
+    if (!m_frame.IsLoaded() || g_playbackMode != PlaybackMode::Capture || !session)
+        return nullptr;
+    auto devices = std::make_unique<OpenDeviceData>();
+    devices->displayNames = session->deviceNames;
+    return devices;
 }
 
 bool FramePlaylistLink::IsLoadedWithVideo() const

@@ -102,3 +102,8 @@ void CMainFrame::SetupChapters(MediaSession& session)
     const std::vector<ComPtr<IBaseFilter>> filters = session.graph->EnumFilters();
     CollectChapters(filters, *session.chapters, ChapterLanguage());
 }
+
+void CMainFrame::AttachSourceToSession(MediaSession& session)
+{
+    AttachToSession(session, {}, *this);
+}

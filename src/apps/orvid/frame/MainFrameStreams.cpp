@@ -3,6 +3,7 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "content/ProductContext.h"
@@ -87,9 +88,25 @@ void CMainFrame::RegisterStreamCommands()
     m_commands.Add(
         kAudioTrackItems, [this](int index) { OnSelectAudioTrack(index); },
         [this](int index) { return AudioTrackItemState(index); });
-    m_commands.Add(kAudioLanguageItems, [this](int index) { SelectStreamInGroup(index, kAudioGroup); });
-    m_commands.Add(kSubtitleLanguageItems, [this](int index) { SelectStreamInGroup(index, kSubtitleGroup); });
-    m_commands.Add(kVideoAngleItems, [this](int index) { SelectStreamInGroup(index, kVideoGroup); });
+    // On a disc these choose the navigator's streams; else the splitter's.
+    m_commands.Add(kAudioLanguageItems, [this](int index) {
+        if (IsDiscLoaded())
+            m_disc->SelectAudio(index);
+        else
+            SelectStreamInGroup(index, kAudioGroup);
+    });
+    m_commands.Add(kSubtitleLanguageItems, [this](int index) {
+        if (IsDiscLoaded())
+            m_disc->SelectSubtitle(index);
+        else
+            SelectStreamInGroup(index, kSubtitleGroup);
+    });
+    m_commands.Add(kVideoAngleItems, [this](int index) {
+        if (IsDiscLoaded())
+            m_disc->SelectAngle(index);
+        else
+            SelectStreamInGroup(index, kVideoGroup);
+    });
     m_commands.Add(
         kFilterStreamItems, [this](int index) { OnFilterStreamSelect(index); },
         [this](int index) { return FilterStreamItemState(index); });
@@ -103,6 +120,8 @@ void CMainFrame::RegisterStreamCommands()
     m_commands.Add(Command::ToggleSubtitles, [this] {
         if (IsLoaded() && SubtitleStreamTotal() > 0)
             OnSubtitleCommand(3);
+        else if (IsDiscLoaded())
+            m_commands.Send(Command::ToggleDvdSubtitles);
     });
     m_commands.Add(Command::DecreaseSubtitleDelay, [this] {
         if (const auto session = Session(); session && session->subtitlePresenter)
@@ -149,7 +168,10 @@ void CMainFrame::OnAudioStep(bool next)
     const auto selector = FindAudioSwitcherSelector();
     const int count = selector ? selector->Count() : 0;
     if (count < 2) {
-        m_commands.Send(next ? Command::NextOgmAudio : Command::PreviousOgmAudio);
+        if (g_playbackMode == PlaybackMode::Dvd)
+            m_commands.Send(next ? Command::NextDvdAudio : Command::PreviousDvdAudio);
+        else
+            m_commands.Send(next ? Command::NextOgmAudio : Command::PreviousOgmAudio);
         return;
     }
     int current = 0;
@@ -260,7 +282,10 @@ void CMainFrame::OnSubtitleStep(bool next)
         return;
     const int total = SubtitleStreamTotal();
     if (total <= 1) {
-        m_commands.Send(next ? Command::NextOgmSubtitle : Command::PreviousOgmSubtitle);
+        if (g_playbackMode == PlaybackMode::Dvd)
+            m_commands.Send(next ? Command::NextDvdSubtitle : Command::PreviousDvdSubtitle);
+        else
+            m_commands.Send(next ? Command::NextOgmSubtitle : Command::PreviousOgmSubtitle);
         return;
     }
     ::SubtitleIndex choice(m_iSubtitleSel);
@@ -367,10 +392,19 @@ void CMainFrame::BuildFiltersMenu(QMenu& menu)
 
 void CMainFrame::AddStreamGroupMenus(QMenu& menu)
 {
-    AddDynamicMenu(menu, kAudioLanguageMenuText,
-                   [this](QMenu& sub) { BuildStreamGroupMenu(sub, kAudioLanguageItems, kAudioGroup); });
-    AddDynamicMenu(menu, kSubtitleLanguageMenuText,
-                   [this](QMenu& sub) { BuildStreamGroupMenu(sub, kSubtitleLanguageItems, kSubtitleGroup); });
-    AddDynamicMenu(menu, kVideoAngleMenuText,
-                   [this](QMenu& sub) { BuildStreamGroupMenu(sub, kVideoAngleItems, kVideoGroup); });
+    AddDynamicMenu(menu, kAudioLanguageMenuText, [this](QMenu& sub) {
+        BuildStreamGroupMenu(sub, kAudioLanguageItems, kAudioGroup);
+        if (IsDiscLoaded())
+            m_disc->BuildAudioMenu(sub, m_commands);
+    });
+    AddDynamicMenu(menu, kSubtitleLanguageMenuText, [this](QMenu& sub) {
+        BuildStreamGroupMenu(sub, kSubtitleLanguageItems, kSubtitleGroup);
+        if (IsDiscLoaded())
+            m_disc->BuildSubtitleMenu(sub, m_commands);
+    });
+    AddDynamicMenu(menu, kVideoAngleMenuText, [this](QMenu& sub) {
+        BuildStreamGroupMenu(sub, kVideoAngleItems, kVideoGroup);
+        if (IsDiscLoaded())
+            m_disc->BuildAngleMenu(sub, m_commands);
+    });
 }

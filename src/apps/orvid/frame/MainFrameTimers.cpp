@@ -6,6 +6,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "platform/graph/FilterInterfaces.h"
@@ -57,6 +58,9 @@ void CMainFrame::OnStatusTimer()
     UpdateBufferingText();
     // A station names what it plays now.
     m_streamTitle = CurrentPlaylistFile().contains("://") ? ContentTitle() : QString();
+    if (g_playbackMode.load() == PlaybackMode::Dvd)
+        if (const std::optional<int> bitmap = m_disc->SoundBitmap())
+            m_skin->ToolBar().StatusBar().SetStatusBitmap(*bitmap);
     if (g_playbackMode.load() != PlaybackMode::Capture || m_playback.recording) {
         UpdateStatusTime();
         if (m_playback.osdTime)
@@ -132,19 +136,29 @@ QString CMainFrame::GetStatusBarText() const
         return m_bufferingText;
     if (!m_streamTitle.isEmpty() && PlayState() == MediaState::Running)
         return m_streamTitle;
-    if (m_fFrameSteppingActive)
-        return Tr(kPausedText);
-    switch (PlayState()) {
-    case MediaState::Stopped:
-        return Tr(kStoppedText);
-    case MediaState::Paused:
-        return Tr(kPausedText);
-    case MediaState::Running:
-        return Tr(kPlayingText);
-    case MediaState::NotLoaded:
-        break;
+    QString state;
+    if (m_fFrameSteppingActive) {
+        state = Tr(kPausedText);
+    } else {
+        switch (PlayState()) {
+        case MediaState::Stopped:
+            state = Tr(kStoppedText);
+            break;
+        case MediaState::Paused:
+            state = Tr(kPausedText);
+            break;
+        case MediaState::Running:
+            state = Tr(kPlayingText);
+            break;
+        case MediaState::NotLoaded:
+            break;
+        }
     }
-    return {};
+    // On a disc, where it plays: its title and chapter, or its menu.
+    if (const QString place = g_playbackMode.load() == PlaybackMode::Dvd ? m_disc->PlaceText() : QString();
+        !place.isEmpty() && !state.isEmpty())
+        return state + QStringLiteral(" - ") + place;
+    return state;
 }
 
 void CMainFrame::OnSeekBarMoved(REFERENCE_TIME position, bool toKeyFrame)

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "platform/base/Time.h"
+#include "platform/graph/Dvd.h"
 
 #include <QStringList>
-
-struct IDvdState;
 
 /// What to open. Whoever makes a request hands it on whole; the one that acts on it deletes it.
 struct OpenMediaData {
@@ -21,6 +20,8 @@ struct OpenFileData : OpenMediaData {
 
 struct OpenDVDData : OpenMediaData {
     QString path; ///< Empty to let the navigator find a disc.
+    /// Where to resume the disc; null to start it as it starts.
+    ComPtr<IDvdState> state;
 };
 
 struct OpenDeviceData : OpenMediaData {

@@ -174,7 +174,6 @@ inline constexpr UiString kSubtitleStreamKindText{"subtitles", "字幕", "字幕
 inline constexpr UiString kOtherStreamKindText{"other", "其他", "其他"};
 inline constexpr UiString kAspectRatioStatusText{"Aspect Ratio: %1:%2", "纵横比: %1:%2", "長寬比: %1:%2"};
 inline constexpr UiString kAspectRatioDefaultStatusText{"Aspect Ratio: Default", "纵横比: 默认", "長寬比: 預設"};
-inline constexpr UiString kDiscsNotPlayedText{"Discs are not played.", "不播放光盘。", "不播放光碟。"};
 inline constexpr UiString kD3DFullscreenOnText{"D3D Fullscreen on", "D3D 全屏 开", "D3D 全螢幕 開"};
 inline constexpr UiString kD3DFullscreenOffText{"D3D Fullscreen off", "D3D 全屏 关", "D3D 全螢幕 關"};
 inline constexpr UiString kPlayStateText{"Play", "播放", "播放"};

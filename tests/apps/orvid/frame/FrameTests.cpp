@@ -842,17 +842,6 @@ TEST_F(MainWindow, OpensTheLastFileOfASecondStartsCommandLine)
     EXPECT_TRUE(frame->windowTitle().startsWith("second round.mp4")) << frame->windowTitle().toStdString();
 }
 
-TEST_F(MainWindow, OpensTheFilesOfADiscSwitchAsFilesAndSaysDiscsAreNotPlayed)
-{
-    QStringList messages;
-    QObject::connect(&*frame, &CMainFrame::ClosedStateMessageChanged, [&](const QString& text) { messages << text; });
-    ASSERT_EQ(HandOver({"/dvd", Film()}), HandoverOutcome::Delivered);
-    EXPECT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
-    EXPECT_TRUE(messages.contains(Tr(kDiscsNotPlayedText))) << messages.join(", ").toStdString();
-    // The film plays, and the status line says it over the film for a while.
-    EXPECT_EQ(frame->GetStatusBarText().toStdString(), Tr(kDiscsNotPlayedText).toStdString());
-}
-
 TEST_F(MainWindow, StartsWithTheStoredOptions)
 {
     Profile& settings = product->Settings;
@@ -1445,7 +1434,7 @@ TEST_F(MainWindow, GivesEveryBoundKeyAHandler)
 
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
-    EXPECT_FALSE(frame->Commands().Send(Command::OpenDvd)) << "no disc is played";
+    EXPECT_FALSE(frame->Commands().Send(Command::DvdRootMenu)) << "a file has no disc menu";
     EXPECT_FALSE(frame->Commands().Send(Command::Properties));
 
     // Alt+Enter is the plain full screen; a disc-menu key plays a paused file.

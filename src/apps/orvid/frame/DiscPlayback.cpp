@@ -1,0 +1,698 @@
+#include "apps/orvid/frame/DiscPlayback.h"
+
+#include "apps/orvid/frame/DiscTexts.h"
+#include "apps/orvid/frame/StreamChoice.h"
+#include "settings/Settings.h"
+#include "util/Languages.h"
+#include "util/Timecode.h"
+
+#include <QMenu>
+
+namespace {
+
+constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
+/// How much faster each rate level plays a disc.
+constexpr double kRateBase = 2.0;
+
+struct MenuRow {
+    Command command;
+    DvdMenuId menu;
+    uint32_t forbiddenBy;
+};
+
+constexpr MenuRow kMenuRows[] = {
+    {Command::DvdTitleMenu, DvdMenuId::Title, kDvdUopShowTitleMenu},
+    {Command::DvdRootMenu, DvdMenuId::Root, kDvdUopShowRootMenu},
+    {Command::DvdSubtitleMenu, DvdMenuId::Subpicture, kDvdUopShowSubpictureMenu},
+    {Command::DvdAudioMenu, DvdMenuId::Audio, kDvdUopShowAudioMenu},
+    {Command::DvdAngleMenu, DvdMenuId::Angle, kDvdUopShowAngleMenu},
+    {Command::DvdChapterMenu, DvdMenuId::Chapter, kDvdUopShowChapterMenu},
+};
+
+const MenuRow* FindMenuRow(Command command)
+{
+    const auto row = std::ranges::find(kMenuRows, command, &MenuRow::command);
+    return row == std::end(kMenuRows) ? nullptr : row;
+}
+
+/// The frames a second that the time code's flags name.
+double FramesPerSecond(uint32_t flags)
+{
+    if (flags & kDvdTimecode30Fps)
+        return 30;
+    if (flags & kDvdTimecodeDropFrame)
+        return 29.97;
+    return 25;
+}
+
+REFERENCE_TIME ToRefTime(DvdHmsfTimecode time, uint32_t flags)
+{
+    return TimecodeToRefTime(Timecode{time.hours, time.minutes, time.seconds, time.frames}, FramesPerSecond(flags));
+}
+
+QString LanguageItemName(const QString& language, int index)
+{
+    const QString name = DvdLanguageName(language);
+    return name.isEmpty() ? Tr(kDiscUnknownLanguageText).arg(index) : name;
+}
+
+QString AudioExtensionText(DvdAudioLanguageExtension extension)
+{
+    switch (extension) {
+    case DvdAudioLanguageExtension::Captions:
+        return Tr(kCaptionsText);
+    case DvdAudioLanguageExtension::VisuallyImpaired:
+        return Tr(kVisuallyImpairedText);
+    case DvdAudioLanguageExtension::DirectorComments1:
+        return Tr(kDirectorComments1Text);
+    case DvdAudioLanguageExtension::DirectorComments2:
+        return Tr(kDirectorComments2Text);
+    case DvdAudioLanguageExtension::NotSpecified:
+        break;
+    }
+    return {};
+}
+
+QString SubpictureExtensionText(DvdSubpictureLanguageExtension extension)
+{
+    static const std::pair<int, const UiString*> kTexts[] = {
+        {2, &kBigText},
+        {3, &kChildrenText},
+        {5, &kClosedCaptionsText},
+        {6, &kClosedCaptionsBigText},
+        {7, &kClosedCaptionsChildrenText},
+        {9, &kForcedText},
+        {13, &kDirectorCommentsText},
+        {14, &kDirectorCommentsBigText},
+        {15, &kDirectorCommentsChildrenText},
+    };
+    for (const auto& [code, text] : kTexts)
+        if (code == extension)
+            return Tr(*text);
+    return {};
+}
+
+QAction* AddItem(QMenu& menu, CommandRouter& commands, Command command, const QString& text, bool checked)
+{
+    QAction* item = commands.AddMenuItem(menu, command, EscapeMenuText(text));
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return item;
+}
+
+} // namespace
+
+QString DvdErrorText(int32_t code)
+{
+    constexpr int32_t kFirst = int32_t(DvdError::CopyProtectFail);
+    if (code >= kFirst && code < kFirst + int32_t(std::size(kDvdErrorTexts)))
+        return Tr(kDvdErrorTexts[code - kFirst]);
+    return Tr(kDvdUnexpectedErrorText);
+}
+
+QString DvdAudioFormatName(DvdAudioFormat format)
+{
+    switch (format) {
+    case DvdAudioFormat::Ac3:
+        return QStringLiteral("AC3");
+    case DvdAudioFormat::Mpeg1:
+    case DvdAudioFormat::Mpeg1Drc:
+        return QStringLiteral("MPEG1");
+    case DvdAudioFormat::Mpeg2:
+    case DvdAudioFormat::Mpeg2Drc:
+        return QStringLiteral("MPEG2");
+    case DvdAudioFormat::Lpcm:
+        return QStringLiteral("LPCM");
+    case DvdAudioFormat::Dts:
+        return QStringLiteral("DTS");
+    case DvdAudioFormat::Sdds:
+        return QStringLiteral("SDDS");
+    case DvdAudioFormat::Other:
+        break;
+    }
+    return Tr(kUnknownFormatText);
+}
+
+QString DvdLanguageName(const QString& language)
+{
+    if (language.size() != 2)
+        return {};
+    return LanguageNameOfIso6392(Iso6392OfIso6391(language));
+}
+
+QString DvdLanguageOfLcid(uint32_t lcid)
+{
+    constexpr uint32_t kPrimaryLanguage = 0x3FF;
+    if (lcid == 0)
+        return {};
+    for (const Language& language : LanguageTable())
+        if (!language.iso6391.empty() && language.lcid != 0 &&
+            (language.lcid & kPrimaryLanguage) == (lcid & kPrimaryLanguage))
+            return QString::fromLatin1(language.iso6391.data(), qsizetype(language.iso6391.size()));
+    return {};
+}
+
+DiscPlayback::DiscPlayback(DiscHost host) : m_host(std::move(host)) {}
+
+void DiscPlayback::Attach(ComPtr<IDvdControl2> control, ComPtr<IDvdInfo2> info)
+{
+    m_control = std::move(control);
+    m_info = std::move(info);
+    m_domain = DvdDomain::Stop;
+    m_title = 0;
+    m_chapter = 0;
+    m_failuresTold = 0;
+}
+
+void DiscPlayback::Detach()
+{
+    m_control = nullptr;
+    m_info = nullptr;
+    m_domain = DvdDomain::Stop;
+    m_title = 0;
+    m_chapter = 0;
+}
+
+void DiscPlayback::PrepareNavigator(IDvdControl2& control)
+{
+    control.SetOption(DvdOption::ResetOnStop, false);
+    control.SetOption(DvdOption::HmsfTimeCodeEvents, true);
+    const auto settings = SettingsSnapshot();
+    if (const QString menu = DvdLanguageOfLcid(settings->MenuLang); !menu.isEmpty())
+        control.SelectDefaultMenuLanguage(menu);
+    if (const QString audio = DvdLanguageOfLcid(settings->AudioLang); !audio.isEmpty())
+        control.SelectDefaultAudioLanguage(audio, DvdAudioLanguageExtension::NotSpecified);
+    if (const QString subtitles = DvdLanguageOfLcid(settings->SubtitlesLang); !subtitles.isEmpty())
+        control.SelectDefaultSubpictureLanguage(subtitles, 0);
+}
+
+// Events.
+
+bool DiscPlayback::OnEvent(const GraphEvent& event)
+{
+    switch (event.code) {
+    case EC_DVD_DOMAIN_CHANGE:
+        OnDomainChange(DvdDomain(event.param1));
+        return true;
+    case EC_DVD_TITLE_CHANGE:
+        if (DvdPosition* remembered = CurrentSettings().CurrentDvdPosition())
+            remembered->Title = uint32_t(event.param1);
+        m_title = int(event.param1);
+        return true;
+    case EC_DVD_CHAPTER_START:
+        m_chapter = int(event.param1);
+        return true;
+    case EC_DVD_ERROR:
+        m_host.closeWithMessage(DvdErrorText(int32_t(event.param1)));
+        return true;
+    case EC_DVD_CURRENT_HMSF_TIME: {
+        // Hours in the low byte, then minutes, seconds and frames.
+        const uint32_t packed = uint32_t(event.param1);
+        const DvdHmsfTimecode time{uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)};
+        OnTime(time, uint32_t(event.param2));
+        return true;
+    }
+    case EC_DVD_WARNING:
+        TellReadFailures();
+        return true;
+    case EC_DVD_AUDIO_STREAM_CHANGE:
+    case EC_DVD_SUBPICTURE_STREAM_CHANGE:
+    case EC_DVD_ANGLE_CHANGE:
+    case EC_DVD_BUTTON_CHANGE:
+    case EC_DVD_VALID_UOPS_CHANGE:
+    case EC_DVD_PLAYBACK_STOPPED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DiscPlayback::TellReadFailures()
+{
+    // The navigator plays on past what it cannot read; the user hears of each place once.
+    const QStringList failures = m_info ? m_info->GetReadFailures() : QStringList();
+    if (failures.size() <= m_failuresTold)
+        return;
+    m_host.showNotice(failures.mid(m_failuresTold).join(u' '));
+    m_failuresTold = failures.size();
+}
+
+void DiscPlayback::OnDomainChange(DvdDomain domain)
+{
+    m_domain = domain;
+    if (domain == DvdDomain::FirstPlay)
+        ResumeRemembered();
+    else if (domain == DvdDomain::Title && m_info)
+        if (const auto location = m_info->GetCurrentLocation())
+            if (DvdPosition* remembered = CurrentSettings().CurrentDvdPosition())
+                remembered->Title = uint32_t(location->title);
+    if (domain != DvdDomain::Title)
+        m_chapter = 0;
+    m_host.placeVideo();
+}
+
+void DiscPlayback::ResumeRemembered()
+{
+    const auto id = m_info ? m_info->GetDiscID() : Result<uint64_t>(Failure{E_FAIL});
+    if (!id)
+        return;
+    AppSettings& settings = CurrentSettings();
+    const bool known = !settings.NewDvd(*id);
+    DvdPosition* remembered = settings.CurrentDvdPosition();
+    if (settings.DvdStartTitle != 0) {
+        const int title = int(settings.DvdStartTitle);
+        if (Succeeded(m_control->PlayTitle(title, kFlushAndBlock))) {
+            if (settings.DvdStartChapter != 0) {
+                m_control->PlayChapterInTitle(title, int(settings.DvdStartChapter), kFlushAndBlock);
+            } else {
+                const Timecode& start = settings.DvdStartTimecode;
+                m_control->PlayAtTime({start.hours, start.minutes, start.seconds, start.frames}, kFlushAndBlock);
+            }
+            if (remembered)
+                remembered->Title = uint32_t(title);
+        }
+        settings.DvdStartTitle = 0;
+        settings.DvdStartChapter = 0;
+        settings.DvdStartTimecode = {};
+        return;
+    }
+    if (!known || !settings.RememberDVDPos || !remembered || remembered->Title == 0)
+        return;
+    const int title = int(remembered->Title);
+    const Timecode time = remembered->Timecode;
+    if (Succeeded(m_control->PlayTitle(title, kDvdCmdFlush))) {
+        m_control->PlayAtTime({time.hours, time.minutes, time.seconds, time.frames}, kDvdCmdFlush);
+        remembered->Title = uint32_t(title);
+    }
+}
+
+void DiscPlayback::OnTime(DvdHmsfTimecode time, uint32_t flags)
+{
+    REFERENCE_TIME duration = 0;
+    if (m_info)
+        if (const auto total = m_info->GetTotalTitleTime())
+            duration = ToRefTime(total->time, total->timecodeFlags);
+    const REFERENCE_TIME position = ToRefTime(time, flags);
+    m_host.showPosition(position, duration);
+    if (DvdPosition* remembered = CurrentSettings().CurrentDvdPosition())
+        remembered->Timecode = {time.hours, time.minutes, time.seconds, time.frames};
+    if (m_info && m_domain == DvdDomain::Title)
+        if (const auto location = m_info->GetCurrentLocation()) {
+            m_title = location->title;
+            m_chapter = location->chapter;
+        }
+}
+
+// Playback.
+
+void DiscPlayback::StartPlayingForCommand()
+{
+    if (!m_host.isRunning())
+        m_host.send(Command::Play);
+}
+
+void DiscPlayback::Play()
+{
+    if (!IsOpen())
+        return;
+    m_control->PlayForwards(1.0, kDvdCmdBlock);
+    m_control->Pause(false);
+}
+
+void DiscPlayback::Stop(const std::function<void()>& stopGraph)
+{
+    if (!IsOpen()) {
+        stopGraph();
+        return;
+    }
+    m_control->SetOption(DvdOption::ResetOnStop, true);
+    stopGraph();
+    m_control->SetOption(DvdOption::ResetOnStop, false);
+}
+
+bool DiscPlayback::PlayAtRate(int level)
+{
+    if (!IsOpen())
+        return false;
+    const double speed = std::pow(kRateBase, std::abs(level));
+    return Succeeded(level >= 0 ? m_control->PlayForwards(speed, kDvdCmdBlock)
+                                : m_control->PlayBackwards(speed, kDvdCmdBlock));
+}
+
+bool DiscPlayback::SeekTo(REFERENCE_TIME position)
+{
+    if (!IsOpen() || !InTitle())
+        return false;
+    StartPlayingForCommand();
+    const Timecode time = RefTimeToTimecode(position, 0);
+    return Succeeded(m_control->PlayAtTime({time.hours, time.minutes, time.seconds, time.frames}, kFlushAndBlock));
+}
+
+void DiscPlayback::Resume(ComPtr<IDvdState> state)
+{
+    if (IsOpen() && state)
+        m_control->SetState(*state, kDvdCmdBlock);
+}
+
+// Navigation.
+
+CommandState DiscPlayback::MenuState(Command command) const
+{
+    const MenuRow* row = FindMenuRow(command);
+    if (!row || !IsOpen())
+        return false;
+    const uint32_t forbidden = m_info->GetCurrentUOPS().ValueOr(0);
+    return (forbidden & row->forbiddenBy) == 0;
+}
+
+void DiscPlayback::ShowMenu(Command command)
+{
+    const MenuRow* row = FindMenuRow(command);
+    if (!row || !IsOpen())
+        return;
+    StartPlayingForCommand();
+    m_control->ShowMenu(row->menu, kFlushAndBlock);
+}
+
+void DiscPlayback::MenuKey(Command command)
+{
+    if (!IsOpen())
+        return;
+    switch (command) {
+    case Command::DvdMenuLeft:
+        m_control->SelectRelativeButton(DvdRelativeButton::Left);
+        break;
+    case Command::DvdMenuRight:
+        m_control->SelectRelativeButton(DvdRelativeButton::Right);
+        break;
+    case Command::DvdMenuUp:
+        m_control->SelectRelativeButton(DvdRelativeButton::Upper);
+        break;
+    case Command::DvdMenuDown:
+        m_control->SelectRelativeButton(DvdRelativeButton::Lower);
+        break;
+    case Command::DvdMenuActivate:
+        if (InTitle())
+            m_host.send(Command::Play);
+        else
+            m_control->ActivateButton();
+        break;
+    case Command::DvdMenuBack:
+        m_control->ReturnFromSubmenu(kFlushAndBlock);
+        break;
+    case Command::DvdMenuLeave:
+        m_control->Resume(kFlushAndBlock);
+        break;
+    default:
+        break;
+    }
+}
+
+int DiscPlayback::CurrentTitleChapters() const
+{
+    const auto location = m_info->GetCurrentLocation();
+    return location ? m_info->GetNumberOfChapters(location->title).ValueOr(0) : 0;
+}
+
+void DiscPlayback::Skip(bool next)
+{
+    if (!IsOpen())
+        return;
+    StartPlayingForCommand();
+    const int titles = m_info->GetDVDVolumeInfo().ValueOr({}).titles;
+    const auto location = m_info->GetCurrentLocation();
+    if (!location)
+        return;
+    const int chapters = m_info->GetNumberOfChapters(location->title).ValueOr(0);
+    if (!next && location->chapter == 1 && location->title > 1) {
+        const int previousChapters = m_info->GetNumberOfChapters(location->title - 1).ValueOr(1);
+        m_control->PlayChapterInTitle(location->title - 1, previousChapters, kFlushAndBlock);
+    } else if (!next) {
+        m_control->PlayPrevChapter(kFlushAndBlock);
+    } else if (location->chapter == chapters && location->title < titles) {
+        m_control->PlayChapterInTitle(location->title + 1, 1, kFlushAndBlock);
+    } else {
+        m_control->PlayNextChapter(kFlushAndBlock);
+    }
+}
+
+void DiscPlayback::BuildJumpToMenu(QMenu& menu, CommandRouter& commands) const
+{
+    if (!IsOpen())
+        return;
+    const int titles = m_info->GetDVDVolumeInfo().ValueOr({}).titles;
+    const DvdPlaybackLocation location = m_info->GetCurrentLocation().ValueOr({});
+    const int chapters = m_info->GetNumberOfChapters(location.title).ValueOr(0);
+    const uint32_t forbidden = m_info->GetCurrentUOPS().ValueOr(0);
+    int id = 0;
+    for (int title = 1; title <= titles && id < kDiscJumpToItems.Size(); ++title) {
+        QAction* item = AddItem(menu, commands, kDiscJumpToItems.At(id++), Tr(kDiscTitleItemText).arg(title),
+                                title == location.title);
+        if (forbidden & kDvdUopPlayTitle)
+            item->setEnabled(false);
+    }
+    // The chapters stand in a column of their own, beside the titles.
+    if (chapters > 0 && id < kDiscJumpToItems.Size())
+        menu.addSection(QString());
+    for (int chapter = 1; chapter <= chapters && id < kDiscJumpToItems.Size(); ++chapter) {
+        QAction* item = AddItem(menu, commands, kDiscJumpToItems.At(id++), Tr(kDiscChapterItemText).arg(chapter),
+                                chapter == location.chapter);
+        if (forbidden & kDvdUopPlayChapter)
+            item->setEnabled(false);
+    }
+}
+
+void DiscPlayback::JumpTo(int index)
+{
+    if (!IsOpen())
+        return;
+    const int number = index + 1;
+    const int titles = m_info->GetDVDVolumeInfo().ValueOr({}).titles;
+    if (number <= titles) {
+        m_control->PlayTitle(number, kFlushAndBlock);
+        m_control->PlayChapterInTitle(number, 1, kFlushAndBlock);
+    } else if (CurrentTitleChapters() >= number - titles) {
+        m_control->PlayChapter(number - titles, kFlushAndBlock);
+    }
+}
+
+bool DiscPlayback::ActivateAt(QPoint point)
+{
+    return IsOpen() && m_control->ActivateAtPosition(point) == S_OK;
+}
+
+void DiscPlayback::SelectAt(QPoint point)
+{
+    if (!IsOpen())
+        return;
+    // Only the latest point of a moving pointer is highlighted.
+    bool idle = false;
+    {
+        const std::lock_guard lock(m_hover->mutex);
+        idle = !m_hover->point;
+        m_hover->point = point;
+    }
+    if (!idle)
+        return;
+    m_host.runAside([hover = m_hover, control = m_control] {
+        std::optional<QPoint> at;
+        {
+            const std::lock_guard lock(hover->mutex);
+            at = std::exchange(hover->point, std::nullopt);
+        }
+        if (at)
+            control->SelectAtPosition(*at);
+    });
+}
+
+// Streams.
+
+void DiscPlayback::BuildAudioMenu(QMenu& menu, CommandRouter& commands) const
+{
+    if (!IsOpen())
+        return;
+    const DvdStreamChoice audio = m_info->GetCurrentAudio().ValueOr({});
+    const QString preferred = m_info->GetDefaultAudioLanguage();
+    for (int i = 0; i < audio.count && i < kDiscAudioItems.Size(); ++i) {
+        const auto language = m_info->GetAudioLanguage(i);
+        if (!language)
+            continue;
+        QString text = LanguageItemName(*language, i);
+        if (const auto attributes = m_info->GetAudioAttributes(i)) {
+            text += AudioExtensionText(attributes->languageExtension);
+            if (const QString format = DvdAudioFormatName(attributes->format); !format.isEmpty())
+                text = Tr(kDiscAudioItemText)
+                           .arg(text, format)
+                           .arg(attributes->frequency)
+                           .arg(attributes->bitsPerSample)
+                           .arg(attributes->channels)
+                           .arg(Tr(attributes->channels < 2 ? kChannelText : kChannelsText));
+        }
+        QAction* item = AddItem(menu, commands, kDiscAudioItems.At(i), text, i == audio.current);
+        if (!preferred.isEmpty() && *language == preferred) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+    }
+}
+
+void DiscPlayback::BuildSubtitleMenu(QMenu& menu, CommandRouter& commands) const
+{
+    if (!IsOpen())
+        return;
+    const DvdStreamChoice subpictures = m_info->GetCurrentSubpicture().ValueOr({});
+    if (subpictures.count <= 0)
+        return;
+    AddItem(menu, commands, kDiscSubtitleItems.At(0), Tr(kDiscSubtitlesEnabledText), !subpictures.disabled);
+    menu.addSeparator();
+    const QString preferred = m_info->GetDefaultSubpictureLanguage();
+    for (int i = 0; i < subpictures.count && i + 1 < kDiscSubtitleItems.Size(); ++i) {
+        const auto language = m_info->GetSubpictureLanguage(i);
+        if (!language)
+            continue;
+        QString text = LanguageItemName(*language, i);
+        if (const auto attributes = m_info->GetSubpictureAttributes(i))
+            text += SubpictureExtensionText(attributes->languageExtension);
+        QAction* item = AddItem(menu, commands, kDiscSubtitleItems.At(i + 1), text, i == subpictures.current);
+        if (!preferred.isEmpty() && *language == preferred) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+    }
+}
+
+void DiscPlayback::BuildAngleMenu(QMenu& menu, CommandRouter& commands) const
+{
+    if (!IsOpen())
+        return;
+    const DvdStreamChoice angles = m_info->GetCurrentAngle().ValueOr({});
+    for (int angle = 1; angle <= angles.count && angle <= kDiscAngleItems.Size(); ++angle)
+        AddItem(menu, commands, kDiscAngleItems.At(angle - 1), Tr(kDiscAngleItemText).arg(angle),
+                angle == angles.current);
+}
+
+void DiscPlayback::SelectAudio(int index)
+{
+    if (IsOpen())
+        m_control->SelectAudioStream(index, kDvdCmdBlock);
+}
+
+void DiscPlayback::SelectSubtitle(int index)
+{
+    if (!IsOpen())
+        return;
+    if (index == 0) {
+        // The display switches over: a hidden one shows, a shown one hides.
+        if (const auto subpictures = m_info->GetCurrentSubpicture())
+            m_control->SetSubpictureState(subpictures->disabled, kDvdCmdBlock);
+        return;
+    }
+    m_control->SelectSubpictureStream(index - 1, kDvdCmdBlock);
+    m_control->SetSubpictureState(true, kDvdCmdBlock);
+}
+
+void DiscPlayback::SelectAngle(int index)
+{
+    if (IsOpen())
+        m_control->SelectAngle(index + 1, kDvdCmdBlock);
+}
+
+void DiscPlayback::AudioStep(bool next)
+{
+    if (!IsOpen())
+        return;
+    const auto audio = m_info->GetCurrentAudio();
+    if (!audio || audio->count <= 1)
+        return;
+    const int stream = (audio->current + (next ? 1 : audio->count - 1)) % audio->count;
+    const HRESULT result = m_control->SelectAudioStream(stream, kDvdCmdBlock);
+    if (const auto attributes = m_info->GetAudioAttributes(stream))
+        m_host.showNote(Tr(kDiscAudioNoteText)
+                            .arg(DvdLanguageName(attributes->language), DvdAudioFormatName(attributes->format),
+                                 Failed(result) ? Tr(kDiscErrorWordText) : QString())
+                            .trimmed(),
+                        kDiscNoteMs);
+}
+
+void DiscPlayback::SubtitleStep(bool next)
+{
+    if (!IsOpen())
+        return;
+    const auto subpictures = m_info->GetCurrentSubpicture();
+    if (!subpictures || subpictures->count <= 1)
+        return;
+    int stream = 0;
+    if (subpictures->disabled)
+        stream = next ? 0 : subpictures->count - 1;
+    else
+        stream = subpictures->current + (next ? 1 : -1);
+    // The steps go from off through each stream in turn and back to off.
+    if (stream < 0 || stream >= subpictures->count) {
+        m_control->SetSubpictureState(false, kDvdCmdBlock);
+        m_host.showNote(Tr(kDiscSubtitleOffText), kDiscNoteMs);
+        return;
+    }
+    const HRESULT result = m_control->SelectSubpictureStream(stream, kDvdCmdBlock);
+    m_control->SetSubpictureState(true, kDvdCmdBlock);
+    const QString language = m_info->GetSubpictureLanguage(stream).ValueOr({});
+    m_host.showNote(
+        Tr(kDiscSubtitleNoteText).arg(DvdLanguageName(language), Failed(result) ? Tr(kDiscErrorWordText) : QString()),
+        kDiscNoteMs);
+}
+
+void DiscPlayback::SubtitleToggle()
+{
+    if (!IsOpen())
+        return;
+    if (const auto subpictures = m_info->GetCurrentSubpicture())
+        m_control->SetSubpictureState(subpictures->disabled, kDvdCmdBlock);
+}
+
+void DiscPlayback::AngleStep(bool next)
+{
+    if (!IsOpen())
+        return;
+    const auto angles = m_info->GetCurrentAngle();
+    if (!angles || angles->count < 2)
+        return;
+    const int angle = (angles->current - 1 + (next ? 1 : angles->count - 1)) % angles->count + 1;
+    m_control->SelectAngle(angle, kDvdCmdBlock);
+}
+
+// The status display.
+
+QString DiscPlayback::PlaceText() const
+{
+    if (!IsOpen())
+        return {};
+    if (InMenu())
+        return Tr(kDiscInMenuText);
+    if (InTitle() && m_title > 0)
+        return Tr(kDiscPlaceText).arg(m_title).arg(m_chapter);
+    return {};
+}
+
+std::optional<int> DiscPlayback::SoundBitmap() const
+{
+    if (!IsOpen())
+        return std::nullopt;
+    const auto audio = m_info->GetCurrentAudio();
+    if (!audio)
+        return std::nullopt;
+    const auto attributes = m_info->GetAudioAttributes(audio->current);
+    if (!attributes)
+        return std::nullopt;
+    return attributes->channels == 0 ? 202 : attributes->channels == 1 ? 203 : 204;
+}
+
+std::optional<QSize> DiscPlayback::AspectRatio() const
+{
+    if (!IsOpen())
+        return std::nullopt;
+    const auto video = m_info->GetCurrentVideoAttributes();
+    if (!video || video->aspectX <= 0 || video->aspectY <= 0)
+        return std::nullopt;
+    return QSize(video->aspectX, video->aspectY);
+}

@@ -1,0 +1,178 @@
+// The window's capture: the device chooser, the graph after the open devices, and recording.
+
+#include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "apps/orvid/dialogs/TunerCountries.h"
+#include "apps/orvid/frame/FrameCapture.h"
+#include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/SourcePresenter.h"
+#include "capture/CaptureFormats.h"
+#include "preview/Preview.h"
+#include "settings/Persistence.h"
+#include "settings/Settings.h"
+
+#include <QMessageBox>
+
+#include <sys/resource.h>
+
+namespace {
+
+/// The nice values of the priorities; raising one needs the right to, and without it the capture runs as it is.
+constexpr int kHighPriority = -10;
+constexpr int kAboveNormalPriority = -5;
+
+void SetProcessPriority(int nice)
+{
+    setpriority(PRIO_PROCESS, 0, nice);
+}
+
+int PriorityOf(ProcessPriority priority)
+{
+    return priority == ProcessPriority::AboveNormal ? kAboveNormalPriority : 0;
+}
+
+} // namespace
+
+void CMainFrame::CreateFrameCapture()
+{
+    CaptureFrameHost host;
+    host.showFailure = [this](const QString& text) { QMessageBox::warning(this, "Melodra", text); };
+    host.attachPreview = [this] {
+        if (const auto session = Session())
+            AttachSourceToSession(*session);
+    };
+    host.detachPreview = [this] {
+        const auto session = Session();
+        if (!session || session->sessionSource == 0)
+            return;
+        if (session->presenter)
+            session->presenter->SetClock(nullptr);
+        session->presenter = nullptr;
+        session->subtitlePresenter = nullptr;
+        DetachGraphFromSession(session->graph.Get());
+        session->sessionSource = 0;
+    };
+    host.takeSubtitleSide = [this](IGraphBuilder2& graph) {
+        const auto session = Session();
+        if (!session)
+            return;
+        if (const auto retained = graph.FindRetained<ISubPicAllocatorPresenter>(true))
+            session->subtitlePresenter = retained;
+        else if (session->presenter)
+            session->subtitlePresenter = session->presenter;
+    };
+    host.cleanGraph = [this] {
+        if (const auto session = Session())
+            RemoveDanglingFilters(session->graph.Get());
+    };
+    m_capture = std::make_unique<FrameCapture>(std::move(host));
+}
+
+void CMainFrame::RegisterCaptureCommands()
+{
+    m_commands.Add(
+        Command::OpenDevice, [this] { OnFileOpenDevice(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && !IsFullscreenWindowActive()); });
+}
+
+void CMainFrame::OnFileOpenDevice()
+{
+    COpenCapDeviceDlg chooser(SettingsProfile(), this);
+    if (chooser.exec() != QDialog::Accepted || (chooser.ChosenVideo().isEmpty() && chooser.ChosenAudio().isEmpty()))
+        return;
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {chooser.ChosenVideo(), chooser.ChosenAudio()};
+    OpenMedia(std::move(request));
+}
+
+QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& session)
+{
+    // The session is the window's only once the open is handed over; the graph is built on it before that.
+    {
+        const std::lock_guard lock(m_sessionMutex);
+        if (m_session.get() != &session)
+            return {};
+    }
+    m_capture->Attach(session);
+    CCaptureGraph& graph = *m_capture->Graph();
+    // A tuner takes the standard of the country chosen for it.
+    if (session.videoCapture)
+        ApplyTunerCountry(*session.videoCapture, SettingsProfile().ReadInt("CaptureVid", "Country", 1));
+    // The format stored for the camera becomes its pin's before anything connects.
+    if (const std::optional<CMediaType> stored = LoadDeviceMediaType(SettingsProfile(), request.displayNames[0]))
+        graph.choices.videoType = *stored;
+    const CaptureBuild build = graph.Rebuild(CapturePreview::Preview, false, CapturePreview::Preview, false);
+    if (session.videoCapture && !build.videoShown) {
+        // A stored format that the camera no longer takes leaves it to its own.
+        graph.choices.videoType = {};
+        if (!graph.Rebuild(CapturePreview::Preview, false, CapturePreview::Preview, false).videoShown)
+            return Tr(kCameraShowsNothingText);
+    }
+    return {};
+}
+
+bool CMainFrame::BuildCaptureGraph(CapturePreview videoPreview, bool videoCapture, CapturePreview audioPreview,
+                                   bool audioCapture)
+{
+    CCaptureGraph* graph = m_capture->Graph();
+    const auto session = Session();
+    if (!graph || !session)
+        return false;
+    const bool loaded = IsLoaded();
+    const MediaState state = loaded ? PlayState() : MediaState::NotLoaded;
+    const REFERENCE_TIME position = loaded ? GetPosition() : 0;
+    if (state != MediaState::Stopped && state != MediaState::NotLoaded)
+        m_commands.Send(Command::Stop);
+    m_capture->lastBuild = graph->Rebuild(videoPreview, videoCapture, audioPreview, audioCapture);
+    SetupVideoWindow(*session);
+    ApplyVolumeAndBalance();
+    OpenSetupStatusBar(*session);
+    if (loaded) {
+        SeekTo(position);
+        if (state == MediaState::Paused)
+            m_commands.Send(Command::Pause);
+        else if (state == MediaState::Running)
+            m_commands.Send(Command::Play);
+        else if (state == MediaState::Stopped)
+            m_commands.Send(Command::Stop);
+    }
+    return true;
+}
+
+bool CMainFrame::StartCapture()
+{
+    CCaptureGraph* graph = m_capture->Graph();
+    if (!graph || m_playback.recording || !(graph->choices.multiplexer || graph->choices.fileWriter))
+        return false;
+    SetProcessPriority(kHighPriority);
+    const CaptureChoices& choices = graph->choices;
+    BuildCaptureGraph(choices.videoPreview, true, choices.audioPreview, true);
+    // A recording chain that could not be built stays a preview: nothing is recorded.
+    const bool recorded = m_capture->lastBuild.videoRecorded || m_capture->lastBuild.audioRecorded;
+    if (!recorded || m_capture->lastBuild.recordingFailed) {
+        BuildCaptureGraph(choices.videoPreview, false, choices.audioPreview, false);
+        SetProcessPriority(PriorityOf(CurrentSettings().Priority));
+        return false;
+    }
+    m_commands.Send(Command::Play);
+    m_playback.recording = true;
+    return true;
+}
+
+bool CMainFrame::StopCapture()
+{
+    CCaptureGraph* graph = m_capture->Graph();
+    if (!graph || !m_playback.recording || !(graph->choices.multiplexer || graph->choices.fileWriter))
+        return false;
+    ShowStatusMessage(Tr(kCompletingText), kStatusNoteMs);
+    m_playback.recording = false;
+    BuildCaptureGraph(graph->choices.videoPreview, false, graph->choices.audioPreview, false);
+    SetProcessPriority(PriorityOf(CurrentSettings().Priority));
+    return true;
+}
+
+void CMainFrame::OnCaptureDeviceLost()
+{
+    m_playback.recording = false;
+    m_commands.Send(Command::CloseMedia);
+    ShowNoteOnceClosed(Tr(kCameraLostText), kStatusNoticeMs);
+}

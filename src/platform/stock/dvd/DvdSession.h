@@ -1,0 +1,195 @@
+#pragma once
+
+// One opened disc and the virtual machine that plays it (libdvdnav). Not thread-safe: the navigator guards it with
+// a lock, and its reading thread alone calls `Next`.
+//
+// `Next` hands out the packs to deliver, one at a time, and keeps what changed on the way (domain, title, chapter,
+// buttons, streams, palette, highlight, a jump) as notices that the caller takes with `TakeNotices`.
+
+#include "platform/base/Bytes.h"
+#include "platform/base/Result.h"
+#include "platform/graph/Dvd.h"
+#include "platform/stock/dvd/DvdPacks.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct dvdnav_s;
+struct dvd_reader_s;
+
+struct DvdNotice {
+    enum class Kind {
+        Jump, ///< What was delivered before no longer leads on: flush, and start the times again.
+        Domain,
+        Title,
+        Chapter,
+        Buttons,          ///< `value` buttons, `value2` highlighted.
+        Operations,       ///< `value` forbidden (`kDvdUop...`).
+        Unit,             ///< A unit of presentation starts: `value` and `value2` its first and last time, 90 kHz.
+        AudioStream,      ///< `value` the stream as the packs number it, `value2` as the disc counts it.
+        SubpictureStream, ///< `value` as the packs number it; `value2` 1 when shown; `value3` as the disc counts.
+        Palette,
+        Highlight,
+        Angle,  ///< `value` angles, `value2` the current one.
+        Warning ///< `value` a `DvdWarning`; the text is the last of `ReadFailures`.
+    };
+    Kind kind;
+    int64_t value = 0;
+    int64_t value2 = 0;
+    int64_t value3 = 0;
+};
+
+/// What the disc's title sets hold, read from the IFO files when the disc is opened.
+struct DvdDiscLayout {
+    uint64_t discId = 0;
+    DvdVideoAttributes video;
+    DvdAudioFormat audioFormat = DvdAudioFormat::Ac3; ///< Of the first title set's first stream.
+    DvdAudioAttributes audio;
+};
+
+class DvdSession {
+public:
+    /// A step of the reading.
+    struct Step {
+        enum class Kind {
+            Pack,  ///< `pack` holds one pack to deliver.
+            Still, ///< The picture stays for `stillSeconds` (255: until a command); then `SkipStill`.
+            End,   ///< The disc's program has ended.
+            Failed ///< Nothing more can be read; `error` says how it counts.
+        };
+        Kind kind = Kind::Pack;
+        ByteSpan pack;
+        int stillSeconds = 0;
+        DvdError error = DvdError::Unexpected;
+    };
+
+    /// A VIDEO_TS folder, the folder above one, an ISO image or a device. Fails with the reason as a sentence.
+    static Result<std::unique_ptr<DvdSession>> Open(const QString& path, QString* reason = nullptr);
+    /// A disc image held in memory, which must outlive the session.
+    static Result<std::unique_ptr<DvdSession>> OpenImage(ByteSpan image, QString* reason = nullptr);
+    ~DvdSession();
+
+    const DvdDiscLayout& Layout() const { return m_layout; }
+
+    Step Next();
+    void SkipStill();
+    std::vector<DvdNotice> TakeNotices() { return std::exchange(m_notices, {}); }
+
+    /// Sentences, the oldest first; at most a few hundred are kept.
+    const QStringList& ReadFailures() const { return m_failures; }
+
+    // Commands. Each fails with VFW_E_DVD_OPERATION_INHIBITED when the disc forbids it here.
+    HRESULT PlayTitle(int title);
+    HRESULT PlayChapterInTitle(int title, int chapter);
+    HRESULT PlayChapter(int chapter);
+    HRESULT PlayPrevChapter();
+    HRESULT PlayNextChapter();
+    /// From the start of the current title, in 90 kHz ticks.
+    HRESULT PlayAtTime(int64_t ticks);
+    HRESULT ShowMenu(DvdMenuId menu);
+    HRESULT ReturnFromSubmenu();
+    HRESULT Resume();
+    HRESULT SelectRelativeButton(DvdRelativeButton direction);
+    HRESULT ActivateButton();
+    HRESULT SelectAtPosition(int x, int y);
+    HRESULT ActivateAtPosition(int x, int y);
+    HRESULT SelectAudioStream(int stream);
+    HRESULT SelectSubpictureStream(int stream);
+    /// In the title domain; menus show their own sub-pictures always.
+    HRESULT ShowSubpictures(bool on);
+    HRESULT SelectAngle(int angle);
+    HRESULT SetDefaultMenuLanguage(const QString& language);
+    HRESULT SetDefaultAudioLanguage(const QString& language);
+    HRESULT SetDefaultSubpictureLanguage(const QString& language);
+    QString DefaultAudioLanguage() const { return m_defaultAudio; }
+    QString DefaultSubpictureLanguage() const { return m_defaultSubpicture; }
+
+    // What can be read.
+    DvdDomain Domain() const;
+    int Titles() const;
+    /// 0 for a title that the disc does not have.
+    int Chapters(int title) const;
+    int Title() const;
+    int Chapter() const;
+    /// From the start of the current title, in 90 kHz ticks.
+    int64_t TitleTime() const;
+    /// Of the current title; 0 when unknown.
+    int64_t TitleDuration() const;
+    /// Of `title`'s chapters, from its start; empty when unknown.
+    std::vector<int64_t> ChapterStarts(int title) const;
+    uint32_t ForbiddenOperations() const;
+    DvdButtons Buttons() const;
+    /// Logical streams: what the disc and the menus count; -1 when none is chosen.
+    int AudioStreams() const;
+    int AudioStream() const;
+    int SubpictureStreams() const;
+    int SubpictureStream() const;
+    std::optional<DvdAudioAttributes> AudioAttributes(int stream) const;
+    std::optional<DvdSubpictureAttributes> SubpictureAttributes(int stream) const;
+    DvdStreamChoice Angles() const;
+    DvdVideoAttributes VideoAttributes() const;
+    /// The pack numbers of the streams that play now; -1 when none.
+    int PhysicalAudio() const;
+    int PhysicalSubpicture() const;
+    bool SubpictureShown() const;
+
+    /// The highlight of the current button, with the current program chain's palette.
+    std::optional<DvdButtonArea> HighlightArea() const;
+    const std::array<uint32_t, 16>& Clut() const { return m_clut; }
+    /// The start and end of the current unit of presentation, 90 kHz, as the packs stamp them.
+    std::optional<std::pair<int64_t, int64_t>> UnitTimes() const { return m_unitTimes; }
+
+private:
+    DvdSession() = default;
+    static Result<std::unique_ptr<DvdSession>> Finish(std::unique_ptr<DvdSession> session, QString* reason);
+
+    void HandleEvent(int event, const uint8_t* data);
+    void OnNavPacket();
+    void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
+    void Fail(const QString& sentence, DvdWarning kind);
+    HRESULT Answer(int status);
+    void ReadLayout(dvd_reader_s& reader);
+    void CheckPlace();
+
+public:
+    /// For libdvdnav's and libdvdread's loggers.
+    void Log(int level, const QString& text);
+    /// For the memory image's reader.
+    struct Image {
+        ByteSpan bytes;
+        uint64_t position = 0;
+    };
+
+private:
+    dvdnav_s* m_nav = nullptr;
+    Image m_image;
+    bool m_fromImage = false;
+    DvdDiscLayout m_layout;
+    std::array<uint8_t, kDvdPackSize> m_block{};
+    std::vector<DvdNotice> m_notices;
+    QStringList m_failures;
+    int m_readErrors = 0;
+
+    DvdDomain m_domain = DvdDomain::Stop;
+    int m_title = -1;
+    int m_chapter = -1;
+    DvdButtons m_buttons;
+    uint32_t m_forbidden = 0;
+    int m_physicalAudio = -1;
+    int m_physicalSubpicture = -1;
+    bool m_subpictureShown = false;
+    std::optional<int> m_audioChoice; ///< Logical streams that the user chose.
+    std::optional<int> m_subpictureChoice;
+    std::optional<bool> m_shownChoice;
+    QString m_defaultAudio;
+    QString m_defaultSubpicture;
+    DvdStreamChoice m_angles;
+    std::array<uint32_t, 16> m_clut{};
+    std::optional<std::pair<int64_t, int64_t>> m_unitTimes;
+    std::optional<AM_PROPERTY_SPHLI> m_lastHighlight;
+};

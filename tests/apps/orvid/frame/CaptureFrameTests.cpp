@@ -1,0 +1,272 @@
+// The main window's side of a camera: a file camera opened as the chooser opens one, its preview, recording and loss,
+// and the chooser and the property sheet that shows the camera's and the compressors' pages.
+
+#include "apps/orvid/dialogs/ComPropertySheet.h"
+#include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "apps/orvid/dialogs/TunerCountries.h"
+#include "apps/orvid/frame/FrameCapture.h"
+#include "apps/orvid/frame/MainFrame.h"
+#include "capture/CapturePages.h"
+#include "capture/Compressors.h"
+#include "content/ProductContext.h"
+#include "platform/base/Profile.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/graph/FileSink.h"
+#include "platform/stock/AviMuxer.h"
+#include "platform/stock/FileWriter.h"
+#include "platform/stock/StockFilters.h"
+#include "settings/Settings.h"
+#include "support/FileCameras.h"
+#include "support/Process.h"
+#include "support/XServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A capture card with a tuner input, which notes the standard it is given.
+class CTunerCard final : public CUnknown, public IAMCrossbar, public IAMTVTuner {
+public:
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMCrossbar, IAMTVTuner>(this, iid))
+            return found;
+        return CUnknown::NonDelegatingQueryInterface(iid);
+    }
+    std::vector<CrossbarInput> Inputs() override { return inputs; }
+    int RoutedInput() override { return 0; }
+    HRESULT Route(int) override { return S_OK; }
+    bool SetVideoStandard(uint32_t analogStandard) override
+    {
+        standard = analogStandard;
+        return true;
+    }
+    bool SetChannel(int) override { return false; }
+    int GetChannel() override { return -1; }
+
+    std::vector<CrossbarInput> inputs;
+    uint32_t standard = 0;
+};
+
+class CameraWindow : public testing::Test {
+protected:
+    CameraWindow()
+    {
+        CurrentSettings() = {};
+        RegisterStockFilters();
+        RegisterCompressors();
+        RegisterVideoCaptureDevices();
+        product.emplace();
+        frame.emplace();
+        frame->show();
+    }
+    ~CameraWindow() override
+    {
+        frame.reset();
+        product.reset();
+    }
+
+    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!test()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    /// The display name of the camera plugged in as videoN.
+    QString Camera(int n, const QString& stream, const QString& name)
+    {
+        cameras.Plug(n, stream, name);
+        for (const FilterRegistration& device : EnumCategory(CLSID_VideoInputDeviceCategory))
+            if (device.name == name)
+                return device.DisplayName();
+        return {};
+    }
+
+    void Open(const QString& displayName)
+    {
+        auto request = std::make_unique<OpenDeviceData>();
+        request->displayNames = {displayName, QString()};
+        frame->OpenMedia(std::move(request));
+    }
+
+    /// Frames that the camera handed on so far.
+    int64_t Delivered() const
+    {
+        const auto dropped = ComQuery<IAMDroppedFrames>(frame->Session()->videoCapture);
+        return dropped ? dropped->GetNumNotDropped() : 0;
+    }
+
+    CameraFolder cameras;
+    XServer display;
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    std::optional<CProductContext> product;
+    std::optional<CMainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(CameraWindow, ACameraPlaysRecordsAndIsLostWithoutTakingTheWindowWithIt)
+{
+    Open(Camera(0, Stream422(), "Desk Camera"));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Capture);
+    EXPECT_TRUE(frame->Graph()->FindFilterByName("Smart Tee (video)"));
+    ASSERT_TRUE(Pump([&] { return Delivered() > 10; }));
+
+    // A chain that cannot be built records nothing and leaves the preview.
+    CaptureChoices& choices = frame->Capture().Choices();
+    const QString path = ScratchPath("camera-window.avi");
+    choices.multiplexer = MakeCom<CAviMuxFilter>();
+    const auto writer = MakeCom<CFileWriter>();
+    writer->SetFileName(path);
+    choices.fileWriter = writer;
+    choices.videoEncoder = MakeAudioCompressor(AudioCompression::Pcm);
+    QTimer::singleShot(500ms, [] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->inherits("QMessageBox"))
+                shown->close();
+    });
+    EXPECT_FALSE(frame->StartCapture());
+    EXPECT_TRUE(frame->Graph()->FindFilterByName("Smart Tee (video)"));
+    EXPECT_FALSE(frame->StopCapture());
+
+    choices.videoEncoder = MakeVideoCompressor(VideoCompression::H264);
+    ASSERT_TRUE(frame->StartCapture());
+    const int64_t started = Delivered();
+    ASSERT_TRUE(Pump([&] { return Delivered() > started + 30; }));
+    EXPECT_TRUE(frame->StopCapture());
+    EXPECT_TRUE(frame->IsLoaded());
+    const QString probed =
+        QString::fromUtf8(OutputOf({"ffprobe", "-v", "error", "-show_entries",
+                                    "stream=codec_name,width,height,nb_frames", "-of", "csv=p=0", path}));
+    const QStringList fields = probed.trimmed().split(',');
+    ASSERT_EQ(fields.size(), 4) << probed.toStdString();
+    EXPECT_EQ(fields.mid(0, 3), (QStringList{"h264", "640", "480"}));
+    EXPECT_GE(fields[3].toInt(), 25);
+
+    cameras.Unplug(0);
+    EXPECT_TRUE(Pump([&] { return !frame->IsLoaded() && frame->ClosedStateMessage() == Tr(kCameraLostText); }, 5s))
+        << frame->ClosedStateMessage().toStdString();
+    // The web remote's status is the status bar's.
+    EXPECT_EQ(frame->statusBar()->currentMessage(), Tr(kCameraLostText));
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(CameraWindow, ACameraThatRefusesEveryFormatFailsTheOpenWithAMessage)
+{
+    Open(Camera(1, Stream444(), "Refusing Camera"));
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == Tr(kCameraShowsNothingText); }))
+        << frame->ClosedStateMessage().toStdString();
+    EXPECT_FALSE(frame->IsLoaded());
+}
+
+TEST_F(CameraWindow, TheChooserListsTheRealCamerasAndStoresWhatIsChosen)
+{
+    for (const char* name : {"Desk Camera", "Melodra CAPTURE", "Virtual Cam", "virtual desk", "e2eSoft"})
+        EXPECT_EQ(IsUsableCaptureDevice(name), QString(name) == "Desk Camera" || QString(name) == "virtual desk")
+            << name;
+    const QString desk = Camera(0, Stream420(), "Desk Camera");
+    const QString side = Camera(1, Stream422(), "Side Camera");
+    cameras.Plug(2, Stream420(), "Melodra Capture");
+    Profile profile = Profile::InIniFile(ScratchPath("chooser.ini"));
+    {
+        COpenCapDeviceDlg chooser(profile);
+        auto lists = chooser.findChildren<QComboBox*>();
+        ASSERT_EQ(lists.size(), 3);
+        EXPECT_EQ(lists[0]->count(), 2);
+        EXPECT_EQ(lists[0]->currentText(), "Desk Camera");
+        EXPECT_EQ(lists[1]->currentIndex(), -1);
+        EXPECT_EQ(lists[2]->currentIndex(), -1);
+        EXPECT_EQ(lists[2]->count(), 208);
+        EXPECT_EQ(lists[2]->itemText(0), "1 - USA - NTSC M");
+        lists[0]->setCurrentIndex(1);
+        lists[1]->setCurrentIndex(lists[1]->count() - 1);
+        lists[2]->setCurrentIndex(39);
+        QMetaObject::invokeMethod(
+            &chooser, [&] { Q_EMIT chooser.findChild<QDialogButtonBox*>()->accepted(); }, Qt::QueuedConnection);
+        ASSERT_EQ(chooser.exec(), QDialog::Accepted);
+        EXPECT_EQ(chooser.ChosenVideo(), side);
+        EXPECT_EQ(chooser.ChosenAudio(), "");
+        EXPECT_EQ(chooser.ChosenCountry(), 81);
+    }
+    EXPECT_EQ(profile.ReadString("CaptureVid", "VidDispName"), side);
+    EXPECT_EQ(profile.ReadString("CaptureVid", "AudDispName", "dummy"), "");
+    EXPECT_EQ(profile.ReadInt("CaptureVid", "Country", 1), 81);
+
+    // The saved camera is chosen again; one unplugged meanwhile is gone from the list once it drops down.
+    COpenCapDeviceDlg again(profile);
+    QComboBox& video = *again.findChildren<QComboBox*>()[0];
+    EXPECT_EQ(video.currentText(), "Side Camera");
+    cameras.Unplug(1);
+    video.showPopup();
+    video.hidePopup();
+    EXPECT_EQ(video.count(), 1);
+    EXPECT_EQ(video.currentText(), "Desk Camera");
+    EXPECT_NE(desk, side);
+}
+
+TEST_F(CameraWindow, TheSheetShowsTheCameraControlsAndACompressorsSettingAndAppliesThem)
+{
+    const QString desk = Camera(0, Stream420(), "Desk Camera");
+    const Result<ComPtr<IBaseFilter>> camera = FindByDisplayName(desk)->CreateFilter();
+    ASSERT_TRUE(camera);
+    const ComPtr<IBaseFilter> h264 = MakeVideoCompressor(VideoCompression::H264);
+    CComPropertySheet sheet("Properties");
+    EXPECT_TRUE(sheet.AddPage(MakeCameraAdjustPage(), ComPtr<IUnknown>(*camera)));
+    EXPECT_EQ(sheet.AddPages(ComPtr<IUnknown>(h264)), 1);
+    EXPECT_EQ(sheet.AddPages(ComPtr<IUnknown>(*camera)), 0);
+    ASSERT_EQ(sheet.PageCount(), 2);
+    sheet.show();
+
+    const auto sliders = sheet.findChildren<QSlider*>();
+    ASSERT_EQ(sliders.size(), 4u) << "three controls and the quantiser";
+    EXPECT_EQ(sheet.findChildren<QCheckBox*>().size(), 1);
+    const auto sliderOf = [&](int least, int most) {
+        return *std::ranges::find_if(sliders,
+                                     [&](QSlider* s) { return s->minimum() == least && s->maximum() == most; });
+    };
+    EXPECT_FALSE(sheet.IsApplyEnabled());
+    sliderOf(-64, 64)->setValue(20);
+    EXPECT_TRUE(sheet.IsApplyEnabled());
+    sliderOf(0, 51)->setValue(18);
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->text() == Tr(UiString{"&Apply", "应用(&A)", "套用(&A)"}))
+            button->click();
+    EXPECT_FALSE(sheet.IsApplyEnabled());
+    EXPECT_EQ(ComQuery<ICameraControls>(*camera)->Controls()[0].value, 20);
+    EXPECT_EQ(ComQuery<ICompressorSetting>(h264)->Setting().value, 18);
+}
+
+TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
+{
+    const auto card = MakeCom<CTunerCard>();
+    card->inputs = {{"Composite", PhysicalConnector::VideoComposite}};
+    EXPECT_FALSE(ApplyTunerCountry(*card, 81)) << "no tuner";
+    card->inputs.push_back({"Tuner", PhysicalConnector::VideoTuner});
+    EXPECT_TRUE(ApplyTunerCountry(*card, 81));
+    EXPECT_EQ(AnalogStandardName(card->standard), "NTSC M J");
+    EXPECT_TRUE(ApplyTunerCountry(*card, 44));
+    EXPECT_EQ(AnalogStandardName(card->standard), "PAL I");
+    EXPECT_FALSE(ApplyTunerCountry(*card, 999));
+}

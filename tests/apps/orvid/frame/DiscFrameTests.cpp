@@ -1,0 +1,555 @@
+// The main window's side of a disc, against a navigator of the test's own that notes each call and sends the events
+// that it is told to.
+
+#include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/bars/PlayerSeekBar.h"
+#include "apps/orvid/frame/DiscPlayback.h"
+#include "apps/orvid/frame/DiscTexts.h"
+#include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
+#include "content/ProductContext.h"
+#include "platform/desktop/Handover.h"
+#include "platform/graph/BaseFilter.h"
+#include "platform/graph/BasePin.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/graph/FormatBlocks.h"
+#include "platform/graph/MediaGuids.h"
+#include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
+#include "settings/Settings.h"
+#include "support/Fixtures.h"
+#include "support/XServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint64_t kDiscId = 0x1234'5678'9ABC'DEF0;
+
+/// The navigator's picture: it connects as a disc's does, and sends nothing.
+class PicturePin final : public CBaseOutputPin {
+public:
+    explicit PicturePin(CBaseFilter& filter) : CBaseOutputPin(filter, "Video") {}
+
+    std::vector<CMediaType> EnumMediaTypes() override
+    {
+        CMediaType type{MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
+        VIDEOINFOHEADER format;
+        format.AvgTimePerFrame = kUnitsPerSecond / 25;
+        format.bmiHeader.biWidth = 720;
+        format.bmiHeader.biHeight = 576;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biSizeImage = 720 * 576 * 4;
+        type.SetFormat(format);
+        return {type};
+    }
+    HRESULT CheckMediaType(const CMediaType& type) override
+    {
+        return type.majortype == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_RGB32 ? S_OK : S_FALSE;
+    }
+    AllocatorProperties DecideBufferSize() override { return {.bufferCount = 1, .bufferSize = 720 * 576 * 4}; }
+};
+
+/// A disc of two titles of three chapters, two audio streams and one sub-picture stream, that starts in its menu.
+class FakeNavigator final : public CBaseFilter, public IDvdControl2, public IDvdInfo2 {
+public:
+    FakeNavigator() : CBaseFilter(CLSID_DVDNavigator) {}
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IDvdControl2>(this, iid))
+            return found;
+        if (void* found = FindInterface<IDvdInfo2>(this, iid))
+            return found;
+        return CBaseFilter::NonDelegatingQueryInterface(iid);
+    }
+    std::vector<CBasePin*> Pins() override { return {&m_picture}; }
+
+    /// The navigator that the window's graph made last; each test's disc is the first one made after it starts.
+    static inline FakeNavigator* latest = nullptr;
+    static inline bool refuseFolder = false;
+
+    std::vector<QString> calls;
+    QString folder;
+    DvdDomain domain = DvdDomain::Stop;
+    DvdPlaybackLocation location;
+    DvdStreamChoice audio{2, 0};
+    DvdStreamChoice subpictures{1, 0, true};
+    uint32_t forbidden = 0;
+    QStringList failures;
+
+    void Note(const QString& call) { calls.push_back(call); }
+    bool Called(const QString& call) const { return std::ranges::count(calls, call) > 0; }
+    void EnterDomain(DvdDomain next)
+    {
+        domain = next;
+        NotifyEvent(GraphEventCode(EC_DVD_DOMAIN_CHANGE), int64_t(next));
+    }
+    void PlayAt(int title, int chapter, DvdHmsfTimecode time)
+    {
+        location = {title, chapter, time, kDvdTimecode25Fps};
+        if (domain != DvdDomain::Title)
+            EnterDomain(DvdDomain::Title);
+        NotifyEvent(GraphEventCode(EC_DVD_TITLE_CHANGE), title);
+        const uint32_t packed = time.hours | time.minutes << 8 | time.seconds << 16 | uint32_t(time.frames) << 24;
+        NotifyEvent(GraphEventCode(EC_DVD_CURRENT_HMSF_TIME), packed, kDvdTimecode25Fps);
+    }
+
+    // IDvdControl2
+    HRESULT SetDVDDirectory(const QString& path) override
+    {
+        if (refuseFolder || !QDir(path).exists("VIDEO_TS.IFO"))
+            return E_FAIL;
+        latest = this;
+        folder = path;
+        return S_OK;
+    }
+    HRESULT SetOption(DvdOption option, bool on) override
+    {
+        Note(QString("option %1 %2").arg(int(option)).arg(on));
+        return S_OK;
+    }
+    HRESULT PlayForwards(double speed, uint32_t) override
+    {
+        Note(QString("forwards %1").arg(speed));
+        return S_OK;
+    }
+    HRESULT PlayBackwards(double speed, uint32_t) override
+    {
+        Note(QString("backwards %1").arg(speed));
+        return S_OK;
+    }
+    HRESULT Pause(bool on) override
+    {
+        Note(QString("pause %1").arg(on));
+        return S_OK;
+    }
+    HRESULT PlayTitle(int32_t title, uint32_t) override
+    {
+        Note(QString("title %1").arg(title));
+        return S_OK;
+    }
+    HRESULT PlayChapterInTitle(int32_t title, int32_t chapter, uint32_t) override
+    {
+        Note(QString("title %1 chapter %2").arg(title).arg(chapter));
+        return S_OK;
+    }
+    HRESULT PlayChapter(int32_t chapter, uint32_t) override
+    {
+        Note(QString("chapter %1").arg(chapter));
+        return S_OK;
+    }
+    HRESULT PlayPrevChapter(uint32_t) override
+    {
+        Note("previous chapter");
+        return S_OK;
+    }
+    HRESULT PlayNextChapter(uint32_t) override
+    {
+        Note("next chapter");
+        return S_OK;
+    }
+    HRESULT PlayAtTime(DvdHmsfTimecode time, uint32_t) override
+    {
+        Note(QString("at %1:%2:%3").arg(time.hours).arg(time.minutes).arg(time.seconds));
+        return S_OK;
+    }
+    HRESULT ShowMenu(DvdMenuId menu, uint32_t) override
+    {
+        Note(QString("menu %1").arg(int(menu)));
+        return S_OK;
+    }
+    HRESULT ReturnFromSubmenu(uint32_t) override
+    {
+        Note("back");
+        return S_OK;
+    }
+    HRESULT Resume(uint32_t) override
+    {
+        Note("resume");
+        return S_OK;
+    }
+    HRESULT SelectRelativeButton(DvdRelativeButton direction) override
+    {
+        Note(QString("button %1").arg(int(direction)));
+        return S_OK;
+    }
+    HRESULT ActivateButton() override
+    {
+        Note("activate");
+        return S_OK;
+    }
+    HRESULT SelectAtPosition(QPoint) override { return S_OK; }
+    HRESULT ActivateAtPosition(QPoint) override { return S_FALSE; }
+    HRESULT SelectAudioStream(int32_t stream, uint32_t) override
+    {
+        Note(QString("audio %1").arg(stream));
+        audio.current = stream;
+        return S_OK;
+    }
+    HRESULT SelectSubpictureStream(int32_t stream, uint32_t) override
+    {
+        Note(QString("subpicture %1").arg(stream));
+        subpictures.current = stream;
+        return S_OK;
+    }
+    HRESULT SetSubpictureState(bool on, uint32_t) override
+    {
+        Note(QString("subpictures %1").arg(on ? "on" : "off"));
+        subpictures.disabled = !on;
+        return S_OK;
+    }
+    HRESULT SelectAngle(int32_t angle, uint32_t) override
+    {
+        Note(QString("angle %1").arg(angle));
+        return S_OK;
+    }
+    HRESULT SelectDefaultMenuLanguage(const QString& language) override
+    {
+        Note("menu language " + language);
+        return S_OK;
+    }
+    HRESULT SelectDefaultAudioLanguage(const QString& language, DvdAudioLanguageExtension) override
+    {
+        Note("audio language " + language);
+        return S_OK;
+    }
+    HRESULT SelectDefaultSubpictureLanguage(const QString& language, DvdSubpictureLanguageExtension) override
+    {
+        Note("subpicture language " + language);
+        return S_OK;
+    }
+    HRESULT SetState(IDvdState& state, uint32_t) override
+    {
+        Note(QString("state %1").arg(state.GetDiscID()));
+        return S_OK;
+    }
+
+    // IDvdInfo2
+    QString GetDVDDirectory() override { return folder; }
+    Result<uint64_t> GetDiscID() override { return kDiscId; }
+    Result<DvdVolumeInfo> GetDVDVolumeInfo() override { return DvdVolumeInfo{.titles = 2}; }
+    Result<int32_t> GetNumberOfChapters(int32_t title) override
+    {
+        return title == 1 || title == 2 ? Result<int32_t>(3) : Failure{E_INVALIDARG};
+    }
+    Result<DvdDomain> GetCurrentDomain() override { return domain; }
+    Result<DvdPlaybackLocation> GetCurrentLocation() override { return location; }
+    Result<DvdTitleTime> GetTotalTitleTime() override { return DvdTitleTime{{0, 1, 0, 0}, kDvdTimecode25Fps}; }
+    Result<uint32_t> GetCurrentUOPS() override { return forbidden; }
+    Result<DvdButtons> GetCurrentButton() override { return DvdButtons{2, 1}; }
+    Result<DvdStreamChoice> GetCurrentAudio() override { return audio; }
+    Result<DvdStreamChoice> GetCurrentSubpicture() override { return subpictures; }
+    Result<DvdStreamChoice> GetCurrentAngle() override { return DvdStreamChoice{1, 1}; }
+    Result<QString> GetAudioLanguage(int32_t stream) override
+    {
+        return stream == 0 ? QString("en") : stream == 1 ? QString("fr") : Result<QString>(Failure{E_INVALIDARG});
+    }
+    Result<DvdAudioAttributes> GetAudioAttributes(int32_t stream) override
+    {
+        DvdAudioAttributes attributes;
+        attributes.format = DvdAudioFormat::Ac3;
+        attributes.channels = stream == 0 ? 2 : 1;
+        attributes.language = GetAudioLanguage(stream).ValueOr({});
+        return attributes;
+    }
+    Result<QString> GetSubpictureLanguage(int32_t stream) override
+    {
+        return stream == 0 ? Result<QString>(QString("de")) : Failure{E_INVALIDARG};
+    }
+    Result<DvdSubpictureAttributes> GetSubpictureAttributes(int32_t) override
+    {
+        return DvdSubpictureAttributes{"de", 9};
+    }
+    QString GetDefaultAudioLanguage() override { return "en"; }
+    QString GetDefaultSubpictureLanguage() override { return "de"; }
+    Result<DvdVideoAttributes> GetCurrentVideoAttributes() override { return DvdVideoAttributes{}; }
+    Result<ComPtr<IDvdState>> GetState() override { return Failure{E_NOTIMPL}; }
+    QStringList GetReadFailures() override { return failures; }
+
+private:
+    PicturePin m_picture{*this};
+};
+
+class DiscWindow : public testing::Test {
+protected:
+    DiscWindow()
+    {
+        RegisterStockFilters();
+        SystemFilterMapper().RegisterFilter(
+            {.clsid = CLSID_DVDNavigator, .name = "Test Navigator", .merit = MERIT_NORMAL, .factory = [] {
+                 return MakeObject<FakeNavigator>();
+             }});
+        FakeNavigator::latest = nullptr;
+        FakeNavigator::refuseFolder = false;
+        disc = ScratchPath("disc");
+        QDir(disc).removeRecursively();
+        QDir().mkpath(disc + "/VIDEO_TS");
+        QFile ifo(disc + "/VIDEO_TS/VIDEO_TS.IFO");
+        ifo.open(QIODevice::WriteOnly);
+        product.emplace();
+        frame.emplace();
+        frame->show();
+        const QString socket = ScratchPath("disc-player.sock");
+        QLocalServer::removeServer(socket);
+        EXPECT_TRUE(handovers.Listen(socket));
+        frame->ConnectHandovers(handovers);
+        if (CPlayerPlaylistBar* bar = frame->PlaylistBar())
+            bar->EmptyNow();
+    }
+    ~DiscWindow() override
+    {
+        frame.reset();
+        product.reset();
+        SystemFilterMapper().UnregisterFilter(CLSID_LegacyAmFilterCategory, CLSID_DVDNavigator);
+    }
+
+    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!test()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    HandoverOutcome HandOver(const QStringList& words)
+    {
+        auto sent = std::async(std::launch::async, [&] {
+            return SendHandoverMessage(kCommandLineCopyDataId, PackCommandLine(words), handovers.SocketPath());
+        });
+        while (sent.wait_for(5ms) != std::future_status::ready)
+            QApplication::processEvents();
+        return sent.get();
+    }
+    /// Opens the test's disc from the command line and waits for it to load.
+    FakeNavigator& OpenDisc(const QStringList& more = {})
+    {
+        EXPECT_EQ(HandOver(QStringList{"/dvd", disc} + more), HandoverOutcome::Delivered);
+        EXPECT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
+        return *FakeNavigator::latest;
+    }
+    /// The texts of the items of the Navigate submenu, as it shows when opened.
+    QStringList SubmenuTexts(const UiString& title)
+    {
+        for (QAction* top : frame->menuBar()->actions()) {
+            QMenu* navigate = top->menu();
+            if (!navigate || top->text() != Tr(kNavigateMenuText))
+                continue;
+            Q_EMIT navigate->aboutToShow();
+            for (QAction* item : navigate->actions())
+                if (item->menu() && item->text() == Tr(title)) {
+                    QStringList texts;
+                    for (QAction* entry : item->menu()->actions())
+                        if (!entry->isSeparator())
+                            texts << entry->text() + (entry->isChecked() ? " *" : "");
+                    return texts;
+                }
+        }
+        return {};
+    }
+
+    QString disc;
+    XServer display;
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    HandoverServer handovers;
+    std::optional<CProductContext> product;
+    std::optional<CMainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(DiscWindow, OpensADiscFromTheCommandLineAndActsOnItsMenusByItsKeys)
+{
+    FakeNavigator& navigator = OpenDisc();
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Dvd);
+    EXPECT_TRUE(navigator.Called("option 1 1")) << "time-code events";
+    EXPECT_TRUE(navigator.Called("option 0 0")) << "no reset on stop";
+    CommandRouter& commands = frame->Commands();
+
+    navigator.EnterDomain(DvdDomain::VideoManagerMenu);
+    ASSERT_TRUE(Pump([&] { return !commands.StateOf(Command::SkipForward).IsEnabled(); }));
+    // In a menu the keys move between its buttons; play and pause are the menu's own.
+    EXPECT_FALSE(commands.StateOf(Command::PlayPause).IsEnabled());
+    EXPECT_TRUE(commands.Send(Command::DvdMenuDown));
+    EXPECT_TRUE(commands.Send(Command::DvdMenuRight));
+    EXPECT_TRUE(commands.Send(Command::DvdMenuActivate));
+    EXPECT_TRUE(navigator.Called("button 2"));
+    EXPECT_TRUE(navigator.Called("button 4"));
+    EXPECT_TRUE(navigator.Called("activate"));
+
+    // A menu that the disc forbids where it plays is disabled.
+    navigator.forbidden = kDvdUopShowTitleMenu;
+    EXPECT_FALSE(commands.StateOf(Command::DvdTitleMenu).IsEnabled());
+    EXPECT_TRUE(commands.Send(Command::DvdRootMenu));
+    EXPECT_TRUE(navigator.Called(QString("menu %1").arg(int(DvdMenuId::Root))));
+}
+
+TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersAndTitles)
+{
+    FakeNavigator& navigator = OpenDisc();
+    navigator.PlayAt(1, 3, {0, 0, 30, 0});
+    ASSERT_TRUE(Pump([&] { return frame->GetStatusBarText().contains(Tr(kDiscPlaceText).arg(1).arg(3)); }))
+        << frame->GetStatusBarText().toStdString();
+    CPlayerSeekBar& seekBar = frame->SkinParts().SeekBar();
+    EXPECT_EQ(seekBar.GetRange().second, 60 * kUnitsPerSecond);
+    EXPECT_EQ(seekBar.GetPosReal(), 30 * kUnitsPerSecond);
+
+    CommandRouter& commands = frame->Commands();
+    // From the last chapter of a title that is not the last, next goes to the next title's first chapter.
+    EXPECT_TRUE(commands.Send(Command::SkipForward));
+    EXPECT_TRUE(navigator.Called("title 2 chapter 1"));
+    navigator.PlayAt(2, 1, {0, 0, 0, 0});
+    Settle();
+    // From the first chapter of a title after the first, previous goes to the last chapter of the title before.
+    EXPECT_TRUE(commands.Send(Command::SkipBack));
+    EXPECT_TRUE(navigator.Called("title 1 chapter 3"));
+    navigator.PlayAt(2, 2, {0, 0, 5, 0});
+    Settle();
+    EXPECT_TRUE(commands.Send(Command::SkipForward));
+    EXPECT_TRUE(navigator.Called("next chapter"));
+
+    // Jump To lists the titles, then the current title's chapters; its items play them.
+    EXPECT_EQ(SubmenuTexts(kJumpToMenuText).join(", ").toStdString(),
+              "Title 1, Title 2 *, Chapter 1, Chapter 2 *, Chapter 3");
+    EXPECT_TRUE(commands.Send(Command(2400)));
+    EXPECT_TRUE(navigator.Called("title 1 chapter 1"));
+    EXPECT_TRUE(commands.Send(Command(2404)));
+    EXPECT_TRUE(navigator.Called("chapter 3"));
+
+    // A seek in the title plays at that time.
+    frame->SeekTo(45 * kUnitsPerSecond);
+    EXPECT_TRUE(navigator.Called("at 0:0:45"));
+}
+
+TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
+{
+    FakeNavigator& navigator = OpenDisc();
+    navigator.PlayAt(1, 1, {0, 0, 1, 0});
+    ASSERT_TRUE(Pump([&] { return frame->GetStatusBarText().contains(Tr(kDiscPlaceText).arg(1).arg(1)); }));
+    EXPECT_EQ(SubmenuTexts(kAudioLanguageMenuText).join(", ").toStdString(),
+              "English, AC3 48000Hz 16bits 2 channels *, French, AC3 48000Hz 16bits 1 channel");
+    EXPECT_EQ(SubmenuTexts(kSubtitleLanguageMenuText).join(", ").toStdString(), "Enabled, German (Forced) *");
+
+    CommandRouter& commands = frame->Commands();
+    EXPECT_TRUE(commands.Send(Command(2501)));
+    EXPECT_TRUE(navigator.Called("audio 1"));
+    EXPECT_TRUE(commands.Send(Command::NextDvdAudio));
+    EXPECT_EQ(navigator.audio.current, 0);
+    // The enabled item switches the display over; a stream's item shows it.
+    EXPECT_TRUE(commands.Send(Command(2600)));
+    EXPECT_FALSE(navigator.subpictures.disabled);
+    EXPECT_TRUE(commands.Send(Command::ToggleDvdSubtitles));
+    EXPECT_TRUE(navigator.subpictures.disabled);
+    EXPECT_TRUE(commands.Send(Command(2601)));
+    EXPECT_TRUE(navigator.Called("subpicture 0"));
+    EXPECT_FALSE(navigator.subpictures.disabled);
+}
+
+TEST_F(DiscWindow, ResumesARememberedDiscOnlyWhenAskedAndTheCommandLinesTitleFirst)
+{
+    AppSettings& settings = CurrentSettings();
+    settings.DvdPositions[0] = DvdPosition{.DiscId = kDiscId, .Title = 2, .Timecode = {0, 0, 40, 0}};
+    for (const bool remember : {false, true}) {
+        settings.RememberDVDPos = remember;
+        FakeNavigator& navigator = OpenDisc();
+        navigator.EnterDomain(DvdDomain::FirstPlay);
+        Settle();
+        EXPECT_EQ(navigator.Called("title 2"), remember);
+        EXPECT_EQ(navigator.Called("at 0:0:40"), remember);
+        frame->CloseMedia();
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+        FakeNavigator::latest = nullptr;
+    }
+    FakeNavigator& navigator = OpenDisc({"/dvdpos", "1#2"});
+    navigator.EnterDomain(DvdDomain::FirstPlay);
+    Settle();
+    EXPECT_TRUE(navigator.Called("title 1"));
+    EXPECT_TRUE(navigator.Called("title 1 chapter 2"));
+    EXPECT_FALSE(navigator.Called("title 2"));
+}
+
+TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
+{
+    FakeNavigator::refuseFolder = true;
+    ASSERT_EQ(HandOver({"/dvd", disc}), HandoverOutcome::Delivered);
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == Tr(kDvdNotFoundText); }))
+        << frame->ClosedStateMessage().toStdString();
+
+    FakeNavigator::refuseFolder = false;
+    FakeNavigator& navigator = OpenDisc();
+    // What the disc could not read is told, and it plays on.
+    navigator.failures = {"VTS_01_1.VOB: the sectors 1024 to 1279 cannot be read"};
+    navigator.NotifyEvent(GraphEventCode(EC_DVD_WARNING), int64_t(DvdWarning::Read));
+    EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == navigator.failures.front(); }))
+        << frame->GetStatusBarText().toStdString();
+    EXPECT_TRUE(frame->IsLoaded());
+    navigator.NotifyEvent(GraphEventCode(EC_DVD_ERROR), int64_t(DvdError::CopyProtectFail));
+    EXPECT_TRUE(Pump([&] {
+        return frame->GetLoadState() == LoadState::Closed && frame->ClosedStateMessage() == Tr(kDvdErrorTexts[0]);
+    })) << frame->ClosedStateMessage().toStdString();
+}
+
+namespace {
+
+/// A microphone that the registry lists under the audio devices' category.
+class FakeMicrophone final : public CBaseFilter {
+public:
+    FakeMicrophone() : CBaseFilter("5C1E2D3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F"_guid) {}
+    std::vector<CBasePin*> Pins() override { return {}; }
+};
+
+} // namespace
+
+TEST_F(DiscWindow, OpensACaptureDeviceByItsCategoryAndOffersItToThePlaylist)
+{
+    SetDeviceProvider(CLSID_AudioInputDeviceCategory, [] {
+        return std::vector<FilterRegistration>{{.clsid = "5C1E2D3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F"_guid,
+                                                .name = "Test Microphone",
+                                                .category = CLSID_AudioInputDeviceCategory,
+                                                .instance = "test",
+                                                .factory = [] { return MakeObject<FakeMicrophone>(); }}};
+    });
+    const QString microphone = EnumCategory(CLSID_AudioInputDeviceCategory).front().DisplayName();
+    // Given in the video's place, the microphone still opens as the audio device.
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {microphone, QString()};
+    frame->OpenMedia(std::move(request));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); }));
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Capture);
+    EXPECT_TRUE(frame->windowTitle().startsWith("Live")) << frame->windowTitle().toStdString();
+    ASSERT_TRUE(frame->Session());
+    EXPECT_TRUE(frame->Session()->audioCapture);
+    EXPECT_FALSE(frame->Session()->videoCapture);
+    EXPECT_EQ(frame->Session()->deviceNames[1], microphone);
+
+    auto unknown = std::make_unique<OpenDeviceData>();
+    unknown->displayNames = {"@device:none", QString()};
+    frame->OpenMedia(std::move(unknown));
+    EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == Tr(kNoCaptureFilterText); }))
+        << frame->ClosedStateMessage().toStdString();
+    RegisterAudioCaptureDevices();
+}

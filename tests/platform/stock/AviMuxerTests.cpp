@@ -1,0 +1,94 @@
+#include "StockGraph.h"
+
+#include "platform/graph/FormatBlocks.h"
+#include "platform/graph/SourceFilter.h"
+#include "platform/stock/AviMuxer.h"
+#include "platform/stock/FileWriter.h"
+#include "support/Process.h"
+
+#include <QFile>
+
+namespace {
+
+/// The same uncompressed picture, `count` times, a frame apart at 25 a second.
+class CRepeatingSource final : public CSource {
+public:
+    CRepeatingSource(CMediaType type, int count) : CSource(GUID_NULL), m_stream(*this, std::move(type), count) {}
+    IPin& Output() { return m_stream; }
+
+private:
+    class Stream final : public CSourceStream {
+    public:
+        Stream(CSource& filter, CMediaType type, int count)
+            : CSourceStream(filter, "Out"), m_type(std::move(type)), m_count(count)
+        {}
+        std::vector<CMediaType> EnumMediaTypes() override { return {m_type}; }
+
+    private:
+        AllocatorProperties DecideBufferSize() override { return {2, m_type.lSampleSize}; }
+        HRESULT OnThreadCreate() override
+        {
+            m_sent = 0;
+            return S_OK;
+        }
+        HRESULT FillBuffer(IMediaSample& sample) override
+        {
+            if (m_sent == m_count)
+                return S_FALSE;
+            const MutableByteSpan data = sample.Resize(m_type.lSampleSize);
+            std::fill(data.begin(), data.end(), uint8_t(m_sent));
+            sample.Properties().SetTime(m_sent * kFrameTime, (m_sent + 1) * kFrameTime);
+            sample.Properties().syncPoint = true;
+            ++m_sent;
+            return S_OK;
+        }
+
+        const CMediaType m_type;
+        const int m_count;
+        int m_sent = 0;
+    };
+    Stream m_stream;
+};
+
+} // namespace
+
+TEST_F(StockGraph, TheAviMultiplexerGoesOnInExtendedChunksPastOneGigabyte)
+{
+    // 1.2 GB of 1280 x 720 YUY2 pictures.
+    constexpr int kFrames = 660;
+    VIDEOINFOHEADER info{};
+    info.AvgTimePerFrame = kFrameTime;
+    info.bmiHeader.biWidth = 1280;
+    info.bmiHeader.biHeight = 720;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = FourCC("YUY2");
+    info.bmiHeader.biSizeImage = 1280 * 720 * 2;
+    CMediaType type{MEDIATYPE_Video, MEDIASUBTYPE_YUY2};
+    type.SetFormat(info);
+    type.SetSampleSize(info.bmiHeader.biSizeImage);
+    const QString path = ScratchPath("large.avi");
+    const auto source = Add<CRepeatingSource>(type, kFrames);
+    const auto mux = Add<CAviMuxFilter>();
+    const auto writer = Add<CFileWriter>();
+    writer->SetFileName(path);
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), *mux->EnumPins()[0], nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(*mux->EnumPins().back(), *writer->EnumPins()[0], nullptr), S_OK);
+    EXPECT_EQ(PlayToEnd(*graph), S_OK);
+    Control()->Stop();
+    QFile file(path);
+    ASSERT_GT(file.size(), int64_t(1) << 30);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The first RIFF holds the old index, and the rest goes on in an AVIX one, with the extended index.
+    const QByteArray head = file.read(1 << 16);
+    EXPECT_TRUE(head.contains("idx1") || head.contains("indx"));
+    file.seek(int64_t(1) << 30);
+    bool extended = false;
+    for (QByteArray chunk = file.read(1 << 24); !chunk.isEmpty() && !extended; chunk = file.read(1 << 24))
+        extended = chunk.contains("AVIX");
+    EXPECT_TRUE(extended);
+    const QByteArray probed = OutputOf({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                                        "stream=nb_read_packets", "-of", "csv=p=0", path});
+    EXPECT_EQ(probed.trimmed().toInt(), kFrames);
+    file.close();
+    QFile::remove(path);
+}

@@ -1,0 +1,505 @@
+// The disc navigator on a disc that dvdauthor and spumux write: a root menu with two buttons, two titles of three
+// chapters in one title set, with two audio languages (440 Hz in English, 880 Hz in German) and a sub-picture
+// stream; the same disc as a folder and as an image that xorriso writes.
+
+#include "platform/graph/DvdState.h"
+#include "platform/graph/FilterGraph.h"
+#include "platform/graph/FormatBlocks.h"
+#include "platform/graph/PropertySets.h"
+#include "platform/graph/ReferenceClock.h"
+#include "platform/stock/dvd/DvdNavigator.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+using testing::Contains;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
+
+QString DiscFolder()
+{
+    const QString ifo = Fixture("disc/dvd/VIDEO_TS/VIDEO_TS.IFO", R"(
+set -e
+mkdir -p disc && cd disc
+convert -size 720x576 xc:transparent -fill white -draw "rectangle 100,200 300,210" \
+    -draw "rectangle 400,200 600,210" PNG32:normal.png
+convert -size 720x576 xc:transparent -fill yellow -draw "rectangle 100,200 300,280" \
+    -draw "rectangle 400,200 600,280" PNG32:highlight.png
+convert -size 720x576 xc:transparent -fill red -draw "rectangle 100,200 300,280" \
+    -draw "rectangle 400,200 600,280" PNG32:select.png
+convert -size 300x60 xc:transparent -fill white -draw "rectangle 0,0 299,59" PNG32:caption.png
+cat > menu.xml <<X
+<subpictures format="PAL"><stream><spu start="00:00:00.00" force="yes" image="normal.png"
+  highlight="highlight.png" select="select.png">
+<button name="b1" x0="100" y0="200" x1="300" y1="280" right="b2" down="b2"/>
+<button name="b2" x0="400" y0="200" x1="600" y1="280" left="b1" up="b1"/>
+</spu></stream></subpictures>
+X
+cat > captions.xml <<X
+<subpictures format="PAL"><stream><spu start="00:00:01.00" end="00:00:03.00" image="caption.png"
+  xoffset="200" yoffset="450"/></stream></subpictures>
+X
+ffmpeg -v error -f lavfi -i color=c=0x203080:s=720x576:r=25:d=1 -f lavfi -i anullsrc=r=48000:cl=stereo -t 1 \
+    -target pal-dvd menu.mpg
+spumux menu.xml < menu.mpg > menu_spu.mpg 2>/dev/null
+for t in 1 2; do
+  colour=$([ $t = 1 ] && echo 0xC02020 || echo 0x20C020)
+  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=6 -f lavfi -i sine=f=440:r=48000:d=6 \
+      -f lavfi -i sine=f=880:r=48000:d=6 -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 \
+      title$t.mpg
+  spumux captions.xml < title$t.mpg > title${t}_spu.mpg 2>/dev/null
+done
+cat > disc.xml <<X
+<dvdauthor dest="dvd">
+ <vmgm>
+  <fpc>jump vmgm menu 1;</fpc>
+  <menus>
+   <video format="pal"/>
+   <pgc entry="title">
+    <vob file="menu_spu.mpg" pause="inf"/>
+    <button name="b1">jump title 1;</button>
+    <button name="b2">jump title 2;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <video format="pal"/>
+   <audio lang="en"/>
+   <audio lang="de"/>
+   <subpicture lang="en"/>
+   <pgc><vob file="title1_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
+   <pgc><vob file="title2_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+X
+VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
+mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
+xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
+)");
+    return QFileInfo(ifo).dir().path();
+}
+
+QString DiscImage()
+{
+    return QDir(DiscFolder()).filePath("../../disc.iso");
+}
+
+/// A copy of the disc's folder that a test may damage.
+QString CopiedFolder(const QString& name)
+{
+    const QString folder = ScratchPath(name + "/VIDEO_TS");
+    QDir().mkpath(folder);
+    for (const QString& file : QDir(DiscFolder()).entryList(QDir::Files))
+        QFile::copy(QDir(DiscFolder()).filePath(file), QDir(folder).filePath(file));
+    return folder;
+}
+
+struct Received {
+    Bytes data;
+    std::optional<REFERENCE_TIME> start;
+};
+
+/// Takes every pack as it comes and keeps what the navigator tells the pin through its properties.
+class CPackSink final : public CBaseFilter {
+public:
+    class Pin final : public CBaseInputPin, public IKsPropertySet {
+    public:
+        explicit Pin(CPackSink& sink) : CBaseInputPin(sink, "In"), m_sink(sink) {}
+
+        void* NonDelegatingQueryInterface(const IID& iid) override
+        {
+            if (void* found = FindInterface<IKsPropertySet>(this, iid))
+                return found;
+            return CBaseInputPin::NonDelegatingQueryInterface(iid);
+        }
+        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+        HRESULT Receive(IMediaSample& sample) override
+        {
+            RETURN_IF_FAILED(CBaseInputPin::Receive(sample));
+            // Packs are taken when they are due, as a renderer would.
+            const auto latest = std::chrono::steady_clock::now() + 2s;
+            while (sample.Properties().start && !IsFlushing() && std::chrono::steady_clock::now() < latest &&
+                   m_sink.StreamTime().value_or(0) < *sample.Properties().start)
+                std::this_thread::sleep_for(2ms);
+            std::lock_guard lock(m_sink.m_mutex);
+            m_sink.m_packs.push_back({ToBytes(sample.Data()), sample.Properties().start});
+            return S_OK;
+        }
+        HRESULT BeginFlush() override
+        {
+            {
+                std::lock_guard lock(m_sink.m_mutex);
+                m_sink.m_packs.clear();
+            }
+            return CBaseInputPin::BeginFlush();
+        }
+        HRESULT Set(const GUID& set, uint32_t id, ByteSpan value) override
+        {
+            std::lock_guard lock(m_sink.m_mutex);
+            if (set == AM_KSPROPSETID_DvdSubPic && id == AM_PROPERTY_DVDSUBPIC_HLI)
+                m_sink.m_highlights.push_back(ByteReader(value).Read<AM_PROPERTY_SPHLI>());
+            if (set == AM_KSPROPSETID_DvdSubPic && id == AM_PROPERTY_DVDSUBPIC_PALETTE)
+                m_sink.m_palettes++;
+            return S_OK;
+        }
+        Result<Bytes> Get(const GUID&, uint32_t) override { return Failure{E_PROP_ID_UNSUPPORTED}; }
+        Result<uint32_t> QuerySupported(const GUID&, uint32_t) override { return KSPROPERTY_SUPPORT_SET; }
+
+    private:
+        CPackSink& m_sink;
+    };
+
+    CPackSink() : CBaseFilter("7C7A0E52-37B4-4D07-9B23-5A1E2C3D4F60"_guid) {}
+    std::vector<CBasePin*> Pins() override { return {&m_pin}; }
+
+    std::vector<Received> Packs() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_packs;
+    }
+    std::vector<AM_PROPERTY_SPHLI> Highlights() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_highlights;
+    }
+    int Palettes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_palettes;
+    }
+
+    Pin m_pin{*this};
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Received> m_packs;
+    std::vector<AM_PROPERTY_SPHLI> m_highlights;
+    int m_palettes = 0;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+/// The data of the PES packet in a pack, after the sub-stream's header of `substreamHeader` bytes.
+ByteSpan PayloadOf(ByteSpan pack, size_t substreamHeader)
+{
+    ByteReader in(pack);
+    in.Skip(13);
+    in.Skip(in.U8() & 7);
+    in.Skip(4);
+    const size_t length = in.U16BE();
+    ByteReader packet(in.Take(length));
+    packet.Skip(2);
+    packet.Skip(packet.U8());
+    packet.Skip(substreamHeader);
+    return packet.Rest();
+}
+
+/// The pitch of AC-3 that ffmpeg decodes, in Hz, from its zero crossings.
+double PitchOf(const std::vector<Received>& packs)
+{
+    Bytes ac3;
+    for (const Received& pack : packs)
+        Append(ac3, PayloadOf(pack.data, 4));
+    const QString file = ScratchFile("tone.ac3", ac3);
+    const QByteArray pcm = FfmpegOutput(QString("-v error -f ac3 -i %1 -ac 1 -f s16le").arg(Quoted(file)));
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const size_t count = size_t(pcm.size()) / 2;
+    int crossings = 0;
+    for (size_t i = 1; i < count; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    return count ? crossings / 2.0 / (double(count) / 48000) : 0;
+}
+
+int64_t TimecodeSeconds(DvdHmsfTimecode time)
+{
+    return time.hours * 3600 + time.minutes * 60 + time.seconds;
+}
+
+class DvdNavigator : public testing::Test {
+protected:
+    /// Opens the disc and connects each output to a sink of its own.
+    void Open(const QString& path)
+    {
+        graph->AddFilter(*navigator, "DVD Navigator");
+        ASSERT_EQ(navigator->SetDVDDirectory(path), S_OK);
+        navigator->SetOption(DvdOption::HmsfTimeCodeEvents, true);
+        const std::vector<ComPtr<IPin>> pins = navigator->EnumPins();
+        ASSERT_EQ(pins.size(), 3u);
+        for (size_t i = 0; i < pins.size(); ++i) {
+            graph->AddFilter(*sinks[i], QString("Sink %1").arg(i));
+            ASSERT_EQ(graph->ConnectDirect(*pins[i], sinks[i]->m_pin, nullptr), S_OK);
+        }
+        ComQuery<IMediaFilter>(graph)->SetSyncSource(MakeCom<CReferenceClock>());
+    }
+
+    void Play() { ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Run())); }
+
+    /// The events of the graph until one with `code` comes, which it gives.
+    std::optional<GraphEvent> WaitForEvent(GraphEventCode code, std::optional<int64_t> param1 = {})
+    {
+        const auto events = ComQuery<IMediaEventEx>(graph);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::optional<GraphEvent> event = events->GetEvent(100ms);
+            if (event && event->code == code && (!param1 || event->param1 == *param1))
+                return event;
+        }
+        return std::nullopt;
+    }
+
+    int64_t TitleSeconds()
+    {
+        const auto location = navigator->GetCurrentLocation();
+        return location ? TimecodeSeconds(location->time) : -1;
+    }
+
+    void TearDown() override { ComQuery<IMediaControl>(graph)->Stop(); }
+
+    ComPtr<CFilterGraph> graph = MakeCom<CFilterGraph>();
+    ComPtr<CDVDNavigator> navigator = MakeCom<CDVDNavigator>();
+    ComPtr<CPackSink> video = MakeCom<CPackSink>();
+    ComPtr<CPackSink> audio = MakeCom<CPackSink>();
+    ComPtr<CPackSink> subpictures = MakeCom<CPackSink>();
+    ComPtr<CPackSink> sinks[3] = {video, audio, subpictures};
+};
+
+TEST_F(DvdNavigator, OpensTheFolderAndTheImageAsOneDisc)
+{
+    std::optional<uint64_t> firstId;
+    for (const QString& path : {DiscFolder(), QFileInfo(DiscFolder()).dir().path(), DiscImage()}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto disc = MakeCom<CDVDNavigator>();
+        ASSERT_EQ(disc->SetDVDDirectory(path), S_OK);
+        EXPECT_EQ(disc->GetDVDDirectory(), path);
+        EXPECT_EQ(disc->GetDVDVolumeInfo()->titles, 2);
+        EXPECT_EQ(*disc->GetNumberOfChapters(1), 3);
+        EXPECT_EQ(*disc->GetNumberOfChapters(2), 3);
+        EXPECT_FALSE(disc->GetNumberOfChapters(3));
+        const auto id = disc->GetDiscID();
+        ASSERT_TRUE(id);
+        EXPECT_NE(*id, 0u);
+        if (firstId) {
+            EXPECT_EQ(*id, *firstId);
+        }
+        firstId = *id;
+        const CMediaType videoType = *disc->EnumPins()[0]->EnumMediaTypes().begin();
+        EXPECT_EQ(videoType.subtype, MEDIASUBTYPE_MPEG2_VIDEO);
+        ASSERT_NE(videoType.Format<MPEG2VIDEOINFO>(), nullptr);
+        EXPECT_EQ(videoType.Format<MPEG2VIDEOINFO>()->hdr.bmiHeader.biHeight, 576);
+        EXPECT_EQ(disc->EnumPins()[1]->EnumMediaTypes().begin()->subtype, MEDIASUBTYPE_DOLBY_AC3);
+    }
+    const auto nothing = MakeCom<CDVDNavigator>();
+    EXPECT_EQ(nothing->SetDVDDirectory(ScratchPath("none")), E_INVALIDARG);
+    EXPECT_EQ(nothing->SetDVDDirectory(QFileInfo(DiscFolder()).dir().filePath("..")), E_INVALIDARG);
+    EXPECT_TRUE(nothing->GetDVDDirectory().isEmpty());
+}
+
+TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitFor([&] {
+        return !subpictures->Highlights().empty() && subpictures->Palettes() > 0 && !subpictures->Packs().empty();
+    }));
+    EXPECT_EQ(navigator->GetCurrentButton()->count, 2);
+    EXPECT_EQ(navigator->GetCurrentButton()->current, 1);
+    EXPECT_FALSE(subpictures->Packs().empty());
+    AM_PROPERTY_SPHLI first = subpictures->Highlights().back();
+    EXPECT_EQ(first.HLISS, 1);
+    EXPECT_EQ(std::tuple(first.StartX, first.StartY, first.StopX, first.StopY), std::tuple(100, 200, 301, 281));
+    ASSERT_TRUE(subpictures->Packs().front().start);
+    EXPECT_EQ(first.StartPTM, *subpictures->Packs().front().start * 9 / 1000);
+    // The still menu ends the video's sequence, so that a decoder shows its picture.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto packs = video->Packs();
+        return !packs.empty() && AsText(packs.back().data).ends_with(std::string_view("\0\0\1\xB7", 4));
+    }));
+
+    EXPECT_EQ(navigator->SelectRelativeButton(DvdRelativeButton::Right), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return subpictures->Highlights().back().StartX == 400; }));
+    EXPECT_EQ(navigator->GetCurrentButton()->current, 2);
+    EXPECT_EQ(navigator->SelectAtPosition({150, 240}), S_OK);
+    EXPECT_EQ(navigator->GetCurrentButton()->current, 1);
+    EXPECT_EQ(navigator->SelectAtPosition({50, 50}), S_FALSE);
+    EXPECT_EQ(navigator->GetCurrentButton()->current, 1);
+    EXPECT_EQ(navigator->PlayChapter(2, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
+}
+
+TEST_F(DvdNavigator, ButtonsStartTheirTitles)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->SelectRelativeButton(DvdRelativeButton::Lower), S_OK);
+    ASSERT_EQ(navigator->ActivateButton(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_TITLE_CHANGE, 2));
+    EXPECT_EQ(*navigator->GetCurrentDomain(), DvdDomain::Title);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_EQ(navigator->GetTotalTitleTime()->time.seconds, 6);
+    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 10; }));
+
+    ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    ASSERT_TRUE(WaitFor([&] { return navigator->GetCurrentButton()->count == 2; }));
+    EXPECT_EQ(navigator->ActivateAtPosition({50, 50}), S_FALSE);
+    EXPECT_EQ(*navigator->GetCurrentDomain(), DvdDomain::VideoManagerMenu);
+    EXPECT_EQ(navigator->ActivateAtPosition({150, 240}), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_TITLE_CHANGE, 1));
+}
+
+TEST_F(DvdNavigator, TitleChapterAndTimeJumpsLandWhereAsked)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayChapterInTitle(2, 3, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_EQ(navigator->GetCurrentLocation()->chapter, 3);
+    EXPECT_EQ(TitleSeconds(), 4);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_CURRENT_HMSF_TIME));
+
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+    EXPECT_LE(TitleSeconds(), 1);
+    // A jump to a time lands at the start of the unit of presentation that holds it.
+    ASSERT_EQ(navigator->PlayAtTime({0, 0, 3, 0}, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->chapter, 2);
+    EXPECT_NEAR(double(TitleSeconds()), 2.5, 0.5);
+    ASSERT_EQ(navigator->PlayNextChapter(kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->chapter, 3);
+    ASSERT_EQ(navigator->PlayChapter(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(TitleSeconds(), 0);
+    EXPECT_EQ(navigator->PlayAtTime({0, 0, 7, 0}, kFlushAndBlock), E_INVALIDARG);
+    EXPECT_EQ(navigator->PlayChapterInTitle(2, 4, kFlushAndBlock), E_INVALIDARG);
+
+    // After a flushing jump only the new place arrives, and its times run on from where the old ones stopped.
+    ASSERT_TRUE(WaitFor([&] { return video->Packs().size() > 20; }));
+    const std::vector<Received> packs = video->Packs();
+    const auto timed = std::ranges::find_if(packs, [](const Received& pack) { return pack.start.has_value(); });
+    ASSERT_NE(timed, packs.end());
+    EXPECT_GE(*timed->start, 0);
+}
+
+TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentAudio()->count, 2);
+    EXPECT_EQ(*navigator->GetAudioLanguage(0), "en");
+    EXPECT_EQ(*navigator->GetAudioLanguage(1), "de");
+    EXPECT_EQ(navigator->GetAudioAttributes(1)->format, DvdAudioFormat::Ac3);
+    EXPECT_EQ(*navigator->GetSubpictureLanguage(0), "en");
+    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    EXPECT_NEAR(PitchOf(audio->Packs()), 440, 10);
+
+    ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_AUDIO_STREAM_CHANGE, 1));
+    EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
+    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 10);
+    EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
+}
+
+TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
+{
+    QByteArray stored;
+    {
+        Open(DiscFolder());
+        Play();
+        ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+        ASSERT_EQ(navigator->PlayAtTime({0, 0, 0, 0}, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
+        ASSERT_EQ(navigator->PlayChapterInTitle(2, 2, kFlushAndBlock), S_OK);
+        ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 3; }));
+        const auto state = navigator->GetState();
+        ASSERT_TRUE(state);
+        const auto stream = MakeCom<CDVDStateStream>();
+        ASSERT_EQ(SaveDvdState(**state, *stream), S_OK);
+        stored = stream->Bytes();
+        ComQuery<IMediaControl>(graph)->Stop();
+    }
+
+    graph = MakeCom<CFilterGraph>();
+    navigator = MakeCom<CDVDNavigator>();
+    Open(DiscImage());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    const auto stream = MakeCom<CDVDStateStream>(stored);
+    const auto state = LoadDvdState(*stream);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(navigator->SetState(**state, kDvdCmdBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_NEAR(double(TitleSeconds()), 3, 2);
+    EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
+
+    // A state that another disc saved, or bytes that are no state, are refused.
+    QByteArray other = stored;
+    other[16 + 4] = char(other[16 + 4] ^ 0x5A);
+    EXPECT_EQ(navigator->SetState(**LoadDvdState(*MakeCom<CDVDStateStream>(other)), 0), E_INVALIDARG);
+    EXPECT_FALSE(LoadDvdState(*MakeCom<CDVDStateStream>(stored.left(20))));
+    EXPECT_FALSE(LoadDvdState(*MakeCom<CDVDStateStream>(QByteArray(stored.size(), 'x'))));
+    const auto drained = MakeCom<CDVDStateStream>(stored);
+    std::vector<uint8_t> buffer(size_t(stored.size()) + 10);
+    size_t read = 0;
+    EXPECT_EQ(drained->Read(buffer, read), S_OK);
+    EXPECT_EQ(read, size_t(stored.size()));
+    EXPECT_EQ(drained->Read(buffer, read), S_OK);
+    EXPECT_EQ(read, 0u);
+}
+
+TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
+{
+    // The title set's video ends in the middle of the second title.
+    const QString cut = CopiedFolder("cut");
+    QFile vob(QDir(cut).filePath("VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.resize(vob.size() * 3 / 4 / 2048 * 2048));
+    Open(cut);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    ASSERT_EQ(navigator->PlayTitle(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_WARNING));
+    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("cannot be read"));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+}
+
+TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)
+{
+    const QString broken = CopiedFolder("broken");
+    for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+        QFile file(QDir(broken).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(4096, '\0'));
+    }
+    Open(broken);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    EXPECT_NE(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("VTS_01_0"));
+}
+
+} // namespace
