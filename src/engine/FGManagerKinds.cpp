@@ -151,6 +151,12 @@ CFGManagerDVD::CFGManagerDVD(QWidget* videoWindow) : CFGManagerPlayer(videoWindo
         m_tables.transforms.push_back(std::make_shared<CFGFilterVideoRenderer>(videoWindow, CLSID_OverlayMixer,
                                                                                "Overlay Mixer", m_videoMerit - 1));
     }
+    // A decoder behind the navigator connects only to a renderer that copes with a disc's stills and changes of
+    // size, which the plain one is not counted as: without a choice, the same renderer serves as the mixing one.
+    if (m_settings->DSVidRen == VideoRendererKind::Default) {
+        m_tables.transforms.push_back(std::make_shared<CFGFilterVideoRenderer>(
+            videoWindow, CLSID_VideoMixingRenderer9, "Video Mixing Renderer 9", m_videoMerit));
+    }
     m_tables.transforms.push_back(Blocked(kUnfitDvdDecoderClsid));
 }
 

@@ -6,6 +6,7 @@ inline constexpr UiString kMinimizeText{"Minimize", "最小化", "最小化"};
 inline constexpr UiString kCloseText{"Close", "关闭", "關閉"};
 inline constexpr UiString kOpenMenuText{"Open", "打开", "開啟"};
 inline constexpr UiString kOpenFileMenuText{"Open File...", "打开文件...", "開啟檔案..."};
+inline constexpr UiString kOpenDiscTopbarText{"Open Disc", "打开光盘", "開啟光碟"};
 inline constexpr UiString kAboutTitleText{"About %1", "关于 %1", "關於 %1"};
 inline constexpr UiString kAboutOkText{"OK", "确定", "確定"};
 inline constexpr UiString kAboutBodyText{

@@ -27,6 +27,7 @@ bool mdrToolTopbar::Create(QWidget& frame, CommandRouter& commands)
     font.setPixelSize(13);
     setFont(font);
     m_openMenu = addMenu(Tr(kOpenMenuText));
+    commands.AddMenuItem(*m_openMenu, Command::TopbarOpenDisc, Tr(kOpenDiscTopbarText));
     commands.AddMenuItem(*m_openMenu, Command::TopbarOpenFile, Tr(kOpenFileMenuText));
     setFixedHeight(GetLayoutHeight());
     show();

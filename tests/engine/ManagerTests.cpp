@@ -2,14 +2,18 @@
 #include "engine/FGManagerKinds.h"
 #include "engine/FilterMapper2.h"
 #include "engine/RenderMedia.h"
+#include "filters/decoders/audio/MpaDecFilter.h"
+#include "filters/decoders/mpeg2/Mpeg2DecFilter.h"
 #include "filters/decoders/video/ORVVideoDecSettings.h"
 #include "platform/base/KeyStore.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/graph/ClassIds.h"
 #include "platform/graph/Plugin.h"
 #include "platform/stock/StockFilters.h"
 #include "plugins/renderer/RendererPlugin.h"
 #include "settings/Settings.h"
 #include "support/CaptureSink.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
 #include "support/ScriptedSource.h"
@@ -236,4 +240,31 @@ TEST_F(Manager, ADemultiplexerWithoutStreamsRendersNothingAndFails)
     ASSERT_EQ(graph->AddFilter(*empty, "empty"), S_OK);
     EXPECT_EQ(graph->ConnectFilterOutputs(*empty, nullptr), S_FALSE);
     EXPECT_EQ(RenderDemultiplexerOutputs(*graph, *empty), VFW_E_CANNOT_RENDER);
+}
+
+TEST_F(Manager, DiscNavigatorReachesTheRenderersThroughOurDecoders)
+{
+    for (const QString& path : {DiscFolder(), DiscImage()}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto graph = MakeCom<CFGManagerDVD>(nullptr);
+        ASSERT_EQ(graph->RenderFile(path), S_OK);
+        IBaseFilter* navigator = nullptr;
+        for (IBaseFilter* filter : graph->EnumFilters()) {
+            if (filter->GetClassID() == CLSID_DVDNavigator)
+                navigator = filter;
+        }
+        ASSERT_NE(navigator, nullptr);
+        std::vector<CLSID> next;
+        std::vector<QString> nextPins;
+        for (const ComPtr<IPin>& pin : navigator->EnumPins()) {
+            ASSERT_NE(pin->ConnectedTo(), nullptr) << pin->Name().toStdString();
+            next.push_back(pin->ConnectedTo()->Filter().GetClassID());
+            nextPins.push_back(pin->ConnectedTo()->Name());
+        }
+        // Video and its sub-pictures meet in the MPEG-2 decoder, which draws them into the pictures.
+        EXPECT_THAT(next, ElementsAre(CMpeg2DecFilter::kClsid, CMpaDecFilter::kClsid, CMpeg2DecFilter::kClsid));
+        EXPECT_EQ(nextPins[2], "SubPicture");
+        EXPECT_THAT(FilterNames(*graph), AllOf(Contains("DVD Navigator"), Contains("Video Mixing Renderer 9")));
+        EXPECT_EQ(graph->RenderFile(ScratchPath("no disc")), E_INVALIDARG);
+    }
 }

@@ -158,6 +158,7 @@ enum class Command : uint16_t {
     PlaylistRepeatMenu = 33248,
     PlaylistChannelMenu = 33249,
     PlaylistPlayFile = 33250,
+    TopbarOpenDisc = 33253,
     TopbarOpenFile = 33254,
     /// The task view's playlist group.
     TaskPlaylistGroup = 33264,

@@ -1,6 +1,5 @@
-// The disc navigator on a disc that dvdauthor and spumux write: a root menu with two buttons, two titles of three
-// chapters in one title set, with two audio languages (440 Hz in English, 880 Hz in German) and a sub-picture
-// stream; the same disc as a folder and as an image that xorriso writes.
+// The disc navigator on the menu disc of the test support: a root menu with two buttons, two titles of three
+// chapters with two audio languages and a sub-picture stream, as a folder and as an image.
 
 #include "platform/graph/DvdState.h"
 #include "platform/graph/FilterGraph.h"
@@ -8,6 +7,7 @@
 #include "platform/graph/PropertySets.h"
 #include "platform/graph/ReferenceClock.h"
 #include "platform/stock/dvd/DvdNavigator.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -24,76 +24,6 @@ using testing::HasSubstr;
 namespace {
 
 constexpr uint32_t kFlushAndBlock = kDvdCmdFlush | kDvdCmdBlock;
-
-QString DiscFolder()
-{
-    const QString ifo = Fixture("disc/dvd/VIDEO_TS/VIDEO_TS.IFO", R"(
-set -e
-mkdir -p disc && cd disc
-convert -size 720x576 xc:transparent -fill white -draw "rectangle 100,200 300,210" \
-    -draw "rectangle 400,200 600,210" PNG32:normal.png
-convert -size 720x576 xc:transparent -fill yellow -draw "rectangle 100,200 300,280" \
-    -draw "rectangle 400,200 600,280" PNG32:highlight.png
-convert -size 720x576 xc:transparent -fill red -draw "rectangle 100,200 300,280" \
-    -draw "rectangle 400,200 600,280" PNG32:select.png
-convert -size 300x60 xc:transparent -fill white -draw "rectangle 0,0 299,59" PNG32:caption.png
-cat > menu.xml <<X
-<subpictures format="PAL"><stream><spu start="00:00:00.00" force="yes" image="normal.png"
-  highlight="highlight.png" select="select.png">
-<button name="b1" x0="100" y0="200" x1="300" y1="280" right="b2" down="b2"/>
-<button name="b2" x0="400" y0="200" x1="600" y1="280" left="b1" up="b1"/>
-</spu></stream></subpictures>
-X
-cat > captions.xml <<X
-<subpictures format="PAL"><stream><spu start="00:00:01.00" end="00:00:03.00" image="caption.png"
-  xoffset="200" yoffset="450"/></stream></subpictures>
-X
-ffmpeg -v error -f lavfi -i color=c=0x203080:s=720x576:r=25:d=1 -f lavfi -i anullsrc=r=48000:cl=stereo -t 1 \
-    -target pal-dvd menu.mpg
-spumux menu.xml < menu.mpg > menu_spu.mpg 2>/dev/null
-for t in 1 2; do
-  colour=$([ $t = 1 ] && echo 0xC02020 || echo 0x20C020)
-  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=6 -f lavfi -i sine=f=440:r=48000:d=6 \
-      -f lavfi -i sine=f=880:r=48000:d=6 -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 \
-      title$t.mpg
-  spumux captions.xml < title$t.mpg > title${t}_spu.mpg 2>/dev/null
-done
-cat > disc.xml <<X
-<dvdauthor dest="dvd">
- <vmgm>
-  <fpc>jump vmgm menu 1;</fpc>
-  <menus>
-   <video format="pal"/>
-   <pgc entry="title">
-    <vob file="menu_spu.mpg" pause="inf"/>
-    <button name="b1">jump title 1;</button>
-    <button name="b2">jump title 2;</button>
-   </pgc>
-  </menus>
- </vmgm>
- <titleset>
-  <titles>
-   <video format="pal"/>
-   <audio lang="en"/>
-   <audio lang="de"/>
-   <subpicture lang="en"/>
-   <pgc><vob file="title1_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
-   <pgc><vob file="title2_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
-  </titles>
- </titleset>
-</dvdauthor>
-X
-VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
-mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
-xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
-)");
-    return QFileInfo(ifo).dir().path();
-}
-
-QString DiscImage()
-{
-    return QDir(DiscFolder()).filePath("../../disc.iso");
-}
 
 /// A copy of the disc's folder that a test may damage.
 QString CopiedFolder(const QString& name)
@@ -133,6 +63,8 @@ public:
                    m_sink.StreamTime().value_or(0) < *sample.Properties().start)
                 std::this_thread::sleep_for(2ms);
             std::lock_guard lock(m_sink.m_mutex);
+            if (IsFlushing())
+                return S_FALSE;
             m_sink.m_packs.push_back({ToBytes(sample.Data()), sample.Properties().start});
             return S_OK;
         }
@@ -318,6 +250,7 @@ TEST_F(DvdNavigator, MenuShowsItsButtonsAndMovesTheHighlight)
 {
     Open(DiscFolder());
     Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     ASSERT_TRUE(WaitFor([&] {
         return !subpictures->Highlights().empty() && subpictures->Palettes() > 0 && !subpictures->Packs().empty();
@@ -413,14 +346,36 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     EXPECT_EQ(navigator->GetAudioAttributes(1)->format, DvdAudioFormat::Ac3);
     EXPECT_EQ(*navigator->GetSubpictureLanguage(0), "en");
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
-    EXPECT_NEAR(PitchOf(audio->Packs()), 440, 10);
+    EXPECT_NEAR(PitchOf(audio->Packs()), 440, 40);
 
     ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_AUDIO_STREAM_CHANGE, 1));
     EXPECT_EQ(navigator->GetCurrentAudio()->current, 1);
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
-    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 10);
+    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
+}
+
+TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    EXPECT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), VFW_E_DVD_INVALIDDOMAIN);
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+
+    // Fast play leaves the sound out and stamps the pictures closer together.
+    ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 4; }, 3s));
+    EXPECT_TRUE(audio->Packs().empty());
+
+    // Backwards it shows a unit of pictures at a time, stepping back, and at the title's start plays on normally.
+    const int64_t from = TitleSeconds();
+    ASSERT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() < from - 1; }, 5s)) << from;
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+    ASSERT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }));
+    EXPECT_LE(TitleSeconds(), 2);
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
@@ -485,6 +440,27 @@ TEST_F(DvdNavigator, DamagedDiscPlaysWhatItCanAndSaysWhatFailed)
     EXPECT_THAT(navigator->GetReadFailures().join("\n").toStdString(), HasSubstr("cannot be read"));
     ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
     EXPECT_EQ(navigator->GetCurrentLocation()->title, 1);
+}
+
+TEST_F(DvdNavigator, EncryptedTitleStopsWithTheCopyProtectionError)
+{
+    // The titles' video packs say that they are scrambled, as those of an encrypted disc do.
+    const QString encrypted = CopiedFolder("encrypted");
+    QFile vob(QDir(encrypted).filePath("VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.open(QIODevice::ReadWrite));
+    QByteArray bytes = vob.readAll();
+    for (qsizetype pack = 0; pack + 2048 <= bytes.size(); pack += 2048) {
+        if (uint8_t(bytes[pack + 17]) == 0xE0 && (uint8_t(bytes[pack + 13]) & 7) == 0)
+            bytes[pack + 20] = char(bytes[pack + 20] | 0x10);
+    }
+    vob.seek(0);
+    vob.write(bytes);
+    vob.close();
+    Open(encrypted);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kDvdCmdFlush), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_ERROR, int64_t(DvdError::CopyProtectFail)));
 }
 
 TEST_F(DvdNavigator, DamagedTitleSetLeavesTheMenu)

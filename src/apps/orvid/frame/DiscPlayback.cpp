@@ -3,7 +3,6 @@
 #include "apps/orvid/frame/DiscTexts.h"
 #include "apps/orvid/frame/StreamChoice.h"
 #include "settings/Settings.h"
-#include "util/Languages.h"
 #include "util/Timecode.h"
 
 #include <QMenu>
@@ -56,42 +55,6 @@ QString LanguageItemName(const QString& language, int index)
     return name.isEmpty() ? Tr(kDiscUnknownLanguageText).arg(index) : name;
 }
 
-QString AudioExtensionText(DvdAudioLanguageExtension extension)
-{
-    switch (extension) {
-    case DvdAudioLanguageExtension::Captions:
-        return Tr(kCaptionsText);
-    case DvdAudioLanguageExtension::VisuallyImpaired:
-        return Tr(kVisuallyImpairedText);
-    case DvdAudioLanguageExtension::DirectorComments1:
-        return Tr(kDirectorComments1Text);
-    case DvdAudioLanguageExtension::DirectorComments2:
-        return Tr(kDirectorComments2Text);
-    case DvdAudioLanguageExtension::NotSpecified:
-        break;
-    }
-    return {};
-}
-
-QString SubpictureExtensionText(DvdSubpictureLanguageExtension extension)
-{
-    static const std::pair<int, const UiString*> kTexts[] = {
-        {2, &kBigText},
-        {3, &kChildrenText},
-        {5, &kClosedCaptionsText},
-        {6, &kClosedCaptionsBigText},
-        {7, &kClosedCaptionsChildrenText},
-        {9, &kForcedText},
-        {13, &kDirectorCommentsText},
-        {14, &kDirectorCommentsBigText},
-        {15, &kDirectorCommentsChildrenText},
-    };
-    for (const auto& [code, text] : kTexts)
-        if (code == extension)
-            return Tr(*text);
-    return {};
-}
-
 QAction* AddItem(QMenu& menu, CommandRouter& commands, Command command, const QString& text, bool checked)
 {
     QAction* item = commands.AddMenuItem(menu, command, EscapeMenuText(text));
@@ -101,56 +64,6 @@ QAction* AddItem(QMenu& menu, CommandRouter& commands, Command command, const QS
 }
 
 } // namespace
-
-QString DvdErrorText(int32_t code)
-{
-    constexpr int32_t kFirst = int32_t(DvdError::CopyProtectFail);
-    if (code >= kFirst && code < kFirst + int32_t(std::size(kDvdErrorTexts)))
-        return Tr(kDvdErrorTexts[code - kFirst]);
-    return Tr(kDvdUnexpectedErrorText);
-}
-
-QString DvdAudioFormatName(DvdAudioFormat format)
-{
-    switch (format) {
-    case DvdAudioFormat::Ac3:
-        return QStringLiteral("AC3");
-    case DvdAudioFormat::Mpeg1:
-    case DvdAudioFormat::Mpeg1Drc:
-        return QStringLiteral("MPEG1");
-    case DvdAudioFormat::Mpeg2:
-    case DvdAudioFormat::Mpeg2Drc:
-        return QStringLiteral("MPEG2");
-    case DvdAudioFormat::Lpcm:
-        return QStringLiteral("LPCM");
-    case DvdAudioFormat::Dts:
-        return QStringLiteral("DTS");
-    case DvdAudioFormat::Sdds:
-        return QStringLiteral("SDDS");
-    case DvdAudioFormat::Other:
-        break;
-    }
-    return Tr(kUnknownFormatText);
-}
-
-QString DvdLanguageName(const QString& language)
-{
-    if (language.size() != 2)
-        return {};
-    return LanguageNameOfIso6392(Iso6392OfIso6391(language));
-}
-
-QString DvdLanguageOfLcid(uint32_t lcid)
-{
-    constexpr uint32_t kPrimaryLanguage = 0x3FF;
-    if (lcid == 0)
-        return {};
-    for (const Language& language : LanguageTable())
-        if (!language.iso6391.empty() && language.lcid != 0 &&
-            (language.lcid & kPrimaryLanguage) == (lcid & kPrimaryLanguage))
-            return QString::fromLatin1(language.iso6391.data(), qsizetype(language.iso6391.size()));
-    return {};
-}
 
 DiscPlayback::DiscPlayback(DiscHost host) : m_host(std::move(host)) {}
 
@@ -162,6 +75,7 @@ void DiscPlayback::Attach(ComPtr<IDvdControl2> control, ComPtr<IDvdInfo2> info)
     m_title = 0;
     m_chapter = 0;
     m_failuresTold = 0;
+    m_started = false;
 }
 
 void DiscPlayback::Detach()
@@ -240,7 +154,9 @@ void DiscPlayback::TellReadFailures()
 void DiscPlayback::OnDomainChange(DvdDomain domain)
 {
     m_domain = domain;
-    if (domain == DvdDomain::FirstPlay)
+    // A disc's first program may run without a picture, and so pass unseen: the first domain of the disc stands for
+    // it then.
+    if (!std::exchange(m_started, true) || domain == DvdDomain::FirstPlay)
         ResumeRemembered();
     else if (domain == DvdDomain::Title && m_info)
         if (const auto location = m_info->GetCurrentLocation())
@@ -519,7 +435,7 @@ void DiscPlayback::BuildAudioMenu(QMenu& menu, CommandRouter& commands) const
             continue;
         QString text = LanguageItemName(*language, i);
         if (const auto attributes = m_info->GetAudioAttributes(i)) {
-            text += AudioExtensionText(attributes->languageExtension);
+            text += DvdAudioExtensionText(attributes->languageExtension);
             if (const QString format = DvdAudioFormatName(attributes->format); !format.isEmpty())
                 text = Tr(kDiscAudioItemText)
                            .arg(text, format)
@@ -553,7 +469,7 @@ void DiscPlayback::BuildSubtitleMenu(QMenu& menu, CommandRouter& commands) const
             continue;
         QString text = LanguageItemName(*language, i);
         if (const auto attributes = m_info->GetSubpictureAttributes(i))
-            text += SubpictureExtensionText(attributes->languageExtension);
+            text += DvdSubpictureExtensionText(attributes->languageExtension);
         QAction* item = AddItem(menu, commands, kDiscSubtitleItems.At(i + 1), text, i == subpictures.current);
         if (!preferred.isEmpty() && *language == preferred) {
             QFont font = item->font();

@@ -127,6 +127,8 @@ private:
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = 0;
     int m_chapter = 0;
+    /// Whether the disc's start has been seen, at which a remembered place is resumed.
+    bool m_started = false;
     /// How many of the navigator's read failures have been told.
     qsizetype m_failuresTold = 0;
     /// The point to highlight the button at, which the call beside the window takes; empty while none waits.
@@ -136,12 +138,3 @@ private:
     };
     std::shared_ptr<Hover> m_hover = std::make_shared<Hover>();
 };
-
-/// The text of a navigator's error code, as the closed-state message.
-QString DvdErrorText(int32_t code);
-/// "AC3", "MPEG2", ..., or "Unknown format".
-QString DvdAudioFormatName(DvdAudioFormat format);
-/// The English name of a language as a disc stores it ("en"); empty for one not known.
-QString DvdLanguageName(const QString& language);
-/// The two letters of the locale's language; empty for 0 or a locale not known.
-QString DvdLanguageOfLcid(uint32_t lcid);

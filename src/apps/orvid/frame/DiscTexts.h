@@ -1,7 +1,8 @@
 #pragma once
 
-// The texts of discs and capture devices: their menus, notes and failures.
+// The texts of discs and capture devices: their menus, notes and failures, and the names of what a disc holds.
 
+#include "platform/graph/Dvd.h"
 #include "platform/ui/UiString.h"
 
 // Menus.
@@ -87,3 +88,15 @@ inline constexpr UiString kAddVideoCaptureText{"Can't add video capture filter t
 inline constexpr UiString kAddAudioCaptureText{"Can't add audio capture filter to the graph",
                                                "无法将音频捕获滤镜加入图表", "無法將音訊擷取濾鏡加入圖表"};
 inline constexpr UiString kNoDeviceOpenedText{"Couldn't open any device", "无法打开任何设备", "無法開啟任何裝置"};
+
+/// The text of a navigator's error code, as the closed-state message.
+QString DvdErrorText(int32_t code);
+/// "AC3", "MPEG2", ..., or "Unknown format".
+QString DvdAudioFormatName(DvdAudioFormat format);
+/// The English name of a language as a disc stores it ("en"); empty for one not known.
+QString DvdLanguageName(const QString& language);
+/// The two letters of the locale's language; empty for 0 or a locale not known.
+QString DvdLanguageOfLcid(uint32_t lcid);
+/// " (Captions)" and the like; empty for none.
+QString DvdAudioExtensionText(DvdAudioLanguageExtension extension);
+QString DvdSubpictureExtensionText(DvdSubpictureLanguageExtension extension);

@@ -376,7 +376,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -466,6 +465,8 @@ private:
     void OnFileOpenDisc(int index);
     /// The place of a click in the disc's pictures; empty outside the picture.
     std::optional<QPoint> DiscPointOf(QPoint windowPoint) const;
+    /// The pointer moves over the window: a disc's button under it is highlighted.
+    void OnDiscPointerMove(QPoint globalPoint);
     /// The first title that a filter of the graph reads from the media; empty when none does.
     QString ContentTitle() const;
     void SetupWindowTitle(const QString& title);
@@ -778,6 +779,7 @@ private:
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
     std::unique_ptr<FrameCapture> m_capture;
+    QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.

@@ -292,6 +292,15 @@ std::optional<QPoint> CMainFrame::DiscPointOf(QPoint windowPoint) const
     return QPoint(inside.x() * frame.width() / picture.width(), inside.y() * frame.height() / picture.height());
 }
 
+void CMainFrame::OnDiscPointerMove(QPoint globalPoint)
+{
+    // The event comes once for each widget that it passes.
+    if (globalPoint == std::exchange(m_lastDiscPointer, globalPoint))
+        return;
+    if (const std::optional<QPoint> at = DiscPointOf(mapFromGlobal(globalPoint)))
+        m_disc->SelectAt(*at);
+}
+
 // The disc's commands.
 
 void CMainFrame::RegisterDiscCommands()
@@ -299,6 +308,9 @@ void CMainFrame::RegisterDiscCommands()
     m_commands.Add(
         Command::OpenDvd, [this] { OnFileOpenDvd(); },
         [this] { return CommandState(m_iMediaLoadState != LoadState::Loading && !IsFullscreenWindowActive()); });
+    m_commands.Add(
+        Command::TopbarOpenDisc, [this] { OpenDiscFromSettings(); },
+        [this] { return CommandState(m_iMediaLoadState != LoadState::Loading); });
     m_commands.Add(
         kOpenDiscItems, [this](int index) { OnFileOpenDisc(index); },
         [this](int) { return CommandState(m_iMediaLoadState != LoadState::Loading); });

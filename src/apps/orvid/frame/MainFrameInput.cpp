@@ -117,15 +117,6 @@ void CMainFrame::mousePressEvent(QMouseEvent* event)
         BeginWindowDrag(*this, *event);
 }
 
-void CMainFrame::mouseMoveEvent(QMouseEvent* event)
-{
-    // A disc's button under the pointer is highlighted.
-    if (IsDiscLoaded())
-        if (const std::optional<QPoint> at = DiscPointOf(event->position().toPoint()))
-            m_disc->SelectAt(*at);
-    QMainWindow::mouseMoveEvent(event);
-}
-
 void CMainFrame::mouseReleaseEvent(QMouseEvent* event)
 {
     OnVideoMouse(event->type(), event->position().toPoint(), event->button());

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -147,6 +148,9 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The picture's widgets follow the pointer; the window only hears of it here.
+    if (event->type() == QEvent::MouseMove && IsDiscLoaded())
+        OnDiscPointerMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -388,6 +388,7 @@ void CDVDNavigator::BeginRun(bool flushFirst)
     m_place->anchored = false;
     m_place->subpictureStart = -1;
     m_place->stillEnd.reset();
+    m_place->backwardsShown = false;
     for (OutputPin* pin : {m_video.get(), m_audio.get(), m_subpicture.get()}) {
         pin->discontinuity = true;
         if (COutputQueue* queue = pin->Queue())
@@ -620,9 +621,15 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
                 // Show this unit, then step back past it.
                 const int64_t target =
                     titleTime - (notice.value2 - notice.value) - int64_t(double(kBackwardsStepTicks) * speed);
-                std::lock_guard lock(m_sessionMutex);
-                if (m_place->backwardsShown && target > 0)
-                    m_session->PlayAtTime(target);
+                if (m_place->backwardsShown && target > 0) {
+                    std::lock_guard lock(m_sessionMutex);
+                    (void)m_session->PlayAtTime(target);
+                } else if (m_place->backwardsShown) {
+                    std::lock_guard lock(m_mutex);
+                    m_backwards = false;
+                    m_speed = 1;
+                    backwards = false;
+                }
                 m_place->backwardsShown = true;
             }
             OnUnitStart(notice.value, notice.value2);
@@ -734,6 +741,9 @@ template <class Command>
 HRESULT CDVDNavigator::Perform(uint32_t flags, Command&& command)
 {
     const bool flush = flags & kDvdCmdFlush;
+    // Keeps the filter's state, and so the outputs' queues and the reading thread, as they are until the command
+    // is made; not while it waits for the new place.
+    std::unique_lock stateLock(StateLock());
     const bool reading = m_thread.joinable();
     std::unique_lock flushLock(m_flushMutex, std::defer_lock);
     if (flush && reading) {
@@ -767,6 +777,7 @@ HRESULT CDVDNavigator::Perform(uint32_t flags, Command&& command)
         }
         flushLock.unlock();
     }
+    stateLock.unlock();
     if ((flags & kDvdCmdBlock) && flush && Succeeded(result) && reading) {
         std::unique_lock lock(m_mutex);
         m_changed.wait_for(lock, kBlockingWait, [&] { return m_begunPlaying >= generation || m_failed; });
@@ -805,7 +816,6 @@ HRESULT CDVDNavigator::PlayBackwards(double speed, uint32_t flags)
         std::lock_guard lock(m_mutex);
         m_speed = speed;
         m_backwards = true;
-        m_place->backwardsShown = false;
         return S_OK;
     });
 }

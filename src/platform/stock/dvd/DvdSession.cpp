@@ -1,14 +1,20 @@
 #include "platform/stock/dvd/DvdSession.h"
 
+#include "platform/base/Paths.h"
+#include "platform/stock/dvd/DiscImage.h"
+#include "platform/stock/dvd/IfoCheck.h"
+
 #include <dvdnav/dvdnav.h>
 #include <dvdread/ifo_read.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <sys/uio.h>
 
 namespace {
 
@@ -17,6 +23,12 @@ constexpr int kMostFailures = 200;
 constexpr int kMostReadErrors = 32;
 constexpr int kMostStreams = 32;
 constexpr int kMostAudioStreams = 8;
+constexpr int kMostTitleSets = 99;
+constexpr int kMostTitles = 99;
+/// Events in a row without a pack or a still, beyond which the disc's program counts as looping.
+constexpr int kMostEventsInRow = 4096;
+/// The largest information file looked at; larger ones are looked at as far as this.
+constexpr ssize_t kMostInformationBlocks = 4096;
 constexpr uint32_t kAudioStreamChangeForbidden = 1u << 20;
 constexpr uint32_t kSubpictureStreamChangeForbidden = 1u << 21;
 
@@ -53,43 +65,34 @@ void LogReader(void* session, dvd_logger_level_t level, const char* format, va_l
 const dvdnav_logger_cb kNavigatorLogger{LogNavigator};
 const dvd_logger_cb kReaderLogger{LogReader};
 
-// The memory image, read in sectors.
-
-int SeekImage(void* image, uint64_t position)
+/// The image itself when the DVD reader can read it, else its VIDEO_TS folder unpacked into the user's data folder,
+/// once for each image (by its path, size and time).
+std::optional<QString> UnpackedImage(const QString& path, QString* reason)
 {
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (position > in.bytes.size())
-        return -1;
-    in.position = position;
-    return 0;
-}
-
-int ReadImage(void* image, void* buffer, int size)
-{
-    auto& in = *static_cast<DvdSession::Image*>(image);
-    if (size < 0)
-        return -1;
-    const size_t count = std::min<size_t>(size_t(size), in.bytes.size() - in.position);
-    std::memcpy(buffer, in.bytes.data() + in.position, count);
-    in.position += count;
-    return int(count);
-}
-
-int ReadImageVector(void* image, void* vectors, int count)
-{
-    int total = 0;
-    for (const iovec& vector : std::span(static_cast<iovec*>(vectors), size_t(std::max(count, 0)))) {
-        const int read = ReadImage(image, vector.iov_base, int(vector.iov_len));
-        if (read < 0)
-            return -1;
-        total += read;
-        if (size_t(read) < vector.iov_len)
-            break;
+    const std::unique_ptr<ImageSource> image = OpenImageFile(path);
+    if (!image) {
+        *reason = QString("%1 cannot be read").arg(path);
+        return std::nullopt;
     }
-    return total;
+    if (HasUdfFileSystem(*image))
+        return path;
+    const std::optional<std::vector<IsoFile>> files = ReadIsoVideoFolder(*image);
+    if (!files || files->empty()) {
+        *reason = QString("%1 is no disc image with a VIDEO_TS folder").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString folder =
+        QDir(UserDataFolder())
+            .filePath("disc-images/" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    if (!UnpackVideoFolder(*image, *files, folder)) {
+        *reason = QString("The VIDEO_TS folder of %1 cannot be unpacked into %2").arg(path, folder);
+        return std::nullopt;
+    }
+    return folder;
 }
-
-dvdnav_stream_cb kImageReader{SeekImage, ReadImage, ReadImageVector};
 
 /// The disc that a path names, as libdvdread takes it: a VIDEO_TS folder, its parent, an image or a device.
 std::optional<QString> DiscPathOf(const QString& path, QString* reason)
@@ -174,6 +177,86 @@ DvdVideoAttributes VideoAttributesOf(const video_attr_t& attributes)
     return out;
 }
 
+int64_t TicksOf(const dvd_time_t& time)
+{
+    const auto bcd = [](uint8_t value) { return int64_t(value >> 4) * 10 + (value & 0x0F); };
+    const int64_t framesPerSecond = (time.frame_u >> 6) == 3 ? 30 : 25;
+    const int64_t seconds = bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
+    return seconds * kDvdTicksPerSecond + bcd(time.frame_u & 0x3F) * kDvdTicksPerSecond / framesPerSecond;
+}
+
+/// Where each chapter of a title starts in its program chain, and how long the chain plays; empty when the title
+/// set's tables do not lead to one.
+DvdTitleTimes TimesOf(const ifo_handle_t& titleSet, int titleInSet)
+{
+    const vts_ptt_srpt_t* chapters = titleSet.vts_ptt_srpt;
+    const pgcit_t* chains = titleSet.vts_pgcit;
+    if (!chapters || !chains || titleInSet < 1 || titleInSet > chapters->nr_of_srpts || !chapters->title)
+        return {};
+    const ttu_t& unit = chapters->title[titleInSet - 1];
+    DvdTitleTimes times;
+    for (int i = 0; i < unit.nr_of_ptts && unit.ptt; ++i) {
+        const ptt_info_t& chapter = unit.ptt[i];
+        if (chapter.pgcn < 1 || chapter.pgcn > chains->nr_of_pgci_srp || !chains->pgci_srp)
+            return {};
+        const pgc_t* chain = chains->pgci_srp[chapter.pgcn - 1].pgc;
+        if (!chain || chapter.pgn < 1 || chapter.pgn > chain->nr_of_programs || !chain->program_map ||
+            !chain->cell_playback)
+            return {};
+        if (i == 0)
+            times.duration = TicksOf(chain->playback_time);
+        const int firstCell = chain->program_map[chapter.pgn - 1];
+        int64_t start = 0;
+        for (int cell = 1; cell < firstCell && cell <= chain->nr_of_cells; ++cell) {
+            const cell_playback_t& playback = chain->cell_playback[cell - 1];
+            // Of an angle block only the first cell counts.
+            if (playback.block_type != 1 || playback.block_mode == 1)
+                start += TicksOf(playback.playback_time);
+        }
+        times.chapterStarts.push_back(start);
+    }
+    return times;
+}
+
+/// A chain whose programs lead to cells that it has: the disc's machine asserts, or reads through null maps, where
+/// the reader has kept a chain without them.
+bool ChainSound(const pgc_t* chain)
+{
+    if (!chain)
+        return true;
+    if (chain->nr_of_programs > 0 && (!chain->program_map || chain->nr_of_cells == 0))
+        return false;
+    if (chain->nr_of_cells > 0 && (!chain->cell_playback || !chain->cell_position))
+        return false;
+    for (int i = 0; i < chain->nr_of_programs; ++i) {
+        if (chain->program_map[i] < 1 || chain->program_map[i] > chain->nr_of_cells)
+            return false;
+    }
+    return true;
+}
+
+bool ChainsSound(const pgcit_t* chains)
+{
+    if (!chains)
+        return true;
+    for (int i = 0; i < chains->nr_of_pgci_srp; ++i) {
+        if (!chains->pgci_srp || !ChainSound(chains->pgci_srp[i].pgc))
+            return false;
+    }
+    return true;
+}
+
+bool MenusSound(const pgci_ut_t* menus)
+{
+    if (!menus)
+        return true;
+    for (int i = 0; i < menus->nr_of_lus; ++i) {
+        if (!menus->lu || !ChainsSound(menus->lu[i].pgcit))
+            return false;
+    }
+    return true;
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -218,29 +301,25 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Open(const QString& path, QStrin
         return Failure{E_INVALIDARG};
 
     std::unique_ptr<DvdSession> session(new DvdSession);
-    const QByteArray local = QFile::encodeName(*disc);
-    if (dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData())) {
-        session->ReadLayout(*reader);
+    QString readable = *disc;
+    if (QFileInfo(*disc).isFile()) {
+        const std::optional<QString> unpacked = UnpackedImage(*disc, reason);
+        if (!unpacked)
+            return Failure{E_INVALIDARG};
+        readable = *unpacked;
+    }
+    const QByteArray local = QFile::encodeName(readable);
+    dvd_reader_t* reader = DVDOpen2(session.get(), &kReaderLogger, local.constData());
+    const bool managerReadable = reader && session->ReadLayout(*reader);
+    if (reader)
         DVDClose(reader);
+    // The disc's machine does not survive a manager's information that the reader finds damaged.
+    if (!managerReadable) {
+        *reason = QString("VIDEO_TS.IFO of %1 cannot be read").arg(path);
+        session->Log(1, *reason);
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
     if (dvdnav_open2(&session->m_nav, session.get(), &kNavigatorLogger, local.constData()) != DVDNAV_STATUS_OK)
-        session->m_nav = nullptr;
-    return Finish(std::move(session), reason);
-}
-
-Result<std::unique_ptr<DvdSession>> DvdSession::OpenImage(ByteSpan image, QString* reason)
-{
-    QString why;
-    reason = reason ? reason : &why;
-    std::unique_ptr<DvdSession> session(new DvdSession);
-    session->m_fromImage = true;
-    session->m_image.bytes = image;
-    if (dvd_reader_t* reader = DVDOpenStream2(&session->m_image, &kReaderLogger, &kImageReader)) {
-        session->ReadLayout(*reader);
-        DVDClose(reader);
-    }
-    session->m_image.position = 0;
-    if (dvdnav_open_stream2(&session->m_nav, session.get(), &kNavigatorLogger, &kImageReader) != DVDNAV_STATUS_OK)
         session->m_nav = nullptr;
     return Finish(std::move(session), reason);
 }
@@ -252,7 +331,9 @@ Result<std::unique_ptr<DvdSession>> DvdSession::Finish(std::unique_ptr<DvdSessio
                                                 : session->m_failures.last();
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     }
-    dvdnav_set_readahead_flag(session->m_nav, 1);
+    // The read-ahead allocates by a cell's length as the disc states it, up to gigabytes for a damaged one; the
+    // system's own cache serves files and drives well enough.
+    dvdnav_set_readahead_flag(session->m_nav, 0);
     dvdnav_set_PGC_positioning_flag(session->m_nav, 1);
     return session;
 }
@@ -263,14 +344,78 @@ DvdSession::~DvdSession()
         dvdnav_close(m_nav);
 }
 
-void DvdSession::ReadLayout(dvd_reader_t& reader)
+bool DvdSession::CheckInformationFile(dvd_reader_t& reader, int titleSet)
 {
+    for (const dvd_read_domain_t domain : {DVD_READ_INFO_FILE, DVD_READ_INFO_BACKUP_FILE}) {
+        dvd_file_t* file = DVDOpenFile(&reader, titleSet, domain);
+        if (!file)
+            continue;
+        const ssize_t blocks = DVDFileSize(file);
+        Bytes bytes(size_t(std::clamp<ssize_t>(blocks, 0, kMostInformationBlocks)) * kDvdPackSize);
+        const ssize_t read = bytes.empty() ? 0 : DVDReadBytes(file, bytes.data(), bytes.size());
+        DVDCloseFile(file);
+        bytes.resize(size_t(std::max<ssize_t>(read, 0)));
+        // The reader takes the first of the two that it can open.
+        if (IfoTablesFit(bytes, titleSet == 0 ? IfoKind::VideoManager : IfoKind::TitleSet))
+            return true;
+        Log(1, titleSet == 0 ? QString("VIDEO_TS.IFO points beyond its end")
+                             : QString("VTS_%1_0.IFO points beyond its end").arg(titleSet, 2, 10, QChar(u'0')));
+        return false;
+    }
+    return titleSet != 0;
+}
+
+bool DvdSession::ReadLayout(dvd_reader_t& reader)
+{
+    if (!CheckInformationFile(reader, 0))
+        return false;
+    ifo_handle_t* manager = ifoOpen(&reader, 0);
+    if (!manager)
+        return false;
+    if (!manager->vmgi_mat || !manager->tt_srpt || manager->tt_srpt->nr_of_srpts == 0 ||
+        !ChainSound(manager->first_play_pgc) || !MenusSound(manager->pgci_ut)) {
+        ifoClose(manager);
+        Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
+        return false;
+    }
+    const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
+    std::vector<std::pair<int, int>> titles; // Title set and title within it.
+    if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
+        for (int i = 0; i < std::min<int>(table->nr_of_srpts, kMostTitles); ++i)
+            titles.emplace_back(table->title[i].title_set_nr, table->title[i].vts_ttn);
+    }
+    ifoClose(manager);
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        if (!CheckInformationFile(reader, titleSet))
+            return false;
+    }
+    m_layout.titles.resize(titles.size());
+    for (int titleSet = 1; titleSet <= std::min(titleSets, kMostTitleSets); ++titleSet) {
+        ifo_handle_t* handle = ifoOpen(&reader, titleSet);
+        if (!handle)
+            continue;
+        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i].first != titleSet)
+                continue;
+            m_layout.titles[i] = TimesOf(*handle, titles[i].second);
+            consistent = consistent && !m_layout.titles[i].chapterStarts.empty();
+        }
+        ifoClose(handle);
+        // The disc's machine jumps into such a title set without looking, and reads through a null chain.
+        if (!consistent) {
+            Log(1,
+                QString("VTS_%1_0.IFO does not lead to each of its titles, or has program chains without their cells")
+                    .arg(titleSet, 2, 10, QChar(u'0')));
+            return false;
+        }
+    }
     std::array<uint8_t, 16> digest{};
     if (DVDDiscID(&reader, digest.data()) == 0)
         std::memcpy(&m_layout.discId, digest.data(), sizeof m_layout.discId);
     ifo_handle_t* titleSet = ifoOpen(&reader, 1);
     if (!titleSet)
-        return;
+        return true;
     if (const vtsi_mat_t* info = titleSet->vtsi_mat) {
         m_layout.video = VideoAttributesOf(info->vts_video_attr);
         if (info->nr_of_vts_audio_streams > 0) {
@@ -279,6 +424,7 @@ void DvdSession::ReadLayout(dvd_reader_t& reader)
         }
     }
     ifoClose(titleSet);
+    return true;
 }
 
 void DvdSession::Log(int level, const QString& text)
@@ -303,11 +449,21 @@ void DvdSession::Notice(DvdNotice::Kind kind, int64_t value, int64_t value2, int
 
 DvdSession::Step DvdSession::Next()
 {
-    for (;;) {
+    for (int events = 0;; ++events) {
+        if (events == kMostEventsInRow) {
+            Fail("The disc's program runs in a circle without pictures", DvdWarning::IllegalNavCommand);
+            return {Step::Kind::Failed};
+        }
         int event = DVDNAV_NOP;
         int length = 0;
         uint8_t* block = m_block.data();
-        if (dvdnav_get_next_block(m_nav, block, &event, &length) != DVDNAV_STATUS_OK) {
+        const bool read = dvdnav_get_next_block(m_nav, block, &event, &length) == DVDNAV_STATUS_OK;
+        // The disc's first-play program has run by now; those who resume a disc start from its domain.
+        if (!m_started) {
+            m_started = true;
+            m_notices.insert(m_notices.begin(), {DvdNotice::Kind::Domain, int64_t(DvdDomain::FirstPlay)});
+        }
+        if (!read) {
             Fail(QString("The disc cannot be read here: %1").arg(dvdnav_err_to_string(m_nav)), DvdWarning::Read);
             if (++m_readErrors >= kMostReadErrors || dvdnav_next_pg_search(m_nav) != DVDNAV_STATUS_OK)
                 return {Step::Kind::Failed};
@@ -435,9 +591,18 @@ HRESULT DvdSession::Answer(int status)
 
 // Commands
 
+bool DvdSession::TitleReadable(int title)
+{
+    if (title >= 1 && size_t(title) <= m_layout.titles.size() &&
+        !m_layout.titles[size_t(title) - 1].chapterStarts.empty())
+        return true;
+    Log(1, QString("Title %1 cannot be played: its title set's tables do not lead to it").arg(title));
+    return false;
+}
+
 HRESULT DvdSession::PlayTitle(int title)
 {
-    if (title < 1 || title > Titles())
+    if (title < 1 || title > Titles() || !TitleReadable(title))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayTitle)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -446,7 +611,7 @@ HRESULT DvdSession::PlayTitle(int title)
 
 HRESULT DvdSession::PlayChapterInTitle(int title, int chapter)
 {
-    if (title < 1 || title > Titles() || chapter < 1 || chapter > Chapters(title))
+    if (title < 1 || title > Titles() || chapter < 1 || chapter > Chapters(title) || !TitleReadable(title))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayChapter)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -711,31 +876,17 @@ int64_t DvdSession::TitleTime() const
 
 std::vector<int64_t> DvdSession::ChapterStarts(int title) const
 {
-    if (title < 1 || title > Titles())
+    if (title < 1 || size_t(title) > m_layout.titles.size())
         return {};
-    uint64_t* times = nullptr;
-    uint64_t duration = 0;
-    const uint32_t count = dvdnav_describe_title_chapters(m_nav, title, &times, &duration);
-    std::vector<int64_t> starts;
-    if (times && count > 0) {
-        starts.push_back(0);
-        for (uint32_t i = 0; i + 1 < count; ++i)
-            starts.push_back(int64_t(times[i]));
-    }
-    std::free(times);
-    return starts;
+    return m_layout.titles[size_t(title) - 1].chapterStarts;
 }
 
 int64_t DvdSession::TitleDuration() const
 {
     const int title = Title();
-    if (Domain() != DvdDomain::Title || title < 1)
+    if (Domain() != DvdDomain::Title || title < 1 || size_t(title) > m_layout.titles.size())
         return 0;
-    uint64_t* times = nullptr;
-    uint64_t duration = 0;
-    dvdnav_describe_title_chapters(m_nav, title, &times, &duration);
-    std::free(times);
-    return int64_t(duration);
+    return m_layout.titles[size_t(title) - 1].duration;
 }
 
 uint32_t DvdSession::ForbiddenOperations() const

@@ -44,8 +44,14 @@ struct DvdNotice {
     int64_t value3 = 0;
 };
 
+struct DvdTitleTimes {
+    int64_t duration = 0;               ///< 90 kHz.
+    std::vector<int64_t> chapterStarts; ///< From the start of the title's program chain.
+};
+
 /// What the disc's title sets hold, read from the IFO files when the disc is opened.
 struct DvdDiscLayout {
+    std::vector<DvdTitleTimes> titles; ///< In the disc's order of titles.
     uint64_t discId = 0;
     DvdVideoAttributes video;
     DvdAudioFormat audioFormat = DvdAudioFormat::Ac3; ///< Of the first title set's first stream.
@@ -68,10 +74,9 @@ public:
         DvdError error = DvdError::Unexpected;
     };
 
-    /// A VIDEO_TS folder, the folder above one, an ISO image or a device. Fails with the reason as a sentence.
+    /// A VIDEO_TS folder, the folder above one, an image or a device. An image without UDF is unpacked first (see
+    /// DiscImage.h). Fails with the reason as a sentence.
     static Result<std::unique_ptr<DvdSession>> Open(const QString& path, QString* reason = nullptr);
-    /// A disc image held in memory, which must outlive the session.
-    static Result<std::unique_ptr<DvdSession>> OpenImage(ByteSpan image, QString* reason = nullptr);
     ~DvdSession();
 
     const DvdDiscLayout& Layout() const { return m_layout; }
@@ -153,28 +158,27 @@ private:
     void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
     void Fail(const QString& sentence, DvdWarning kind);
     HRESULT Answer(int status);
-    void ReadLayout(dvd_reader_s& reader);
+    /// Whether the title set's tables lead to the title, which libdvdnav does not look at before it jumps there.
+    bool TitleReadable(int title);
+    /// False when the manager's information is damaged.
+    bool ReadLayout(dvd_reader_s& reader);
+    /// False when the information file of the title set (0: the manager) points beyond itself.
+    bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
     void CheckPlace();
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
     void Log(int level, const QString& text);
-    /// For the memory image's reader.
-    struct Image {
-        ByteSpan bytes;
-        uint64_t position = 0;
-    };
 
 private:
     dvdnav_s* m_nav = nullptr;
-    Image m_image;
-    bool m_fromImage = false;
     DvdDiscLayout m_layout;
     std::array<uint8_t, kDvdPackSize> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
     int m_readErrors = 0;
 
+    bool m_started = false;
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = -1;
     int m_chapter = -1;

@@ -484,12 +484,23 @@ TEST_F(DiscWindow, ResumesARememberedDiscOnlyWhenAskedAndTheCommandLinesTitleFir
         ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
         FakeNavigator::latest = nullptr;
     }
+    // A disc whose first program passes unseen starts in its menu: that is its start then.
+    FakeNavigator& menuFirst = OpenDisc();
+    menuFirst.EnterDomain(DvdDomain::VideoManagerMenu);
+    Settle();
+    EXPECT_TRUE(menuFirst.Called("title 2"));
+    frame->CloseMedia();
+    ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    FakeNavigator::latest = nullptr;
+
     FakeNavigator& navigator = OpenDisc({"/dvdpos", "1#2"});
     navigator.EnterDomain(DvdDomain::FirstPlay);
     Settle();
     EXPECT_TRUE(navigator.Called("title 1"));
     EXPECT_TRUE(navigator.Called("title 1 chapter 2"));
     EXPECT_FALSE(navigator.Called("title 2"));
+    settings.RememberDVDPos = false;
+    settings.DvdPositions = {};
 }
 
 TEST_F(DiscWindow, SaysWhyADiscDidNotOpenOrStoppedAsTheClosedStateMessage)
@@ -552,4 +563,17 @@ TEST_F(DiscWindow, OpensACaptureDeviceByItsCategoryAndOffersItToThePlaylist)
     EXPECT_TRUE(Pump([&] { return frame->ClosedStateMessage() == Tr(kNoCaptureFilterText); }))
         << frame->ClosedStateMessage().toStdString();
     RegisterAudioCaptureDevices();
+}
+
+TEST_F(DiscWindow, TheTopBarsOpenDiscPlaysTheFolderOfTheSettingsWhenItIsToBeUsed)
+{
+    AppSettings& settings = CurrentSettings();
+    settings.DVDPath = disc;
+    settings.UseDVDPath = true;
+    ASSERT_TRUE(frame->Commands().Send(Command::TopbarOpenDisc));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded() && FakeNavigator::latest; }));
+    EXPECT_TRUE(FakeNavigator::latest->folder.startsWith(disc)) << FakeNavigator::latest->folder.toStdString();
+    EXPECT_EQ(g_playbackMode.load(), PlaybackMode::Dvd);
+    settings.UseDVDPath = false;
+    settings.DVDPath.clear();
 }

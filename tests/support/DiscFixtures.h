@@ -1,0 +1,12 @@
+#pragma once
+
+// A DVD that dvdauthor and spumux write: a root menu (blue) with two buttons, which start title 1 (red) and title 2
+// (green), each 6 s in chapters at 0, 2 and 4 s, with audio in English (440 Hz) and German (880 Hz), a sub-picture
+// stream in English (a white box from 1 to 3 s), and a return to the menu at the end.
+
+#include <QString>
+
+/// The VIDEO_TS folder.
+QString DiscFolder();
+/// The same folder in an ISO 9660 image that xorriso writes.
+QString DiscImage();
