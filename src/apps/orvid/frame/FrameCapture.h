@@ -41,6 +41,10 @@ public:
     /// The choices of the capture settings, which the capture bar's dialog fills; the previews only until then.
     CaptureChoices& Choices();
 
+    /// The display names of the open camera and sound input.
+    QString videoName;
+    QString audioName;
+
     /// What the last rebuild made.
     CaptureBuild lastBuild;
 

@@ -77,6 +77,7 @@ class QMimeData;
 class CSourcePresenter;
 class DiscPlayback;
 class FrameCapture;
+class CPlayerCaptureBar;
 enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
@@ -454,9 +455,12 @@ public:
     bool StartCapture();
     bool StopCapture();
     FrameCapture& Capture() const { return *m_capture; }
+    CPlayerCaptureBar& CaptureBar() const { return *m_wndCaptureBar; }
 
 private:
     void CreateFrameCapture();
+    /// Fills the capture bar from the open devices and shows it, or empties and hides it.
+    void SetupCaptureBar(bool opened);
     void RegisterCaptureCommands();
     void OnFileOpenDevice();
     /// After the devices opened: they are shown. Gives why they cannot be.
@@ -779,6 +783,7 @@ private:
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
     std::unique_ptr<FrameCapture> m_capture;
+    CPlayerCaptureBar* m_wndCaptureBar = nullptr;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =

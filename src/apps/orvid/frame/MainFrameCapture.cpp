@@ -1,5 +1,6 @@
 // The window's capture: the device chooser, the graph after the open devices, and recording.
 
+#include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
@@ -65,6 +66,29 @@ void CMainFrame::CreateFrameCapture()
             RemoveDanglingFilters(session->graph.Get());
     };
     m_capture = std::make_unique<FrameCapture>(std::move(host));
+
+    CaptureDialogHost dialog;
+    dialog.choices = [this]() -> CaptureChoices& { return m_capture->Choices(); };
+    dialog.buildCaptureGraph = [this](CapturePreview video, bool videoCapture, CapturePreview audio,
+                                      bool audioCapture) {
+        return BuildCaptureGraph(video, videoCapture, audio, audioCapture);
+    };
+    dialog.startCapture = [this] { return StartCapture(); };
+    dialog.stopCapture = [this] { return StopCapture(); };
+    dialog.recording = [this] { return m_playback.recording; };
+    dialog.showMessage = [this](const QString& text) { QMessageBox::warning(this, "Melodra", text); };
+    m_wndCaptureBar = new CPlayerCaptureBar(SettingsProfile(), std::move(dialog), this);
+    LoadControlBar(*m_wndCaptureBar, Qt::TopDockWidgetArea, true);
+}
+
+void CMainFrame::SetupCaptureBar(bool opened)
+{
+    CPlayerCaptureDialog& dialog = m_wndCaptureBar->m_capdlg;
+    CCaptureGraph* graph = opened ? m_capture->Graph() : nullptr;
+    dialog.SetupVideoControls(graph ? m_capture->videoName : QString(), graph ? graph->VideoConfig() : nullptr);
+    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
+    // The bar is there while a device plays.
+    m_wndCaptureBar->setVisible(graph != nullptr);
 }
 
 void CMainFrame::RegisterCaptureCommands()
@@ -93,6 +117,8 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
             return {};
     }
     m_capture->Attach(session);
+    m_capture->videoName = request.displayNames[0];
+    m_capture->audioName = request.displayNames[1];
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.
     if (session.videoCapture)

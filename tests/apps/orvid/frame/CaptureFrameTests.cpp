@@ -1,6 +1,7 @@
 // The main window's side of a camera: a file camera opened as the chooser opens one, its preview, recording and loss,
 // and the chooser and the property sheet that shows the camera's and the compressors' pages.
 
+#include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
@@ -25,6 +26,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -269,4 +272,94 @@ TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
     EXPECT_TRUE(ApplyTunerCountry(*card, 44));
     EXPECT_EQ(AnalogStandardName(card->standard), "PAL I");
     EXPECT_FALSE(ApplyTunerCountry(*card, 999));
+}
+
+namespace {
+
+/// The frames' hashes as ffmpeg reads them, in 4:2:2 planes whatever the file packs them in.
+QStringList FrameHashes(const QString& path)
+{
+    QStringList hashes;
+    const QString listed = QString::fromUtf8(
+        OutputOf({"ffmpeg", "-v", "error", "-i", path, "-an", "-pix_fmt", "yuv422p", "-f", "framemd5", "-"}));
+    for (const QString& line : listed.split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5)
+            hashes << line.section(',', 5).trimmed();
+    return hashes;
+}
+
+} // namespace
+
+TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake)
+{
+    Open(Camera(0, Stream422(), "Desk Camera"));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureBar& bar = frame->CaptureBar();
+    CPlayerCaptureDialog& dialog = bar.m_capdlg;
+    ASSERT_TRUE(Pump([&] { return bar.isVisible(); }));
+    EXPECT_GT(dialog.VideoTypes()->count(), 0);
+    EXPECT_EQ(dialog.VideoSizes()->currentText().left(7), "640x480");
+    EXPECT_EQ(dialog.FrameRateEdit()->text(), "30.00");
+    // The Ogg kind has no multiplexer, and no name records nothing.
+    dialog.FileKinds()->setCurrentIndex(CPlayerCaptureDialog::OggMedia);
+    dialog.OnFileKindChange();
+    EXPECT_FALSE(dialog.RecordButton()->isEnabled());
+
+    const QStringList source = FrameHashes(Stream422());
+    ASSERT_EQ(source.size(), 60);
+    for (const char* extension : {"avi", "mkv"}) {
+        const QString path = ScratchPath(QString("bar-take.%1").arg(extension));
+        QFile::remove(path);
+        dialog.TakeChosenFile(path);
+        ASSERT_TRUE(dialog.RecordButton()->isEnabled());
+        dialog.RecordButton()->click();
+        ASSERT_TRUE(frame->Capture().Graph() && frame->IsLoaded());
+        EXPECT_FALSE(dialog.FileKinds()->isEnabled());
+        const int64_t started = Delivered();
+        ASSERT_TRUE(Pump([&] { return Delivered() > started + 45; }));
+        dialog.RecordButton()->click();
+        EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+        EXPECT_EQ(dialog.RecordedFile(), path);
+        // Every recorded frame is one of the camera's, in the order it gave them, the loop going round.
+        const QStringList recorded = FrameHashes(path);
+        ASSERT_GE(recorded.size(), 40) << extension;
+        const qsizetype first = source.indexOf(recorded[0]);
+        ASSERT_GE(first, 0) << extension;
+        int skipped = 0;
+        qsizetype at = first;
+        for (const QString& hash : recorded.mid(1)) {
+            const qsizetype next = source.indexOf(hash);
+            ASSERT_GE(next, 0) << extension;
+            skipped += int((next - at - 1 + source.size()) % source.size());
+            at = next;
+        }
+        EXPECT_LE(skipped * 50, recorded.size()) << extension;
+    }
+
+    // The take of that name stays: the next goes to a numbered name.
+    const QString kept = ScratchPath("bar-take.mkv");
+    const qint64 keptSize = QFileInfo(kept).size();
+    dialog.RecordButton()->click();
+    const int64_t started = Delivered();
+    ASSERT_TRUE(Pump([&] { return Delivered() > started + 10; }));
+    dialog.RecordButton()->click();
+    EXPECT_EQ(dialog.RecordedFile(), ScratchPath("bar-take (2).mkv"));
+    EXPECT_EQ(QFileInfo(kept).size(), keptSize);
+    EXPECT_GT(FrameHashes(dialog.RecordedFile()).size(), 3);
+    QFile::remove(dialog.RecordedFile());
+
+    // A name that cannot be written is told, and nothing starts.
+    dialog.TakeChosenFile("/proc/no-such-folder/take.mkv");
+    QTimer::singleShot(300ms, [] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->inherits("QMessageBox"))
+                shown->close();
+    });
+    dialog.RecordButton()->click();
+    EXPECT_EQ(dialog.RecordButton()->text(), Tr(kCaptureRecordText));
+    EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+    EXPECT_TRUE(frame->IsLoaded());
+
+    frame->CloseMedia();
+    EXPECT_TRUE(Pump([&] { return !bar.isVisible(); }));
 }
