@@ -264,11 +264,13 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
 
 CPlayerCaptureDialog::~CPlayerCaptureDialog()
 {
-    SaveSettings();
+    if (!m_saved)
+        SaveSettings();
 }
 
 void CPlayerCaptureDialog::SaveSettings()
 {
+    m_saved = true;
     m_profile.WriteInt(kSection, "VidOutput", m_recordVideo->isChecked() ? 1 : 0);
     m_profile.WriteInt(kSection, "AudOutput", m_recordAudio->isChecked() ? 1 : 0);
     m_profile.WriteInt(kSection, "VidPreview", int(m_videoPreview->checkState()));

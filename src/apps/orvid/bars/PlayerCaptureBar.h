@@ -74,6 +74,8 @@ public:
     void RefreshOutputControls();
     /// The recording timer: stops when the volume is nearly full.
     void CheckDiskSpace();
+    /// Stores the output switches, previews, file kind and name; after this the dialog's end stores nothing.
+    void SaveSettings();
     /// Takes a Save As choice, as the browse button does.
     void TakeChosenFile(const QString& path);
 
@@ -97,7 +99,6 @@ private:
     void OnEncoderSizeChange(bool video);
     bool CreateMuxers();
     void LockControls(bool restore);
-    void SaveSettings();
     void SetFrameRateText(double rate);
 
     Profile& m_profile;
@@ -117,6 +118,7 @@ private:
     QString m_recordedFile;
     std::map<QWidget*, bool> m_states;
     QTimer m_diskTimer;
+    bool m_saved = false;
 
     QComboBox* m_videoTypes = nullptr;
     QComboBox* m_videoSizes = nullptr;

@@ -1,12 +1,16 @@
 // The window's capture: the device chooser, the graph after the open devices, and recording.
 
+#include "apps/orvid/bars/CameraPane.h"
 #include "apps/orvid/bars/PlayerCaptureBar.h"
+#include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "capture/CaptureFormats.h"
+#include "effects/RightToolbar.h"
+#include "platform/ui/TaskPanel.h"
 #include "preview/Preview.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
@@ -89,6 +93,49 @@ void CMainFrame::SetupCaptureBar(bool opened)
     dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
     // The bar is there while a device plays.
     m_wndCaptureBar->setVisible(graph != nullptr);
+    if (m_cameraPane) {
+        if (graph)
+            m_cameraPane->RefreshCameraList();
+        m_cameraPane->MirrorCaptureFormats();
+    }
+}
+
+void CMainFrame::CreateCameraPane()
+{
+    if (!m_rightBar)
+        return;
+    CameraPaneHost host;
+    host.openCamera = [this](const QString& displayName) {
+        m_commands.Send(Command::CloseMedia);
+        auto request = std::make_unique<OpenDeviceData>();
+        request->displayNames = {displayName, QString()};
+        OpenMedia(std::move(request));
+    };
+    host.closeCamera = [this] { CloseMedia(); };
+    host.expert = [this] { OnFileOpenDevice(); };
+    host.adjust = [this] {
+        const auto session = Session();
+        if (!session || !session->videoCapture)
+            return;
+        CComPropertySheet sheet(m_cameraPane->CameraList().currentText(), m_cameraPane);
+        if (sheet.AddPages(ComPtr<IUnknown>(session->videoCapture)) > 0) {
+            sheet.move(30, 30);
+            sheet.exec();
+        }
+    };
+    host.cameraOpen = [this] { return m_capture->Graph() != nullptr; };
+    host.loading = [this] { return m_iMediaLoadState == LoadState::Loading; };
+    host.dialog = [this]() -> CPlayerCaptureDialog* { return m_wndCaptureBar ? &m_wndCaptureBar->m_capdlg : nullptr; };
+    mdrToolRightbarViewTask& tasks = m_rightBar->TaskView();
+    m_cameraPane = new myToolRightClientCamera(SettingsProfile(), std::move(host), &tasks);
+    m_cameraPane->hide();
+    if (CTaskPanelItem* item = tasks.AddTaskItem(tasks.PlayListGroup(), kCameraTaskId, -1, m_cameraPane))
+        item->SetCaption(Tr(kMyCameraText));
+    if (m_wndCaptureBar)
+        m_wndCaptureBar->m_capdlg.formatsChanged = [this] { m_cameraPane->MirrorCaptureFormats(); };
+    // The camera chosen last opens at start when the pane says so.
+    if (m_cameraPane->AutoOpen())
+        QTimer::singleShot(0, this, [this] { m_cameraPane->OnDeviceChanged(); });
 }
 
 void CMainFrame::RegisterCaptureCommands()
@@ -201,4 +248,12 @@ void CMainFrame::OnCaptureDeviceLost()
     m_playback.recording = false;
     m_commands.Send(Command::CloseMedia);
     ShowNoteOnceClosed(Tr(kCameraLostText), kStatusNoticeMs);
+}
+
+void CMainFrame::ForgetCaptureSettingsUnlessKept()
+{
+    if (m_wndCaptureBar)
+        m_wndCaptureBar->m_capdlg.SaveSettings();
+    if (m_cameraPane)
+        m_cameraPane->ForgetCaptureSettingsUnlessKept();
 }

@@ -79,6 +79,7 @@ void CMainFrame::CreatePlaylistParts()
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
     m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(Product().Settings));
     CreateRightBarDock();
+    CreateCameraPane();
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();

@@ -1,12 +1,14 @@
 // The main window's side of a camera: a file camera opened as the chooser opens one, its preview, recording and loss,
 // and the chooser and the property sheet that shows the camera's and the compressors' pages.
 
+#include "apps/orvid/bars/CameraPane.h"
 #include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "capture/CaptureFormats.h"
 #include "capture/CapturePages.h"
 #include "capture/Compressors.h"
 #include "content/ProductContext.h"
@@ -16,6 +18,8 @@
 #include "platform/stock/AviMuxer.h"
 #include "platform/stock/FileWriter.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/ui/PropertyGrid.h"
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "support/FileCameras.h"
 #include "support/Process.h"
@@ -29,6 +33,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 
@@ -362,4 +367,49 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
 
     frame->CloseMedia();
     EXPECT_TRUE(Pump([&] { return !bar.isVisible(); }));
+}
+
+TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettingsAreSaved)
+{
+    const QString name = Camera(0, Stream422(), "Desk Camera");
+    const auto widthStored = [&] {
+        const std::optional<CMediaType> stored = LoadDeviceMediaType(SettingsProfile(), name);
+        const auto* info = stored ? stored->Format<VIDEOINFOHEADER>() : nullptr;
+        return info ? info->bmiHeader.biWidth : 0;
+    };
+    for (const bool saved : {true, false}) {
+        SettingsProfile().DeleteSection("Capture");
+        Open(name);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+        myToolRightClientCamera* pane = frame->CameraPane();
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(pane->CameraList().currentText(), "Desk Camera");
+        CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+        auto* sizes = dynamic_cast<CPropertyGridItemEnum*>(pane->Grid().FindItem(24475));
+        ASSERT_TRUE(sizes);
+        ASSERT_EQ(sizes->Choices().size(), dialog.VideoSizes()->count());
+        EXPECT_EQ(sizes->GetIndex(), dialog.VideoSizes()->currentIndex());
+        const qsizetype half = sizes->Choices().indexOf(QRegularExpression("320x240.*"));
+        ASSERT_GE(half, 0) << sizes->Choices().join('|').toStdString();
+        sizes->SetIndex(int(half));
+        Q_EMIT pane->Grid().ValueChanged(*sizes);
+        EXPECT_TRUE(dialog.VideoSizes()->currentText().startsWith("320x240"));
+        EXPECT_EQ(widthStored(), 320);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded() && Delivered() > 5; }));
+
+        auto* keep = dynamic_cast<CPropertyGridItemBool*>(pane->Grid().FindItem(24471));
+        ASSERT_TRUE(keep);
+        keep->SetBool(saved);
+        Q_EMIT pane->Grid().ValueChanged(*keep);
+        frame->close();
+        frame.reset();
+        EXPECT_EQ(widthStored(), saved ? 320 : 0) << saved;
+        frame.emplace();
+        frame->show();
+        Open(name);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); }));
+        EXPECT_EQ(frame->CaptureBar().m_capdlg.VideoSizes()->currentText().left(7), saved ? "320x240" : "640x480");
+        frame->CloseMedia();
+        ASSERT_TRUE(Pump([&] { return !frame->IsLoaded(); }));
+    }
 }
