@@ -71,6 +71,17 @@ bool HasBitmap(const CMediaType& type)
     return type.Format<VIDEOINFOHEADER>() || type.Format<VIDEOINFOHEADER2>();
 }
 
+/// A preview state as its box shows it: checked for the preview, partly checked for the capture pin's own.
+Qt::CheckState BoxStateOf(int preview)
+{
+    return preview == 1 ? Qt::Checked : preview == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+int PreviewOf(Qt::CheckState state)
+{
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
+
 QString LastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -213,8 +224,8 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     m_audioBuffers->setValue(std::max(0, m_profile.ReadInt(kSection, "AudBuffers", kDefaultBuffers)));
     m_recordVideo->setChecked(m_profile.ReadInt(kSection, "VidOutput", 1) != 0);
     m_recordAudio->setChecked(m_profile.ReadInt(kSection, "AudOutput", 1) != 0);
-    m_videoPreview->setCheckState(Qt::CheckState(std::clamp(m_profile.ReadInt(kSection, "VidPreview", 1), 0, 2)));
-    m_audioPreview->setCheckState(Qt::CheckState(std::clamp(m_profile.ReadInt(kSection, "AudPreview", 1), 0, 2)));
+    m_videoPreview->setCheckState(BoxStateOf(m_profile.ReadInt(kSection, "VidPreview", 1)));
+    m_audioPreview->setCheckState(BoxStateOf(m_profile.ReadInt(kSection, "AudPreview", 1)));
     m_fileName->setText(m_profile.ReadString(kSection, "FileName"));
     m_audioToWav->setChecked(m_profile.ReadInt(kSection, "SepAudio", 1) != 0);
     for (const char* kind : kKindNames)
@@ -273,8 +284,8 @@ void CPlayerCaptureDialog::SaveSettings()
     m_saved = true;
     m_profile.WriteInt(kSection, "VidOutput", m_recordVideo->isChecked() ? 1 : 0);
     m_profile.WriteInt(kSection, "AudOutput", m_recordAudio->isChecked() ? 1 : 0);
-    m_profile.WriteInt(kSection, "VidPreview", int(m_videoPreview->checkState()));
-    m_profile.WriteInt(kSection, "AudPreview", int(m_audioPreview->checkState()));
+    m_profile.WriteInt(kSection, "VidPreview", PreviewOf(m_videoPreview->checkState()));
+    m_profile.WriteInt(kSection, "AudPreview", PreviewOf(m_audioPreview->checkState()));
     m_profile.WriteInt(kSection, "FileFormat", m_fileKind->currentIndex());
     m_profile.WriteString(kSection, "FileName", m_fileName->text());
     m_profile.WriteInt(kSection, "SepAudio", m_audioToWav->isChecked() ? 1 : 0);
@@ -384,8 +395,8 @@ void CPlayerCaptureDialog::ApplyFormatChoices()
     choices.audioType = m_audioConfig ? m_audioType : CMediaType();
     choices.videoOutput = m_recordVideo->isChecked();
     choices.audioOutput = m_recordAudio->isChecked();
-    choices.videoPreview = CapturePreview(int(m_videoPreview->checkState()));
-    choices.audioPreview = CapturePreview(int(m_audioPreview->checkState()));
+    choices.videoPreview = CapturePreview(PreviewOf(m_videoPreview->checkState()));
+    choices.audioPreview = CapturePreview(PreviewOf(m_audioPreview->checkState()));
 }
 
 void CPlayerCaptureDialog::RefreshSizeControls()
@@ -680,12 +691,21 @@ void CPlayerCaptureDialog::LockControls(bool restore)
     m_record->setText(Tr(kCaptureRecordText));
 }
 
+void CPlayerCaptureDialog::RecordingEnded()
+{
+    if (!m_diskTimer.isActive())
+        return;
+    m_diskTimer.stop();
+    LockControls(true);
+    m_host.choices().videoBuffer = nullptr;
+    m_host.choices().audioBuffer = nullptr;
+}
+
 void CPlayerCaptureDialog::CheckDiskSpace()
 {
     if (!m_host.recording()) {
-        // The recording ended elsewhere (the device was lost, the media closed).
-        m_diskTimer.stop();
-        LockControls(true);
+        // The recording ended elsewhere: the device was lost, or the media closed.
+        RecordingEnded();
         return;
     }
     const QStorageInfo volume(QFileInfo(m_recordedFile).absolutePath());

@@ -72,6 +72,8 @@ public:
     void OnRecord();
     void OnFileKindChange();
     void RefreshOutputControls();
+    /// A recording that ended without the Stop button: the controls are given back.
+    void RecordingEnded();
     /// The recording timer: stops when the volume is nearly full.
     void CheckDiskSpace();
     /// Stores the output switches, previews, file kind and name; after this the dialog's end stores nothing.

@@ -89,6 +89,8 @@ void CMainFrame::SetupCaptureBar(bool opened)
 {
     CPlayerCaptureDialog& dialog = m_wndCaptureBar->m_capdlg;
     CCaptureGraph* graph = opened ? m_capture->Graph() : nullptr;
+    if (!graph)
+        dialog.RecordingEnded();
     dialog.SetupVideoControls(graph ? m_capture->videoName : QString(), graph ? graph->VideoConfig() : nullptr);
     dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
     // The bar is there while a device plays.

@@ -365,8 +365,20 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
     EXPECT_TRUE(dialog.FileKinds()->isEnabled());
     EXPECT_TRUE(frame->IsLoaded());
 
-    frame->CloseMedia();
+    // The camera goes while it records: the loss is told, the bar gives its controls back, the file can be read.
+    const QString lost = ScratchPath("bar-lost.mkv");
+    QFile::remove(lost);
+    dialog.TakeChosenFile(lost);
+    dialog.RecordButton()->click();
+    const int64_t before = Delivered();
+    ASSERT_TRUE(Pump([&] { return Delivered() > before + 20; }));
+    cameras.Unplug(0);
+    EXPECT_TRUE(Pump([&] { return !frame->IsLoaded() && frame->ClosedStateMessage() == Tr(kCameraLostText); }, 5s));
     EXPECT_TRUE(Pump([&] { return !bar.isVisible(); }));
+    EXPECT_EQ(dialog.RecordButton()->text(), Tr(kCaptureRecordText));
+    EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+    EXPECT_GE(FrameHashes(lost).size(), 15);
+    EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettingsAreSaved)
