@@ -312,7 +312,7 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
 
     const QStringList source = FrameHashes(Stream422());
     ASSERT_EQ(source.size(), 60);
-    for (const char* extension : {"avi", "mkv"}) {
+    for (const QString extension : {"avi", "mkv", "dsm"}) {
         const QString path = ScratchPath(QString("bar-take.%1").arg(extension));
         QFile::remove(path);
         dialog.TakeChosenFile(path);
@@ -325,24 +325,37 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
         dialog.RecordButton()->click();
         EXPECT_TRUE(dialog.FileKinds()->isEnabled());
         EXPECT_EQ(dialog.RecordedFile(), path);
-        // Every recorded frame is one of the camera's, in the order it gave them, the loop going round.
-        const QStringList recorded = FrameHashes(path);
-        ASSERT_GE(recorded.size(), 40) << extension;
+        // Every recorded frame is one of the camera's, in the order it gave them, the loop going round. The DSM file
+        // is read through the program's own splitter; mkvmerge reads the Matroska one.
+        QString readable = path;
+        if (extension == "dsm") {
+            readable = ScratchPath("bar-take-from-dsm.mkv");
+            QFile::remove(readable);
+            OutputOf({"graph-probe", path, "remux", readable});
+        }
+        if (extension == "mkv") {
+            EXPECT_TRUE(OutputOf({"mkvmerge", "-i", path}).contains("Track ID 0: video"));
+        }
+        const QStringList recorded = FrameHashes(readable);
+        ASSERT_GE(recorded.size(), 40) << extension.toStdString();
         const qsizetype first = source.indexOf(recorded[0]);
-        ASSERT_GE(first, 0) << extension;
+        ASSERT_GE(first, 0) << extension.toStdString();
         int skipped = 0;
         qsizetype at = first;
         for (const QString& hash : recorded.mid(1)) {
             const qsizetype next = source.indexOf(hash);
-            ASSERT_GE(next, 0) << extension;
+            ASSERT_GE(next, 0) << extension.toStdString();
             skipped += int((next - at - 1 + source.size()) % source.size());
             at = next;
         }
-        EXPECT_LE(skipped * 50, recorded.size()) << extension;
+        EXPECT_LE(skipped * 50, recorded.size()) << extension.toStdString();
     }
 
     // The take of that name stays: the next goes to a numbered name.
+    dialog.FileKinds()->setCurrentIndex(CPlayerCaptureDialog::Matroska);
+    dialog.OnFileKindChange();
     const QString kept = ScratchPath("bar-take.mkv");
+    EXPECT_EQ(dialog.FileNameEdit()->text(), kept);
     const qint64 keptSize = QFileInfo(kept).size();
     dialog.RecordButton()->click();
     const int64_t started = Delivered();
