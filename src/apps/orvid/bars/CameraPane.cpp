@@ -9,6 +9,8 @@
 #include "platform/ui/PropertyGrid.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,9 @@ namespace {
 constexpr char kSettings[] = "Settings";
 constexpr size_t kFaceNameOffset = 28;
 constexpr int kDefaultStrength = 2;
+/// The grid's divider, at 0.42 of the pane's width.
+constexpr int kCaptionShare = 42;
+constexpr int kLeastCaptionWidth = 60;
 
 enum GridId {
     kSaveSettingsId = 24471,
@@ -95,33 +100,37 @@ myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHos
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea(this);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    m_grid = new CPropertyGrid(area);
-    area->setWidget(m_grid);
-    layout->addWidget(area, 1);
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid = new CPropertyGrid(m_area);
+    m_area->setWidget(m_grid);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    m_grid->installEventFilter(this);
+    layout->addWidget(m_area, 1);
     BuildGrid();
 
     // The tool bar at the bottom: the list of cameras over its buttons.
     auto* bar = new QWidget(this);
     auto* rows = new QVBoxLayout(bar);
     rows->setContentsMargins(2, 2, 2, 2);
+    rows->addWidget(new QLabel(Tr(kCameraListText), bar));
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(Tr(kCameraListText), bar));
     m_cameras = new QComboBox(bar);
     m_cameras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_cameras->setMinimumContentsLength(8);
+    m_cameras->setMinimumContentsLength(6);
     top->addWidget(m_cameras, 1);
     m_apply = new QPushButton(Tr(kApplyText), bar);
     top->addWidget(m_apply);
     rows->addLayout(top);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
     auto* expert = new QPushButton(Tr(kExpertText), bar);
     m_adjust = new QPushButton(Tr(kCameraAdjustText), bar);
     m_close = new QPushButton(Tr(kCloseCameraText), bar);
-    for (QPushButton* button : {expert, m_adjust, m_close})
-        buttons->addWidget(button);
+    buttons->addWidget(expert, 0, 0);
+    buttons->addWidget(m_adjust, 0, 1);
+    buttons->addWidget(m_close, 1, 0, 1, 2);
     rows->addLayout(buttons);
     layout->addWidget(bar);
 
@@ -181,6 +190,23 @@ void myToolRightClientCamera::BuildGrid()
     add(mark, kStrengthId, std::move(strength));
     mark.Collapse();
     FitGridRows(*m_grid);
+}
+
+bool myToolRightClientCamera::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid makes its rows anew whenever a category opens or closes.
+    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
+        FitGridRows(*m_grid);
+        SizeGridInArea(*m_grid, *m_area);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void myToolRightClientCamera::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_grid->SetCaptionWidth(std::max(kLeastCaptionWidth, width() * kCaptionShare / 100));
+    SizeGridInArea(*m_grid, *m_area);
 }
 
 void myToolRightClientCamera::FillCameraList()

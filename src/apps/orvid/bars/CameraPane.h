@@ -19,6 +19,7 @@ class CPropertyGridItemEnum;
 class Profile;
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 
 inline constexpr UiString kMyCameraText{"My Camera", "我的摄像头", "我的攝影機"};
 inline constexpr UiString kWaterMarkColorText{"Water Mark Color: ", "水印颜色: ", "浮水印顏色: "};
@@ -77,6 +78,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildGrid();
@@ -86,6 +89,7 @@ private:
     Profile& m_profile;
     CameraPaneHost m_host;
     CPropertyGrid* m_grid = nullptr;
+    QScrollArea* m_area = nullptr;
     QComboBox* m_cameras = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_adjust = nullptr;

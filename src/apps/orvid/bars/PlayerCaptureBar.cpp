@@ -141,6 +141,7 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
 
     auto* video = new QGroupBox(Tr(kVideoGroupText), this);
     auto* videoLayout = new QGridLayout(video);
+    m_videoInputs = combo();
     m_videoTypes = combo();
     m_videoSizes = combo();
     m_frameRate = new QLineEdit(this);
@@ -148,14 +149,15 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     m_width = spin(0);
     m_height = spin(0);
     m_set = new QPushButton(Tr(kSetText), this);
-    videoLayout->addWidget(m_videoTypes, 0, 0);
-    videoLayout->addWidget(m_frameRate, 0, 1);
-    videoLayout->addWidget(m_videoSizes, 1, 0);
+    videoLayout->addWidget(m_videoInputs, 0, 0, 1, 2);
+    videoLayout->addWidget(m_videoTypes, 1, 0);
+    videoLayout->addWidget(m_frameRate, 1, 1);
+    videoLayout->addWidget(m_videoSizes, 2, 0);
     auto* size = new QHBoxLayout;
     size->addWidget(m_width);
     size->addWidget(m_height);
     size->addWidget(m_set);
-    videoLayout->addLayout(size, 2, 0, 1, 2);
+    videoLayout->addLayout(size, 3, 0, 1, 2);
 
     auto* audio = new QGroupBox(Tr(kAudioGroupText), this);
     auto* audioLayout = new QGridLayout(audio);
@@ -235,6 +237,9 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     ResetVideoControls();
     ResetAudioControls();
 
+    connect(m_videoInputs, &QComboBox::activated, this, [this] {
+        SetVideoInput(m_videoInputs->currentData().isValid() ? m_videoInputs->currentData().toInt() : -1);
+    });
     connect(m_videoTypes, &QComboBox::activated, this, [this] { OnVideoTypeChange(); });
     connect(m_videoSizes, &QComboBox::activated, this, [this] { OnVideoFormatChange(); });
     connect(m_audioTypes, &QComboBox::activated, this, [this] { OnAudioTypeChange(); });
@@ -300,6 +305,13 @@ void CPlayerCaptureDialog::SetFrameRateText(double rate)
 
 void CPlayerCaptureDialog::ResetVideoControls()
 {
+    // The tuner's channel stays with the device for its next open.
+    if (m_tuner && !m_videoName.isEmpty())
+        m_profile.WriteInt(QString(kSection) + "\\" + m_videoName, "Channel", std::max(0, m_tuner->GetChannel()));
+    m_crossbar = nullptr;
+    m_tuner = nullptr;
+    m_videoInputs->clear();
+    m_videoInputs->setEnabled(false);
     m_videoFormats.types.clear();
     m_videoConfig = nullptr;
     m_videoType = {};
@@ -350,6 +362,56 @@ void CPlayerCaptureDialog::SetupVideoControls(const QString& displayName, ComPtr
     RefreshOutputControls();
     if (formatsChanged)
         formatsChanged();
+}
+
+void CPlayerCaptureDialog::SetupVideoInputs(const ComPtr<IBaseFilter>& device)
+{
+    m_crossbar = device ? ComQuery<IAMCrossbar>(ComPtr<IUnknown>(device)) : nullptr;
+    m_tuner = device ? ComQuery<IAMTVTuner>(ComPtr<IUnknown>(device)) : nullptr;
+    m_videoInputs->clear();
+    if (!m_crossbar)
+        return;
+    const std::vector<CrossbarInput> inputs = m_crossbar->Inputs();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        m_videoInputs->addItem(inputs[i].name, int(i));
+    m_videoInputs->setEnabled(m_videoInputs->count() > 0);
+    m_videoInputs->setCurrentIndex(m_videoInputs->findData(m_crossbar->RoutedInput()));
+}
+
+bool CPlayerCaptureDialog::IsTunerActive() const
+{
+    const int input = VideoInput();
+    if (input < 0 || !m_crossbar)
+        return false;
+    const std::vector<CrossbarInput> inputs = m_crossbar->Inputs();
+    return size_t(input) < inputs.size() && inputs[size_t(input)].type == PhysicalConnector::VideoTuner;
+}
+
+bool CPlayerCaptureDialog::SetChannel(int channel)
+{
+    return m_tuner && channel >= 0 && m_tuner->SetChannel(channel);
+}
+
+int CPlayerCaptureDialog::GetChannel() const
+{
+    return m_tuner ? m_tuner->GetChannel() : -1;
+}
+
+bool CPlayerCaptureDialog::SetVideoInput(int input)
+{
+    if (!m_crossbar || input < 0)
+        return false;
+    const int entry = m_videoInputs->findData(input);
+    if (entry < 0)
+        return false;
+    m_videoInputs->setCurrentIndex(entry);
+    m_crossbar->Route(input);
+    return true;
+}
+
+int CPlayerCaptureDialog::VideoInput() const
+{
+    return m_videoInputs->currentIndex() < 0 ? -1 : m_videoInputs->currentData().toInt();
 }
 
 void CPlayerCaptureDialog::SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config)

@@ -64,6 +64,20 @@ public:
     void SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config);
     void ResetVideoControls();
     void ResetAudioControls();
+    /// The device's inputs and tuner, from the camera filter; a null filter has none.
+    void SetupVideoInputs(const ComPtr<IBaseFilter>& device);
+
+    /// True when the selected input is the tuner's.
+    bool IsTunerActive() const;
+    /// False without a tuner, for a negative channel, or when the tuner refuses it.
+    bool SetChannel(int channel);
+    /// -1 without a tuner.
+    int GetChannel() const;
+    /// Selects and routes the input of that index; false without a crossbar or for an input not listed.
+    bool SetVideoInput(int input);
+    /// The selected video input, -1 for none.
+    int VideoInput() const;
+    QComboBox* VideoInputs() const { return m_videoInputs; }
 
     void OnVideoTypeChange();
     void OnVideoFormatChange();
@@ -108,6 +122,8 @@ private:
     QString m_videoName;
     QString m_audioName;
     ComPtr<IAMStreamConfig> m_videoConfig;
+    ComPtr<IAMCrossbar> m_crossbar;
+    ComPtr<IAMTVTuner> m_tuner;
     ComPtr<IAMStreamConfig> m_audioConfig;
     CVidFormatArray m_videoFormats;
     CAudFormatArray m_audioFormats;
@@ -122,6 +138,7 @@ private:
     QTimer m_diskTimer;
     bool m_saved = false;
 
+    QComboBox* m_videoInputs = nullptr;
     QComboBox* m_videoTypes = nullptr;
     QComboBox* m_videoSizes = nullptr;
     QLineEdit* m_frameRate = nullptr;

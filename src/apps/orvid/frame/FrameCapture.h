@@ -44,6 +44,9 @@ public:
     /// The display names of the open camera and sound input.
     QString videoName;
     QString audioName;
+    /// The input and channel that the open asked for, -1 for the device's own.
+    int videoInput = -1;
+    int videoChannel = -1;
 
     /// What the last rebuild made.
     CaptureBuild lastBuild;

@@ -92,6 +92,12 @@ void CMainFrame::SetupCaptureBar(bool opened)
     if (!graph)
         dialog.RecordingEnded();
     dialog.SetupVideoControls(graph ? m_capture->videoName : QString(), graph ? graph->VideoConfig() : nullptr);
+    dialog.SetupVideoInputs(graph ? graph->VideoDevice() : nullptr);
+    if (graph) {
+        // A playlist's device item names its input and channel.
+        dialog.SetVideoInput(m_capture->videoInput);
+        dialog.SetChannel(m_capture->videoChannel);
+    }
     dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
     // The bar is there while a device plays.
     m_wndCaptureBar->setVisible(graph != nullptr);
@@ -168,6 +174,8 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
     m_capture->Attach(session);
     m_capture->videoName = request.displayNames[0];
     m_capture->audioName = request.displayNames[1];
+    m_capture->videoInput = request.videoInput;
+    m_capture->videoChannel = request.videoChannel;
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.
     if (session.videoCapture)

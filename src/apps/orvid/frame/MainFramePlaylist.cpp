@@ -1,4 +1,5 @@
 #include "apps/orvid/app/ContentType.h"
+#include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
@@ -347,6 +348,9 @@ std::unique_ptr<OpenDeviceData> FramePlaylistLink::PlayingDevices() const
         return nullptr;
     auto devices = std::make_unique<OpenDeviceData>();
     devices->displayNames = session->deviceNames;
+    const CPlayerCaptureDialog& dialog = m_frame.CaptureBar().m_capdlg;
+    devices->videoInput = dialog.VideoInput();
+    devices->videoChannel = dialog.GetChannel();
     return devices;
 }
 

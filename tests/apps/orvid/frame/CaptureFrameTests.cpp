@@ -305,6 +305,13 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
     EXPECT_GT(dialog.VideoTypes()->count(), 0);
     EXPECT_EQ(dialog.VideoSizes()->currentText().left(7), "640x480");
     EXPECT_EQ(dialog.FrameRateEdit()->text(), "30.00");
+    // The camera's one input is listed and routed; it has no tuner.
+    EXPECT_EQ(dialog.VideoInputs()->count(), 1);
+    EXPECT_EQ(dialog.VideoInput(), 0);
+    EXPECT_FALSE(dialog.IsTunerActive());
+    EXPECT_FALSE(dialog.SetChannel(3));
+    EXPECT_EQ(dialog.GetChannel(), -1);
+    EXPECT_FALSE(dialog.SetVideoInput(1));
     // The Ogg kind has no multiplexer, and no name records nothing.
     dialog.FileKinds()->setCurrentIndex(CPlayerCaptureDialog::OggMedia);
     dialog.OnFileKindChange();
