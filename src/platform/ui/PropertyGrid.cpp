@@ -9,8 +9,10 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -330,8 +332,12 @@ void CCustomItemColor::ShowValue()
         return;
     const QColor colour = FromColorref(m_colorref);
     m_button->setText(colour.name().toUpper());
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; }")
-                                .arg(colour.name(), colour.lightness() > 128 ? "black" : "white"));
+    // A swatch beside the name, on the button's own ground, so that a light colour leaves the text readable.
+    QPixmap swatch(12, 12);
+    swatch.fill(colour);
+    m_button->setIcon(QIcon(swatch));
+    m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_button->setStyleSheet({});
 }
 
 CPropertyGridCategory::CPropertyGridCategory(CPropertyGrid& grid, QString caption)

@@ -41,6 +41,13 @@ public:
     /// The choices of the capture settings, which the capture bar's dialog fills; the previews only until then.
     CaptureChoices& Choices();
 
+    /// The display names of the open camera and sound input.
+    QString videoName;
+    QString audioName;
+    /// The input and channel that the open asked for, -1 for the device's own.
+    int videoInput = -1;
+    int videoChannel = -1;
+
     /// What the last rebuild made.
     CaptureBuild lastBuild;
 

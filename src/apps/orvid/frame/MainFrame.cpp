@@ -266,6 +266,7 @@ void CMainFrame::OnClose()
         product.Camera.outputOn = false;
     CurrentSettings().ShadersList = m_shaderLabels.isEmpty() ? QString() : m_shaderLabels.join('|') + '|';
     SaveControlBars();
+    ForgetCaptureSettingsUnlessKept();
     // Recordings that are still going are finished as files; the pane's stop brings the sound up to the picture first.
     // Nothing that waits for its click, a photo included, comes after the close.
     if (m_rightBar) {

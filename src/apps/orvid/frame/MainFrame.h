@@ -81,6 +81,8 @@ class CPlayerShaderEditorBar;
 class CVideoOSD;
 enum class OsdMessagePos;
 class FrameCapture;
+class CPlayerCaptureBar;
+class myToolRightClientCamera;
 enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
@@ -462,9 +464,16 @@ public:
     bool StartCapture();
     bool StopCapture();
     FrameCapture& Capture() const { return *m_capture; }
+    CPlayerCaptureBar& CaptureBar() const { return *m_wndCaptureBar; }
+    myToolRightClientCamera* CameraPane() const { return m_cameraPane; }
 
 private:
     void CreateFrameCapture();
+    /// Fills the capture bar from the open devices and shows it, or empties and hides it.
+    void SetupCaptureBar(bool opened);
+    void CreateCameraPane();
+    /// At the close: the capture settings stay for the next start only when the camera pane says so.
+    void ForgetCaptureSettingsUnlessKept();
     void RegisterCaptureCommands();
     void OnFileOpenDevice();
     /// After the devices opened: they are shown. Gives why they cannot be.
@@ -835,8 +844,12 @@ private:
 
     PlaybackState m_playback;
     std::unique_ptr<DiscPlayback> m_disc;
-    QPoint m_lastDiscPointer; ///< On the screen, where the pointer last moved over a disc's picture.
     std::unique_ptr<FrameCapture> m_capture;
+    CPlayerCaptureBar* m_wndCaptureBar = nullptr;
+    myToolRightClientCamera* m_cameraPane = nullptr;
+    /// The task item of the camera pane.
+    static constexpr int kCameraTaskId = 24448;
+    QPoint m_lastDiscPointer; ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.

@@ -1,11 +1,16 @@
 // The window's capture: the device chooser, the graph after the open devices, and recording.
 
+#include "apps/orvid/bars/CameraPane.h"
+#include "apps/orvid/bars/PlayerCaptureBar.h"
+#include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "capture/CaptureFormats.h"
+#include "effects/RightToolbar.h"
+#include "platform/ui/TaskPanel.h"
 #include "preview/Preview.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
@@ -65,6 +70,80 @@ void CMainFrame::CreateFrameCapture()
             RemoveDanglingFilters(session->graph.Get());
     };
     m_capture = std::make_unique<FrameCapture>(std::move(host));
+
+    CaptureDialogHost dialog;
+    dialog.choices = [this]() -> CaptureChoices& { return m_capture->Choices(); };
+    dialog.buildCaptureGraph = [this](CapturePreview video, bool videoCapture, CapturePreview audio,
+                                      bool audioCapture) {
+        return BuildCaptureGraph(video, videoCapture, audio, audioCapture);
+    };
+    dialog.startCapture = [this] { return StartCapture(); };
+    dialog.stopCapture = [this] { return StopCapture(); };
+    dialog.recording = [this] { return m_playback.recording; };
+    dialog.showMessage = [this](const QString& text) { QMessageBox::warning(this, "Melodra", text); };
+    m_wndCaptureBar = new CPlayerCaptureBar(SettingsProfile(), std::move(dialog), this);
+    LoadControlBar(*m_wndCaptureBar, Qt::TopDockWidgetArea, true);
+}
+
+void CMainFrame::SetupCaptureBar(bool opened)
+{
+    CPlayerCaptureDialog& dialog = m_wndCaptureBar->m_capdlg;
+    CCaptureGraph* graph = opened ? m_capture->Graph() : nullptr;
+    if (!graph)
+        dialog.RecordingEnded();
+    dialog.SetupVideoControls(graph ? m_capture->videoName : QString(), graph ? graph->VideoConfig() : nullptr);
+    dialog.SetupVideoInputs(graph ? graph->VideoDevice() : nullptr);
+    if (graph) {
+        // A playlist's device item names its input and channel.
+        dialog.SetVideoInput(m_capture->videoInput);
+        dialog.SetChannel(m_capture->videoChannel);
+    }
+    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
+    // The bar is there while a device plays.
+    m_wndCaptureBar->setVisible(graph != nullptr);
+    if (m_cameraPane) {
+        if (graph)
+            m_cameraPane->RefreshCameraList();
+        m_cameraPane->MirrorCaptureFormats();
+    }
+}
+
+void CMainFrame::CreateCameraPane()
+{
+    if (!m_rightBar)
+        return;
+    CameraPaneHost host;
+    host.openCamera = [this](const QString& displayName) {
+        m_commands.Send(Command::CloseMedia);
+        auto request = std::make_unique<OpenDeviceData>();
+        request->displayNames = {displayName, QString()};
+        OpenMedia(std::move(request));
+    };
+    host.closeCamera = [this] { CloseMedia(); };
+    host.expert = [this] { OnFileOpenDevice(); };
+    host.adjust = [this] {
+        const auto session = Session();
+        if (!session || !session->videoCapture)
+            return;
+        CComPropertySheet sheet(m_cameraPane->CameraList().currentText(), m_cameraPane);
+        if (sheet.AddPages(ComPtr<IUnknown>(session->videoCapture)) > 0) {
+            sheet.move(30, 30);
+            sheet.exec();
+        }
+    };
+    host.cameraOpen = [this] { return m_capture->Graph() != nullptr; };
+    host.loading = [this] { return m_iMediaLoadState == LoadState::Loading; };
+    host.dialog = [this]() -> CPlayerCaptureDialog* { return m_wndCaptureBar ? &m_wndCaptureBar->m_capdlg : nullptr; };
+    mdrToolRightbarViewTask& tasks = m_rightBar->TaskView();
+    m_cameraPane = new myToolRightClientCamera(SettingsProfile(), std::move(host), &tasks);
+    m_cameraPane->hide();
+    if (CTaskPanelItem* item = tasks.AddTaskItem(tasks.PlayListGroup(), kCameraTaskId, -1, m_cameraPane))
+        item->SetCaption(Tr(kMyCameraText));
+    if (m_wndCaptureBar)
+        m_wndCaptureBar->m_capdlg.formatsChanged = [this] { m_cameraPane->MirrorCaptureFormats(); };
+    // The camera chosen last opens at start when the pane says so.
+    if (m_cameraPane->AutoOpen())
+        QTimer::singleShot(0, this, [this] { m_cameraPane->OnDeviceChanged(); });
 }
 
 void CMainFrame::RegisterCaptureCommands()
@@ -93,6 +172,10 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
             return {};
     }
     m_capture->Attach(session);
+    m_capture->videoName = request.displayNames[0];
+    m_capture->audioName = request.displayNames[1];
+    m_capture->videoInput = request.videoInput;
+    m_capture->videoChannel = request.videoChannel;
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.
     if (session.videoCapture)
@@ -175,4 +258,12 @@ void CMainFrame::OnCaptureDeviceLost()
     m_playback.recording = false;
     m_commands.Send(Command::CloseMedia);
     ShowNoteOnceClosed(Tr(kCameraLostText), kStatusNoticeMs);
+}
+
+void CMainFrame::ForgetCaptureSettingsUnlessKept()
+{
+    if (m_wndCaptureBar)
+        m_wndCaptureBar->m_capdlg.SaveSettings();
+    if (m_cameraPane)
+        m_cameraPane->ForgetCaptureSettingsUnlessKept();
 }

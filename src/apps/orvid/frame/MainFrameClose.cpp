@@ -221,6 +221,7 @@ void CMainFrame::OnPostCloseMedia()
     // The disc's commands end with the close; its navigator goes with the graph.
     m_disc->Detach();
     m_capture->Detach();
+    SetupCaptureBar(false);
     m_bufferingText.clear();
     m_playback.noSeek = false;
     m_wndView->SetVideoRect({});

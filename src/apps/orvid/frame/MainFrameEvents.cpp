@@ -1,3 +1,4 @@
+#include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/VideoOSD.h"
 
@@ -72,6 +73,8 @@ void CMainFrame::OnPostOpenMedia()
     ApplyVolumeAndBalance();
     ApplyAudioChannelMode();
     ApplyAudioSwitcherSettings();
+    if (m_capture->Graph())
+        SetupCaptureBar(true);
     // A dubbed file's delay from the command line holds for this open.
     if (settings.DubShift != 0) {
         SetAudioDelay(settings.DubShift);

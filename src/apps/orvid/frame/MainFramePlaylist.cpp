@@ -1,4 +1,5 @@
 #include "apps/orvid/app/ContentType.h"
+#include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/bars/PlaylistNames.h"
 #include "apps/orvid/bars/PlaylistThumbnails.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
@@ -79,6 +80,7 @@ void CMainFrame::CreatePlaylistParts()
     m_playlistLink = std::make_shared<FramePlaylistLink>(*this);
     m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(Product().Settings));
     CreateRightBarDock();
+    CreateCameraPane();
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();
@@ -346,6 +348,9 @@ std::unique_ptr<OpenDeviceData> FramePlaylistLink::PlayingDevices() const
         return nullptr;
     auto devices = std::make_unique<OpenDeviceData>();
     devices->displayNames = session->deviceNames;
+    const CPlayerCaptureDialog& dialog = m_frame.CaptureBar().m_capdlg;
+    devices->videoInput = dialog.VideoInput();
+    devices->videoChannel = dialog.GetChannel();
     return devices;
 }
 

@@ -1,11 +1,14 @@
 // The main window's side of a camera: a file camera opened as the chooser opens one, its preview, recording and loss,
 // and the chooser and the property sheet that shows the camera's and the compressors' pages.
 
+#include "apps/orvid/bars/CameraPane.h"
+#include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/dialogs/ComPropertySheet.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "capture/CaptureFormats.h"
 #include "capture/CapturePages.h"
 #include "capture/Compressors.h"
 #include "content/ProductContext.h"
@@ -15,6 +18,8 @@
 #include "platform/stock/AviMuxer.h"
 #include "platform/stock/FileWriter.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/ui/PropertyGrid.h"
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "support/FileCameras.h"
 #include "support/Process.h"
@@ -25,7 +30,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 
@@ -269,4 +277,171 @@ TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
     EXPECT_TRUE(ApplyTunerCountry(*card, 44));
     EXPECT_EQ(AnalogStandardName(card->standard), "PAL I");
     EXPECT_FALSE(ApplyTunerCountry(*card, 999));
+}
+
+namespace {
+
+/// The frames' hashes as ffmpeg reads them, in 4:2:2 planes whatever the file packs them in.
+QStringList FrameHashes(const QString& path)
+{
+    QStringList hashes;
+    const QString listed = QString::fromUtf8(
+        OutputOf({"ffmpeg", "-v", "error", "-i", path, "-an", "-pix_fmt", "yuv422p", "-f", "framemd5", "-"}));
+    for (const QString& line : listed.split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5)
+            hashes << line.section(',', 5).trimmed();
+    return hashes;
+}
+
+} // namespace
+
+TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake)
+{
+    Open(Camera(0, Stream422(), "Desk Camera"));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureBar& bar = frame->CaptureBar();
+    CPlayerCaptureDialog& dialog = bar.m_capdlg;
+    ASSERT_TRUE(Pump([&] { return bar.isVisible(); }));
+    EXPECT_GT(dialog.VideoTypes()->count(), 0);
+    EXPECT_EQ(dialog.VideoSizes()->currentText().left(7), "640x480");
+    EXPECT_EQ(dialog.FrameRateEdit()->text(), "30.00");
+    // The camera's one input is listed and routed; it has no tuner.
+    EXPECT_EQ(dialog.VideoInputs()->count(), 1);
+    EXPECT_EQ(dialog.VideoInput(), 0);
+    EXPECT_FALSE(dialog.IsTunerActive());
+    EXPECT_FALSE(dialog.SetChannel(3));
+    EXPECT_EQ(dialog.GetChannel(), -1);
+    EXPECT_FALSE(dialog.SetVideoInput(1));
+    // The Ogg kind has no multiplexer, and no name records nothing.
+    dialog.FileKinds()->setCurrentIndex(CPlayerCaptureDialog::OggMedia);
+    dialog.OnFileKindChange();
+    EXPECT_FALSE(dialog.RecordButton()->isEnabled());
+
+    const QStringList source = FrameHashes(Stream422());
+    ASSERT_EQ(source.size(), 60);
+    for (const QString extension : {"avi", "mkv", "dsm"}) {
+        const QString path = ScratchPath(QString("bar-take.%1").arg(extension));
+        QFile::remove(path);
+        dialog.TakeChosenFile(path);
+        ASSERT_TRUE(dialog.RecordButton()->isEnabled());
+        dialog.RecordButton()->click();
+        ASSERT_TRUE(frame->Capture().Graph() && frame->IsLoaded());
+        EXPECT_FALSE(dialog.FileKinds()->isEnabled());
+        const int64_t started = Delivered();
+        ASSERT_TRUE(Pump([&] { return Delivered() > started + 45; }));
+        dialog.RecordButton()->click();
+        EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+        EXPECT_EQ(dialog.RecordedFile(), path);
+        // Every recorded frame is one of the camera's, in the order it gave them, the loop going round. The DSM file
+        // is read through the program's own splitter; mkvmerge reads the Matroska one.
+        QString readable = path;
+        if (extension == "dsm") {
+            readable = ScratchPath("bar-take-from-dsm.mkv");
+            QFile::remove(readable);
+            OutputOf({"graph-probe", path, "remux", readable});
+        }
+        if (extension == "mkv") {
+            EXPECT_TRUE(OutputOf({"mkvmerge", "-i", path}).contains("Track ID 0: video"));
+        }
+        const QStringList recorded = FrameHashes(readable);
+        ASSERT_GE(recorded.size(), 40) << extension.toStdString();
+        const qsizetype first = source.indexOf(recorded[0]);
+        ASSERT_GE(first, 0) << extension.toStdString();
+        int skipped = 0;
+        qsizetype at = first;
+        for (const QString& hash : recorded.mid(1)) {
+            const qsizetype next = source.indexOf(hash);
+            ASSERT_GE(next, 0) << extension.toStdString();
+            skipped += int((next - at - 1 + source.size()) % source.size());
+            at = next;
+        }
+        EXPECT_LE(skipped * 50, recorded.size()) << extension.toStdString();
+    }
+
+    // The take of that name stays: the next goes to a numbered name.
+    dialog.FileKinds()->setCurrentIndex(CPlayerCaptureDialog::Matroska);
+    dialog.OnFileKindChange();
+    const QString kept = ScratchPath("bar-take.mkv");
+    EXPECT_EQ(dialog.FileNameEdit()->text(), kept);
+    const qint64 keptSize = QFileInfo(kept).size();
+    dialog.RecordButton()->click();
+    const int64_t started = Delivered();
+    ASSERT_TRUE(Pump([&] { return Delivered() > started + 10; }));
+    dialog.RecordButton()->click();
+    EXPECT_EQ(dialog.RecordedFile(), ScratchPath("bar-take (2).mkv"));
+    EXPECT_EQ(QFileInfo(kept).size(), keptSize);
+    EXPECT_GT(FrameHashes(dialog.RecordedFile()).size(), 3);
+    QFile::remove(dialog.RecordedFile());
+
+    // A name that cannot be written is told, and nothing starts.
+    dialog.TakeChosenFile("/proc/no-such-folder/take.mkv");
+    QTimer::singleShot(300ms, [] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->inherits("QMessageBox"))
+                shown->close();
+    });
+    dialog.RecordButton()->click();
+    EXPECT_EQ(dialog.RecordButton()->text(), Tr(kCaptureRecordText));
+    EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+    EXPECT_TRUE(frame->IsLoaded());
+
+    // The camera goes while it records: the loss is told, the bar gives its controls back, the file can be read.
+    const QString lost = ScratchPath("bar-lost.mkv");
+    QFile::remove(lost);
+    dialog.TakeChosenFile(lost);
+    dialog.RecordButton()->click();
+    const int64_t before = Delivered();
+    ASSERT_TRUE(Pump([&] { return Delivered() > before + 20; }));
+    cameras.Unplug(0);
+    EXPECT_TRUE(Pump([&] { return !frame->IsLoaded() && frame->ClosedStateMessage() == Tr(kCameraLostText); }, 5s));
+    EXPECT_TRUE(Pump([&] { return !bar.isVisible(); }));
+    EXPECT_EQ(dialog.RecordButton()->text(), Tr(kCaptureRecordText));
+    EXPECT_TRUE(dialog.FileKinds()->isEnabled());
+    EXPECT_GE(FrameHashes(lost).size(), 15);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettingsAreSaved)
+{
+    const QString name = Camera(0, Stream422(), "Desk Camera");
+    const auto widthStored = [&] {
+        const std::optional<CMediaType> stored = LoadDeviceMediaType(SettingsProfile(), name);
+        const auto* info = stored ? stored->Format<VIDEOINFOHEADER>() : nullptr;
+        return info ? info->bmiHeader.biWidth : 0;
+    };
+    for (const bool saved : {true, false}) {
+        SettingsProfile().DeleteSection("Capture");
+        Open(name);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+        myToolRightClientCamera* pane = frame->CameraPane();
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(pane->CameraList().currentText(), "Desk Camera");
+        CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+        auto* sizes = dynamic_cast<CPropertyGridItemEnum*>(pane->Grid().FindItem(24475));
+        ASSERT_TRUE(sizes);
+        ASSERT_EQ(sizes->Choices().size(), dialog.VideoSizes()->count());
+        EXPECT_EQ(sizes->GetIndex(), dialog.VideoSizes()->currentIndex());
+        const qsizetype half = sizes->Choices().indexOf(QRegularExpression("320x240.*"));
+        ASSERT_GE(half, 0) << sizes->Choices().join('|').toStdString();
+        sizes->SetIndex(int(half));
+        Q_EMIT pane->Grid().ValueChanged(*sizes);
+        EXPECT_TRUE(dialog.VideoSizes()->currentText().startsWith("320x240"));
+        EXPECT_EQ(widthStored(), 320);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded() && Delivered() > 5; }));
+
+        auto* keep = dynamic_cast<CPropertyGridItemBool*>(pane->Grid().FindItem(24471));
+        ASSERT_TRUE(keep);
+        keep->SetBool(saved);
+        Q_EMIT pane->Grid().ValueChanged(*keep);
+        frame->close();
+        frame.reset();
+        EXPECT_EQ(widthStored(), saved ? 320 : 0) << saved;
+        frame.emplace();
+        frame->show();
+        Open(name);
+        ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); }));
+        EXPECT_EQ(frame->CaptureBar().m_capdlg.VideoSizes()->currentText().left(7), saved ? "320x240" : "640x480");
+        frame->CloseMedia();
+        ASSERT_TRUE(Pump([&] { return !frame->IsLoaded(); }));
+    }
 }

@@ -1,0 +1,365 @@
+#include "apps/orvid/bars/CameraPane.h"
+
+#include "apps/orvid/bars/PlayerCaptureBar.h"
+#include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "platform/base/Profile.h"
+#include "platform/graph/ClassIds.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/ui/GridRows.h"
+#include "platform/ui/PropertyGrid.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kSettings[] = "Settings";
+constexpr size_t kFaceNameOffset = 28;
+constexpr int kDefaultStrength = 2;
+/// The grid's divider, at 0.42 of the pane's width.
+constexpr int kCaptionShare = 42;
+constexpr int kLeastCaptionWidth = 60;
+
+enum GridId {
+    kSaveSettingsId = 24471,
+    kAutoOpenId = 24472,
+    kFramesId = 24473,
+    kFormatTypeId = 24474,
+    kFormatSizeId = 24475,
+    kVideoRateId = 24468,
+    kBackColorId = 24469,
+    kWatermarkColorId = 24470,
+    kWatermarkTextId = 24480,
+    kStrengthId = 24481,
+    kEnableWatermarkId = 24482,
+    kWatermarkPositionId = 24544,
+};
+
+constexpr UiString kCameraListText{"Camera List: ", "摄像头列表: ", "攝影機清單: "};
+constexpr UiString kApplyText{"Apply", "应用", "套用"};
+constexpr UiString kExpertText{"Expert", "高级", "進階"};
+constexpr UiString kCameraAdjustText{"Camera Adjust", "摄像头调节", "攝影機調整"};
+constexpr UiString kCloseCameraText{"Close Camera", "关闭摄像头", "關閉攝影機"};
+constexpr UiString kCameraFormatCategory{"Camera Format»", "摄像头格式»", "攝影機格式»"};
+constexpr UiString kVideoFramesText{"Video Frames: ", "视频帧率: ", "視訊影格率: "};
+constexpr UiString kCameraFormatText{"Camera Format: ", "摄像头格式: ", "攝影機格式: "};
+constexpr UiString kVideoDimText{"Video Dim: ", "视频尺寸: ", "視訊尺寸: "};
+constexpr UiString kVideoRateText{"Video Rate: ", "视频比例: ", "視訊比例: "};
+constexpr UiString kBackgroundColorText{"Background Color: ", "背景颜色: ", "背景顏色: "};
+constexpr UiString kWaterMarkCategory{"Personal Water Mark»", "个人水印»", "個人浮水印»"};
+constexpr UiString kDefaultRatioText{"*Default*", "*默认*", "*預設*"};
+constexpr UiString kByMovieText{"By Movie", "按影片", "依影片"};
+constexpr UiString kTopLeftText{"At top left", "左上角", "左上角"};
+constexpr UiString kTopRightText{"At top right", "右上角", "右上角"};
+constexpr UiString kBottomLeftText{"At bottom left", "左下角", "左下角"};
+constexpr UiString kBottomRightText{"At bottom right", "右下角", "右下角"};
+constexpr UiString kDefaultWatermarkText{"Melodra", "Melodra", "Melodra"};
+
+uint32_t ReadColor(const Profile& profile, const QString& name, uint32_t fallback)
+{
+    const std::optional<Bytes> stored = profile.ReadBinary(kSettings, name);
+    if (!stored || stored->size() != 4)
+        return fallback;
+    return uint32_t((*stored)[0]) | uint32_t((*stored)[1]) << 8 | uint32_t((*stored)[2]) << 16 |
+           uint32_t((*stored)[3]) << 24;
+}
+
+} // namespace
+
+std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored)
+{
+    if (!stored || stored->size() != kWatermarkFontBytes)
+        return std::nullopt;
+    // The face name is 32 UTF-16 units at its end; one of them must end it.
+    for (size_t at = kFaceNameOffset; at + 1 < kWatermarkFontBytes; at += 2)
+        if ((*stored)[at] == 0 && (*stored)[at + 1] == 0)
+            return stored;
+    return std::nullopt;
+}
+
+int StoredWatermarkStrength(int stored)
+{
+    return stored >= 1 && stored <= 8 ? stored : kDefaultStrength;
+}
+
+myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHost host, QWidget* parent)
+    : QWidget(parent), m_profile(profile), m_host(std::move(host))
+{
+    setObjectName("myToolRightClientCamera");
+    m_saveSettings = m_profile.ReadInt(kSettings, "AutoSaveType", 0) != 0;
+    m_autoOpen = m_profile.ReadInt(kSettings, "AutoOpenLastCamera", 0) != 0;
+    m_backColor = ReadColor(m_profile, "VideoRateBackColor", 0);
+    m_watermarkColor = ReadColor(m_profile, Tr(kWaterMarkColorText), 0x808080);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid = new CPropertyGrid(m_area);
+    m_area->setWidget(m_grid);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    m_grid->installEventFilter(this);
+    layout->addWidget(m_area, 1);
+    BuildGrid();
+
+    // The tool bar at the bottom: the list of cameras over its buttons.
+    auto* bar = new QWidget(this);
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->addWidget(new QLabel(Tr(kCameraListText), bar));
+    auto* top = new QHBoxLayout;
+    m_cameras = new QComboBox(bar);
+    m_cameras->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cameras->setMinimumContentsLength(6);
+    top->addWidget(m_cameras, 1);
+    m_apply = new QPushButton(Tr(kApplyText), bar);
+    top->addWidget(m_apply);
+    rows->addLayout(top);
+    auto* buttons = new QGridLayout;
+    auto* expert = new QPushButton(Tr(kExpertText), bar);
+    m_adjust = new QPushButton(Tr(kCameraAdjustText), bar);
+    m_close = new QPushButton(Tr(kCloseCameraText), bar);
+    buttons->addWidget(expert, 0, 0);
+    buttons->addWidget(m_adjust, 0, 1);
+    buttons->addWidget(m_close, 1, 0, 1, 2);
+    rows->addLayout(buttons);
+    layout->addWidget(bar);
+
+    connect(m_apply, &QPushButton::clicked, this, [this] { OnDeviceChanged(); });
+    connect(m_cameras, &QComboBox::activated, this, [this] { OnDeviceChanged(); });
+    connect(expert, &QPushButton::clicked, this, [this] { m_host.expert(); });
+    connect(m_adjust, &QPushButton::clicked, this, [this] { m_host.adjust(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { m_host.closeCamera(); });
+    connect(m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) { OnGridNotify(item); });
+    FillCameraList();
+    RefreshCommands();
+}
+
+myToolRightClientCamera::~myToolRightClientCamera() = default;
+
+void myToolRightClientCamera::BuildGrid()
+{
+    const auto add = [](CPropertyGridCategory& category, int id, auto item) {
+        item->SetID(id);
+        return category.AddChildItem(std::move(item));
+    };
+    CPropertyGridCategory& format = *m_grid->AddCategory(Tr(kCameraFormatCategory));
+    add(format, kAutoOpenId, std::make_unique<CPropertyGridItemBool>(Tr(kAutoOpenCameraText), m_autoOpen));
+    add(format, kSaveSettingsId, std::make_unique<CPropertyGridItemBool>(Tr(kSaveCameraSettingsText), m_saveSettings));
+    m_frames = add(format, kFramesId, std::make_unique<CPropertyGridItem>(Tr(kVideoFramesText)));
+    m_formatTypes =
+        add(format, kFormatTypeId, std::make_unique<CPropertyGridItemEnum>(Tr(kCameraFormatText), QStringList(), -1));
+    m_formatSizes =
+        add(format, kFormatSizeId, std::make_unique<CPropertyGridItemEnum>(Tr(kVideoDimText), QStringList(), -1));
+    QStringList ratios{Tr(kDefaultRatioText), Tr(kByMovieText)};
+    ratios << QStringList{"2:4", "3:4", "4:4", "5:4", "4:3", "16:11", "16:10", "16:9", "16:8"};
+    add(format, kVideoRateId,
+        std::make_unique<CPropertyGridItemEnum>(Tr(kVideoRateText), ratios,
+                                                std::clamp(m_profile.ReadInt(kSettings, "RatioID2", 0), 0, 10)));
+    add(format, kBackColorId, std::make_unique<CCustomItemColor>(Tr(kBackgroundColorText), m_backColor));
+    format.Expand();
+
+    CPropertyGridCategory& mark = *m_grid->AddCategory(Tr(kWaterMarkCategory));
+    add(mark, kEnableWatermarkId,
+        std::make_unique<CPropertyGridItemBool>(Tr(kEnableWaterMarkText),
+                                                m_profile.ReadInt(kSettings, Tr(kEnableWaterMarkText), 0) != 0));
+    QString text = m_profile.ReadString(kSettings, Tr(kWaterMarkTextText));
+    if (text.isEmpty())
+        text = Tr(kDefaultWatermarkText);
+    add(mark, kWatermarkTextId, std::make_unique<CPropertyGridItem>(Tr(kWaterMarkTextText), text));
+    add(mark, kWatermarkPositionId,
+        std::make_unique<CPropertyGridItemEnum>(
+            Tr(kWaterMarkPositionText),
+            QStringList{Tr(kTopLeftText), Tr(kTopRightText), Tr(kBottomLeftText), Tr(kBottomRightText)},
+            std::clamp(m_profile.ReadInt(kSettings, Tr(kWaterMarkPositionText), 0), 0, 3)));
+    m_watermarkFont = StoredWatermarkFont(m_profile.ReadBinary(kSettings, Tr(kWaterMarkFontText)));
+    add(mark, kWatermarkColorId, std::make_unique<CCustomItemColor>(Tr(kWaterMarkColorText), m_watermarkColor));
+    auto strength = std::make_unique<CPropertyGridItemNumber>(
+        Tr(kWaterMarkStrengthText),
+        StoredWatermarkStrength(m_profile.ReadInt(kSettings, Tr(kWaterMarkStrengthText), kDefaultStrength)));
+    strength->SetRange(1, 8);
+    add(mark, kStrengthId, std::move(strength));
+    mark.Collapse();
+    FitGridRows(*m_grid);
+}
+
+bool myToolRightClientCamera::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid makes its rows anew whenever a category opens or closes.
+    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
+        FitGridRows(*m_grid);
+        SizeGridInArea(*m_grid, *m_area);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void myToolRightClientCamera::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_grid->SetCaptionWidth(std::max(kLeastCaptionWidth, width() * kCaptionShare / 100));
+    SizeGridInArea(*m_grid, *m_area);
+}
+
+void myToolRightClientCamera::FillCameraList()
+{
+    const QString saved = m_profile.ReadString("CaptureVid", "VidDispName", "dummy");
+    m_cameras->clear();
+    m_displayNames.clear();
+    int remembered = -1;
+    for (const FilterRegistration& device : EnumCategory(CLSID_VideoInputDeviceCategory)) {
+        // A device without a name that can be read gets no entry, so that entries and names stay in step.
+        const QString displayName = device.DisplayName();
+        if (displayName.isEmpty() || !IsUsableCaptureDevice(device.name))
+            continue;
+        m_cameras->addItem(device.name);
+        m_displayNames.push_back(displayName);
+        if (remembered < 0 && displayName == saved)
+            remembered = int(m_displayNames.size()) - 1;
+    }
+    if (m_cameras->count() > 0)
+        m_cameras->setCurrentIndex(std::max(0, remembered));
+}
+
+void myToolRightClientCamera::RefreshCameraList()
+{
+    const QString remembered = m_cameras->currentText();
+    FillCameraList();
+    if (const int same = m_cameras->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive); same >= 0)
+        m_cameras->setCurrentIndex(same);
+    else if (m_cameras->count() > 0)
+        m_cameras->setCurrentIndex(0);
+    RefreshCommands();
+}
+
+void myToolRightClientCamera::showEvent(QShowEvent* event)
+{
+    RefreshCameraList();
+    QWidget::showEvent(event);
+}
+
+void myToolRightClientCamera::OnDeviceChanged()
+{
+    const int index = m_cameras->currentIndex();
+    if (index < 0 || index >= m_displayNames.size())
+        return;
+    m_chosen = m_displayNames[index];
+    if (m_host.loading())
+        return;
+    m_profile.WriteString("CaptureVid", "VidDispName", m_chosen);
+    m_host.openCamera(m_chosen);
+}
+
+void myToolRightClientCamera::RefreshCommands()
+{
+    m_apply->setEnabled(m_cameras->count() > 0);
+    const bool open = m_host.cameraOpen();
+    m_adjust->setEnabled(open);
+    m_close->setEnabled(open);
+}
+
+void myToolRightClientCamera::MirrorCaptureFormats()
+{
+    CPlayerCaptureDialog* dialog = m_host.dialog();
+    if (!dialog || !m_formatTypes)
+        return;
+    const auto copy = [](const QComboBox& list, CPropertyGridItemEnum& item) {
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.itemText(i);
+        item.SetChoices(texts, -1);
+        item.SetIndex(list.currentIndex());
+    };
+    copy(*dialog->VideoTypes(), *m_formatTypes);
+    copy(*dialog->VideoSizes(), *m_formatSizes);
+    m_frames->SetValue(dialog->FrameRateEdit()->text());
+    RefreshCommands();
+}
+
+void myToolRightClientCamera::WriteColor(const QString& name, uint32_t colorref)
+{
+    const Bytes bytes{uint8_t(colorref), uint8_t(colorref >> 8), uint8_t(colorref >> 16), uint8_t(colorref >> 24)};
+    m_profile.WriteBinary(kSettings, name, bytes);
+}
+
+void myToolRightClientCamera::OnGridNotify(CPropertyGridItem& item)
+{
+    CPlayerCaptureDialog* dialog = m_host.dialog();
+    const bool open = dialog && m_host.cameraOpen();
+    switch (item.GetID()) {
+    case kAutoOpenId:
+        m_autoOpen = static_cast<CPropertyGridItemBool&>(item).GetBool();
+        m_profile.WriteInt(kSettings, "AutoOpenLastCamera", m_autoOpen ? 1 : 0);
+        break;
+    case kSaveSettingsId:
+        m_saveSettings = static_cast<CPropertyGridItemBool&>(item).GetBool();
+        m_profile.WriteInt(kSettings, "AutoSaveType", m_saveSettings ? 1 : 0);
+        break;
+    case kFramesId: {
+        bool read = false;
+        const double rate = item.GetValue().toDouble(&read);
+        if (open && read && rate > 0) {
+            dialog->FrameRateEdit()->setText(item.GetValue());
+            dialog->OnRebuildPreview();
+        }
+        break;
+    }
+    case kFormatTypeId: {
+        const int index = static_cast<CPropertyGridItemEnum&>(item).GetIndex();
+        if (open && index >= 0 && index < dialog->VideoTypes()->count() && dialog->VideoTypes()->count() >= 2) {
+            dialog->VideoTypes()->setCurrentIndex(index);
+            dialog->OnVideoTypeChange();
+        }
+        break;
+    }
+    case kFormatSizeId: {
+        const int index = static_cast<CPropertyGridItemEnum&>(item).GetIndex();
+        if (open && index >= 0 && index < dialog->VideoSizes()->count() && dialog->VideoSizes()->count() >= 2) {
+            dialog->VideoSizes()->setCurrentIndex(index);
+            dialog->OnVideoFormatChange();
+        }
+        break;
+    }
+    case kVideoRateId:
+        m_profile.WriteInt(kSettings, "RatioID2", static_cast<CPropertyGridItemEnum&>(item).GetIndex());
+        break;
+    case kBackColorId:
+        m_backColor = item.GetValue().toUInt();
+        WriteColor("VideoRateBackColor", m_backColor);
+        break;
+    case kWatermarkColorId:
+        m_watermarkColor = item.GetValue().toUInt();
+        WriteColor(Tr(kWaterMarkColorText), m_watermarkColor);
+        break;
+    case kWatermarkTextId:
+        m_profile.WriteString(kSettings, Tr(kWaterMarkTextText), item.GetValue());
+        break;
+    case kStrengthId:
+        m_profile.WriteInt(kSettings, Tr(kWaterMarkStrengthText),
+                           static_cast<CPropertyGridItemNumber&>(item).GetNumber());
+        break;
+    case kEnableWatermarkId:
+        m_profile.WriteInt(kSettings, Tr(kEnableWaterMarkText),
+                           static_cast<CPropertyGridItemBool&>(item).GetBool() ? 1 : 0);
+        break;
+    case kWatermarkPositionId:
+        m_profile.WriteInt(kSettings, Tr(kWaterMarkPositionText), static_cast<CPropertyGridItemEnum&>(item).GetIndex());
+        break;
+    default:
+        break;
+    }
+}
+
+void myToolRightClientCamera::ForgetCaptureSettingsUnlessKept()
+{
+    if (!m_saveSettings)
+        m_profile.DeleteSection("Capture");
+}
