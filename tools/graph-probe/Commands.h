@@ -42,3 +42,5 @@ void WriteSubtitle(const Request& request);
 void Remux(const Request& request);
 /// Writes each of the splitter's streams alone, as the raw output of a muxer writes it, into `output`/N.EXT.
 void ExtractStreams(const Request& request);
+/// Types each ROW=hh:mm:ss.mmm into the row's Time cell of the resync bar over the text subtitle, and saves.
+void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);
