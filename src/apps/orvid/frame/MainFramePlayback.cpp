@@ -462,7 +462,7 @@ void CMainFrame::OnGoTo()
     if (IsFullscreenWindowActive() || !session)
         return;
     CGoToDlg dialog(GetPosition() / kUnitsPerMillisecond, FrameRateOf(*session->graph), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.PositionMs() >= 0 && IsLoaded())
+    if (dialog.exec() == QDialog::Accepted && IsLoaded())
         SeekTo(dialog.PositionMs() * kUnitsPerMillisecond);
 }
 
