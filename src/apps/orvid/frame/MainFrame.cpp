@@ -164,6 +164,7 @@ void CMainFrame::AddCommands()
     RegisterMenuCommands();
     AddPlacementCommands();
     AddLayoutCommands();
+    ResyncBar();
     AddSnapshotCommands();
     AddSaveCopyCommand();
 }

@@ -183,6 +183,7 @@ void CMainFrame::FillFileMenu(QMenu& menu)
 void CMainFrame::FillViewMenu(QMenu& menu)
 {
     AddCommandItem(menu, Command::ToggleCaptionAndMenu, kCaptionAndMenuText);
+    AddCommandItem(menu, Command::ToggleSubresyncBar, kSubresyncBarText);
     AddCommandItems(*menu.addMenu(Tr(kPresetsMenuText)), {{Command::HideCaptionAndControls, &kMinimalPresetText},
                                                           {Command::ShowCaptionAndSeekBar, &kCompactPresetText},
                                                           {Command::ShowCaptionAndAllControls, &kNormalPresetText}});

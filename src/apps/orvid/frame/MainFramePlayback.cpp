@@ -435,7 +435,7 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
 // Going to a time.
 
 /// The frames a second of the first connected video pin that says; 0 when none does.
-static double FrameRateOf(IGraphBuilder2& graph)
+double FrameRateOf(IGraphBuilder2& graph)
 {
     for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
         for (const ComPtr<IPin>& pin : filter->EnumPins()) {

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/bars/PlayerResyncBar.h"
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
@@ -48,6 +49,8 @@ void CMainFrame::SetUpTimers()
 void CMainFrame::OnPositionTimer()
 {
     UpdateBars();
+    if (m_wndSubresyncBar && IsLoaded())
+        m_wndSubresyncBar->SetTime(GetPosition());
 }
 
 void CMainFrame::OnStatusTimer()
