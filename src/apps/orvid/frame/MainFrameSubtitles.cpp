@@ -282,8 +282,8 @@ CPlayerResyncBar& CMainFrame::ResyncBar()
                     SeekTo(to);
             },
             [this] { InvalidateSubtitle(nullptr, -1); });
-        addDockWidget(Qt::TopDockWidgetArea, m_wndSubresyncBar);
-        m_wndSubresyncBar->hide();
+        // Its place and whether it shows are kept with the other bars'.
+        LoadControlBar(*m_wndSubresyncBar, Qt::TopDockWidgetArea);
         m_commands.Add(
             Command::ToggleSubresyncBar,
             [this] {
