@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -114,6 +115,8 @@ void CGoToDlg::Build(int64_t positionMs)
     } else {
         m_timeEdit->setFocus();
         m_timeEdit->setCursorPosition(0);
+        // Focus that comes with showing selects the whole text; the caret stays at the start instead.
+        QTimer::singleShot(0, m_timeEdit, [edit = m_timeEdit] { edit->setCursorPosition(0); });
     }
 }
 
