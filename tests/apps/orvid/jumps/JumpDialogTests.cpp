@@ -1,8 +1,10 @@
-// The Go To and pan-and-scan presets dialogs, driven through their fields and buttons.
+// The Go To and pan-and-scan presets dialogs and the resync bar, driven through their fields and buttons.
 
+#include "apps/orvid/bars/PlayerResyncBar.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/dialogs/PnSPresetsDlg.h"
 #include "settings/Persistence.h"
+#include "subtitles/render/RenderedTextSubtitle.h"
 #include "support/Fixtures.h"
 #include "support/OffscreenApplication.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +127,29 @@ TEST(PnSPresets, DeletingTheLastEmptiesTheFields)
     EXPECT_EQ(odd.y, 2) << "empty pieces are skipped";
     EXPECT_EQ(odd.x, 0);
     EXPECT_EQ(odd.zoomY, 0);
+}
+
+TEST(ResyncBar, OffersAtMost1001NamesOfEachKind)
+{
+    CCritSec lock;
+    CPlayerResyncBar bar(nullptr, lock, {}, {});
+    auto text = MakeCom<CRenderedTextSubtitle>(&lock);
+    for (int i = 0; i < 1100; ++i)
+        text->Append({.text = "x",
+                      .start = i * 10,
+                      .end = i * 10 + 5,
+                      .actor = QString("actor %1").arg(i),
+                      .effect = i % 2 ? "" : QString("effect %1").arg(i),
+                      .readOrder = i});
+    text->CreateSegments();
+    bar.ResetSubtitle(text.Get(), 25);
+    ASSERT_EQ(bar.Model().RowCount(), 1100);
+    EXPECT_EQ(bar.MenuNames(10).size(), CPlayerResyncBar::kMostMenuNames);
+    EXPECT_EQ(bar.MenuNames(11).size(), 550);
+    EXPECT_EQ(bar.List().item(7, 10)->text(), "actor 7");
+    EXPECT_FALSE(bar.List().item(7, 2)->flags() & Qt::ItemIsEditable) << "the preview is not typed into";
+    // A time typed into a Time cell moves the line and, through the preview, every line of its segment.
+    bar.List().item(3, 0)->setText("00:00:01.030");
+    EXPECT_EQ(bar.Model().Copy().entries[0].start, 1000);
+    EXPECT_EQ(bar.List().item(0, 2)->text(), "00:00:01.000");
 }
