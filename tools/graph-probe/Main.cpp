@@ -39,6 +39,7 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE copy OUT\n"
                           "       graph-probe FILE subtitle SECONDS WIDTHxHEIGHT OUT.png\n"
                           "       graph-probe FILE.idx save OUT [--kind N]\n"
+                          "       graph-probe FILE resync OUT ROW=hh:mm:ss.mmm...\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR\n"
                           "       graph-probe screen://X,Y,W,H grab OUT [--frames N]";
@@ -88,6 +89,8 @@ void Run(const QStringList& arguments)
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
     const QStringList words = parser.positionalArguments();
+    if (words.value(1) == u"resync" && words.size() >= 3 && parser.optionNames().isEmpty())
+        return ResyncSubtitle(words[0], words[2], words.mid(3));
     const Command* command = std::ranges::find(kCommands, words.value(1), &Command::name);
     if (command == std::end(kCommands) || words.size() != 2 + command->operands)
         throw ProbeError(kUsage);

@@ -2,28 +2,49 @@
 
 #include <QDialog>
 
+#include <optional>
+
+class Profile;
 class QLineEdit;
 
-/// Asks where to go: a time, or a frame when the frame rate is known.
+/// Asks where to go: a time, or a frame number and the frame rate. Remembers which of the two was used last and the
+/// last frame rate typed.
 class CGoToDlg : public QDialog {
     Q_OBJECT
 
 public:
-    /// `positionMs` is where the media is now; `frameRate` 0 when not known.
+    /// `positionMs` is where the media is now, negative for nowhere; `frameRate` 0 takes the last one typed.
     CGoToDlg(int64_t positionMs, double frameRate, QWidget* parent = nullptr);
+    /// The same, with the values kept in `profile` instead of the settings' store.
+    CGoToDlg(int64_t positionMs, double frameRate, Profile& profile, QWidget* parent = nullptr);
 
-    /// The chosen position in milliseconds; negative when none could be read.
-    int64_t PositionMs() const { return m_result; }
+    /// The chosen position in milliseconds; where it was when the dialog was cancelled.
+    int64_t PositionMs() const { return m_time; }
+    QLineEdit& TimeEdit() const { return *m_timeEdit; }
+    QLineEdit& FrameEdit() const { return *m_frameEdit; }
 
-    /// "[[h:]m:]s[.fff]" in milliseconds; empty when the text is no time.
-    static std::optional<int64_t> ParseTime(const QString& text);
+    /// At most four numbers, any non-digits between them: ms, s and ms, and so on. Empty when it cannot be read.
+    static std::optional<int> ParseTime(const QString& text);
+    struct FrameText {
+        enum class Error { None, Text, FrameRate } error = Error::None;
+        int64_t frame = 0;
+        QString rateText; ///< What is stored as the last rate, set once the text is read.
+        double rate = 0;
+    };
+    /// "frame, rate": the first number, then anything but digits and dots, then the rate.
+    static FrameText ParseFrame(const QString& text);
+    /// One millisecond into the frame; empty when it passes the time's range.
+    static std::optional<int> FrameTime(int64_t frame, double rate);
+
+    void OnGoTime();
+    void OnGoFrame();
 
 private:
-    void OnGoToTime();
-    void OnGoToFrame();
+    void Build(int64_t positionMs);
 
-    double m_frameRate;
-    int64_t m_result = -1;
-    QLineEdit* m_time;
-    QLineEdit* m_frame;
+    Profile& m_profile;
+    int m_time = 0;
+    float m_fps = 0;
+    QLineEdit* m_timeEdit;
+    QLineEdit* m_frameEdit;
 };

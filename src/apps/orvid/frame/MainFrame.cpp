@@ -175,6 +175,7 @@ void CMainFrame::AddCommands()
     AddPlacementCommands();
     AddPresenterCommands();
     AddLayoutCommands();
+    ResyncBar();
     AddSnapshotCommands();
     AddSaveCopyCommand();
 }

@@ -68,6 +68,10 @@ class ThumbnailSheet;
 struct ThumbnailLayout;
 struct ProductOptions;
 class CPlayerPlaylistBar;
+class CPlayerResyncBar;
+
+/// The video's frame rate as its decoder gives it; 0 when not known.
+double FrameRateOf(IGraphBuilder2& graph);
 class GlobalMediaKeys;
 class IdleInhibitor;
 enum class PowerAction;
@@ -355,6 +359,8 @@ public:
     void OpenCurrentPlaylistItem(REFERENCE_TIME start = 0);
     /// The playlist shown in the right bar.
     CPlayerPlaylistBar* PlaylistBar() const;
+    /// Made when first asked for, hidden until shown.
+    CPlayerResyncBar& ResyncBar();
     mdrToolRightbar* RightBar() const { return m_rightBar; }
     /// The file of the open media, as it was handed over.
     const QString& CurrentFileName() const { return m_lastFile; }
@@ -854,8 +860,9 @@ private:
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
     QString m_statusTime;
-    QString m_bufferingText;     ///< "Buffering...(n%)" while a source fills its buffer; else empty.
-    QString m_streamTitle;       ///< What a network source says it plays now; else empty.
+    QString m_bufferingText; ///< "Buffering...(n%)" while a source fills its buffer; else empty.
+    QString m_streamTitle;   ///< What a network source says it plays now; else empty.
+    CPlayerResyncBar* m_wndSubresyncBar = nullptr;
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
     QTimer m_statusTimer;        ///< 500 ms: the status time.
     QTimer m_statusMessageTimer; ///< Ends the timed status message.

@@ -192,6 +192,7 @@ void CMainFrame::FillFileMenu(QMenu& menu)
 void CMainFrame::FillViewMenu(QMenu& menu)
 {
     AddCommandItem(menu, Command::ToggleCaptionAndMenu, kCaptionAndMenuText);
+    AddCommandItem(menu, Command::ToggleSubresyncBar, kSubresyncBarText);
     AddCommandItems(*menu.addMenu(Tr(kPresetsMenuText)), {{Command::HideCaptionAndControls, &kMinimalPresetText},
                                                           {Command::ShowCaptionAndSeekBar, &kCompactPresetText},
                                                           {Command::ShowCaptionAndAllControls, &kNormalPresetText}});
@@ -262,10 +263,10 @@ void CMainFrame::FillPanScanMenu(QMenu& panScan)
         QAction* first = menu->actions().value(0);
         const QStringList& presets = CurrentSettings().PnSPresets;
         const int count = std::min<int>(int(presets.size()), kPanScanPresetCommands.Size() - 1);
-        if (count == 0)
-            return;
-        for (int i = 0; i < count; ++i) {
-            QAction* item = m_commands.AddMenuItem(*menu, kPanScanPresetCommands.At(i), presets[i].section(',', 0, 0));
+        for (int i = 0; i <= count; ++i) {
+            // The command after the last preset opens their editor.
+            QAction* item = m_commands.AddMenuItem(*menu, kPanScanPresetCommands.At(i),
+                                                   i < count ? presets[i].section(',', 0, 0) : Tr(kPanScanEditText));
             menu->removeAction(item);
             menu->insertAction(first, item);
         }

@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/dialogs/PnSPresetsDlg.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
@@ -255,8 +256,7 @@ void CMainFrame::AddPlacementCommands()
             Command(id), [this, id] { PanScan(Command(id)); }, loaded);
     m_commands.Add(
         kPanScanPresetCommands, [this](int index) { ApplyPanScanPreset(index); },
-        // The presets' editor, which would follow them, belongs with the dialogs that are not built.
-        [withVideo](int index) { return CommandState(withVideo() && index < CurrentSettings().PnSPresets.size()); });
+        [withVideo](int index) { return CommandState(withVideo() && index <= CurrentSettings().PnSPresets.size()); });
 }
 
 void CMainFrame::SetAspectRatioOverride(int index)
@@ -343,8 +343,16 @@ void CMainFrame::ApplyPanScanPreset(int index)
     if (m_iMediaLoadState != LoadState::Loaded)
         return;
     const QStringList& presets = CurrentSettings().PnSPresets;
-    // The entry after the last opens the presets' editor, which belongs with the dialogs.
-    if (index < 0 || index >= presets.size())
+    if (index == presets.size()) {
+        CPnSPresetsDlg dialog(this);
+        dialog.SetPresets(presets);
+        if (dialog.exec() == QDialog::Accepted) {
+            CurrentSettings().PnSPresets = dialog.Presets();
+            CurrentSettings().UpdateData(true);
+        }
+        return;
+    }
+    if (index < 0 || index > presets.size() - 1)
         return;
     m_posX = m_posY = 0.5;
     m_zoomX = m_zoomY = 1;

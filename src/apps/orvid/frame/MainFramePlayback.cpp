@@ -485,7 +485,7 @@ void CMainFrame::SeekTo(REFERENCE_TIME position, bool toKeyFrame)
 // Going to a time.
 
 /// The frames a second of the first connected video pin that says; 0 when none does.
-static double FrameRateOf(IGraphBuilder2& graph)
+double FrameRateOf(IGraphBuilder2& graph)
 {
     for (const ComPtr<IBaseFilter>& filter : graph.EnumFilters()) {
         for (const ComPtr<IPin>& pin : filter->EnumPins()) {
@@ -512,7 +512,7 @@ void CMainFrame::OnGoTo()
     if (IsFullscreenWindowActive() || !session)
         return;
     CGoToDlg dialog(GetPosition() / kUnitsPerMillisecond, FrameRateOf(*session->graph), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.PositionMs() >= 0 && IsLoaded())
+    if (dialog.exec() == QDialog::Accepted && IsLoaded())
         SeekTo(dialog.PositionMs() * kUnitsPerMillisecond);
 }
 

@@ -1,5 +1,6 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/bars/PlayerResyncBar.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
 #include "apps/orvid/frame/VideoPlacement.h"
 #include "musicbox/GraphUtilities.h"
@@ -197,6 +198,11 @@ void CMainFrame::ApplySubtitleStyle(ISubStream* provider, bool applyDefaultStyle
     }
     if (session && session->subtitlePresenter)
         session->subtitlePresenter->SetSubPicProvider(ComQuery<ISubPicProvider>(provider).Get());
+    // The resync bar lives on the window's thread; the stream may be chosen on the graph's.
+    QMetaObject::invokeMethod(this, [this, stream = ComPtr<ISubStream>(provider)] {
+        const auto current = Session();
+        ResyncBar().ResetSubtitle(stream.Get(), current ? FrameRateOf(*current->graph) : 0);
+    });
 }
 
 void CMainFrame::SelectSubtitleStream(bool applyDefaultStyle)
@@ -264,4 +270,28 @@ void CMainFrame::ClearSubtitles()
     m_pSubStreams.clear();
     m_pCurrentSubStream = nullptr;
     m_iSubtitleSel = -1;
+}
+
+CPlayerResyncBar& CMainFrame::ResyncBar()
+{
+    if (!m_wndSubresyncBar) {
+        m_wndSubresyncBar = new CPlayerResyncBar(
+            this, m_csSubLock,
+            [this](REFERENCE_TIME to) {
+                if (IsLoaded())
+                    SeekTo(to);
+            },
+            [this] { InvalidateSubtitle(nullptr, -1); });
+        // Its place and whether it shows are kept with the other bars'.
+        LoadControlBar(*m_wndSubresyncBar, Qt::TopDockWidgetArea);
+        m_commands.Add(
+            Command::ToggleSubresyncBar,
+            [this] {
+                m_wndSubresyncBar->setVisible(!m_wndSubresyncBar->isVisible());
+                if (m_wndSubresyncBar->isVisible())
+                    m_wndSubresyncBar->ApplySubtitle();
+            },
+            [this] { return CommandState().Checked(m_wndSubresyncBar->isVisible()); });
+    }
+    return *m_wndSubresyncBar;
 }

@@ -3,6 +3,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/VideoOSD.h"
 
+#include "apps/orvid/bars/PlayerResyncBar.h"
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
@@ -54,6 +55,8 @@ void CMainFrame::OnPositionTimer()
         m_OSD->SetRange(0, GetDuration());
         m_OSD->SetPosition(GetPosition());
     }
+    if (m_wndSubresyncBar && IsLoaded())
+        m_wndSubresyncBar->SetTime(GetPosition());
 }
 
 void CMainFrame::OnStatusTimer()

@@ -103,6 +103,8 @@ inline constexpr UiString kKeepAspectRatioText{"&Keep Aspect Ratio", "保持纵�
 inline constexpr UiString kCorrectMonitorText{"Correct &Monitor/Desktop AR Diff", "校正显示器/桌面纵横比差异(&M)",
                                               "校正顯示器/桌面長寬比差異(&M)"};
 inline constexpr UiString kPanScanMenuText{"&Pan&&Scan", "平移和扫描(&P)", "平移和掃描(&P)"};
+inline constexpr UiString kSubresyncBarText{"Su&bresync", "字幕同步(&B)", "字幕同步(&B)"};
+inline constexpr UiString kPanScanEditText{"Edit...", "编辑...", "編輯..."};
 inline constexpr UiString kPanScanResetText{"&Reset", "重置(&R)", "重設(&R)"};
 inline constexpr UiString kPanScanIncreaseSizeText{"Increase Size", "放大", "放大"};
 inline constexpr UiString kPanScanDecreaseSizeText{"Decrease Size", "缩小", "縮小"};

@@ -3,7 +3,6 @@
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/bars/PlaylistService.h"
 #include "apps/orvid/dialogs/ChildView.h"
-#include "apps/orvid/dialogs/GoToDlg.h"
 #include "apps/orvid/dialogs/OpenDialogs.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/frame/ChildViewPlayer.h"
@@ -1625,17 +1624,6 @@ TEST_F(MainWindow, HandsASongLinkToTheKaraokePane)
     EXPECT_FALSE(tasks.KaraokePane().Player().IsOpen()) << "nothing answers on that port";
     frame->OnLinkMessage("mdrlink://127.0.0.1:9/Songs/Song.txt");
     EXPECT_EQ(tasks.CurrentPanel(), &tasks.KaraokePane()) << "another kind of link is ignored";
-}
-
-TEST(GoTo, ReadsTimesByTheirFields)
-{
-    const std::pair<QString, std::optional<int64_t>> cases[] = {
-        {"1:5:00", 3'900'000},     {"01:02:03.5", 3'723'500}, {"75", 75'000},
-        {"2:30", 150'000},         {"0:60", std::nullopt},    {"a:10", std::nullopt},
-        {"1:2:3:4", std::nullopt}, {"", std::nullopt},        {"-5", std::nullopt},
-    };
-    for (const auto& [text, ms] : cases)
-        EXPECT_EQ(CGoToDlg::ParseTime(text), ms) << qPrintable(text);
 }
 
 TEST(ControllerNotices, NeverSendAnEmptyItemOrHalfACharacter)
