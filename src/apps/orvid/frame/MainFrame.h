@@ -855,7 +855,7 @@ private:
     myToolRightClientCamera* m_cameraPane = nullptr;
     /// The task item of the camera pane.
     static constexpr int kCameraTaskId = 24448;
-    QPoint m_lastDiscPointer; ///< On the screen, where the pointer last moved over a disc's picture.
+    QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =
         false; ///< The last left press on the picture ran nothing, so dragging it moves the window.
