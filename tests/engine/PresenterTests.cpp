@@ -262,8 +262,8 @@ TEST_F(Presenter, ShaderChainChangesThePictureAndABadShaderChangesNothing)
     const QRgb negative = m_presenter->Presented().pixel(3, 9);
     for (const int shift : {0, 8, 16})
         EXPECT_NEAR(Channel(negative, shift), 255 - int(Pattern(3, 9) >> shift & 0xFF), 1);
+    // Emptying the chain shows the plain picture at once, as a paused film gets no other paint.
     ASSERT_EQ(m_presenter->SetPixelShader({}, {}), S_OK);
-    m_presenter->Paint(true);
     EXPECT_EQ(m_presenter->Presented().pixel(3, 9) & 0xFFFFFF, Pattern(3, 9));
 }
 

@@ -548,32 +548,34 @@ Result<std::vector<uint8_t>> CDX9AllocatorPresenter::GetDIB()
 
 HRESULT CDX9AllocatorPresenter::SetPixelShader(const QString& source, const QString& profile)
 {
+    if (source.isEmpty() != profile.isEmpty())
+        return E_INVALIDARG;
     {
         const CAutoLock lock(m_lock);
-        if (source.isEmpty() && profile.isEmpty()) {
-            return RunOnDevice([this](gfx::Context&) {
+        if (source.isEmpty()) {
+            RETURN_IF_FAILED(RunOnDevice([this](gfx::Context&) {
                 m_shaderChain.clear();
                 return S_OK;
-            });
-        }
-        if (source.isEmpty() || profile.isEmpty())
-            return E_INVALIDARG;
-        if (!m_compiler)
-            return E_FAIL;
-        PixelShaderCode code;
-        const QByteArray text = source.toUtf8();
-        const QByteArray target = profile.toLatin1();
-        RETURN_IF_FAILED(m_compiler->CompileShader(std::string_view(text.constData(), size_t(text.size())), "main",
-                                                   target.constData(), 0, &code, nullptr, nullptr));
-        RETURN_IF_FAILED(RunOnDevice([&](gfx::Context&) {
-            auto shader = std::make_unique<ChainShader>();
-            shader->program = gfx::MakeCornerProgram(code.fragment);
-            if (!shader->program)
+            }));
+        } else {
+            if (!m_compiler)
                 return E_FAIL;
-            m_shaderChain.push_back(std::move(shader));
-            return S_OK;
-        }));
+            PixelShaderCode code;
+            const QByteArray text = source.toUtf8();
+            const QByteArray target = profile.toLatin1();
+            RETURN_IF_FAILED(m_compiler->CompileShader(std::string_view(text.constData(), size_t(text.size())), "main",
+                                                       target.constData(), 0, &code, nullptr, nullptr));
+            RETURN_IF_FAILED(RunOnDevice([&](gfx::Context&) {
+                auto shader = std::make_unique<ChainShader>();
+                shader->program = gfx::MakeCornerProgram(code.fragment);
+                if (!shader->program)
+                    return E_FAIL;
+                m_shaderChain.push_back(std::move(shader));
+                return S_OK;
+            }));
+        }
     }
+    // An emptied chain is shown at once as well, so that a paused picture does not keep the shaders.
     Paint(true);
     return S_OK;
 }
