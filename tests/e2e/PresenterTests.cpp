@@ -258,6 +258,44 @@ TEST_F(Vmr9Presenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBa
     EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
+TEST_F(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
+{
+    Start(RgbFilm(), "D3DFullScreen=1\nShow OSD=1\n");
+    const auto yellowShare = [this] {
+        const QImage screen = player->Screenshot();
+        return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
+    };
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
+    Command(830);
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    // The bar's groove is green; the test picture has none of that shade.
+    const QSize screen = player->Screenshot().size();
+    const auto grooveShown = [&] {
+        const QImage shot = player->Screenshot();
+        return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
+    };
+    EXPECT_FALSE(grooveShown());
+    for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
+        RunProcess({"xdotool", "mousemove", QString::number(x), QString::number(screen.height() - 25)});
+    EXPECT_TRUE(WaitUntil(grooveShown, std::chrono::seconds(3))) << "no seek bar at the foot of the screen";
+    // A click at three quarters of the groove seeks there: the thumb follows.
+    const int target = screen.width() * 3 / 4;
+    RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
+    const auto thumbRight = [&] {
+        const QImage shot = player->Screenshot();
+        const QRect foot(0, shot.height() - 60, shot.width(), 60);
+        int right = 0;
+        for (int y = foot.top(); y <= foot.bottom(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                right += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && x > shot.width() / 2;
+        return right > 20;
+    };
+    EXPECT_TRUE(WaitUntil(thumbRight, std::chrono::seconds(3))) << "the click did not seek";
+    player->Screenshot().save("d3d full screen seek bar.png");
+    RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
+    EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
+}
+
 TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
