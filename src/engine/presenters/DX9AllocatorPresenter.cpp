@@ -357,14 +357,16 @@ HRESULT CDX9AllocatorPresenter::DrawVideo(gfx::Context& context, const gfx::Text
 
 HRESULT CDX9AllocatorPresenter::RunShaderChain(gfx::Context& context, int& slot)
 {
-    // The shaders take the time as a float, so it starts again every ten minutes.
-    static int64_t start = SteadyMilliseconds();
-    static int64_t frameCounter = 0;
+    // The shaders take the time as a float, so it starts again every ten minutes. Start and count are the process's,
+    // and each presenter paints on its own device's thread.
+    static std::atomic<int64_t> start = SteadyMilliseconds();
+    static std::atomic<int64_t> frameCounter = 0;
     constexpr int64_t kRestartMs = 600000;
     const int64_t now = SteadyMilliseconds();
-    int64_t elapsed = now - start;
+    int64_t began = start;
+    int64_t elapsed = now - began;
     if (elapsed >= kRestartMs) {
-        start = now;
+        start.compare_exchange_strong(began, now);
         elapsed = 0;
     }
     const QSizeF native = m_videoSurfaces[size_t(m_currentSurface)]->Size();
