@@ -296,6 +296,29 @@ TEST_F(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
 }
 
+TEST_F(Vmr9Presenter, AnOsdMessageGoesAfterItsTimeWhilePaused)
+{
+    Start(RgbFilm(), "Show OSD=1\n");
+    // The message box's blue, which the test picture does not have.
+    const auto boxShown = [](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(0x00, 0x60, 0xB7), 10) > 0.002;
+    };
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    Command(888);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Command(908);
+    const bool shown = player->WaitForPicture(boxShown, std::chrono::seconds(4));
+    player->WindowPicture().save("paused message.png");
+    ASSERT_TRUE(shown) << "no message";
+    // Nothing else paints a paused picture; the message must still go after its time.
+    EXPECT_TRUE(
+        player->WaitForPicture([&](const QImage& picture) { return !boxShown(picture); }, std::chrono::seconds(9)))
+        << "the message stayed on the paused picture";
+    player->WindowPicture().save("paused message gone.png");
+}
+
 TEST_F(Vmr9Presenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();

@@ -329,6 +329,8 @@ TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
     record.bitmap = square;
     record.destination = QRectF(0, 0, 0.5, 0.5);
     ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    // Shown at once, as a paused picture gets no other paint.
+    EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
     square.fill(Qt::black);
     m_presenter->Paint(true);
     EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);

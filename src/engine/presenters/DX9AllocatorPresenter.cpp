@@ -616,12 +616,16 @@ void CDX9AllocatorPresenter::NotifyPlacement()
 
 void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)
 {
-    // The pixels are copied under the allocator lock, since the caller redraws its own at once.
-    const CAutoLock allocatorLock(m_lock);
-    const std::lock_guard lock(m_mixerMutex);
-    m_mixerBitmap = bitmap;
-    m_mixerBitmap.picture = bitmap.picture.copy();
-    m_mixerBitmap.flags |= MixerBitmap::kRebuild;
+    {
+        // The pixels are copied under the allocator lock, since the caller redraws its own at once.
+        const CAutoLock allocatorLock(m_lock);
+        const std::lock_guard lock(m_mixerMutex);
+        m_mixerBitmap = bitmap;
+        m_mixerBitmap.picture = bitmap.picture.copy();
+        m_mixerBitmap.flags |= MixerBitmap::kRebuild;
+    }
+    // A paused picture gets no other paint: a message must show, and go, at once.
+    Paint(true);
 }
 
 MixerBitmap CDX9AllocatorPresenter::GetMixerBitmap() const
