@@ -179,6 +179,9 @@ protected:
 /// The presenters with a resizer choice and statistics.
 class Direct3DPresenter : public VideoPresenter {};
 
+/// The VMR-9 presenter, for what the pane's window shows over it.
+class Vmr9Presenter : public VideoPresenter {};
+
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
@@ -265,6 +268,67 @@ TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGives
     EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
+TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
+{
+    Start(RgbFilm(), "D3DFullScreen=1\nShow OSD=1\n");
+    const auto yellowShare = [this] {
+        const QImage screen = player->Screenshot();
+        return ShareNear(screen, screen.rect(), qRgb(255, 255, 0), 30);
+    };
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.005; })) << "no picture";
+    Command(830);
+    ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
+    // The bar's groove is green; the test picture has none of that shade.
+    const QSize screen = player->Screenshot().size();
+    const auto grooveShown = [&] {
+        const QImage shot = player->Screenshot();
+        return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
+    };
+    EXPECT_FALSE(grooveShown());
+    for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
+        RunProcess({"xdotool", "mousemove", QString::number(x), QString::number(screen.height() - 25)});
+    EXPECT_TRUE(WaitUntil(grooveShown, std::chrono::seconds(3))) << "no seek bar at the foot of the screen";
+    // A click at three quarters of the groove seeks there: the thumb follows.
+    const int target = screen.width() * 3 / 4;
+    RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
+    const auto thumbRight = [&] {
+        const QImage shot = player->Screenshot();
+        const QRect foot(0, shot.height() - 60, shot.width(), 60);
+        int right = 0;
+        for (int y = foot.top(); y <= foot.bottom(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                right += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && x > shot.width() / 2;
+        return right > 20;
+    };
+    EXPECT_TRUE(WaitUntil(thumbRight, std::chrono::seconds(3))) << "the click did not seek";
+    player->Screenshot().save("d3d full screen seek bar.png");
+    RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
+    EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
+}
+
+TEST_P(Vmr9Presenter, AnOsdMessageGoesAfterItsTimeWhilePaused)
+{
+    Start(RgbFilm(), "Show OSD=1\n");
+    // The message box's blue, which the test picture does not have.
+    const auto boxShown = [](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(0x00, 0x60, 0xB7), 10) > 0.002;
+    };
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    Command(888);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Command(908);
+    const bool shown = player->WaitForPicture(boxShown, std::chrono::seconds(4));
+    player->WindowPicture().save("paused message.png");
+    ASSERT_TRUE(shown) << "no message";
+    // Nothing else paints a paused picture; the message must still go after its time.
+    EXPECT_TRUE(
+        player->WaitForPicture([&](const QImage& picture) { return !boxShown(picture); }, std::chrono::seconds(9)))
+        << "the message stayed on the paused picture";
+    player->WindowPicture().save("paused message gone.png");
+}
+
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
 {
     const QString film = RgbFilm();
@@ -301,5 +365,6 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Renderers, Vmr9Presenter, testing::Values(6));
 
 } // namespace

@@ -153,4 +153,26 @@ TEST_F(ShaderEditor, ATypedShaderShadesThePictureAWrongOneLeavesItAndBothOutlive
     Start(Negative(red), 1);
 }
 
+TEST_F(ShaderEditor, ShadersOffTakesTheShaderOffAPausedPicture)
+{
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("Shaders List=Negative|\n[Shaders\\0000]\nLabel=Negative\nTarget=ps_2_0\n"
+              "Source0000=sampler s0 : register(s0);\nSource0001=float4 main(float2 tex : TEXCOORD0) : COLOR\n"
+              "Source0002={\nSource0003=    return 1 - tex2D(s0, tex);\nSource0004=}\n");
+    ini.close();
+    // The stored active shader is on the picture from the start.
+    Start(qRgb(0, 255, 255), 40);
+    const QRgb negative = CommonColourNear(player->WindowPicture(), qRgb(0, 255, 255));
+    ASSERT_NE(negative, 0u);
+
+    Command(888);
+    std::this_thread::sleep_for(1s);
+    // Shaders > Off while paused: nothing else paints, so the presenter must show the plain picture itself.
+    Command(4200);
+    EXPECT_TRUE(Shows(Negative(negative), 1, 3s)) << "the paused picture kept its shader";
+    player->WindowPicture().save("shaders off paused.png");
+    ASSERT_EQ(player->Close().exitCode, 0);
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace DSObjects;
 
@@ -262,9 +263,38 @@ TEST_F(Presenter, ShaderChainChangesThePictureAndABadShaderChangesNothing)
     const QRgb negative = m_presenter->Presented().pixel(3, 9);
     for (const int shift : {0, 8, 16})
         EXPECT_NEAR(Channel(negative, shift), 255 - int(Pattern(3, 9) >> shift & 0xFF), 1);
+    // Emptying the chain shows the plain picture at once, as a paused film gets no other paint.
     ASSERT_EQ(m_presenter->SetPixelShader({}, {}), S_OK);
-    m_presenter->Paint(true);
     EXPECT_EQ(m_presenter->Presented().pixel(3, 9) & 0xFFFFFF, Pattern(3, 9));
+}
+
+TEST_F(Presenter, TwoPresentersRunTheirShaderChainsAtOnce)
+{
+    // Each presenter paints on its own device's thread; the chain's time and frame count are shared by all.
+    const char* shader = "sampler s0 : register(s0); float4 main(float2 t : TEXCOORD0) : COLOR "
+                         "{ float4 c = tex2D(s0, t); return float4(1 - c.rgb, 1); }";
+    const QSize size(16, 16);
+    Show(Frame(size, Pattern), size, QRect(QPoint(), size));
+    HRESULT result = S_OK;
+    const auto other = MakeCom<CVMR9AllocatorPresenter>(nullptr, result);
+    ASSERT_TRUE(Succeeded(result));
+    ASSERT_TRUE(other->CreateRenderer());
+    ASSERT_EQ(other->InitializeDevice(kId, Frame(size, Pattern).format), S_OK);
+    other->SetPosition(QRect(QPoint(), size), QRect(QPoint(), size));
+    ASSERT_EQ(other->PresentImage(kId, Frame(size, Pattern)), S_OK);
+    ASSERT_EQ(m_presenter->SetPixelShader(shader, "ps_2_0"), S_OK);
+    ASSERT_EQ(other->SetPixelShader(shader, "ps_2_0"), S_OK);
+    std::atomic<int> failures = 0;
+    const auto paint = [&](CVMR9AllocatorPresenter& presenter) {
+        for (int i = 0; i < 40; ++i)
+            failures += !presenter.Paint(true);
+    };
+    std::thread first(paint, std::ref(*m_presenter));
+    std::thread second(paint, std::ref(*other));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_NEAR(Channel(other->Presented().pixel(3, 9), 8), 255 - int(Pattern(3, 9) >> 8 & 0xFF), 1);
 }
 
 TEST_F(Presenter, StatisticsDrawScaleCurveAndText)
@@ -299,6 +329,8 @@ TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)
     record.bitmap = square;
     record.destination = QRectF(0, 0, 0.5, 0.5);
     ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    // Shown at once, as a paused picture gets no other paint.
+    EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
     square.fill(Qt::black);
     m_presenter->Paint(true);
     EXPECT_EQ(m_presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);

@@ -383,14 +383,16 @@ HRESULT CDX9AllocatorPresenter::DrawVideo(gfx::Context& context, const gfx::Text
 
 HRESULT CDX9AllocatorPresenter::RunShaderChain(gfx::Context& context, int& slot)
 {
-    // The shaders take the time as a float, so it starts again every ten minutes.
-    static int64_t start = SteadyMilliseconds();
-    static int64_t frameCounter = 0;
+    // The shaders take the time as a float, so it starts again every ten minutes. Start and count are the process's,
+    // and each presenter paints on its own device's thread.
+    static std::atomic<int64_t> start = SteadyMilliseconds();
+    static std::atomic<int64_t> frameCounter = 0;
     constexpr int64_t kRestartMs = 600000;
     const int64_t now = SteadyMilliseconds();
-    int64_t elapsed = now - start;
+    int64_t began = start;
+    int64_t elapsed = now - began;
     if (elapsed >= kRestartMs) {
-        start = now;
+        start.compare_exchange_strong(began, now);
         elapsed = 0;
     }
     const QSizeF native = m_videoSurfaces[size_t(m_currentSurface)]->Size();
@@ -553,32 +555,34 @@ Result<std::vector<uint8_t>> CDX9AllocatorPresenter::GetDIB()
 
 HRESULT CDX9AllocatorPresenter::SetPixelShader(const QString& source, const QString& profile)
 {
+    if (source.isEmpty() != profile.isEmpty())
+        return E_INVALIDARG;
     {
         const CAutoLock lock(m_lock);
-        if (source.isEmpty() && profile.isEmpty()) {
-            return RunOnDevice([this](gfx::Context&) {
+        if (source.isEmpty()) {
+            RETURN_IF_FAILED(RunOnDevice([this](gfx::Context&) {
                 m_shaderChain.clear();
                 return S_OK;
-            });
-        }
-        if (source.isEmpty() || profile.isEmpty())
-            return E_INVALIDARG;
-        if (!m_compiler)
-            return E_FAIL;
-        PixelShaderCode code;
-        const QByteArray text = source.toUtf8();
-        const QByteArray target = profile.toLatin1();
-        RETURN_IF_FAILED(m_compiler->CompileShader(std::string_view(text.constData(), size_t(text.size())), "main",
-                                                   target.constData(), 0, &code, nullptr, nullptr));
-        RETURN_IF_FAILED(RunOnDevice([&](gfx::Context&) {
-            auto shader = std::make_unique<ChainShader>();
-            shader->program = gfx::MakeCornerProgram(code.fragment);
-            if (!shader->program)
+            }));
+        } else {
+            if (!m_compiler)
                 return E_FAIL;
-            m_shaderChain.push_back(std::move(shader));
-            return S_OK;
-        }));
+            PixelShaderCode code;
+            const QByteArray text = source.toUtf8();
+            const QByteArray target = profile.toLatin1();
+            RETURN_IF_FAILED(m_compiler->CompileShader(std::string_view(text.constData(), size_t(text.size())), "main",
+                                                       target.constData(), 0, &code, nullptr, nullptr));
+            RETURN_IF_FAILED(RunOnDevice([&](gfx::Context&) {
+                auto shader = std::make_unique<ChainShader>();
+                shader->program = gfx::MakeCornerProgram(code.fragment);
+                if (!shader->program)
+                    return E_FAIL;
+                m_shaderChain.push_back(std::move(shader));
+                return S_OK;
+            }));
+        }
     }
+    // An emptied chain is shown at once as well, so that a paused picture does not keep the shaders.
     Paint(true);
     return S_OK;
 }
@@ -617,12 +621,16 @@ void CDX9AllocatorPresenter::NotifyPlacement()
 
 void CDX9AllocatorPresenter::SetMixerBitmap(const MixerBitmap& bitmap)
 {
-    // The pixels are copied under the allocator lock, since the caller redraws its own at once.
-    const CAutoLock allocatorLock(m_lock);
-    const std::lock_guard lock(m_mixerMutex);
-    m_mixerBitmap = bitmap;
-    m_mixerBitmap.picture = bitmap.picture.copy();
-    m_mixerBitmap.flags |= MixerBitmap::kRebuild;
+    {
+        // The pixels are copied under the allocator lock, since the caller redraws its own at once.
+        const CAutoLock allocatorLock(m_lock);
+        const std::lock_guard lock(m_mixerMutex);
+        m_mixerBitmap = bitmap;
+        m_mixerBitmap.picture = bitmap.picture.copy();
+        m_mixerBitmap.flags |= MixerBitmap::kRebuild;
+    }
+    // A paused picture gets no other paint: a message must show, and go, at once.
+    Paint(true);
 }
 
 MixerBitmap CDX9AllocatorPresenter::GetMixerBitmap() const

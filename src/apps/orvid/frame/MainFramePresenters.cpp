@@ -1,6 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/dialogs/ChildView.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "engine/presenters/DX9AllocatorPresenter.h"
 #include "settings/Settings.h"
 
@@ -45,6 +46,7 @@ bool CMainFrame::ToggleD3DFullscreenWindow()
         m_pFullscreenWnd->hide();
         if (presenter)
             presenter->SetPresentWindow(nullptr);
+        m_OSD->MoveToWindow(VideoWindow());
         PlaceVideoWindow(false);
         return true;
     }
@@ -56,6 +58,7 @@ bool CMainFrame::ToggleD3DFullscreenWindow()
     m_pFullscreenWnd->showFullScreen();
     m_pFullscreenWnd->ShowCursor(false);
     presenter->SetPresentWindow(m_pFullscreenWnd);
+    m_OSD->MoveToWindow(VideoWindow());
     PlaceVideoWindow(false);
     return true;
 }

@@ -116,6 +116,19 @@ void CVideoOSD::Detach()
     m_dragging = false;
 }
 
+void CVideoOSD::MoveToWindow(QWidget& window)
+{
+    if (!IsStarted() || m_window == &window)
+        return;
+    // The bitmap, the bar and the pointer are measured in the window that the picture is presented in.
+    m_dragging = false;
+    m_seekBarVisible = false;
+    Watch(window);
+    RebuildBitmap();
+    if (m_messagePos != OsdMessagePos::None)
+        Redraw();
+}
+
 void CVideoOSD::RebuildBitmap()
 {
     if (!m_window)

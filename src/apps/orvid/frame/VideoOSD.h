@@ -30,6 +30,8 @@ public:
     void AttachVmr9Bitmap(QWidget& window, ComPtr<IVMRMixerBitmap9> mixer);
     void AttachEvrBitmap(QWidget& window, ComPtr<IMFVideoMixerBitmap> mixer);
     void Detach();
+    /// Paints for another window from now on, such as the D3D full-screen window, at its size; the seek bar hides.
+    void MoveToWindow(QWidget& window);
     bool IsStarted() const { return m_vmrBitmap || m_mfBitmap; }
     QWidget* Window() const { return m_window; }
 

@@ -225,4 +225,28 @@ TEST_F(VideoOSDTest, ANarrowWindowHasNoGrooveToSeekAlong)
     CurrentSettings().D3DFullScreen = false;
 }
 
+TEST_F(VideoOSDTest, MovedToAnotherWindowItPaintsAndMeasuresThere)
+{
+    Attach();
+    osd.DisplayMessage(OsdMessagePos::TopRight, "Vol: 50%", kOsdForever);
+    QWidget screen;
+    screen.resize(1280, 720);
+    screen.show();
+    osd.MoveToWindow(screen);
+    EXPECT_EQ(osd.Window(), &screen);
+    EXPECT_EQ(osd.Bitmap().size(), QSize(1280, 720));
+    EXPECT_EQ(osd.SeekBarRect().bottom(), 719);
+    // The message moves to the new window's top right corner at once.
+    EXPECT_EQ(mixer->shown.size(), QSize(1280, 720));
+    EXPECT_EQ(osd.MessageBox().right(), 1280 - 11);
+    EXPECT_EQ(mixer->shown.pixel(osd.MessageBox().center()), kBoxBlue);
+    // And it follows that window's size, not the old one's.
+    screen.resize(1024, 576);
+    QApplication::processEvents();
+    EXPECT_EQ(osd.Bitmap().size(), QSize(1024, 576));
+    window.resize(200, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(osd.Bitmap().size(), QSize(1024, 576));
+}
+
 } // namespace
