@@ -861,7 +861,16 @@ HRESULT CDVDNavigator::PlayAtTime(DvdHmsfTimecode time, uint32_t flags)
 
 HRESULT CDVDNavigator::ShowMenu(DvdMenuId menu, uint32_t flags)
 {
-    return Perform(flags, [&](DvdSession& session) { return session.ShowMenu(menu); });
+    return Perform(flags, [&](DvdSession& session) {
+        const HRESULT shown = session.ShowMenu(menu);
+        // A menu plays at normal speed: fast or backwards play ends with the title.
+        if (Succeeded(shown)) {
+            std::lock_guard lock(m_mutex);
+            m_speed = 1;
+            m_backwards = false;
+        }
+        return shown;
+    });
 }
 
 HRESULT CDVDNavigator::ReturnFromSubmenu(uint32_t flags)
