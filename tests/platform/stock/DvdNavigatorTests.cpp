@@ -393,6 +393,11 @@ TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
     ASSERT_EQ(navigator->ActivateButton(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 2; }, 5s));
     ASSERT_TRUE(WaitFor([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
+
+    // The same when the disc itself goes to its menu at the end of a title played fast.
+    ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    EXPECT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)

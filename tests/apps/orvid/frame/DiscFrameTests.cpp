@@ -452,6 +452,16 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     Settle();
     EXPECT_TRUE(commands.Send(Command::IncreaseRate));
     EXPECT_TRUE(navigator.Called("forwards 2"));
+    // So does a menu that the disc goes to by itself, from fast play.
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 4"));
+    navigator.EnterDomain(DvdDomain::VideoManagerMenu);
+    Settle();
+    navigator.PlayAt(1, 1, {0, 0, 1, 0});
+    Settle();
+    navigator.calls.clear();
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 2"));
 }
 
 TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
