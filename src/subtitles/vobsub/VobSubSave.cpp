@@ -36,9 +36,8 @@ void Put32(Bytes& out, uint32_t value)
     Put16(out, value >> 16);
 }
 
-/// A 4-bit bitmap of `width` by `height`, rows bottom-up, with its colour table; a file that cannot be made is
-/// passed over.
-void WriteBitmap(const QString& path, int width, int height, int pitch, const std::array<uint32_t, 4>& colours,
+/// A 4-bit bitmap of `width` by `height`, rows bottom-up, with its colour table; false when the file cannot be made.
+bool WriteBitmap(const QString& path, int width, int height, int pitch, const std::array<uint32_t, 4>& colours,
                  ByteSpan rows)
 {
     constexpr uint32_t kPixelOffset = 118;
@@ -65,10 +64,9 @@ void WriteBitmap(const QString& path, int width, int height, int pitch, const st
         Put32(out, i < 4 ? colours[i] & 0xFFFFFF : 0);
     out.insert(out.end(), rows.begin(), rows.begin() + ptrdiff_t(std::min<size_t>(imageSize, rows.size())));
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size()));
-        file.commit();
-    }
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size()) &&
+           file.commit();
 }
 
 int FirstTransparentSlot(const CVobSubImage& image)
@@ -359,7 +357,7 @@ bool CVobSubFile::WriteTimingList(const QString& path)
                          Format("\t%03d %03d %03d %03d %d %d %d %d\n", image.rect.Width(), image.rect.Height(),
                                 image.rect.left, image.rect.top, contrasts[0] * 17, contrasts[1] * 17,
                                 contrasts[2] * 17, contrasts[3] * 17));
-        WriteBitmap(bitmap, w, h, pitch, {0x0000FF, colours[1], colours[2], colours[3]}, picture);
+        allWritten &= WriteBitmap(bitmap, w, h, pitch, {0x0000FF, colours[1], colours[2], colours[3]}, picture);
     }
     return list.Close() && allWritten;
 }
@@ -444,6 +442,7 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
     std::array<int, 4> lastColours = {1, 1, 1, 1};
     std::array<int, 4> lastContrasts = {15, 15, 15, 0};
     int counter = 0;
+    bool allWritten = true;
     const std::vector<SubEntry> entries = m_currentLanguage >= 0 && m_currentLanguage < kLanguageCount
                                               ? m_languages[size_t(m_currentLanguage)].entries
                                               : std::vector<SubEntry>{};
@@ -493,9 +492,9 @@ bool CVobSubFile::WriteScript(const QString& path, int kind)
         const QString bitmap = Format("%s_%04d.bmp", name.toLocal8Bit().constData(), counter);
         script.WriteString(Format("%04d\t%02d:%02d:%02d:%02d\t%02d:%02d:%02d:%02d\t%s\n", counter, start.h, start.m,
                                   start.s, start.f, stop.h, stop.m, stop.s, stop.f, bitmap.toLocal8Bit().constData()));
-        WriteBitmap(QFileInfo(path).absolutePath() + u'/' + bitmap, 720, rows, kPitch, markers, picture);
+        allWritten &= WriteBitmap(QFileInfo(path).absolutePath() + u'/' + bitmap, 720, rows, kPitch, markers, picture);
     }
     customPaletteOn = savedOn;
     SetCustomPal(savedColours, savedMask);
-    return script.Close();
+    return script.Close() && allWritten;
 }

@@ -238,6 +238,23 @@ TEST(AviToAc3, TakesTheDvdHeadersOffAndDropsASampleThatTheyOutrun)
     EXPECT_EQ(out[1].properties.start, 20);
 }
 
+TEST(SimpleSourceLoad, ARefusedFileLeavesNoPinAndTheNextFileLoads)
+{
+    const QString good = FfmpegFixture("tone.ac3", "-f lavfi -i sine=f=1000:r=48000:d=2.3 -ac 2 -c:a ac3 -b:a 448k");
+    const Bytes noise(4096, 0x5A);
+    const QString bad = ScratchFile("noise.ac3", noise);
+    const auto source = MakeCom<CDTSAC3Source>();
+    EXPECT_TRUE(Failed(source->Load(bad, nullptr)));
+    EXPECT_TRUE(source->EnumPins().empty());
+    EXPECT_TRUE(source->GetCurFile().isEmpty());
+    ASSERT_EQ(source->Load(good, nullptr), S_OK);
+    ASSERT_EQ(source->EnumPins().size(), 1u);
+    EXPECT_EQ(source->GetCurFile(), good);
+    Result<REFERENCE_TIME> duration = ComQuery<IMediaSeeking>(source->EnumPins().front())->GetDuration();
+    ASSERT_TRUE(duration);
+    EXPECT_NEAR(double(*duration) / 1e7, FfprobeSeconds(good), 0.05);
+}
+
 TEST(SimpleSourceClock, RunsAtTheRateAndEndsAtTheStop)
 {
     const QString path = FfmpegFixture("tone.ac3", "-f lavfi -i sine=f=1000:r=48000:d=2.3 -ac 2 -c:a ac3 -b:a 448k");

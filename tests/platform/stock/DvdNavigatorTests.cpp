@@ -378,6 +378,28 @@ TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)
     EXPECT_LE(TitleSeconds(), 2);
 }
 
+TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
+{
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 3; }));
+    ASSERT_EQ(navigator->PlayBackwards(2, kFlushAndBlock), S_OK);
+    ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
+    ASSERT_EQ(*navigator->GetCurrentDomain(), DvdDomain::VideoManagerMenu);
+    // The menu's sound comes, and the title chosen from it runs forwards with its own.
+    ASSERT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
+    ASSERT_EQ(navigator->ActivateButton(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return TitleSeconds() >= 2; }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return PitchOf(audio->Packs()) > 400; }, 3s));
+
+    // The same when the disc itself goes to its menu at the end of a title played fast.
+    ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
+    EXPECT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
+}
+
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
 {
     QByteArray stored;

@@ -300,6 +300,13 @@ TEST(VobSubFile, TimingListNeverReplacesThePairsOwnSub)
     EXPECT_TRUE(QFile::exists(folder + "/list_000001.bmp"));
     EXPECT_TRUE(opened.Save(folder + "/script", CVobSubFile::kSonScript));
     EXPECT_TRUE(QFile::exists(folder + "/script.son"));
+
+    // A picture that cannot be written fails the export, though its list is written.
+    ASSERT_TRUE(QDir().mkpath(folder + "/blocked_000001.bmp"));
+    EXPECT_FALSE(opened.Save(folder + "/blocked", CVobSubFile::kTimingList));
+    EXPECT_TRUE(QFile::exists(folder + "/blocked.sub"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/blocked_0001.bmp"));
+    EXPECT_FALSE(opened.Save(folder + "/blocked", CVobSubFile::kSonScript));
 }
 
 TEST(VobSubStream, PacketsTheirTimesAndPositions)

@@ -315,7 +315,13 @@ void CMainFrame::RegisterDiscCommands()
         kOpenDiscItems, [this](int index) { OnFileOpenDisc(index); },
         [this](int) { return CommandState(m_iMediaLoadState != LoadState::Loading); });
     m_commands.Add(
-        kDiscMenus, [this](int index) { m_disc->ShowMenu(kDiscMenus.At(index)); },
+        kDiscMenus,
+        [this](int index) {
+            if (!IsDiscLoaded())
+                return;
+            m_playback.rateLevel = 0;
+            m_disc->ShowMenu(kDiscMenus.At(index));
+        },
         [this](int index) { return IsDiscLoaded() ? m_disc->MenuState(kDiscMenus.At(index)) : CommandState(false); });
     const auto whenDisc = [this](std::function<void()> action) {
         return [this, action = std::move(action)] {

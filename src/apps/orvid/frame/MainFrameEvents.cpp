@@ -163,6 +163,9 @@ void CMainFrame::OnGraphNotify()
             break;
         default:
             m_disc->OnEvent(*event);
+            // The navigator plays a menu at normal speed, however the title played.
+            if (event->code == EC_DVD_DOMAIN_CHANGE && !m_disc->InTitle())
+                m_playback.rateLevel = 0;
             break;
         }
     }

@@ -95,7 +95,7 @@ void CBaseStream::OnThreadStartPlay()
 HRESULT CBaseStream::FillBuffer(IMediaSample& sample)
 {
     std::lock_guard lock(m_lock);
-    // A stream whose file was refused has no sample duration to divide by.
+    // A stream that set no sample duration has none to divide by.
     if (IsAtStop() || m_sampleDuration <= 0)
         return S_FALSE;
     const MutableByteSpan data = sample.Data();

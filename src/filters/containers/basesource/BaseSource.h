@@ -88,18 +88,20 @@ public:
         return CSource::NonDelegatingQueryInterface(iid);
     }
 
-    /// VFW_E_ALREADY_CONNECTED once a stream has been made; a stream that refused its file stays, unplayable.
+    /// VFW_E_ALREADY_CONNECTED once a stream has been made. A stream that refused its file is no pin of the
+    /// filter: it goes again, and the next file may be tried.
     HRESULT Load(const QString& fileName, const CMediaType*) override
     {
         CAutoLock lock(StateLock());
         if (m_stream)
             return VFW_E_ALREADY_CONNECTED;
-        m_stream = std::make_unique<Stream>(*this);
+        auto stream = std::make_unique<Stream>(*this);
         const HRESULT opened = [&] {
-            std::lock_guard streamLock(m_stream->m_lock);
-            return static_cast<CBaseStream&>(*m_stream).Open(fileName);
+            std::lock_guard streamLock(stream->m_lock);
+            return static_cast<CBaseStream&>(*stream).Open(fileName);
         }();
         RETURN_IF_FAILED(opened);
+        m_stream = std::move(stream);
         m_fileName = fileName;
         return S_OK;
     }

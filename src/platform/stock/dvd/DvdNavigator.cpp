@@ -647,6 +647,20 @@ void CDVDNavigator::HandleNotices(uint64_t generation)
             break;
         }
         case DvdNotice::Kind::Domain:
+            // Fast and backwards play are the title's: a menu that the disc goes to plays at normal speed.
+            if (DvdDomain(notice.value) != DvdDomain::Title && (backwards || speed != 1)) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_backwards = false;
+                    m_speed = 1;
+                }
+                // Backwards, the jump here began no run of its own.
+                BeginRun(backwards);
+                if (backwards)
+                    m_place->latestStream = 0;
+                backwards = false;
+                speed = 1;
+            }
             NotifyEvent(EC_DVD_DOMAIN_CHANGE, notice.value);
             SendSubpictureState();
             break;
@@ -861,7 +875,16 @@ HRESULT CDVDNavigator::PlayAtTime(DvdHmsfTimecode time, uint32_t flags)
 
 HRESULT CDVDNavigator::ShowMenu(DvdMenuId menu, uint32_t flags)
 {
-    return Perform(flags, [&](DvdSession& session) { return session.ShowMenu(menu); });
+    return Perform(flags, [&](DvdSession& session) {
+        const HRESULT shown = session.ShowMenu(menu);
+        // A menu plays at normal speed: fast or backwards play ends with the title.
+        if (Succeeded(shown)) {
+            std::lock_guard lock(m_mutex);
+            m_speed = 1;
+            m_backwards = false;
+        }
+        return shown;
+    });
 }
 
 HRESULT CDVDNavigator::ReturnFromSubmenu(uint32_t flags)

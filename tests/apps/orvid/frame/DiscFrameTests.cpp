@@ -443,6 +443,25 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     // A seek in the title plays at that time.
     frame->SeekTo(45 * kUnitsPerSecond);
     EXPECT_TRUE(navigator.Called("at 0:0:45"));
+
+    // A disc menu ends backwards play: the next step up from the title plays forwards at twice the speed.
+    EXPECT_TRUE(commands.Send(Command::DecreaseRate));
+    EXPECT_TRUE(navigator.Called("backwards 2"));
+    EXPECT_TRUE(commands.Send(Command::DvdRootMenu));
+    navigator.PlayAt(1, 1, {0, 0, 1, 0});
+    Settle();
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 2"));
+    // So does a menu that the disc goes to by itself, from fast play.
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 4"));
+    navigator.EnterDomain(DvdDomain::VideoManagerMenu);
+    Settle();
+    navigator.PlayAt(1, 1, {0, 0, 1, 0});
+    Settle();
+    navigator.calls.clear();
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 2"));
 }
 
 TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
