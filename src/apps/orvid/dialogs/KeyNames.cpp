@@ -154,6 +154,9 @@ const KeyText* FindKey(uint16_t code)
 
 QString CharacterName(uint16_t code)
 {
+    // The character ends the text when it is the null one.
+    if (code == 0)
+        return {};
     return QString(QChar(code)) + QStringLiteral(", 0x%1").arg(code, 2, 16, QLatin1Char('0'));
 }
 

@@ -62,6 +62,7 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->show();
     layout->addWidget(m_list, 1);
 
     auto* remotes = new QGridLayout;
