@@ -17,6 +17,9 @@ namespace {
 
 constexpr UiString kSheetTitleText{"Options", "选项", "選項"};
 constexpr UiString kSheetNotSavedText{"The options could not be saved.", "无法保存选项。", "無法儲存選項。"};
+constexpr UiString kSheetOkText{"OK", "确定", "確定"};
+constexpr UiString kSheetCancelText{"Cancel", "取消", "取消"};
+constexpr UiString kSheetApplyText{"Apply", "应用", "套用"};
 constexpr int kTreeWidth = 180;
 /// Room for the widest page, the keys' list, without a scroll bar at the default font.
 constexpr QSize kSheetSize(860, 600);
@@ -72,7 +75,10 @@ CPPageSheet::CPPageSheet(QWidget* parent, int pageId) : QDialog(parent), m_reque
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     for (QAbstractButton* button : buttons->buttons())
         button->setIcon(QIcon());
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr(kSheetOkText));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr(kSheetCancelText));
     m_apply = buttons->button(QDialogButtonBox::Apply);
+    m_apply->setText(Tr(kSheetApplyText));
     m_apply->setEnabled(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
