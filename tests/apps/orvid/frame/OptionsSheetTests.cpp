@@ -1,5 +1,6 @@
 #include "apps/orvid/bars/PlayerListCtrl.h"
 #include "apps/orvid/dialogs/KeyNames.h"
+#include "apps/orvid/dialogs/NumericEdit.h"
 #include "apps/orvid/dialogs/PPageAccelTbl.h"
 #include "apps/orvid/dialogs/PPageGeneral.h"
 #include "settings/Persistence.h"
@@ -243,6 +244,73 @@ TEST_F(OptionsSheet, KeysPageEditsItsCopyAndApplyPutsItInForce)
     EXPECT_EQ(page.Table()[size_t(row)].key, DefaultCommandTable()[size_t(row)].key);
     EXPECT_EQ(page.Table()[size_t(row)].RemoteRepeat, wmcmd::kDefaultRemoteRepeat);
     s.Commands = DefaultCommandTable();
+}
+
+} // namespace
+
+namespace {
+
+/// Types one key into the field, as the keyboard does.
+void Type(QLineEdit& edit, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&edit, &press);
+}
+
+TEST_F(OptionsSheet, NumberFieldsDropWhatTheirKindCannotHold)
+{
+    CFloatEdit real;
+    real.setText("1.5");
+    Type(real, Qt::Key_Period, ".");
+    EXPECT_EQ(real.text(), "1.5");
+    real.setText("");
+    Type(real, Qt::Key_Period, ".");
+    Type(real, Qt::Key_A, "a");
+    EXPECT_EQ(real.text(), "");
+    Type(real, Qt::Key_7, "7");
+    Type(real, Qt::Key_Period, ".");
+    Type(real, Qt::Key_2, "2");
+    EXPECT_EQ(real.text(), "7.2");
+    real.setText("abc");
+    EXPECT_EQ(real.GetFloat(), 0);
+    EXPECT_EQ(real.SetFloat(2), 2);
+    EXPECT_EQ(real.text(), "2.0000");
+
+    CIntEdit whole;
+    whole.setText("12");
+    Type(whole, Qt::Key_Minus, "-");
+    EXPECT_EQ(whole.text(), "12") << "a sign goes only at the start";
+    whole.setCursorPosition(0);
+    Type(whole, Qt::Key_Minus, "-");
+    EXPECT_EQ(whole.text(), "-12");
+    whole.setCursorPosition(0);
+    Type(whole, Qt::Key_Minus, "-");
+    EXPECT_EQ(whole.text(), "-12");
+    // Backspace deletes nothing before the first character.
+    whole.setCursorPosition(0);
+    Type(whole, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(whole.text(), "-12");
+    whole.setCursorPosition(3);
+    Type(whole, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(whole.text(), "-1");
+
+    CHexEdit hex;
+    hex.setText("0123abcd");
+    hex.setCursorPosition(8);
+    Type(hex, Qt::Key_F, "f");
+    EXPECT_EQ(hex.text(), "0123abcd");
+    hex.selectAll();
+    Type(hex, Qt::Key_E, "E");
+    EXPECT_EQ(hex.text(), "E");
+    Type(hex, Qt::Key_G, "g");
+    EXPECT_EQ(hex.text(), "E");
+    hex.SetDWORD(255);
+    EXPECT_EQ(hex.text(), "000000ff");
+    uint32_t value = 0;
+    EXPECT_TRUE(hex.GetDWORD(value));
+    EXPECT_EQ(value, 255u);
+    hex.setText("");
+    EXPECT_FALSE(hex.GetDWORD(value));
 }
 
 } // namespace
