@@ -33,6 +33,8 @@ constexpr UiString kUseWinLircText{"Use WinLIRC", "使用 WinLIRC", "使用 WinL
 constexpr UiString kUseUiceText{"Use uICE", "使用 uICE", "使用 uICE"};
 
 constexpr int kStateTickMs = 1000;
+/// A check box beside other controls gets room beyond its text.
+constexpr int kRoomBeyondText = 12;
 constexpr int kKeyChoices = 256;
 constexpr int kMouseChoices = 18;
 constexpr int kAppCommandChoices = 53;
@@ -85,6 +87,7 @@ CPPageAccelTbl::CPPageAccelTbl(AppCore* core)
     remotes->addWidget(uIceLabel, 1, 1);
     remotes->addWidget(m_uIceAddr, 1, 2);
     m_globalMedia = new QCheckBox(Tr(kGlobalMediaText), this);
+    m_globalMedia->setMinimumWidth(m_globalMedia->sizeHint().width() + kRoomBeyondText);
     remotes->addWidget(m_globalMedia, 0, 3);
     auto* selectAll = new QPushButton(Tr(kSelectAllText), this);
     auto* reset = new QPushButton(Tr(kResetSelectedText), this);

@@ -132,6 +132,15 @@ QCheckBox* Check(const UiString& text, QWidget* parent)
     return new QCheckBox(Tr(text), parent);
 }
 
+/// A button that shares its row with a field gets room beyond its text, as one alone on its row has.
+template <typename Button>
+Button* Roomy(Button* button)
+{
+    constexpr int kRoomBeyondText = 12;
+    button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
+    return button;
+}
+
 /// A number field that the user can only fill with digits.
 QLineEdit* NumberEdit(const UiString& name, QWidget* parent, bool negative = false)
 {
@@ -216,7 +225,7 @@ CPPagePlayer::CPPagePlayer(CMainFrame* frame) : CPPageBase(kPagePlayer, {"Player
     m_ctrlsTimeOut->setRange(kTimeOutMin, kTimeOutMax);
     m_ctrlsTimeOut->setAccessibleName(Tr(kCtrlsText));
     auto* ctrlsRow = new QHBoxLayout;
-    ctrlsRow->addWidget(m_fullScreenCtrls);
+    ctrlsRow->addWidget(Roomy(m_fullScreenCtrls));
     ctrlsRow->addWidget(m_ctrlsTimeOut);
     auto* secs = new QLabel(Tr(kSecsText), this);
     auto* note = new QLabel(Tr(kHideNoteText), this);
@@ -359,7 +368,7 @@ CPPagePlayback::CPPagePlayback(CMainFrame* frame)
     m_loopNum = NumberEdit(kLoopCountText, loopGroup);
     auto* times = new QLabel(Tr(kTimesText), loopGroup);
     auto* playRow = new QHBoxLayout;
-    playRow->addWidget(play);
+    playRow->addWidget(Roomy(play));
     playRow->addWidget(m_loopNum);
     playRow->addWidget(times);
     playRow->addStretch();
@@ -377,7 +386,7 @@ CPPagePlayback::CPPagePlayback(CMainFrame* frame)
     m_zoom = new QComboBox(this);
     m_zoom->addItems({QStringLiteral("50%"), QStringLiteral("100%"), QStringLiteral("200%"), Tr(kAutoFitText)});
     m_zoom->setAccessibleName(Tr(kAutoZoomText));
-    zoomRow->addWidget(m_autoZoom);
+    zoomRow->addWidget(Roomy(m_autoZoom));
     zoomRow->addWidget(m_zoom);
     zoomRow->addStretch();
     layout->addLayout(zoomRow);
@@ -385,7 +394,7 @@ CPPagePlayback::CPPagePlayback(CMainFrame* frame)
     m_changeRes = Check(kChangeResText, this);
     m_modes = new QComboBox(this);
     m_modes->setAccessibleName(Tr(kChangeResText));
-    resRow->addWidget(m_changeRes);
+    resRow->addWidget(Roomy(m_changeRes));
     resRow->addWidget(m_modes);
     resRow->addStretch();
     layout->addLayout(resRow);
@@ -546,6 +555,7 @@ CPPageOutput::CPPageOutput() : CPPageBase(kPageOutput, {"Playback::Output", "回
     settings->addRow(Tr(kSurfaceText), m_surface);
     settings->addRow(Tr(kResizerText), m_resizer);
     settings->addRow(Tr(kEvrBuffersText), m_evrBuffers);
+    m_evrBuffersLabel = settings->labelForField(m_evrBuffers);
     layout->addLayout(settings);
     m_d3dFullScreen = Check(kD3dText, this);
     m_mixerMode = Check(kMixerText, this);
@@ -640,7 +650,9 @@ void CPPageOutput::UpdateEnabled()
     m_syncFix->setEnabled(vmr9 || evr);
     m_mixerMode->setEnabled(vmr9);
     m_mixerYuv->setEnabled(vmr9 && m_mixerMode->isChecked());
-    m_evrBuffers->setEnabled(evr);
+    // The buffer count is shown only for the presenter that uses it: a lone digit, disabled, would not be readable.
+    m_evrBuffers->setVisible(evr);
+    m_evrBuffersLabel->setVisible(evr);
     if (evr)
         m_surface->setCurrentIndex(int(SurfaceUsage::Texture3D));
 }

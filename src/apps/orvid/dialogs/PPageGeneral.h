@@ -68,6 +68,7 @@ private:
     QButtonGroup* m_video;
     QComboBox *m_surface, *m_resizer, *m_evrBuffers, *m_audio, *m_monitor;
     QCheckBox *m_d3dFullScreen, *m_mixerMode, *m_mixerYuv, *m_syncFix;
+    QWidget* m_evrBuffersLabel = nullptr;
     QStringList m_audioValues, m_monitorValues;
 };
 
