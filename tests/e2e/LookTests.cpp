@@ -470,6 +470,8 @@ protected:
 
     void JudgePictureMenuAndOptions()
     {
+        // Player, Keys, Playback, Output, Tweaks and the product's own.
+        constexpr int kSheetPages = 6;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");
@@ -478,16 +480,26 @@ protected:
         ClickElement(options.front());
         const Trace dialog = Judge("options");
         ASSERT_FALSE(dialog.Front().empty());
-        std::vector<TracedElement> combos;
-        for (const TracedElement& e : dialog.elements)
-            if (e.kind == "combo" && e.window == dialog.Front().front())
-                combos.push_back(e);
-        EXPECT_FALSE(combos.empty()) << "the options have no drop-down";
-        if (!combos.empty()) {
-            ClickElement(combos.front());
-            Judge("options drop-down");
-            Key("Escape");
+        // The sheet opens with its tree in focus: each page is judged in turn, down the tree; on the last, the
+        // product's, a drop-down is opened and judged too (an open one would take the keys that walk the tree).
+        bool droppedDown = false;
+        const auto dropDown = [&](const Trace& trace) {
+            for (const TracedElement& e : trace.elements)
+                if (!droppedDown && e.kind == "combo" && e.window == trace.Front().front()) {
+                    droppedDown = true;
+                    ClickElement(e);
+                    Judge("options drop-down");
+                    Key("Escape");
+                    std::this_thread::sleep_for(300ms);
+                }
+        };
+        for (int page = 1; page < kSheetPages; ++page) {
+            Key("Down");
+            const Trace shown = Judge(QStringLiteral("options page %1").arg(page));
+            if (page == kSheetPages - 1 && !shown.Front().empty())
+                dropDown(shown);
         }
+        EXPECT_TRUE(droppedDown) << "the options have no drop-down";
         std::this_thread::sleep_for(300ms);
         Key("Escape");
         std::this_thread::sleep_for(500ms);

@@ -38,6 +38,8 @@ public:
     void StopServing();
     /// Connects or disconnects the clients as the settings now say.
     void ApplyRemoteSettings();
+    CRemoteCtrlClient& WinLirc() { return m_winLirc; }
+    CRemoteCtrlClient& UIce() { return m_uIce; }
 
     /// Saves the settings, as the program does when it ends.
     void SaveSettings();

@@ -233,6 +233,8 @@ public:
     void SeekTo(REFERENCE_TIME position, bool toKeyFrame = false);
     void SetAudioDelay(REFERENCE_TIME delay);
     void SetBalance(int balance);
+    /// Moves the tool bar's volume slider, and the volume with it.
+    void SetToolBarVolume(int position);
     /// After every graph build.
     void ApplyVolumeAndBalance();
     /// Removes the filters, other than sources, that have outputs and none of them connected.
@@ -618,8 +620,10 @@ private:
     void EmptyPlaylist();
 
     // MainFrameOptions.cpp
-    /// The options window; applying it closes the media first.
+    /// The options sheet, on the page used last; applying the product's page closes the media first.
     void ShowOptions();
+    /// On the page of that number; 0 for the one used last.
+    void ShowOptionsPage(int pageId);
     void OnOptionsApplied(const ProductOptions& options);
 
     // MainFrameLayout.cpp

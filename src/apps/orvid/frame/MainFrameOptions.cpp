@@ -1,29 +1,88 @@
-// The options window, and what the running program takes from it.
+// The options sheet, and what the running program takes from it.
 
-#include "apps/orvid/dialogs/OptionsDialog.h"
+#include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/bars/PlayerToolBar.h"
+#include "apps/orvid/dialogs/OptionPage.h"
+#include "apps/orvid/dialogs/PPageAccelTbl.h"
+#include "apps/orvid/dialogs/PPageGeneral.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
 #include "effects/RightToolbar.h"
 #include "preview/Preview.h"
 #include "skin/Skin.h"
+
+#include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace {
 
 inline constexpr UiString kOutputSizeAtNextStartText{
     "The new output size and rate take effect when Melodra starts again.",
     "新的输出尺寸和帧率将在 Melodra 下次启动时生效。", "新的輸出尺寸和影格率將在 Melodra 下次啟動時生效。"};
+constexpr UiString kProductNotSavedText{"The options could not be saved.", "无法保存选项。", "無法儲存選項。"};
 
 /// A note that asks for a restart stays a little longer than one on what a command did.
 constexpr int kRestartNoteMs = 6000;
+
+/// The product's own page, last in the tree. It keeps its values in its own section of the store.
+class ProductPage : public CPPageBase {
+public:
+    explicit ProductPage(Profile settings)
+        : CPPageBase(kPageProduct, {"Melodra", "Melodra", "Melodra"}), m_page(new QuelvoPPOption(settings, this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        connect(&m_page->Grid(), &CPropertyGrid::ValueChanged, this, [this] { SetModified(); });
+    }
+
+    QuelvoPPOption& Inner() const { return *m_page; }
+
+    bool OnApply() override
+    {
+        if (m_page->IsModified() && !m_page->OnApply())
+            QMessageBox::warning(this, window()->windowTitle(), Tr(kProductNotSavedText));
+        return true;
+    }
+
+private:
+    QuelvoPPOption* m_page;
+};
 
 } // namespace
 
 void CMainFrame::ShowOptions()
 {
-    COptionsDialog dialog(Product().Settings, this);
-    dialog.Page().beforeApply = [this] { CloseMedia(); };
-    dialog.Page().applied = [this](const ProductOptions& options) { OnOptionsApplied(options); };
-    dialog.Run();
+    ShowOptionsPage(0);
+}
+
+void CMainFrame::ShowOptionsPage(int pageId)
+{
+    CPPageSheet sheet(this, pageId);
+    sheet.AddPage(kPagePlayer, {"Player", "播放器", "播放器"}, [this] { return new CPPagePlayer(this); });
+    sheet.AddPage(kPageKeys, {"Player::Keys", "播放器::按键", "播放器::按鍵"},
+                  [this] { return new CPPageAccelTbl(m_handoverCore); });
+    sheet.AddPage(kPagePlayback, {"Playback", "回放", "播放控制"}, [this] { return new CPPagePlayback(this); });
+    sheet.AddPage(kPageOutput, {"Playback::Output", "回放::输出", "播放控制::輸出"}, [] { return new CPPageOutput; });
+    sheet.AddPage(kPageTweaks, {"Tweaks", "微调", "微調"}, [] { return new CPPageTweaks; });
+    sheet.AddPage(kPageProduct, {"Melodra", "Melodra", "Melodra"}, [this] {
+        auto* page = new ProductPage(Product().Settings);
+        page->Inner().beforeApply = [this] { CloseMedia(); };
+        page->Inner().applied = [this](const ProductOptions& options) { OnOptionsApplied(options); };
+        return page;
+    });
+    // The core saves as the program does at its end, leaving what another player saved meanwhile.
+    if (m_handoverCore)
+        sheet.saveRecord = [this] { m_handoverCore->SaveSettings(); };
+    if (sheet.Run() == QDialog::Accepted)
+        FitWindowToSkinLayout();
+}
+
+void CMainFrame::SetToolBarVolume(int position)
+{
+    m_skin->ToolBar().SetVolume(position);
+    ApplyToolBarVolume();
 }
 
 void CMainFrame::OnOptionsApplied(const ProductOptions& options)

@@ -51,6 +51,7 @@
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtEndian>
 
@@ -127,6 +128,9 @@ protected:
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
+            // The product's page is the last of the tree, and is made when it is first shown.
+            if (auto* tree = dialog ? dialog->findChild<QTreeWidget*>() : nullptr)
+                tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
             auto* page = dialog ? dialog->findChild<QuelvoPPOption*>() : nullptr;
             if (!page || changed)
                 return;
