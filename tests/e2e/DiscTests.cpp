@@ -253,6 +253,24 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
     EXPECT_EQ(captionShown(), shownAtFirst);
 }
 
+TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
+{
+    player.emplace(QStringList{"/dvd", DiscFolder()});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kMenuColour));
+    player->Keys({"alt+Right", "ctrl+alt+space"});
+    ASSERT_TRUE(Shows(kTitle2Colour));
+    ASSERT_TRUE(WaitUntil([&] { return Position() >= 3000; }, 8s));
+    const int left = Position();
+    player->Close();
+    player.reset();
+
+    player.emplace(QStringList{"/dvd", DiscFolder()});
+    player->WaitForWindow();
+    ASSERT_TRUE(Shows(kTitle2Colour)) << "The disc did not come back to title 2";
+    EXPECT_NEAR(Position(), left, 2000);
+}
+
 TEST_F(Disc, PlaysAnImageOfTheFolder)
 {
     player.emplace(QStringList{"/dvd", DiscImage()});

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <atomic>
+#include <mutex>
+
 namespace {
 
 class CProbeSubtitleFilter;
@@ -18,20 +21,16 @@ class CProbeSubtitleFilter;
 /// Keeps the provider that the pin makes, and ends the run at the end of the stream.
 class CProbeSubtitlePin final : public CSubtitleInputPin {
 public:
-    CProbeSubtitlePin(CBaseFilter& filter, CCritSec& lock) : CSubtitleInputPin(filter, lock), m_filter(filter) {}
+    CProbeSubtitlePin(CProbeSubtitleFilter& filter, CCritSec& lock);
 
-    HRESULT EndOfStream() override
-    {
-        m_filter.NotifyEvent(EC_COMPLETE);
-        return S_OK;
-    }
+    HRESULT EndOfStream() override;
 
 private:
     void AddSubStream(ISubStream&) override {}
     void RemoveSubStream(ISubStream&) override {}
     void InvalidateSubtitle(REFERENCE_TIME, ISubStream&) override {}
 
-    CBaseFilter& m_filter;
+    CProbeSubtitleFilter& m_filter;
 };
 
 class CProbeSubtitleFilter final : public CBaseFilter, public IAMFilterMiscFlags {
@@ -50,9 +49,43 @@ public:
     std::vector<CBasePin*> Pins() override { return {&m_input}; }
     CProbeSubtitlePin& Input() { return m_input; }
 
+    /// As every renderer, it tells of its end only while it runs: the graph counts the ends from its run on, so one
+    /// told while the graph still paused, as a short stream can end, would be lost and the run would never end.
+    HRESULT Run(REFERENCE_TIME start) override
+    {
+        RETURN_IF_FAILED(CBaseFilter::Run(start));
+        TellEnd();
+        return S_OK;
+    }
+    void End()
+    {
+        m_ended = true;
+        TellEnd();
+    }
+
 private:
+    void TellEnd()
+    {
+        std::lock_guard lock(m_endMutex);
+        if (m_ended && State() == FilterState::Running && !std::exchange(m_told, true))
+            NotifyEvent(EC_COMPLETE);
+    }
+
     CProbeSubtitlePin m_input;
+    std::mutex m_endMutex;
+    std::atomic<bool> m_ended = false;
+    bool m_told = false;
 };
+
+CProbeSubtitlePin::CProbeSubtitlePin(CProbeSubtitleFilter& filter, CCritSec& lock)
+    : CSubtitleInputPin(filter, lock), m_filter(filter)
+{}
+
+HRESULT CProbeSubtitlePin::EndOfStream()
+{
+    m_filter.End();
+    return S_OK;
+}
 
 bool IsSubtitleStream(const CMediaType& type)
 {

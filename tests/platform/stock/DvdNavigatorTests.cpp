@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace std::chrono_literals;
 using testing::Contains;
@@ -398,6 +399,44 @@ TEST_F(DvdNavigator, AMenuCalledWhilePlayingBackwardsPlaysAtNormalSpeed)
     ASSERT_EQ(navigator->PlayForwards(2, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     EXPECT_TRUE(WaitFor([&] { return !audio->Packs().empty(); }, 3s));
+}
+
+TEST_F(DvdNavigator, RememberedTitleAndTimeResumeFromTheFirstPlayDomain)
+{
+    // As the player resumes a disc it knows: the title and then its time, without waiting between them.
+    Open(DiscFolder());
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
+    // Once the menu holds its picture until a command, as when the player's events come late.
+    constexpr std::array<uint8_t, 4> kSequenceEnd = {0x00, 0x00, 0x01, 0xB7};
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<Received> packs = video->Packs();
+        return !packs.empty() && packs.back().data.size() >= 4 &&
+               std::equal(packs.back().data.end() - 4, packs.back().data.end(), kSequenceEnd.begin());
+    }));
+    ASSERT_EQ(navigator->PlayTitle(2, kDvdCmdFlush), S_OK);
+    ASSERT_EQ(navigator->PlayAtTime({0, 0, 3, 0}, kDvdCmdFlush), S_OK);
+    const std::optional<GraphEvent> time = WaitForEvent(EC_DVD_CURRENT_HMSF_TIME);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_TRUE(WaitFor([&] { return video->Packs().size() > 20; }));
+    // And plays on from there.
+    EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
+}
+
+TEST_F(DvdNavigator, PausedGraphHoldsTheTitleNearWhereItStarts)
+{
+    // As a player that resumes a disc while its graph still cues: the title waits for the clock, and so do its times.
+    Open(DiscFolder());
+    ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Pause()));
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
+    ASSERT_EQ(navigator->PlayTitle(2, kDvdCmdFlush), S_OK);
+    ASSERT_EQ(navigator->PlayAtTime({0, 0, 3, 0}, kDvdCmdFlush), S_OK);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_EQ(TitleSeconds(), 3);
+    Play();
+    EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)

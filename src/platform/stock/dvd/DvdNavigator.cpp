@@ -222,10 +222,11 @@ private:
 struct CDVDNavigator::Place {
     uint64_t generation = 0;
     bool anchored = false;
-    int64_t anchorTicks = 0;  ///< A pack time ...
-    int64_t anchorStream = 0; ///< ... and the stream time it gets, both 90 kHz.
-    int64_t unitEnd = -1;     ///< The pack time at which the last unit ended.
-    int64_t latestStream = 0; ///< The latest stream time handed out, 90 kHz.
+    int64_t anchorTicks = 0;      ///< A pack time ...
+    int64_t anchorStream = 0;     ///< ... and the stream time it gets, both 90 kHz.
+    int64_t unitEnd = -1;         ///< The pack time at which the last unit ended.
+    int64_t latestStream = 0;     ///< The latest stream time handed out, 90 kHz.
+    REFERENCE_TIME clockSeen = 0; ///< The stream time when the graph last ran.
     int64_t subpictureStart = -1;
     int64_t lastSecond = -1;
     int physicalAudio = -1;
@@ -414,10 +415,16 @@ std::optional<REFERENCE_TIME> CDVDNavigator::StreamTimeOf(int64_t pts)
     return TicksToTime(place.anchorStream + int64_t(double(delta) / speed));
 }
 
-bool CDVDNavigator::IsFarAhead() const
+bool CDVDNavigator::IsFarAhead()
 {
-    const std::optional<REFERENCE_TIME> now = StreamTime();
-    return now && m_place->anchored && TicksToTime(m_place->latestStream) - *now > kMostAhead;
+    // A pausing graph has no clock running: the disc waits a while beyond where it last ran, or where its place
+    // begins, else a cueing graph would see a whole title read, and its end told, before any of it is shown.
+    REFERENCE_TIME from = 0;
+    if (const std::optional<REFERENCE_TIME> now = StreamTime())
+        from = m_place->clockSeen = *now;
+    else
+        from = std::max(m_place->clockSeen, TicksToTime(m_place->anchorStream));
+    return m_place->anchored && TicksToTime(m_place->latestStream) - from > kMostAhead;
 }
 
 void CDVDNavigator::OnUnitStart(int64_t start, int64_t end)

@@ -471,21 +471,44 @@ DvdSession::Step DvdSession::Next()
         }
         if (event == DVDNAV_BLOCK_OK) {
             m_readErrors = 0;
+            m_inStill = false;
+            if (SearchAfterJump())
+                continue;
             return {Step::Kind::Pack, ByteSpan(block, size_t(std::clamp(length, 0, int(kDvdPackSize))))};
         }
         if (event == DVDNAV_STOP)
             return {Step::Kind::End};
         if (event == DVDNAV_STILL_FRAME) {
             const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
+            m_inStill = true;
             return {Step::Kind::Still, {}, still->length};
         }
         HandleEvent(event, block);
+        if (event == DVDNAV_NAV_PACKET)
+            SearchAfterJump();
     }
+}
+
+bool DvdSession::SearchAfterJump()
+{
+    if (!std::exchange(m_jumpPending, false))
+        return false;
+    const std::optional<int64_t> ticks = std::exchange(m_timeAfterJump, std::nullopt);
+    if (!ticks || Domain() != DvdDomain::Title)
+        return false;
+    return Succeeded(Answer(dvdnav_time_search(m_nav, uint64_t(*ticks))));
 }
 
 void DvdSession::SkipStill()
 {
     dvdnav_still_skip(m_nav);
+    m_inStill = false;
+}
+
+void DvdSession::LeaveStill()
+{
+    if (m_inStill)
+        SkipStill();
 }
 
 void DvdSession::HandleEvent(int event, const uint8_t* data)
@@ -606,7 +629,11 @@ HRESULT DvdSession::PlayTitle(int title)
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayTitle)
         return VFW_E_DVD_OPERATION_INHIBITED;
-    return Answer(dvdnav_title_play(m_nav, title));
+    LeaveStill();
+    const HRESULT result = Answer(dvdnav_title_play(m_nav, title));
+    m_jumpPending = Succeeded(result);
+    m_timeAfterJump.reset();
+    return result;
 }
 
 HRESULT DvdSession::PlayChapterInTitle(int title, int chapter)
@@ -615,7 +642,11 @@ HRESULT DvdSession::PlayChapterInTitle(int title, int chapter)
         return E_INVALIDARG;
     if (ForbiddenOperations() & kDvdUopPlayChapter)
         return VFW_E_DVD_OPERATION_INHIBITED;
-    return Answer(dvdnav_part_play(m_nav, title, chapter));
+    LeaveStill();
+    const HRESULT result = Answer(dvdnav_part_play(m_nav, title, chapter));
+    m_jumpPending = Succeeded(result);
+    m_timeAfterJump.reset();
+    return result;
 }
 
 HRESULT DvdSession::PlayChapter(int chapter)
@@ -629,6 +660,7 @@ HRESULT DvdSession::PlayPrevChapter()
 {
     if (Domain() != DvdDomain::Title)
         return VFW_E_DVD_INVALIDDOMAIN;
+    LeaveStill();
     return Answer(dvdnav_prev_pg_search(m_nav));
 }
 
@@ -636,6 +668,7 @@ HRESULT DvdSession::PlayNextChapter()
 {
     if (Domain() != DvdDomain::Title)
         return VFW_E_DVD_INVALIDDOMAIN;
+    LeaveStill();
     return Answer(dvdnav_next_pg_search(m_nav));
 }
 
@@ -646,6 +679,11 @@ HRESULT DvdSession::PlayAtTime(int64_t ticks)
     const int64_t duration = TitleDuration();
     if (ticks < 0 || (duration > 0 && ticks >= duration))
         return E_INVALIDARG;
+    LeaveStill();
+    if (m_jumpPending) {
+        m_timeAfterJump = ticks;
+        return S_OK;
+    }
     return Answer(dvdnav_time_search(m_nav, uint64_t(ticks)));
 }
 

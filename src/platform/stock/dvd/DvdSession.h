@@ -158,6 +158,12 @@ private:
     void Notice(DvdNotice::Kind kind, int64_t value = 0, int64_t value2 = 0, int64_t value3 = 0);
     void Fail(const QString& sentence, DvdWarning kind);
     HRESULT Answer(int status);
+    /// Ends a still that waits for a command before a jump: libdvdnav keeps the still of the old place and holds the
+    /// new one in it, without its pictures, its time, or a search in it.
+    void LeaveStill();
+    /// libdvdnav enters the place of a title or chapter jump only as it reads on: a time search before then is lost
+    /// to the start of the jump's cell, so it waits for the new cell's first navigation packet.
+    bool SearchAfterJump();
     /// Whether the title set's tables lead to the title, which libdvdnav does not look at before it jumps there.
     bool TitleReadable(int title);
     /// False when the manager's information is damaged.
@@ -179,6 +185,9 @@ private:
     int m_readErrors = 0;
 
     bool m_started = false;
+    bool m_inStill = false;
+    bool m_jumpPending = false;
+    std::optional<int64_t> m_timeAfterJump;
     DvdDomain m_domain = DvdDomain::Stop;
     int m_title = -1;
     int m_chapter = -1;
