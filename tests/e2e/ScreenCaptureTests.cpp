@@ -131,8 +131,12 @@ protected:
         m_xterm.emplace(QStringList{"xterm", "-geometry",
                                     QString("60x16+%1+%2").arg(kXtermArea.x()).arg(kXtermArea.y()), "-bg", "navy", "-e",
                                     "sleep 600"});
-        ASSERT_TRUE(WaitUntil([] { return !RunProcess({"xdotool", "search", "--class", "xterm"}).output.isEmpty(); }));
-        m_xtermWindow = QString::fromUtf8(OutputOf({"xdotool", "search", "--class", "xterm"})).split('\n').value(0);
+        // A search fails now and then while a window it looks at goes away, as the window manager's do at a start.
+        ASSERT_TRUE(WaitUntil([this] {
+            const ProcessResult found = RunProcess({"xdotool", "search", "--class", "xterm"});
+            m_xtermWindow = QString::fromUtf8(found.output).split('\n').value(0).trimmed();
+            return found.exitCode == 0 && !m_xtermWindow.isEmpty();
+        }));
     }
 
     virtual QString ExtraSettings() const { return {}; }
