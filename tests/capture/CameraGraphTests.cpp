@@ -165,7 +165,11 @@ void CameraGraph::RecordAndCompare(bool avi)
     int missed = 0;
     for (size_t i = 1; i < places.size(); ++i)
         missed += (places[i] - places[i - 1] + sourceFrames) % sourceFrames - 1;
+#if !defined(__SANITIZE_THREAD__)
+    // The thread checker makes every copy of a frame many times slower, so the camera outruns the graph there;
+    // the order of what was kept is still checked above.
     EXPECT_LE(missed * 50, count);
+#endif
     if (avi) {
         const QByteArray probed =
             OutputOf({"ffprobe", "-v", "error", "-show_entries",

@@ -84,11 +84,13 @@ HRESULT CBasePin::CheckConnect(IPin& peer)
 
 HRESULT CBasePin::Connect(IPin& receiver, const CMediaType* type)
 {
-    CAutoLock lock(m_filter.StateLock());
-    if (IsConnected())
-        return VFW_E_ALREADY_CONNECTED;
-    if (!m_filter.IsStopped())
-        return VFW_E_NOT_STOPPED;
+    {
+        CAutoLock lock(m_filter.StateLock());
+        if (IsConnected())
+            return VFW_E_ALREADY_CONNECTED;
+        if (!m_filter.IsStopped())
+            return VFW_E_NOT_STOPPED;
+    }
     if (type && !type->IsPartiallySpecified())
         return AttemptConnection(receiver, *type);
 
@@ -118,9 +120,15 @@ HRESULT CBasePin::BeginConnection(IPin& peer, const CMediaType& type)
 
 HRESULT CBasePin::AttemptConnection(IPin& receiver, const CMediaType& type)
 {
+    std::unique_lock lock(m_filter.StateLock());
     HRESULT result = BeginConnection(receiver, type);
-    if (Succeeded(result))
+    if (Succeeded(result)) {
+        // The receiver takes its own filter's lock. Holding ours across that call would order the two locks by
+        // which side began, and a graph search tries the same two filters both ways round.
+        lock.unlock();
         result = receiver.ReceiveConnection(*this, type);
+        lock.lock();
+    }
     if (Succeeded(result)) {
         result = CompleteConnect(receiver);
         if (Failed(result))
