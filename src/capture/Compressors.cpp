@@ -112,16 +112,10 @@ struct PendingTimes {
 } // namespace
 
 /// Pictures into one of the three codings. H.264 takes I420 and YUY2 as they are; all take 32-bit RGB.
-class CVideoCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages2 {
+/// What the video and the sound compressors share: their kind, the one setting it offers and the page that edits it.
+template <typename Kind>
+class CCompressorFilter : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages2 {
 public:
-    explicit CVideoCompressor(VideoCompression kind)
-        : CTransformFilter(KindOf(kind).clsid), m_kind(KindOf(kind)), m_value(m_kind.setting.value)
-    {
-        m_output = std::make_unique<CCompressorOutputPin>(*this, [this] { return OutputType(); });
-    }
-
-    ~CVideoCompressor() override { StopStreaming(); }
-
     void* NonDelegatingQueryInterface(const IID& iid) override
     {
         if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages, ISpecifyPropertyPages2>(this, iid))
@@ -151,6 +145,24 @@ public:
     {
         return page == CLSID_CompressorPage ? MakeCompressorPage() : nullptr;
     }
+
+protected:
+    explicit CCompressorFilter(const Kind& kind)
+        : CTransformFilter(kind.clsid), m_kind(kind), m_value(kind.setting.value)
+    {}
+
+    const Kind& m_kind;
+    std::atomic<int> m_value;
+};
+
+class CVideoCompressor final : public CCompressorFilter<VideoKind> {
+public:
+    explicit CVideoCompressor(VideoCompression kind) : CCompressorFilter(KindOf(kind))
+    {
+        m_output = std::make_unique<CCompressorOutputPin>(*this, [this] { return OutputType(); });
+    }
+
+    ~CVideoCompressor() override { StopStreaming(); }
 
 private:
     const VIDEOINFOHEADER* Input() const { return m_input->CurrentMediaType().Format<VIDEOINFOHEADER>(); }
@@ -342,8 +354,6 @@ private:
         return CTransformFilter::EndOfStream();
     }
 
-    const VideoKind& m_kind;
-    std::atomic<int> m_value;
     std::unique_ptr<CX264Encoder> m_x264;
     std::unique_ptr<CXvidCodec> m_xvid;
     std::unique_ptr<CAvVideoEncoder> m_mjpeg;
@@ -354,42 +364,11 @@ private:
 };
 
 /// 16-bit PCM into one of the three codings.
-class CAudioCompressor final : public CTransformFilter, public ICompressorSetting, public ISpecifyPropertyPages2 {
+class CAudioCompressor final : public CCompressorFilter<AudioKind> {
 public:
-    explicit CAudioCompressor(AudioCompression kind)
-        : CTransformFilter(KindOf(kind).clsid), m_kind(KindOf(kind)), m_value(m_kind.setting.value)
+    explicit CAudioCompressor(AudioCompression kind) : CCompressorFilter(KindOf(kind))
     {
         m_output = std::make_unique<CCompressorOutputPin>(*this, [this] { return OutputType(); });
-    }
-
-    void* NonDelegatingQueryInterface(const IID& iid) override
-    {
-        if (void* found = FindInterface<ICompressorSetting, ISpecifyPropertyPages, ISpecifyPropertyPages2>(this, iid))
-            return found;
-        return CTransformFilter::NonDelegatingQueryInterface(iid);
-    }
-
-    CompressorSetting Setting() override
-    {
-        CompressorSetting setting = m_kind.setting;
-        setting.value = m_value;
-        return setting;
-    }
-
-    HRESULT SetValue(int value) override
-    {
-        if (value < m_kind.setting.minimum || value > m_kind.setting.maximum)
-            return E_INVALIDARG;
-        if (!IsStopped())
-            return VFW_E_WRONG_STATE;
-        m_value = value;
-        return S_OK;
-    }
-
-    std::vector<CLSID> GetPages() override { return {CLSID_CompressorPage}; }
-    ComPtr<IPropertyPage> CreatePage(const CLSID& page) override
-    {
-        return page == CLSID_CompressorPage ? MakeCompressorPage() : nullptr;
     }
 
 private:
@@ -524,8 +503,6 @@ private:
         return CTransformFilter::EndOfStream();
     }
 
-    const AudioKind& m_kind;
-    std::atomic<int> m_value;
     std::optional<Bytes> m_aacConfig;
     std::unique_ptr<IAudioEncoder> m_encoder;
     int64_t m_frames = 0;
