@@ -511,13 +511,15 @@ TEST(MatroskaMuxer, AKeyFrameBeforeZeroIsCuedAtZero)
     EXPECT_TRUE(info.contains("+ Cue time: 00:00:00.000000000")) << info.toStdString();
 }
 
-TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
+namespace {
+
+/// Muxes a source whose first stream has `samples` before the second's one into Matroska, unclocked, to the end.
+void MuxLopsided(int samples, const QString& file)
 {
     const auto muxer = MakeCom<CMatroskaMuxerFilter>();
-    const auto source = MakeCom<CLopsidedSource>(400);
+    const auto source = MakeCom<CLopsidedSource>(samples);
     const auto graph = MakeCom<CFilterGraph>();
     const auto writer = MakeCom<CFileWriter>();
-    const QString file = ScratchPath("lopsided.mkv");
     writer->SetFileName(file);
     graph->AddFilter(*source, "Source");
     graph->AddFilter(*muxer, "Muxer");
@@ -531,6 +533,14 @@ TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
     ASSERT_EQ(ComQuery<IMediaControl>(graph.Get())->Run(), S_OK);
     EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
     graph->Shutdown();
+}
+
+} // namespace
+
+TEST(MatroskaMuxer, AStreamFarAheadOfTheOthersDoesNotHoldTheRun)
+{
+    const QString file = ScratchPath("lopsided.mkv");
+    ASSERT_NO_FATAL_FAILURE(MuxLopsided(400, file));
     EXPECT_EQ(BlockTimes(file).size(), 401u);
 }
 
@@ -538,24 +548,8 @@ TEST(MatroskaMuxer, AStreamThatHasNothingForLongIsNotWaitedFor)
 {
     // The second stream's one sample comes after 3000 of the first: the first's are written once its queue has
     // grown to the starved room, and the late one goes where its time puts it.
-    const auto muxer = MakeCom<CMatroskaMuxerFilter>();
-    const auto source = MakeCom<CLopsidedSource>(3000);
-    const auto graph = MakeCom<CFilterGraph>();
-    const auto writer = MakeCom<CFileWriter>();
     const QString file = ScratchPath("starved.mkv");
-    writer->SetFileName(file);
-    graph->AddFilter(*source, "Source");
-    graph->AddFilter(*muxer, "Muxer");
-    graph->AddFilter(*writer, "Writer");
-    ASSERT_EQ(graph->ConnectDirect(source->First(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(source->Second(), *FindFreePin(muxer.Get(), PinDirection::Input), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(*FindPinByDirection(muxer.Get(), PinDirection::Output),
-                                   *FindPinByDirection(writer.Get(), PinDirection::Input), nullptr),
-              S_OK);
-    ComQuery<IMediaFilter>(graph.Get())->SetSyncSource(nullptr);
-    ASSERT_EQ(ComQuery<IMediaControl>(graph.Get())->Run(), S_OK);
-    EXPECT_EQ(ComQuery<IMediaEventEx>(graph.Get())->WaitForCompletion(std::chrono::seconds(30)), S_OK);
-    graph->Shutdown();
+    ASSERT_NO_FATAL_FAILURE(MuxLopsided(3000, file));
     const std::vector<int> tracks = BlockTracks(file);
     ASSERT_EQ(tracks.size(), 3001u);
     const auto late = std::ranges::find(tracks, 2);
