@@ -48,6 +48,10 @@ QByteArray OutputOf(const QStringList& command);
 /// Asks until the answer is true; false when the time has run out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+/// As `WaitUntil`, running this thread's event loop between the questions: for windows and objects that answer
+/// through it.
+bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 /// The process's state as the kernel shows it: 'R' running, 'S' asleep, 'T' stopped, 'Z' ended and not yet collected;
 /// 0 for none.
 char ProcessState(pid_t process);

@@ -55,16 +55,6 @@ protected:
         return song;
     }
 
-    bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
-    {
-        return WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            timeout);
-    }
-
     /// Plays the row as the song list does, and waits until the player has its engine.
     void PlayRow(CChildViewMusicBoxViewRightPlayer& player, int row)
     {

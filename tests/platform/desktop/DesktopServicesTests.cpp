@@ -17,18 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 10s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!test()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 /// A session bus of the test's own.
 class PrivateBus {
 public:

@@ -85,18 +85,6 @@ protected:
         product.reset();
     }
 
-    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!test()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
     /// The display name of the camera plugged in as videoN.
     QString Camera(int n, const QString& stream, const QString& name)
     {

@@ -19,6 +19,7 @@
 #include "platform/stock/capture/AudioCapture.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 #include "support/XServer.h"
 
 #include <QApplication>
@@ -316,17 +317,6 @@ protected:
         SystemFilterMapper().UnregisterFilter(CLSID_LegacyAmFilterCategory, CLSID_DVDNavigator);
     }
 
-    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!test()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
     void Settle()
     {
         for (int i = 0; i < 20; ++i)

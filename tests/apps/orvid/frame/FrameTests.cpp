@@ -29,6 +29,7 @@
 #include "skin/AlphaButton.h"
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 #include "support/XServer.h"
 #include "util/GraphHelpers.h"
 
@@ -105,19 +106,6 @@ protected:
         if (!QDir().mkpath(folder))
             throw std::runtime_error("Cannot make " + folder.toStdString());
         return folder;
-    }
-
-    /// Runs the event loop until the test holds.
-    bool Pump(const std::function<bool()>& test, std::chrono::milliseconds timeout = 20s)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!test()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
 
     /// Opens the options from the menu, lets `change` set the items of the page, and presses OK. False when the
