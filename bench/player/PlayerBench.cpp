@@ -50,21 +50,6 @@ double WallSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-/// User and system time of a process and all its threads so far.
-double CpuSecondsOf(pid_t id)
-{
-    QFile stat(QString("/proc/%1/stat").arg(id));
-    if (!stat.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The program ended early");
-    // The fields after the command's name, which is in parentheses and may hold blanks.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    constexpr int kUserTime = 11;
-    constexpr int kSystemTime = 12;
-    return double(fields.value(kUserTime).toLongLong() + fields.value(kSystemTime).toLongLong()) /
-           double(sysconf(_SC_CLK_TCK));
-}
-
 /// Records the whole screen, shrunk, with the wall clock's times, until it is destroyed.
 class ScreenRecording {
 public:

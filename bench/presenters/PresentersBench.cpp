@@ -38,20 +38,6 @@ QString Clip()
                                           "-c:a aac -b:a 128k");
 }
 
-/// User and system time of a process and all its threads so far.
-double CpuSecondsOf(pid_t id)
-{
-    QFile stat(QString("/proc/%1/stat").arg(id));
-    if (!stat.open(QIODevice::ReadOnly))
-        throw std::runtime_error("The program ended early");
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    constexpr int kUserTime = 11;
-    constexpr int kSystemTime = 12;
-    return double(fields.value(kUserTime).toLongLong() + fields.value(kSystemTime).toLongLong()) /
-           double(sysconf(_SC_CLK_TCK));
-}
-
 /// The CPU time of `kPlayback` once the program had its start; `ready` runs after the start.
 double PlaybackCpu(const QStringList& command, const std::function<void()>& ready = {})
 {

@@ -2,9 +2,12 @@
 
 #include "support/Process.h"
 
+#include <QFile>
+
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <unistd.h>
 
 void CompareWithPeer(benchmark::State& state, double targetRatio, const Measure& ours, const Measure& peer)
 {
@@ -37,4 +40,18 @@ Measure CpuTimeOfCall(std::function<void()> job)
         job();
         return double(std::clock() - start) / CLOCKS_PER_SEC;
     };
+}
+
+double CpuSecondsOf(pid_t id)
+{
+    QFile stat(QString("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The program ended early");
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kUserTime = 11;
+    constexpr int kSystemTime = 12;
+    return double(fields.value(kUserTime).toLongLong() + fields.value(kSystemTime).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
 }

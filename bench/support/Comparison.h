@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/types.h>
 
 /// Does a job once and gives its cost in seconds.
 using Measure = std::function<double()>;
@@ -12,6 +13,9 @@ using Measure = std::function<double()>;
 /// Measures ours and the peer in turn, once for each iteration, and reports the best of each, their ratio, and the
 /// ratio that we aim to stay under.
 void CompareWithPeer(benchmark::State& state, double targetRatio, const Measure& ours, const Measure& peer);
+
+/// User and system time of a running process and all its threads so far; throws when it has ended.
+double CpuSecondsOf(pid_t id);
 
 /// The CPU time of a program that must succeed.
 Measure CpuTimeOfCommand(const QStringList& command);

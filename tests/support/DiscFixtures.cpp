@@ -74,3 +74,17 @@ QString DiscImage()
 {
     return QDir(DiscFolder()).filePath("../../disc.iso");
 }
+
+QString TitleSet()
+{
+    return Fixture("dvd/VIDEO_TS/VTS_01_0.IFO", R"(
+ffmpeg -v error -f lavfi -i testsrc2=s=720x576:r=25:d=3 -f lavfi -i sine=frequency=440:d=3 -target pal-dvd \
+    -b:v 2M title.mpg
+VIDEO_FORMAT=PAL dvdauthor -o dvd -t -c 0,1 title.mpg 2>/dev/null
+VIDEO_FORMAT=PAL dvdauthor -o dvd -T 2>/dev/null
+cd dvd/VIDEO_TS
+cp VTS_01_1.VOB ../../all.vob
+head -c $((2048 * 211)) ../../all.vob > VTS_01_1.VOB
+tail -c +$((2048 * 211 + 1)) ../../all.vob > VTS_01_2.VOB
+)");
+}

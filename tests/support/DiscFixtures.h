@@ -10,3 +10,7 @@
 QString DiscFolder();
 /// The same folder in an ISO 9660 image that xorriso writes.
 QString DiscImage();
+
+/// The IFO of a title set of 3 s that dvdauthor writes, its VOB cut in two files so that reads cross from one into
+/// the next; "all.vob" two folders up is the two in a row.
+QString TitleSet();
