@@ -12,6 +12,7 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/ui/StockTexts.h"
 #include "platform/ui/WidgetTrace.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
@@ -53,6 +54,7 @@ void RegisterVirtualCamera()
 COrvidApp::COrvidApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Melodra");
+    InstallStockTexts(*this);
     const uint32_t properties[] = {1, 2, 4, 8};
     for (size_t i = 0; i < m_colorRanges.size(); ++i)
         m_colorRanges[i].property = properties[i];

@@ -1,10 +1,14 @@
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/StockTexts.h"
+#include "platform/ui/UiString.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,4 +94,24 @@ TEST_F(MessageBoxes, ShowNoticeReturnsAtOnceAndTheBoxGoesWhenClosed)
     box->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(box);
+}
+
+TEST_F(MessageBoxes, StockButtonsSpeakTheInterfaceLanguageOfTheMomentTheBoxIsMade)
+{
+    InstallStockTexts(m_application);
+    struct Case {
+        UiLanguage language;
+        QString yes, no, ok, cancel;
+    };
+    for (const Case& test : {Case{UiLanguage::SimplifiedChinese, "是(&Y)", "否(&N)", "确定", "取消"},
+                             Case{UiLanguage::TraditionalChinese, "是(&Y)", "否(&N)", "確定", "取消"},
+                             Case{UiLanguage::English, "&Yes", "&No", "OK", "Cancel"}}) {
+        SetUiLanguage(test.language);
+        QMessageBox box(QMessageBox::Warning, "Careful", "Really?", QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), test.yes);
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), test.no);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), test.ok);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), test.cancel);
+    }
 }
