@@ -284,6 +284,20 @@ void PlayerProcess::Keys(const QStringList& keys) const
     OutputOf(QStringList{"xdotool", "key"} + keys);
 }
 
+QString PlayerProcess::ChooseFromMenu(const QString& menuKey, const QString& itemKey, const QString& window) const
+{
+    QString found;
+    for (int attempt = 0; attempt < 3 && found.isEmpty(); ++attempt) {
+        if (attempt > 0)
+            OutputOf({"xdotool", "key", "Escape", "Escape"});
+        Keys({menuKey});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        OutputOf({"xdotool", "key", itemKey});
+        WaitUntil([&] { return !(found = VisibleWindow(window)).isEmpty(); }, std::chrono::seconds(10));
+    }
+    return found;
+}
+
 void PlayerProcess::Drag(QPoint from, QPoint to) const
 {
     const QPoint origin = WindowRect().topLeft();

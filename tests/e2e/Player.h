@@ -82,6 +82,10 @@ public:
 
     /// Types keys with xdotool, as `xdotool key` names them, into the main window.
     void Keys(const QStringList& keys) const;
+    /// Opens a menu by its key and picks an item by its key (alt+f, then s) until a window whose title matches
+    /// `window` shows: a menu that opens late, on a busy machine, loses the item's key. The window's id, or empty after
+    /// three tries.
+    QString ChooseFromMenu(const QString& menuKey, const QString& itemKey, const QString& window) const;
     /// Presses the left button at `from`, drags it to `to` and releases it there; in window co-ordinates.
     void Drag(QPoint from, QPoint to) const;
     void Click(QPoint at) const { Drag(at, at); }

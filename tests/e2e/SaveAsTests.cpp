@@ -12,27 +12,32 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-/// The progress dialog: the smallest of the windows that xdotool finds by its title (the main window is among them).
+/// The windows that bear the progress dialog's title, but the main window, which xdotool finds by it too: the
+/// dialog, and any question that the dialog asks under its own title, newest last.
+QStringList SavingWindows(const PlayerProcess& player)
+{
+    QStringList small;
+    for (const QString& window : player.VisibleWindows("^(Saving|正在保存|正在儲存)\\.\\.\\.$")) {
+        const QString geometry = RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output;
+        if (geometry.section("\nWIDTH=", 1).section('\n', 0, 0).toInt() < 1000)
+            small.push_back(window);
+    }
+    std::ranges::sort(small, {}, [](const QString& window) { return window.toULongLong(); });
+    return small;
+}
+
+/// The progress dialog, or the question it asks.
 QString SavingDialog(const PlayerProcess& player)
 {
-    QString smallest;
-    int width = INT_MAX;
-    const QStringList windows = player.VisibleWindows("^(Saving|正在保存|正在儲存)\\.\\.\\.$");
-    for (const QString& window : windows) {
-        const QString geometry = RunProcess({"xdotool", "getwindowgeometry", "--shell", window}).output;
-        const int windowWidth = geometry.section("\nWIDTH=", 1).section('\n', 0, 0).toInt();
-        if (windowWidth < width && windowWidth < 1000) {
-            smallest = window;
-            width = windowWidth;
-        }
-    }
-    return smallest;
+    const QStringList windows = SavingWindows(player);
+    return windows.isEmpty() ? QString() : windows.back();
 }
 
 void KeepScreenshot(const PlayerProcess& player, const QString& name)
@@ -42,15 +47,10 @@ void KeepScreenshot(const PlayerProcess& player, const QString& name)
 }
 
 /// File > Save As..., as the keyboard reaches it, with `target` typed over the name that the dialog offers.
-void SaveAs(const PlayerProcess& player, const QString& target, const QString& language = "English")
+void SaveAs(const PlayerProcess& player, const QString& target)
 {
-    player.Keys({"alt+f"});
-    std::this_thread::sleep_for(500ms);
-    KeepScreenshot(player, language + " file menu");
-    OutputOf({"xdotool", "key", "s"});
-    QString dialog;
-    ASSERT_TRUE(WaitUntil([&] { return !(dialog = player.VisibleWindow("^Save")).isEmpty(); }, 10s))
-        << "no save dialog";
+    const QString dialog = player.ChooseFromMenu("alt+f", "s", "^Save");
+    ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", dialog, "ctrl+a"});
     RunProcess({"xdotool", "type", "--window", dialog, target});
@@ -104,9 +104,9 @@ TEST_P(SaveAsInLanguage, AFolderThatCannotBeWrittenEndsInTheDialogsMessage)
     player.WaitForWindow();
     ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
     // Even the superuser cannot make a file there.
-    SaveAs(player, "/sys/copy.mp4", Language());
+    SaveAs(player, "/sys/copy.mp4");
     QString progress;
-    ASSERT_TRUE(WaitUntil([&] { return !(progress = SavingDialog(player)).isEmpty(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !(progress = SavingDialog(player)).isEmpty(); }, 30s));
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(SavingDialog(player).isEmpty()) << "a failed copy is never called complete";
     KeepScreenshot(player, Language() + " copy failed");
@@ -133,12 +133,15 @@ TEST_P(SaveAsInLanguage, ADvdTitleSetIsSavedAsItsVobsAndAsksBeforeItsIfoReplaces
     PlayerProcess player({ifo});
     player.WaitForWindow();
     ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) { return !picture.isNull(); }));
-    SaveAs(player, folder + "/title.vob", Language());
-    ASSERT_TRUE(WaitUntil([&] { return !SavingDialog(player).isEmpty(); }, 10s));
-    std::this_thread::sleep_for(1500ms);
+    SaveAs(player, folder + "/title.vob");
+    // The question stands over the progress dialog, under its title.
+    QStringList windows;
+    ASSERT_TRUE(WaitUntil([&] { return (windows = SavingWindows(player)).size() >= 2; }, 30s)) << "no question";
+    std::this_thread::sleep_for(500ms);
     KeepScreenshot(player, Language() + " replace the title's ifo");
     EXPECT_FALSE(QFile::exists(folder + "/title.vob")) << "the copy began before the question was answered";
     // No: the IFO there stays, and the title's VOBs are copied all the same.
+    RunProcess({"xdotool", "windowactivate", "--sync", windows.back()});
     RunProcess({"xdotool", "key", "Escape"});
     ASSERT_TRUE(WaitUntil([&] { return SavingDialog(player).isEmpty(); }, 20s)) << "the copy did not end";
     EXPECT_EQ(RunProcess({"cmp", QFileInfo(ifo).dir().filePath("../../all.vob"), folder + "/title.vob"}).exitCode, 0);

@@ -52,12 +52,8 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
 
     const int windows = player.VisibleWindows().size();
     // File › Save Image..., as the keyboard reaches it, and the name that the dialog offers taken as it stands.
-    player.Keys({"alt+f"});
-    std::this_thread::sleep_for(500ms);
-    OutputOf({"xdotool", "key", "i"});
-    QString dialog;
-    ASSERT_TRUE(WaitUntil([&] { return !(dialog = player.VisibleWindow("^Save")).isEmpty(); }, 10s))
-        << "no save dialog";
+    const QString dialog = player.ChooseFromMenu("alt+f", "i", "^Save");
+    ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", dialog, "Return"});
 
