@@ -11,6 +11,7 @@
 #include "platform/base/Paths.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/ui/GridRows.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/PropertyGrid.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <cmath>
@@ -43,6 +45,9 @@ constexpr int kRowHeight = 24;
 constexpr int kRemovalRowHeight = 64;
 constexpr int kToolSpacing = 2;
 constexpr int kFunctionCount = 3;
+/// The caption column's share of the grid, in percent.
+constexpr int kCaptionShare = 40;
+constexpr int kLeastCaptionWidth = 60;
 
 const QStringList kVideoPatterns = {"*.avi", "*.qt",  "*.mov", "*.mpg",  "*.mpeg", "*.m1v", "*.dat", "*.vob",
                                     "*.wmv", "*.asf", "*.rm",  "*.rmvb", "*.swf",  "*.mp4", "*.mkv"};
@@ -72,6 +77,14 @@ QStringList DataFolders(const QString& name)
 
 } // namespace
 
+/// A row whose caption takes a line of its own: the pane is too narrow for a caption beside a long control.
+template <class Item>
+class CaptionAbove final : public Item {
+public:
+    using Item::Item;
+    bool HasCaptionAbove() const override { return true; }
+};
+
 /// A number row with a small button that restores every setting, and for the scale one more that centres the picture.
 class PipNumberItem final : public CPropertyGridItemNumber {
 public:
@@ -80,6 +93,8 @@ public:
     {
         AddSlider();
     }
+
+    bool HasCaptionAbove() const override { return true; }
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override
@@ -258,7 +273,6 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     m_grid = new CPropertyGrid(this);
     m_grid->setObjectName(QStringLiteral("pipGrid"));
     m_grid->setProperty("controlId", int(kGridId));
-    m_grid->SetCaptionWidth(0);
     m_channelFile = m_profile.ReadString(kSettingsSection, Tr(kChannelFileText), FindDataFile(kDefaultChannelFile));
     m_configs.maskFunction = int(uint32_t(m_profile.ReadInt(kSettingsSection, Tr(kFunctionText), 0)) % kFunctionCount);
     Publish();
@@ -290,7 +304,7 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     addBool(settings, kEffectOverPipText, m_configs.effectOverPip, kEffectOverId);
     addBool(settings, kOpenAtStartText, m_configs.openAtStart, kOpenAtStartId);
     const QString shown = GetFileSize64(m_channelFile) > 0 ? m_channelFile : QString();
-    m_channelItem = settings->AddChildItem(std::make_unique<CCustomItemFileBox>(
+    m_channelItem = settings->AddChildItem(std::make_unique<CaptionAbove<CCustomItemFileBox>>(
         Tr(kChannelFileText), shown, QString("%1 (*.jpg *.jpeg *.png *.bmp *.gif *.tga)").arg(Tr(kImageFilesText))));
     m_channelItem->SetID(kChannelFileId);
     addNumber(settings, kChannelSmoothText, 0, 99, m_configs.channelSmoothing, kSmoothingId);
@@ -303,6 +317,23 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     addNumber(settings, kMovieVolumeText, 0, 100, m_configs.movieVolume, kVolumeId);
     settings->Collapse();
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &mdrToolRightbarViewEffectPIP::OnGridNotify);
+    m_gridArea = new QScrollArea(this);
+    m_gridArea->setFrameShape(QFrame::NoFrame);
+    m_gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridArea->setWidget(m_grid);
+    m_gridArea->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    m_grid->installEventFilter(this);
+    FitGridRows(*m_grid);
+}
+
+bool mdrToolRightbarViewEffectPIP::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
+        FitGridRows(*m_grid);
+        SizeGridInArea(*m_grid, *m_gridArea);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void mdrToolRightbarViewEffectPIP::CreateToolBar()
@@ -337,11 +368,11 @@ void mdrToolRightbarViewEffectPIP::CreateToolBar()
         {kPauseCommand, &kPipPauseText, PanelGlyph::Pause, 1},
         {kCloseCommand, &kPipCloseText, PanelGlyph::Stop, 1},
         {kOpenMovieCommand, &kForegroundMovieText, std::nullopt, 2},
-        {kBackMovieCommand, &kBackgroundMovieText, std::nullopt, 2},
+        {kBackMovieCommand, &kBackgroundMovieText, std::nullopt, 3},
     };
-    QHBoxLayout* rows[3] = {cameraRow, new QHBoxLayout, new QHBoxLayout};
-    layout->addLayout(rows[1]);
-    layout->addLayout(rows[2]);
+    QHBoxLayout* rows[4] = {cameraRow, new QHBoxLayout, new QHBoxLayout, new QHBoxLayout};
+    for (int row = 1; row < 4; ++row)
+        layout->addLayout(rows[row]);
     for (const Entry& entry : entries) {
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("pip%1").arg(entry.command));
@@ -360,8 +391,8 @@ void mdrToolRightbarViewEffectPIP::CreateToolBar()
         rows[entry.row]->addWidget(button);
         m_buttons[entry.command] = button;
     }
-    rows[1]->addStretch(1);
-    rows[2]->addStretch(1);
+    for (int row = 1; row < 4; ++row)
+        rows[row]->addStretch(1);
     FillCameraList();
     connect(m_cameraList, &QComboBox::activated, this, [this] { OpenSelectedCamera(); });
 }
@@ -385,7 +416,11 @@ void mdrToolRightbarViewEffectPIP::resizeEvent(QResizeEvent* event)
     const int listsHeight = std::max(height() / 3, 2 * (CListThumbnailRefresher::kThumbnailSize.height() + 30));
     const int captionHeight = m_fileListCaption->sizeHint().height();
     const int gridHeight = std::max(0, height() - barHeight - listsHeight - captionHeight);
-    m_grid->setGeometry(0, 0, width(), gridHeight);
+    m_gridArea->setGeometry(0, 0, width(), gridHeight);
+    const int captionWidth = std::max(kLeastCaptionWidth, width() * kCaptionShare / 100);
+    if (captionWidth != m_grid->CaptionWidth())
+        m_grid->SetCaptionWidth(captionWidth);
+    SizeGridInArea(*m_grid, *m_gridArea);
     m_fileListCaption->setGeometry(4, gridHeight, width() - 8, captionHeight);
     m_lists->setGeometry(0, gridHeight + captionHeight, width(),
                          std::max(0, height() - barHeight - gridHeight - captionHeight));

@@ -22,6 +22,7 @@ class CTaskPanelGroup;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class mdrToolRightbarViewEffectPIPTab;
 class mdrToolRightbarViewTask;
@@ -136,6 +137,7 @@ public:
     void UpdateCommands();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -162,6 +164,7 @@ private:
     QString m_channelFile;
 
     CPropertyGrid* m_grid = nullptr;
+    QScrollArea* m_gridArea = nullptr;
     CPropertyGridItem* m_removalItem = nullptr;
     CCustomItemFileBox* m_channelItem = nullptr;
     QWidget* m_toolBar = nullptr;
