@@ -42,7 +42,8 @@ constexpr int kResetButton = 1;
 constexpr int kCenterButton = 24769;
 constexpr int kRemovalTimerMs = 1000;
 constexpr int kRowHeight = 24;
-constexpr int kRemovalRowHeight = 64;
+/// Room for the button's four lines of text in the narrow pane.
+constexpr int kRemovalRowHeight = 80;
 constexpr int kToolSpacing = 2;
 constexpr int kFunctionCount = 3;
 /// The caption column's share of the grid, in percent.
@@ -293,7 +294,7 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
 
     CPropertyGridCategory* deduction = m_grid->AddCategory(Tr(kPipDeductionText));
     m_removalItem = deduction->AddChildItem(
-        std::make_unique<CCustomItemInplace<mdrToolRightbarViewEffectPIPKXPreview>>(QString(), false, 0));
+        std::make_unique<CaptionAbove<CCustomItemInplace<mdrToolRightbarViewEffectPIPKXPreview>>>(QString(), false, 0));
     m_removalItem->SetHeight(kRemovalRowHeight);
     addNumber(deduction, kKxThresholdText, 1, 99, m_configs.kxThreshold, kKxThresholdId);
     addNumber(deduction, kBorderThresholdText, 0, 99, m_configs.borderThreshold, kBorderThresholdId);
