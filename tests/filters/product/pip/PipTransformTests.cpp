@@ -140,6 +140,10 @@ protected:
         graph->AddFilter(*sink, "Sink");
         EXPECT_EQ(graph->ConnectDirect(source->Output(), *filter->EnumPins()[0], nullptr), S_OK);
         EXPECT_EQ(graph->ConnectDirect(*filter->EnumPins()[1], *sink->EnumPins().front(), nullptr), S_OK);
+        // Each output row takes a whole input row: a narrower output is refused, a wider one taken.
+        IPin& output = *filter->EnumPins()[1];
+        EXPECT_NE(output.QueryAccept(VideoType(MEDIASUBTYPE_ARGB32, size - QSize(16, 0), 32)), S_OK);
+        EXPECT_EQ(output.QueryAccept(VideoType(MEDIASUBTYPE_ARGB32, size + QSize(16, 0), 32)), S_OK);
         EXPECT_EQ(PlayToEnd(*graph), S_OK);
         ComQuery<IMediaControl>(graph)->Stop();
         return sink->Samples();
