@@ -3,12 +3,20 @@
 #include "content/DataFiles.h"
 
 #include <QDir>
+#include <QPixmap>
 #include <QResizeEvent>
 
 namespace {
 
 constexpr int kCellRoomX = 16;
 constexpr int kCellRoomY = 10;
+/// A channel bitmap's thumbnail: the bar's ground, the shape faintly in the selection's violet, and its outline light.
+constexpr QColor kGround(0x17, 0x1b, 0x22);
+constexpr QColor kFill(0x5d, 0x3d, 0xa4);
+constexpr QColor kOutline(0xc8, 0xb6, 0xff);
+/// The fill reaches a fifth of the way to the violet where the shape is whole.
+constexpr int kFillShare = 255 * 5;
+constexpr int kHalf = 128;
 
 } // namespace
 
@@ -46,9 +54,16 @@ void PipFileList::AddFolder(const QString& folder, const QStringList& patterns, 
             continue;
         auto* item = new QListWidgetItem(file.fileName(), this);
         item->setData(kPathRole, file.filePath());
+        if (const QIcon icon = IconFor(file.filePath()); !icon.isNull())
+            item->setIcon(icon);
         item->setToolTip(file.fileName());
     }
     m_refresher.Refresh();
+}
+
+QIcon PipFileList::IconFor(const QString&) const
+{
+    return {};
 }
 
 void PipFileList::resizeEvent(QResizeEvent* event)
@@ -81,6 +96,32 @@ mdrToolRightbarViewEffectPIPCtrlChannel::mdrToolRightbarViewEffectPIPCtrlChannel
         if (item && apply)
             apply(PathOf(*item));
     });
+}
+
+QIcon mdrToolRightbarViewEffectPIPCtrlChannel::IconFor(const QString& path) const
+{
+    QImage mask(path);
+    if (mask.isNull())
+        return {};
+    mask = mask.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               .convertToFormat(QImage::Format_Grayscale8);
+    const auto shows = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() && mask.constScanLine(y)[x] >= kHalf;
+    };
+    QImage shown(mask.size(), QImage::Format_RGB32);
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* grey = mask.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const bool edge =
+                shows(x, y) && !(shows(x - 1, y) && shows(x + 1, y) && shows(x, y - 1) && shows(x, y + 1));
+            const auto mix = [&](int ground, int shape) { return ground + (shape - ground) * grey[x] / kFillShare; };
+            out[x] = edge ? kOutline.rgb()
+                          : qRgb(mix(kGround.red(), kFill.red()), mix(kGround.green(), kFill.green()),
+                                 mix(kGround.blue(), kFill.blue()));
+        }
+    }
+    return QIcon(QPixmap::fromImage(shown));
 }
 
 mdrToolRightbarViewEffectPIPCtrlMovie::mdrToolRightbarViewEffectPIPCtrlMovie(QWidget* parent,

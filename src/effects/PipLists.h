@@ -23,6 +23,8 @@ public:
     static QString PathOf(const QListWidgetItem& item);
 
 protected:
+    /// A thumbnail of the list's own for the file; a null one leaves it to the refresher.
+    virtual QIcon IconFor(const QString& path) const;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -36,6 +38,11 @@ class mdrToolRightbarViewEffectPIPCtrlChannel final : public PipFileList {
 public:
     /// `apply` takes the path of each row that becomes selected.
     mdrToolRightbarViewEffectPIPCtrlChannel(QWidget* parent, std::function<void(const QString&)> apply);
+
+protected:
+    /// The shape's outline on the bar's dark ground: a grey mask shown as it is would be a white patch in the dark
+    /// pane.
+    QIcon IconFor(const QString& path) const override;
 };
 
 class mdrToolRightbarViewEffectPIPCtrlMovie final : public PipFileList {
