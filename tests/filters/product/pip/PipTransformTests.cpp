@@ -319,6 +319,32 @@ TEST_F(PipTransform, ATopDownOutputGetsPictureAndAlphaTheSameWayUp)
     EXPECT_LT(AlphaAt(frames[0], 0, kSize.height() - 1), 128);
 }
 
+TEST_F(PipTransform, AnInputOfANewSizeGetsAMaskAndAnOutputOfThatSize)
+{
+    settings->SetMaskPath(WriteMask("aCircle00.png"));
+    PIP_CONFIGS configs;
+    configs.channelSmoothing = 0;
+    settings->Set(configs);
+    constexpr QSize kLarger{240, 180};
+    std::vector<CapturedSample> frames = MakeFrames(2, [](int, int, int) { return qRgb(9, 9, 9); });
+    std::vector<CapturedSample> larger = MakeFrames(
+        2, [](int, int, int) { return qRgb(9, 9, 9); }, kLarger);
+    larger[0].properties.mediaType = VideoType(MEDIASUBTYPE_RGB32, kLarger, 32);
+    for (CapturedSample& frame : larger) {
+        frame.properties.start = *frame.properties.start + 2 * kFrame;
+        frame.properties.stop = *frame.properties.stop + 2 * kFrame;
+        frames.push_back(std::move(frame));
+    }
+    const auto out = Run(std::move(frames));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].data.size(), size_t(kSize.width() * kSize.height() * 4));
+    for (size_t i : {2u, 3u}) {
+        ASSERT_EQ(out[i].data.size(), size_t(kLarger.width() * kLarger.height() * 4)) << i;
+        EXPECT_EQ(AlphaAt(out[i], kLarger.width() / 2, kLarger.height() / 2, kLarger), 255);
+        EXPECT_EQ(AlphaAt(out[i], kLarger.width() - 1, kLarger.height() - 1, kLarger), 0);
+    }
+}
+
 TEST(SampleGrabber, ConvertsEachFrameIntoItsTargetAndCanEndAfterOne)
 {
     const QSize target(80, 60);
