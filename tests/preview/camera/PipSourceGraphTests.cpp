@@ -1,4 +1,5 @@
 #include "content/ProductContext.h"
+#include "platform/graph/BaseFilter.h"
 #include "platform/stock/NullRenderer.h"
 #include "platform/stock/StockFilters.h"
 #include "preview/PipSourceGraph.h"
@@ -80,6 +81,23 @@ TEST_F(PipSourceGraph, AFilmLiesWhereItsOffsetsAndScaleSayAndLoops)
 
     DeletePipSourceGraph(std::move(graph));
     EXPECT_FALSE(IsSessionKindPresent(SourceKind::PictureInPicture));
+}
+
+TEST_F(PipSourceGraph, AFilmWhoseGraphAbortsIsStoppedAndReported)
+{
+    settings->SetSourceName(Still("green.avi", "0x00C000", 1));
+    std::atomic<int> aborts = 0;
+    graph = CreatePipSourceGraph(settings, [&] { ++aborts; });
+    ASSERT_TRUE(graph);
+    ASSERT_TRUE(WaitUntil([&] { return graph->Record().nPresentedFrames > 0; }));
+    auto* filter = dynamic_cast<CBaseFilter*>(graph->Record().pSourceFilter);
+    ASSERT_TRUE(filter);
+    filter->NotifyEvent(EC_ERRORABORT, E_FAIL);
+    ASSERT_TRUE(WaitUntil([&] { return aborts == 1; }));
+    // It is not sought back and run again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(GetSourceGraphState(graph.get()), PipGraphState::Stopped);
+    EXPECT_EQ(aborts, 1);
 }
 
 TEST_F(PipSourceGraph, ANameThatIsNoFileAndNoCameraGivesAnEmptyGraph)
