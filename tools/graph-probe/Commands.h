@@ -25,6 +25,8 @@ struct Request {
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
     int kind = 1;             ///< What `save` writes.
     int frames = 1;           ///< How many `grab` takes.
+    QString maskFile;         ///< The shape that `pip` gives the picture.
+    bool removeBackground = false;
 };
 
 void ListFilters(const Request& request);
@@ -47,4 +49,7 @@ void ExtractStreams(const Request& request);
 /// BGRA rows into `output`, one frame each 40 ms; prints the frames' size.
 void GrabScreen(const Request& request);
 /// Types each ROW=hh:mm:ss.mmm into the row's Time cell of the resync bar over the text subtitle, and saves.
+/// The picture-in-picture filter's pictures of the film's first `frames` frames: top-down BGRA rows of the input's size
+/// into `output`, with the mask or the background removal; prints the frames' size.
+void WritePip(const Request& request);
 void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);

@@ -147,9 +147,10 @@ void CTaskPanelItem::SetFocused()
 CTaskPanelGroup::CTaskPanelGroup(CTaskPanel& panel, QString caption) : m_panel(panel), m_caption(std::move(caption))
 {
     auto* header = new GroupHeader(&panel);
+    // Named before its title polishes it, so that a group added later takes the bar's style too.
+    header->setObjectName(QStringLiteral("taskGroupHeader"));
     header->SetTitle(m_caption);
     m_header = header;
-    m_header->setObjectName(QStringLiteral("taskGroupHeader"));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_header->setArrowType(Qt::RightArrow);

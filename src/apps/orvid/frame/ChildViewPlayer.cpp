@@ -120,6 +120,7 @@ QIcon PreviewGlyph(Command command)
     case Command::PreviewRecordStop:
         return PanelIcon(PanelGlyph::Stop);
     case Command::PreviewCancelCapture:
+    case Command::PreviewCancelPip:
         return PanelIcon(PanelGlyph::Remove);
     default:
         return PauseCameraIcon();
@@ -338,6 +339,7 @@ void CChildViewPlayer::BuildToolBar()
         {Command::PreviewRecordStop, kPreviewStopText},
         {Command::None, {}},
         {Command::PreviewCancelCapture, kPreviewCancelCaptureText},
+        {Command::PreviewCancelPip, kPreviewCancelPipText},
         {Command::None, {}},
         {Command::PreviewPauseCamera, kPreviewPauseCameraText},
     };

@@ -1,5 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
+
 #include "apps/orvid/frame/VideoOSD.h"
+#include "effects/PipPanel.h"
 
 #include "apps/orvid/app/AppCore.h"
 
@@ -287,6 +289,8 @@ void CMainFrame::OnClose()
         player->StopPlayer();
     }
     WaitForSongStarts();
+    if (m_pipPanel)
+        m_pipPanel->ClosePip();
     CloseMedia();
     ClosePreview();
 }

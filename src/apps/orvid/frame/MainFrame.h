@@ -87,6 +87,7 @@ enum class OsdMessagePos;
 class FrameCapture;
 class CPlayerCaptureBar;
 class myToolRightClientCamera;
+class mdrToolRightbarViewEffectPIP;
 enum class CapturePreview;
 struct IBasicAudio;
 struct IBasicVideo;
@@ -474,12 +475,17 @@ public:
     FrameCapture& Capture() const { return *m_capture; }
     CPlayerCaptureBar& CaptureBar() const { return *m_wndCaptureBar; }
     myToolRightClientCamera* CameraPane() const { return m_cameraPane; }
+    mdrToolRightbarViewEffectPIP* PipPanel() const { return m_pipPanel; }
 
 private:
     void CreateFrameCapture();
     /// Fills the capture bar from the open devices and shows it, or empties and hides it.
     void SetupCaptureBar(bool opened);
     void CreateCameraPane();
+    void CreatePipPanel();
+    void RegisterPipCommands();
+    /// The picture in picture lets a camera go that the main player is about to open.
+    void ReleasePipCamera(const QString& displayName);
     /// At the close: the capture settings stay for the next start only when the camera pane says so.
     void ForgetCaptureSettingsUnlessKept();
     void RegisterCaptureCommands();
@@ -857,6 +863,7 @@ private:
     std::unique_ptr<FrameCapture> m_capture;
     CPlayerCaptureBar* m_wndCaptureBar = nullptr;
     myToolRightClientCamera* m_cameraPane = nullptr;
+    mdrToolRightbarViewEffectPIP* m_pipPanel = nullptr;
     /// The task item of the camera pane.
     static constexpr int kCameraTaskId = 24448;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.

@@ -9,6 +9,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "capture/CaptureFormats.h"
+#include "effects/PipPanel.h"
 #include "effects/RightToolbar.h"
 #include "platform/ui/TaskPanel.h"
 #include "preview/Preview.h"
@@ -114,6 +115,7 @@ void CMainFrame::CreateCameraPane()
         return;
     CameraPaneHost host;
     host.openCamera = [this](const QString& displayName) {
+        ReleasePipCamera(displayName);
         m_commands.Send(Command::CloseMedia);
         auto request = std::make_unique<OpenDeviceData>();
         request->displayNames = {displayName, QString()};
@@ -158,6 +160,9 @@ void CMainFrame::OnFileOpenDevice()
     COpenCapDeviceDlg chooser(SettingsProfile(), this);
     if (chooser.exec() != QDialog::Accepted || (chooser.ChosenVideo().isEmpty() && chooser.ChosenAudio().isEmpty()))
         return;
+    // One camera is never open twice: the picture in picture gives its own up.
+    if (m_pipPanel && !chooser.ChosenVideo().isEmpty())
+        m_pipPanel->ClosePip();
     auto request = std::make_unique<OpenDeviceData>();
     request->displayNames = {chooser.ChosenVideo(), chooser.ChosenAudio()};
     OpenMedia(std::move(request));

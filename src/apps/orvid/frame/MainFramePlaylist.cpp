@@ -81,6 +81,7 @@ void CMainFrame::CreatePlaylistParts()
     m_playlistLink->SetInitialTaskBarHidden(mdrToolRightbar::IsTaskBarHiddenStored(Product().Settings));
     CreateRightBarDock();
     CreateCameraPane();
+    CreatePipPanel();
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::OnPlaylistLoadState);
     connect(this, &CMainFrame::OpenFailed, this, &CMainFrame::OnPlaylistOpenFailed);
     AddPlaylistCommands();

@@ -45,6 +45,7 @@ void CMainFrame::RegisterProductCommands()
     m_videoRepeatMode = m_skin->ToolBar().PlayMode();
     RegisterPreviewRecordCommands(m_commands, [this] { return RightBar(); });
     RegisterScreenCaptureCommands(m_commands, [this] { return RightBar(); });
+    RegisterPipCommands();
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });

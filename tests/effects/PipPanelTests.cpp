@@ -1,0 +1,137 @@
+#include "content/ProductContext.h"
+#include "effects/PipLists.h"
+#include "effects/PipPanel.h"
+#include "platform/graph/ClassRegistry.h"
+#include "platform/ui/PropertyGrid.h"
+#include "support/Fixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+class PipPanel : public testing::Test {
+protected:
+    static bool StartAfresh()
+    {
+        Profile::InKeyStore(QStringLiteral("Software\\PipPanelTests")).DeleteSection(kSettings);
+        return true;
+    }
+
+    PIP_CONFIGS Stored() const
+    {
+        const auto bytes = m_settings.ReadBinary(kSettings, "PIP Configs");
+        return bytes ? ParsePipConfigs(*bytes).value_or(PIP_CONFIGS()) : PIP_CONFIGS();
+    }
+
+    bool m_fresh = StartAfresh();
+    int m_argc = 0;
+    QApplication m_application{m_argc, nullptr};
+    /// In the key store, which keeps the value names that end in a space as they are.
+    Profile m_settings = Profile::InKeyStore(QStringLiteral("Software\\PipPanelTests"));
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"), m_settings};
+    mdrToolRightbarViewEffectPIP m_panel{m_settings, {}, nullptr};
+};
+
+TEST_F(PipPanel, AChannelFileIsShownAndStoredWithoutAnOpenSource)
+{
+    const QString mask = ScratchPath("star.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(mask));
+    ASSERT_EQ(m_panel.SourceGraph(), nullptr);
+    m_panel.ApplyChannelFile(mask);
+    EXPECT_EQ(m_panel.ChannelFile(), mask);
+    EXPECT_EQ(m_settings.ReadString(kSettings, "Channel File: "), mask);
+    EXPECT_EQ(m_panel.Settings()->MaskPath(), mask);
+    EXPECT_EQ(m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kChannelFileId)->GetValue(), mask);
+}
+
+TEST_F(PipPanel, OpeningASourceDuringTheCountdownStartsWithoutRemoval)
+{
+    const QString film = FfmpegFixture("pip grey.avi", "-f lavfi -i color=c=gray:s=64x48:r=25 -t 1 -c:v mpeg4");
+    ASSERT_TRUE(m_panel.OpenPipSource(film));
+    m_panel.OnDeductionButton();
+    ASSERT_EQ(m_product.Preview.backgroundRemoval, mdrToolRightbarViewEffectPIP::kCountdown);
+    m_panel.OpenPipSource(film);
+    EXPECT_EQ(m_product.Preview.backgroundRemoval, 0);
+    // The countdown does not turn removal on later.
+    QEventLoop wait;
+    QTimer::singleShot(1200, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_EQ(m_product.Preview.backgroundRemoval, 0);
+}
+
+TEST_F(PipPanel, CenterPlacesTheScaledPictureInTheMiddleAndAnyResetRestoresAll)
+{
+    auto* scale =
+        static_cast<CPropertyGridItemNumber*>(m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kScaleId));
+    ASSERT_TRUE(scale);
+    scale->SetNumber(60);
+    // The rows make their controls once the grid shows them.
+    m_panel.resize(200, 700);
+    m_panel.show();
+    for (CPropertyGridItem* item : {m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kScaleId)})
+        item->Category()->Expand();
+    QApplication::processEvents();
+    auto* center = m_panel.findChild<QToolButton*>(QStringLiteral("pipItem24057Button24769"));
+    ASSERT_TRUE(center);
+    center->click();
+    EXPECT_EQ(Stored().scale, 0.6f);
+    EXPECT_EQ(Stored().offsetX, 1 - 0.6f);
+    EXPECT_EQ(Stored().offsetY, 0.6f - 1);
+    const QSize output = m_product.CameraConfig.Size();
+    const auto shown = [&](int id) {
+        return static_cast<CPropertyGridItemNumber*>(m_panel.Grid().FindItem(id))->GetNumber();
+    };
+    EXPECT_EQ(shown(mdrToolRightbarViewEffectPIP::kOffsetXId), int((1 - 0.6f) * output.width()));
+    EXPECT_EQ(shown(mdrToolRightbarViewEffectPIP::kOffsetYId), int((0.6f - 1) * output.height()));
+
+    // The small button of the opacity restores every setting but the start-up choice.
+    auto* open =
+        static_cast<CPropertyGridItemBool*>(m_panel.Grid().FindItem(mdrToolRightbarViewEffectPIP::kOpenAtStartId));
+    ASSERT_TRUE(open && open->ValueWidget());
+    auto* box = qobject_cast<QAbstractButton*>(open->ValueWidget());
+    if (!box)
+        box = open->ValueWidget()->findChild<QAbstractButton*>();
+    ASSERT_TRUE(box);
+    box->click();
+    ASSERT_TRUE(Stored().openAtStart);
+    auto* reset = m_panel.findChild<QToolButton*>(QStringLiteral("pipItem24056Button1"));
+    ASSERT_TRUE(reset);
+    reset->click();
+    PIP_CONFIGS defaults;
+    EXPECT_EQ(Stored().scale, defaults.scale);
+    EXPECT_EQ(Stored().offsetX, 0);
+    EXPECT_EQ(shown(mdrToolRightbarViewEffectPIP::kScaleId), 100);
+    EXPECT_TRUE(Stored().openAtStart);
+    EXPECT_TRUE(Stored().effectOverPip);
+}
+
+TEST_F(PipPanel, TheChannelListLeavesOutTheRemovalMasksAndEmptyFiles)
+{
+    const QString folder = ScratchPath("alpha");
+    QDir().mkpath(folder);
+    for (const char* name : {"remove_white.jpg", "REMOVE_BLACK.jpg", "Star.jpg"})
+        QImage(8, 8, QImage::Format_RGB32).save(QDir(folder).filePath(name));
+    QFile(QDir(folder).filePath("empty.jpg")).open(QIODevice::WriteOnly);
+    PipFileList& list = m_panel.Lists().Channels();
+    list.clear();
+    list.AddFolder(folder, {"*.jpg"}, {"remove_white.jpg", "remove_black.jpg"});
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), "Star.jpg");
+
+    // Choosing a row applies it, once.
+    list.setCurrentRow(0);
+    EXPECT_EQ(m_panel.ChannelFile(), QDir(folder).filePath("Star.jpg"));
+}
+
+} // namespace
