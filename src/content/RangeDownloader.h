@@ -3,6 +3,7 @@
 // Fetches one file over HTTP/1.1 into memory, in up to nine parallel byte ranges when the server offers them, and
 // writes it to its path once the whole body is there.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     /// threads, also several at once, and may only post; it is not called while the product closes.
     using ProgressHandler = std::function<void(uint8_t percent)>;
 
+    /// Receives the Range header of each part request as it is sent; on the part's thread.
+    using RequestHandler = std::function<void(const QByteArray& range)>;
+
     CRangeDownloader();
     CRangeDownloader(const CRangeDownloader&) = delete;
     ~CRangeDownloader();
@@ -35,6 +39,8 @@ public:
     /// `RangeResult::kNothing`. A file already at the
     /// path with the server's size is kept as it is and counts as complete.
     uint8_t Run();
+    /// After `Init`: for tracing the requests.
+    void OnRequest(RequestHandler handler);
     void Free();
 
     struct State;
