@@ -10,6 +10,7 @@
 #include "platform/base/Thread.h"
 #include "util/Ed2kHash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +23,9 @@ constexpr size_t kNameLengthField = 36;
 
 void Post(const QPointer<QObject>& receiver, std::function<void(IPackageDownloadReceiver&)> call)
 {
-    if (!receiver)
-        return;
+    // Posted through the application, which outlives the receiver.
     QMetaObject::invokeMethod(
-        receiver.data(),
+        QCoreApplication::instance(),
         [receiver, call = std::move(call)] {
             if (auto* target = dynamic_cast<IPackageDownloadReceiver*>(receiver.data()))
                 call(*target);

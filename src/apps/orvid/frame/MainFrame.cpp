@@ -17,6 +17,7 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "effects/EffectApplyQueue.h"
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -288,6 +289,8 @@ void CMainFrame::OnClose()
     }
     WaitForSongStarts();
     CloseMedia();
+    // The applied effects leave the preview before it closes, and stay stored for the next start.
+    FreeEffectApplyQueue(false);
     ClosePreview();
 }
 
