@@ -2,8 +2,6 @@
 
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
-#include "platform/base/ByteReader.h"
-#include "platform/base/ByteWriter.h"
 #include "preview/EffectSourceGraph.h"
 #include "settings/Persistence.h"
 #include "util/Ed2kHash.h"
@@ -16,10 +14,6 @@
 namespace {
 
 const QString kStoredQueueValue = QStringLiteral("Effect Apply");
-constexpr size_t kPathBytes = 520;
-constexpr float kLargestOffset = 2;
-constexpr float kSmallestScale = 0.1f;
-constexpr float kLargestScale = 2;
 
 /// Placements of effects that need one, by file name.
 struct BuiltInPlacement {
@@ -48,20 +42,6 @@ void TellAppliedState(const QString& path, bool applied)
 {
     if (TheQueue().onAppliedState)
         TheQueue().onAppliedState(path, applied);
-}
-
-/// Not a number, infinity and anything outside the range count as out of range.
-float WithinOr(float value, float lowest, float highest, float fallback)
-{
-    return std::isfinite(value) && value >= lowest && value <= highest ? value : fallback;
-}
-
-EffectPlacement Ranged(EffectPlacement placement)
-{
-    placement.x = WithinOr(placement.x, -kLargestOffset, kLargestOffset, 0);
-    placement.y = WithinOr(placement.y, -kLargestOffset, kLargestOffset, 0);
-    placement.scale = WithinOr(placement.scale, kSmallestScale, kLargestScale, 1);
-    return placement;
 }
 
 /// The name that the built-in placements go by: a package's name without its ".duv".
@@ -112,49 +92,6 @@ LayerPlacement AppliedEffect::Placement() const
 {
     // The layer counts its offset in halves of the output.
     return {.x = 2 * x.load(), .y = 2 * y.load(), .scale = scale.load(), .opacity = opacity.load()};
-}
-
-Bytes StoreAppliedEffect(const AppliedEffect& effect)
-{
-    Bytes out;
-    ByteWriter writer(out);
-    writer.Put(BytesOf(effect.x.load()));
-    writer.Put(BytesOf(effect.y.load()));
-    writer.Put(BytesOf(effect.scale.load()));
-    writer.U8(effect.opacity);
-    writer.U8(0);
-    const QString path = effect.path.left(kStoredPathCharacters);
-    for (const QChar c : path)
-        writer.U16LE(c.unicode());
-    out.resize(out.size() + kPathBytes - 2 * size_t(path.size()));
-    writer.U16LE(0);
-    writer.U32LE(0);
-    return out;
-}
-
-std::vector<StoredEffect> ReadStoredEffects(ByteSpan stored)
-{
-    std::vector<StoredEffect> effects;
-    if (stored.size() % kStoredEffectBytes != 0)
-        return effects;
-    for (size_t at = 0; at < stored.size(); at += kStoredEffectBytes) {
-        ByteReader in(stored.subspan(at, kStoredEffectBytes));
-        StoredEffect effect;
-        effect.placement.x = std::bit_cast<float>(in.U32LE());
-        effect.placement.y = std::bit_cast<float>(in.U32LE());
-        effect.placement.scale = std::bit_cast<float>(in.U32LE());
-        effect.placement.opacity = in.U8();
-        in.Skip(1);
-        for (int i = 0; i < kStoredPathCharacters; ++i) {
-            const uint16_t c = in.U16LE();
-            if (c == 0)
-                break;
-            effect.path += QChar(c);
-        }
-        effect.placement = Ranged(effect.placement);
-        effects.push_back(std::move(effect));
-    }
-    return effects;
 }
 
 void ApplyLocalEffect(const QString& path, bool add, int limit, const std::optional<EffectPlacement>& placement)
@@ -268,11 +205,11 @@ void LoadEffectPlacement(AppliedEffect& effect, const QString& path)
     const QString opacity = read("opacity");
     // A value that is there but no number counts as out of range.
     if (!x.isEmpty())
-        effect.x = WithinOr(ParseNumber(x).value_or(NAN), -kLargestOffset, kLargestOffset, 0);
+        effect.x = FiniteWithin(ParseNumber(x).value_or(NAN), -kLargestEffectOffset, kLargestEffectOffset, 0);
     if (!y.isEmpty())
-        effect.y = WithinOr(ParseNumber(y).value_or(NAN), -kLargestOffset, kLargestOffset, 0);
+        effect.y = FiniteWithin(ParseNumber(y).value_or(NAN), -kLargestEffectOffset, kLargestEffectOffset, 0);
     if (!scale.isEmpty())
-        effect.scale = WithinOr(ParseNumber(scale).value_or(NAN), kSmallestScale, kLargestScale, 1);
+        effect.scale = FiniteWithin(ParseNumber(scale).value_or(NAN), kSmallestEffectScale, kLargestEffectScale, 1);
     if (!opacity.isEmpty())
         effect.opacity = uint8_t(opacity.trimmed().toLongLong());
 }

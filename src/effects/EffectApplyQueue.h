@@ -46,6 +46,14 @@ struct AppliedEffect final : SourceOwner {
     LayerPlacement Placement() const override;
 };
 
+inline constexpr float kLargestEffectOffset = 2;
+inline constexpr float kSmallestEffectScale = 0.1f;
+inline constexpr float kLargestEffectScale = 2;
+/// The value when it is a finite number within the range, else the fallback.
+float FiniteWithin(float value, float lowest, float highest, float fallback);
+/// Offsets and a scale outside their ranges, or not finite, become their defaults.
+EffectPlacement WithinRanges(EffectPlacement placement);
+
 /// The stored form of one entry: x, y, scale (float32), opacity, a reserved byte, the path as UTF-16 with its NUL in
 /// 520 bytes, two reserved bytes and a 4-byte slot that held the player in memory, written as 0.
 inline constexpr size_t kStoredEffectBytes = 540;

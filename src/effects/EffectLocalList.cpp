@@ -120,10 +120,13 @@ mdrToolRightbarViewEffectLocalCtrl::mdrToolRightbarViewEffectLocalCtrl(QWidget* 
     m_hotButton = hot.button;
     m_selectedButton = chosen.button;
     m_hotButtonPos = hot.imagePos;
-    for (AlphaButton* button : {m_hotButton, m_selectedButton})
+    for (AlphaButton* button : {m_hotButton, m_selectedButton}) {
+        if (button && !hot.imagePos.isEmpty())
+            button->setFixedSize(hot.imagePos.size());
         if (button)
             connect(button, &QAbstractButton::clicked, this,
                     [this, selected = button == m_selectedButton] { OnRowButton(selected); });
+    }
 
     m_stepTimer.setInterval(kStepInterval);
     connect(&m_stepTimer, &QTimer::timeout, this, &mdrToolRightbarViewEffectLocalCtrl::StepStates);
@@ -487,7 +490,7 @@ void mdrToolRightbarViewEffectLocalCtrl::PlaceRowButtons()
         return;
     const QRect rect = visualItemRect(item(m_hotRow));
     AlphaButton* shown = m_hotRow == currentRow() && m_selectedButton ? m_selectedButton : m_hotButton;
-    shown->move(rect.right() - shown->width() - 4, rect.top() + std::max(m_hotButtonPos.top(), 0) + 4);
+    shown->move(rect.right() - shown->width() - 4, rect.top() + 4);
     shown->show();
     shown->raise();
 }

@@ -23,6 +23,14 @@ namespace {
 constexpr int kPlacementRowHeight = 24;
 constexpr int kResetButtonId = 1;
 
+/// The effect's file, its name over the whole width of the narrow panel.
+class CEffectFileItem : public CCustomItemFileBox {
+public:
+    using CCustomItemFileBox::CCustomItemFileBox;
+
+    bool HasCaptionAbove() const override { return true; }
+};
+
 /// The row that carries the list container, over the rest of the grid.
 class CCustomItemEffectListCat : public CPropertyGridItem {
 public:
@@ -160,9 +168,9 @@ void mdrToolRightbarViewEffectLocal::BuildGrid()
     m_grid->setProperty("controlId", 24015);
     ApplyDefaultFont(*m_grid);
     m_settings = m_grid->AddCategory(Tr(kEffectSettingsText));
-    auto file = std::make_unique<CCustomItemFileBox>(Tr(kEffectFileText), QString(),
-                                                     Tr(kImageFilesText) + " (*.jpg *.bmp *.gif *.tga *.png);;" +
-                                                         Tr(kAllFilesText) + " (*)");
+    auto file = std::make_unique<CEffectFileItem>(Tr(kEffectFileText), QString(),
+                                                  Tr(kImageFilesText) + " (*.jpg *.bmp *.gif *.tga *.png);;" +
+                                                      Tr(kAllFilesText) + " (*)");
     file->SetID(kEffectFileItem);
     file->SetBrowseCaption(Tr(kEffectFileAddText));
     m_fileItem = m_settings->AddChildItem(std::move(file));

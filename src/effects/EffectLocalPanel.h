@@ -50,6 +50,9 @@ class CPlacementNumberItem : public CPropertyGridItemNumber {
 public:
     using CPropertyGridItemNumber::CPropertyGridItemNumber;
 
+    /// The narrow panel gives the slider the row's whole width.
+    bool HasCaptionAbove() const override { return true; }
+
 Q_SIGNALS:
     void ResetPressed();
 

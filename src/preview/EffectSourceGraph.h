@@ -3,6 +3,7 @@
 // The layers of effect packages: a package's file unscrambled into memory and shown through a graph of its own, or
 // played by the session.
 
+#include "content/PackedMedia.h"
 #include "preview/MixerPreviewParams.h"
 #include "preview/SourceGraphs.h"
 
@@ -23,14 +24,6 @@ struct MY_EFFECT_LISTCTRL_APPLAY {
     MY_EFFECT_LISTCTRL_APPLAY(const MY_EFFECT_LISTCTRL_APPLAY&) = delete;
     ~MY_EFFECT_LISTCTRL_APPLAY();
 };
-
-/// The name under which a package's contents are served from memory, or the file's own path when it is no package.
-/// Empty for a file that is missing or empty, or whose contents cannot be read.
-struct PackedMediaName {
-    QString name;
-    bool packed = false;
-};
-PackedMediaName PackedMediaNameOf(const QString& path);
 
 /// Opens the file at `path` as a layer whose placement `item` gives, while it lives. A package is unscrambled into
 /// memory first. The layer is empty for a file that cannot be read.
