@@ -49,6 +49,7 @@ PackedMedia OpenPackedMediaFile(const QString& path)
         return {media.name, nullptr, nullptr};
     OpenPackages& packages = Packages();
     const std::lock_guard lock(packages.lock);
+    std::erase_if(packages.files, [](const auto& entry) { return entry.second.first.expired(); });
     auto& [weakFile, weakContents] = packages.files[media.name];
     PackedMedia opened{media.name, weakFile.lock(), weakContents.lock()};
     if (opened.memoryFile && opened.contents)

@@ -208,3 +208,30 @@ TEST(RangeFetch, FailsAndWritesNothingForAShortOrLongReply)
         EXPECT_FALSE(QFile::exists(target));
     }
 }
+
+TEST(RangeFetch, AsksAPlainRequestAgainFromTheStartAndFailsAFileItCannotWrite)
+{
+    // Without ranges: the first reply breaks off halfway, the second is whole.
+    const Bytes contents = RandomBytes(30'000);
+    const QByteArray body(reinterpret_cast<const char*>(contents.data()), qsizetype(contents.size()));
+    std::atomic<int> replies = 0;
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 30000\r\n\r\n";
+        if (replies++ == 0) {
+            ScriptedServer::Send(client, head + body.left(15'000));
+            ::usleep(200'000);
+            ScriptedServer::Reset(client);
+            return;
+        }
+        ScriptedServer::Send(client, head + body);
+    });
+    const QString target = ScratchPath("plain/package.duv");
+    const ProcessResult fetched = RunProcess({"range-fetch", server.Url("/package.zip"), target});
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.output.toStdString();
+    EXPECT_THAT(FileContents(target), ElementsAreArray(contents));
+
+    const QString blocked = ScratchFile("blocker", {}) + "/package.duv";
+    const ProcessResult unwritten = RunProcess({"range-fetch", server.Url("/package.zip"), blocked});
+    EXPECT_EQ(unwritten.exitCode, 1);
+    EXPECT_TRUE(unwritten.output.contains("result 253")) << unwritten.output.toStdString();
+}
