@@ -131,8 +131,9 @@ QString MakeContentFilePath(const QString& kind, const PackageRecord& record, QS
 
 QString PackageThumbnailPath(const QString& packagePath)
 {
+    // Apart from the packages, so that the folder's scan does not take them for effects.
     const QFileInfo file(packagePath);
-    return file.dir().filePath(file.completeBaseName() + ".jpg");
+    return file.dir().filePath("thumbs/" + file.completeBaseName() + ".jpg");
 }
 
 bool IsStoredPackage(const QString& path, const PackageRecord& record)

@@ -74,7 +74,7 @@ QString MakeLocalEffectPath(const QString& kind, const PackageRecord& record);
 QString MakeContentUrl(const QString& kind, const PackageRecord& record, const QString& extension = ".zip");
 /// The local package path, as `MakeLocalEffectPath`, and in `url` its address.
 QString MakeContentFilePath(const QString& kind, const PackageRecord& record, QString& url);
-/// Where a package's thumbnail picture is kept: beside it, with ".jpg" in place of ".duv".
+/// Where a package's thumbnail picture is kept: in the folder "thumbs" beside it, with ".jpg" in place of ".duv".
 QString PackageThumbnailPath(const QString& packagePath);
 
 /// What a finished download does.

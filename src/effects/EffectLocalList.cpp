@@ -24,6 +24,7 @@ namespace {
 
 constexpr int64_t kMegabyte = 1'048'576;
 constexpr int kStepsShown = 8;
+constexpr qreal kRowTextScale = 0.9;
 constexpr auto kStepInterval = std::chrono::milliseconds(10);
 /// No new thumbnail download starts while more run.
 constexpr int kThumbnailThreads = 8;
@@ -79,7 +80,11 @@ public:
         }
         const QString text = m_list.GetDisplayText(row);
         if (!text.isEmpty()) {
-            const QRect textRect(box.right() + 8, rect.top() + 4, rect.right() - box.right() - 12, rect.height() - 8);
+            // The narrow panel's rows take a slightly smaller text, which fits the size and state beside the box.
+            QFont font = painter->font();
+            font.setPointSizeF(font.pointSizeF() * kRowTextScale);
+            painter->setFont(font);
+            const QRect textRect(box.right() + 5, rect.top() + 2, rect.right() - box.right() - 6, rect.height() - 4);
             const QString shown =
                 painter->fontMetrics().elidedText(text.section("\r\n", 0, 0), Qt::ElideRight, textRect.width()) + "\n" +
                 painter->fontMetrics().elidedText(text.section("\r\n", 1), Qt::ElideMiddle, textRect.width());
@@ -585,6 +590,7 @@ void mdrToolRightbarViewEffectLocalCtrl::FetchVisibleThumbnails()
         const QString url = MakeContentUrl(kKind, record, ".jpg");
         std::thread([list = QPointer(this), record, thumbnail, url, busy = std::make_unique<BusyScope>()] {
             SetThreadName("thumb fetch");
+            CreateDirectoryTree(thumbnail);
             const QImage picture =
                 DownloadFileWithRetry(thumbnail, url, 1) ? CListThumbnailRefresher::ThumbnailOf(thumbnail) : QImage();
             --g_thumbnailThreads;

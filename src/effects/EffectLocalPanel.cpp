@@ -300,6 +300,10 @@ void mdrToolRightbarViewEffectLocal::LoadMaskListFile(mdrToolRightbarViewEffectL
     if (path.isEmpty() || GetFileSize64(path) <= 0)
         return;
     list.SetRecords(LoadPackageListFile(path));
+    // Packages that came back applied at start-up are marked here too.
+    for (int row = 0; row < list.count(); ++row)
+        if (FindAppliedEffect(list.EffectPath(row)))
+            list.SetItemApplied(row, true);
 }
 
 void mdrToolRightbarViewEffectLocal::ShowPlacement(const EffectPlacement& placement)
