@@ -2,8 +2,12 @@
 #include "content/ProductContext.h"
 #include "effects/EffectLocalPanel.h"
 #include "effects/ShellPanel.h"
+#include "musicbox/BtEngine.h"
+#include "platform/base/ByteWriter.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
+#include "util/Ed2kHash.h"
 
 #include <gmock/gmock.h>
 
@@ -139,4 +143,60 @@ TEST_F(EffectPanelTest, TheFolderPanelOpensADoubleClickedFile)
     QObject::connect(&browser, &QuelvoFolderControl::FileOpened, [&](const QString& path) { opened.append(path); });
     Q_EMIT browser.Files().doubleClicked(files.index(film));
     EXPECT_EQ(opened, QStringList{film});
+}
+
+TEST_F(EffectPanelTest, AFailedPackageAppliesNothingAndIsFetchedAgainOneDownloadAtATime)
+{
+    Bytes contents(20'000);
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = uint8_t(i * 7);
+    const QByteArray body(reinterpret_cast<const char*>(contents.data()), qsizetype(contents.size()));
+    std::atomic<int> requests = 0;
+    const ScriptedServer server([&](int client, const QByteArray&) {
+        if (requests++ == 0) {
+            ScriptedServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        ScriptedServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body);
+    });
+    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
+    const std::optional<Md4Digest> hash = ComputeEd2kHash(ScratchFile("package.bin", contents));
+    ASSERT_TRUE(hash);
+    Bytes records;
+    records.reserve(64);
+    ByteWriter writer(records);
+    writer.Put(Bytes(13, 0));
+    writer.U8(0);
+    writer.U8(0);
+    writer.Put(*hash);
+    writer.U8(0);
+    writer.U32LE(20'000);
+    writer.U32LE(9);
+    writer.Put(AsBytes(std::string_view("rain.png", 9)));
+    const auto bytes = std::make_shared<Bytes>(records);
+
+    const auto panel = StartPanel();
+    mdrToolRightbarViewEffectLocalCtrl& list = *panel->Lists().AddList();
+    PackageRecord record(bytes, 0);
+    record.SetState(PackageState::kOnline);
+    list.SetRecords({record});
+    const auto settle = [&](uint8_t state) {
+        return WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return list.Records().front().State() == state && m_product.BusyCount == 0;
+        });
+    };
+    list.ActivateItem(0);
+    ASSERT_TRUE(settle(PackageState::kFailed));
+    EXPECT_FALSE(list.GetItemApplied(0));
+    EXPECT_EQ(GetAppliedEffectCount(), 0);
+    EXPECT_EQ(list.GetDisplayText(0), "0#19KB(Fail)\r\nrain.png");
+
+    // A failed row is fetched again, and a second activation meanwhile starts no second download.
+    list.ActivateItem(0);
+    list.ActivateItem(0);
+    ASSERT_TRUE(settle(PackageState::kDone));
+    EXPECT_EQ(requests, 2);
+    EXPECT_TRUE(list.GetItemApplied(0));
+    EXPECT_EQ(FileContents(list.EffectPath(0)), contents);
 }

@@ -235,3 +235,21 @@ TEST(RangeFetch, AsksAPlainRequestAgainFromTheStartAndFailsAFileItCannotWrite)
     EXPECT_EQ(unwritten.exitCode, 1);
     EXPECT_TRUE(unwritten.output.contains("result 253")) << unwritten.output.toStdString();
 }
+
+TEST(RangeFetch, CountsThePercentagesOfALargeFileInOrder)
+{
+    // Past 42,949,673 bytes the received count times 100 no longer fits 32 bits.
+    const ScriptedServer server(FileAnswer(QByteArray(45'000'000, 'z')));
+    const ProcessResult fetched = RunProcess({"range-fetch", server.Url("/large.zip"), ScratchPath("large.duv")});
+    EXPECT_EQ(fetched.exitCode, 0);
+    int last = -1;
+    for (const QByteArray& line : fetched.output.split('\n')) {
+        if (!line.endsWith('%'))
+            continue;
+        const int percent = line.chopped(1).toInt();
+        EXPECT_GE(percent, last) << "after " << last;
+        EXPECT_LE(percent, 100);
+        last = percent;
+    }
+    EXPECT_EQ(last, 100);
+}
