@@ -56,7 +56,8 @@ private:
     REFERENCE_TIME m_streamClock = 0;
 };
 
-class CGraphEffectSourceFilter final : public CProductSourceFilter<IGraphEffectSourceFilter, CGraphEffectSourceFilterPin> {
+class CGraphEffectSourceFilter final
+    : public CProductSourceFilter<IGraphEffectSourceFilter, CGraphEffectSourceFilterPin> {
 public:
     static constexpr CLSID kClsid = "D720CDBA-7BB0-4487-9370-955AD49CFF13"_guid;
 
