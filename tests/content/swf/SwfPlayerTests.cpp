@@ -1,6 +1,6 @@
 #include "content/swf/FlashPlayer.h"
-#include "content/swf/SwfListing.h"
 #include "content/swf/SwfMovie.h"
+#include "support/SwfListing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include "platform/base/Bytes.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QRect>
 
 class SwfListing {

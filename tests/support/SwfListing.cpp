@@ -1,4 +1,4 @@
-#include "content/swf/SwfListing.h"
+#include "support/SwfListing.h"
 
 #include <QRect>
 
@@ -115,12 +115,12 @@ void Translation(SwfListing& out, QPoint pixels)
     out.Align();
 }
 
-void Rgb(SwfListing& out, QRgb colour)
+void Rgb(SwfListing& out, uint32_t colour)
 {
-    out.UI8(uint32_t(qRed(colour))).UI8(uint32_t(qGreen(colour))).UI8(uint32_t(qBlue(colour))); // Red, Green, Blue
+    out.UI8(colour >> 16 & 0xff).UI8(colour >> 8 & 0xff).UI8(colour & 0xff); // Red, Green, Blue
 }
 
-void Rgba(SwfListing& out, QRgb colour)
+void Rgba(SwfListing& out, uint32_t colour)
 {
     Rgb(out, colour);
     out.UI8(255); // Alpha
@@ -206,7 +206,7 @@ Bytes BoxShape(int code, int id, QRect box, const std::function<void(SwfListing&
 }
 
 /// FILLSTYLE of a solid colour: FillStyleType UI8 = 0x00, Color RGB (RGBA in DefineShape3).
-std::function<void(SwfListing&)> Solid(QRgb colour, bool alpha = false)
+std::function<void(SwfListing&)> Solid(uint32_t colour, bool alpha = false)
 {
     return [=](SwfListing& out) {
         out.UI8(0x00); // FillStyleType: solid
@@ -259,7 +259,7 @@ std::function<void(SwfListing&)> BitmapFill(int bitmap, QPoint origin)
 /// end of this field to EndEdges), MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00,
 /// StartColor RGBA, EndColor RGBA}}, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, EndEdges SHAPE.
 /// A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
-Bytes MorphBox(int id, QRect start, QRect end, QRgb colour)
+Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
 {
     SwfListing styles;
     styles.UI8(1);        // FillStyleCount
@@ -336,7 +336,7 @@ Bytes MovingSprite(int id, int square)
 }
 
 /// DefineShape of a round shape in `box`: from the top centre, four curves, each with its control point at a corner.
-Bytes RoundShape(int id, QRect box, QRgb colour)
+Bytes RoundShape(int id, QRect box, uint32_t colour)
 {
     const int r = box.width() / 2;
     SwfListing out;
