@@ -162,16 +162,32 @@ public:
     SwfColour background{255, 255, 255, 255};
     bool hasActions = false; ///< Scripts are skipped; the movie plays as its timeline says.
     SwfTimeline timeline;
-    std::map<uint16_t, SwfCharacter> characters;
     std::map<uint16_t, SwfFont> fonts;
 
-    int FrameCount() const { return int(timeline.frames.size()); }
+    /// A character that a later frame defines again, as a stream of pictures does, changes from that frame on.
+    void Define(uint16_t id, int frame, SwfCharacter character);
+    /// As defined at the frame of the main timeline that `SetFrame` gave last.
     template <class Kind>
     const Kind* Find(uint16_t id) const
     {
-        const auto found = characters.find(id);
-        return found == characters.end() ? nullptr : std::get_if<Kind>(&found->second);
+        const auto found = m_characters.find(id);
+        if (found == m_characters.end())
+            return nullptr;
+        const std::vector<Definition>& versions = found->second;
+        const auto later = std::ranges::upper_bound(versions, m_frame, {}, &Definition::frame);
+        const Definition& version = later == versions.begin() ? versions.front() : *std::prev(later);
+        return std::get_if<Kind>(&version.character);
     }
+    void SetFrame(int frame) const { m_frame = frame; }
+    int FrameCount() const { return int(timeline.frames.size()); }
+
+private:
+    struct Definition {
+        int frame;
+        SwfCharacter character;
+    };
+    std::map<uint16_t, std::vector<Definition>> m_characters;
+    mutable int m_frame = 0;
 };
 
 /// Parses a plain or zlib-packed movie, which may come from anywhere. Empty when it has no header, no frame size or no

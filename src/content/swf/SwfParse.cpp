@@ -83,7 +83,7 @@ public:
     void ReadTags(ByteSpan data, SwfTimeline& timeline, bool inSprite);
 
 private:
-    void Define(uint16_t id, SwfCharacter character) { m_movie.characters.insert_or_assign(id, std::move(character)); }
+    void Define(uint16_t id, SwfCharacter character) { m_movie.Define(id, m_movie.FrameCount(), std::move(character)); }
     void ReadShape(ByteSpan body, int version);
     void ReadMorphShape(ByteSpan body, int version);
     void ReadSprite(ByteSpan body);
@@ -476,7 +476,7 @@ QImage DecodePicture(ByteSpan bytes)
 {
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     // Older writers put an end marker and a start marker before the picture.
-    if (data.startsWith("\xff\xd9\xff\xd8"))
+    if (data.startsWith("\xff\xd9\xff\xd8") || data.startsWith("\xff\xd8\xff\xd9"))
         data = data.mid(4);
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -615,6 +615,16 @@ std::optional<Bytes> UnpackedFile(ByteSpan file)
 }
 
 } // namespace
+
+void SwfMovie::Define(uint16_t id, int frame, SwfCharacter character)
+{
+    std::vector<Definition>& versions = m_characters[id];
+    // The same frame keeps one version: the last.
+    if (!versions.empty() && versions.back().frame == frame)
+        versions.back().character = std::move(character);
+    else
+        versions.push_back({frame, std::move(character)});
+}
 
 std::unique_ptr<SwfMovie> ParseSwf(ByteSpan file)
 {

@@ -328,6 +328,13 @@ void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement)
         item.clipDepth = *placement.clipDepth;
 }
 
+void SwfStage::Advance()
+{
+    if (m_movie.FrameCount() > 0)
+        m_movie.SetFrame((Frame() + 1) % m_movie.FrameCount());
+    m_list.Advance(m_movie, m_movie.timeline);
+}
+
 void SwfStage::GoTo(int frame)
 {
     if (m_movie.FrameCount() == 0)
@@ -350,6 +357,7 @@ QTransform SwfStage::StageTransform(QSize size) const
 
 void SwfStage::Draw(QImage& target) const
 {
+    m_movie.SetFrame(Frame());
     QPainter painter(&target);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipRect(StageTransform(target.size()).mapRect(m_movie.frameRect));

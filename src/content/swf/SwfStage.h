@@ -42,7 +42,7 @@ public:
     /// The frame shown, from 0; -1 before the first.
     int Frame() const { return m_list.Frame(); }
     /// Moves on by one, to the first frame after the last.
-    void Advance() { m_list.Advance(m_movie, m_movie.timeline); }
+    void Advance();
     /// From the start, when the frame lies before the one shown.
     void GoTo(int frame);
     /// Draws the frame shown over what `target` holds, the movie's area scaled to fit it whole and centred.

@@ -131,3 +131,72 @@ TEST(SwfPlayer, RefusesWhatIsNoMovieAndPlaysWhatACutFileHolds)
 }
 
 } // namespace
+
+#include "content/swf/OffscreenFlash.h"
+#include "support/Fixtures.h"
+
+namespace {
+
+TEST(OffscreenFlash, DrawsTheMiddleFrameIntoAPackedBottomUpBitmap)
+{
+    const QByteArray movie = SceneMovie(true, false);
+    const QString path =
+        ScratchFile("thumbnail.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())});
+    const Bytes block = COffscreenFlash(24).Open(path, 72, 59);
+    ASSERT_EQ(block.size(), 40u + 12'744u);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block.data(), sizeof header);
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 72);
+    EXPECT_EQ(header.biHeight, 59);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biSizeImage, 12'744u);
+
+    // The middle of 40 frames is frame 20.
+    const QImage middle = COffscreenFlash::MiddleFrame(path, {400, 300});
+    ExpectBox(middle, 0x00ffff, kSpriteBox.translated(20 * kSpriteStep, 0), "middle frame");
+    EXPECT_TRUE(COffscreenFlash(24).Open(ScratchFile("not-a-movie.swf", {}), 72, 59).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SwfPlayer, PlaysAMovieOfJpegFramesAsFfmpegDecodesIt)
+{
+    const QSize size(320, 240);
+    constexpr int kFrames = 10;
+    // Full chroma, since the two decoders upsample halved chroma each in their own way.
+    const QString movie = FfmpegFixture("jpeg-frames.swf", "-f lavfi -i testsrc2=size=320x240:rate=10 -frames:v 10 "
+                                                           "-c:v mjpeg -pix_fmt yuvj444p -q:v 3 -f swf");
+    const QByteArray reference =
+        FfmpegOutput(QString("-i %1 -frames:v 10 -pix_fmt bgra -f rawvideo").arg(Quoted(movie)));
+    const qsizetype frameBytes = size.width() * size.height() * 4;
+    ASSERT_EQ(reference.size(), frameBytes * kFrames);
+
+    FlashPlayer player(size);
+    ASSERT_TRUE(player.LoadMovie(movie));
+    EXPECT_EQ(player.TotalFrames(), kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const QImage picture = player.Picture().convertToFormat(QImage::Format_ARGB32);
+        const auto meanDifference = [&](int other) {
+            const auto* expected = reinterpret_cast<const uint8_t*>(reference.constData() + other * frameBytes);
+            double sum = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                const uint8_t* row = picture.constScanLine(y);
+                for (int x = 0; x < size.width() * 4; ++x)
+                    if (x % 4 != 3)
+                        sum += std::abs(row[x] - expected[y * size.width() * 4 + x]);
+            }
+            return sum / (size.width() * size.height() * 3);
+        };
+        SCOPED_TRACE(frame);
+        const double own = meanDifference(frame);
+        EXPECT_LT(own, 2.0);
+        // The frames differ from one another by far more than the two decoders do.
+        EXPECT_GT(meanDifference((frame + 1) % kFrames), 4 * own);
+        player.DrawNextFrame();
+    }
+}
+
+} // namespace

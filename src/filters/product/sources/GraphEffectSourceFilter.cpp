@@ -26,9 +26,12 @@ bool IsMovie(const QString& path)
     return QFileInfo(path).suffix().compare("swf", Qt::CaseInsensitive) == 0;
 }
 
-/// The colour of a palette entry that is wholly transparent, which a GIF names as its transparent colour.
-std::optional<QRgb> TransparentPaletteColour(const QImage& picture)
+/// The colour of a palette entry that is wholly transparent, which a GIF names as its transparent colour. Other
+/// formats' palettes with transparency count as an alpha channel.
+std::optional<QRgb> TransparentPaletteColour(const QImage& picture, bool gif)
 {
+    if (!gif)
+        return std::nullopt;
     if (picture.format() != QImage::Format_Indexed8 && picture.format() != QImage::Format_Mono &&
         picture.format() != QImage::Format_MonoLSB)
         return std::nullopt;
@@ -154,9 +157,10 @@ bool CGraphEffectSourceFilterPin::OpenPicture(SOURCE_GRAPH_PARAM& record)
     m_reader = *std::move(reader);
     m_readerNext = 1;
     m_size = first->image.size();
+    m_gif = GetImageFormatFromExt(record.pszFile) == ImageFormat::Gif;
 
     const QImage& picture = first->image;
-    if (std::optional<QRgb> key = TransparentPaletteColour(picture)) {
+    if (std::optional<QRgb> key = TransparentPaletteColour(picture, m_gif)) {
         m_keyColour = key;
     } else if (!picture.hasAlphaChannel()) {
         const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
@@ -188,7 +192,7 @@ void CGraphEffectSourceFilterPin::PrepareEffectFrame(QImage picture, std::chrono
 {
     if (picture.size() != m_size)
         picture = picture.scaled(m_size);
-    const std::optional<QRgb> paletteKey = TransparentPaletteColour(picture);
+    const std::optional<QRgb> paletteKey = TransparentPaletteColour(picture, m_gif);
     QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     if (argb.isNull())
         return;

@@ -61,6 +61,7 @@ private:
     std::unique_ptr<PictureReader> m_reader;
     size_t m_readerNext = 0; ///< The frame that `m_reader` gives next.
     bool m_alpha = false;
+    bool m_gif = false;
     /// The colour that stands for transparency in every frame: a GIF's own, or magenta where it covers much.
     std::optional<QRgb> m_keyColour;
     /// Shared with the draws that it has posted to the main window, which may run after the pin has gone.
