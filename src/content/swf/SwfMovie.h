@@ -194,6 +194,8 @@ private:
 /// frame; a damaged tag ends the movie there. Bitmaps are premultiplied ARGB.
 std::unique_ptr<SwfMovie> ParseSwf(ByteSpan file);
 
-/// The most bytes that a movie may unpack to, and the most pixels of one bitmap.
-inline constexpr size_t kSwfMostBytes = 64 << 20;
-inline constexpr size_t kSwfMostBitmapPixels = 16 << 20;
+/// The most bytes that a movie may unpack to; the most pixels of one bitmap; the most memory that its document model
+/// may take, bitmaps included. What lies past the budget is left out, as if the file ended there.
+inline constexpr size_t kSwfMostBytes = 24 << 20;
+inline constexpr size_t kSwfMostBitmapPixels = 4 << 20;
+inline constexpr size_t kSwfMostModelBytes = 32 << 20;

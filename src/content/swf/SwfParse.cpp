@@ -92,10 +92,21 @@ private:
     void ReadText(ByteSpan body, bool withAlpha);
     void ReadJpeg(ByteSpan body, Tag tag);
     void ReadLossless(ByteSpan body, bool withAlpha);
-    static std::optional<SwfPlacement> ReadPlacement(ByteSpan body, Tag tag);
+    std::optional<SwfPlacement> ReadPlacement(ByteSpan body, Tag tag);
+    /// Charges the model's budget; false once it is spent.
+    bool Spend(size_t bytes)
+    {
+        if (bytes > m_left) {
+            m_left = 0;
+            return false;
+        }
+        m_left -= bytes;
+        return true;
+    }
 
     SwfMovie& m_movie;
     Bytes m_jpegTables;
+    size_t m_left = kSwfMostModelBytes;
 };
 
 void MovieParser::ReadTags(ByteSpan data, SwfTimeline& timeline, bool inSprite)
@@ -104,19 +115,20 @@ void MovieParser::ReadTags(ByteSpan data, SwfTimeline& timeline, bool inSprite)
     std::vector<SwfPlacement> frame;
     while (!in.AtEnd()) {
         const std::optional<TagHeader> header = ReadTagHeader(in);
-        if (!header || header->tag == Tag::End)
+        if (!header || header->tag == Tag::End || m_left == 0)
             break;
         const ByteSpan body = header->body;
         switch (header->tag) {
         case Tag::ShowFrame:
-            if (timeline.frames.size() >= size_t(kMostFrames))
+            if (timeline.frames.size() >= size_t(kMostFrames) || !Spend(sizeof(frame)))
                 return;
             timeline.frames.push_back(std::exchange(frame, {}));
             break;
         case Tag::PlaceObject:
         case Tag::PlaceObject2:
         case Tag::PlaceObject3:
-            if (std::optional<SwfPlacement> placement = ReadPlacement(body, header->tag))
+            if (std::optional<SwfPlacement> placement = ReadPlacement(body, header->tag);
+                placement && Spend(sizeof(SwfPlacement)))
                 frame.push_back(*placement);
             break;
         case Tag::RemoveObject:
@@ -125,7 +137,7 @@ void MovieParser::ReadTags(ByteSpan data, SwfTimeline& timeline, bool inSprite)
             if (header->tag == Tag::RemoveObject)
                 fields.Skip(2);
             const uint16_t depth = fields.U16LE();
-            if (!fields.Overrun())
+            if (!fields.Overrun() && Spend(sizeof(SwfPlacement)))
                 frame.push_back({.kind = SwfPlacement::Kind::Remove, .depth = depth});
             break;
         }
@@ -246,7 +258,7 @@ std::optional<SwfPlacement> MovieParser::ReadPlacement(ByteSpan body, Tag tag)
 
 void MovieParser::ReadShape(ByteSpan body, int version)
 {
-    SwfReader in(body);
+    SwfReader in(body, &m_left);
     const uint16_t id = in.U16();
     SwfShape shape;
     shape.bounds = in.Rect();
@@ -277,7 +289,7 @@ SwfFill ReadMorphFill(SwfReader& in, SwfFill& end)
         end.matrix = in.Matrix();
         const uint8_t count = in.U8();
         start.spread = end.spread = SwfSpread(std::min(count >> 6, 2));
-        for (int i = 0; i < (count & 0x0f); ++i) {
+        for (int i = 0; i < (count & 0x0f) && in.Spend(2 * sizeof(SwfGradientStop)); ++i) {
             const double startRatio = in.U8() / 255.0;
             const SwfColour startColour = in.Rgba();
             const double endRatio = in.U8() / 255.0;
@@ -308,7 +320,7 @@ SwfFill ReadMorphFill(SwfReader& in, SwfFill& end)
 
 void MovieParser::ReadMorphShape(ByteSpan body, int version)
 {
-    SwfReader in(body);
+    SwfReader in(body, &m_left);
     const uint16_t id = in.U16();
     SwfMorphShape morph;
     morph.start.bounds = in.Rect();
@@ -324,7 +336,7 @@ void MovieParser::ReadMorphShape(ByteSpan body, int version)
     size_t fillCount = in.U8();
     if (fillCount == 0xff)
         fillCount = in.U16();
-    for (size_t i = 0; i < fillCount && !in.Overrun(); ++i) {
+    for (size_t i = 0; i < fillCount && in.Spend(2 * sizeof(SwfFill)); ++i) {
         SwfFill endFill;
         start.fills.push_back(ReadMorphFill(in, endFill));
         end.fills.push_back(endFill);
@@ -332,7 +344,7 @@ void MovieParser::ReadMorphShape(ByteSpan body, int version)
     size_t lineCount = in.U8();
     if (lineCount == 0xff)
         lineCount = in.U16();
-    for (size_t i = 0; i < lineCount && !in.Overrun(); ++i) {
+    for (size_t i = 0; i < lineCount && in.Spend(2 * sizeof(SwfLine)); ++i) {
         SwfLine startLine, endLine;
         startLine.width = in.U16();
         endLine.width = in.U16();
@@ -362,7 +374,7 @@ void MovieParser::ReadMorphShape(ByteSpan body, int version)
     morph.end.groups.push_back(std::move(end));
     ReadShapeEdges(in, {3}, morph.start);
     if (endAt < body.size()) {
-        SwfReader endEdges(body.subspan(endAt));
+        SwfReader endEdges(body.subspan(endAt), &m_left);
         ReadShapeEdges(endEdges, {3}, morph.end);
     }
     Define(id, std::move(morph));
@@ -381,14 +393,17 @@ void MovieParser::ReadSprite(ByteSpan body)
 }
 
 /// Reads glyph shapes from a table of offsets, each from the start of `table`.
-std::vector<SwfShape> ReadGlyphs(ByteSpan table, const std::vector<uint32_t>& offsets)
+std::vector<SwfShape> ReadGlyphs(ByteSpan table, const std::vector<uint32_t>& offsets, size_t& budget)
 {
     std::vector<SwfShape> glyphs;
     for (const uint32_t offset : offsets) {
+        if (budget < sizeof(SwfShape) + sizeof(SwfFill))
+            break;
+        budget -= sizeof(SwfShape) + sizeof(SwfFill);
         SwfShape glyph;
         glyph.groups.push_back({.fills = {SwfFill{}}, .lines = {}});
         if (offset < table.size()) {
-            SwfReader in(table.subspan(offset));
+            SwfReader in(table.subspan(offset), &budget);
             ReadShapeEdges(in, {1}, glyph);
         }
         glyphs.push_back(std::move(glyph));
@@ -409,7 +424,7 @@ void MovieParser::ReadFont(ByteSpan body)
         offsets.push_back(offsetsIn.U16LE());
     if (in.Overrun() || offsetsIn.Overrun())
         return;
-    m_movie.fonts.insert_or_assign(id, SwfFont{ReadGlyphs(table, offsets), 1024});
+    m_movie.fonts.insert_or_assign(id, SwfFont{ReadGlyphs(table, offsets, m_left), 1024});
 }
 
 void MovieParser::ReadFont2(ByteSpan body, bool font3)
@@ -427,12 +442,12 @@ void MovieParser::ReadFont2(ByteSpan body, bool font3)
         offsets.push_back(wideOffsets ? in.U32LE() : in.U16LE());
     if (in.Overrun())
         return;
-    m_movie.fonts.insert_or_assign(id, SwfFont{ReadGlyphs(table, offsets), font3 ? 20480.0 : 1024.0});
+    m_movie.fonts.insert_or_assign(id, SwfFont{ReadGlyphs(table, offsets, m_left), font3 ? 20480.0 : 1024.0});
 }
 
 void MovieParser::ReadText(ByteSpan body, bool withAlpha)
 {
-    SwfReader in(body);
+    SwfReader in(body, &m_left);
     const uint16_t id = in.U16();
     SwfText text;
     text.bounds = in.Rect();
@@ -459,6 +474,8 @@ void MovieParser::ReadText(ByteSpan body, bool withAlpha)
         const int count = in.U8();
         SwfGlyphRun run = style;
         run.glyphs.clear();
+        if (!in.Spend(sizeof(SwfGlyphRun) + size_t(count) * sizeof(SwfGlyphRun::Glyph)))
+            break;
         for (int i = 0; i < count; ++i) {
             const uint32_t index = in.UBits(glyphBits);
             const double advance = in.SBits(advanceBits);
@@ -518,7 +535,7 @@ void MovieParser::ReadJpeg(ByteSpan body, Tag tag)
     } else {
         image = DecodePicture(picture);
     }
-    if (image.isNull())
+    if (image.isNull() || !Spend(size_t(image.sizeInBytes())))
         return;
     if (!alpha.empty()) {
         const size_t pixels = size_t(image.width()) * size_t(image.height());
@@ -550,6 +567,8 @@ void MovieParser::ReadLossless(ByteSpan body, bool withAlpha)
     if (format != 3 && format != 4 && format != 5)
         return;
     const size_t expected = paletteBytes + pitch * size_t(height);
+    if (!Spend(size_t(width) * size_t(height) * 4))
+        return;
     const std::optional<Bytes> data = Inflate(in.Rest(), expected);
     if (!data || data->size() < expected)
         return;
@@ -587,29 +606,35 @@ void MovieParser::ReadLossless(ByteSpan body, bool withAlpha)
     Define(id, std::move(image));
 }
 
-/// The file's body, unpacked when it is packed, with the first 8 bytes of the header in front.
-std::optional<Bytes> UnpackedFile(ByteSpan file)
+/// The file after its first 8 header bytes, unpacked when it is packed.
+struct MovieBody {
+    uint8_t version = 0;
+    Bytes unpacked; ///< Of a packed file.
+    ByteSpan bytes;
+};
+
+std::optional<MovieBody> ReadBody(ByteSpan file)
 {
     ByteReader in(file);
     const ByteSpan signature = in.Take(3);
-    (void)in.U8();
+    MovieBody body;
+    body.version = in.U8();
     const uint32_t length = in.U32LE();
     if (in.Overrun() || length < kHeaderBytes)
         return std::nullopt;
     const size_t bodyLength = std::min<size_t>(length, kSwfMostBytes) - kHeaderBytes;
-    Bytes out(file.begin(), file.begin() + kHeaderBytes);
     if (signature[0] == 'F' && signature[1] == 'W' && signature[2] == 'S') {
         // A length beyond the data is common in cut files; what there is plays.
-        const ByteSpan body = in.Rest().first(std::min(bodyLength, in.Remaining()));
-        out.insert(out.end(), body.begin(), body.end());
-        return out;
+        body.bytes = in.Rest().first(std::min(bodyLength, in.Remaining()));
+        return body;
     }
     if (signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S') {
-        std::optional<Bytes> body = Inflate(in.Rest(), bodyLength);
-        if (!body)
+        std::optional<Bytes> unpacked = Inflate(in.Rest(), bodyLength);
+        if (!unpacked)
             return std::nullopt;
-        out.insert(out.end(), body->begin(), body->end());
-        return out;
+        body.unpacked = *std::move(unpacked);
+        body.bytes = body.unpacked;
+        return body;
     }
     return std::nullopt;
 }
@@ -628,12 +653,12 @@ void SwfMovie::Define(uint16_t id, int frame, SwfCharacter character)
 
 std::unique_ptr<SwfMovie> ParseSwf(ByteSpan file)
 {
-    const std::optional<Bytes> unpacked = UnpackedFile(file);
-    if (!unpacked)
+    const std::optional<MovieBody> body = ReadBody(file);
+    if (!body)
         return nullptr;
     auto movie = std::make_unique<SwfMovie>();
-    movie->version = (*unpacked)[3];
-    SwfReader header(ByteSpan(*unpacked).subspan(kHeaderBytes));
+    movie->version = body->version;
+    SwfReader header(body->bytes);
     movie->frameRect = header.Rect();
     const uint16_t rate = header.U16();
     movie->frameRate = rate / 256.0;

@@ -12,7 +12,7 @@ void ReadGradient(SwfReader& in, SwfShapeVersion version, SwfFill& fill)
     fill.spread = SwfSpread(in.UBits(2));
     (void)in.UBits(2); // interpolation: always drawn in RGB
     const int count = int(in.UBits(4));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && in.Spend(sizeof(SwfGradientStop)); ++i) {
         const double ratio = in.U8() / 255.0;
         fill.stops.push_back({ratio, version.HasAlpha() ? in.Rgba() : in.Rgb()});
     }
@@ -28,7 +28,7 @@ std::vector<SwfFill> ReadFillArray(SwfReader& in, SwfShapeVersion version)
     if (count == 0xff && version.shape >= 2)
         count = in.U16();
     std::vector<SwfFill> fills;
-    for (size_t i = 0; i < count && !in.Overrun(); ++i)
+    for (size_t i = 0; i < count && in.Spend(sizeof(SwfFill)); ++i)
         fills.push_back(ReadFill(in, version));
     return fills;
 }
@@ -67,7 +67,7 @@ std::vector<SwfLine> ReadLineArray(SwfReader& in, SwfShapeVersion version)
     if (count == 0xff)
         count = in.U16();
     std::vector<SwfLine> lines;
-    for (size_t i = 0; i < count && !in.Overrun(); ++i)
+    for (size_t i = 0; i < count && in.Spend(sizeof(SwfLine)); ++i)
         lines.push_back(ReadLine(in, version));
     return lines;
 }
@@ -110,7 +110,7 @@ bool ReadRecords(SwfReader& in, SwfShapeVersion version, SwfShape& shape, bool s
             }
             continue;
         }
-        if (shape.edges.size() >= kMostEdges)
+        if (shape.edges.size() >= kMostEdges || !in.Spend(sizeof(SwfEdge)))
             return false;
         SwfEdge edge{.from = at, .fill0 = fill0, .fill1 = fill1, .line = line, .group = group};
         const bool straight = in.UBits(1) != 0;
@@ -143,6 +143,19 @@ bool ReadRecords(SwfReader& in, SwfShapeVersion version, SwfShape& shape, bool s
 }
 
 } // namespace
+
+bool SwfReader::Spend(size_t bytes)
+{
+    if (!m_budget)
+        return true;
+    if (*m_budget < bytes) {
+        *m_budget = 0;
+        m_bits.Skip(m_bits.BitsLeft() + 1);
+        return false;
+    }
+    *m_budget -= bytes;
+    return true;
+}
 
 ByteSpan SwfReader::Take(size_t count)
 {

@@ -11,7 +11,8 @@
 /// next whole byte. Reads past the end give zeros and set `Overrun`.
 class SwfReader {
 public:
-    explicit SwfReader(ByteSpan data) : m_data(data), m_bits(data) {}
+    /// What the records read are charged to, in bytes of the document model; none when null.
+    explicit SwfReader(ByteSpan data, size_t* budget = nullptr) : m_data(data), m_bits(data), m_budget(budget) {}
 
     [[nodiscard]] bool Overrun() const { return m_bits.Overrun(); }
     size_t Position() { return size_t((m_bits.BitPosition() + 7) / 8); }
@@ -32,6 +33,9 @@ public:
     }
     ByteSpan Take(size_t count);
     void Skip(size_t count) { (void)Take(count); }
+    /// Charges the budget; when it is spent the reader stops as at its end.
+    bool Spend(size_t bytes);
+    size_t* Budget() const { return m_budget; }
     /// A text that ends at a zero byte, which is skipped.
     void SkipString();
 
@@ -57,6 +61,7 @@ private:
 
     ByteSpan m_data;
     BitReader m_bits;
+    size_t* m_budget;
 };
 
 /// The revision of a shape tag, which decides its colours and style counts: 1 to 4.

@@ -4,8 +4,20 @@
 
 namespace {
 
-/// How deep sprites may nest while drawn: a sprite that holds itself is damage.
+/// How deep sprites may nest: a sprite that holds itself is damage.
 constexpr int kDeepestNesting = 16;
+/// How many sprites one frame moves on at most, and how many edges it draws: a damaged movie may place far more.
+constexpr int kMostSpritesAdvanced = 4096;
+constexpr int64_t kMostEdgesDrawn = 4 << 20;
+
+/// The edges that the frame being drawn on this thread may still draw.
+thread_local int64_t t_edgesLeft = 0;
+
+bool SpendEdges(size_t count)
+{
+    t_edgesLeft -= int64_t(count) + 1;
+    return t_edgesLeft >= 0;
+}
 constexpr double kTwips = 20;
 
 QColor ToColour(SwfColour colour, const SwfColourTransform& transform)
@@ -74,6 +86,9 @@ QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTran
         if (colours.IsIdentity()) {
             brush = QBrush(*bitmap);
         } else {
+            // Tinting costs as much as drawing a quarter as many edges as it has pixels.
+            if (!SpendEdges(size_t(bitmap->width()) * size_t(bitmap->height()) / 4))
+                return Qt::NoBrush;
             QImage tinted = bitmap->convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < tinted.height(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(tinted.scanLine(y));
@@ -100,24 +115,16 @@ void AddEdge(QPainterPath& path, const SwfEdge& edge, bool reversed)
         path.lineTo(to);
 }
 
-/// Joins the edges of one fill into closed outlines: those with the fill on their left run backwards.
-QPainterPath FillPath(const SwfShape& shape, uint16_t group, uint16_t fill)
+struct Directed {
+    const SwfEdge* edge;
+    bool reversed;
+    QPointF Start() const { return reversed ? edge->to : edge->from; }
+    QPointF End() const { return reversed ? edge->from : edge->to; }
+};
+
+/// Joins the edges of one fill into closed outlines.
+QPainterPath JoinOutlines(const std::vector<Directed>& edges, bool windingFill)
 {
-    struct Directed {
-        const SwfEdge* edge;
-        bool reversed;
-        QPointF Start() const { return reversed ? edge->to : edge->from; }
-        QPointF End() const { return reversed ? edge->from : edge->to; }
-    };
-    std::vector<Directed> edges;
-    for (const SwfEdge& edge : shape.edges) {
-        if (edge.group != group)
-            continue;
-        if (edge.fill1 == fill)
-            edges.push_back({&edge, false});
-        if (edge.fill0 == fill)
-            edges.push_back({&edge, true});
-    }
     const auto key = [](QPointF p) { return std::pair(p.x(), p.y()); };
     std::multimap<std::pair<double, double>, size_t> byStart;
     for (size_t i = 0; i < edges.size(); ++i)
@@ -140,23 +147,72 @@ QPainterPath FillPath(const SwfShape& shape, uint16_t group, uint16_t fill)
         }
         path.closeSubpath();
     }
-    path.setFillRule(shape.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    path.setFillRule(windingFill ? Qt::WindingFill : Qt::OddEvenFill);
     return path;
 }
 
-QPainterPath LinePath(const SwfShape& shape, uint16_t group, uint16_t line)
+/// The outlines of each fill and the strokes of each line of a shape, by style group, in one pass over its edges.
+/// Index 0 of each group is the first style.
+struct ShapePaths {
+    std::vector<std::vector<QPainterPath>> fills;
+    std::vector<std::vector<QPainterPath>> lines;
+};
+
+ShapePaths MakeShapePaths(const SwfShape& shape)
 {
-    QPainterPath path;
-    std::optional<QPointF> at;
-    for (const SwfEdge& edge : shape.edges) {
-        if (edge.group != group || edge.line != line)
-            continue;
-        if (!at || *at != edge.from)
-            path.moveTo(edge.from);
-        AddEdge(path, edge, false);
-        at = edge.to;
+    std::vector<std::vector<std::vector<Directed>>> fillEdges(shape.groups.size());
+    ShapePaths paths;
+    paths.lines.resize(shape.groups.size());
+    std::vector<std::vector<std::optional<QPointF>>> lineEnds(shape.groups.size());
+    for (size_t group = 0; group < shape.groups.size(); ++group) {
+        fillEdges[group].resize(shape.groups[group].fills.size());
+        paths.lines[group].resize(shape.groups[group].lines.size());
+        lineEnds[group].resize(shape.groups[group].lines.size());
     }
-    return path;
+    for (const SwfEdge& edge : shape.edges) {
+        if (edge.group >= shape.groups.size())
+            continue;
+        std::vector<std::vector<Directed>>& fills = fillEdges[edge.group];
+        // The fill on the right follows the edge; the one on its left runs it backwards.
+        if (edge.fill1 > 0 && edge.fill1 <= fills.size())
+            fills[edge.fill1 - 1].push_back({&edge, false});
+        if (edge.fill0 > 0 && edge.fill0 <= fills.size())
+            fills[edge.fill0 - 1].push_back({&edge, true});
+        if (edge.line > 0 && edge.line <= paths.lines[edge.group].size()) {
+            QPainterPath& line = paths.lines[edge.group][edge.line - 1];
+            std::optional<QPointF>& at = lineEnds[edge.group][edge.line - 1];
+            if (!at || *at != edge.from)
+                line.moveTo(edge.from);
+            AddEdge(line, edge, false);
+            at = edge.to;
+        }
+    }
+    paths.fills.resize(shape.groups.size());
+    for (size_t group = 0; group < shape.groups.size(); ++group)
+        for (const std::vector<Directed>& edges : fillEdges[group])
+            paths.fills[group].push_back(JoinOutlines(edges, shape.windingFill));
+    return paths;
+}
+
+/// A glyph's outline: its edges with any fill, as the font's records set one.
+QPainterPath GlyphPath(const SwfShape& glyph)
+{
+    std::vector<Directed> edges;
+    for (const SwfEdge& edge : glyph.edges) {
+        if (edge.fill1 != 0)
+            edges.push_back({&edge, false});
+        if (edge.fill0 != 0)
+            edges.push_back({&edge, true});
+    }
+    return JoinOutlines(edges, false);
+}
+
+size_t StyleCount(const SwfShape& shape)
+{
+    size_t count = 0;
+    for (const SwfStyleGroup& group : shape.groups)
+        count += group.fills.size() + group.lines.size();
+    return count;
 }
 
 QPen MakePen(const SwfMovie& movie, const SwfLine& line, const SwfColourTransform& colours, double pixelScale)
@@ -179,9 +235,11 @@ void AddMaskPath(QPainterPath& mask, const SwfMovie& movie, const SwfDisplayList
 
 void AddShapeMask(QPainterPath& mask, const SwfShape& shape, const QTransform& transform)
 {
-    for (uint16_t group = 0; group < shape.groups.size(); ++group)
-        for (uint16_t fill = 1; fill <= shape.groups[group].fills.size(); ++fill)
-            mask.addPath(transform.map(FillPath(shape, group, fill)));
+    if (!SpendEdges(shape.edges.size() + StyleCount(shape)))
+        return;
+    for (const std::vector<QPainterPath>& fills : MakeShapePaths(shape).fills)
+        for (const QPainterPath& fill : fills)
+            mask.addPath(transform.map(fill));
 }
 
 void AddMaskPath(QPainterPath& mask, const SwfMovie& movie, const SwfDisplayList::Item& item, const QTransform& parent,
@@ -207,8 +265,8 @@ void DrawText(QPainter& painter, const SwfMovie& movie, const SwfText& text, con
         const double scale = run.height / font->second.emSquare;
         QPointF origin = run.origin;
         for (const SwfGlyphRun::Glyph& glyph : run.glyphs) {
-            if (glyph.index < font->second.glyphs.size()) {
-                const QPainterPath path = FillPath(font->second.glyphs[glyph.index], 0, 1);
+            if (glyph.index < font->second.glyphs.size() && SpendEdges(font->second.glyphs[glyph.index].edges.size())) {
+                const QPainterPath path = GlyphPath(font->second.glyphs[glyph.index]);
                 painter.setTransform(QTransform::fromScale(scale, scale) *
                                      QTransform::fromTranslate(origin.x(), origin.y()) * text.matrix * base);
                 painter.fillPath(path, ToColour(run.colour, colours));
@@ -277,25 +335,25 @@ SwfDisplayList::~SwfDisplayList() = default;
 SwfDisplayList::SwfDisplayList(SwfDisplayList&&) noexcept = default;
 SwfDisplayList& SwfDisplayList::operator=(SwfDisplayList&&) noexcept = default;
 
-void SwfDisplayList::Advance(const SwfMovie& movie, const SwfTimeline& timeline)
+void SwfDisplayList::Advance(const SwfMovie& movie, const SwfTimeline& timeline, int& spritesLeft, int nesting)
 {
     if (timeline.frames.empty())
         return;
     // The sprites already shown move on first; those placed in this frame start at their first.
     for (auto& [depth, item] : m_items)
-        if (item.sprite)
+        if (item.sprite && spritesLeft-- > 0)
             if (const SwfSprite* sprite = movie.Find<SwfSprite>(item.character))
-                item.sprite->Advance(movie, sprite->timeline);
+                item.sprite->Advance(movie, sprite->timeline, spritesLeft, nesting + 1);
     ++m_frame;
     if (m_frame >= int(timeline.frames.size())) {
         m_frame = 0;
         m_items.clear();
     }
     for (const SwfPlacement& placement : timeline.frames[size_t(m_frame)])
-        Apply(movie, placement);
+        Apply(movie, placement, spritesLeft, nesting);
 }
 
-void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement)
+void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting)
 {
     if (placement.kind == SwfPlacement::Kind::Remove) {
         m_items.erase(placement.depth);
@@ -313,9 +371,10 @@ void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement)
             item = Item{};
         item.character = *placement.character;
         item.sprite.reset();
-        if (const SwfSprite* sprite = movie.Find<SwfSprite>(item.character)) {
+        const SwfSprite* sprite = movie.Find<SwfSprite>(item.character);
+        if (sprite && nesting < kDeepestNesting && spritesLeft-- > 0) {
             item.sprite = std::make_unique<SwfDisplayList>();
-            item.sprite->Advance(movie, sprite->timeline);
+            item.sprite->Advance(movie, sprite->timeline, spritesLeft, nesting + 1);
         }
     }
     if (placement.matrix)
@@ -332,7 +391,8 @@ void SwfStage::Advance()
 {
     if (m_movie.FrameCount() > 0)
         m_movie.SetFrame((Frame() + 1) % m_movie.FrameCount());
-    m_list.Advance(m_movie, m_movie.timeline);
+    int spritesLeft = kMostSpritesAdvanced;
+    m_list.Advance(m_movie, m_movie.timeline, spritesLeft);
 }
 
 void SwfStage::GoTo(int frame)
@@ -358,6 +418,7 @@ QTransform SwfStage::StageTransform(QSize size) const
 void SwfStage::Draw(QImage& target) const
 {
     m_movie.SetFrame(Frame());
+    t_edgesLeft = kMostEdgesDrawn;
     QPainter painter(&target);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipRect(StageTransform(target.size()).mapRect(m_movie.frameRect));
@@ -367,19 +428,23 @@ void SwfStage::Draw(QImage& target) const
 
 void DrawSwfShape(QPainter& painter, const SwfMovie& movie, const SwfShape& shape, const SwfColourTransform& colours)
 {
+    if (!SpendEdges(shape.edges.size() + StyleCount(shape)))
+        return;
     const double pixelScale = std::sqrt(std::abs(painter.transform().determinant()));
-    for (uint16_t group = 0; group < shape.groups.size(); ++group) {
+    const ShapePaths paths = MakeShapePaths(shape);
+    for (size_t group = 0; group < shape.groups.size(); ++group) {
         const SwfStyleGroup& styles = shape.groups[group];
-        for (uint16_t fill = 1; fill <= styles.fills.size(); ++fill) {
-            const SwfFill& style = styles.fills[fill - 1];
+        for (size_t fill = 0; fill < styles.fills.size(); ++fill) {
+            const SwfFill& style = styles.fills[fill];
+            if (paths.fills[group][fill].isEmpty())
+                continue;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, style.type != SwfFillType::RepeatingHardBitmap &&
                                                                        style.type != SwfFillType::ClippedHardBitmap);
-            painter.fillPath(FillPath(shape, group, fill), MakeBrush(movie, style, colours));
+            painter.fillPath(paths.fills[group][fill], MakeBrush(movie, style, colours));
         }
-        for (uint16_t line = 1; line <= styles.lines.size(); ++line) {
-            painter.strokePath(LinePath(shape, group, line),
-                               MakePen(movie, styles.lines[line - 1], colours, pixelScale));
-        }
+        for (size_t line = 0; line < styles.lines.size(); ++line)
+            if (!paths.lines[group][line].isEmpty())
+                painter.strokePath(paths.lines[group][line], MakePen(movie, styles.lines[line], colours, pixelScale));
     }
 }
 

@@ -13,13 +13,14 @@ public:
     SwfDisplayList(SwfDisplayList&&) noexcept;
     SwfDisplayList& operator=(SwfDisplayList&&) noexcept;
 
-    /// Moves to the next frame, to the first after the last. Sprites on the list move with it.
-    void Advance(const SwfMovie& movie, const SwfTimeline& timeline);
+    /// Moves to the next frame, to the first after the last. Sprites on the list move with it, as many as
+    /// `spritesLeft` allows (each one moved or made counts), nested no deeper than a bound.
+    void Advance(const SwfMovie& movie, const SwfTimeline& timeline, int& spritesLeft, int nesting = 0);
     int Frame() const { return m_frame; }
     const std::map<uint16_t, Item>& Items() const { return m_items; }
 
 private:
-    void Apply(const SwfMovie& movie, const SwfPlacement& placement);
+    void Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting);
 
     std::map<uint16_t, Item> m_items;
     int m_frame = -1;
