@@ -172,8 +172,14 @@ TEST_F(EffectSources, AMovieIsDrawnFrameByFrameAtTheRecordsSizeAndRate)
 
 TEST_F(EffectSources, WhatCannotBeOpenedSendsBlackFramesOfTheRecordsSize)
 {
-    for (const QString& path :
-         {WriteFile("broken.swf", "FWS\x08garbage"), QString("/nowhere/at-all.png"), WriteFile("notes.txt", "text")}) {
+    // A GIF of one pixel on a screen of 5000 x 5000, which would take 100 MB.
+    const QByteArray hugeScreen("GIF89a\x88\x13\x88\x13\x80\x00\x00"
+                                "\x00\x00\x00\xff\xff\xff"
+                                ",\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                                "\x02\x02\x44\x01\x00;",
+                                38);
+    for (const QString& path : {WriteFile("broken.swf", "FWS\x08garbage"), QString("/nowhere/at-all.png"),
+                                WriteFile("notes.txt", "text"), WriteFile("huge-screen.gif", hugeScreen)}) {
         source = MakeCom<CGraphEffectSourceFilter>();
         Open(path, {64, 48});
         const QImage picture = PictureOf(Capture(*source, 1).at(0));
