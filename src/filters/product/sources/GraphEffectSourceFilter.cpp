@@ -128,6 +128,7 @@ HRESULT CGraphEffectSourceFilterPin::SetSource(SourceRecord record)
     m_reader.reset();
     m_keyColour.reset();
     m_alpha = false;
+    m_gif = false;
     m_flash.reset();
     m_frameCounter = 0;
     m_streamClock = 0;
@@ -138,6 +139,8 @@ HRESULT CGraphEffectSourceFilterPin::SetSource(SourceRecord record)
     if (GetImageFormatFromExt(fields.pszFile) != ImageFormat::Unknown) {
         if (OpenPicture(fields) && !m_frames.front().pixels.empty())
             size = m_size;
+        else
+            m_frames.clear(); // black frames, as for a file that cannot be read
     } else if (IsMovie(fields.pszFile)) {
         fields.nKind = SourceKind::PackageMovie;
         OpenEffectFlash(fields);
