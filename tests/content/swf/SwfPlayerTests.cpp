@@ -192,7 +192,7 @@ TEST(SwfPlayer, PlaysAMovieOfJpegFramesAsFfmpegDecodesIt)
         };
         SCOPED_TRACE(frame);
         const double own = meanDifference(frame);
-        EXPECT_LT(own, 2.0);
+        EXPECT_LT(own, 0.5);
         // The frames differ from one another by far more than the two decoders do.
         EXPECT_GT(meanDifference((frame + 1) % kFrames), 4 * own);
         player.DrawNextFrame();
