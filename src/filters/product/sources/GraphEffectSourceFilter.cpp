@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 
-#include <deque>
+#include <cstring>
 
 namespace {
 
@@ -76,47 +76,59 @@ std::vector<RECT> FindAlphaHoles(const QImage& picture)
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     const int width = argb.width();
     const int height = argb.height();
-    // Rows counted from the bottom, as the frames have them.
-    std::vector<uint8_t> marked(size_t(width) * size_t(height));
+    const size_t area = size_t(width) * size_t(height);
+    // Rows counted from the bottom, as the frames have them. A pixel is marked once it is solid or in a region.
+    std::vector<uint8_t> marked(area);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(height - 1 - y));
+        uint8_t* marks = marked.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x)
-            marked[size_t(y) * size_t(width) + size_t(x)] = qAlpha(row[x]) > kSolidAlpha ? 255 : 0;
+            marks[x] = qAlpha(row[x]) > kSolidAlpha;
     }
-    const double area = double(width) * double(height);
+    // Regions are filled a run of a row at a time, which makes a large window cost its rows rather than its pixels.
+    const auto rowOf = [&](int y) { return marked.data() + size_t(y) * size_t(width); };
+    const auto find = [](uint8_t* from, uint8_t* to, uint8_t mark) {
+        void* found = std::memchr(from, mark, size_t(to - from));
+        return found ? static_cast<uint8_t*>(found) : to;
+    };
     std::vector<RECT> holes;
-    std::deque<QPoint> queue;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (marked[size_t(y) * size_t(width) + size_t(x)])
-                continue;
-            marked[size_t(y) * size_t(width) + size_t(x)] = 255;
-            queue.push_back({x, y});
-            RECT box{x, y, x, y};
+    std::vector<QPoint> seeds;
+    for (int y0 = 0; y0 < height; ++y0) {
+        uint8_t* const row0 = rowOf(y0);
+        for (uint8_t* start = find(row0, row0 + width, 0); start < row0 + width; start = find(start, row0 + width, 0)) {
+            RECT box{width, height, -1, -1};
             double count = 0;
-            while (!queue.empty()) {
-                const QPoint at = queue.front();
-                queue.pop_front();
-                ++count;
-                for (const QPoint next : {at + QPoint(1, 0), at - QPoint(1, 0), at + QPoint(0, 1), at - QPoint(0, 1)}) {
-                    if (next.x() < 0 || next.y() < 0 || next.x() >= width || next.y() >= height)
+            seeds.assign(1, QPoint(int(start - row0), y0));
+            while (!seeds.empty()) {
+                const QPoint seed = seeds.back();
+                seeds.pop_back();
+                uint8_t* const row = rowOf(seed.y());
+                if (row[seed.x()])
+                    continue;
+                const void* before = memrchr(row, 1, size_t(seed.x()));
+                const int left = before ? int(static_cast<const uint8_t*>(before) - row) + 1 : 0;
+                const int right = int(find(row + seed.x(), row + width, 1) - row); // past the run
+                std::memset(row + left, 1, size_t(right - left));
+                count += right - left;
+                box = {std::min(box.left, left), std::min(box.top, seed.y()), std::max(box.right, right - 1),
+                       std::max(box.bottom, seed.y())};
+                for (const int y : {seed.y() - 1, seed.y() + 1}) {
+                    if (y < 0 || y >= height)
                         continue;
-                    uint8_t& mark = marked[size_t(next.y()) * size_t(width) + size_t(next.x())];
-                    if (mark)
-                        continue;
-                    mark = 255;
-                    queue.push_back(next);
-                    box = {std::min(box.left, next.x()), std::min(box.top, next.y()), std::max(box.right, next.x()),
-                           std::max(box.bottom, next.y())};
+                    uint8_t* const next = rowOf(y);
+                    for (uint8_t* open = find(next + left, next + right, 0); open < next + right;
+                         open = find(find(open, next + right, 1), next + right, 0))
+                        seeds.emplace_back(int(open - next), y);
                 }
             }
             const RECT padded{std::max(box.left - kHolePadding, 0), std::max(box.top - kHolePadding, 0),
                               std::min(box.right + kHolePadding, width - 1),
                               std::min(box.bottom + kHolePadding, height - 1)};
-            if (count * 100 > 0.1 * area && count * 100 < 99.9 * area && padded.left < padded.right &&
+            if (count * 100 > 0.1 * double(area) && count * 100 < 99.9 * double(area) && padded.left < padded.right &&
                 padded.top < padded.bottom)
                 holes.push_back(padded);
         }
+    }
     return holes;
 }
 
