@@ -190,7 +190,7 @@ ShapePaths MakeShapePaths(const SwfShape& shape)
     paths.fills.resize(shape.groups.size());
     for (size_t group = 0; group < shape.groups.size(); ++group)
         for (const std::vector<Directed>& edges : fillEdges[group])
-            paths.fills[group].push_back(JoinOutlines(edges, shape.windingFill));
+            paths.fills[group].push_back(edges.empty() ? QPainterPath() : JoinOutlines(edges, shape.windingFill));
     return paths;
 }
 
@@ -207,12 +207,14 @@ QPainterPath GlyphPath(const SwfShape& glyph)
     return JoinOutlines(edges, false);
 }
 
+/// What a shape's styles cost to draw, counted in edges: each one is looked at, and may make a path.
 size_t StyleCount(const SwfShape& shape)
 {
+    constexpr size_t kEdgesPerStyle = 16;
     size_t count = 0;
     for (const SwfStyleGroup& group : shape.groups)
         count += group.fills.size() + group.lines.size();
-    return count;
+    return count * kEdgesPerStyle;
 }
 
 QPen MakePen(const SwfMovie& movie, const SwfLine& line, const SwfColourTransform& colours, double pixelScale)

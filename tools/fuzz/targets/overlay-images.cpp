@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::optional<PictureReader::Picture> picture = (*reader)->Next();
             if (!picture)
                 break;
-            if (i == 0 && picture->image.hasAlphaChannel()) [[maybe_unused]]
+            // The windows cost a look at each pixel, which under the fuzzer's instruments takes more than the second
+            // that an input may take once a picture passes a million pixels; the readers see every size.
+            constexpr qsizetype kMostPixelsSearched = 1 << 20;
+            if (i == 0 && picture->image.hasAlphaChannel() &&
+                qsizetype(picture->image.width()) * picture->image.height() <= kMostPixelsSearched) [[maybe_unused]]
                 const std::vector<RECT> holes = FindAlphaHoles(picture->image);
         }
     }
