@@ -59,6 +59,7 @@ bool FlashPlayer::LoadMovieData(QByteArray data)
     }
     m_stage = std::make_unique<SwfStage>(*m_movie);
     m_stage->Advance();
+    m_framesShown = 0;
     Draw();
     m_ready = FlashReadyState::Complete;
     return true;
@@ -116,6 +117,30 @@ void FlashPlayer::DrawNextFrame()
 {
     if (m_stage && !m_stopped) {
         m_stage->Advance();
+        ++m_framesShown;
+        Draw();
+    }
+    drawRequested = false;
+}
+
+void FlashPlayer::DrawFrameAt(REFERENCE_TIME streamTime)
+{
+    if (!m_stage || m_stopped || m_movie->frameRate <= 0) {
+        DrawNextFrame();
+        return;
+    }
+    const int64_t due = int64_t(double(std::max<REFERENCE_TIME>(streamTime, 0)) * m_movie->frameRate / kUnitsPerSecond);
+    if (due > m_framesShown) {
+        // A gap of more than a loop goes straight to where the loop stands then.
+        const int64_t count = m_movie->FrameCount();
+        if (due - m_framesShown > count) {
+            m_stage->GoTo(int((due - 1) % count));
+            m_framesShown = due - 1;
+        }
+        while (m_framesShown < due) {
+            m_stage->Advance();
+            ++m_framesShown;
+        }
         Draw();
     }
     drawRequested = false;

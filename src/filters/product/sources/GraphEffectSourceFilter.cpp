@@ -291,14 +291,14 @@ HRESULT CGraphEffectSourceFilterPin::OnThreadCreate()
     return S_OK;
 }
 
-void CGraphEffectSourceFilterPin::FillFlashFrame(IMediaSample& sample)
+void CGraphEffectSourceFilterPin::FillFlashFrame(IMediaSample& sample, REFERENCE_TIME next)
 {
     Bytes black(size_t(RgbBitmapHeader(FrameSize()).biSizeImage), 0);
     const Frame frame = Frame::Packed(black.data(), FrameSize());
     if (m_flash && m_flash->ReadyState() > FlashReadyState::Loaded) {
         m_flash->CopyFrame(frame);
         // One draw waits at a time; a frame not drawn yet goes out again.
-        RequestFlashDraw(m_flash);
+        RequestFlashDraw(m_flash, next);
     }
     (void)CopyFrameRows(sample, frame);
 }
@@ -326,7 +326,7 @@ HRESULT CGraphEffectSourceFilterPin::FillBuffer(IMediaSample& sample)
     const int64_t counter = m_frameCounter++;
     std::chrono::milliseconds delay = FramePeriod(Record().fFrameRate);
     if (m_frames.empty()) {
-        FillFlashFrame(sample);
+        FillFlashFrame(sample, m_streamClock + RefDuration(delay).count());
     } else {
         const size_t index = NextFrameIndex(counter);
         const EffectFrame& frame = m_frames[index];

@@ -50,7 +50,8 @@ private:
     /// Decodes frame `index` again from the file, reading on from the last one decoded. False past the last frame.
     bool LoadEffectFrame(size_t index);
     void Keep(size_t index);
-    void FillFlashFrame(IMediaSample& sample);
+    /// Sends the movie's latest frame and asks for the one of the stream time `next`.
+    void FillFlashFrame(IMediaSample& sample, REFERENCE_TIME next);
     size_t NextFrameIndex(int64_t counter);
 
     QSize m_size; ///< Of the picture.

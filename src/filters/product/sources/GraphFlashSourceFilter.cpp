@@ -2,13 +2,13 @@
 
 #include "content/ProductContext.h"
 
-void RequestFlashDraw(const std::shared_ptr<FlashPlayer>& player)
+void RequestFlashDraw(const std::shared_ptr<FlashPlayer>& player, REFERENCE_TIME at)
 {
     if (player->drawRequested.exchange(true))
         return;
-    PostFlashCall([weak = std::weak_ptr(player)] {
+    PostFlashCall([weak = std::weak_ptr(player), at] {
         if (const std::shared_ptr<FlashPlayer> alive = weak.lock())
-            alive->DrawNextFrame();
+            alive->DrawFrameAt(at);
     });
 }
 
@@ -30,11 +30,19 @@ void CGraphFlashSourceFilterPin::OpenFlashMovie(const SOURCE_GRAPH_PARAM& record
     m_player = std::move(player);
 }
 
+HRESULT CGraphFlashSourceFilterPin::OnThreadCreate()
+{
+    m_ticks = 0;
+    return CTimerPacedSourcePin::OnThreadCreate();
+}
+
 void CGraphFlashSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME)
 {
+    // The movie keeps its own rate: the next tick shows the frame that its time has come to.
+    const REFERENCE_TIME next = ++m_ticks * TickPeriod();
     if (m_player && m_player->ReadyState() > FlashReadyState::Loaded) {
         m_player->CopyFrame(frame);
-        RequestFlashDraw(m_player);
+        RequestFlashDraw(m_player, next);
         return;
     }
     for (int y = 0; y < frame.height; ++y)

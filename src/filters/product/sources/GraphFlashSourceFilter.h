@@ -20,9 +20,11 @@ public:
 private:
     void DrawFrame(Frame frame, REFERENCE_TIME tick) override;
     void OpenFlashMovie(const SOURCE_GRAPH_PARAM& record);
+    HRESULT OnThreadCreate() override;
 
     /// This pin's own, and shared with the draws that it has posted, which may run after the pin has gone.
     std::shared_ptr<FlashPlayer> m_player;
+    int64_t m_ticks = 0; ///< Of this run of the stream.
 };
 
 class CGraphFlashSourceFilter final : public CProductSourceFilter<IGraphFlashSourceFilter, CGraphFlashSourceFilterPin> {
@@ -32,5 +34,5 @@ public:
     CGraphFlashSourceFilter() : CProductSourceFilter(kClsid) {}
 };
 
-/// Asks the main window to draw a player's next frame, unless a request waits already.
-void RequestFlashDraw(const std::shared_ptr<FlashPlayer>& player);
+/// Asks the main window to draw the player's frame for the stream time `at`, unless a request waits already.
+void RequestFlashDraw(const std::shared_ptr<FlashPlayer>& player, REFERENCE_TIME at);

@@ -170,6 +170,19 @@ TEST_F(EffectSources, AMovieIsDrawnFrameByFrameAtTheRecordsSizeAndRate)
     }
 }
 
+TEST_F(EffectSources, AMovieKeepsItsOwnRateInAFasterStream)
+{
+    const SourceRecord record =
+        MakeSourceRecord(SourceKind::PackageMovie, WriteFile("rate.swf", SceneMovie(false, false)));
+    record->nWidth = SwfScene::kStage.width();
+    record->nHeight = SwfScene::kStage.height();
+    record->fFrameRate = 40; // twice the movie's
+    ASSERT_EQ(source->SetSourceParam(record), S_OK);
+    const std::vector<CapturedSample> samples = Capture(*source, 12);
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_NEAR(SpriteLeft(PictureOf(samples[i])), int(i / 2) * SwfScene::kSpriteStep, 1) << i;
+}
+
 TEST_F(EffectSources, WhatCannotBeOpenedSendsBlackFramesOfTheRecordsSize)
 {
     // A GIF of one pixel on a screen of 5000 x 5000, which would take 100 MB.
