@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {u"save", 1, {"kind"}, SaveVobSub},
     {u"extract", 1, {}, ExtractStreams},
     {u"grab", 1, {"frames"}, GrabScreen},
+    {u"overlay", 1, {}, WriteOverlay},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -42,7 +43,8 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE resync OUT ROW=hh:mm:ss.mmm...\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR\n"
-                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]";
+                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]\n"
+                          "       graph-probe FILE overlay OUT";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {

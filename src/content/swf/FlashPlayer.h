@@ -4,6 +4,7 @@
 // thread copies the frame drawn last and asks for the next one.
 
 #include "content/frames/Frame.h"
+#include "platform/base/Time.h"
 
 #include <QImage>
 #include <QString>
@@ -62,6 +63,9 @@ public:
     std::atomic<bool> drawRequested = false;
     /// On the main window's thread: draws the movie's next frame (looping as the movie says) and clears the request.
     void DrawNextFrame();
+    /// The same, for the frame that the movie's own rate shows at `streamTime` (100 ns units) after its first: a
+    /// stream faster than the movie shows a frame more than once, a slower one skips frames.
+    void DrawFrameAt(REFERENCE_TIME streamTime);
 
 private:
     void Draw();
@@ -71,6 +75,7 @@ private:
     bool m_transparent = false;
     QRgb m_background = 0xff000000;
     bool m_stopped = false;
+    int64_t m_framesShown = 0; ///< Since the first, counting each loop.
     std::unique_ptr<SwfMovie> m_movie;
     std::unique_ptr<SwfStage> m_stage;
     /// Guards `m_picture`, which the streaming thread copies while the main window draws the next one.

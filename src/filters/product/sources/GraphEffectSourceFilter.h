@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/Pictures.h"
 #include "content/swf/FlashPlayer.h"
 #include "filters/product/sources/ProductSource.h"
 
@@ -26,9 +27,9 @@ std::vector<RECT> FindAlphaHoles(const QImage& picture);
 class CGraphEffectSourceFilterPin : public CProductSourcePin {
 public:
     using CProductSourcePin::CProductSourcePin;
-    ~CGraphEffectSourceFilterPin() override;
-
     HRESULT SetSource(SourceRecord record);
+    /// How many frames of an animation are decoded and kept now.
+    size_t DecodedFrameCount() const { return m_decodedOrder.size(); }
 
     /// How many decoded frames of an animation are kept at most.
     static constexpr size_t kKeptFrames = 16;
@@ -42,16 +43,30 @@ private:
     HRESULT OnThreadCreate() override;
     HRESULT FillBuffer(IMediaSample& sample) override;
 
+    /// False when the file is no picture that can be read.
     bool OpenPicture(SOURCE_GRAPH_PARAM& record);
+    void OpenEffectFlash(const SOURCE_GRAPH_PARAM& record);
     void PrepareEffectFrame(QImage picture, std::chrono::milliseconds delay, size_t index);
-    void LoadEffectFrame(size_t index);
-    void ForgetOldFrames(size_t keep);
+    /// Decodes frame `index` again from the file, reading on from the last one decoded. False past the last frame.
+    bool LoadEffectFrame(size_t index);
+    void Keep(size_t index);
+    /// Sends the movie's latest frame and asks for the one of the stream time `next`.
+    void FillFlashFrame(IMediaSample& sample, REFERENCE_TIME next);
+    size_t NextFrameIndex(int64_t counter);
 
+    QSize m_size; ///< Of the picture.
     std::vector<EffectFrame> m_frames;
+    /// Empty until the animation's end has been read once.
+    std::optional<size_t> m_frameCount;
     std::vector<size_t> m_decodedOrder; ///< The oldest decoded frame first.
+    std::unique_ptr<PictureReader> m_reader;
+    size_t m_readerNext = 0; ///< The frame that `m_reader` gives next.
     bool m_alpha = false;
-    bool m_colourKeyed = false;
-    std::unique_ptr<FlashPlayer> m_flash;
+    bool m_gif = false;
+    /// The colour that stands for transparency in every frame: a GIF's own, or magenta where it covers much.
+    std::optional<QRgb> m_keyColour;
+    /// Shared with the draws that it has posted to the main window, which may run after the pin has gone.
+    std::shared_ptr<FlashPlayer> m_flash;
     int64_t m_frameCounter = 0;
     REFERENCE_TIME m_streamClock = 0;
 };
