@@ -115,6 +115,7 @@ mdrToolRightbarViewEffectLocalCtrl::mdrToolRightbarViewEffectLocalCtrl(QWidget* 
     setFrameShape(QFrame::NoFrame);
     setIconSize(CListThumbnailRefresher::kThumbnailSize);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
 
     const QString skinFile = Skin().SkinPath();

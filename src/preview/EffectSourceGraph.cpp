@@ -1,13 +1,11 @@
 #include "preview/EffectSourceGraph.h"
 
 #include "content/DataFiles.h"
-#include "content/GraphWiring.h"
 #include "content/Pictures.h"
 #include "content/ProductContext.h"
 #include "filters/product/sources/GraphEffectSourceFilter.h"
 #include "platform/base/File.h"
 #include "platform/base/Paths.h"
-#include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FilterGraph.h"
 #include "preview/Preview.h"
 #include "util/Trace.h"
@@ -29,20 +27,15 @@ MY_EFFECT_LISTCTRL_APPLAY::~MY_EFFECT_LISTCTRL_APPLAY()
 std::unique_ptr<CSourceGraph> CreateEffectSourceGraph(SourceRecord record)
 {
     std::unique_ptr<CSourceGraph> graph(new CSourceGraph(MakeCom<CFilterGraph>(), record));
-    const Result<ComPtr<IBaseFilter>> filter = CreateFilter(CGraphEffectSourceFilter::kClsid);
-    const ComPtr<IGraphEffectSourceFilter> source =
-        filter ? ComQuery<IGraphEffectSourceFilter>(filter->Get()) : nullptr;
-    if (!source)
-        return graph;
-    record->pSourceFilter = filter->Get();
+    const auto source = MakeCom<CGraphEffectSourceFilter>();
+    record->pSourceFilter = source;
     if (Failed(source->SetSourceParam(record)))
         return graph;
-    if (Failed(graph->Graph().AddFilter(**filter, FilterName("SourceEffectFilter for %zx", graph->Graph()))))
+    if (Failed(graph->Graph().AddFilter(*source, FilterName("SourceEffectFilter for %zx", graph->Graph()))))
         return graph;
     if (!AttachSourceGraphToSession(graph->Graph(), record))
         return graph;
-    IPin* output = GetOutPin(**filter, 0);
-    if (!output || Failed(graph->Graph().Render(*output))) {
+    if (Failed(graph->Graph().Render(source->OutputPin()))) {
         DebugTrace("err:EffectSource Render");
         return graph;
     }
