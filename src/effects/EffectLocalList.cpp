@@ -69,7 +69,7 @@ public:
             painter->drawImage(rect, picture);
         else
             painter->fillRect(rect, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
-        const QRect box = m_list.IconBox(row).translated(0, 0);
+        const QRect box = m_list.IconBox(row);
         const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
         if (!icon.isNull())
             icon.paint(painter, box);
