@@ -149,6 +149,19 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
     return reader;
 }
 
+QSize PictureReader::Size() const
+{
+    // Qt gives a GIF's first frame, but draws every frame on the logical screen, whose size comes first.
+    if (m_format == "gif") {
+        ByteReader in(AsBytes(m_file.data()));
+        in.Skip(6);
+        const int width = in.U16LE();
+        const int height = in.U16LE();
+        return in.Overrun() ? QSize() : QSize(width, height);
+    }
+    return m_reader.size();
+}
+
 bool PictureReader::Advance()
 {
     return m_pageCount ? m_index < *m_pageCount && m_reader.jumpToImage(m_index) : m_reader.canRead();

@@ -43,6 +43,8 @@ public:
 
     /// Empty after the last frame, and for one that is damaged.
     std::optional<Picture> Next();
+    /// The size that the file gives its pictures, before any is decoded; invalid when it gives none.
+    QSize Size() const;
 
 private:
     PictureReader() = default;

@@ -1,5 +1,6 @@
 #include "effects/ListThumbnailRefresher.h"
 
+#include "content/swf/OffscreenFlash.h"
 #include "platform/base/Thread.h"
 
 #include <QDir>
@@ -242,6 +243,8 @@ QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return {};
+    if (QFileInfo(path).suffix().compare(QStringLiteral("swf"), Qt::CaseInsensitive) == 0)
+        return COffscreenFlash::MiddleFrame(path, kThumbnailSize);
     if (QImage own = ReadScaled(path); !own.isNull())
         return own;
     const QFileInfo file(path);

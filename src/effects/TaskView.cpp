@@ -1,6 +1,7 @@
 #include "effects/TaskView.h"
 
 #include "effects/DrawnIcons.h"
+#include "effects/EffectLocalTexts.h"
 #include "effects/RecordTexts.h"
 #include "effects/ScreenCaptureTexts.h"
 #include "effects/TaskEntries.h"
@@ -77,7 +78,37 @@ QIcon ScreenIcon()
     });
 }
 
+/// A folder, for the folder panel.
+QIcon FolderIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe0, 0xa8, 0x30));
+        painter.drawRoundedRect(QRectF(3, 7, 12, 6), 2, 2);
+        painter.drawRoundedRect(QRectF(3, 10, 26, 17), 2, 2);
+    });
+}
+
+/// A four-pointed star, for the effects.
+QIcon SparkIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        QPainterPath star;
+        star.moveTo(16, 2);
+        star.quadTo(18, 14, 30, 16);
+        star.quadTo(18, 18, 16, 30);
+        star.quadTo(14, 18, 2, 16);
+        star.quadTo(14, 14, 16, 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x9b, 0x6c, 0xf0));
+        painter.drawPath(star);
+    });
+}
+
 constexpr int kScreenCaptureIcon = 24753;
+constexpr int kFolderListId = 33331;
+constexpr int kFolderListIcon = 24747;
+constexpr int kEffectListId = 33261;
 constexpr int kKtvSettingsId = 33329;
 constexpr int kKtvSettingsIcon = 24758;
 
@@ -90,6 +121,8 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_karaokePane(this),
       m_recordPane(this, host),
       m_screenPane(this, host),
+      m_shellPanel(this, host),
+      m_effectLocalPanel(this, host),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -132,7 +165,16 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     CTaskPanelItem* screen =
         AddTaskItem(m_playListGroup, myToolRightClientScreenCapture::kTaskId, kScreenCaptureIcon, &m_screenPane);
     screen->SetCaption(Tr(kScreenCaptureText));
+    m_shellPanel.hide();
+    m_taskPanel.SetIcon(kFolderListIcon, FolderIcon());
+    AddTaskItem(m_playListGroup, kFolderListId, kFolderListIcon, &m_shellPanel)->SetCaption(Tr(kFolderListText));
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
+
+    m_effectLocalPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffectLocal::kEffectListIcon, SparkIcon());
+    m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, Tr(kEffectListText));
+    m_effectListGroup->SetIconIndex(mdrToolRightbarViewEffectLocal::kEffectListIcon);
+    m_effectListGroup->SetItemWindow(&m_effectLocalPanel);
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
@@ -150,6 +192,7 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
 void mdrToolRightbarViewTask::RunStartupHooks()
 {
     m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
+    m_effectLocalPanel.PostTaskEntry(m_effectListGroup, *this);
 }
 
 CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
@@ -247,6 +290,10 @@ void mdrToolRightbarViewTask::ShowPanel(QWidget* window)
         window->show();
         m_currentPanel = window;
     }
+    if (window == &m_shellPanel)
+        m_shellPanel.Browser().RebuildFolderTree();
+    else if (window == &m_effectLocalPanel)
+        m_effectLocalPanel.LoadCatalogue(m_effectListGroup, *this);
 }
 
 void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)

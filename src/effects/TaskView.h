@@ -1,8 +1,10 @@
 #pragma once
 
+#include "effects/EffectLocalPanel.h"
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"
+#include "effects/ShellPanel.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
@@ -41,6 +43,9 @@ public:
 
     CTaskPanel& TaskPanel() { return m_taskPanel; }
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
+    CTaskPanelGroup* EffectListGroup() const { return m_effectListGroup; }
+    mdrToolRightbarViewEffectLocal& EffectLocalPanel() { return m_effectLocalPanel; }
+    mdrToolRightbarViewListShell& ShellPanel() { return m_shellPanel; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     myToolRightClientRecord& RecordPane() { return m_recordPane; }
@@ -69,8 +74,11 @@ private:
     myToolRightClientKTV m_karaokePane;
     myToolRightClientRecord m_recordPane;
     myToolRightClientScreenCapture m_screenPane;
+    mdrToolRightbarViewListShell m_shellPanel;
+    mdrToolRightbarViewEffectLocal m_effectLocalPanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
+    CTaskPanelGroup* m_effectListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;
     QPointer<QWidget> m_lastActivated;
 };

@@ -1,7 +1,9 @@
 #include "preview/SessionGraph.h"
 
+#include "content/ProductContext.h"
 #include "engine/FGManagerKinds.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
+#include "filters/product/sources/GraphFlashSourceFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Thread.h"
 #include "platform/graph/ClassRegistry.h"
@@ -30,6 +32,27 @@ HRESULT RenderPicture(IGraphBuilder& graph, const QString& path)
     RETURN_IF_FAILED(source->SetSource(record));
     RETURN_IF_FAILED(graph.AddFilter(*source, QString::asprintf("SourceCxImageFilter for %zx", size_t(&graph))));
     return graph.Render(source->OutputPin());
+}
+
+/// A movie file's layer plays at the output's size and rate, which the layer's record has.
+HRESULT RenderMovie(IGraphBuilder& graph, const QString& path, const SOURCE_GRAPH_PARAM& layer)
+{
+    const SourceRecord record = MakeSourceRecord(SourceKind::Player, path);
+    if (layer.nWidth > 0 && layer.nHeight > 0) {
+        record->nWidth = layer.nWidth;
+        record->nHeight = layer.nHeight;
+    }
+    if (layer.fFrameRate > 0)
+        record->fFrameRate = layer.fFrameRate;
+    const auto source = MakeCom<CGraphFlashSourceFilter>();
+    RETURN_IF_FAILED(source->SetSource(record));
+    RETURN_IF_FAILED(graph.AddFilter(*source, QString::asprintf("SourceSwfFilter for %zx", size_t(&graph))));
+    return graph.Render(source->OutputPin());
+}
+
+bool IsMovieFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("swf"), Qt::CaseInsensitive) == 0;
 }
 
 bool EndsPlayback(GraphEventCode code)
@@ -73,7 +96,9 @@ HRESULT CSessionGraph::OpenFile(const QString& path, CMultiStreamWizard& wizard)
     m_ownGraph = MakeCom<CFGManagerCustom>();
     RETURN_IF_FAILED(AddRenderer(*m_ownGraph, "VMR9 for " + QFileInfo(path).fileName(), wizard));
     const bool isPicture = GetImageFormatFromExt(path) != ImageFormat::Unknown;
-    HRESULT result = isPicture ? RenderPicture(*m_ownGraph, path) : m_ownGraph->RenderFile(path);
+    HRESULT result = isPicture           ? RenderPicture(*m_ownGraph, path)
+                     : IsMovieFile(path) ? RenderMovie(*m_ownGraph, path, *m_record)
+                                         : m_ownGraph->RenderFile(path);
     if (Succeeded(result) && !m_renderer->EnumPins().front()->ConnectedTo())
         result = E_FAIL;
     if (Failed(result)) {

@@ -19,6 +19,7 @@ public:
 private:
     friend std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
     friend std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab);
+    friend std::unique_ptr<CSourceGraph> CreateEffectSourceGraph(SourceRecord record);
 
     CSourceGraph(ComPtr<IGraphBuilder> graph, SourceRecord record);
 

@@ -63,6 +63,7 @@ CSkin::CSkin(QString skinName) : m_name(std::move(skinName)), m_path(SkinFileFul
 
     m_playlistLook = ReadListLook("Ctrl.Playlist");
     m_musicListLook = ReadListLook("Ctrl.MusicList");
+    m_thumbListLook = ReadListLook("Ctrl.ThumbList");
 }
 
 SkinPart CSkin::ReadPart(const QString& section) const

@@ -81,6 +81,8 @@ public:
 
     const SkinListLook& PlaylistLook() const { return m_playlistLook; }
     const SkinListLook& MusicListLook() const { return m_musicListLook; }
+    /// Of the lists of effects with thumbnails.
+    const SkinListLook& ThumbListLook() const { return m_thumbListLook; }
 
     /// Cuts the window's corners where the skin's corner picture has the transparent colour; a skin without one keeps
     /// the window rectangular. Call it whenever the window's size changes.
@@ -112,6 +114,7 @@ private:
     QColor m_transparentColour;
     SkinListLook m_playlistLook;
     SkinListLook m_musicListLook;
+    SkinListLook m_thumbListLook;
 };
 
 /// The skin in use: the skin of `CProductContext`'s skin file, read at the first call. Needs the context. UI thread.

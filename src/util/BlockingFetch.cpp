@@ -36,3 +36,47 @@ std::optional<FetchedReply> BlockingFetch(QNetworkRequest request, const std::op
     fetched.body = reply->readAll();
     return fetched;
 }
+
+bool BlockingStream(QNetworkRequest request, const StreamHandlers& handlers, const FetchLimits& limits,
+                    const std::function<bool()>& stop)
+{
+    request.setTransferTimeout(int(limits.silence.count()));
+    QEventLoop loop;
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(request);
+    bool ended = false;
+    bool headDone = false;
+    const auto end = [&] {
+        ended = true;
+        reply->abort();
+        loop.quit();
+    };
+    const auto takeHead = [&] {
+        if (headDone || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return true;
+        headDone = true;
+        if (limits.status)
+            *limits.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return !handlers.head ||
+               handlers.head(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), *reply);
+    };
+    const auto take = [&] {
+        if (ended)
+            return;
+        if (!takeHead() || (stop && stop()) || (handlers.data && !handlers.data(*reply)))
+            end();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (!ended && stop && stop())
+            end();
+    });
+    watch.start(kFetchStopLatency);
+    if (!reply->isFinished())
+        loop.exec();
+    take();
+    return !ended && reply->isFinished() && reply->error() == QNetworkReply::NoError;
+}

@@ -33,3 +33,17 @@ struct FetchedReply {
 /// every `kFetchStopLatency` and whenever data arrives, and may be empty.
 std::optional<FetchedReply> BlockingFetch(QNetworkRequest request, const std::optional<QByteArray>& body,
                                           const FetchLimits& limits, const std::function<bool()>& stop = {});
+
+class QIODevice;
+
+struct StreamHandlers {
+    /// Called once, when the status and headers are there. False ends the fetch before any of the body is read.
+    std::function<bool(int status, const class QNetworkReply& reply)> head;
+    /// Called whenever more of the body may be read from `body`; it reads what it wants. False ends the fetch.
+    std::function<bool(QIODevice& body)> data;
+};
+
+/// A GET of `request` that hands the body over as it arrives, on the calling thread's own event loop. True when the
+/// reply ended whole and no handler ended it; what the handlers took before a failure stays theirs.
+bool BlockingStream(QNetworkRequest request, const StreamHandlers& handlers, const FetchLimits& limits,
+                    const std::function<bool()>& stop = {});

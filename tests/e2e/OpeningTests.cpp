@@ -1,8 +1,12 @@
 #include "e2e/Player.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
+#include "support/SwfListing.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,36 @@ TEST(OpeningFiles, ShowsAPicture)
     PlayerProcess player({picture});
     player.WaitForWindow();
     EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0xe0, 0x80, 0x20)); }));
+}
+
+TEST(OpeningFiles, PlaysAMovieFileWhoseFramesTheMainWindowDraws)
+{
+    const QByteArray movie = SceneMovie(true, true);
+    const QString path =
+        ScratchFile("scene.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())});
+    PlayerProcess player({path});
+    player.WaitForWindow();
+    const auto share = [](const QImage& shown, QRgb colour) { return ShareNear(shown, shown.rect(), colour, 30); };
+    EXPECT_TRUE(player.WaitForPicture([&](const QImage& shown) {
+        return share(shown, qRgb(255, 0, 0)) > 0.005 && share(shown, qRgb(0, 255, 255)) > 0.0005;
+    }));
+    // The sprite's square moves on as the movie plays.
+    const auto spriteColumn = [](const QImage& shown) {
+        QPoint sum;
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (IsNear(shown.pixel(x, y), qRgb(0, 255, 255), 30))
+                    sum += QPoint(x, 0), ++count;
+        return count ? sum.x() / count : -1;
+    };
+    std::set<int> columns;
+    EXPECT_TRUE(WaitUntil([&] {
+        columns.insert(spriteColumn(player.WindowPicture()));
+        return columns.size() >= 4;
+    }));
+    if (qEnvironmentVariableIsSet("MELODRA_LOOK"))
+        player.Screenshot().save(qEnvironmentVariable("MELODRA_LOOK"));
 }
 
 TEST(OpeningFiles, ShowsTheOnePictureOfAnElementaryVideoStream)

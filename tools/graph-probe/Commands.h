@@ -48,6 +48,9 @@ void ExtractStreams(const Request& request);
 /// Grabs the screen area `screen://X,Y,W,H` as the screen capture does, with the cursor hidden: each frame's top-down
 /// BGRA rows into `output`, one frame each 40 ms; prints the frames' size.
 void GrabScreen(const Request& request);
+/// The effect overlay source's first frame, top-down BGRA, into `output`; prints its size, the kind of picture and
+/// each window that it reports, in top-down rows.
+void WriteOverlay(const Request& request);
 /// Types each ROW=hh:mm:ss.mmm into the row's Time cell of the resync bar over the text subtitle, and saves.
 /// The picture-in-picture filter's pictures of the film's first `frames` frames: top-down BGRA rows of the input's size
 /// into `output`, with the mask or the background removal; prints the frames' size.

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {u"extract", 1, {}, ExtractStreams},
     {u"grab", 1, {"frames"}, GrabScreen},
     {u"pip", 1, {"mask", "remove-background", "frames"}, WritePip},
+    {u"overlay", 1, {}, WriteOverlay},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -44,7 +45,8 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR\n"
                           "       graph-probe screen://X,Y,W,H grab OUT [--frames N]\n"
-                          "       graph-probe FILE pip OUT [--mask FILE] [--remove-background] [--frames N]";
+                          "       graph-probe FILE pip OUT [--mask FILE] [--remove-background] [--frames N]\n"
+                          "       graph-probe FILE overlay OUT";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {

@@ -2,9 +2,11 @@
 
 #include "apps/orvid/MachineNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/PlaybackState.h"
 #include "capture/AudioGrabber.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "content/swf/FlashPlayer.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
@@ -113,6 +115,8 @@ bool COrvidApp::InitInstance()
             },
             Qt::QueuedConnection);
     });
+    // Movies draw their frames on the main window's thread, as the sources that play them ask.
+    SetFlashCallPoster(PostMainFrameObjectCall);
     SetSubtitleMessages({
         .showError = [](const QString& text) { PostMessageBox(text, QMessageBox::Critical); },
         .showWarning = [](const QString&, const QString&) { return true; },

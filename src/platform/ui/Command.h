@@ -152,6 +152,9 @@ enum class Command : uint16_t {
     ToggleD3DFullscreen = 32779,
 
     OpenDirectory = 33208,
+    EffectListAddFiles = 33242,
+    EffectListDelFile = 33243,
+    EffectListCancelAll = 33244,
     PlaylistAddFiles = 33245,
     PlaylistRemoveFile = 33246,
     PlaylistEmpty = 33247,

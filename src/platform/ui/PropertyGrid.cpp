@@ -351,6 +351,13 @@ CPropertyGridCategory::~CPropertyGridCategory()
     delete m_header;
 }
 
+void CPropertyGridCategory::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    if (m_header)
+        m_header->setText(m_caption);
+}
+
 void CPropertyGridCategory::Add(std::unique_ptr<CPropertyGridItem> item)
 {
     item->m_category = this;

@@ -159,6 +159,8 @@ public:
     explicit CCustomItemFileBox(QString caption, QString value = {}, QString nameFilter = {});
 
     static constexpr int kBrowseButtonId = 100;
+    /// Before the row is laid out.
+    void SetBrowseCaption(QString caption) { m_browseCaption = std::move(caption); }
 
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override;
@@ -217,6 +219,7 @@ public:
     ~CPropertyGridCategory() override;
 
     const QString& GetCaption() const { return m_caption; }
+    void SetCaption(const QString& caption);
     /// Takes the item, as the last of the category.
     template <class Item>
     Item* AddChildItem(std::unique_ptr<Item> item)

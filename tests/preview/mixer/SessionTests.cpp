@@ -1,7 +1,9 @@
 #include "Mix.h"
+#include "content/ProductContext.h"
 #include "preview/RunningGraphs.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/SwfListing.h"
 
 TEST(Session, LoopsAFileUntilItIsDetached)
 {
@@ -41,6 +43,27 @@ TEST(Session, ShowsAPictureAsTheKindItWasOpenedAs)
         EXPECT_LE(ColourDistance(mixed.pixel(320, 90), 0x2080C0), 4) << name;
         EXPECT_LE(ColourDistance(mixed.pixel(320, 270), 0xFF0000), 4) << name;
     }
+}
+
+TEST(Session, PlaysAMovieFileAsALayer)
+{
+    const QByteArray movie = SceneMovie(false, false);
+    const QString path =
+        ScratchFile("layer.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())});
+    const CProductContext context;
+    Mix mix;
+    const SourceRecord record = mix.Record(SourceKind::Background);
+    const SourceId id = mix.session.OpenFile(record, path).ValueOr(0);
+    ASSERT_NE(id, 0u);
+    mix.session.FindGraphById(id)->Run();
+    EXPECT_TRUE(WaitUntil([&] { return record->nPresentedFrames > 3; }));
+    const QImage mixed = mix.Render();
+    int red = 0;
+    for (int y = 0; y < mixed.height(); ++y)
+        for (int x = 0; x < mixed.width(); ++x)
+            red += ColourDistance(mixed.pixel(x, y), 0xFF0000) <= 8;
+    // The red box is 4 % of the stage, and the stage fills the output's height.
+    EXPECT_GT(red, mixed.width() * mixed.height() / 50);
 }
 
 TEST(Session, AFailedOpenLeavesNothingBehind)

@@ -2,6 +2,7 @@
 
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/Pictures.h"
+#include "content/swf/OffscreenFlash.h"
 #include "engine/FGManagerKinds.h"
 #include "engine/RenderMedia.h"
 #include "platform/base/Sync.h"
@@ -104,10 +105,15 @@ private:
     }
 };
 
+constexpr QSize kMovieThumbnailSize(72, 59);
+
 } // namespace
 
 QImage ReadFilmPicture(const QString& path, const std::atomic<bool>& stop, std::chrono::milliseconds limit)
 {
+    // A movie file gives the middle of its timeline, drawn at the size of a list's thumbnail.
+    if (QFileInfo(path).suffix().compare(QStringLiteral("swf"), Qt::CaseInsensitive) == 0)
+        return COffscreenFlash::MiddleFrame(path, kMovieThumbnailSize);
     if (QImageReader reader(path); reader.canRead())
         return reader.read();
 

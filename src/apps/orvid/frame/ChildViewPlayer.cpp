@@ -3,6 +3,7 @@
 #include "apps/orvid/app/AppHelpers.h"
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
+#include "effects/EffectApplyQueue.h"
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -119,6 +120,8 @@ QIcon PreviewGlyph(Command command)
         return PanelIcon(PanelGlyph::Pause);
     case Command::PreviewRecordStop:
         return PanelIcon(PanelGlyph::Stop);
+    case Command::PreviewCancelEffect:
+        return PanelIcon(PanelGlyph::Empty);
     case Command::PreviewCancelCapture:
     case Command::PreviewCancelPip:
         return PanelIcon(PanelGlyph::Remove);
@@ -153,6 +156,17 @@ void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMedi
     router.Add(
         Command::PreviewPauseCamera, [] { TogglePauseVcamGraph(); },
         [] { return CommandState().Checked(GetVcamGraphState() != FilterState::Running); });
+}
+
+void RegisterPreviewEffectCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar)
+{
+    router.Add(
+        Command::PreviewCancelEffect,
+        [rightBar] {
+            if (mdrToolRightbar* bar = rightBar())
+                bar->TaskView().EffectLocalPanel().Lists().CancelAll();
+        },
+        [] { return GetAppliedEffectCount() != 0; });
 }
 
 void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar)
@@ -338,6 +352,7 @@ void CChildViewPlayer::BuildToolBar()
         {Command::PreviewRecordPause, kPreviewRecPauseText},
         {Command::PreviewRecordStop, kPreviewStopText},
         {Command::None, {}},
+        {Command::PreviewCancelEffect, kPreviewCancelEffectText},
         {Command::PreviewCancelCapture, kPreviewCancelCaptureText},
         {Command::PreviewCancelPip, kPreviewCancelPipText},
         {Command::None, {}},

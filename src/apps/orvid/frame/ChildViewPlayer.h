@@ -41,6 +41,7 @@ inline constexpr UiString kPreviewPhotoText{"Photo", "拍照", "拍照"};
 inline constexpr UiString kPreviewRecordText{"Record", "录制", "錄製"};
 inline constexpr UiString kPreviewStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kPreviewRecPauseText{"Pause", "暂停", "暫停"};
+inline constexpr UiString kPreviewCancelEffectText{"Cancel Effect", "取消特效", "取消特效"};
 inline constexpr UiString kPreviewCancelCaptureText{"Cancel Capture", "取消捕捉", "取消擷取"};
 inline constexpr UiString kPreviewCancelPipText{"Cancel PIP", "取消画中画", "取消子母畫面"};
 inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂停虚拟摄像头", "暫停虛擬攝影機"};
@@ -160,6 +161,8 @@ void RegisterPreviewCommands(CommandRouter& router, std::function<bool()> isMedi
 /// The preview's commands that the record pane serves: a photo, and starting and stopping a recording, each with the
 /// pane brought to the front. `rightBar` may give null while the bar does not exist.
 void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar);
+/// Cancel Effect takes every local effect off the preview; it is enabled while one lies there.
+void RegisterPreviewEffectCommands(CommandRouter& router, std::function<mdrToolRightbar*()> rightBar);
 
 /// The preview scale after one of the tool bar's size steps, from 0.1 to 10.
 float StepPreviewScale(float scale, int step);

@@ -19,6 +19,7 @@
 #include "content/DataFiles.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "effects/EffectApplyQueue.h"
 #include "effects/RecordPane.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
@@ -292,6 +293,8 @@ void CMainFrame::OnClose()
     if (m_pipPanel)
         m_pipPanel->ClosePip();
     CloseMedia();
+    // The applied effects leave the preview before it closes, and stay stored for the next start.
+    FreeEffectApplyQueue(false);
     ClosePreview();
 }
 

@@ -44,6 +44,7 @@ void CMainFrame::RegisterProductCommands()
     // The tool bar read the repeat mode from the profile.
     m_videoRepeatMode = m_skin->ToolBar().PlayMode();
     RegisterPreviewRecordCommands(m_commands, [this] { return RightBar(); });
+    RegisterPreviewEffectCommands(m_commands, [this] { return RightBar(); });
     RegisterScreenCaptureCommands(m_commands, [this] { return RightBar(); });
     RegisterPipCommands();
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });

@@ -8,6 +8,7 @@
 #include "engine/RenderMedia.h"
 #include "engine/presenters/DX9AllocatorPresenter.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
+#include "filters/product/sources/GraphFlashSourceFilter.h"
 #include "platform/graph/BasePin.h"
 #include "preview/Preview.h"
 #include "settings/Settings.h"
@@ -81,8 +82,13 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
 
     HRESULT result = S_OK;
     if (QFileInfo(path).suffix().compare("swf", Qt::CaseInsensitive) == 0) {
-        // Interactive movies play only in a source of their own, which this build does not have.
-        result = VFW_E_CANNOT_LOAD_SOURCE_FILTER;
+        const SourceRecord record = MakePlayerRecord(path);
+        const auto source = MakeCom<CGraphFlashSourceFilter>();
+        result = source->SetSource(record);
+        if (Succeeded(result))
+            result = graph.AddFilter(*source, QString::asprintf("SourceSwfFilter for %zx", size_t(&graph)));
+        if (Succeeded(result))
+            result = graph.Render(source->OutputPin());
     } else if (GetImageFormatFromExt(path) != ImageFormat::Unknown) {
         const SourceRecord record = MakePlayerRecord(path);
         const auto source = MakeCom<CCxImageSourceFilter>();

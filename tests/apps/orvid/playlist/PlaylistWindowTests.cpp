@@ -7,6 +7,7 @@
 #include "skin/Skin.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
+#include "support/SwfListing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -339,6 +340,12 @@ TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
     }
     const QString film = FfmpegFixture(kinds[0].first, redThenBlue + kinds[0].second);
     EXPECT_TRUE(ReadFilmPicture(FfmpegFixture("tone.mp3", "-f lavfi -i sine=f=440:d=2"), stop).isNull());
+    // A movie file: the middle of its timeline, where the test movie's sprite has moved 100 of 400 pixels.
+    const QByteArray movie = SceneMovie(true, false);
+    const QImage middle = ReadFilmPicture(
+        ScratchFile("scene.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())}), stop);
+    ASSERT_EQ(middle.size(), QSize(72, 59));
+    EXPECT_EQ(middle.pixelColor(int((SwfScene::kSpriteBox.center().x() + 100) * 72 / 400.0), 48), QColor(Qt::cyan));
     const std::atomic<bool> stopped = true;
     EXPECT_TRUE(ReadFilmPicture(film, stopped).isNull());
 

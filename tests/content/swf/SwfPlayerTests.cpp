@@ -1,0 +1,202 @@
+#include "content/swf/FlashPlayer.h"
+#include "content/swf/SwfMovie.h"
+#include "support/SwfListing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SwfScene;
+
+/// The pixels of nearly this colour, as a box; empty when there are none.
+QRect ColourBox(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(colour)) < 8 && std::abs(qGreen(pixel) - qGreen(colour)) < 8 &&
+                std::abs(qBlue(pixel) - qBlue(colour)) < 8)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+void ExpectBox(const QImage& image, QRgb colour, QRect expected, const char* what)
+{
+    const QRect found = ColourBox(image, colour);
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(found.left(), expected.left(), 1);
+    EXPECT_NEAR(found.top(), expected.top(), 1);
+    EXPECT_NEAR(found.right(), expected.right(), 1);
+    EXPECT_NEAR(found.bottom(), expected.bottom(), 1);
+}
+
+QRect MorphAt(int frame)
+{
+    return kMorphStart.translated(int(std::lround(kMorphShift * frame / double(kSpriteFrames - 1))), 0);
+}
+
+/// Each shape where the listing puts it, in the frames the player draws one after another.
+void ExpectScene(FlashPlayer& player, QPoint offset)
+{
+    for (int frame = 0; frame < kSpriteFrames + 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const int shown = frame % kSpriteFrames;
+        const QImage picture = player.Picture();
+        ExpectBox(picture, 0xff0000, kRedBox.translated(offset), "red");
+        ExpectBox(picture, 0x00ff00, kBitmapBox.translated(offset), "bitmap");
+        ExpectBox(picture, 0xff8000, kRoundBox.translated(offset), "curves");
+        ExpectBox(picture, 0xffff00, kMaskedBox.translated(offset), "masked");
+        ExpectBox(picture, 0x0000ff, MorphAt(shown).translated(offset), "morph");
+        ExpectBox(picture, 0x00ffff, kSpriteBox.translated(offset + QPoint(shown * kSpriteStep, 0)), "sprite");
+        player.DrawNextFrame();
+    }
+}
+
+TEST(SwfPlayer, DrawsEachShapeWhereTheListingPutsItFrameByFrame)
+{
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        FlashPlayer player(kStage);
+        ASSERT_TRUE(player.LoadMovieData(SceneMovie(packed, false)));
+        EXPECT_EQ(player.ReadyState(), FlashReadyState::Complete);
+        EXPECT_EQ(player.TotalFrames(), kSpriteFrames);
+        EXPECT_DOUBLE_EQ(player.FrameRate(), 20);
+        ExpectScene(player, {});
+    }
+}
+
+TEST(SwfPlayer, CentresTheStageInAWiderPictureAndLeavesTheRestClearWhenTransparent)
+{
+    FlashPlayer player(QSize(600, 300));
+    player.SetTransparent(true);
+    ASSERT_TRUE(player.LoadMovieData(SceneMovie(true, false)));
+    EXPECT_EQ(qAlpha(player.Picture().pixel(50, 150)), 0);
+    EXPECT_EQ(qAlpha(player.Picture().pixel(150, 5)), 0) << "the movie's background is not drawn";
+    ExpectScene(player, {100, 0});
+}
+
+TEST(SwfPlayer, PlaysAMovieWithScriptsAsItsTimelineSays)
+{
+    const QByteArray file = SceneMovie(false, true);
+    const std::unique_ptr<SwfMovie> movie =
+        ParseSwf({reinterpret_cast<const uint8_t*>(file.data()), size_t(file.size())});
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->hasActions);
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(file));
+    ExpectScene(player, {});
+}
+
+TEST(SwfPlayer, DrawsStaticTextInTheGlyphsOfItsFont)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(TextMovie()));
+    const QImage picture = player.Picture();
+    ExpectBox(picture.copy(0, 0, 150, 300), 0x00ff00, QRect(100, 110, 40, 40), "first glyph");
+    ExpectBox(picture.copy(150, 0, 250, 300), 0x00ff00, QRect(10, 110, 40, 40), "second glyph");
+}
+
+TEST(SwfPlayer, GoesToAFrameAndBackAgain)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(SceneMovie(false, false)));
+    player.GotoFrame(20);
+    ExpectBox(player.Picture(), 0x00ffff, kSpriteBox.translated(20 * kSpriteStep, 0), "after a jump");
+    player.GotoFrame(3);
+    ExpectBox(player.Picture(), 0x00ffff, kSpriteBox.translated(3 * kSpriteStep, 0), "back");
+    ExpectBox(player.Picture(), 0x0000ff, MorphAt(3), "back");
+}
+
+TEST(SwfPlayer, RefusesWhatIsNoMovieAndPlaysWhatACutFileHolds)
+{
+    FlashPlayer player(kStage);
+    for (const QByteArray& bad : {QByteArray(), QByteArray("FWS"), QByteArray("GIF89a\x10\x00\x10\x00", 10),
+                                  QByteArray("CWS\x08\x40\x00\x00\x00garbage", 15)})
+        EXPECT_FALSE(player.LoadMovieData(bad)) << bad.toHex().toStdString();
+    EXPECT_EQ(player.ReadyState(), FlashReadyState::Empty);
+
+    // Every cut of a real movie either fails or gives a picture; none reads past what it has.
+    const QByteArray whole = SceneMovie(false, true);
+    int played = 0;
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        FlashPlayer cut(QSize(40, 30));
+        if (cut.LoadMovieData(whole.left(length))) {
+            ++played;
+            cut.DrawNextFrame();
+        }
+    }
+    EXPECT_GT(played, 0);
+}
+
+} // namespace
+
+#include "content/swf/OffscreenFlash.h"
+#include "support/Fixtures.h"
+
+namespace {
+
+TEST(OffscreenFlash, DrawsTheMiddleFrameIntoAPackedBottomUpBitmap)
+{
+    const QByteArray movie = SceneMovie(true, false);
+    const QString path =
+        ScratchFile("thumbnail.swf", {reinterpret_cast<const uint8_t*>(movie.data()), size_t(movie.size())});
+    const Bytes block = COffscreenFlash(24).Open(path, 72, 59);
+    ASSERT_EQ(block.size(), 40u + 12'744u);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block.data(), sizeof header);
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 72);
+    EXPECT_EQ(header.biHeight, 59);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biSizeImage, 12'744u);
+
+    // The middle of 40 frames is frame 20.
+    const QImage middle = COffscreenFlash::MiddleFrame(path, {400, 300});
+    ExpectBox(middle, 0x00ffff, kSpriteBox.translated(20 * kSpriteStep, 0), "middle frame");
+    EXPECT_TRUE(COffscreenFlash(24).Open(ScratchFile("not-a-movie.swf", {}), 72, 59).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SwfPlayer, PlaysAMovieOfJpegFramesAsFfmpegDecodesIt)
+{
+    const QSize size(320, 240);
+    constexpr int kFrames = 10;
+    // Full chroma, since the two decoders upsample halved chroma each in their own way.
+    const QString movie = FfmpegFixture("jpeg-frames.swf", "-f lavfi -i testsrc2=size=320x240:rate=10 -frames:v 10 "
+                                                           "-c:v mjpeg -pix_fmt yuvj444p -q:v 3 -f swf");
+    const QByteArray reference =
+        FfmpegOutput(QString("-i %1 -frames:v 10 -pix_fmt bgra -f rawvideo").arg(Quoted(movie)));
+    const qsizetype frameBytes = size.width() * size.height() * 4;
+    ASSERT_EQ(reference.size(), frameBytes * kFrames);
+
+    FlashPlayer player(size);
+    ASSERT_TRUE(player.LoadMovie(movie));
+    EXPECT_EQ(player.TotalFrames(), kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const QImage picture = player.Picture().convertToFormat(QImage::Format_ARGB32);
+        const auto meanDifference = [&](int other) {
+            const auto* expected = reinterpret_cast<const uint8_t*>(reference.constData() + other * frameBytes);
+            double sum = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                const uint8_t* row = picture.constScanLine(y);
+                for (int x = 0; x < size.width() * 4; ++x)
+                    if (x % 4 != 3)
+                        sum += std::abs(row[x] - expected[y * size.width() * 4 + x]);
+            }
+            return sum / (size.width() * size.height() * 3);
+        };
+        SCOPED_TRACE(frame);
+        const double own = meanDifference(frame);
+        EXPECT_LT(own, 0.5);
+        // The frames differ from one another by far more than the two decoders do.
+        EXPECT_GT(meanDifference((frame + 1) % kFrames), 4 * own);
+        player.DrawNextFrame();
+    }
+}
+
+} // namespace

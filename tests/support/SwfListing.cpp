@@ -1,0 +1,476 @@
+#include "support/SwfListing.h"
+
+#include <QRect>
+
+SwfListing& SwfListing::UI8(uint32_t value)
+{
+    Align();
+    m_bytes.push_back(uint8_t(value));
+    return *this;
+}
+
+SwfListing& SwfListing::UI16(uint32_t value)
+{
+    return UI8(value & 0xff).UI8(value >> 8 & 0xff);
+}
+
+SwfListing& SwfListing::UI32(uint32_t value)
+{
+    return UI16(value & 0xffff).UI16(value >> 16);
+}
+
+SwfListing& SwfListing::UB(int bits, uint32_t value)
+{
+    for (int i = bits - 1; i >= 0; --i) {
+        m_bitBuffer = m_bitBuffer << 1 | (value >> i & 1);
+        if (++m_bitCount == 8) {
+            m_bytes.push_back(uint8_t(m_bitBuffer));
+            m_bitBuffer = 0;
+            m_bitCount = 0;
+        }
+    }
+    return *this;
+}
+
+SwfListing& SwfListing::SB(int bits, int value)
+{
+    return UB(bits, uint32_t(value) & (bits == 32 ? ~0u : (1u << bits) - 1));
+}
+
+SwfListing& SwfListing::Align()
+{
+    if (m_bitCount > 0)
+        UB(8 - m_bitCount, 0);
+    return *this;
+}
+
+SwfListing& SwfListing::Raw(const Bytes& bytes)
+{
+    Align();
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+Bytes SwfListing::Done() const
+{
+    SwfListing copy = *this;
+    copy.Align();
+    return copy.m_bytes;
+}
+
+Bytes SwfTag(int code, const Bytes& body)
+{
+    SwfListing tag;
+    if (body.size() < 0x3f) {
+        tag.UI16(uint32_t(code) << 6 | uint32_t(body.size())); // TagCodeAndLength
+    } else {
+        tag.UI16(uint32_t(code) << 6 | 0x3f); // TagCodeAndLength, long form
+        tag.UI32(uint32_t(body.size()));      // Length
+    }
+    return tag.Raw(body).Done();
+}
+
+namespace {
+
+constexpr int kTwips = 20;
+/// Every coordinate field below is 16 bits wide, which holds the stage in twips with its sign.
+constexpr int kCoordBits = 16;
+
+enum TagCode {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    SetBackgroundColor = 9,
+    DefineFont = 10,
+    DefineText = 11,
+    DoAction = 12,
+    DefineBitsLossless = 20,
+    DefineShape2 = 22,
+    PlaceObject2 = 26,
+    DefineShape3 = 32,
+    DefineSprite = 39,
+    DefineMorphShape = 46,
+};
+
+/// RECT: Nbits UB[5], Xmin, Xmax, Ymin, Ymax SB[Nbits], in twips.
+void Rect(SwfListing& out, QRect pixels)
+{
+    out.UB(5, kCoordBits);                              // Nbits
+    out.SB(kCoordBits, pixels.left() * kTwips);         // Xmin
+    out.SB(kCoordBits, (pixels.right() + 1) * kTwips);  // Xmax
+    out.SB(kCoordBits, pixels.top() * kTwips);          // Ymin
+    out.SB(kCoordBits, (pixels.bottom() + 1) * kTwips); // Ymax
+    out.Align();
+}
+
+/// MATRIX with a translation only: HasScale UB[1] = 0, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX,
+/// TranslateY SB[NTranslateBits].
+void Translation(SwfListing& out, QPoint pixels)
+{
+    out.UB(1, 0);                            // HasScale
+    out.UB(1, 0);                            // HasRotate
+    out.UB(5, kCoordBits);                   // NTranslateBits
+    out.SB(kCoordBits, pixels.x() * kTwips); // TranslateX
+    out.SB(kCoordBits, pixels.y() * kTwips); // TranslateY
+    out.Align();
+}
+
+void Rgb(SwfListing& out, uint32_t colour)
+{
+    out.UI8(colour >> 16 & 0xff).UI8(colour >> 8 & 0xff).UI8(colour & 0xff); // Red, Green, Blue
+}
+
+void Rgba(SwfListing& out, uint32_t colour)
+{
+    Rgb(out, colour);
+    out.UI8(255); // Alpha
+}
+
+/// STYLECHANGERECORD with a move: TypeFlag UB[1] = 0, StateNewStyles, StateLineStyle, StateFillStyle1,
+/// StateFillStyle0, StateMoveTo UB[1] each, MoveBits UB[5], MoveDeltaX, MoveDeltaY SB[MoveBits], FillStyle1
+/// UB[FillBits] when its flag is set.
+void MoveTo(SwfListing& out, QPoint pixels, int fillBits, bool setFill1)
+{
+    out.UB(1, 0);                            // TypeFlag: not an edge
+    out.UB(1, 0);                            // StateNewStyles
+    out.UB(1, 0);                            // StateLineStyle
+    out.UB(1, setFill1 ? 1 : 0);             // StateFillStyle1
+    out.UB(1, 0);                            // StateFillStyle0
+    out.UB(1, 1);                            // StateMoveTo
+    out.UB(5, kCoordBits);                   // MoveBits
+    out.SB(kCoordBits, pixels.x() * kTwips); // MoveDeltaX, from the shape's origin
+    out.SB(kCoordBits, pixels.y() * kTwips); // MoveDeltaY
+    if (setFill1)
+        out.UB(fillBits, 1); // FillStyle1: the first fill style
+}
+
+/// STRAIGHTEDGERECORD, horizontal or vertical: TypeFlag UB[1] = 1, StraightFlag UB[1] = 1, NumBits UB[4] (the width
+/// less 2), GeneralLineFlag UB[1] = 0, VertLineFlag UB[1], DeltaX or DeltaY SB[NumBits + 2].
+void Line(SwfListing& out, int dx, int dy)
+{
+    out.UB(1, 1);                                     // TypeFlag: an edge
+    out.UB(1, 1);                                     // StraightFlag
+    out.UB(4, kCoordBits - 2);                        // NumBits
+    out.UB(1, 0);                                     // GeneralLineFlag
+    out.UB(1, dx == 0 ? 1 : 0);                       // VertLineFlag
+    out.SB(kCoordBits, (dx == 0 ? dy : dx) * kTwips); // DeltaY or DeltaX
+}
+
+/// CURVEDEDGERECORD: TypeFlag UB[1] = 1, StraightFlag UB[1] = 0, NumBits UB[4], ControlDeltaX, ControlDeltaY,
+/// AnchorDeltaX, AnchorDeltaY SB[NumBits + 2].
+void Curve(SwfListing& out, QPoint control, QPoint anchor)
+{
+    out.UB(1, 1);                             // TypeFlag
+    out.UB(1, 0);                             // StraightFlag
+    out.UB(4, kCoordBits - 2);                // NumBits
+    out.SB(kCoordBits, control.x() * kTwips); // ControlDeltaX
+    out.SB(kCoordBits, control.y() * kTwips); // ControlDeltaY
+    out.SB(kCoordBits, anchor.x() * kTwips);  // AnchorDeltaX
+    out.SB(kCoordBits, anchor.y() * kTwips);  // AnchorDeltaY
+}
+
+/// ENDSHAPERECORD: TypeFlag UB[1] = 0, EndOfShape UB[5] = 0.
+void EndShape(SwfListing& out)
+{
+    out.UB(1, 0); // TypeFlag
+    out.UB(5, 0); // EndOfShape
+    out.Align();
+}
+
+/// The records of a box: a move to its top left corner, then its four sides clockwise on the screen.
+void BoxRecords(SwfListing& out, QRect box, int fillBits, bool setFill1)
+{
+    MoveTo(out, box.topLeft(), fillBits, setFill1);
+    Line(out, box.width(), 0);
+    Line(out, 0, box.height());
+    Line(out, -box.width(), 0);
+    Line(out, 0, -box.height());
+    EndShape(out);
+}
+
+/// DefineShape, DefineShape2 or DefineShape3 of one box: ShapeId UI16, ShapeBounds RECT, SHAPEWITHSTYLE {FillStyles
+/// FILLSTYLEARRAY, LineStyles LINESTYLEARRAY, NumFillBits UB[4], NumLineBits UB[4], ShapeRecords}. `fillStyle`
+/// writes the one FILLSTYLE.
+Bytes BoxShape(int code, int id, QRect box, const std::function<void(SwfListing&)>& fillStyle)
+{
+    SwfListing out;
+    out.UI16(uint32_t(id)); // ShapeId
+    Rect(out, box);         // ShapeBounds
+    out.UI8(1);             // FillStyleCount
+    fillStyle(out);         // FillStyles[0]
+    out.UI8(0);             // LineStyleCount
+    out.UB(4, 1);           // NumFillBits
+    out.UB(4, 0);           // NumLineBits
+    BoxRecords(out, box, 1, true);
+    return SwfTag(code, out.Done());
+}
+
+/// FILLSTYLE of a solid colour: FillStyleType UI8 = 0x00, Color RGB (RGBA in DefineShape3).
+std::function<void(SwfListing&)> Solid(uint32_t colour, bool alpha = false)
+{
+    return [=](SwfListing& out) {
+        out.UI8(0x00); // FillStyleType: solid
+        if (alpha)
+            Rgba(out, colour);
+        else
+            Rgb(out, colour);
+    };
+}
+
+/// DefineBitsLossless, format 5: CharacterId UI16, BitmapFormat UI8 = 5, BitmapWidth UI16, BitmapHeight UI16,
+/// ZlibBitmapData: zlib of PIX24 {Pix24Reserved UI8, Pix24Red, Pix24Green, Pix24Blue UI8} per pixel.
+Bytes GreenBitmap(int id)
+{
+    QByteArray pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.append("\xff\x00\xff\x00", 4); // Reserved, Red 0, Green 255, Blue 0
+    // qCompress puts the unpacked size in 4 bytes before the zlib stream.
+    const QByteArray packed = qCompress(pixels).mid(4);
+    SwfListing out;
+    out.UI16(uint32_t(id));                       // CharacterId
+    out.UI8(5);                                   // BitmapFormat: 32-bit
+    out.UI16(4);                                  // BitmapWidth
+    out.UI16(4);                                  // BitmapHeight
+    out.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
+    return SwfTag(DefineBitsLossless, out.Done());
+}
+
+/// FILLSTYLE of a bitmap that is not smoothed: FillStyleType UI8 = 0x43, BitmapId UI16, BitmapMatrix MATRIX {HasScale
+/// UB[1] = 1, NScaleBits UB[5], ScaleX, ScaleY FB[NScaleBits], HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX,
+/// TranslateY SB}. The matrix takes the bitmap's pixels to twips: 20 screen pixels a texel.
+std::function<void(SwfListing&)> BitmapFill(int bitmap, QPoint origin)
+{
+    return [=](SwfListing& out) {
+        out.UI8(0x43);                           // FillStyleType: clipped, not smoothed
+        out.UI16(uint32_t(bitmap));              // BitmapId
+        out.UB(1, 1);                            // HasScale
+        out.UB(5, 28);                           // NScaleBits
+        out.FB(28, 20.0 * kTwips);               // ScaleX
+        out.FB(28, 20.0 * kTwips);               // ScaleY
+        out.UB(1, 0);                            // HasRotate
+        out.UB(5, kCoordBits);                   // NTranslateBits
+        out.SB(kCoordBits, origin.x() * kTwips); // TranslateX
+        out.SB(kCoordBits, origin.y() * kTwips); // TranslateY
+        out.Align();
+    };
+}
+
+/// DefineMorphShape of a box that moves: CharacterId UI16, StartBounds RECT, EndBounds RECT, Offset UI32 (from the
+/// end of this field to EndEdges), MorphFillStyles {FillStyleCount UI8, MORPHFILLSTYLE {FillStyleType UI8 = 0x00,
+/// StartColor RGBA, EndColor RGBA}}, MorphLineStyles {LineStyleCount UI8 = 0}, StartEdges SHAPE, EndEdges SHAPE.
+/// A SHAPE is NumFillBits UB[4], NumLineBits UB[4], ShapeRecords.
+Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
+{
+    SwfListing styles;
+    styles.UI8(1);        // FillStyleCount
+    styles.UI8(0x00);     // FillStyleType: solid
+    Rgba(styles, colour); // StartColor
+    Rgba(styles, colour); // EndColor
+    styles.UI8(0);        // LineStyleCount
+    styles.UB(4, 1);      // StartEdges: NumFillBits
+    styles.UB(4, 0);      // StartEdges: NumLineBits
+    BoxRecords(styles, start, 1, true);
+    SwfListing endEdges;
+    endEdges.UB(4, 0); // EndEdges: NumFillBits
+    endEdges.UB(4, 0); // EndEdges: NumLineBits
+    BoxRecords(endEdges, end, 0, false);
+
+    SwfListing out;
+    out.UI16(uint32_t(id));                   // CharacterId
+    Rect(out, start);                         // StartBounds
+    Rect(out, end);                           // EndBounds
+    out.UI32(uint32_t(styles.Done().size())); // Offset
+    out.Append(styles).Append(endEdges);
+    return SwfTag(DefineMorphShape, out.Done());
+}
+
+/// PlaceObject2: PlaceFlagHasClipActions, PlaceFlagHasClipDepth, PlaceFlagHasName, PlaceFlagHasRatio,
+/// PlaceFlagHasColorTransform, PlaceFlagHasMatrix, PlaceFlagHasCharacter, PlaceFlagMove UB[1] each, Depth UI16,
+/// CharacterId UI16, Matrix MATRIX, Ratio UI16, ClipDepth UI16, each only when its flag is set.
+struct Place {
+    int depth = 0;
+    std::optional<int> character;
+    std::optional<QPoint> translation;
+    std::optional<int> ratio;
+    std::optional<int> clipDepth;
+    bool move = false;
+};
+
+Bytes PlaceTag(const Place& place)
+{
+    SwfListing out;
+    out.UB(1, 0);                         // PlaceFlagHasClipActions
+    out.UB(1, place.clipDepth ? 1 : 0);   // PlaceFlagHasClipDepth
+    out.UB(1, 0);                         // PlaceFlagHasName
+    out.UB(1, place.ratio ? 1 : 0);       // PlaceFlagHasRatio
+    out.UB(1, 0);                         // PlaceFlagHasColorTransform
+    out.UB(1, place.translation ? 1 : 0); // PlaceFlagHasMatrix
+    out.UB(1, place.character ? 1 : 0);   // PlaceFlagHasCharacter
+    out.UB(1, place.move ? 1 : 0);        // PlaceFlagMove
+    out.UI16(uint32_t(place.depth));      // Depth
+    if (place.character)
+        out.UI16(uint32_t(*place.character)); // CharacterId
+    if (place.translation)
+        Translation(out, *place.translation); // Matrix
+    if (place.ratio)
+        out.UI16(uint32_t(*place.ratio)); // Ratio
+    if (place.clipDepth)
+        out.UI16(uint32_t(*place.clipDepth)); // ClipDepth
+    return SwfTag(PlaceObject2, out.Done());
+}
+
+/// DefineSprite: SpriteID UI16, FrameCount UI16, ControlTags: a square that moves right by a step each frame.
+Bytes MovingSprite(int id, int square)
+{
+    SwfListing out;
+    out.UI16(uint32_t(id));                      // SpriteID
+    out.UI16(uint32_t(SwfScene::kSpriteFrames)); // FrameCount
+    for (int frame = 0; frame < SwfScene::kSpriteFrames; ++frame) {
+        const QPoint at = SwfScene::kSpriteBox.topLeft() + QPoint(frame * SwfScene::kSpriteStep, 0);
+        out.Raw(frame == 0 ? PlaceTag({.depth = 1, .character = square, .translation = at})
+                           : PlaceTag({.depth = 1, .translation = at, .move = true}));
+        out.Raw(SwfTag(ShowFrame, {}));
+    }
+    out.Raw(SwfTag(End, {}));
+    return SwfTag(DefineSprite, out.Done());
+}
+
+/// DefineShape of a round shape in `box`: from the top centre, four curves, each with its control point at a corner.
+Bytes RoundShape(int id, QRect box, uint32_t colour)
+{
+    const int r = box.width() / 2;
+    SwfListing out;
+    out.UI16(uint32_t(id)); // ShapeId
+    Rect(out, box);         // ShapeBounds
+    out.UI8(1);             // FillStyleCount
+    Solid(colour)(out);     // FillStyles[0]
+    out.UI8(0);             // LineStyleCount
+    out.UB(4, 1);           // NumFillBits
+    out.UB(4, 0);           // NumLineBits
+    MoveTo(out, QPoint(box.left() + r, box.top()), 1, true);
+    Curve(out, {r, 0}, {0, r});
+    Curve(out, {0, r}, {-r, 0});
+    Curve(out, {-r, 0}, {0, -r});
+    Curve(out, {0, -r}, {r, 0});
+    EndShape(out);
+    return SwfTag(DefineShape, out.Done());
+}
+
+void Add(Bytes& tags, const Bytes& tag)
+{
+    tags.insert(tags.end(), tag.begin(), tag.end());
+}
+
+} // namespace
+
+QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int frameCount, const Bytes& tags)
+{
+    SwfListing body;
+    Rect(body, QRect(QPoint(0, 0), pixels));      // FrameSize
+    body.UI16(uint32_t(std::lround(rate * 256))); // FrameRate: 8.8 fixed point
+    body.UI16(uint32_t(frameCount));              // FrameCount
+    body.Raw(tags);
+    const Bytes rest = body.Done();
+    const uint32_t fileLength = uint32_t(8 + rest.size());
+
+    QByteArray file(packed ? "CWS" : "FWS"); // Signature
+    file.append(char(version));              // Version
+    for (int shift = 0; shift < 32; shift += 8)
+        file.append(char(fileLength >> shift)); // FileLength, unpacked
+    const QByteArray plain(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
+    // Packed: everything after FileLength is one zlib stream.
+    file.append(packed ? qCompress(plain).mid(4) : plain);
+    return file;
+}
+
+QByteArray SceneMovie(bool packed, bool withActions)
+{
+    using namespace SwfScene;
+    enum Id { Red = 1, Bitmap, BitmapBox, Yellow, Mask, Morph, Square, Sprite, Round };
+    const QRect yellowBox(kMaskedBox.topLeft(), QSize(200, 100));
+
+    Bytes tags;
+    SwfListing background;
+    Rgb(background, 0x202020); // BackgroundColor RGB
+    Add(tags, SwfTag(SetBackgroundColor, background.Done()));
+    Add(tags, BoxShape(DefineShape, Red, kRedBox, Solid(0xff0000)));
+    Add(tags, GreenBitmap(Bitmap));
+    Add(tags, BoxShape(DefineShape2, BitmapBox, kBitmapBox, BitmapFill(Bitmap, kBitmapBox.topLeft())));
+    Add(tags, BoxShape(DefineShape3, Yellow, yellowBox, Solid(0xffff00, true)));
+    Add(tags, BoxShape(DefineShape, Mask, kMaskedBox, Solid(0x808080)));
+    Add(tags, MorphBox(Morph, kMorphStart, kMorphStart.translated(kMorphShift, 0), 0x0000ff));
+    // The sprite's square lies at the origin; its placements move it.
+    Add(tags, BoxShape(DefineShape, Square, QRect(QPoint(0, 0), kSpriteBox.size()), Solid(0x00ffff)));
+    Add(tags, MovingSprite(Sprite, Square));
+    Add(tags, RoundShape(Round, kRoundBox, 0xff8000));
+    if (withActions) {
+        // DoAction: ActionStop (0x07), ActionEndFlag (0x00). A player that ran it would hold the first frame.
+        Add(tags, SwfTag(DoAction, {0x07, 0x00}));
+    }
+    Add(tags, PlaceTag({.depth = 1, .character = Red}));
+    Add(tags, PlaceTag({.depth = 2, .character = BitmapBox}));
+    Add(tags, PlaceTag({.depth = 3, .character = Mask, .clipDepth = 4}));
+    Add(tags, PlaceTag({.depth = 4, .character = Yellow}));
+    Add(tags, PlaceTag({.depth = 5, .character = Morph, .ratio = 0}));
+    Add(tags, PlaceTag({.depth = 6, .character = Sprite}));
+    Add(tags, PlaceTag({.depth = 7, .character = Round}));
+    Add(tags, SwfTag(ShowFrame, {}));
+    for (int frame = 1; frame < kSpriteFrames; ++frame) {
+        Add(tags, PlaceTag({.depth = 5, .ratio = 65535 * frame / (kSpriteFrames - 1), .move = true}));
+        Add(tags, SwfTag(ShowFrame, {}));
+    }
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(packed, 8, kStage, 20, kSpriteFrames, tags);
+}
+
+QByteArray TextMovie()
+{
+    // DefineFont: FontID UI16, OffsetTable UI16[nGlyphs], GlyphShapeTable SHAPE[nGlyphs]. The one glyph is a square
+    // of the em (1024 units), standing on the baseline.
+    SwfListing glyph;
+    glyph.UB(4, 1);                                                  // NumFillBits
+    glyph.UB(4, 0);                                                  // NumLineBits
+    glyph.UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 1).UB(1, 0).UB(1, 1);     // style change: FillStyle1, MoveTo
+    glyph.UB(5, kCoordBits).SB(kCoordBits, 0).SB(kCoordBits, -1024); // MoveBits, MoveDeltaX, MoveDeltaY
+    glyph.UB(1, 1);                                                  // FillStyle1
+    for (const auto& [dx, dy] : {std::pair(1024, 0), {0, 1024}, {-1024, 0}, {0, -1024}}) {
+        glyph.UB(1, 1).UB(1, 1).UB(4, kCoordBits - 2).UB(1, 0).UB(1, dx == 0 ? 1 : 0); // straight, vertical or not
+        glyph.SB(kCoordBits, dx == 0 ? dy : dx);                                       // DeltaY or DeltaX, em units
+    }
+    EndShape(glyph);
+    SwfListing font;
+    font.UI16(1); // FontID
+    font.UI16(2); // OffsetTable[0]: the glyph follows the table
+    font.Append(glyph);
+
+    // DefineText: CharacterID UI16, TextBounds RECT, TextMatrix MATRIX, GlyphBits UI8, AdvanceBits UI8, TextRecords,
+    // EndOfRecordsFlag UI8 = 0. TEXTRECORD: TextRecordType UB[1] = 1, StyleFlagsReserved UB[3], StyleFlagsHasFont,
+    // StyleFlagsHasColor, StyleFlagsHasYOffset, StyleFlagsHasXOffset UB[1] each, FontID UI16, TextColor RGB, XOffset
+    // SI16, YOffset SI16, TextHeight UI16, GlyphCount UI8, GlyphEntries {GlyphIndex UB[GlyphBits], GlyphAdvance
+    // SB[AdvanceBits]}.
+    SwfListing text;
+    text.UI16(2);                                               // CharacterID
+    Rect(text, QRect(100, 110, 100, 40));                       // TextBounds
+    Translation(text, {0, 0});                                  // TextMatrix
+    text.UI8(1);                                                // GlyphBits
+    text.UI8(16);                                               // AdvanceBits
+    text.UB(1, 1).UB(3, 0).UB(1, 1).UB(1, 1).UB(1, 1).UB(1, 1); // TextRecordType, flags: font, colour, y, x
+    text.UI16(1);                                               // FontID
+    Rgb(text, 0x00ff00);                                        // TextColor
+    text.SI16(100 * kTwips);                                    // XOffset
+    text.SI16(150 * kTwips);                                    // YOffset: the baseline
+    text.UI16(40 * kTwips);                                     // TextHeight
+    text.UI8(2);                                                // GlyphCount
+    text.UB(1, 0).SB(16, 60 * kTwips);                          // GlyphEntries[0]: GlyphIndex, GlyphAdvance
+    text.UB(1, 0).SB(16, 60 * kTwips);                          // GlyphEntries[1]
+    text.Align();
+    text.UI8(0); // EndOfRecordsFlag
+
+    Bytes tags;
+    Add(tags, SwfTag(DefineFont, font.Done()));
+    Add(tags, SwfTag(DefineText, text.Done()));
+    Add(tags, PlaceTag({.depth = 1, .character = 2}));
+    Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 6, SwfScene::kStage, 12, 1, tags);
+}

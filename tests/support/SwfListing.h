@@ -1,0 +1,59 @@
+#pragma once
+
+// Writes movie files field by field, each field under the name and width that the published record layouts give it,
+// so that a reader can hold the listing against them. Bit fields are written most significant bit first and padded
+// to a whole byte before the next byte field, as the layouts say.
+
+#include "platform/base/Bytes.h"
+
+#include <QByteArray>
+#include <QRect>
+
+class SwfListing {
+public:
+    /// UI8, UI16, UI32: little-endian unsigned integers.
+    SwfListing& UI8(uint32_t value);
+    SwfListing& UI16(uint32_t value);
+    SwfListing& UI32(uint32_t value);
+    SwfListing& SI16(int value) { return UI16(uint16_t(value)); }
+    /// UB[n] and SB[n]: bit fields, unsigned and two's complement.
+    SwfListing& UB(int bits, uint32_t value);
+    SwfListing& SB(int bits, int value);
+    /// FB[n]: a 16.16 fixed-point bit field.
+    SwfListing& FB(int bits, double value) { return SB(bits, int(std::lround(value * 65536))); }
+    SwfListing& Align();
+    SwfListing& Raw(const Bytes& bytes);
+    SwfListing& Append(const SwfListing& other) { return Raw(other.Done()); }
+
+    /// The bytes so far, the last bit field padded.
+    Bytes Done() const;
+
+private:
+    Bytes m_bytes;
+    uint32_t m_bitBuffer = 0;
+    int m_bitCount = 0;
+};
+
+/// RECORDHEADER and body: the short form below 63 bytes, else the long one.
+Bytes SwfTag(int code, const Bytes& body);
+/// The file: the "FWS" or "CWS" header around the tags, the frame size in pixels.
+QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int frameCount, const Bytes& tags);
+
+/// Where the movies of the tests put their shapes, in pixels of a 400 x 300 stage.
+namespace SwfScene {
+inline constexpr QSize kStage(400, 300);
+inline const QRect kRedBox(40, 40, 80, 60);       ///< A solid fill with straight edges.
+inline const QRect kBitmapBox(200, 40, 80, 80);   ///< Filled with a 4 x 4 green bitmap, 20 pixels a texel.
+inline const QRect kMaskedBox(40, 160, 60, 40);   ///< The part of a yellow 200 x 100 box that a mask lets through.
+inline const QRect kMorphStart(240, 160, 40, 40); ///< The morph at ratio 0; at 65535 it lies 80 pixels right.
+inline const int kMorphShift = 80;
+inline const QRect kRoundBox(320, 40, 40, 40); ///< The bounds of a round shape of four curves.
+inline const QRect kSpriteBox(0, 240, 20, 20); ///< The sprite's square in its first frame; 5 pixels right a frame.
+inline const int kSpriteStep = 5;
+inline const int kSpriteFrames = 40;
+} // namespace SwfScene
+
+/// The test movie: one shape of each kind, a mask, a morph and a sprite of 40 frames; with a script tag or without.
+QByteArray SceneMovie(bool packed, bool withActions);
+/// A movie of one frame, whose one shape is a glyph of a font in a static text.
+QByteArray TextMovie();
