@@ -327,10 +327,15 @@ void SetSessionMixerValue(COLORREF colour)
         mixing->session.SetBackgroundColor(colour);
 }
 
+int PostProcessingIdOfIndex(int index)
+{
+    return size_t(index) < kPostProcessingIds.size() ? kPostProcessingIds[size_t(index)] : 0;
+}
+
 void SetPostProcessingIdFromIndex(int index)
 {
     if (const auto mixing = g_mixing.Get())
-        mixing->params.postProcessingId = size_t(index) < kPostProcessingIds.size() ? kPostProcessingIds[index] : 0;
+        mixing->params.postProcessingId = PostProcessingIdOfIndex(index);
 }
 
 void SendBufferToSessionEngine(MutableByteSpan buffer)

@@ -25,6 +25,9 @@ struct Request {
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
     int kind = 1;             ///< What `save` writes.
     int frames = 1;           ///< How many `grab` takes.
+    int effect = 0;           ///< The post-processing effect of `mix`, 0 to 45.
+    int scene = 0;            ///< The karaoke scene of `mix`, 0 to 6.
+    QString tint;             ///< The colour adjustment of `mix`: R,G,B.
 };
 
 void ListFilters(const Request& request);
@@ -47,4 +50,7 @@ void ExtractStreams(const Request& request);
 /// BGRA rows into `output`, one frame each 40 ms; prints the frames' size.
 void GrabScreen(const Request& request);
 /// Types each ROW=hh:mm:ss.mmm into the row's Time cell of the resync bar over the text subtitle, and saves.
+/// The mixer's output at the preview's default size for the picture at `seek`: `frames` top-down BGRA frames, with the
+/// effect, scene and tint asked; prints WIDTHxHEIGHT.
+void WriteMix(const Request& request);
 void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);

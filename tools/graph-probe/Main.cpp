@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {u"save", 1, {"kind"}, SaveVobSub},
     {u"extract", 1, {}, ExtractStreams},
     {u"grab", 1, {"frames"}, GrabScreen},
+    {u"mix", 1, {"effect", "scene", "tint", "frames", "seek"}, WriteMix},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -42,7 +43,9 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE resync OUT ROW=hh:mm:ss.mmm...\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR\n"
-                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]";
+                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]\n"
+                          "       graph-probe FILE mix OUT [--effect N] [--scene N] [--tint R,G,B] [--frames K] "
+                          "[--seek S]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -85,6 +88,7 @@ void Run(const QStringList& arguments)
     parser.addOptions(
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
     parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}, {"frames", {}, "N", "1"}});
+    parser.addOptions({{"effect", {}, "N", "0"}, {"scene", {}, "N", "0"}, {"tint", {}, "R,G,B"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -110,6 +114,9 @@ void Run(const QStringList& arguments)
     }
     request.kind = parser.value("kind").toInt();
     request.frames = parser.value("frames").toInt();
+    request.effect = parser.value("effect").toInt();
+    request.scene = parser.value("scene").toInt();
+    request.tint = parser.value("tint");
     if (request.frames < 1)
         throw ProbeError("not a frame count: " + parser.value("frames"));
     if (parser.isSet("for"))
