@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/ColorAdjustPanel.h"
+#include "effects/Effect3DPanel.h"
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"
@@ -45,6 +47,8 @@ public:
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     myToolRightClientRecord& RecordPane() { return m_recordPane; }
     myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
+    mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
+    mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -69,6 +73,8 @@ private:
     myToolRightClientKTV m_karaokePane;
     myToolRightClientRecord m_recordPane;
     myToolRightClientScreenCapture m_screenPane;
+    mdrToolRightbarViewEffectAdjustColor m_colorPanel;
+    mdrToolRightbarViewEffect3D m_effect3DPanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     QPointer<QWidget> m_currentPanel;

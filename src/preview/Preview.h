@@ -56,6 +56,8 @@ void SetSessionMixerValue(COLORREF colour);
 void SetPostProcessingIdFromIndex(int index);
 /// The shader resource of an effect of the list of 3D effects, or 0.
 int PostProcessingIdOfIndex(int index);
+/// What the mixer calls, on its own thread, when a karaoke scene wants the sprite clip played and none is.
+void SetSpriteClipRequest(std::function<void()> request);
 /// Mixes one frame into a buffer of the camera's size. When that fails the buffer keeps what it has.
 void SendBufferToSessionEngine(MutableByteSpan buffer);
 

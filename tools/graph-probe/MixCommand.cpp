@@ -9,6 +9,7 @@
 #include "preview/Preview.h"
 #include "preview/mixer/EffectParams.h"
 #include "preview/mixer/MultiStreamRenderEngine.h"
+#include "preview/mixer/StillPictureTextures.h"
 
 #include <iostream>
 
@@ -20,62 +21,36 @@ namespace {
 const QSize kOutputSize = VCamConfig().Size();
 const float kOutputRate = VCamConfig().frameRate;
 
-struct Picture {
-    QSize size;
-    Bytes pixels; ///< Top-down BGRX rows.
-};
-
 /// The file's first picture at the time of the seek.
-Picture PictureAt(const QString& file, REFERENCE_TIME seek)
+QImage PictureAt(const QString& file, REFERENCE_TIME seek)
 {
     Probe probe(file);
     const auto isPicture = [](const CMediaType& type) { return PictureFormat::Of(type).has_value(); };
     const ComPtr<IPin> output = probe.RenderedOutput(isPicture);
     if (!output)
         throw ProbeError("no video stream could be decoded");
-    Picture picture;
+    QImage picture;
     ffmpeg::PictureConverter converter;
     const auto keep = [&](IMediaSample& sample, const CMediaType& type) -> HRESULT {
-        if (!picture.pixels.empty())
+        if (!picture.isNull())
             return S_OK;
         const PictureFormat format = *PictureFormat::Of(type);
         if (sample.Data().size() < format.ByteCount())
             return VFW_E_BUFFER_OVERFLOW;
         const PictureFormat packed{MEDIASUBTYPE_RGB32, format.size, format.size};
-        picture.pixels.resize(packed.ByteCount());
-        picture.size = format.size;
-        return converter.Convert(format.ViewOf(sample.Data()), packed.ViewOf(picture.pixels));
+        Bytes pixels(packed.ByteCount());
+        RETURN_IF_FAILED(converter.Convert(format.ViewOf(sample.Data()), packed.ViewOf(pixels)));
+        picture = QImage(format.size, QImage::Format_RGB32);
+        for (int y = 0; y < format.size.height(); ++y)
+            std::copy_n(&pixels[size_t(y) * format.size.width() * 4], format.size.width() * 4, picture.scanLine(y));
+        return S_OK;
     };
     probe.Attach(*output, MakeCom<CProbeSink>(isPicture, CProbeSink::Samples::Presented, keep));
     probe.Play(seek, 1);
-    if (picture.pixels.empty())
+    if (picture.isNull())
         throw ProbeError("no picture at that time");
     return picture;
 }
-
-/// Every source shows the one picture.
-class StillTextures final : public SourceTextures {
-public:
-    explicit StillTextures(const Picture& picture) : m_picture(picture) {}
-
-    Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId, QSize) override
-    {
-        if (!m_texture) {
-            auto texture = std::make_shared<gfx::Texture>();
-            const gfx::Pixels pixels{
-                gfx::PixelLayout::Bgrx, m_picture.size, {m_picture.pixels.data()}, {m_picture.size.width() * 4}};
-            if (const HRESULT result = context.Upload(*texture, pixels); Failed(result))
-                return Failure{result};
-            m_texture = std::move(texture);
-        }
-        return std::shared_ptr<const gfx::Texture>(m_texture);
-    }
-    void ReleaseSourceSurfaces() override { m_texture = nullptr; }
-
-private:
-    const Picture& m_picture;
-    std::shared_ptr<gfx::Texture> m_texture;
-};
 
 COLORREF ParseTint(const QString& text)
 {
@@ -109,7 +84,7 @@ void WriteMix(const Request& request)
     if (request.scene < 0 || request.scene > 6)
         throw ProbeError("not a scene (0 to 6): " + QString::number(request.scene));
     const COLORREF tint = request.tint.isEmpty() ? EffectSelection::kNoColourAdjust : ParseTint(request.tint);
-    const Picture picture = PictureAt(request.file, request.seek);
+    const QImage picture = PictureAt(request.file, request.seek);
 
     EffectSelection effects;
     effects.colourAdjust = tint;
@@ -123,14 +98,14 @@ void WriteMix(const Request& request)
         table.BuildDefaults(kOutputSize);
     }
 
-    StillTextures textures(picture);
+    StillPictureTextures textures(picture);
     CMultiStreamRenderEngine engine(textures, params);
     Check(engine.ResetDevice(), "cannot make the render device");
     CMultiStreamMixerControl& mixer = engine.GetMixerControl();
-    Check(mixer.AddVideoSource(RecordOf(SourceKind::Player, effects), 1, picture.size), "cannot add the picture");
+    Check(mixer.AddVideoSource(RecordOf(SourceKind::Player, effects), 1, picture.size()), "cannot add the picture");
     if (request.scene != 0) {
         // The karaoke scenes work on the title: the picture stands in for it.
-        Check(mixer.AddVideoSource(RecordOf(SourceKind::KaraokeTitle, effects), 2, picture.size),
+        Check(mixer.AddVideoSource(RecordOf(SourceKind::KaraokeTitle, effects), 2, picture.size()),
               "cannot add the title");
     }
 

@@ -119,6 +119,7 @@ QIcon PreviewGlyph(Command command)
         return PanelIcon(PanelGlyph::Pause);
     case Command::PreviewRecordStop:
         return PanelIcon(PanelGlyph::Stop);
+    case Command::PreviewCancel3D:
     case Command::PreviewCancelCapture:
         return PanelIcon(PanelGlyph::Remove);
     default:
@@ -337,6 +338,7 @@ void CChildViewPlayer::BuildToolBar()
         {Command::PreviewRecordPause, kPreviewRecPauseText},
         {Command::PreviewRecordStop, kPreviewStopText},
         {Command::None, {}},
+        {Command::PreviewCancel3D, kPreviewCancel3DText},
         {Command::PreviewCancelCapture, kPreviewCancelCaptureText},
         {Command::None, {}},
         {Command::PreviewPauseCamera, kPreviewPauseCameraText},

@@ -42,6 +42,7 @@ inline constexpr UiString kPreviewRecordText{"Record", "录制", "錄製"};
 inline constexpr UiString kPreviewStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kPreviewRecPauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kPreviewCancelCaptureText{"Cancel Capture", "取消捕捉", "取消擷取"};
+inline constexpr UiString kPreviewCancel3DText{"Cancel 3D Effect", "取消3D特效", "取消3D特效"};
 inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂停虚拟摄像头", "暫停虛擬攝影機"};
 
 /// How the preview window is laid out; the skin gives these.
