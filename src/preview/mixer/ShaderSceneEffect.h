@@ -21,6 +21,8 @@ public:
     int CurrentShader() const { return m_current; }
     /// Whether the loaded shader compiled.
     bool HasShader() const { return m_program != nullptr; }
+    /// How many shaders have been compiled.
+    int Compilations() const { return int(m_compiled.size()); }
 
     /// Draws the effect over the current target, which it clears first. `clockMs` is the mixer's animation clock.
     /// With `alpha` the picture's alpha is kept, else the result is opaque. Nothing is drawn without a shader.
