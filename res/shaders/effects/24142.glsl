@@ -2,10 +2,10 @@
 // threshold, and c4 the size that one step is a part of.
 void main()
 {
-    vec2 step = normalize(c[3].xy + vec2(1e-4)) / max(c[4].xy, vec2(1.0)) * (2.0 + c[1].x * 30.0);
+    vec2 step = normalize(c[3].xy + vec2(1e-4)) / max(c[4].xy, vec2(1.0)) * (6.0 + c[1].x * 90.0);
     vec3 streak = vec3(0.0);
-    for (int i = 1; i <= 12; ++i) {
-        float weight = pow(0.85, float(i));
+    for (int i = 1; i <= 4; ++i) {
+        float weight = pow(0.6, float(i));
         streak += clamp(texture(s0, t0 + step * float(i)).rgb - c[2].x, 0.0, 1.0) * weight;
         streak += clamp(texture(s0, t0 - step * float(i)).rgb - c[2].x, 0.0, 1.0) * weight;
     }
