@@ -13,6 +13,32 @@ namespace {
 constexpr int kLeast = 32;
 constexpr int kMost = 255;
 
+/// A level with its slider and spin button, and a button beside them that puts all three levels back.
+class LevelItem : public CPropertyGridItemNumber {
+public:
+    LevelItem(const QString& caption, int value, std::function<void()> reset)
+        : CPropertyGridItemNumber(caption, value), m_reset(std::move(reset))
+    {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override
+    {
+        QWidget* box = CPropertyGridItemNumber::CreateValueWidget(parent);
+        auto* button = new QToolButton(box);
+        button->setObjectName(QStringLiteral("colorAdjustReset%1").arg(GetID()));
+        button->setProperty("controlId", mdrToolRightbarViewEffectAdjustColor::kResetButtonId);
+        button->setIcon(PanelIcon(PanelGlyph::Repeat));
+        button->setToolTip(Tr(kResetColorText));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this] { m_reset(); });
+        box->layout()->addWidget(button);
+        return box;
+    }
+
+private:
+    std::function<void()> m_reset;
+};
+
 } // namespace
 
 mdrToolRightbarViewEffectAdjustColorCtrl::mdrToolRightbarViewEffectAdjustColorCtrl(QWidget* parent)
@@ -56,10 +82,16 @@ mdrToolRightbarViewEffectAdjustColor::mdrToolRightbarViewEffectAdjustColor(QWidg
     const UiString* captions[] = {&kRedText, &kGreenText, &kBlueText};
     const int ids[] = {kRedId, kGreenId, kBlueId};
     for (size_t i = 0; i < 3; ++i) {
-        QSlider* slider = nullptr;
-        QSpinBox* spin = nullptr;
-        m_rows[i] = AddGridNumberItemEx(*settings, Tr(*captions[i]), kLeast, kMost, std::max<int>(levels[i], kLeast),
-                                        24, ids[i], &slider, &spin);
+        auto row = std::make_unique<LevelItem>(Tr(*captions[i]), std::max<int>(levels[i], kLeast), [this, id = ids[i]] {
+            SetColorAdjust(255, 255, 255);
+            if (CPropertyGridItem* pressed = m_grid->FindItem(id); pressed && pressed->ValueWidget())
+                pressed->ValueWidget()->setFocus();
+        });
+        row->SetID(ids[i]);
+        row->SetHeight(24);
+        row->AddSlider();
+        row->SetRange(kLeast, kMost);
+        m_rows[i] = settings->AddChildItem(std::move(row));
     }
     settings->Expand();
     CPropertyGridCategory* list = m_grid->AddCategory(Tr(kColorAdjustListText));

@@ -39,7 +39,7 @@ public:
     static constexpr int kTaskId = 33263;
     static constexpr int kTaskIcon = 24750;
     static constexpr int kCancelCommand = 33299;
-    enum ItemId { kGridId = 24044, kRedId = 24045, kGreenId = 24046, kBlueId = 24047 };
+    enum ItemId { kGridId = 24044, kRedId = 24045, kGreenId = 24046, kBlueId = 24047, kResetButtonId = 1 };
 
     explicit mdrToolRightbarViewEffectAdjustColor(QWidget* parent);
 

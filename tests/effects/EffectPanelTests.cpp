@@ -183,6 +183,7 @@ TEST_F(EffectPanelTest, EachSliderAtItsTwoEndsGivesTwoPictures)
             // A hue or an angle of a whole turn ends where it starts.
             if ((effect == 32 || effect == 42) && row == 0)
                 continue;
+            const int shown = panel->Row(row).GetNumber();
             std::array<QImage, 2> ends;
             for (int end = 0; end < 2; ++end) {
                 panel->Row(row).SetNumber(end * 100);
@@ -192,6 +193,9 @@ TEST_F(EffectPanelTest, EachSliderAtItsTwoEndsGivesTwoPictures)
                     ends[size_t(end)] = render();
             }
             EXPECT_GE(MeanDifference(ends[0], ends[1]), 1) << "effect " << effect << ", row " << row + 1;
+            // The other slider's ends are tried from this one's default.
+            panel->Row(row).SetNumber(shown);
+            panel->OnParamChanged(effect);
         }
     }
     EXPECT_EQ(sliders, 35);
@@ -217,6 +221,16 @@ TEST_F(EffectPanelTest, TheColourPanelSetsPresetsAndResets)
     EXPECT_TRUE(panel.CancelButton().isEnabled());
     EXPECT_EQ(m_settings.ReadInt(kSettingsSection, Tr(kBlueText), 0), 163);
 
+    // Any row's own button puts all three back.
+    auto* reset = panel.findChild<QToolButton*>(QString("colorAdjustReset%1").arg(int(panel.kBlueId)));
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    EXPECT_EQ(Product().Effects.colourAdjust, EffectSelection::kNoColourAdjust);
+    EXPECT_EQ(panel.Row(1).GetNumber(), 255);
+    EXPECT_FALSE(panel.CancelButton().isEnabled());
+
+    panel.List()->setCurrentRow(0);
+    EXPECT_EQ(Product().Effects.colourAdjust, MakeColorRef(139, 139, 255));
     panel.OnCancel();
     EXPECT_EQ(Product().Effects.colourAdjust, EffectSelection::kNoColourAdjust);
     EXPECT_TRUE(panel.List()->selectedItems().isEmpty());

@@ -152,7 +152,9 @@ void main()
         float fall = clamp(1.0 - dot(l, l) * lightColours[i].w, 0.0, 1.0);
         vec3 toLight = normalize(l);
         float diffuse = clamp(dot(n, toLight), 0.0, 1.0);
-        float specular = pow(clamp(dot(r, toLight), 0.0, 1.0), 12.0) * shine;
+        float s2 = clamp(dot(r, toLight), 0.0, 1.0);
+        s2 *= s2;
+        float specular = s2 * s2 * s2 * s2 * s2 * s2 * shine;
         lit += (albedo * diffuse + specular) * fall * fall * lightColours[i].rgb;
     }
     colour = vec4(clamp(lit, 0.0, 1.0), 1.0);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -184,18 +185,18 @@ void CShaderSceneEffect::Apply(gfx::Context& context, int effect, const gfx::Tex
     context.Clear(0);
 
     // The clock and the count of calls are the process's, as every shader of the preview sees them.
-    static int64_t start = -1;
-    static int64_t calls = 0;
+    static std::atomic<int64_t> start = -1;
+    static std::atomic<int64_t> calls = 0;
     if (start < 0 || clockMs < start)
         start = clockMs;
     const int64_t elapsed = clockMs - start;
     if (elapsed > kClockPeriodMs)
         start = clockMs;
-    ++calls;
+    const int64_t call = ++calls;
 
     std::array<std::array<float, 4>, kRegisters> registers{};
     if (effect >= 7 && effect <= 12) {
-        registers[0] = {float(m_size.width()), float(m_size.height()), float(calls), float(elapsed) / 1000 / 3};
+        registers[0] = {float(m_size.width()), float(m_size.height()), float(call), float(elapsed) / 1000 / 3};
         registers[1] = {1.0f / float(m_size.width()), 1.0f / float(m_size.height()), 0, 0};
     } else {
         Animate(effect);
