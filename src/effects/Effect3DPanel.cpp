@@ -9,7 +9,9 @@
 #include "settings/Persistence.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 
 #include <cstring>
 
@@ -101,6 +103,51 @@ QSize OutputSize()
     return Product().CameraConfig.Size();
 }
 
+/// A row of the effect list: the thumbnail in a frame that shows the selected and the hot row, and beside it the
+/// row's number and the effect's name, drawn over their own shadow.
+class EffectRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kMargin = 3;
+
+    /// As wide as the list shows.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        const auto* list = static_cast<const QListWidget*>(parent());
+        const QSize thumbnail = mdrToolRightbarViewEffect3DCtrl::kThumbnailSize;
+        return {list->viewport()->width(), thumbnail.height() + 2 * kMargin};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette& palette = option.palette;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hot = option.state & QStyle::State_MouseOver;
+        painter->save();
+        const QRect row = option.rect.adjusted(1, 1, -1, -1);
+        if (selected)
+            painter->fillRect(row, palette.color(QPalette::Highlight));
+        else if (hot)
+            painter->fillRect(row, palette.color(QPalette::Midlight));
+        const QSize size = mdrToolRightbarViewEffect3DCtrl::kThumbnailSize;
+        const QRect thumbnail(row.left() + kMargin, row.top() + kMargin - 1, size.width(), size.height());
+        index.data(Qt::DecorationRole).value<QIcon>().paint(painter, thumbnail);
+        painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Mid));
+        painter->drawRect(thumbnail.adjusted(0, 0, -1, -1));
+
+        const QString text = QStringLiteral("%1#\n%2").arg(index.row()).arg(index.data(Qt::UserRole).toString());
+        const QRect area(thumbnail.right() + 2 * kMargin, row.top(), row.right() - thumbnail.right() - 2 * kMargin,
+                         row.height());
+        constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        painter->setPen(palette.color(QPalette::Shadow));
+        painter->drawText(area, kFlags, text);
+        painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+        painter->drawText(area.translated(-1, -1), kFlags, text);
+        painter->restore();
+    }
+};
+
 } // namespace
 
 void ReadEffectParam(int effect, int index, float& target, float minimum, float maximum)
@@ -129,6 +176,8 @@ mdrToolRightbarViewEffect3DCtrl::mdrToolRightbarViewEffect3DCtrl(QWidget* parent
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setUniformItemSizes(true);
+    setItemDelegate(new EffectRowDelegate(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (const QList<QListWidgetItem*> chosen = selectedItems(); !chosen.isEmpty())
             Q_EMIT RowSelected(row(chosen.front()));
