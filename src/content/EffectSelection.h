@@ -34,6 +34,8 @@ struct EffectSelection {
     std::atomic<COLORREF> colourAdjust = kNoColourAdjust;
     /// 1 to 6; anything else is none.
     std::atomic<int> karaokeScene = 0;
+    /// The karaoke pane's choice, which each song takes up: 0 none, 1 to 6 a scene, 7 any of them at random.
+    std::atomic<int> karaokeSceneChoice = 0;
     /// 1 to 45; 0 is none.
     std::atomic<int> postProcessingKind = 0;
     /// The mixer takes the request away when it serves it.

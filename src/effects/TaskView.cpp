@@ -2,6 +2,7 @@
 
 #include "effects/DrawnIcons.h"
 #include "effects/EffectLocalTexts.h"
+#include "effects/EffectPanelTexts.h"
 #include "effects/RecordTexts.h"
 #include "effects/ScreenCaptureTexts.h"
 #include "effects/TaskEntries.h"
@@ -102,6 +103,35 @@ QIcon SparkIcon()
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x9b, 0x6c, 0xf0));
         painter.drawPath(star);
+/// Three overlapping discs of red, green and blue, for the colour adjustment.
+QIcon ColourIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setBrush(QColor(0xd0, 0x30, 0x30));
+        painter.drawEllipse(QRectF(4, 4, 16, 16));
+        painter.setBrush(QColor(0x30, 0xb0, 0x40));
+        painter.drawEllipse(QRectF(12, 4, 16, 16));
+        painter.setBrush(QColor(0x30, 0x50, 0xd0));
+        painter.drawEllipse(QRectF(8, 12, 16, 16));
+    });
+}
+
+/// A cube drawn in perspective, for the 3D effects.
+QIcon CubeIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        const QPointF front[] = {{5, 11}, {19, 11}, {19, 27}, {5, 27}};
+        const QPointF top[] = {{5, 11}, {12, 4}, {26, 4}, {19, 11}};
+        const QPointF side[] = {{19, 11}, {26, 4}, {26, 20}, {19, 27}};
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.2));
+        painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+        painter.drawPolygon(front, 4);
+        painter.setBrush(QColor(0x7a, 0xa8, 0xf0));
+        painter.drawPolygon(top, 4);
+        painter.setBrush(QColor(0x26, 0x55, 0xa8));
+        painter.drawPolygon(side, 4);
     });
 }
 
@@ -123,6 +153,8 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_screenPane(this, host),
       m_shellPanel(this, host),
       m_effectLocalPanel(this, host),
+      m_colorPanel(this),
+      m_effect3DPanel(this),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -151,6 +183,16 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
+    m_colorPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffectAdjustColor::kTaskIcon, ColourIcon());
+    AddTaskItem(m_playListGroup, mdrToolRightbarViewEffectAdjustColor::kTaskId,
+                mdrToolRightbarViewEffectAdjustColor::kTaskIcon, &m_colorPanel)
+        ->SetCaption(Tr(kAdjustColorText));
+    m_effect3DPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffect3D::kTaskIcon, CubeIcon());
+    AddTaskItem(m_playListGroup, mdrToolRightbarViewEffect3D::kTaskId, mdrToolRightbarViewEffect3D::kTaskIcon,
+                &m_effect3DPanel)
+        ->SetCaption(Tr(k3DEffectText));
     m_recordPane.hide();
     SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
                          .pause = [this] { m_recordPane.OnRecordPause(); },

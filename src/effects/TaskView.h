@@ -1,6 +1,8 @@
 #pragma once
 
 #include "effects/EffectLocalPanel.h"
+#include "effects/ColorAdjustPanel.h"
+#include "effects/Effect3DPanel.h"
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"
@@ -50,6 +52,8 @@ public:
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     myToolRightClientRecord& RecordPane() { return m_recordPane; }
     myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
+    mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
+    mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -76,6 +80,8 @@ private:
     myToolRightClientScreenCapture m_screenPane;
     mdrToolRightbarViewListShell m_shellPanel;
     mdrToolRightbarViewEffectLocal m_effectLocalPanel;
+    mdrToolRightbarViewEffectAdjustColor m_colorPanel;
+    mdrToolRightbarViewEffect3D m_effect3DPanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
     CTaskPanelGroup* m_effectListGroup = nullptr;

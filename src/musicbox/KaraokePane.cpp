@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -76,6 +77,12 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     m_offset->setRange(-kLargestOffsetMs, kLargestOffsetMs);
     m_offset->setSingleStep(100);
     m_singer = new QLineEdit(this);
+    m_scene = new QComboBox(this);
+    m_scene->setObjectName(QStringLiteral("ktvScene"));
+    m_scene->addItem(Tr(kKtvSceneNoneText));
+    for (int scene = 1; scene <= 6; ++scene)
+        m_scene->addItem(Tr(kKtvSceneNumberText).arg(scene));
+    m_scene->addItem(Tr(kKtvSceneRandomText));
     auto* font = new QPushButton(Tr(kKtvFontText), this);
     auto* colour = new QPushButton(Tr(kKtvColourText), this);
     connect(font, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseFont);
@@ -92,6 +99,7 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     form->addRow(Tr(kKtvLyricModeText), m_mode);
     form->addRow(Tr(kKtvOffsetText), m_offset);
     form->addRow(Tr(kKtvSingerText), m_singer);
+    form->addRow(Tr(kKtvSceneText), m_scene);
     form->addRow(looks);
 
     layout->addWidget(m_song);
@@ -108,6 +116,7 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     connect(m_mode, &QComboBox::currentIndexChanged, this, &myToolRightClientKTV::ApplyValues);
     connect(m_offset, &QSpinBox::valueChanged, this, &myToolRightClientKTV::ApplyValues);
     connect(m_singer, &QLineEdit::editingFinished, this, &myToolRightClientKTV::ApplyValues);
+    connect(m_scene, &QComboBox::currentIndexChanged, this, &myToolRightClientKTV::ApplyValues);
     connect(&m_player, &CKaraokeSongPlayer::SongOpened, this, &myToolRightClientKTV::ShowSong);
     connect(&m_player, &CKaraokeSongPlayer::StateChanged, this, &myToolRightClientKTV::RefreshTransport);
 
@@ -143,6 +152,7 @@ void myToolRightClientKTV::LoadValues()
     m_mode->setCurrentIndex(mode);
     m_offset->setValue(offset);
     m_singer->setText(Product().Karaoke.singerName);
+    m_scene->setCurrentIndex(std::clamp(profile.ReadInt(kSettingsSection, KtvSettings::kScene, 0), 0, 7));
     ApplyValues();
 }
 
@@ -156,6 +166,7 @@ void myToolRightClientKTV::SaveValues() const
     profile.WriteString(kSettingsSection, KtvSettings::kLyricFont, Product().Karaoke.lyricFont.toString());
     profile.WriteInt(kSettingsSection, KtvSettings::kLyricColour, int(Product().Karaoke.lyricColour));
     profile.WriteString(kSettingsSection, KtvSettings::kSingerName, Product().Karaoke.singerName);
+    profile.WriteInt(kSettingsSection, KtvSettings::kScene, Product().Effects.karaokeSceneChoice);
 }
 
 void myToolRightClientKTV::ApplyValues()
@@ -165,6 +176,14 @@ void myToolRightClientKTV::ApplyValues()
     Song().lyricMode = LyricDisplayMode(m_mode->currentIndex());
     Song().lyricOffsetsMs[0] = m_offset->value();
     Product().Karaoke.singerName = m_singer->text().trimmed();
+    Product().Effects.karaokeSceneChoice = std::max(m_scene->currentIndex(), 0);
+}
+
+void PickKtvScene()
+{
+    EffectSelection& effects = Product().Effects;
+    const int choice = effects.karaokeSceneChoice;
+    effects.karaokeScene = choice == 7 ? QRandomGenerator::global()->bounded(1, 7) : choice;
 }
 
 bool myToolRightClientKTV::KtvOpenAudioFile(const QString& path)

@@ -35,6 +35,14 @@ inline constexpr UiString kKtvPauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kKtvStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kKtvSongFilesText{"Songs (%1)", "歌曲 (%1)", "歌曲 (%1)"};
 inline constexpr UiString kKtvChannelText{"Audio Channel", "声道", "聲道"};
+inline constexpr UiString kKtvSceneText{"Scene", "场景", "場景"};
+inline constexpr UiString kKtvSceneNoneText{"None", "无", "無"};
+inline constexpr UiString kKtvSceneNumberText{"Scene %1", "场景 %1", "場景 %1"};
+inline constexpr UiString kKtvSceneRandomText{"Random", "随机", "隨機"};
+
+/// Takes the pane's chosen scene into the product's effects for the song that starts: a random one of the six for
+/// the choice 7.
+void PickKtvScene();
 
 /// Setting names of the pane, in the section "Settings".
 namespace KtvSettings {
@@ -44,6 +52,7 @@ inline const QString kLyricFont = QStringLiteral("KtvLyricFont");
 inline const QString kLyricColour = QStringLiteral("KtvLyricColor");
 inline const QString kLyricOffset = QStringLiteral("KtvLyricOffset");
 inline const QString kSingerName = QStringLiteral("KtvSingerName");
+inline const QString kScene = QStringLiteral("KtvScene");
 } // namespace KtvSettings
 
 class myToolRightClientKTV : public QWidget {
@@ -83,6 +92,7 @@ private:
     QComboBox* m_channel = nullptr;
     QSpinBox* m_offset = nullptr;
     QLineEdit* m_singer = nullptr;
+    QComboBox* m_scene = nullptr;
     QPushButton* m_playPause = nullptr;
     QPushButton* m_stop = nullptr;
     QSlider* m_position = nullptr;

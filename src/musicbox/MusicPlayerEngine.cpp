@@ -9,6 +9,7 @@
 #include "karaoke/SongLyrics.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "musicbox/GraphUtilities.h"
+#include "musicbox/KaraokePane.h"
 #include "platform/base/Thread.h"
 #include "platform/graph/Topology.h"
 #include "preview/Preview.h"
@@ -318,6 +319,7 @@ void MusicPlayerPlay(CMusicPlayerEngine* engine)
 {
     if (!engine || !engine->Control())
         return;
+    PickKtvScene();
     engine->QueueRun();
     SetPlayState(SongPlayState::Playing);
 }

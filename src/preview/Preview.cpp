@@ -30,7 +30,9 @@ constexpr std::array<int, 46> kPostProcessingIds{
 struct Mixing {
     explicit Mixing(const VCamConfig& config)
         : params{config.width, config.height, config.frameRate, &Product().Effects}
-    {}
+    {
+        params.postProcessingId = PostProcessingIdOfIndex(Product().Effects.postProcessingKind);
+    }
 
     MixerPreviewParams params;
     CMultiPlayerSession session;
@@ -57,6 +59,8 @@ QRect ShownSubtitleRows(QSize frame)
                   inFrame.height() * frame.height())
         .toAlignedRect();
 }
+
+Guarded<std::function<void()>> g_spriteClipRequest;
 
 // Each call holds on to what it uses, so closing needs no lock against the threads that are still inside.
 Guarded<std::shared_ptr<Mixing>> g_mixing;
@@ -215,6 +219,12 @@ HRESULT OpenMultigraphSession()
     const HRESULT result = mixing->session.Initialize(mixing->params);
     g_mixing.Set(mixing);
     RETURN_IF_FAILED(Traced(result, "m_pSession->Initialize"));
+    if (const auto engine = mixing->session.Wizard()->GetRenderEngine()) {
+        engine->SetSpriteClipRequest([] {
+            if (const std::function<void()> request = g_spriteClipRequest.Get())
+                request();
+        });
+    }
 
     SetSessionMixerValue(0);
     DebugTrace("initPreviewFile...");
@@ -327,10 +337,20 @@ void SetSessionMixerValue(COLORREF colour)
         mixing->session.SetBackgroundColor(colour);
 }
 
+void SetSpriteClipRequest(std::function<void()> request)
+{
+    g_spriteClipRequest.Set(std::move(request));
+}
+
+int PostProcessingIdOfIndex(int index)
+{
+    return size_t(index) < kPostProcessingIds.size() ? kPostProcessingIds[size_t(index)] : 0;
+}
+
 void SetPostProcessingIdFromIndex(int index)
 {
     if (const auto mixing = g_mixing.Get())
-        mixing->params.postProcessingId = size_t(index) < kPostProcessingIds.size() ? kPostProcessingIds[index] : 0;
+        mixing->params.postProcessingId = PostProcessingIdOfIndex(index);
 }
 
 void SendBufferToSessionEngine(MutableByteSpan buffer)

@@ -54,6 +54,10 @@ bool IsPreviewBackgroundPresent();
 void SetSessionMixerValue(COLORREF colour);
 /// By the effect's place in the list of 3D effects. A place that is not in the list means no post-processing.
 void SetPostProcessingIdFromIndex(int index);
+/// The shader resource of an effect of the list of 3D effects, or 0.
+int PostProcessingIdOfIndex(int index);
+/// What the mixer calls, on its own thread, when a karaoke scene wants the sprite clip played and none is.
+void SetSpriteClipRequest(std::function<void()> request);
 /// Mixes one frame into a buffer of the camera's size. When that fails the buffer keeps what it has.
 void SendBufferToSessionEngine(MutableByteSpan buffer);
 

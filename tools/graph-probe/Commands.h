@@ -27,6 +27,9 @@ struct Request {
     int frames = 1;           ///< How many `grab` takes.
     QString maskFile;         ///< The shape that `pip` gives the picture.
     bool removeBackground = false;
+    int effect = 0;           ///< The post-processing effect of `mix`, 0 to 45.
+    int scene = 0;            ///< The karaoke scene of `mix`, 0 to 6.
+    QString tint;             ///< The colour adjustment of `mix`: R,G,B.
 };
 
 void ListFilters(const Request& request);
@@ -55,4 +58,7 @@ void WriteOverlay(const Request& request);
 /// The picture-in-picture filter's pictures of the film's first `frames` frames: top-down BGRA rows of the input's size
 /// into `output`, with the mask or the background removal; prints the frames' size.
 void WritePip(const Request& request);
+/// The mixer's output at the preview's default size for the picture at `seek`: `frames` top-down BGRA frames, with the
+/// effect, scene and tint asked; prints WIDTHxHEIGHT.
+void WriteMix(const Request& request);
 void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);

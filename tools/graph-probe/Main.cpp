@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {u"grab", 1, {"frames"}, GrabScreen},
     {u"pip", 1, {"mask", "remove-background", "frames"}, WritePip},
     {u"overlay", 1, {}, WriteOverlay},
+    {u"mix", 1, {"effect", "scene", "tint", "frames", "seek"}, WriteMix},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -46,7 +47,9 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE extract DIR\n"
                           "       graph-probe screen://X,Y,W,H grab OUT [--frames N]\n"
                           "       graph-probe FILE pip OUT [--mask FILE] [--remove-background] [--frames N]\n"
-                          "       graph-probe FILE overlay OUT";
+                          "       graph-probe FILE overlay OUT\n"
+                          "       graph-probe FILE mix OUT [--effect N] [--scene N] [--tint R,G,B] [--frames K] "
+                          "[--seek S]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -90,6 +93,7 @@ void Run(const QStringList& arguments)
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
     parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}, {"frames", {}, "N", "1"}});
     parser.addOptions({{"mask", {}, "FILE"}, {"remove-background", {}}});
+    parser.addOptions({{"effect", {}, "N", "0"}, {"scene", {}, "N", "0"}, {"tint", {}, "R,G,B"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -117,6 +121,9 @@ void Run(const QStringList& arguments)
     request.frames = parser.value("frames").toInt();
     request.maskFile = parser.value("mask");
     request.removeBackground = parser.isSet("remove-background");
+    request.effect = parser.value("effect").toInt();
+    request.scene = parser.value("scene").toInt();
+    request.tint = parser.value("tint");
     if (request.frames < 1)
         throw ProbeError("not a frame count: " + parser.value("frames"));
     if (parser.isSet("for"))

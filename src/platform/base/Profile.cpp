@@ -34,6 +34,12 @@ Profile Profile::InIniFile(const QString& path)
     return profile;
 }
 
+QString Profile::NameOf(const QString& name) const
+{
+    // An .ini file's lines lose the blanks around a name, as they do on Windows, where a lookup ignores them too.
+    return m_ini ? name.trimmed() : name;
+}
+
 QString Profile::KeyOf(const QString& section) const
 {
     return m_root.isEmpty() || section.isEmpty() ? m_root + section : m_root + u'\\' + section;
@@ -41,7 +47,7 @@ QString Profile::KeyOf(const QString& section) const
 
 int Profile::ReadInt(const QString& section, const QString& name, int fallback) const
 {
-    if (const auto number = Store().Get<uint32_t>(KeyOf(section), name))
+    if (const auto number = Store().Get<uint32_t>(KeyOf(section), NameOf(name)))
         return int(*number);
     bool isNumber = false;
     const qlonglong number = ReadString(section, name).toLongLong(&isNumber);
@@ -50,34 +56,34 @@ int Profile::ReadInt(const QString& section, const QString& name, int fallback) 
 
 QString Profile::ReadString(const QString& section, const QString& name, const QString& fallback) const
 {
-    return Store().Get<QString>(KeyOf(section), name).value_or(fallback);
+    return Store().Get<QString>(KeyOf(section), NameOf(name)).value_or(fallback);
 }
 
 std::optional<Bytes> Profile::ReadBinary(const QString& section, const QString& name) const
 {
-    if (const auto letters = Store().Get<QString>(KeyOf(section), name))
+    if (const auto letters = Store().Get<QString>(KeyOf(section), NameOf(name)))
         return BytesOfLetters(*letters);
-    return Store().Get<Bytes>(KeyOf(section), name);
+    return Store().Get<Bytes>(KeyOf(section), NameOf(name));
 }
 
 HRESULT Profile::WriteInt(const QString& section, const QString& name, int value)
 {
-    return Store().Set(KeyOf(section), name, uint32_t(value));
+    return Store().Set(KeyOf(section), NameOf(name), uint32_t(value));
 }
 
 HRESULT Profile::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    return Store().Set(KeyOf(section), name, value);
+    return Store().Set(KeyOf(section), NameOf(name), value);
 }
 
 HRESULT Profile::WriteBinary(const QString& section, const QString& name, ByteSpan value)
 {
-    return Store().Set(KeyOf(section), name, ToBytes(value));
+    return Store().Set(KeyOf(section), NameOf(name), ToBytes(value));
 }
 
 HRESULT Profile::DeleteValue(const QString& section, const QString& name)
 {
-    return Store().DeleteValue(KeyOf(section), name);
+    return Store().DeleteValue(KeyOf(section), NameOf(name));
 }
 
 HRESULT Profile::DeleteSection(const QString& section)

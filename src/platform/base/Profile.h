@@ -35,6 +35,7 @@ private:
     Profile() = default;
     KeyStore& Store() const { return m_ini ? *m_ini : KeyStore::Current(); }
     QString KeyOf(const QString& section) const;
+    QString NameOf(const QString& name) const;
 
     QString m_root;
     std::shared_ptr<KeyStore> m_ini;

@@ -218,9 +218,9 @@ void Context::SetTarget(const Texture& target)
     glViewport(0, 0, m_targetSize.width(), m_targetSize.height());
 }
 
-void Context::Clear(COLORREF colour)
+void Context::Clear(COLORREF colour, uint8_t alpha)
 {
-    glClearBufferfv(GL_COLOR, 0, Channels(colour, 255).data());
+    glClearBufferfv(GL_COLOR, 0, Channels(colour, alpha).data());
 }
 
 QSize Context::DrawnSize(const Quad& quad) const

@@ -74,7 +74,8 @@ public:
     static bool IsTarget(const Texture& texture) { return texture.m_framebuffer != 0 && !texture.m_size.isEmpty(); }
 
     void SetTarget(const Texture& target);
-    void Clear(COLORREF colour);
+    /// An alpha below 255 leaves a target that is drawn over others partly clear.
+    void Clear(COLORREF colour, uint8_t alpha = 255);
     /// The size in pixels of the target that the whole of a picture drawn on `quad` covers, when its edges lie between
     /// pixels; otherwise empty. A picture of that size is drawn fastest.
     QSize DrawnSize(const Quad& quad) const;

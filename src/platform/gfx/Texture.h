@@ -24,6 +24,8 @@ public:
     ~Texture();
 
     QSize Size() const { return m_size; }
+    /// Whether its first row is the picture's bottom one.
+    bool IsBottomUp() const { return m_bottomUp; }
 
 private:
     friend class Context;

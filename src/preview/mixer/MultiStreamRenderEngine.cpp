@@ -29,8 +29,11 @@ HRESULT CMultiStreamRenderEngine::ResetDevice()
 HRESULT CMultiStreamRenderEngine::CreateDevice()
 {
     m_textures.ReleaseSourceSurfaces();
+    m_effects = {};
     m_backBuffer.emplace();
     m_captureTarget.emplace();
+    m_sceneTarget.emplace();
+    m_overlayTarget.emplace();
     m_device = nullptr;
 
     auto device = gfx::Device::Create();
@@ -46,6 +49,8 @@ HRESULT CMultiStreamRenderEngine::CreateDevice()
 HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
 {
     std::lock_guard lock(m_mutex);
+    if (m_terminated)
+        return E_UNEXPECTED;
     if (!m_device)
         RETURN_IF_FAILED(CreateDevice());
     const REFERENCE_TIME start = SteadyTime();
@@ -60,12 +65,29 @@ HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
 HRESULT CMultiStreamRenderEngine::DrawFrame(gfx::Context& context, MutableByteSpan buffer)
 {
     EffectSelection& effects = *m_params.effects;
-    context.SetTarget(*m_backBuffer);
+    const int scene = effects.karaokeScene;
+    const int kind = effects.postProcessingKind;
+    const int64_t clock = ClockMilliseconds();
+    ++m_framesDelivered;
+
+    const Result<bool> sceneDrawn = scene >= 1 && scene <= 6 ? DrawKaraokeScene(context, scene, clock) : false;
+    if (!sceneDrawn)
+        return sceneDrawn.Code();
+    const bool postProcessing = kind >= 1 && kind <= 45;
+    if (postProcessing && m_sceneTarget->Size() != m_backBuffer->Size())
+        RETURN_IF_FAILED(context.MakeTarget(*m_sceneTarget, m_backBuffer->Size()));
+    context.SetTarget(postProcessing ? *m_sceneTarget : *m_backBuffer);
     if (effects.clear)
         context.Clear(m_mixer.GetBackgroundColor());
-    const auto captures = m_mixer.Render(context, nullptr);
+    const auto captures = m_mixer.Render(context, *sceneDrawn ? &*m_overlayTarget : nullptr);
     if (!captures)
         return captures.Code();
+    if (kind == 5 || kind == 6)
+        scene::DrawFrameBorder(context, 0xFFDDDD00, 0.05f);
+    if (postProcessing) {
+        context.SetTarget(*m_backBuffer);
+        RETURN_IF_FAILED(DrawPostProcessing(context, kind, clock));
+    }
     if (!buffer.empty())
         RETURN_IF_FAILED(context.ReadBack(buffer));
 
@@ -83,6 +105,116 @@ HRESULT CMultiStreamRenderEngine::DrawFrame(gfx::Context& context, MutableByteSp
     if (request != CaptureReason::None)
         RETURN_IF_FAILED(m_mixer.RenderSourceOfKind(context, SourceKind::Player, request));
     return context.Check();
+}
+
+int64_t CMultiStreamRenderEngine::ClockMilliseconds() const
+{
+    const double interval = m_params.frameRate > 0 ? 1000.0 / m_params.frameRate : m_intervalMilliseconds.load();
+    return int64_t(double(m_framesDelivered) * interval);
+}
+
+void CMultiStreamRenderEngine::RequestSpriteClip()
+{
+    if (m_requestSpriteClip)
+        m_requestSpriteClip();
+}
+
+CShaderSceneEffect& CMultiStreamRenderEngine::ShaderEffect(gfx::Context&)
+{
+    if (!m_effects.shader)
+        m_effects.shader = std::make_unique<CShaderSceneEffect>(m_params.frameRate, m_backBuffer->Size());
+    return *m_effects.shader;
+}
+
+Result<bool> CMultiStreamRenderEngine::DrawKaraokeScene(gfx::Context& context, int scene, int64_t clock)
+{
+    const auto title = m_mixer.GetTextureOfKind(context, SourceKind::KaraokeTitle);
+    if (!title)
+        return Failure{title.Code()};
+    if (!*title)
+        return false;
+    if (m_overlayTarget->Size() != m_backBuffer->Size())
+        RETURN_IF_FAILED(context.MakeTarget(*m_overlayTarget, m_backBuffer->Size()));
+    context.SetTarget(*m_overlayTarget);
+    if (scene == 1) {
+        if (!m_effects.tilted)
+            m_effects.tilted = std::make_unique<scene::CTiltedPictureSceneEffect>(context, m_backBuffer->Size(), clock);
+        m_effects.tilted->Render(context, **title, 0, scene::CTiltedPictureSceneEffect::Mode::Overlay, clock);
+        return true;
+    }
+    struct Scene {
+        int shader;
+        int effect;
+    };
+    constexpr Scene kScenes[] = {{711, 7}, {24134, 18}, {24713, 19}, {24145, 20}, {24721, 21}};
+    if (!m_effects.shader && !m_mixer.HasSourceOfKind(SourceKind::Sprite) && !m_spriteNotice) {
+        m_spriteNotice = true;
+        RequestSpriteClip();
+    }
+    CShaderSceneEffect& effect = ShaderEffect(context);
+    const auto sprite = m_mixer.GetTextureOfKind(context, SourceKind::Sprite);
+    const Scene chosen = kScenes[scene - 2];
+    effect.LoadShader(chosen.shader);
+    effect.Apply(context, chosen.effect, sprite ? sprite->get() : nullptr, **title, true, clock);
+    return true;
+}
+
+HRESULT CMultiStreamRenderEngine::DrawPostProcessing(gfx::Context& context, int kind, int64_t clock)
+{
+    const QSize size = m_backBuffer->Size();
+    const gfx::Texture& picture = *m_sceneTarget;
+    switch (kind) {
+    case 1:
+        if (!m_effects.cube)
+            m_effects.cube = std::make_unique<scene::CLitCubeSceneEffect>(context, size, clock);
+        if (m_effects.cube->IsReady())
+            m_effects.cube->Render(context, picture, clock);
+        return S_OK;
+    case 2:
+        if (!m_effects.wave)
+            m_effects.wave = std::make_unique<scene::CWaveSceneEffect>(context, size, clock);
+        m_effects.wave->Render(context, picture, m_mixer.GetBackgroundColor(), clock);
+        return S_OK;
+    case 3:
+        if (!m_effects.water)
+            m_effects.water = std::make_unique<scene::CWaterSceneEffect>(context, size, clock);
+        m_effects.water->Render(context, picture, clock);
+        return S_OK;
+    case 4:
+        if (!m_effects.lens)
+            m_effects.lens = std::make_unique<scene::CRippleSceneEffect>(context, size, clock);
+        m_effects.lens->Render(context, picture, clock);
+        return S_OK;
+    case 5:
+    case 6:
+        if (!m_effects.tilted)
+            m_effects.tilted = std::make_unique<scene::CTiltedPictureSceneEffect>(context, size, clock);
+        m_effects.tilted->Render(context, picture, kind == 5 ? 0 : 1,
+                                 scene::CTiltedPictureSceneEffect::Mode::Background, clock);
+        return S_OK;
+    default: {
+        if (!m_effects.shader)
+            RequestSpriteClip();
+        CShaderSceneEffect& effect = ShaderEffect(context);
+        effect.LoadShader(m_params.postProcessingId);
+        const auto sprite = m_mixer.GetTextureOfKind(context, SourceKind::Sprite);
+        effect.Apply(context, kind, sprite ? sprite->get() : nullptr, picture, false, clock);
+        return S_OK;
+    }
+    }
+}
+
+HRESULT CMultiStreamRenderEngine::Terminate()
+{
+    std::lock_guard lock(m_mutex);
+    m_terminated = true;
+    return S_OK;
+}
+
+int CMultiStreamRenderEngine::GetFrameRate()
+{
+    // The frames' arrivals are not measured, so the interval between them is not known.
+    return 0;
 }
 
 int64_t CMultiStreamRenderEngine::UploadCount()

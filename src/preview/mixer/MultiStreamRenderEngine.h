@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/gfx/Device.h"
+#include "preview/mixer/GeometricSceneEffects.h"
 #include "preview/mixer/MultiStreamMixerControl.h"
+#include "preview/mixer/ShaderSceneEffect.h"
+
+#include <functional>
 
 /// Owns the render device and the mixer, and makes one mixed frame whenever it is asked. It has no clock of its own.
 class CMultiStreamRenderEngine {
@@ -29,10 +33,37 @@ public:
     HRESULT SetFrameRate(int rate);
     /// That rate, as whole milliseconds between frames make it.
     int GetFrameRateAvg() const;
+    /// The rate that frames were measured to come at; nothing measures them, so it is 0.
+    int GetFrameRate();
+    /// The layer of controls drawn over the mix; the preview has none, so it is null.
+    void* GetUILayer() const { return nullptr; }
+    /// Lets the mixer go: later frames fail with E_UNEXPECTED. The device stays until the engine goes.
+    HRESULT Terminate();
+
+    /// The animation clock of the scene effects: the frames delivered times the output's frame interval.
+    int64_t ClockMilliseconds() const;
+    /// The karaoke scene and post-processing effect shaders seen so far, for tests of their compiling.
+    const CShaderSceneEffect* ShaderEffect() const { return m_effects.shader.get(); }
+    /// Called on the device's thread when a scene wants the karaoke sprite clip and none plays.
+    void SetSpriteClipRequest(std::function<void()> request) { m_requestSpriteClip = std::move(request); }
 
 private:
+    struct SceneEffects {
+        std::unique_ptr<scene::CTiltedPictureSceneEffect> tilted;
+        std::unique_ptr<scene::CWaterSceneEffect> water;
+        std::unique_ptr<scene::CRippleSceneEffect> lens;
+        std::unique_ptr<CShaderSceneEffect> shader;
+        std::unique_ptr<scene::CLitCubeSceneEffect> cube;
+        std::unique_ptr<scene::CWaveSceneEffect> wave;
+    };
+
     HRESULT CreateDevice();
     HRESULT DrawFrame(gfx::Context& context, MutableByteSpan buffer);
+    /// Draws the karaoke scene into the overlay target; false when there was no title to draw it with.
+    Result<bool> DrawKaraokeScene(gfx::Context& context, int scene, int64_t clock);
+    HRESULT DrawPostProcessing(gfx::Context& context, int kind, int64_t clock);
+    CShaderSceneEffect& ShaderEffect(gfx::Context& context);
+    void RequestSpriteClip();
 
     SourceTextures& m_textures;
     const MixerPreviewParams& m_params;
@@ -47,4 +78,14 @@ private:
     std::optional<gfx::Texture> m_backBuffer;
     /// Where the captures are drawn while the mixer does not clear the back buffer.
     std::optional<gfx::Texture> m_captureTarget;
+    /// The mixed picture while a post-processing effect follows, and the karaoke scene over the title.
+    std::optional<gfx::Texture> m_sceneTarget;
+    std::optional<gfx::Texture> m_overlayTarget;
+    /// Made on the first frame that needs each, kept until the device goes.
+    SceneEffects m_effects;
+    int64_t m_framesDelivered = 0;
+    bool m_terminated = false;
+    /// The karaoke sprite clip was asked for once already.
+    bool m_spriteNotice = false;
+    std::function<void()> m_requestSpriteClip;
 };

@@ -74,7 +74,8 @@ HRESULT CMultiStreamWizard::Terminate()
     std::lock_guard lock(m_mutex);
     if (!AllSources().empty())
         return VFW_E_WRONG_STATE;
-    m_engine.Exchange(nullptr);
+    if (const auto engine = m_engine.Exchange(nullptr))
+        return engine->Terminate();
     return S_OK;
 }
 

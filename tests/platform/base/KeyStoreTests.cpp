@@ -55,9 +55,11 @@ TEST(Profile, BothStoresKeepEveryType)
             profile.WriteInt("S", "Number", -5);
             profile.WriteString("S", "Text", " 歌=%41 ");
             profile.WriteBinary("S", "Bytes", Bytes{0x3C});
+            profile.WriteInt("S", "Red: ", 139);
         });
         EXPECT_EQ(result, S_OK);
         EXPECT_EQ(profile.ReadInt("s", "number", 0), -5);
+        EXPECT_EQ(profile.ReadInt("S", "Red: ", 0), 139) << "a name that ends in a blank";
         EXPECT_EQ(profile.ReadString("S", "Text"), " 歌=%41 ");
         EXPECT_EQ(profile.ReadBinary("S", "Bytes"), Bytes{0x3C});
     }

@@ -122,6 +122,7 @@ QIcon PreviewGlyph(Command command)
         return PanelIcon(PanelGlyph::Stop);
     case Command::PreviewCancelEffect:
         return PanelIcon(PanelGlyph::Empty);
+    case Command::PreviewCancel3D:
     case Command::PreviewCancelCapture:
     case Command::PreviewCancelPip:
         return PanelIcon(PanelGlyph::Remove);
@@ -353,6 +354,7 @@ void CChildViewPlayer::BuildToolBar()
         {Command::PreviewRecordStop, kPreviewStopText},
         {Command::None, {}},
         {Command::PreviewCancelEffect, kPreviewCancelEffectText},
+        {Command::PreviewCancel3D, kPreviewCancel3DText},
         {Command::PreviewCancelCapture, kPreviewCancelCaptureText},
         {Command::PreviewCancelPip, kPreviewCancelPipText},
         {Command::None, {}},

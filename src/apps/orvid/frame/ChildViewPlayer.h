@@ -44,6 +44,7 @@ inline constexpr UiString kPreviewRecPauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kPreviewCancelEffectText{"Cancel Effect", "取消特效", "取消特效"};
 inline constexpr UiString kPreviewCancelCaptureText{"Cancel Capture", "取消捕捉", "取消擷取"};
 inline constexpr UiString kPreviewCancelPipText{"Cancel PIP", "取消画中画", "取消子母畫面"};
+inline constexpr UiString kPreviewCancel3DText{"Cancel 3D Effect", "取消3D特效", "取消3D特效"};
 inline constexpr UiString kPreviewPauseCameraText{"Pause Virtual Camera", "暂停虚拟摄像头", "暫停虛擬攝影機"};
 
 /// How the preview window is laid out; the skin gives these.

@@ -1,6 +1,7 @@
 // What the karaoke product adds to the main window: the channel mode that removes vocals, the repeat mode, the mute
 // button, and the links of the product's web pages.
 
+#include "apps/orvid/frame/Effect3DCommands.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/ScreenCaptureCommands.h"
 
@@ -47,6 +48,7 @@ void CMainFrame::RegisterProductCommands()
     RegisterPreviewEffectCommands(m_commands, [this] { return RightBar(); });
     RegisterScreenCaptureCommands(m_commands, [this] { return RightBar(); });
     RegisterPipCommands();
+    RegisterEffect3DCommands(m_commands, [this] { return RightBar(); });
     m_commands.Add(Command::VolumeOn, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VolumeOff, [this] { OnPlayVolumeOnOff(); });
     m_commands.Add(Command::VideoRepeat, [this] { OnPlayVideoRepeat(); });
