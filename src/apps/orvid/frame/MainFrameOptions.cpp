@@ -5,6 +5,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/dialogs/PPageAccelTbl.h"
 #include "apps/orvid/dialogs/PPageGeneral.h"
+#include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
@@ -65,6 +66,8 @@ void CMainFrame::ShowOptionsPage(int pageId)
                   [this] { return new CPPageAccelTbl(m_handoverCore); });
     sheet.AddPage(kPagePlayback, {"Playback", "回放", "播放控制"}, [this] { return new CPPagePlayback(this); });
     sheet.AddPage(kPageOutput, {"Playback::Output", "回放::输出", "播放控制::輸出"}, [] { return new CPPageOutput; });
+    sheet.AddPage(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"},
+                  [] { return new CPPageInternalFilters; });
     sheet.AddPage(kPageTweaks, {"Tweaks", "微调", "微調"}, [] { return new CPPageTweaks; });
     sheet.AddPage(kPageProduct, {"Melodra", "Melodra", "Melodra"}, [this] {
         auto* page = new ProductPage(Product().Settings);
