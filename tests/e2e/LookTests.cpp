@@ -470,8 +470,8 @@ protected:
 
     void JudgePictureMenuAndOptions()
     {
-        // Player, Keys, Playback, Output, Tweaks and the product's own.
-        constexpr int kSheetPages = 6;
+        // Player, Keys, Logo, Playback, DVD/OGM, Output, Internal Filters, Tweaks, Miscellaneous and the product's own.
+        constexpr int kSheetPages = 10;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");

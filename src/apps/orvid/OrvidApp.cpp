@@ -5,6 +5,7 @@
 #include "capture/AudioGrabber.h"
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
+#include "engine/presenters/OuterVMR9.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
@@ -53,9 +54,14 @@ void RegisterVirtualCamera()
 COrvidApp::COrvidApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Melodra");
+    // The presenter's limits hold until an open mixer gives its own.
     const uint32_t properties[] = {1, 2, 4, 8};
-    for (size_t i = 0; i < m_colorRanges.size(); ++i)
+    for (size_t i = 0; i < m_colorRanges.size(); ++i) {
+        VMR9ProcAmpControlRange range;
+        if (DSObjects::ProcAmpControlRange(properties[i], range))
+            m_colorRanges[i] = {24, properties[i], range.minimum, range.maximum, range.defaultValue, range.step};
         m_colorRanges[i].property = properties[i];
+    }
 }
 
 COrvidApp::~COrvidApp()

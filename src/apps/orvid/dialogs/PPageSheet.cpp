@@ -208,5 +208,9 @@ void CPPageSheet::done(int result)
         return;
     if (CPPageBase* page = ActivePage())
         page->OnKillActive();
+    if (result != QDialog::Accepted)
+        for (const Entry& entry : m_entries)
+            if (entry.page)
+                entry.page->OnCancel();
     QDialog::done(result);
 }

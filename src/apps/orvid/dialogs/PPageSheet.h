@@ -37,6 +37,8 @@ public:
     /// Remembers the page as the one last used.
     virtual void OnSetActive();
     virtual void OnKillActive() {}
+    /// The sheet closes without storing: a page undoes what it showed live.
+    virtual void OnCancel() {}
 
 Q_SIGNALS:
     void Modified();

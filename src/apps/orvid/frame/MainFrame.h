@@ -687,6 +687,8 @@ public:
     /// Compiles the active shaders and hands them to the presenter; the first that fails clears them all.
     void ApplyShaders();
     void SetVMR9ColorControls(float brightness, float contrast, float hue, float saturation);
+    /// Keeps the mixer's limits of the four colour properties where the application holds them.
+    void FetchColorControlRanges(IVMRMixerControl9& mixer);
     CPlayerShaderEditorBar* ShaderEditorBar() const { return m_shaderEditorBar; }
     const QStringList& ActiveShaders() const { return m_shaderLabels; }
     CVideoOSD& Osd() const { return *m_OSD; }

@@ -67,6 +67,8 @@ void CMainFrame::OnPostOpenMedia()
         if (const auto mixer = ComQuery<IVMRMixerControl9>(filter); mixer && !session->mixerControl)
             session->mixerControl = mixer;
     StartOsd(*session);
+    if (session->mixerControl)
+        FetchColorControlRanges(*session->mixerControl);
     SetVMR9ColorControls(settings.ColorBrightness, settings.ColorContrast, settings.ColorHue, settings.ColorSaturation);
     if (!m_shadersOff)
         ApplyShaders();
