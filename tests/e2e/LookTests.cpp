@@ -470,8 +470,9 @@ protected:
 
     void JudgePictureMenuAndOptions()
     {
-        // Player, Keys, Logo, Playback, DVD/OGM, Output, Internal Filters, Tweaks, Miscellaneous and the product's own.
-        constexpr int kSheetPages = 10;
+        // Player, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, Subtitles, Database, Tweaks,
+        // Miscellaneous and the product's own.
+        constexpr int kSheetPages = 13;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");

@@ -49,7 +49,7 @@ CPPageDVD::CPPageDVD() : CPPageBase(kPageDvd, {"Playback::DVD/OGM", "回放::DVD
     m_browse = new QPushButton(QStringLiteral("..."), locationGroup);
     m_browse->setAccessibleName(Tr(kSelectPathText));
     m_browse->setMaximumWidth(40);
-    pathRow->addWidget(byPath);
+    pathRow->addWidget(GiveRoomBeyondText(byPath));
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(m_browse);
     locationLayout->addLayout(pathRow);
@@ -62,7 +62,7 @@ CPPageDVD::CPPageDVD() : CPPageBase(kPageDvd, {"Playback::DVD/OGM", "回放::DVD
     for (const UiString& text : {kMenuText, kAudioText, kSubtitlesText}) {
         auto* radio = new QRadioButton(Tr(text), languageGroup);
         m_languageFor->addButton(radio, m_languageFor->buttons().size());
-        radios->addWidget(radio);
+        radios->addWidget(GiveRoomBeyondText(radio));
     }
     radios->addStretch();
     languageLayout->addLayout(radios);

@@ -97,6 +97,7 @@ enum OptionPageId {
     kPageDvd = 10025,
     kPageWebServer = 10040,
     kPageInternalFilters = 10036,
+    kPageSubtitles = 10026,
     kPageSubDb = 10042,
     kPageMiscellaneous = 10052,
     kPageProduct = 10100,

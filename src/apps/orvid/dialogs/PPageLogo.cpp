@@ -59,14 +59,14 @@ CPPageLogo::CPPageLogo() : CPPageBase(kPageLogo, {"Player::Logo", "播放器::�
     arrows->addStretch();
     m_credit = new QLabel(this);
     m_credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(internal, 0, 0);
+    grid->addWidget(GiveRoomBeyondText(internal), 0, 0);
     grid->addLayout(arrows, 0, 1);
     grid->addWidget(m_credit, 0, 2);
     m_file = new QLineEdit(this);
     m_file->setReadOnly(true);
     m_file->setAccessibleName(Tr(kExternalText));
     auto* browse = new QPushButton(Tr(kBrowseText), this);
-    grid->addWidget(external, 1, 0);
+    grid->addWidget(GiveRoomBeyondText(external), 1, 0);
     grid->addWidget(m_file, 1, 1, 1, 2);
     grid->addWidget(browse, 1, 3);
     grid->setColumnStretch(2, 1);

@@ -10,6 +10,9 @@
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
+#include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageSubtitles.h"
+#include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
@@ -76,8 +79,17 @@ void CMainFrame::ShowOptionsPage(int pageId)
     sheet.AddPage(kPagePlayback, {"Playback", "回放", "播放控制"}, [this] { return new CPPagePlayback(this); });
     sheet.AddPage(kPageDvd, {"Playback::DVD/OGM", "回放::DVD/OGM", "播放控制::DVD/OGM"}, [] { return new CPPageDVD; });
     sheet.AddPage(kPageOutput, {"Playback::Output", "回放::输出", "播放控制::輸出"}, [] { return new CPPageOutput; });
+    sheet.AddPage(kPageWebServer, {"Player::Web Interface", "播放器::网页界面", "播放器::網頁介面"}, [this] {
+        return new CPPageWebServer({[this](int port) { StartWebServer(port); }, [this] { StopWebServer(); }});
+    });
     sheet.AddPage(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"},
                   [] { return new CPPageInternalFilters; });
+    sheet.AddPage(kPageSubtitles, {"Subtitles", "字幕", "字幕"}, [this] {
+        auto* page = new CPPageSubtitles;
+        page->reapply = [this] { SelectSubtitleStream(true); };
+        return page;
+    });
+    sheet.AddPage(kPageSubDb, {"Subtitles::Database", "字幕::数据库", "字幕::資料庫"}, [] { return new CPPageSubDB; });
     sheet.AddPage(kPageTweaks, {"Tweaks", "微调", "微調"}, [] { return new CPPageTweaks; });
     sheet.AddPage(kPageMiscellaneous, {"Miscellaneous", "杂项", "其他"}, [this] {
         auto* page = new CPPageQuillon([](uint32_t property) -> std::optional<ColorRange> {

@@ -3,15 +3,26 @@
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
+#include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageWebServer.h"
+#include "apps/orvid/dialogs/StaticLink.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -172,6 +183,175 @@ TEST_F(OptionPages, ColourSlidersPreviewLiveAndCancelUndoes)
     ASSERT_TRUE(page.OnApply());
     EXPECT_FLOAT_EQ(s.ColorContrast, 1.2f);
     EXPECT_FLOAT_EQ(s.ColorBrightness, 0);
+}
+
+QCheckBox* Box(QWidget& page, const QString& text)
+{
+    for (QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->text() == text)
+            return box;
+    return nullptr;
+}
+
+TEST_F(OptionPages, WebServerRestartsOnlyForWhatItReadsOnce)
+{
+    AppSettings& s = CurrentSettings();
+    s.EnableWebServer = true;
+    s.WebServerPort = 13579;
+    s.WebRoot = "*/srv/pages";
+    s.WebServerCGI = "";
+    s.WebServerPrintDebugIfo = false;
+    QStringList calls;
+    CPPageWebServer page({[&](int port) { calls << QString("start %1").arg(port); }, [&] { calls << "stop"; }});
+    page.OnInitDialog();
+    auto edits = page.findChildren<QLineEdit*>();
+    QLineEdit* port = edits[0];
+    QLineEdit* root = edits[1];
+    EXPECT_EQ(root->text(), "/srv/pages");
+    EXPECT_FALSE(Box(page, "Serve pages from:")->isChecked());
+    EXPECT_EQ(page.Link().Target(), "http://localhost:13579/");
+
+    // The debug flag is read at each request: the running server goes on.
+    Box(page, "Print debug info")->setChecked(true);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(calls, QStringList{"start 13579"});
+    EXPECT_TRUE(s.WebServerPrintDebugIfo);
+
+    calls.clear();
+    Box(page, "Serve pages from:")->setChecked(true);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.WebRoot, "/srv/pages");
+    EXPECT_EQ(calls, (QStringList{"stop", "start 13579"}));
+
+    // A new port is tried only once applied; one the server cannot take is refused.
+    port->setText("8080");
+    EXPECT_EQ(page.Link().Target(), "http://localhost:8080/");
+    bool opened = false;
+    page.Link().open = [&](const QString&) { return opened = true; };
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&page.Link(), &click);
+    EXPECT_FALSE(opened) << "the link asks for Apply first";
+    for (const char* bad : {"0", "65536", "-1", "port"}) {
+        calls.clear();
+        port->setText(bad);
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        EXPECT_FALSE(page.OnApply()) << bad;
+        EXPECT_EQ(s.WebServerPort, 13579);
+        EXPECT_TRUE(calls.isEmpty());
+    }
+    port->setText("8080");
+    ASSERT_TRUE(page.OnApply());
+    QApplication::sendEvent(&page.Link(), &click);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(page.Link().Visited());
+
+    Box(page, "Listen on port:")->setChecked(false);
+    calls.clear();
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(calls, QStringList{"stop"});
+}
+
+TEST_F(OptionPages, DeployingIntoAFolderThatCannotBeWrittenSaysWhichFile)
+{
+    const QString folder = QDir::tempPath() + QString("/deploy-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(CPPageWebServer::Deploy(folder), "");
+    EXPECT_FALSE(QDir(folder).isEmpty());
+    // A file standing where the pages' folder would be cannot be written through, even by root.
+    const QString blocked = folder + "/blocked";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString told = CPPageWebServer::Deploy(blocked);
+    EXPECT_TRUE(told.startsWith("These files could not be written:")) << told.toStdString();
+    EXPECT_TRUE(told.contains(blocked)) << told.toStdString();
+    QDir(folder).removeRecursively();
+}
+
+/// A server on loopback that answers every request with one reply, or says nothing at all.
+struct OneAnswerServer {
+    explicit OneAnswerServer(QByteArray reply) : reply(std::move(reply))
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n") && !this->reply.isEmpty())
+                    socket->write(this->reply);
+            });
+        });
+    }
+    QString Address(const QString& path) const { return QString("127.0.0.1:%1%2").arg(server.serverPort()).arg(path); }
+
+    QTcpServer server;
+    QByteArray reply, request;
+};
+
+TEST_F(OptionPages, DatabaseTestJudgesTheFirstLineOfTheTestPage)
+{
+    qputenv("no_proxy", "127.0.0.1");
+    struct Case {
+        QByteArray reply;
+        IsdbTestResult expected;
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n";
+    const Case cases[] = {
+        {ok + "ISDb v1\n", IsdbTestResult::Correct},
+        {ok + "ISDb v2\n", IsdbTestResult::VersionMismatch},
+        {ok + "Hello!\n\n", IsdbTestResult::BadUrl},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 8\r\nConnection: close\r\n\r\nISDb v1\n", IsdbTestResult::BadUrl},
+    };
+    CPPageSubDB page;
+    for (const Case& c : cases) {
+        OneAnswerServer server(c.reply);
+        page.Address().setEditText(server.Address("/isdb//"));
+        EXPECT_EQ(page.Test(), c.expected) << c.reply.toStdString();
+        EXPECT_TRUE(server.request.startsWith("GET /isdb/test.php HTTP/1.1")) << server.request.toStdString();
+    }
+    // An address where nothing listens, and a server that never ends its endless first line.
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        page.Address().setEditText(QString("127.0.0.1:%1").arg(port));
+        EXPECT_EQ(page.Test(), IsdbTestResult::BadUrl);
+    }
+    OneAnswerServer endless("HTTP/1.1 200 OK\r\n\r\n");
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        for (QTcpSocket* socket : endless.server.findChildren<QTcpSocket*>())
+            socket->write(QByteArray(256 * 1024, 'x'));
+    });
+    feed.start(1);
+    page.Address().setEditText(endless.Address(""));
+    EXPECT_EQ(page.Test(), IsdbTestResult::BadUrl);
+}
+
+TEST_F(OptionPages, DatabaseAddressIsStoredWithoutTrailingSlashesAndSaysWhenNoneIsSet)
+{
+    AppSettings& s = CurrentSettings();
+    s.ISDb = "";
+    CPPageSubDB page;
+    page.OnInitDialog();
+    page.show();
+    EXPECT_EQ(page.Address().count(), 0);
+    QPushButton* test = page.findChild<QPushButton*>();
+    EXPECT_FALSE(test->isEnabled());
+    const auto notes = page.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](QLabel* label) {
+        return label->isVisible() && label->text().startsWith("No subtitle database is set");
+    }));
+    page.Address().setEditText("db.example.org/isdb///");
+    EXPECT_TRUE(test->isEnabled());
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.ISDb, "db.example.org/isdb");
+    EXPECT_EQ(JudgeIsdbTest("ISDb v1"), IsdbTestResult::Correct);
+    EXPECT_EQ(JudgeIsdbTest("ISDb v10"), IsdbTestResult::VersionMismatch);
+    EXPECT_EQ(JudgeIsdbTest(""), IsdbTestResult::BadUrl);
 }
 
 } // namespace
