@@ -31,10 +31,19 @@ void CStaticLink::mousePressEvent(QMouseEvent* event)
     UpdateColour();
 }
 
+void CStaticLink::showEvent(QShowEvent* event)
+{
+    UpdateColour();
+    QLabel::showEvent(event);
+}
+
 void CStaticLink::UpdateColour()
 {
-    // The palette's link colours, which the skin chooses to be read on its own background.
+    // On a dark background the usual blue and purple of links cannot be read: lighter ones stand for them there.
+    const bool dark = parentWidget() && parentWidget()->palette().color(QPalette::Window).lightness() < 128;
+    const QColor unvisited = dark ? QColor(0x7a, 0xbc, 0xff) : QColor(0, 0, 255);
+    const QColor visited = dark ? QColor(0xd0, 0x9c, 0xff) : QColor(128, 0, 128);
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, colours.color(m_visited ? QPalette::LinkVisited : QPalette::Link));
+    colours.setColor(QPalette::WindowText, m_visited ? visited : unvisited);
     setPalette(colours);
 }

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <functional>
+
 /// A text that opens its target, a web address or a file, when clicked: underlined, with a hand cursor, and in the
 /// visited colour once a click opened it.
 class CStaticLink : public QLabel {
@@ -22,6 +24,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateColour();

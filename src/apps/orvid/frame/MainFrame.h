@@ -218,6 +218,8 @@ public:
 
     /// Set at the end of the media, cleared by a playback command or a close.
     bool m_fEndOfStream = false;
+    /// The ends that the open file reached, for the loop count.
+    int m_endsPlayed = 0;
     bool m_fBuffering = false;
     bool m_fFrameSteppingActive = false;
     int m_nVolumeBeforeFrameStepping = 0;
