@@ -1,5 +1,7 @@
 #include "apps/orvid/OrvidApp.h"
 
+#include <QPointer>
+
 #include "apps/orvid/MachineNotices.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "capture/AudioGrabber.h"
@@ -11,6 +13,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/desktop/Handover.h"
+#include "platform/desktop/RemoteReceiver.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/ui/WidgetTrace.h"
@@ -154,6 +157,19 @@ bool COrvidApp::InitInstance()
     });
     m_frame->ServeHandovers(m_core);
     m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
+    // The remote's keys reach the window as its own commands do, through their update handlers.
+    m_remote = std::make_unique<RemoteReceiverReader>([frame = QPointer<CMainFrame>(m_frame)](int code) {
+        const uint16_t command = RemoteKeyCommand(code);
+        if (command == 0)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [frame, command] {
+                if (frame)
+                    frame->Commands().Send(Command(command));
+            },
+            Qt::QueuedConnection);
+    });
 
     // The command line waits first in line and is acted on as a second start's is: its product links, dubs, /add and
     // the rest. Its names are the absolute ones, so that the playlist keeps them whatever the folder of a later start.
@@ -169,6 +185,7 @@ void COrvidApp::ExitInstance()
 {
     // Nothing more is handed to the window that goes now.
     m_core.StopServing();
+    m_remote.reset();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();

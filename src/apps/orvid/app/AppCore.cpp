@@ -1,4 +1,5 @@
 #include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/app/Rx17Setup.h"
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/dialogs/AskRunAppNowDlg.h"
@@ -81,9 +82,11 @@ constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered."
                                            "虛擬攝影機已登出。"};
 constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
                                      "無法變更虛擬攝影機：%1"};
-constexpr UiString kNoRx17Text{"Cannot %1 RX17 driver: this system has no such driver to %1.",
-                               "无法%1 RX17 驱动程序：此系统没有可%1的这种驱动程序。",
-                               "無法%1 RX17 驅動程式：此系統沒有可%1的這種驅動程式。"};
+constexpr UiString kRx17FailedText{"Cannot %1 RX17 driver: %2", "无法%1 RX17 驱动程序：%2", "無法%1 RX17 驅動程式：%2"};
+constexpr UiString kRx17InstalledText{"The RX17 receiver can be used now.", "现在可以使用 RX17 接收器了。",
+                                      "現在可以使用 RX17 接收器了。"};
+constexpr UiString kRx17UninstalledText{"The RX17 receiver's rule is removed.", "RX17 接收器的规则已删除。",
+                                        "RX17 接收器的規則已刪除。"};
 
 constexpr UiString kNeedsDisplayText{
     "Melodra needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY names one.",
@@ -159,8 +162,14 @@ std::optional<int> EarlyExit(AppSettings& s)
             return 0;
     }
     if (flags & (CL_INSTALLRX17 | CL_UNINSTALLRX17)) {
-        Say(Tr(kNoRx17Text).arg(flags & CL_INSTALLRX17 ? "install" : "uninstall"));
-        return 1;
+        const bool install = flags & CL_INSTALLRX17;
+        const QString failed = install ? InstallRx17() : UninstallRx17();
+        if (!failed.isEmpty()) {
+            Say(Tr(kRx17FailedText).arg(install ? "install" : "uninstall", failed));
+            return 1;
+        }
+        Say(Tr(install ? kRx17InstalledText : kRx17UninstalledText));
+        return 0;
     }
     if (flags & CL_HELP) {
         // In the stored interface language.
