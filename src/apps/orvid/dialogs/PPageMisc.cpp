@@ -4,11 +4,17 @@
 #include "settings/Settings.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,6 +32,18 @@ constexpr UiString kBrightnessText{"Brightness", "亮度", "亮度"};
 constexpr UiString kHueText{"Hue", "色调", "色調"};
 constexpr UiString kSaturationText{"Saturation", "饱和度", "飽和度"};
 constexpr UiString kResetText{"Reset", "重置", "重設"};
+constexpr UiString kReceiverGroupText{" Shuttle RX17 driver ", " Shuttle RX17 驱动程序 ", " Shuttle RX17 驅動程式 "};
+constexpr UiString kInstallText{"Install", "安装", "安裝"};
+constexpr UiString kUninstallText{"Uninstall", "卸载", "解除安裝"};
+constexpr UiString kNoPkexecText{"The administrator's rights cannot be asked for: %1 is missing (package policykit-1).",
+                                 "无法请求管理员权限：缺少 %1（软件包 policykit-1）。",
+                                 "無法要求管理員權限：缺少 %1（套件 policykit-1）。"};
+constexpr UiString kNotAllowedText{"The administrator's rights were not given.", "未获得管理员权限。",
+                                   "未取得管理員權限。"};
+
+constexpr const char* kPkexec = "/usr/bin/pkexec";
+/// pkexec's status when the user dismissed its prompt; for other failures it says why.
+constexpr int kPkexecDismissed = 126;
 
 /// A colour property: its mixer flag, its label, and whether its slider moves in hundredths.
 struct ColorRow {
@@ -86,8 +104,50 @@ CPPageQuillon::CPPageQuillon(RangeOf range)
     auto* reset = new QPushButton(Tr(kResetText), colors);
     form->addRow(QString(), reset);
     layout->addWidget(colors);
+    auto* receiver = new QGroupBox(Tr(kReceiverGroupText), this);
+    auto* receiverRow = new QHBoxLayout(receiver);
+    for (const auto& [text, word] :
+         {std::pair{kInstallText, "/installrx17"}, std::pair{kUninstallText, "/uninstallrx17"}}) {
+        auto* button = new QPushButton(Tr(text), receiver);
+        button->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
+        receiverRow->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, word = QString::fromLatin1(word)] { RunElevated(word); });
+    }
+    receiverRow->addStretch();
+    layout->addWidget(receiver);
     layout->addStretch();
     connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+QStringList CPPageQuillon::ElevatedCommand(const QString& program, const QString& word)
+{
+    return {QString::fromLatin1(kPkexec), program, word};
+}
+
+void CPPageQuillon::RunElevated(const QString& word)
+{
+    const QStringList command = ElevatedCommand(QCoreApplication::applicationFilePath(), word);
+    if (!QFileInfo(command.front()).isExecutable()) {
+        QMessageBox::warning(this, window()->windowTitle(), Tr(kNoPkexecText).arg(command.front()));
+        return;
+    }
+    // The switch says what it did, or which step failed, on its error stream; that is what the user is shown.
+    auto* run = new QProcess(this);
+    run->setProcessChannelMode(QProcess::MergedChannels);
+    connect(run, &QProcess::finished, this, [this, run](int code, QProcess::ExitStatus status) {
+        run->deleteLater();
+        QStringList said;
+        for (const QString& line : QString::fromLocal8Bit(run->readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1String("QStandardPaths:")))
+                said << line.trimmed();
+        const bool refused = status == QProcess::NormalExit && code == kPkexecDismissed;
+        const QString text = refused || said.isEmpty() ? Tr(kNotAllowedText) : said.join(QLatin1Char('\n'));
+        if (status == QProcess::NormalExit && code == 0)
+            QMessageBox::information(this, window()->windowTitle(), text);
+        else
+            QMessageBox::warning(this, window()->windowTitle(), text);
+    });
+    run->start(command.front(), command.mid(1));
 }
 
 void CPPageQuillon::OnInitDialog()

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include <QStringList>
+
 class QCheckBox;
 class QSlider;
 
@@ -42,9 +44,14 @@ public:
     /// Shows the colours on the video.
     std::function<void(const ColorValues&)> applyColors;
 
+    /// The program and arguments that run the program's receiver set-up switch (`/installrx17` or `/uninstallrx17`)
+    /// as the administrator.
+    static QStringList ElevatedCommand(const QString& program, const QString& word);
+
 private:
     void ReadSliders();
     void UpdateEnabled();
+    void RunElevated(const QString& word);
 
     RangeOf m_range;
     QCheckBox *m_dvdPos, *m_filePos, *m_osd;
