@@ -161,7 +161,18 @@ void ExpectTheNextStartHandsOverTo(ChildProcess& player, const QString& file)
 /// What the program stores is read back, so each test starts with nothing stored.
 class Startup : public testing::Test {
 protected:
-    Startup() { ForgetStoredState(); }
+    Startup()
+    {
+        ForgetStoredState();
+        // /init writes the desktop's entry and defaults: into folders of the test's own.
+        qputenv("XDG_DATA_HOME", ScratchPath("xdg data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", ScratchPath("xdg config").toUtf8());
+    }
+    ~Startup() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 };
 
 /// Whether a connection to the socket of this folder is open. An accepted connection bears the path that its listener
@@ -450,6 +461,19 @@ TEST_F(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     // Closing the window stops the graph first; the file is remembered where it was paused, not at the start.
     EXPECT_EQ(StoredFile(0), clip);
     EXPECT_GT(StoredPosition(0), 0);
+}
+
+TEST_F(Startup, InitGivesTheProductsLinksToThePlayer)
+{
+    const ProcessResult result = RunProcess({"Melodra", "/init"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(result.errors.contains("Melodra opens mdrlink links now.")) << result.errors.constData();
+    const QString entry = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/melodra.desktop";
+    const ProcessResult valid = RunProcess({"desktop-file-validate", entry});
+    EXPECT_EQ(valid.exitCode, 0) << valid.output.constData();
+    EXPECT_EQ(valid.output.trimmed(), "");
+    EXPECT_EQ(RunProcess({"xdg-mime", "query", "default", "x-scheme-handler/mdrlink"}).output.trimmed(),
+              "melodra.desktop");
 }
 
 TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)

@@ -6,11 +6,13 @@
 #include "platform/base/KeyStore.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
@@ -82,6 +84,10 @@ constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered."
                                            "虛擬攝影機已登出。"};
 constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
                                      "無法變更虛擬攝影機：%1"};
+constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现在由 Melodra 打开 mdrlink 链接。",
+                                        "現在由 Melodra 開啟 mdrlink 連結。"};
+constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
+                                    "无法将 mdrlink 链接交给 Melodra：%1", "無法將 mdrlink 連結交給 Melodra：%1"};
 constexpr UiString kRx17FailedText{"Cannot %1 RX17 driver: %2", "无法%1 RX17 驱动程序：%2", "無法%1 RX17 驅動程式：%2"};
 constexpr UiString kRx17InstalledText{"The RX17 receiver can be used now.", "现在可以使用 RX17 接收器了。",
                                       "現在可以使用 RX17 接收器了。"};
@@ -129,6 +135,24 @@ int CallCameraServer(const char* entry, const UiString& done)
     return 0;
 }
 
+/// Makes the program the desktop's handler of the product's links, in its desktop entry beside the types it claims.
+/// The text says what came of it.
+int RegisterProductLinks()
+{
+    QStringList types = DesktopEntryTypes();
+    types << QString::fromLatin1(kProductLinkType);
+    QString failed = WriteDesktopEntry(QCoreApplication::applicationFilePath(), types);
+    if (failed.isEmpty())
+        failed =
+            SetDefaultApplications({QString::fromLatin1(kProductLinkType)}, QString::fromLatin1(kDesktopEntryName));
+    if (!failed.isEmpty()) {
+        Say(Tr(kLinksFailedText).arg(failed));
+        return 1;
+    }
+    Say(Tr(kLinksRegisteredText));
+    return 0;
+}
+
 /// The run-now prompt of a start by the virtual camera. False when the user does not want the program now.
 bool AskRunNow()
 {
@@ -147,8 +171,10 @@ bool AskRunNow()
 std::optional<int> EarlyExit(AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    if (flags & CL_INIT)
-        return CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+    if (flags & CL_INIT) {
+        const int links = RegisterProductLinks();
+        return CallCameraServer("DllRegisterServer", kCameraRegisteredText) != 0 || links != 0 ? 1 : 0;
+    }
     if (flags & CL_REMOVE)
         return CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
     if (flags & CL_SETUP) {

@@ -98,6 +98,7 @@ enum OptionPageId {
     kPageWebServer = 10040,
     kPageInternalFilters = 10036,
     kPageSubtitles = 10026,
+    kPageSubStyle = 10033,
     kPageSubDb = 10042,
     kPageMiscellaneous = 10052,
     kPageProduct = 10100,

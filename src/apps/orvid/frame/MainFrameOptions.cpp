@@ -11,6 +11,7 @@
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
 #include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageSubStyle.h"
 #include "apps/orvid/dialogs/PPageSubtitles.h"
 #include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/frame/MainFrame.h"
@@ -86,6 +87,11 @@ void CMainFrame::ShowOptionsPage(int pageId)
                   [] { return new CPPageInternalFilters; });
     sheet.AddPage(kPageSubtitles, {"Subtitles", "字幕", "字幕"}, [this] {
         auto* page = new CPPageSubtitles;
+        page->reapply = [this] { SelectSubtitleStream(true); };
+        return page;
+    });
+    sheet.AddPage(kPageSubStyle, {"Subtitles::Default Style", "字幕::默认样式", "字幕::預設樣式"}, [this] {
+        auto* page = new CPPageSubStyle;
         page->reapply = [this] { SelectSubtitleStream(true); };
         return page;
     });

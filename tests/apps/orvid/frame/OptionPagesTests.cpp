@@ -4,6 +4,7 @@
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
 #include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageSubStyle.h"
 #include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/dialogs/StaticLink.h"
 #include "settings/Settings.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -352,6 +354,73 @@ TEST_F(OptionPages, DatabaseAddressIsStoredWithoutTrailingSlashesAndSaysWhenNone
     EXPECT_EQ(JudgeIsdbTest("ISDb v1"), IsdbTestResult::Correct);
     EXPECT_EQ(JudgeIsdbTest("ISDb v10"), IsdbTestResult::VersionMismatch);
     EXPECT_EQ(JudgeIsdbTest(""), IsdbTestResult::BadUrl);
+}
+
+TEST_F(OptionPages, StylePageShowsTheStyleAsItsControlsCanHoldAndStoresItBack)
+{
+    AppSettings& s = CurrentSettings();
+    STSStyle style;
+    style.angleZ = -90;
+    style.outlineWidthX = 2;
+    style.outlineWidthY = 3;
+    style.charSet = 129;
+    style.fontName = "A Font Of Twenty Chr";
+    style.alphas = {0, 10, 20, 200};
+    style.relativeTo = STSStyle::kRelativeToVideo;
+    s.SPDefaultStyle = style;
+    int reapplied = 0;
+    {
+        CPPageSubStyle page;
+        page.reapply = [&] { ++reapplied; };
+        page.OnInitDialog();
+        const auto spins = page.findChildren<QSpinBox*>();
+        const auto spin = [&](const QString& name) {
+            for (QSpinBox* box : spins)
+                if (box->accessibleName() == name)
+                    return box;
+            return static_cast<QSpinBox*>(nullptr);
+        };
+        EXPECT_EQ(spin("Angle (z,°)")->value(), 270);
+        EXPECT_EQ(spin("Border width")->value(), 3);
+        EXPECT_EQ(page.findChild<QComboBox*>()->currentText(), "HANGUL (129)");
+        EXPECT_EQ(page.findChild<QPushButton*>()->text(), "A Font Of Twen...");
+        QCheckBox* relative = Box(page, "Position subtitles relative to the video frame");
+        EXPECT_EQ(relative->checkState(), Qt::Checked);
+        relative->setCheckState(Qt::PartiallyChecked);
+        ASSERT_TRUE(page.OnApply());
+        EXPECT_EQ(reapplied, 1) << "the default style changed: the border, the angle";
+        EXPECT_EQ(s.SPDefaultStyle.outlineWidthX, 3);
+        EXPECT_EQ(s.SPDefaultStyle.outlineWidthY, 3);
+        EXPECT_EQ(s.SPDefaultStyle.angleZ, 270);
+        EXPECT_EQ(s.SPDefaultStyle.relativeTo, STSStyle::kRelativeAsDefaultStyle);
+        EXPECT_EQ(s.SPDefaultStyle.alphas, (std::array<uint8_t, 4>{0, 10, 20, 200}));
+        ASSERT_TRUE(page.OnApply());
+        EXPECT_EQ(reapplied, 1) << "nothing changed since";
+
+        // Linked, the alphas meet at their average and then move together.
+        QCheckBox* link = Box(page, "Link alpha channels");
+        link->click();
+        const auto sliders = page.findChildren<QSlider*>();
+        ASSERT_EQ(sliders.size(), 4);
+        for (QSlider* slider : sliders)
+            EXPECT_EQ(slider->value(), (255 + 245 + 235 + 55) / 4);
+        sliders[2]->setValue(100);
+        for (QSlider* slider : sliders)
+            EXPECT_EQ(slider->value(), 100);
+    }
+    // A style page of its own never touches the default style.
+    const STSStyle before = s.SPDefaultStyle;
+    CPPageSubStyle alone;
+    alone.reapply = [&] { ++reapplied; };
+    STSStyle other;
+    other.scaleX = 150;
+    alone.InitStyle("Other", other);
+    alone.OnInitDialog();
+    ASSERT_TRUE(alone.OnApply());
+    EXPECT_TRUE(s.SPDefaultStyle == before);
+    EXPECT_EQ(alone.Style().scaleX, 150);
+    EXPECT_EQ(reapplied, 1);
+    EXPECT_EQ(CPPageSubStyle::FontCaption("Sixteen chars ok"), "Sixteen chars ok");
 }
 
 } // namespace
