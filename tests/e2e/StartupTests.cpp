@@ -476,13 +476,57 @@ TEST_F(Startup, InitGivesTheProductsLinksToThePlayer)
               "melodra.desktop");
 }
 
+TEST_F(Startup, RegvidRegaudAndUnregallGiveTheTypesToThePlayerAndBack)
+{
+    // Another player had video/mp4 and audio/mpeg before; text/plain belongs to an editor throughout.
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    QDir().mkpath(applications);
+    for (const char* other : {"other.desktop", "editor.desktop"}) {
+        QFile entry(applications + "/" + other);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true %F\n");
+    }
+    QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QFile list(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(
+        "[Default Applications]\nvideo/mp4=other.desktop\naudio/mpeg=other.desktop\ntext/plain=editor.desktop\n");
+    list.close();
+    const auto defaultOf = [](const char* type) {
+        return QString::fromUtf8(RunProcess({"xdg-mime", "query", "default", type}).output.trimmed());
+    };
+    const auto valid = [&] {
+        const ProcessResult checked = RunProcess({"desktop-file-validate", applications + "/melodra.desktop"});
+        return checked.exitCode == 0 && checked.output.trimmed().isEmpty();
+    };
+
+    ProcessResult result = RunProcess({"Melodra", "/regvid"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("video/mp4"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("video/x-matroska"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("audio/mpeg"), "other.desktop");
+
+    result = RunProcess({"Melodra", "/regaud"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("audio/mpeg"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("video/mp4"), "melodra.desktop");
+
+    result = RunProcess({"Melodra", "/unregall"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("video/mp4"), "other.desktop");
+    EXPECT_EQ(defaultOf("audio/mpeg"), "other.desktop");
+    EXPECT_NE(defaultOf("video/x-matroska"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("text/plain"), "editor.desktop");
+}
+
 TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
 {
     const std::pair<QString, QString> cases[] = {
         {"/installrx17", "Cannot install RX17 driver"},
         {"/uninstallrx17", "Cannot uninstall RX17 driver"},
-        {"/regvid", "/regvid"},
-        {"/unregall", "/unregall"},
         {"/setup", "/setup"},
     };
     for (const auto& [word, said] : cases) {
@@ -505,7 +549,7 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/init"}, 0, "The virtual camera is registered."},
         {{"/remove"}, 0, "The virtual camera is unregistered."},
         {{"/close"}, 0, {}},
-        {{"/regvid"}, 1, "/regvid"},
+        {{"/regvid"}, 0, "Melodra opens these files now."},
         {{"/setup"}, 1, "/setup"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         // A display that is not there shows that the option went to the window system, which aborts.

@@ -7,6 +7,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/FileAssociations.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
 #include "settings/Persistence.h"
@@ -88,6 +89,13 @@ constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现
                                         "現在由 Melodra 開啟 mdrlink 連結。"};
 constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
                                     "无法将 mdrlink 链接交给 Melodra：%1", "無法將 mdrlink 連結交給 Melodra：%1"};
+constexpr UiString kAssociatedText{"Melodra opens these files now.", "现在由 Melodra 打开这些文件。",
+                                   "現在由 Melodra 開啟這些檔案。"};
+constexpr UiString kUnassociatedText{"These files open as they did before Melodra took them.",
+                                     "这些文件恢复为 Melodra 接管之前的打开方式。",
+                                     "這些檔案恢復為 Melodra 接管之前的開啟方式。"};
+constexpr UiString kAssociationsFailedText{"Some file types could not be changed:\n%1", "部分文件类型无法更改：\n%1",
+                                           "部分檔案類型無法變更：\n%1"};
 constexpr UiString kRx17FailedText{"Cannot %1 RX17 driver: %2", "无法%1 RX17 驱动程序：%2", "無法%1 RX17 驅動程式：%2"};
 constexpr UiString kRx17InstalledText{"The RX17 receiver can be used now.", "现在可以使用 RX17 接收器了。",
                                       "現在可以使用 RX17 接收器了。"};
@@ -212,15 +220,27 @@ std::optional<int> EarlyExit(AppSettings& s)
 std::optional<int> ExitAfterLoading(const AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    const char* name = (flags & CL_REGVID)        ? "/regvid"
-                       : (flags & CL_REGAUD)      ? "/regaud"
-                       : (flags & CL_UNREGALL)    ? "/unregall"
-                       : (flags & CL_ADMINOPTION) ? "/adminoption"
-                                                  : nullptr;
-    if (!name)
+    if (flags & CL_ADMINOPTION) {
+        Say(Tr(kNoTaskText).arg(QStringLiteral("/adminoption")));
+        return 1;
+    }
+    if (!(flags & (CL_REGVID | CL_REGAUD | CL_UNREGALL)))
         return std::nullopt;
-    Say(Tr(kNoTaskText).arg(QString::fromLatin1(name)));
-    return 1;
+    QStringList extensions;
+    for (const CMediaFormatCategory& category : s.MediaFormats.Categories()) {
+        const bool wanted = (flags & CL_UNREGALL) || ((flags & CL_REGVID) && !category.IsAudioOnly()) ||
+                            ((flags & CL_REGAUD) && category.IsAudioOnly());
+        if (wanted)
+            extensions << category.GetExts().split(u' ', Qt::SkipEmptyParts);
+    }
+    const bool on = !(flags & CL_UNREGALL);
+    if (const QString failed = AssociateExtensions(extensions, on, QCoreApplication::applicationFilePath());
+        !failed.isEmpty()) {
+        Say(Tr(kAssociationsFailedText).arg(failed));
+        return 1;
+    }
+    Say(Tr(on ? kAssociatedText : kUnassociatedText));
+    return 0;
 }
 
 /// The text with its tabs turned into blanks that line the descriptions up, in a fixed-pitch font.
