@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/EffectLocalPanel.h"
 #include "effects/ColorAdjustPanel.h"
 #include "effects/Effect3DPanel.h"
+#include "effects/EffectLocalPanel.h"
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"

@@ -198,8 +198,8 @@ struct AppSettings {
     int SPCSize = 3; ///< The number of subpictures drawn ahead.
     SubPicResolution SPCMaxRes = SubPicResolution::Max800x600;
     bool SPCPow2Tex = true;
-    int SubDelayInterval = 500;      ///< Milliseconds.
-    QString ISDb = "localhost/isdb"; ///< The subtitle database's host and path.
+    int SubDelayInterval = 500; ///< Milliseconds.
+    QString ISDb;               ///< The subtitle database's host and path; none is known by default.
 
     // Formats and filters
     CMediaFormats MediaFormats;

@@ -470,8 +470,9 @@ protected:
 
     void JudgePictureMenuAndOptions()
     {
-        // Player, Keys, Playback, Output, Tweaks and the product's own.
-        constexpr int kSheetPages = 6;
+        // Player, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, Subtitles, Default Style,
+        // Database, Tweaks, Miscellaneous and the product's own.
+        constexpr int kSheetPages = 14;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");

@@ -161,7 +161,18 @@ void ExpectTheNextStartHandsOverTo(ChildProcess& player, const QString& file)
 /// What the program stores is read back, so each test starts with nothing stored.
 class Startup : public testing::Test {
 protected:
-    Startup() { ForgetStoredState(); }
+    Startup()
+    {
+        ForgetStoredState();
+        // /init writes the desktop's entry and defaults: into folders of the test's own.
+        qputenv("XDG_DATA_HOME", ScratchPath("xdg data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", ScratchPath("xdg config").toUtf8());
+    }
+    ~Startup() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 };
 
 /// Whether a connection to the socket of this folder is open. An accepted connection bears the path that its listener
@@ -452,13 +463,70 @@ TEST_F(Startup, ARemoteButtonPausesAndTheSettingsOutliveTheProgram)
     EXPECT_GT(StoredPosition(0), 0);
 }
 
+TEST_F(Startup, InitGivesTheProductsLinksToThePlayer)
+{
+    const ProcessResult result = RunProcess({"Melodra", "/init"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(result.errors.contains("Melodra opens mdrlink links now.")) << result.errors.constData();
+    const QString entry = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/melodra.desktop";
+    const ProcessResult valid = RunProcess({"desktop-file-validate", entry});
+    EXPECT_EQ(valid.exitCode, 0) << valid.output.constData();
+    EXPECT_EQ(valid.output.trimmed(), "");
+    EXPECT_EQ(RunProcess({"xdg-mime", "query", "default", "x-scheme-handler/mdrlink"}).output.trimmed(),
+              "melodra.desktop");
+}
+
+TEST_F(Startup, RegvidRegaudAndUnregallGiveTheTypesToThePlayerAndBack)
+{
+    // Another player had video/mp4 and audio/mpeg before; text/plain belongs to an editor throughout.
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    QDir().mkpath(applications);
+    for (const char* other : {"other.desktop", "editor.desktop"}) {
+        QFile entry(applications + "/" + other);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true %F\n");
+    }
+    QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QFile list(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(
+        "[Default Applications]\nvideo/mp4=other.desktop\naudio/mpeg=other.desktop\ntext/plain=editor.desktop\n");
+    list.close();
+    const auto defaultOf = [](const char* type) {
+        return QString::fromUtf8(RunProcess({"xdg-mime", "query", "default", type}).output.trimmed());
+    };
+    const auto valid = [&] {
+        const ProcessResult checked = RunProcess({"desktop-file-validate", applications + "/melodra.desktop"});
+        return checked.exitCode == 0 && checked.output.trimmed().isEmpty();
+    };
+
+    ProcessResult result = RunProcess({"Melodra", "/regvid"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("video/mp4"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("video/x-matroska"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("audio/mpeg"), "other.desktop");
+
+    result = RunProcess({"Melodra", "/regaud"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("audio/mpeg"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("video/mp4"), "melodra.desktop");
+
+    result = RunProcess({"Melodra", "/unregall"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.constData();
+    EXPECT_TRUE(valid());
+    EXPECT_EQ(defaultOf("video/mp4"), "other.desktop");
+    EXPECT_EQ(defaultOf("audio/mpeg"), "other.desktop");
+    EXPECT_NE(defaultOf("video/x-matroska"), "melodra.desktop");
+    EXPECT_EQ(defaultOf("text/plain"), "editor.desktop");
+}
+
 TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
 {
     const std::pair<QString, QString> cases[] = {
         {"/installrx17", "Cannot install RX17 driver"},
         {"/uninstallrx17", "Cannot uninstall RX17 driver"},
-        {"/regvid", "/regvid"},
-        {"/unregall", "/unregall"},
         {"/setup", "/setup"},
     };
     for (const auto& [word, said] : cases) {
@@ -481,7 +549,7 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/init"}, 0, "The virtual camera is registered."},
         {{"/remove"}, 0, "The virtual camera is unregistered."},
         {{"/close"}, 0, {}},
-        {{"/regvid"}, 1, "/regvid"},
+        {{"/regvid"}, 0, "Melodra opens these files now."},
         {{"/setup"}, 1, "/setup"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         // A display that is not there shows that the option went to the window system, which aborts.

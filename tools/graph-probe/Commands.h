@@ -27,9 +27,9 @@ struct Request {
     int frames = 1;           ///< How many `grab` takes.
     QString maskFile;         ///< The shape that `pip` gives the picture.
     bool removeBackground = false;
-    int effect = 0;           ///< The post-processing effect of `mix`, 0 to 45.
-    int scene = 0;            ///< The karaoke scene of `mix`, 0 to 6.
-    QString tint;             ///< The colour adjustment of `mix`: R,G,B.
+    int effect = 0; ///< The post-processing effect of `mix`, 0 to 45.
+    int scene = 0;  ///< The karaoke scene of `mix`, 0 to 6.
+    QString tint;   ///< The colour adjustment of `mix`: R,G,B.
 };
 
 void ListFilters(const Request& request);

@@ -7,11 +7,13 @@
 #include "content/DspModule.h"
 #include "content/ProductContext.h"
 #include "content/swf/FlashPlayer.h"
+#include "engine/presenters/OuterVMR9.h"
 #include "musicbox/BTAsyncFilter.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/desktop/Handover.h"
+#include "platform/desktop/RemoteReceiver.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/ui/StockTexts.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -57,9 +60,14 @@ COrvidApp::COrvidApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Melodra");
     InstallStockTexts(*this);
+    // The presenter's limits hold until an open mixer gives its own.
     const uint32_t properties[] = {1, 2, 4, 8};
-    for (size_t i = 0; i < m_colorRanges.size(); ++i)
+    for (size_t i = 0; i < m_colorRanges.size(); ++i) {
+        VMR9ProcAmpControlRange range;
+        if (DSObjects::ProcAmpControlRange(properties[i], range))
+            m_colorRanges[i] = {24, properties[i], range.minimum, range.maximum, range.defaultValue, range.step};
         m_colorRanges[i].property = properties[i];
+    }
 }
 
 COrvidApp::~COrvidApp()
@@ -154,6 +162,19 @@ bool COrvidApp::InitInstance()
     });
     m_frame->ServeHandovers(m_core);
     m_frame->Commands().Add(Command::ShowUsage, [] { ShowUsage(); });
+    // The remote's keys reach the window as its own commands do, through their update handlers.
+    m_remote = std::make_unique<RemoteReceiverReader>([frame = QPointer<CMainFrame>(m_frame)](int code) {
+        const uint16_t command = RemoteKeyCommand(code);
+        if (command == 0)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [frame, command] {
+                if (frame)
+                    frame->Commands().Send(Command(command));
+            },
+            Qt::QueuedConnection);
+    });
 
     // The command line waits first in line and is acted on as a second start's is: its product links, dubs, /add and
     // the rest. Its names are the absolute ones, so that the playlist keeps them whatever the folder of a later start.
@@ -169,6 +190,7 @@ void COrvidApp::ExitInstance()
 {
     // Nothing more is handed to the window that goes now.
     m_core.StopServing();
+    m_remote.reset();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();

@@ -6,10 +6,12 @@
 #include <QApplication>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class CMainFrame;
 class CProductContext;
+class RemoteReceiverReader;
 
 /// The range of one picture property, as the renderer reports it when media opens.
 struct ColorControlRange {
@@ -48,6 +50,8 @@ private:
     /// The command line, the settings store, the hand-over and the remote controls.
     AppCore m_core;
     std::unique_ptr<CProductContext> m_product;
+    /// The remote's receiver, read while the window stands.
+    std::unique_ptr<RemoteReceiverReader> m_remote;
     CMainFrame* m_frame = nullptr;
     std::array<ColorControlRange, 4> m_colorRanges;
     QString m_version = "0.918";

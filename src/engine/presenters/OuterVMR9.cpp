@@ -132,12 +132,19 @@ HRESULT COuterVMR9::SetProcAmpControl(uint32_t stream, const VMR9ProcAmpControl&
     return S_OK;
 }
 
+bool ProcAmpControlRange(uint32_t property, VMR9ProcAmpControlRange& range)
+{
+    const auto row = std::ranges::find(kProcAmpRows, property, &ProcAmpRow::property);
+    if (row == std::end(kProcAmpRows))
+        return false;
+    range = row->range;
+    return true;
+}
+
 HRESULT COuterVMR9::GetProcAmpControlRange(uint32_t stream, VMR9ProcAmpControlRange& range)
 {
-    const auto row = std::ranges::find(kProcAmpRows, range.property, &ProcAmpRow::property);
-    if (stream != 0 || row == std::end(kProcAmpRows))
+    if (stream != 0 || !ProcAmpControlRange(range.property, range))
         return E_INVALIDARG;
-    range = row->range;
     return S_OK;
 }
 

@@ -28,6 +28,9 @@ struct IVMRffdshow9 : virtual IUnknown {
     virtual HRESULT support_ffdshow() = 0;
 };
 
+/// The limits of the presenter's picture property `property` (one of the ProcAmp flags); false for another value.
+bool ProcAmpControlRange(uint32_t property, VMR9ProcAmpControlRange& range);
+
 /// The renderer that a graph gets for the VMR-9 presenter: the stock renderer, aggregated, with the sizes taken from
 /// the presenter.
 class COuterVMR9 final : public CUnknown,

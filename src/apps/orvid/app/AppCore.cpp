@@ -1,15 +1,19 @@
 #include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/app/Rx17Setup.h"
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/dialogs/AskRunAppNowDlg.h"
 #include "platform/base/KeyStore.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/FileAssociations.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
@@ -81,9 +85,22 @@ constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered."
                                            "虛擬攝影機已登出。"};
 constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
                                      "無法變更虛擬攝影機：%1"};
-constexpr UiString kNoRx17Text{"Cannot %1 RX17 driver: this system has no such driver to %1.",
-                               "无法%1 RX17 驱动程序：此系统没有可%1的这种驱动程序。",
-                               "無法%1 RX17 驅動程式：此系統沒有可%1的這種驅動程式。"};
+constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现在由 Melodra 打开 mdrlink 链接。",
+                                        "現在由 Melodra 開啟 mdrlink 連結。"};
+constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
+                                    "无法将 mdrlink 链接交给 Melodra：%1", "無法將 mdrlink 連結交給 Melodra：%1"};
+constexpr UiString kAssociatedText{"Melodra opens these files now.", "现在由 Melodra 打开这些文件。",
+                                   "現在由 Melodra 開啟這些檔案。"};
+constexpr UiString kUnassociatedText{"These files open as they did before Melodra took them.",
+                                     "这些文件恢复为 Melodra 接管之前的打开方式。",
+                                     "這些檔案恢復為 Melodra 接管之前的開啟方式。"};
+constexpr UiString kAssociationsFailedText{"Some file types could not be changed:\n%1", "部分文件类型无法更改：\n%1",
+                                           "部分檔案類型無法變更：\n%1"};
+constexpr UiString kRx17FailedText{"Cannot %1 RX17 driver: %2", "无法%1 RX17 驱动程序：%2", "無法%1 RX17 驅動程式：%2"};
+constexpr UiString kRx17InstalledText{"The RX17 receiver can be used now.", "现在可以使用 RX17 接收器了。",
+                                      "現在可以使用 RX17 接收器了。"};
+constexpr UiString kRx17UninstalledText{"The RX17 receiver's rule is removed.", "RX17 接收器的规则已删除。",
+                                        "RX17 接收器的規則已刪除。"};
 
 constexpr UiString kNeedsDisplayText{
     "Melodra needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY names one.",
@@ -126,6 +143,24 @@ int CallCameraServer(const char* entry, const UiString& done)
     return 0;
 }
 
+/// Makes the program the desktop's handler of the product's links, in its desktop entry beside the types it claims.
+/// The text says what came of it.
+int RegisterProductLinks()
+{
+    QStringList types = DesktopEntryTypes();
+    types << QString::fromLatin1(kProductLinkType);
+    QString failed = WriteDesktopEntry(QCoreApplication::applicationFilePath(), types);
+    if (failed.isEmpty())
+        failed =
+            SetDefaultApplications({QString::fromLatin1(kProductLinkType)}, QString::fromLatin1(kDesktopEntryName));
+    if (!failed.isEmpty()) {
+        Say(Tr(kLinksFailedText).arg(failed));
+        return 1;
+    }
+    Say(Tr(kLinksRegisteredText));
+    return 0;
+}
+
 /// The run-now prompt of a start by the virtual camera. False when the user does not want the program now.
 bool AskRunNow()
 {
@@ -144,8 +179,10 @@ bool AskRunNow()
 std::optional<int> EarlyExit(AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    if (flags & CL_INIT)
-        return CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+    if (flags & CL_INIT) {
+        const int links = RegisterProductLinks();
+        return CallCameraServer("DllRegisterServer", kCameraRegisteredText) != 0 || links != 0 ? 1 : 0;
+    }
     if (flags & CL_REMOVE)
         return CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
     if (flags & CL_SETUP) {
@@ -159,8 +196,14 @@ std::optional<int> EarlyExit(AppSettings& s)
             return 0;
     }
     if (flags & (CL_INSTALLRX17 | CL_UNINSTALLRX17)) {
-        Say(Tr(kNoRx17Text).arg(flags & CL_INSTALLRX17 ? "install" : "uninstall"));
-        return 1;
+        const bool install = flags & CL_INSTALLRX17;
+        const QString failed = install ? InstallRx17() : UninstallRx17();
+        if (!failed.isEmpty()) {
+            Say(Tr(kRx17FailedText).arg(install ? "install" : "uninstall", failed));
+            return 1;
+        }
+        Say(Tr(install ? kRx17InstalledText : kRx17UninstalledText));
+        return 0;
     }
     if (flags & CL_HELP) {
         // In the stored interface language.
@@ -177,15 +220,27 @@ std::optional<int> EarlyExit(AppSettings& s)
 std::optional<int> ExitAfterLoading(const AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    const char* name = (flags & CL_REGVID)        ? "/regvid"
-                       : (flags & CL_REGAUD)      ? "/regaud"
-                       : (flags & CL_UNREGALL)    ? "/unregall"
-                       : (flags & CL_ADMINOPTION) ? "/adminoption"
-                                                  : nullptr;
-    if (!name)
+    if (flags & CL_ADMINOPTION) {
+        Say(Tr(kNoTaskText).arg(QStringLiteral("/adminoption")));
+        return 1;
+    }
+    if (!(flags & (CL_REGVID | CL_REGAUD | CL_UNREGALL)))
         return std::nullopt;
-    Say(Tr(kNoTaskText).arg(QString::fromLatin1(name)));
-    return 1;
+    QStringList extensions;
+    for (const CMediaFormatCategory& category : s.MediaFormats.Categories()) {
+        const bool wanted = (flags & CL_UNREGALL) || ((flags & CL_REGVID) && !category.IsAudioOnly()) ||
+                            ((flags & CL_REGAUD) && category.IsAudioOnly());
+        if (wanted)
+            extensions << category.GetExts().split(u' ', Qt::SkipEmptyParts);
+    }
+    const bool on = !(flags & CL_UNREGALL);
+    if (const QString failed = AssociateExtensions(extensions, on, QCoreApplication::applicationFilePath());
+        !failed.isEmpty()) {
+        Say(Tr(kAssociationsFailedText).arg(failed));
+        return 1;
+    }
+    Say(Tr(on ? kAssociatedText : kUnassociatedText));
+    return 0;
 }
 
 /// The text with its tabs turned into blanks that line the descriptions up, in a fixed-pitch font.

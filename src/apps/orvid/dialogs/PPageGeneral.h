@@ -93,5 +93,13 @@ enum OptionPageId {
     kPagePlayback = 10023,
     kPageOutput = 10039,
     kPageTweaks = 10028,
+    kPageLogo = 10037,
+    kPageDvd = 10025,
+    kPageWebServer = 10040,
+    kPageInternalFilters = 10036,
+    kPageSubtitles = 10026,
+    kPageSubStyle = 10033,
+    kPageSubDb = 10042,
+    kPageMiscellaneous = 10052,
     kPageProduct = 10100,
 };

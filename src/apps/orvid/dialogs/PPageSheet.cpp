@@ -3,6 +3,7 @@
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,13 @@ constexpr int kTreeWidth = 180;
 constexpr QSize kSheetSize(860, 600);
 
 } // namespace
+
+QAbstractButton* GiveRoomBeyondText(QAbstractButton* button)
+{
+    constexpr int kRoomBeyondText = 12;
+    button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
+    return button;
+}
 
 CPPageBase::CPPageBase(int id, UiString caption, QWidget* parent) : QWidget(parent), m_id(id), m_caption(caption) {}
 
@@ -208,5 +216,9 @@ void CPPageSheet::done(int result)
         return;
     if (CPPageBase* page = ActivePage())
         page->OnKillActive();
+    if (result != QDialog::Accepted)
+        for (const Entry& entry : m_entries)
+            if (entry.page)
+                entry.page->OnCancel();
     QDialog::done(result);
 }

@@ -7,11 +7,16 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+/// A check box or radio button that shares its row with another control gets room beyond its text, as one alone on its
+/// row has; returns it.
+QAbstractButton* GiveRoomBeyondText(QAbstractButton* button);
 
 /// What every page of the options sheet shares: it loads its fields from the settings record when it is first shown,
 /// marks itself modified when the user changes something, and stores them back on Apply.
@@ -37,6 +42,8 @@ public:
     /// Remembers the page as the one last used.
     virtual void OnSetActive();
     virtual void OnKillActive() {}
+    /// The sheet closes without storing: a page undoes what it showed live.
+    virtual void OnCancel() {}
 
 Q_SIGNALS:
     void Modified();

@@ -219,6 +219,8 @@ public:
 
     /// Set at the end of the media, cleared by a playback command or a close.
     bool m_fEndOfStream = false;
+    /// The ends that the open file reached, for the loop count.
+    int m_endsPlayed = 0;
     bool m_fBuffering = false;
     bool m_fFrameSteppingActive = false;
     int m_nVolumeBeforeFrameStepping = 0;
@@ -693,6 +695,8 @@ public:
     /// Compiles the active shaders and hands them to the presenter; the first that fails clears them all.
     void ApplyShaders();
     void SetVMR9ColorControls(float brightness, float contrast, float hue, float saturation);
+    /// Keeps the mixer's limits of the four colour properties where the application holds them.
+    void FetchColorControlRanges(IVMRMixerControl9& mixer);
     CPlayerShaderEditorBar* ShaderEditorBar() const { return m_shaderEditorBar; }
     const QStringList& ActiveShaders() const { return m_shaderLabels; }
     CVideoOSD& Osd() const { return *m_OSD; }

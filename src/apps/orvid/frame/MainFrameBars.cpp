@@ -1,3 +1,4 @@
+#include "apps/orvid/dialogs/BuiltInLogos.h"
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerSeekBar.h"
@@ -27,8 +28,11 @@ constexpr REFERENCE_TIME kShortestSeekableMedia = kUnitsPerSecond;
 
 void CMainFrame::ShowIdleImage()
 {
-    // While nothing plays the view shows the user's idle picture, else the skin's.
+    // While nothing plays the view shows the product's idle picture, else the chosen logo, else the skin's.
     QImage idle = CChildView::LoadPicture(Product().Preview.idleImage.Get());
+    const AppSettings& settings = CurrentSettings();
+    if (idle.isNull())
+        idle = ChosenLogo(settings.LogoExt, settings.LogoFile, settings.LogoID2);
     if (idle.isNull())
         idle = CChildView::LoadPicture(GetSkinFilePath(Product().SkinFile, "Ctrl.Preview", "Background"));
     m_wndView->SetIdleImage(idle);

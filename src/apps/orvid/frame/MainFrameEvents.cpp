@@ -6,6 +6,7 @@
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/frame/DiscPlayback.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
+#include "apps/orvid/frame/PlaybackMath.h"
 #include "apps/orvid/frame/RendererChoice.h"
 #include "content/ProductContext.h"
 #include "platform/graph/GraphInterfaces.h"
@@ -53,6 +54,7 @@ void CMainFrame::OnPostOpenMedia()
     if (!session)
         return;
     OpenSetupStatusBar(*session);
+    m_endsPlayed = 0;
     // The index that the open selected stays; only the delay starts afresh.
     if (session->subtitlePresenter)
         session->subtitlePresenter->SetSubtitleDelay(0);
@@ -67,6 +69,8 @@ void CMainFrame::OnPostOpenMedia()
         if (const auto mixer = ComQuery<IVMRMixerControl9>(filter); mixer && !session->mixerControl)
             session->mixerControl = mixer;
     StartOsd(*session);
+    if (session->mixerControl)
+        FetchColorControlRanges(*session->mixerControl);
     SetVMR9ColorControls(settings.ColorBrightness, settings.ColorContrast, settings.ColorHue, settings.ColorSaturation);
     if (!m_shadersOff)
         ApplyShaders();
@@ -196,11 +200,27 @@ void CMainFrame::OnEndOfMedia()
         if (OpenNextPlaylistItem(m_videoRepeatMode == RepeatMode::RandomPlaylist))
             return;
         break;
-    case RepeatMode::PlayOnce:
-        // Playing once never goes on to the next item, so each item's end is the end of playback.
+    case RepeatMode::PlayOnce: {
+        // Playing once never goes on to the next item, so each item's end is the end of playback, once the loop
+        // count of the playback options has been played.
+        const AppSettings& settings = CurrentSettings();
+        const EndOfFileSteps steps =
+            EndOfFileStepsFor(m_endsPlayed++, settings.Loop, settings.LoopNum, settings.Rewind,
+                              settings.ExitFullscreenAtTheEnd, isFullScreen() || IsFullscreenWindowActive());
+        if (steps.playAgain && session && session->seeking) {
+            session->seeking->SetPositions(SeekPosition::At(0), {});
+            if (PlayState() != MediaState::Running)
+                m_commands.Send(Command::Play);
+            return;
+        }
+        if (steps.leaveFullScreen)
+            ToggleFullscreen();
         if (DoAfterPlaybackAction())
             return;
+        if (steps.rewind && session && session->seeking)
+            session->seeking->SetPositions(SeekPosition::At(0), {});
         break;
+    }
     }
     m_fEndOfStream = true;
     m_commands.Post(Command::Pause);

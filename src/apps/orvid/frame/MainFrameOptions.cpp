@@ -1,10 +1,19 @@
 // The options sheet, and what the running program takes from it.
 
+#include "apps/orvid/OrvidApp.h"
 #include "apps/orvid/app/AppCore.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/dialogs/PPageAccelTbl.h"
+#include "apps/orvid/dialogs/PPageDVD.h"
 #include "apps/orvid/dialogs/PPageGeneral.h"
+#include "apps/orvid/dialogs/PPageInternalFilters.h"
+#include "apps/orvid/dialogs/PPageLogo.h"
+#include "apps/orvid/dialogs/PPageMisc.h"
+#include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageSubStyle.h"
+#include "apps/orvid/dialogs/PPageSubtitles.h"
+#include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "content/ProductContext.h"
@@ -63,9 +72,44 @@ void CMainFrame::ShowOptionsPage(int pageId)
     sheet.AddPage(kPagePlayer, {"Player", "播放器", "播放器"}, [this] { return new CPPagePlayer(this); });
     sheet.AddPage(kPageKeys, {"Player::Keys", "播放器::按键", "播放器::按鍵"},
                   [this] { return new CPPageAccelTbl(m_handoverCore); });
+    sheet.AddPage(kPageLogo, {"Player::Logo", "播放器::标志", "播放器::標誌"}, [this] {
+        auto* page = new CPPageLogo;
+        page->reloadLogo = [this] { ShowIdleImage(); };
+        return page;
+    });
     sheet.AddPage(kPagePlayback, {"Playback", "回放", "播放控制"}, [this] { return new CPPagePlayback(this); });
+    sheet.AddPage(kPageDvd, {"Playback::DVD/OGM", "回放::DVD/OGM", "播放控制::DVD/OGM"}, [] { return new CPPageDVD; });
     sheet.AddPage(kPageOutput, {"Playback::Output", "回放::输出", "播放控制::輸出"}, [] { return new CPPageOutput; });
+    sheet.AddPage(kPageWebServer, {"Player::Web Interface", "播放器::网页界面", "播放器::網頁介面"}, [this] {
+        return new CPPageWebServer({[this](int port) { StartWebServer(port); }, [this] { StopWebServer(); }});
+    });
+    sheet.AddPage(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"},
+                  [] { return new CPPageInternalFilters; });
+    sheet.AddPage(kPageSubtitles, {"Subtitles", "字幕", "字幕"}, [this] {
+        auto* page = new CPPageSubtitles;
+        page->reapply = [this] { SelectSubtitleStream(true); };
+        return page;
+    });
+    sheet.AddPage(kPageSubStyle, {"Subtitles::Default Style", "字幕::默认样式", "字幕::預設樣式"}, [this] {
+        auto* page = new CPPageSubStyle;
+        page->reapply = [this] { SelectSubtitleStream(true); };
+        return page;
+    });
+    sheet.AddPage(kPageSubDb, {"Subtitles::Database", "字幕::数据库", "字幕::資料庫"}, [] { return new CPPageSubDB; });
     sheet.AddPage(kPageTweaks, {"Tweaks", "微调", "微調"}, [] { return new CPPageTweaks; });
+    sheet.AddPage(kPageMiscellaneous, {"Miscellaneous", "杂项", "其他"}, [this] {
+        auto* page = new CPPageQuillon([](uint32_t property) -> std::optional<ColorRange> {
+            COrvidApp* app = COrvidApp::Instance();
+            const ColorControlRange* range = app ? app->GetColorControlRange(property) : nullptr;
+            if (!range || range->maximum <= range->minimum)
+                return std::nullopt;
+            return ColorRange{range->minimum, range->maximum, range->defaultValue};
+        });
+        page->applyColors = [this](const ColorValues& values) {
+            SetVMR9ColorControls(values.brightness, values.contrast, values.hue, values.saturation);
+        };
+        return page;
+    });
     sheet.AddPage(kPageProduct, {"Melodra", "Melodra", "Melodra"}, [this] {
         auto* page = new ProductPage(Product().Settings);
         page->Inner().beforeApply = [this] { CloseMedia(); };

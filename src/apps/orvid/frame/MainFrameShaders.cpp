@@ -1,6 +1,7 @@
 // The users' pixel shaders on the picture: which are active, the Shaders menu, the editor's bar, and the other
 // picture controls of the presenter (colour, rotation, the tearing test).
 
+#include "apps/orvid/OrvidApp.h"
 #include "apps/orvid/bars/PlayerShaderEditorBar.h"
 #include "apps/orvid/dialogs/ShaderCombineDlg.h"
 #include "apps/orvid/dialogs/ShaderEditorDlg.h"
@@ -212,6 +213,20 @@ void CMainFrame::SetVMR9ColorControls(float brightness, float contrast, float hu
     control.hue = hue;
     control.saturation = saturation;
     session->mixerControl->SetProcAmpControl(0, control);
+}
+
+void CMainFrame::FetchColorControlRanges(IVMRMixerControl9& mixer)
+{
+    COrvidApp* app = COrvidApp::Instance();
+    if (!app)
+        return;
+    for (const uint32_t property : {1u, 2u, 4u, 8u}) {
+        VMR9ProcAmpControlRange range;
+        range.property = property;
+        ColorControlRange* record = app->GetColorControlRange(property);
+        if (record && Succeeded(mixer.GetProcAmpControlRange(0, range)))
+            *record = {24, property, range.minimum, range.maximum, range.defaultValue, range.step};
+    }
 }
 
 void CMainFrame::OnRotate(Command command)

@@ -113,3 +113,16 @@ std::optional<PowerAction> PowerActionOfFlags(uint32_t flags)
             return action;
     return std::nullopt;
 }
+
+EndOfFileSteps EndOfFileStepsFor(int playedBefore, bool loopForever, int loopCount, bool rewind, bool exitFullScreen,
+                                 bool fullScreen)
+{
+    EndOfFileSteps steps;
+    if (loopForever || playedBefore + 1 < loopCount) {
+        steps.playAgain = true;
+        return steps;
+    }
+    steps.rewind = rewind;
+    steps.leaveFullScreen = exitFullScreen && fullScreen;
+    return steps;
+}

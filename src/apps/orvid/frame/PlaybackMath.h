@@ -41,3 +41,14 @@ std::optional<int64_t> SecondsToTime(const QString& text);
 /// The power action of the after-playback bits of the command line (stand by, hibernate, shut down, log off, in that
 /// order); nothing for "exit" alone.
 std::optional<PowerAction> PowerActionOfFlags(uint32_t flags);
+
+/// What the playback options ask for when a file played once reaches its end.
+struct EndOfFileSteps {
+    bool playAgain = false;       ///< Loop: back to the start, playing on.
+    bool rewind = false;          ///< Done: back to the start, paused there.
+    bool leaveFullScreen = false; ///< Done: out of full screen.
+};
+/// `playedBefore` counts the ends already passed since the file opened. `loopForever` and `loopCount` are "Repeat
+/// forever" and "Play N time(s)"; a count below 1 plays once.
+EndOfFileSteps EndOfFileStepsFor(int playedBefore, bool loopForever, int loopCount, bool rewind, bool exitFullScreen,
+                                 bool fullScreen);

@@ -122,3 +122,27 @@ TEST(ProductLinks, SplitsAndJoins)
     EXPECT_EQ(JoinStrings({"a", "b"}, ';'), "a;b");
     EXPECT_EQ(JoinStrings({}, ';'), "");
 }
+
+TEST(PlaybackMath, TheEndOfAFilePlaysItAgainUntilTheLoopCountThenFinishes)
+{
+    struct Case {
+        int playedBefore;
+        bool forever;
+        int count;
+        bool rewind, exitFullScreen, fullScreen;
+        bool again, rewound, leaves;
+    };
+    const Case cases[] = {
+        {0, false, 1, false, true, true, false, false, true},  {0, false, 3, true, true, true, true, false, false},
+        {1, false, 3, true, true, true, true, false, false},   {2, false, 3, true, true, false, false, true, false},
+        {9, true, 1, true, true, true, true, false, false},    {0, false, 0, false, false, true, false, false, false},
+        {0, false, -5, true, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const EndOfFileSteps steps =
+            EndOfFileStepsFor(c.playedBefore, c.forever, c.count, c.rewind, c.exitFullScreen, c.fullScreen);
+        EXPECT_EQ(steps.playAgain, c.again) << c.playedBefore << " of " << c.count;
+        EXPECT_EQ(steps.rewind, c.rewound) << c.playedBefore << " of " << c.count;
+        EXPECT_EQ(steps.leaveFullScreen, c.leaves) << c.playedBefore << " of " << c.count;
+    }
+}

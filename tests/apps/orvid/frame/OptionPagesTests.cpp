@@ -1,0 +1,426 @@
+#include "apps/orvid/dialogs/BuiltInLogos.h"
+#include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageInternalFilters.h"
+#include "apps/orvid/dialogs/PPageLogo.h"
+#include "apps/orvid/dialogs/PPageMisc.h"
+#include "apps/orvid/dialogs/PPageSubDB.h"
+#include "apps/orvid/dialogs/PPageSubStyle.h"
+#include "apps/orvid/dialogs/PPageWebServer.h"
+#include "apps/orvid/dialogs/StaticLink.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+/// The pages on Qt's offscreen screen, without a main window.
+class OptionPages : public testing::Test {
+protected:
+    const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    AppSettings kept = CurrentSettings();
+    ~OptionPages() override { CurrentSettings() = kept; }
+};
+
+QListWidgetItem* Row(QListWidget& list, const QString& name)
+{
+    const auto found = list.findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+TEST_F(OptionPages, InternalFiltersChangeOnlyTheBitsTheyShow)
+{
+    AppSettings& s = CurrentSettings();
+    s.SrcFilters = QFlags<InternalSource>::fromInt(0xffffffffu & ~0x1000u);
+    s.TraFilters = QFlags<InternalDecoder>::fromInt(0xffffffffu);
+    s.DXVAFilters = 0x12345678u;
+    s.FFmpegFilters = QFlags<SoftwareVideoFormat>::fromInt(0xfffff000u | 0x10u);
+    CPPageInternalFilters page;
+    page.OnInitDialog();
+    EXPECT_EQ(page.SourceList().count(), 15);
+    EXPECT_EQ(page.TransformList().count(), 19);
+    EXPECT_EQ(Row(page.SourceList(), "Ogg")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Row(page.TransformList(), "DivX")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Row(page.TransformList(), "Xvid/MPEG-4")->checkState(), Qt::Checked);
+    EXPECT_TRUE(Row(page.TransformList(), "AC3")->font().bold());
+    EXPECT_FALSE(Row(page.TransformList(), "Vorbis")->font().bold());
+    EXPECT_TRUE(Row(page.TransformList(), "Vorbis")->toolTip().isEmpty());
+    EXPECT_EQ(Row(page.SourceList(), "MPEG Audio")->toolTip(), "1.0.0.2\nSource filter for mp3 and aac");
+
+    Row(page.SourceList(), "Matroska")->setCheckState(Qt::Unchecked);
+    Row(page.TransformList(), "MPEG Audio")->setCheckState(Qt::Unchecked);
+    Row(page.TransformList(), "DivX")->setCheckState(Qt::Checked);
+    EXPECT_TRUE(page.IsModified());
+    ASSERT_TRUE(page.OnApply());
+    // The two "MPEG Audio" rows have bits of their own; rows the page lacks, and the whole DXVA mask, stay.
+    EXPECT_EQ(s.SrcFilters.toInt(), 0xffffffffu & ~0x1000u & ~0x40u);
+    EXPECT_EQ(s.TraFilters.toInt(), 0xffffffffu & ~0x10u);
+    EXPECT_EQ(s.DXVAFilters, 0x12345678u);
+    EXPECT_EQ(s.FFmpegFilters.toInt(), 0xfffff000u | 0x10u | 0x20u);
+}
+
+TEST_F(OptionPages, DvdLanguagesFollowTheRadioChosen)
+{
+    AppSettings& s = CurrentSettings();
+    s.MenuLang = 0;
+    s.AudioLang = 1041;
+    s.SubtitlesLang = 77777; // no row has it
+    s.UseDVDPath = false;
+    CPPageDVD page;
+    page.OnInitDialog();
+    QListWidget& list = page.Languages();
+    EXPECT_EQ(list.count(), 140);
+    EXPECT_EQ(list.currentItem()->text(), "Default");
+    EXPECT_FALSE(page.findChild<QLineEdit*>()->isEnabled()) << "the path is for a user defined path only";
+    page.ChooseLanguageFor(CPPageDVD::LanguageFor::Audio);
+    EXPECT_EQ(list.currentItem()->text(), "Japanese");
+    page.ChooseLanguageFor(CPPageDVD::LanguageFor::Subtitles);
+    EXPECT_EQ(list.currentItem()->text(), "Japanese") << "a language the list lacks leaves the selection";
+    list.setCurrentItem(list.findItems("Vietnamese", Qt::MatchExactly).front());
+    EXPECT_TRUE(page.IsModified());
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.MenuLang, 0u);
+    EXPECT_EQ(s.AudioLang, 1041u);
+    EXPECT_EQ(s.SubtitlesLang, 1066u);
+}
+
+TEST_F(OptionPages, LogoStepsRoundAndFallsBackToTheDefault)
+{
+    AppSettings& s = CurrentSettings();
+    s.LogoExt = false;
+    s.LogoID2 = 4242;
+    CPPageLogo page;
+    int reloads = 0;
+    page.reloadLogo = [&] { ++reloads; };
+    page.OnInitDialog();
+    EXPECT_EQ(page.CurrentId(), kDefaultLogoId);
+    EXPECT_FALSE(page.Preview().pixmap().isNull());
+    EXPECT_FALSE(page.Credit().text().isEmpty());
+    page.Step(-1); // past the last to the first
+    EXPECT_EQ(page.CurrentId(), 206);
+    EXPECT_TRUE(page.Preview().pixmap().isNull());
+    EXPECT_TRUE(page.Credit().text().isEmpty());
+    page.Step(1); // before the first to the last
+    EXPECT_EQ(page.CurrentId(), 213);
+    page.Step(1);
+    EXPECT_EQ(page.CurrentId(), 212);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.LogoID2, 212);
+    EXPECT_FALSE(s.LogoExt);
+    EXPECT_EQ(reloads, 1);
+    // Every built-in logo but the empty one is a picture of its own.
+    EXPECT_NE(BuiltInLogo(207), BuiltInLogo(208));
+    EXPECT_TRUE(ChosenLogo(false, {}, 4242) == BuiltInLogo(kDefaultLogoId));
+    EXPECT_TRUE(ChosenLogo(true, "/nonexistent.png", 207).isNull());
+}
+
+TEST_F(OptionPages, ColourSlidersPreviewLiveAndCancelUndoes)
+{
+    AppSettings& s = CurrentSettings();
+    s.ColorContrast = 1.5f;
+    s.ColorBrightness = 10;
+    s.KeepHistory = false;
+    const auto range = [](uint32_t property) -> std::optional<ColorRange> {
+        if (property == 1)
+            return ColorRange{-100, 100, 0};
+        if (property == 2)
+            return ColorRange{0, 2, 1};
+        if (property == 4)
+            return ColorRange{-180, 180, 0};
+        return std::nullopt; // a property the mixer lacks
+    };
+    CPPageQuillon page(range);
+    std::vector<ColorValues> shown;
+    page.applyColors = [&](const ColorValues& values) { shown.push_back(values); };
+    page.OnInitDialog();
+    QSlider& contrast = page.Slider(1);
+    EXPECT_EQ(contrast.minimum(), 0);
+    EXPECT_EQ(contrast.maximum(), 200);
+    EXPECT_EQ(contrast.value(), 150);
+    EXPECT_EQ(contrast.tickInterval(), 20);
+    EXPECT_EQ(page.Slider(2).tickInterval(), 36);
+    EXPECT_FALSE(page.Slider(3).isEnabled());
+    EXPECT_TRUE(shown.empty());
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) {
+        if (box->text().startsWith("Remember")) {
+            EXPECT_FALSE(box->isEnabled());
+        }
+    }
+
+    contrast.setValue(80);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown.back().contrast, 0.8f);
+    EXPECT_FLOAT_EQ(shown.back().brightness, 10);
+    page.OnCancel();
+    EXPECT_FLOAT_EQ(shown.back().contrast, 1.5f);
+    EXPECT_FLOAT_EQ(s.ColorContrast, 1.5f);
+
+    page.SetModified(false);
+    page.Reset();
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_EQ(contrast.value(), 100);
+    EXPECT_FLOAT_EQ(shown.back().brightness, 0);
+    contrast.setValue(120);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_FLOAT_EQ(s.ColorContrast, 1.2f);
+    EXPECT_FLOAT_EQ(s.ColorBrightness, 0);
+}
+
+QCheckBox* Box(QWidget& page, const QString& text)
+{
+    for (QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->text() == text)
+            return box;
+    return nullptr;
+}
+
+TEST_F(OptionPages, WebServerRestartsOnlyForWhatItReadsOnce)
+{
+    AppSettings& s = CurrentSettings();
+    s.EnableWebServer = true;
+    s.WebServerPort = 13579;
+    s.WebRoot = "*/srv/pages";
+    s.WebServerCGI = "";
+    s.WebServerPrintDebugIfo = false;
+    QStringList calls;
+    CPPageWebServer page({[&](int port) { calls << QString("start %1").arg(port); }, [&] { calls << "stop"; }});
+    page.OnInitDialog();
+    auto edits = page.findChildren<QLineEdit*>();
+    QLineEdit* port = edits[0];
+    QLineEdit* root = edits[1];
+    EXPECT_EQ(root->text(), "/srv/pages");
+    EXPECT_FALSE(Box(page, "Serve pages from:")->isChecked());
+    EXPECT_EQ(page.Link().Target(), "http://localhost:13579/");
+
+    // The debug flag is read at each request: the running server goes on.
+    Box(page, "Print debug info")->setChecked(true);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(calls, QStringList{"start 13579"});
+    EXPECT_TRUE(s.WebServerPrintDebugIfo);
+
+    calls.clear();
+    Box(page, "Serve pages from:")->setChecked(true);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.WebRoot, "/srv/pages");
+    EXPECT_EQ(calls, (QStringList{"stop", "start 13579"}));
+
+    // A new port is tried only once applied; one the server cannot take is refused.
+    port->setText("8080");
+    EXPECT_EQ(page.Link().Target(), "http://localhost:8080/");
+    bool opened = false;
+    page.Link().open = [&](const QString&) { return opened = true; };
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&page.Link(), &click);
+    EXPECT_FALSE(opened) << "the link asks for Apply first";
+    for (const char* bad : {"0", "65536", "-1", "port"}) {
+        calls.clear();
+        port->setText(bad);
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        EXPECT_FALSE(page.OnApply()) << bad;
+        EXPECT_EQ(s.WebServerPort, 13579);
+        EXPECT_TRUE(calls.isEmpty());
+    }
+    port->setText("8080");
+    ASSERT_TRUE(page.OnApply());
+    QApplication::sendEvent(&page.Link(), &click);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(page.Link().Visited());
+
+    Box(page, "Listen on port:")->setChecked(false);
+    calls.clear();
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(calls, QStringList{"stop"});
+}
+
+TEST_F(OptionPages, DeployingIntoAFolderThatCannotBeWrittenSaysWhichFile)
+{
+    const QString folder = QDir::tempPath() + QString("/deploy-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(CPPageWebServer::Deploy(folder), "");
+    EXPECT_FALSE(QDir(folder).isEmpty());
+    // A file standing where the pages' folder would be cannot be written through, even by root.
+    const QString blocked = folder + "/blocked";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString told = CPPageWebServer::Deploy(blocked);
+    EXPECT_TRUE(told.startsWith("These files could not be written:")) << told.toStdString();
+    EXPECT_TRUE(told.contains(blocked)) << told.toStdString();
+    QDir(folder).removeRecursively();
+}
+
+/// A server on loopback that answers every request with one reply, or says nothing at all.
+struct OneAnswerServer {
+    explicit OneAnswerServer(QByteArray reply) : reply(std::move(reply))
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n") && !this->reply.isEmpty())
+                    socket->write(this->reply);
+            });
+        });
+    }
+    QString Address(const QString& path) const { return QString("127.0.0.1:%1%2").arg(server.serverPort()).arg(path); }
+
+    QTcpServer server;
+    QByteArray reply, request;
+};
+
+TEST_F(OptionPages, DatabaseTestJudgesTheFirstLineOfTheTestPage)
+{
+    qputenv("no_proxy", "127.0.0.1");
+    struct Case {
+        QByteArray reply;
+        IsdbTestResult expected;
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n";
+    const Case cases[] = {
+        {ok + "ISDb v1\n", IsdbTestResult::Correct},
+        {ok + "ISDb v2\n", IsdbTestResult::VersionMismatch},
+        {ok + "Hello!\n\n", IsdbTestResult::BadUrl},
+        {"HTTP/1.1 500 Oops\r\nContent-Length: 8\r\nConnection: close\r\n\r\nISDb v1\n", IsdbTestResult::BadUrl},
+    };
+    CPPageSubDB page;
+    for (const Case& c : cases) {
+        OneAnswerServer server(c.reply);
+        page.Address().setEditText(server.Address("/isdb//"));
+        EXPECT_EQ(page.Test(), c.expected) << c.reply.toStdString();
+        EXPECT_TRUE(server.request.startsWith("GET /isdb/test.php HTTP/1.1")) << server.request.toStdString();
+    }
+    // An address where nothing listens, and a server that never ends its endless first line.
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        page.Address().setEditText(QString("127.0.0.1:%1").arg(port));
+        EXPECT_EQ(page.Test(), IsdbTestResult::BadUrl);
+    }
+    OneAnswerServer endless("HTTP/1.1 200 OK\r\n\r\n");
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        for (QTcpSocket* socket : endless.server.findChildren<QTcpSocket*>())
+            socket->write(QByteArray(256 * 1024, 'x'));
+    });
+    feed.start(1);
+    page.Address().setEditText(endless.Address(""));
+    EXPECT_EQ(page.Test(), IsdbTestResult::BadUrl);
+}
+
+TEST_F(OptionPages, DatabaseAddressIsStoredWithoutTrailingSlashesAndSaysWhenNoneIsSet)
+{
+    AppSettings& s = CurrentSettings();
+    s.ISDb = "";
+    CPPageSubDB page;
+    page.OnInitDialog();
+    page.show();
+    EXPECT_EQ(page.Address().count(), 0);
+    QPushButton* test = page.findChild<QPushButton*>();
+    EXPECT_FALSE(test->isEnabled());
+    const auto notes = page.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](QLabel* label) {
+        return label->isVisible() && label->text().startsWith("No subtitle database is set");
+    }));
+    page.Address().setEditText("db.example.org/isdb///");
+    EXPECT_TRUE(test->isEnabled());
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(s.ISDb, "db.example.org/isdb");
+    EXPECT_EQ(JudgeIsdbTest("ISDb v1"), IsdbTestResult::Correct);
+    EXPECT_EQ(JudgeIsdbTest("ISDb v10"), IsdbTestResult::VersionMismatch);
+    EXPECT_EQ(JudgeIsdbTest(""), IsdbTestResult::BadUrl);
+}
+
+TEST_F(OptionPages, StylePageShowsTheStyleAsItsControlsCanHoldAndStoresItBack)
+{
+    AppSettings& s = CurrentSettings();
+    STSStyle style;
+    style.angleZ = -90;
+    style.outlineWidthX = 2;
+    style.outlineWidthY = 3;
+    style.charSet = 129;
+    style.fontName = "A Font Of Twenty Chr";
+    style.alphas = {0, 10, 20, 200};
+    style.relativeTo = STSStyle::kRelativeToVideo;
+    s.SPDefaultStyle = style;
+    int reapplied = 0;
+    {
+        CPPageSubStyle page;
+        page.reapply = [&] { ++reapplied; };
+        page.OnInitDialog();
+        const auto spins = page.findChildren<QSpinBox*>();
+        const auto spin = [&](const QString& name) {
+            for (QSpinBox* box : spins)
+                if (box->accessibleName() == name)
+                    return box;
+            return static_cast<QSpinBox*>(nullptr);
+        };
+        EXPECT_EQ(spin("Angle (z,°)")->value(), 270);
+        EXPECT_EQ(spin("Border width")->value(), 3);
+        EXPECT_EQ(page.findChild<QComboBox*>()->currentText(), "HANGUL (129)");
+        EXPECT_EQ(page.findChild<QPushButton*>()->text(), "A Font Of Twen...");
+        QCheckBox* relative = Box(page, "Position subtitles relative to the video frame");
+        EXPECT_EQ(relative->checkState(), Qt::Checked);
+        relative->setCheckState(Qt::PartiallyChecked);
+        ASSERT_TRUE(page.OnApply());
+        EXPECT_EQ(reapplied, 1) << "the default style changed: the border, the angle";
+        EXPECT_EQ(s.SPDefaultStyle.outlineWidthX, 3);
+        EXPECT_EQ(s.SPDefaultStyle.outlineWidthY, 3);
+        EXPECT_EQ(s.SPDefaultStyle.angleZ, 270);
+        EXPECT_EQ(s.SPDefaultStyle.relativeTo, STSStyle::kRelativeAsDefaultStyle);
+        EXPECT_EQ(s.SPDefaultStyle.alphas, (std::array<uint8_t, 4>{0, 10, 20, 200}));
+        ASSERT_TRUE(page.OnApply());
+        EXPECT_EQ(reapplied, 1) << "nothing changed since";
+
+        // Linked, the alphas meet at their average and then move together.
+        QCheckBox* link = Box(page, "Link alpha channels");
+        link->click();
+        const auto sliders = page.findChildren<QSlider*>();
+        ASSERT_EQ(sliders.size(), 4);
+        for (QSlider* slider : sliders)
+            EXPECT_EQ(slider->value(), (255 + 245 + 235 + 55) / 4);
+        sliders[2]->setValue(100);
+        for (QSlider* slider : sliders)
+            EXPECT_EQ(slider->value(), 100);
+    }
+    // A style page of its own never touches the default style.
+    const STSStyle before = s.SPDefaultStyle;
+    CPPageSubStyle alone;
+    alone.reapply = [&] { ++reapplied; };
+    STSStyle other;
+    other.scaleX = 150;
+    alone.InitStyle("Other", other);
+    alone.OnInitDialog();
+    ASSERT_TRUE(alone.OnApply());
+    EXPECT_TRUE(s.SPDefaultStyle == before);
+    EXPECT_EQ(alone.Style().scaleX, 150);
+    EXPECT_EQ(reapplied, 1);
+    EXPECT_EQ(CPPageSubStyle::FontCaption("Sixteen chars ok"), "Sixteen chars ok");
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "platform/desktop/DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// Private XDG folders, so that the user's own desktop is never touched.
+class DesktopEntryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    }
+    void TearDown() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    /// What an outside tool prints, with the folders of this test.
+    static QString Run(const QString& program, const QStringList& arguments, int* code = nullptr)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        process.waitForFinished(20000);
+        if (code)
+            *code = process.exitCode();
+        return QString::fromUtf8(process.readAll()).trimmed();
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(DesktopEntryTest, TheEntryIsValidAndStartsTheProgramWithEachLinkAsOneArgument)
+{
+    ASSERT_EQ(WriteDesktopEntry("/opt/my player/Melodra", {"video/mp4", kProductLinkType, "video/mp4"}), "");
+    EXPECT_EQ(DesktopEntryPath(), home.filePath("data") + "/applications/melodra.desktop");
+    int code = -1;
+    const QString said = Run("/usr/bin/desktop-file-validate", {DesktopEntryPath()}, &code);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_EQ(said, "");
+    QFile entry(DesktopEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my player/Melodra\" %U\n")) << text.constData();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my player/Melodra\" /add %U\n")) << text.constData();
+    EXPECT_TRUE(text.contains("MimeType=video/mp4;x-scheme-handler/mdrlink;\n")) << text.constData();
+    EXPECT_EQ(DesktopEntryTypes(), (QStringList{"video/mp4", kProductLinkType}));
+}
+
+TEST_F(DesktopEntryTest, DefaultsAreSetAndRemovedLeavingTheOtherLines)
+{
+    QFile list(MimeAppsListPath());
+    ASSERT_TRUE(QDir().mkpath(home.filePath("config")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Added Associations]\nvideo/mp4=other.desktop;\n\n[Default Applications]\nvideo/mp4=other.desktop\n"
+               "text/plain=editor.desktop\n");
+    list.close();
+    // The other defaults are entries too: xdg-mime passes over a default without one.
+    for (const char* other : {"other.desktop", "editor.desktop"}) {
+        QFile entry(home.filePath("data/applications/") + other);
+        ASSERT_TRUE(QDir().mkpath(home.filePath("data/applications")));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true %F\n");
+    }
+    ASSERT_EQ(WriteDesktopEntry("/usr/bin/true", {kProductLinkType, "video/mp4"}), "");
+    EXPECT_EQ(DefaultApplication("video/mp4"), "other.desktop");
+    ASSERT_EQ(SetDefaultApplications({kProductLinkType, "video/mp4"}, kDesktopEntryName), "");
+    EXPECT_EQ(Run("/usr/bin/xdg-mime", {"query", "default", kProductLinkType}), kDesktopEntryName);
+    EXPECT_EQ(Run("/usr/bin/xdg-mime", {"query", "default", "video/mp4"}), kDesktopEntryName);
+    EXPECT_EQ(Run("/usr/bin/xdg-mime", {"query", "default", "text/plain"}), "editor.desktop");
+    ASSERT_EQ(SetDefaultApplications({"video/mp4"}, "other.desktop"), "");
+    ASSERT_EQ(SetDefaultApplications({kProductLinkType}, ""), "");
+    EXPECT_EQ(DefaultApplication(kProductLinkType), "");
+    EXPECT_EQ(Run("/usr/bin/xdg-mime", {"query", "default", "video/mp4"}), "other.desktop");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().startsWith("[Added Associations]\nvideo/mp4=other.desktop;\n"));
+}
+
+} // namespace
