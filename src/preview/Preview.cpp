@@ -262,6 +262,15 @@ SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record)
     return mixing->session.AttachGraph(std::move(record), graph).ValueOr(0);
 }
 
+SourceId FeedGraphToSession(IGraphBuilder& graph, SourceRecord record)
+{
+    const auto mixing = g_mixing.Get();
+    if (!mixing)
+        return 0;
+    MakeRoomFor(mixing->session, *record);
+    return mixing->session.FeedGraph(std::move(record), graph).ValueOr(0);
+}
+
 ComPtr<IVMRSurfaceAllocator9> GetSessionPresenter()
 {
     const auto mixing = g_mixing.Get();

@@ -110,7 +110,8 @@ struct PanePlaces {
 class Recording : public testing::Test {
 protected:
     /// Starts the program on the clip; `soundSource`, when given, is the only sound input the program may open.
-    void Start(const QString& clip, const QByteArray& soundSource = {})
+    /// `settings` are lines of its [Settings] section.
+    void Start(const QString& clip, const QByteArray& soundSource = {}, const QByteArray& settings = {})
     {
         // Each test has a data folder and a trash of its own.
         const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -118,6 +119,12 @@ protected:
         QDir().mkpath(home);
         qputenv("MELODRA_HOME", home.toUtf8());
         qputenv("XDG_DATA_HOME", (home + " data").toUtf8());
+        if (!settings.isEmpty()) {
+            QFile ini(home + "/Melodra.ini");
+            if (!ini.open(QIODevice::WriteOnly))
+                throw std::runtime_error("The settings cannot be written");
+            ini.write("[Settings]\n" + settings);
+        }
         if (!soundSource.isEmpty())
             qputenv("PULSE_SOURCE", soundSource);
         player.emplace(QStringList{clip});
@@ -407,6 +414,41 @@ constexpr Format kFormats[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingEachFormat, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+/// A renderer whose presenter has the pane (5 the VMR-7, 6 the VMR-9, 11 the EVR) still lets the film reach the
+/// recording.
+class RecordingBesidePresenter : public Recording, public testing::WithParamInterface<int> {};
+
+TEST_P(RecordingBesidePresenter, HoldsTheFilmsPictures)
+{
+    const QString clip = FlashAndBeepClip(60);
+    Start(clip, {}, QString("DSVidRen=%1\n").arg(GetParam()).toUtf8());
+    // The first entry, Windows Media, keeps the pictures close enough for their PSNR.
+    ChooseCodec(0);
+    const QString before = Recorded("WMV");
+    Press(PanePlaces::kRecord);
+    ASSERT_TRUE(WaitUntil([&] { return Recorded("WMV") != before; }, 20s)) << "no recording was made";
+    std::this_thread::sleep_for(6s);
+    Press(PanePlaces::kStop);
+    std::this_thread::sleep_for(1s);
+
+    const QString file = Recorded("WMV");
+    const RecordedStreams streams = StreamsOf(file);
+    EXPECT_EQ(streams.size, QSize(352, 288));
+    EXPECT_GT(streams.seconds, 4);
+    EXPECT_EQ(DecodingErrors(file), "");
+    const std::vector<double> psnr = FramePsnr(file, ClipPictures(clip), streams.size);
+    ASSERT_GT(psnr.size(), 50u);
+    // The preview may show the background for a tick or two before the film's first picture.
+    const auto poor = std::count_if(psnr.begin(), psnr.end(), [](double value) { return value < kLeastPsnr; });
+    EXPECT_LE(poor, 2) << "of " << psnr.size() << " frames are not the film; the worst at "
+                       << *std::min_element(psnr.begin(), psnr.end()) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RecordingBesidePresenter, testing::Values(5, 6, 11),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "DSVidRen" + std::to_string(info.param);
+                         });
 
 /// A file system of its own for one test, mounted with these options; not mounted when this process may not mount.
 /// A tmpfs can set room aside for a file; an ext2 image, as exFAT and network file systems, cannot.

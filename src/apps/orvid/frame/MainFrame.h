@@ -143,6 +143,8 @@ struct MediaSession {
     bool xRay = false;
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
+    /// While the chosen renderer's presenter has the pane, its pictures also go to the mixer under this id.
+    std::atomic<uintptr_t> presenterFeed = 0;
     std::atomic<bool> abandoned = false;
     /// Events that a thumbnail sheet's frame steps took off the queue while waiting for theirs; the UI thread handles
     /// them before the queue's next ones.
@@ -506,7 +508,7 @@ private:
     /// Gives a graph without a file, a disc's, to the mixer.
     void AttachSourceToSession(MediaSession& session);
     /// The presenter that the chosen renderer came with, which then has the pane and the subtitles.
-    void TakeVideoPresenter(MediaSession& session);
+    void TakeVideoPresenter(MediaSession& session, const QString& path);
     /// Its clock and placement go before the graph does.
     static void ForgetVideoPresenter(MediaSession& session);
     void SetupChapters(MediaSession& session);
