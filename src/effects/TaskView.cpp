@@ -64,6 +64,22 @@ QIcon RecordIcon()
     });
 }
 
+/// A camera with its lens, for the camera pane.
+QIcon CameraIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(3, 9, 20, 16), 3, 3);
+        painter.drawLine(QPointF(23, 17), QPointF(29, 12));
+        painter.drawLine(QPointF(29, 12), QPointF(29, 23));
+        painter.drawLine(QPointF(29, 23), QPointF(23, 18));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+        painter.drawEllipse(QRectF(8, 12, 10, 10));
+    });
+}
+
 /// A screen with a dashed frame on it, for the screen capture.
 QIcon ScreenIcon()
 {
@@ -118,6 +134,9 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     m_playListGroup->SetItemWindow(&m_playlistPanel);
     m_playListGroup->SetExpanded(true);
+    m_taskPanel.SetIcon(kCameraIcon, CameraIcon());
+    m_cameraItem = AddTaskItem(m_playListGroup, kCameraTaskId, kCameraIcon, nullptr);
+    m_cameraItem->SetCaption(Tr(kMyCameraText));
     m_recordPane.hide();
     SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
                          .pause = [this] { m_recordPane.OnRecordPause(); },
@@ -145,6 +164,11 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
 
     m_currentPanel = &m_playlistPanel;
     m_playlistPanel.show();
+}
+
+void mdrToolRightbarViewTask::SetCameraPane(QWidget* pane)
+{
+    m_cameraItem->SetItemWindow(pane);
 }
 
 void mdrToolRightbarViewTask::RunStartupHooks()

@@ -22,7 +22,12 @@ public:
     ~mdrToolRightbarViewTask() override;
 
     bool IsPanelWindow(const QWidget* window) const { return window && window->parentWidget() == this; }
+    static constexpr int kCameraTaskId = 33266;
+    static constexpr int kCameraIcon = 24745;
+
     CTaskPanelItem* AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window);
+    /// The camera pane, which the main window makes, behind the list's first entry "My Camera".
+    void SetCameraPane(QWidget* pane);
     /// Shows the entry with the id; gives 0 then, else the number of groups.
     int SelectTask(int id);
     void OnItemActivated(CTaskPanelItem* item, bool byCode);
@@ -71,6 +76,7 @@ private:
     myToolRightClientScreenCapture m_screenPane;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
+    CTaskPanelItem* m_cameraItem = nullptr;
     QPointer<QWidget> m_currentPanel;
     QPointer<QWidget> m_lastActivated;
 };

@@ -859,8 +859,6 @@ private:
     std::unique_ptr<FrameCapture> m_capture;
     CPlayerCaptureBar* m_wndCaptureBar = nullptr;
     myToolRightClientCamera* m_cameraPane = nullptr;
-    /// The task item of the camera pane.
-    static constexpr int kCameraTaskId = 24448;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =

@@ -137,8 +137,7 @@ void CMainFrame::CreateCameraPane()
     mdrToolRightbarViewTask& tasks = m_rightBar->TaskView();
     m_cameraPane = new myToolRightClientCamera(SettingsProfile(), std::move(host), &tasks);
     m_cameraPane->hide();
-    if (CTaskPanelItem* item = tasks.AddTaskItem(tasks.PlayListGroup(), kCameraTaskId, -1, m_cameraPane))
-        item->SetCaption(Tr(kMyCameraText));
+    tasks.SetCameraPane(m_cameraPane);
     if (m_wndCaptureBar)
         m_wndCaptureBar->m_capdlg.formatsChanged = [this] { m_cameraPane->MirrorCaptureFormats(); };
     // The camera chosen last opens at start when the pane says so.
