@@ -651,8 +651,7 @@ void CPlayerCaptureDialog::OnRecord()
         m_diskTimer.stop();
         m_host.stopCapture();
         LockControls(true);
-        choices.videoBuffer = nullptr;
-        choices.audioBuffer = nullptr;
+        ReleaseRecorders();
         return;
     }
     ApplyFormatChoices();
@@ -759,8 +758,19 @@ void CPlayerCaptureDialog::RecordingEnded()
         return;
     m_diskTimer.stop();
     LockControls(true);
-    m_host.choices().videoBuffer = nullptr;
-    m_host.choices().audioBuffer = nullptr;
+    ReleaseRecorders();
+}
+
+void CPlayerCaptureDialog::ReleaseRecorders()
+{
+    // The writers go with the take, and with them their files: a finished recording is not held open until the next.
+    CaptureChoices& choices = m_host.choices();
+    choices.videoBuffer = nullptr;
+    choices.audioBuffer = nullptr;
+    choices.multiplexer = nullptr;
+    choices.fileWriter = nullptr;
+    choices.audioMultiplexer = nullptr;
+    choices.audioFileWriter = nullptr;
 }
 
 void CPlayerCaptureDialog::CheckDiskSpace()

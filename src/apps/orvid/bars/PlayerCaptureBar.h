@@ -31,7 +31,7 @@ inline constexpr UiString kOutputFileErrorText{"Error initializing the output fi
 inline constexpr UiString kAudioFileErrorText{"Error initializing the audio output file", "初始化音频输出文件时出错",
                                               "初始化音訊輸出檔案時出錯"};
 /// Recording stops when the folder's volume has less than this left.
-inline constexpr int64_t kCaptureDiskReserve = 10485760;
+inline constexpr int64_t kCaptureDiskReserve = 100 << 20;
 
 /// What the dialog asks of the main window.
 struct CaptureDialogHost {
@@ -115,6 +115,8 @@ private:
     void OnEncoderSizeChange(bool video);
     bool CreateMuxers();
     void LockControls(bool restore);
+    /// Lets go of the take's multiplexers, writers and buffers once it has stopped.
+    void ReleaseRecorders();
     void SetFrameRateText(double rate);
 
     Profile& m_profile;

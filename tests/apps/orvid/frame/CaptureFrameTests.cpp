@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,8 +37,11 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -444,4 +448,42 @@ TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettin
         frame->CloseMedia();
         ASSERT_TRUE(Pump([&] { return !frame->IsLoaded(); }));
     }
+}
+
+TEST_F(CameraWindow, ARecordingStopsBeforeTheDiskHasLessThanItsReserveAndTheFileIsReadable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "this process may not mount a disk";
+    const QString disk = ScratchPath("capture-disk");
+    QDir().mkpath(disk);
+    ASSERT_EQ(RunProcess({"mount", "-t", "tmpfs", "-o", "size=240m", "tmpfs", disk}).exitCode, 0);
+    const std::unique_ptr<const QString, void (*)(const QString*)> unmount(&disk, [](const QString* path) {
+        RunProcess({"umount", *path});
+    });
+    const auto freeRoom = [&] { return QStorageInfo(disk).bytesAvailable(); };
+    // Uncompressed, the camera writes some 18 MB a second: 150 MiB left last a few seconds.
+    const qint64 ballast = freeRoom() - (150 << 20);
+    ASSERT_EQ(RunProcess({"fallocate", "-l", QString::number(ballast), disk + "/ballast"}).exitCode, 0);
+
+    Open(Camera(0, Stream422(), "Desk Camera"));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+    const QString path = disk + "/take.avi";
+    dialog.TakeChosenFile(path);
+    dialog.RecordButton()->click();
+    ASSERT_EQ(dialog.RecordButton()->text(), Tr(kCaptureStopText));
+    ASSERT_TRUE(Pump([&] { return dialog.RecordButton()->text() == Tr(kCaptureRecordText); }, 20s))
+        << "the recording goes on with " << freeRoom() << " bytes free";
+    // It stopped at the reserve of 100 MiB, give or take what a check's interval writes, and the file is whole.
+    EXPECT_GT(freeRoom(), 90 << 20);
+    EXPECT_LT(freeRoom(), 100 << 20);
+    EXPECT_GE(FrameHashes(path).size(), 20);
+    EXPECT_TRUE(frame->IsLoaded());
+    // The file was let go with the stop.
+    QStringList open;
+    for (const QFileInfo& descriptor :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (descriptor.symLinkTarget().startsWith(disk))
+            open << descriptor.symLinkTarget();
+    EXPECT_TRUE(open.isEmpty()) << open.join(' ').toStdString();
 }
