@@ -98,7 +98,10 @@ void CMainFrame::SetupCaptureBar(bool opened)
         dialog.SetVideoInput(m_capture->videoInput);
         dialog.SetChannel(m_capture->videoChannel);
     }
-    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
+    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr,
+                              graph ? ComQuery<IAudioInputLines>(graph->AudioDevice()) : nullptr);
+    if (graph)
+        dialog.SetAudioInput(m_capture->audioInput);
     // The bar is there while a device plays.
     m_wndCaptureBar->setVisible(graph != nullptr);
     if (m_cameraPane) {
@@ -175,6 +178,7 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
     m_capture->audioName = request.displayNames[1];
     m_capture->videoInput = request.videoInput;
     m_capture->videoChannel = request.videoChannel;
+    m_capture->audioInput = request.audioInput;
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.
     if (session.videoCapture)

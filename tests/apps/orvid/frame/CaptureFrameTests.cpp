@@ -18,10 +18,12 @@
 #include "platform/stock/AviMuxer.h"
 #include "platform/stock/FileWriter.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "platform/ui/PropertyGrid.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "support/FileCameras.h"
+#include "support/NullSink.h"
 #include "support/Process.h"
 #include "support/XServer.h"
 
@@ -33,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -486,4 +489,126 @@ TEST_F(CameraWindow, ARecordingStopsBeforeTheDiskHasLessThanItsReserveAndTheFile
         if (descriptor.symLinkTarget().startsWith(disk))
             open << descriptor.symLinkTarget();
     EXPECT_TRUE(open.isEmpty()) << open.join(' ').toStdString();
+}
+
+namespace {
+
+/// A private sound server whose null sink "mic" is the default input, with a steady tone sung into it.
+class SingingMicrophone {
+public:
+    explicit SingingMicrophone(int hertz)
+    {
+        m_server.emplace(QStringList{"env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "--disable-shm", "-L",
+                                     "module-null-sink sink_name=mic rate=48000", "-L",
+                                     "module-native-protocol-unix auth-anonymous=1"});
+        if (!WaitUntil([] { return RunProcess({"pactl", "info"}).exitCode == 0; }))
+            throw std::runtime_error("the sound server did not start");
+        OutputOf({"pactl", "set-default-source", "mic.monitor"});
+        m_singer.emplace(QStringList{"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                     QString("sine=f=%1:sample_rate=48000").arg(hertz), "-af", "volume=0.5", "-ac", "2",
+                                     "-f", "pulse", "-device", "mic", "singer"});
+    }
+
+private:
+    SoundServerEnvironment m_environment;
+    std::optional<ChildProcess> m_server;
+    std::optional<ChildProcess> m_singer;
+};
+
+/// The level of the file's sound in a narrow band around `hertz`, in dB, as ffmpeg's volumedetect measures it; -200
+/// when it has none.
+double BandLevel(const QString& path, int hertz)
+{
+    const QString said = QString::fromUtf8(
+        RunProcess({"ffmpeg", "-v", "info", "-nostats", "-i", path, "-vn", "-af",
+                    QString("bandpass=f=%1:width_type=q:w=8,volumedetect").arg(hertz), "-f", "null", "-"})
+            .errors);
+    const QRegularExpressionMatch mean = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(said);
+    return mean.hasMatch() ? mean.captured(1).toDouble() : -200;
+}
+
+/// The sound server comes before the window, whose sound devices are those it finds when it starts.
+struct WithMicrophone {
+    SingingMicrophone microphone{440};
+};
+
+class CameraWithSound : public WithMicrophone, public CameraWindow {};
+
+} // namespace
+
+TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesInEachKind)
+{
+    RegisterAudioCaptureDevices();
+    QString sound;
+    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
+        if (device.name == "default")
+            sound = device.DisplayName();
+    ASSERT_FALSE(sound.isEmpty());
+    // A message box would wait for ever: each is closed, and said.
+    QStringList told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible()) {
+                told << box->text();
+                box->close();
+            }
+    });
+    closer.start(200);
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {Camera(0, Stream422(), "Desk Camera"), sound};
+    frame->OpenMedia(std::move(request));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+    // The sound device's one line is listed, selected, and can be chosen again; no other.
+    ASSERT_EQ(dialog.AudioInputs()->count(), 1);
+    EXPECT_TRUE(dialog.AudioInputs()->isEnabled());
+    EXPECT_EQ(dialog.AudioInput(), 0);
+    EXPECT_TRUE(dialog.SetAudioInput(0));
+    EXPECT_FALSE(dialog.SetAudioInput(1));
+    EXPECT_FALSE(dialog.SetAudioInput(-1));
+    EXPECT_GT(dialog.AudioFormats()->count(), 0);
+    ASSERT_TRUE(dialog.RecordAudioBox()->isEnabled());
+    dialog.RecordAudioBox()->setChecked(true);
+    dialog.AudioToWavBox()->setChecked(false);
+
+    const QStringList source = FrameHashes(Stream422());
+    for (const auto& [extension, kind] :
+         {std::pair{"avi", CPlayerCaptureDialog::Avi}, std::pair{"mkv", CPlayerCaptureDialog::Matroska},
+          std::pair{"dsm", CPlayerCaptureDialog::DirectShowMedia}}) {
+        SCOPED_TRACE(extension);
+        const QString path = ScratchPath(QString("sound-take.%1").arg(extension));
+        QFile::remove(path);
+        dialog.FileKinds()->setCurrentIndex(kind);
+        dialog.OnFileKindChange();
+        dialog.TakeChosenFile(path);
+        dialog.RecordButton()->click();
+        ASSERT_EQ(dialog.RecordButton()->text(), Tr(kCaptureStopText)) << told.join('|').toStdString();
+        const int64_t started = Delivered();
+        ASSERT_TRUE(Pump([&] { return Delivered() > started + 90; }));
+        dialog.RecordButton()->click();
+        QString readable = path;
+        if (QString(extension) == "dsm") {
+            readable = ScratchPath("sound-take-from-dsm.mkv");
+            QFile::remove(readable);
+            OutputOf({"graph-probe", path, "remux", readable});
+        }
+        if (QString(extension) == "mkv") {
+            const QByteArray tracks = OutputOf({"mkvmerge", "-i", path});
+            EXPECT_TRUE(tracks.contains(": video") && tracks.contains(": audio")) << tracks.toStdString();
+        }
+        const QString streams = QString::fromUtf8(
+            OutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", readable}));
+        EXPECT_TRUE(streams.contains("audio")) << streams.toStdString();
+        // The tone stands well above the rest of its band's neighbours, and the pictures are still the camera's.
+        const double tone = BandLevel(readable, 440);
+        const double quiet = BandLevel(readable, 3100);
+        EXPECT_GT(tone, -40) << "the tone is not heard";
+        EXPECT_GT(tone, quiet + 20) << tone << " dB beside " << quiet << " dB";
+        const QStringList recorded = FrameHashes(readable);
+        ASSERT_GE(recorded.size(), 60);
+        EXPECT_TRUE(std::ranges::all_of(recorded, [&](const QString& hash) { return source.contains(hash); }));
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }
