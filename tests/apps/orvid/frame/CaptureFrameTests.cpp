@@ -288,6 +288,20 @@ TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
 
 namespace {
 
+/// How many of the camera's frames, which it gives in a loop, the recording leaves out between its first and its last;
+/// a recorded frame that is none of the camera's counts as the whole loop.
+int SkippedFrames(const QStringList& source, const QStringList& recorded)
+{
+    int skipped = 0;
+    qsizetype at = recorded.isEmpty() ? 0 : source.indexOf(recorded[0]);
+    for (const QString& hash : recorded.mid(1)) {
+        const qsizetype next = source.indexOf(hash);
+        skipped += next < 0 || at < 0 ? int(source.size()) : int((next - at - 1 + source.size()) % source.size());
+        at = next;
+    }
+    return skipped;
+}
+
 /// The frames' hashes as ffmpeg reads them, in 4:2:2 planes whatever the file packs them in.
 QStringList FrameHashes(const QString& path)
 {
@@ -352,17 +366,7 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
         }
         const QStringList recorded = FrameHashes(readable);
         ASSERT_GE(recorded.size(), 40) << extension.toStdString();
-        const qsizetype first = source.indexOf(recorded[0]);
-        ASSERT_GE(first, 0) << extension.toStdString();
-        int skipped = 0;
-        qsizetype at = first;
-        for (const QString& hash : recorded.mid(1)) {
-            const qsizetype next = source.indexOf(hash);
-            ASSERT_GE(next, 0) << extension.toStdString();
-            skipped += int((next - at - 1 + source.size()) % source.size());
-            at = next;
-        }
-        EXPECT_LE(skipped * 50, recorded.size()) << extension.toStdString();
+        EXPECT_LE(SkippedFrames(source, recorded) * 50, recorded.size()) << extension.toStdString();
     }
 
     // The take of that name stays: the next goes to a numbered name.
@@ -493,7 +497,8 @@ TEST_F(CameraWindow, ARecordingStopsBeforeTheDiskHasLessThanItsReserveAndTheFile
 
 namespace {
 
-/// A private sound server whose null sink "mic" is the default input, with a steady tone sung into it.
+/// A private sound server whose null sink "mic" is the default input, with a steady tone sung into it in pieces of
+/// 20 ms, so that its monitor hands the sound on as often as a sound card does.
 class SingingMicrophone {
 public:
     explicit SingingMicrophone(int hertz)
@@ -507,7 +512,7 @@ public:
         OutputOf({"pactl", "set-default-source", "mic.monitor"});
         m_singer.emplace(QStringList{"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
                                      QString("sine=f=%1:sample_rate=48000").arg(hertz), "-af", "volume=0.5", "-ac", "2",
-                                     "-f", "pulse", "-device", "mic", "singer"});
+                                     "-f", "pulse", "-buffer_duration", "20", "-device", "mic", "singer"});
     }
 
 private:
@@ -606,9 +611,13 @@ TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesI
         const double quiet = BandLevel(readable, 3100);
         EXPECT_GT(tone, -40) << "the tone is not heard";
         EXPECT_GT(tone, quiet + 20) << tone << " dB beside " << quiet << " dB";
+        // The pictures are the camera's, in its order, at most 2 % left out once the recording runs. Its first
+        // third of a second may miss some, while the graph starts the sound device.
         const QStringList recorded = FrameHashes(readable);
-        ASSERT_GE(recorded.size(), 60);
-        EXPECT_TRUE(std::ranges::all_of(recorded, [&](const QString& hash) { return source.contains(hash); }));
+        ASSERT_GE(recorded.size(), 45);
+        EXPECT_TRUE(source.contains(recorded[0]));
+        const QStringList running = recorded.mid(10);
+        EXPECT_LE(SkippedFrames(source, running) * 50, running.size());
     }
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }
