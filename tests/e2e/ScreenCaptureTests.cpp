@@ -103,8 +103,12 @@ QStringList FilesIn(const QString& folder, const QString& pattern)
     return files;
 }
 
-class ScreenCapture : public testing::TestWithParam<int> {
+/// The program with the screen pane's frame at its stored place, an xterm beside it, and the pane's output format
+/// `Codec()` (0 "WMV3", 1 "XVID", 2 "H264", 3 "FLV ").
+class ScreenCaptureBase : public testing::Test {
 protected:
+    virtual int Codec() const = 0;
+
     void SetUp() override
     {
         ForgetStoredState();
@@ -118,7 +122,7 @@ protected:
                       .arg(kStoredPlace.x() + 340)
                       .arg(kStoredPlace.y() + 290)
                       .arg(kSizeIndex)
-                      .arg(GetParam())
+                      .arg(Codec())
                       .arg(ExtraSettings())
                       .toUtf8());
         ini.close();
@@ -182,6 +186,18 @@ protected:
     QString m_xtermWindow;
 };
 
+/// Each output format.
+class ScreenCapture : public ScreenCaptureBase, public testing::WithParamInterface<int> {
+protected:
+    int Codec() const override { return GetParam(); }
+};
+
+/// What the output format does not change, with the Flash format alone.
+class ScreenCaptureFlash : public ScreenCaptureBase {
+protected:
+    int Codec() const override { return 3; }
+};
+
 } // namespace
 
 TEST_P(ScreenCapture, TheDesktopsKeysRecordAndPhotographTheFrameThatTheWebRemoteOpened)
@@ -225,10 +241,8 @@ TEST_P(ScreenCapture, TheDesktopsKeysRecordAndPhotographTheFrameThatTheWebRemote
     EXPECT_GT(Psnr(seen, Reference(*area, "unseen.png")), 50);
 }
 
-TEST_P(ScreenCapture, DrawingAndTheCursorHighlightAreInThePhotoAndEscapeUndoesAndCloses)
+TEST_F(ScreenCaptureFlash, DrawingAndTheCursorHighlightAreInThePhotoAndEscapeUndoesAndCloses)
 {
-    if (GetParam() != 3)
-        GTEST_SKIP() << "one output format is enough for drawing";
     Command(33341);
     const QString frame = Frame();
     ASSERT_FALSE(frame.isEmpty());
@@ -274,10 +288,8 @@ TEST_P(ScreenCapture, DrawingAndTheCursorHighlightAreInThePhotoAndEscapeUndoesAn
     EXPECT_TRUE(WaitUntil([&] { return ShownFrame().isEmpty(); }, 5s));
 }
 
-TEST_P(ScreenCapture, AWindowPickMovesTheFrameOntoTheTerminalAndKeepsItsSizeWhileRecording)
+TEST_F(ScreenCaptureFlash, AWindowPickMovesTheFrameOntoTheTerminalAndKeepsItsSizeWhileRecording)
 {
-    if (GetParam() != 2)
-        GTEST_SKIP() << "one output format is enough for picking";
     m_player->Click(InWindow(kScreenCaptureTask));
     std::this_thread::sleep_for(500ms);
     Command(33341);
@@ -347,8 +359,6 @@ protected:
 
 TEST_P(ScreenCaptureOutput, AFullDiskStopsTheRecordingReadablyAndAnUnwritableFolderIsToldWithoutHangingUp)
 {
-    if (GetParam() != 0 && GetParam() != 3)
-        GTEST_SKIP() << "one case each";
     if (GetParam() == 3 && !m_mounted)
         GTEST_SKIP() << "no small file system can be mounted here";
     Command(33341);
