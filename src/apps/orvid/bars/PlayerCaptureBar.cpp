@@ -164,6 +164,9 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     m_audioInputs = combo();
     m_audioTypes = combo();
     m_audioFormatList = combo();
+    // The formats' names are long: the group is as wide as they are.
+    for (QComboBox* list : {m_audioInputs, m_audioTypes, m_audioFormatList})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     audioLayout->addWidget(m_audioInputs, 0, 0);
     audioLayout->addWidget(m_audioTypes, 1, 0);
     audioLayout->addWidget(m_audioFormatList, 2, 0);
