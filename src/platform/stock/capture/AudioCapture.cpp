@@ -206,15 +206,7 @@ public:
     }
 
     /// The chosen format first, then every one offered.
-    std::vector<CMediaType> EnumMediaTypes() override
-    {
-        std::vector<CMediaType> types;
-        if (const std::optional<CMediaType> chosen = m_chosen.Get())
-            types.push_back(*chosen);
-        for (const CMediaType& type : OfferedTypes())
-            types.push_back(type);
-        return types;
-    }
+    std::vector<CMediaType> EnumMediaTypes() override { return m_chosen.ChosenFirst(OfferedTypes()); }
 
     HRESULT CheckMediaType(const CMediaType& type) override
     {

@@ -24,3 +24,10 @@ CMediaType ChosenCaptureFormat::Current(CSourceStream& pin, const CMediaType& fa
         return pin.CurrentMediaType();
     return Get().value_or(fallback);
 }
+
+std::vector<CMediaType> ChosenCaptureFormat::ChosenFirst(std::vector<CMediaType> offered) const
+{
+    if (const std::optional<CMediaType> chosen = Get())
+        offered.insert(offered.begin(), *chosen);
+    return offered;
+}

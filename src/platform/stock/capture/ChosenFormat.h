@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 /// The format chosen for a capture pin through its stream configuration: offered first at its next connection, and a
 /// connected pin is connected anew in it. For any thread.
@@ -12,6 +13,8 @@ public:
     std::optional<CMediaType> Get() const;
     /// The pin must offer `type`. VFW_E_INVALIDMEDIATYPE when the pin's peer refuses it; then nothing changes.
     HRESULT Choose(CSourceStream& pin, const CMediaType& type);
+    /// The types that the pin offers for a connection: the chosen one first, then `offered`.
+    std::vector<CMediaType> ChosenFirst(std::vector<CMediaType> offered) const;
     /// What the pin is connected in, or else the chosen format, or else `fallback`.
     CMediaType Current(CSourceStream& pin, const CMediaType& fallback) const;
 

@@ -220,11 +220,9 @@ public:
     std::vector<CMediaType> EnumMediaTypes() override
     {
         std::vector<CMediaType> types;
-        if (const std::optional<CMediaType> chosen = m_chosen.Get())
-            types.push_back(*chosen);
         for (const StreamCapability& capability : m_capabilities)
             types.push_back(capability.type);
-        return types;
+        return m_chosen.ChosenFirst(std::move(types));
     }
 
     HRESULT CheckMediaType(const CMediaType& type) override { return Offered(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
