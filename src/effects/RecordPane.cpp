@@ -106,6 +106,21 @@ void WriteSetting(const QString& name, int value)
 
 } // namespace
 
+CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, int folderId, int fileId, int statusId)
+{
+    CPropertyGridCategory* output = grid.AddCategory(Tr(kRecordOutputText));
+    auto* meter = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
+    auto folder = std::make_unique<RecordFolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
+    folder->SetID(folderId);
+    folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
+    output->AddChildItem(std::move(folder));
+    // The path shows its end, where the recording's name is.
+    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(fileId);
+    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(statusId);
+    output->Expand();
+    return meter;
+}
+
 myToolRightClientRecord::myToolRightClientRecord(QWidget* parent, IRightbarHost* host)
     : QWidget(parent),
       m_host(host),
@@ -179,16 +194,7 @@ void myToolRightClientRecord::CreateGrid()
     }
     settings->Collapse();
 
-    CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
-    m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    auto folder = std::make_unique<RecordFolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
-    folder->SetID(kFolderId);
-    folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
-    output->AddChildItem(std::move(folder));
-    // The path shows its end, where the recording's name is.
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(kFileId);
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(kStatusId);
-    output->Expand();
+    m_meterItem = AddRecordOutputCategory(*m_grid, kFolderId, kFileId, kStatusId);
 
     CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
     m_listItem = files->AddChildItem(std::make_unique<CCustomItemRecordListCtrl>(m_host));

@@ -40,6 +40,10 @@ protected:
     void ShowValue() override {}
 };
 
+/// The record and screen-capture panes' "Output" category: the sound meter, the record folder with its change and
+/// open buttons, the recording's file and its status, under these ids. Gives the meter.
+CCustomItemAudioMeterCtrl* AddRecordOutputCategory(CPropertyGrid& grid, int folderId, int fileId, int statusId);
+
 /// The right bar's pane that records the preview's picture with the microphone and the system's sound into a file in
 /// the record folder, and lists what was recorded there. Its settings and commands drive a `RecordingControl`.
 class myToolRightClientRecord : public QWidget, private IRecordingView {

@@ -82,13 +82,6 @@ const MixCheck kMixChecks[] = {
     {kMicMuteId, kMicMuteText, false},
 };
 
-/// The record folder's row: its caption goes above, so that the path and both buttons have the pane's width.
-class FolderItem : public CCustomItemFolderBox {
-public:
-    using CCustomItemFolderBox::CCustomItemFolderBox;
-    bool HasCaptionAbove() const override { return true; }
-};
-
 template <class Item>
 Item& ItemOf(const CPropertyGrid& grid, int id)
 {
@@ -208,15 +201,7 @@ void myToolRightClientScreenCapture::CreateGrid()
                 check.id);
     capture->Collapse();
 
-    CPropertyGridCategory* output = m_grid->AddCategory(Tr(kRecordOutputText));
-    m_meterItem = output->AddChildItem(std::make_unique<CCustomItemAudioMeterCtrl>(Tr(kAudioMeterText)));
-    auto folder = std::make_unique<FolderItem>(Tr(kRecordFolderText), Product().Recording.folder.Get());
-    folder->SetID(kFolderId);
-    folder->SetButtonTexts(Tr(kChangeFolderText), Tr(kOpenFolderText));
-    output->AddChildItem(std::move(folder));
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordFileText), Qt::ElideLeft))->SetID(kFileId);
-    output->AddChildItem(std::make_unique<ShownTextItem>(Tr(kRecordStatusText), Qt::ElideRight))->SetID(kStatusId);
-    output->Expand();
+    m_meterItem = AddRecordOutputCategory(*m_grid, kFolderId, kFileId, kStatusId);
 
     CPropertyGridCategory* files = m_grid->AddCategory(Tr(kRecordFileListText));
     m_listItem = files->AddChildItem(std::make_unique<CCustomItemCaptureListCtrl>(m_host));

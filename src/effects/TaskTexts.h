@@ -5,6 +5,7 @@
 // The texts of the right bar, its task list and its playlist panel.
 
 inline constexpr UiString kPlayListText{"Play List", "播放列表", "播放清單"};
+inline constexpr UiString kMyCameraText{"My Camera", "我的摄像头", "我的攝影機"};
 inline constexpr UiString kKtvSettingsText{"Ktv Settings", "KTV设置", "KTV設定"};
 inline constexpr UiString kNewItemText{"New Item", "新建项", "新增項目"};
 inline constexpr UiString kTaskListText{"Task List", "任务列表", "工作清單"};

@@ -66,16 +66,19 @@ QIcon RecordIcon()
     });
 }
 
-/// A screen with a dashed frame on it, for the screen capture.
-QIcon ScreenIcon()
+/// A camera with its lens, for the camera pane.
+QIcon CameraIcon()
 {
     return DrawnIcon([&](QPainter& painter) {
         painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(3, 5, 26, 18));
-        painter.drawLine(QPointF(11, 28), QPointF(21, 28));
-        painter.setPen(QPen(QColor(0x40, 0xc0, 0x60), 2, Qt::DashLine));
-        painter.drawRect(QRectF(9, 10, 14, 8));
+        painter.drawRoundedRect(QRectF(3, 9, 20, 16), 3, 3);
+        painter.drawLine(QPointF(23, 17), QPointF(29, 12));
+        painter.drawLine(QPointF(29, 12), QPointF(29, 23));
+        painter.drawLine(QPointF(29, 23), QPointF(23, 18));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+        painter.drawEllipse(QRectF(8, 12, 10, 10));
     });
 }
 
@@ -87,6 +90,38 @@ QIcon FolderIcon()
         painter.setBrush(QColor(0xe0, 0xa8, 0x30));
         painter.drawRoundedRect(QRectF(3, 7, 12, 6), 2, 2);
         painter.drawRoundedRect(QRectF(3, 10, 26, 17), 2, 2);
+    });
+}
+
+/// Three overlapping discs of red, green and blue, for the colour adjustment.
+QIcon ColourIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setBrush(QColor(0xd0, 0x30, 0x30));
+        painter.drawEllipse(QRectF(4, 4, 16, 16));
+        painter.setBrush(QColor(0x30, 0xb0, 0x40));
+        painter.drawEllipse(QRectF(12, 4, 16, 16));
+        painter.setBrush(QColor(0x30, 0x50, 0xd0));
+        painter.drawEllipse(QRectF(8, 12, 16, 16));
+    });
+}
+
+/// A cube drawn in perspective, for the 3D effects.
+QIcon CubeIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        const QPointF front[] = {{5, 11}, {19, 11}, {19, 27}, {5, 27}};
+        const QPointF top[] = {{5, 11}, {12, 4}, {26, 4}, {19, 11}};
+        const QPointF side[] = {{19, 11}, {26, 4}, {26, 20}, {19, 27}};
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.2));
+        painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
+        painter.drawPolygon(front, 4);
+        painter.setBrush(QColor(0x7a, 0xa8, 0xf0));
+        painter.drawPolygon(top, 4);
+        painter.setBrush(QColor(0x26, 0x55, 0xa8));
+        painter.drawPolygon(side, 4);
     });
 }
 
@@ -103,44 +138,28 @@ QIcon SparkIcon()
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x9b, 0x6c, 0xf0));
         painter.drawPath(star);
-        /// Three overlapping discs of red, green and blue, for the colour adjustment.
-        QIcon ColourIcon()
-        {
-            return DrawnIcon([&](QPainter& painter) {
-                painter.setPen(Qt::NoPen);
-                painter.setCompositionMode(QPainter::CompositionMode_Plus);
-                painter.setBrush(QColor(0xd0, 0x30, 0x30));
-                painter.drawEllipse(QRectF(4, 4, 16, 16));
-                painter.setBrush(QColor(0x30, 0xb0, 0x40));
-                painter.drawEllipse(QRectF(12, 4, 16, 16));
-                painter.setBrush(QColor(0x30, 0x50, 0xd0));
-                painter.drawEllipse(QRectF(8, 12, 16, 16));
-            });
-        }
+    });
+}
 
-        /// A cube drawn in perspective, for the 3D effects.
-        QIcon CubeIcon()
-        {
-            return DrawnIcon([&](QPainter& painter) {
-                const QPointF front[] = {{5, 11}, {19, 11}, {19, 27}, {5, 27}};
-                const QPointF top[] = {{5, 11}, {12, 4}, {26, 4}, {19, 11}};
-                const QPointF side[] = {{19, 11}, {26, 4}, {26, 20}, {19, 27}};
-                painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.2));
-                painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
-                painter.drawPolygon(front, 4);
-                painter.setBrush(QColor(0x7a, 0xa8, 0xf0));
-                painter.drawPolygon(top, 4);
-                painter.setBrush(QColor(0x26, 0x55, 0xa8));
-                painter.drawPolygon(side, 4);
-            });
-        }
+/// A screen with a dashed frame on it, for the screen capture.
+QIcon ScreenIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(3, 5, 26, 18));
+        painter.drawLine(QPointF(11, 28), QPointF(21, 28));
+        painter.setPen(QPen(QColor(0x40, 0xc0, 0x60), 2, Qt::DashLine));
+        painter.drawRect(QRectF(9, 10, 14, 8));
+    });
+}
 
-        constexpr int kScreenCaptureIcon = 24753;
-        constexpr int kFolderListId = 33331;
-        constexpr int kFolderListIcon = 24747;
-        constexpr int kEffectListId = 33261;
-        constexpr int kKtvSettingsId = 33329;
-        constexpr int kKtvSettingsIcon = 24758;
+constexpr int kScreenCaptureIcon = 24753;
+constexpr int kFolderListId = 33331;
+constexpr int kFolderListIcon = 24747;
+constexpr int kEffectListId = 33261;
+constexpr int kKtvSettingsId = 33329;
+constexpr int kKtvSettingsIcon = 24758;
 
 } // namespace
 
@@ -157,320 +176,328 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_effect3DPanel(this),
       m_taskPanel(this)
 {
-        setObjectName(QStringLiteral("taskView"));
-        m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
-        CreateTaskPanel();
-        connect(&m_taskPanel, &CTaskPanel::ItemClicked, this,
-                [this](CTaskPanelItem* item) { OnItemActivated(item, false); });
-        connect(&m_taskPanel, &CTaskPanel::ItemRightClicked, this,
-                [this](CTaskPanelItem* item, QPoint at) { OnItemRightClick(*item, at); });
-        connect(&m_taskPanel, &CTaskPanel::ItemRenamed, this,
-                [this](CTaskPanelItem* item, const QString& text) { OnItemRenamed(*item, text); });
-        connect(&m_taskPanel, &CTaskPanel::GroupExpanded, this,
-                [this](CTaskPanelGroup* group) { OnGroupExpanded(*group); });
+    setObjectName(QStringLiteral("taskView"));
+    m_taskPanel.setObjectName(QStringLiteral("taskPanel"));
+    CreateTaskPanel();
+    connect(&m_taskPanel, &CTaskPanel::ItemClicked, this,
+            [this](CTaskPanelItem* item) { OnItemActivated(item, false); });
+    connect(&m_taskPanel, &CTaskPanel::ItemRightClicked, this,
+            [this](CTaskPanelItem* item, QPoint at) { OnItemRightClick(*item, at); });
+    connect(&m_taskPanel, &CTaskPanel::ItemRenamed, this,
+            [this](CTaskPanelItem* item, const QString& text) { OnItemRenamed(*item, text); });
+    connect(&m_taskPanel, &CTaskPanel::GroupExpanded, this,
+            [this](CTaskPanelGroup* group) { OnGroupExpanded(*group); });
 }
 
 mdrToolRightbarViewTask::~mdrToolRightbarViewTask()
 {
-        SetMusicBoxRecorder({});
+    SetMusicBoxRecorder({});
 }
 
 void mdrToolRightbarViewTask::CreateTaskPanel()
 {
-        m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kPlaylistIcon, ListIcon(false));
-        m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kNewItemIcon, ListIcon(true));
-        m_playListGroup = m_taskPanel.AddGroup(int(Command::TaskPlaylistGroup), Tr(kPlayListText));
-        m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
-        m_playListGroup->SetItemWindow(&m_playlistPanel);
-        m_playListGroup->SetExpanded(true);
-        m_colorPanel.hide();
-        m_taskPanel.SetIcon(mdrToolRightbarViewEffectAdjustColor::kTaskIcon, ColourIcon());
-        AddTaskItem(m_playListGroup, mdrToolRightbarViewEffectAdjustColor::kTaskId,
-                    mdrToolRightbarViewEffectAdjustColor::kTaskIcon, &m_colorPanel)
-            ->SetCaption(Tr(kAdjustColorText));
-        m_effect3DPanel.hide();
-        m_taskPanel.SetIcon(mdrToolRightbarViewEffect3D::kTaskIcon, CubeIcon());
-        AddTaskItem(m_playListGroup, mdrToolRightbarViewEffect3D::kTaskId, mdrToolRightbarViewEffect3D::kTaskIcon,
-                    &m_effect3DPanel)
-            ->SetCaption(Tr(k3DEffectText));
-        m_recordPane.hide();
-        SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
-                             .pause = [this] { m_recordPane.OnRecordPause(); },
-                             .stop = [this] { m_recordPane.OnRecordStop(); }});
-        connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
-        m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
-        CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
-                                             myToolRightClientRecord::kTaskIcon, &m_recordPane);
-        record->SetCaption(Tr(kVideoRecordText));
-        m_screenPane.hide();
-        m_taskPanel.SetIcon(kScreenCaptureIcon, ScreenIcon());
-        CTaskPanelItem* screen =
-            AddTaskItem(m_playListGroup, myToolRightClientScreenCapture::kTaskId, kScreenCaptureIcon, &m_screenPane);
-        screen->SetCaption(Tr(kScreenCaptureText));
-        m_shellPanel.hide();
-        m_taskPanel.SetIcon(kFolderListIcon, FolderIcon());
-        AddTaskItem(m_playListGroup, kFolderListId, kFolderListIcon, &m_shellPanel)->SetCaption(Tr(kFolderListText));
-        m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
+    m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kPlaylistIcon, ListIcon(false));
+    m_taskPanel.SetIcon(mdrToolRightbarViewListPlaylist::kNewItemIcon, ListIcon(true));
+    m_playListGroup = m_taskPanel.AddGroup(int(Command::TaskPlaylistGroup), Tr(kPlayListText));
+    m_playListGroup->SetIconIndex(mdrToolRightbarViewListPlaylist::kPlaylistIcon);
+    m_playListGroup->SetItemWindow(&m_playlistPanel);
+    m_playListGroup->SetExpanded(true);
+    m_taskPanel.SetIcon(kCameraIcon, CameraIcon());
+    m_cameraItem = AddTaskItem(m_playListGroup, kCameraTaskId, kCameraIcon, nullptr);
+    m_cameraItem->SetCaption(Tr(kMyCameraText));
+    m_shellPanel.hide();
+    m_taskPanel.SetIcon(kFolderListIcon, FolderIcon());
+    AddTaskItem(m_playListGroup, kFolderListId, kFolderListIcon, &m_shellPanel)->SetCaption(Tr(kFolderListText));
+    m_colorPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffectAdjustColor::kTaskIcon, ColourIcon());
+    AddTaskItem(m_playListGroup, mdrToolRightbarViewEffectAdjustColor::kTaskId,
+                mdrToolRightbarViewEffectAdjustColor::kTaskIcon, &m_colorPanel)
+        ->SetCaption(Tr(kAdjustColorText));
+    m_effect3DPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffect3D::kTaskIcon, CubeIcon());
+    AddTaskItem(m_playListGroup, mdrToolRightbarViewEffect3D::kTaskId, mdrToolRightbarViewEffect3D::kTaskIcon,
+                &m_effect3DPanel)
+        ->SetCaption(Tr(k3DEffectText));
+    m_recordPane.hide();
+    SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
+                         .pause = [this] { m_recordPane.OnRecordPause(); },
+                         .stop = [this] { m_recordPane.OnRecordStop(); }});
+    connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
+    m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
+    CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
+                                         myToolRightClientRecord::kTaskIcon, &m_recordPane);
+    record->SetCaption(Tr(kVideoRecordText));
+    m_screenPane.hide();
+    m_taskPanel.SetIcon(kScreenCaptureIcon, ScreenIcon());
+    CTaskPanelItem* screen =
+        AddTaskItem(m_playListGroup, myToolRightClientScreenCapture::kTaskId, kScreenCaptureIcon, &m_screenPane);
+    screen->SetCaption(Tr(kScreenCaptureText));
+    m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
 
-        m_effectLocalPanel.hide();
-        m_taskPanel.SetIcon(mdrToolRightbarViewEffectLocal::kEffectListIcon, SparkIcon());
-        m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, Tr(kEffectListText));
-        m_effectListGroup->SetIconIndex(mdrToolRightbarViewEffectLocal::kEffectListIcon);
-        m_effectListGroup->SetItemWindow(&m_effectLocalPanel);
+    m_effectLocalPanel.hide();
+    m_taskPanel.SetIcon(mdrToolRightbarViewEffectLocal::kEffectListIcon, SparkIcon());
+    m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, Tr(kEffectListText));
+    m_effectListGroup->SetIconIndex(mdrToolRightbarViewEffectLocal::kEffectListIcon);
+    m_effectListGroup->SetItemWindow(&m_effectLocalPanel);
 
-        m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
-        CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
-        karaoke->SetIconIndex(kKtvSettingsIcon);
-        karaoke->SetItemWindow(&m_karaokePane);
-        CTaskPanelItem* settings = AddTaskItem(karaoke, kKtvSettingsId, kKtvSettingsIcon, nullptr);
-        settings->SetCaption(Tr(kKtvSettingsText));
-        settings->SetSelected(true);
-        m_karaokePane.hide();
+    m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
+    m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
+    m_karaokeGroup->SetIconIndex(kKtvSettingsIcon);
+    m_karaokeGroup->SetItemWindow(&m_karaokePane);
+    CTaskPanelItem* settings = AddTaskItem(m_karaokeGroup, kKtvSettingsId, kKtvSettingsIcon, nullptr);
+    settings->SetCaption(Tr(kKtvSettingsText));
+    settings->SetSelected(true);
+    m_karaokePane.hide();
 
-        m_currentPanel = &m_playlistPanel;
-        m_playlistPanel.show();
+    m_currentPanel = &m_playlistPanel;
+    m_playlistPanel.show();
+}
+
+void mdrToolRightbarViewTask::SetCameraPane(QWidget* pane)
+{
+    m_cameraItem->SetItemWindow(pane);
 }
 
 void mdrToolRightbarViewTask::RunStartupHooks()
 {
-        m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
-        m_effectLocalPanel.PostTaskEntry(m_effectListGroup, *this);
+    m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
+    m_effectLocalPanel.PostTaskEntry(m_effectListGroup, *this);
 }
 
 CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
 {
-        if (!group)
-            return nullptr;
-        CTaskPanelItem* item = group->AddLinkItem(captionId, -1);
-        if (icon != -1)
-            item->SetIconIndex(icon);
-        item->SetItemWindow(window);
-        return item;
+    if (!group)
+        return nullptr;
+    CTaskPanelItem* item = group->AddLinkItem(captionId, -1);
+    if (icon != -1)
+        item->SetIconIndex(icon);
+    item->SetItemWindow(window);
+    return item;
 }
 
 void mdrToolRightbarViewTask::customEvent(QEvent* event)
 {
-        if (event->type() != TaskItemEvent::kType) {
-            QWidget::customEvent(event);
-            return;
-        }
-        const TASK_ITEM_PARAM& param = static_cast<TaskItemEvent*>(event)->Param();
-        // A window or a group that went away while the entry travelled gets no entry.
-        const auto& groups = m_taskPanel.Groups();
-        if (param.window.isNull() ||
-            std::ranges::none_of(groups, [&](const auto& group) { return group.get() == param.group; }))
-            return;
-        if (CTaskPanelItem* item = AddTaskItem(param.group, int(param.captionId), param.icon, param.window)) {
-            item->SetCaption(param.text);
-            if (param.select)
-                item->SetSelected(true);
-        }
+    if (event->type() != TaskItemEvent::kType) {
+        QWidget::customEvent(event);
+        return;
+    }
+    const TASK_ITEM_PARAM& param = static_cast<TaskItemEvent*>(event)->Param();
+    // A window or a group that went away while the entry travelled gets no entry.
+    const auto& groups = m_taskPanel.Groups();
+    if (param.window.isNull() ||
+        std::ranges::none_of(groups, [&](const auto& group) { return group.get() == param.group; }))
+        return;
+    if (CTaskPanelItem* item = AddTaskItem(param.group, int(param.captionId), param.icon, param.window)) {
+        item->SetCaption(param.text);
+        if (param.select)
+            item->SetSelected(true);
+    }
 }
 
 int mdrToolRightbarViewTask::SelectTask(int id)
 {
-        if (id == 0)
+    if (id == 0)
+        return 0;
+    for (const auto& group : m_taskPanel.Groups()) {
+        for (const auto& item : group->Items()) {
+            if (item->GetID() != id)
+                continue;
+            DeselectGroupItems(*group);
+            group->SetExpanded(true);
+            item->SetSelected(true);
+            OnItemActivated(item.get(), true);
             return 0;
-        for (const auto& group : m_taskPanel.Groups()) {
-            for (const auto& item : group->Items()) {
-                if (item->GetID() != id)
-                    continue;
-                DeselectGroupItems(*group);
-                group->SetExpanded(true);
-                item->SetSelected(true);
-                OnItemActivated(item.get(), true);
-                return 0;
-            }
         }
-        return int(m_taskPanel.Groups().size());
+    }
+    return int(m_taskPanel.Groups().size());
 }
 
 void mdrToolRightbarViewTask::DeselectGroupItems(CTaskPanelGroup& group)
 {
-        for (const auto& item : group.Items())
-            item->SetSelected(false);
+    for (const auto& item : group.Items())
+        item->SetSelected(false);
 }
 
 bool mdrToolRightbarViewTask::IsNewItemCaption(const QString& caption) const
 {
-        return caption.compare(Tr(kNewItemText), Qt::CaseInsensitive) == 0;
+    return caption.compare(Tr(kNewItemText), Qt::CaseInsensitive) == 0;
 }
 
 void mdrToolRightbarViewTask::OnItemActivated(CTaskPanelItem* item, bool byCode)
 {
-        if (!item || !item->IsSelected())
-            return;
-        CTaskPanelGroup& group = item->GetParentGroup();
-        // The panel keeps one selected entry in a group.
-        for (const auto& other : group.Items())
-            if (other.get() != item)
-                other->SetSelected(false);
-        QWidget* window = item->GetItemWindow();
-        if (!byCode && window && !IsPanelWindow(window) && &group == m_playListGroup &&
-            (window == m_lastActivated || IsNewItemCaption(item->GetCaption()))) {
-            StartRename(*item);
-        }
-        m_lastActivated = window;
-        Q_EMIT TitleChanged(item->GetCaption());
-        if (IsPanelWindow(window)) {
-            ShowPanel(window);
-            return;
-        }
-        if (window)
-            ShowItemWindow(*item);
-        if (IsPanelWindow(group.GetItemWindow()))
-            ShowPanel(group.GetItemWindow());
+    if (!item || !item->IsSelected())
+        return;
+    CTaskPanelGroup& group = item->GetParentGroup();
+    // The panel keeps one selected entry in a group.
+    for (const auto& other : group.Items())
+        if (other.get() != item)
+            other->SetSelected(false);
+    QWidget* window = item->GetItemWindow();
+    if (!byCode && window && !IsPanelWindow(window) && &group == m_playListGroup &&
+        (window == m_lastActivated || IsNewItemCaption(item->GetCaption()))) {
+        StartRename(*item);
+    }
+    m_lastActivated = window;
+    Q_EMIT TitleChanged(item->GetCaption());
+    if (IsPanelWindow(window)) {
+        ShowPanel(window);
+        return;
+    }
+    if (window)
+        ShowItemWindow(*item);
+    if (IsPanelWindow(group.GetItemWindow()))
+        ShowPanel(group.GetItemWindow());
 }
 
 void mdrToolRightbarViewTask::ShowPanel(QWidget* window)
 {
-        if (window == m_currentPanel)
-            return;
-        if (m_currentPanel && m_currentPanel->isVisible())
-            m_currentPanel->hide();
-        if (window && !window->isVisible()) {
-            window->show();
-            m_currentPanel = window;
-        }
-        if (window == &m_shellPanel)
-            m_shellPanel.Browser().RebuildFolderTree();
-        else if (window == &m_effectLocalPanel)
-            m_effectLocalPanel.LoadCatalogue(m_effectListGroup, *this);
+    if (window == m_currentPanel)
+        return;
+    if (m_currentPanel && m_currentPanel->isVisible())
+        m_currentPanel->hide();
+    if (window && !window->isVisible()) {
+        window->show();
+        m_currentPanel = window;
+    }
+    if (window == &m_shellPanel)
+        m_shellPanel.Browser().RebuildFolderTree();
+    else if (window == &m_effectLocalPanel)
+        m_effectLocalPanel.LoadCatalogue(m_effectListGroup, *this);
 }
 
 void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
 {
-        QWidget* own = item.GetItemWindow();
-        CTaskPanelGroup& group = item.GetParentGroup();
-        if (!own || IsPanelWindow(own) || group.GetItemCount() == 0)
-            return;
-        for (const auto& other : group.Items()) {
-            QWidget* window = other->GetItemWindow();
-            if (!window || IsPanelWindow(window) || window->parentWidget() != own->parentWidget() || window == own)
-                continue;
-            window->hide();
-        }
-        if (&group == m_playListGroup) {
-            m_playlistPanel.SetTabCaption(item.GetCaption());
-            m_playlistPanel.SelectPlaylistWindow(own);
-        }
-        own->show();
+    QWidget* own = item.GetItemWindow();
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (!own || IsPanelWindow(own) || group.GetItemCount() == 0)
+        return;
+    for (const auto& other : group.Items()) {
+        QWidget* window = other->GetItemWindow();
+        if (!window || IsPanelWindow(window) || window->parentWidget() != own->parentWidget() || window == own)
+            continue;
+        window->hide();
+    }
+    if (&group == m_playListGroup) {
+        m_playlistPanel.SetTabCaption(item.GetCaption());
+        m_playlistPanel.SelectPlaylistWindow(own);
+    }
+    own->show();
 }
 
 void mdrToolRightbarViewTask::OnItemRightClick(CTaskPanelItem& item, QPoint at)
 {
-        if (IsPanelWindow(item.GetItemWindow()) || &item.GetParentGroup() != m_playListGroup)
-            return;
-        ShowItemWindow(item);
-        QMenu menu(this);
-        QAction* close = menu.addAction(Tr(kCloseItemText));
-        close->setEnabled(!IsNewItemCaption(item.GetCaption()));
-        QAction* rename = menu.addAction(Tr(kRenameItemText));
-        const QAction* chosen = menu.exec(at);
-        if (chosen == close)
-            CloseItem(item);
-        else if (chosen == rename)
-            StartRename(item);
+    if (IsPanelWindow(item.GetItemWindow()) || &item.GetParentGroup() != m_playListGroup)
+        return;
+    ShowItemWindow(item);
+    QMenu menu(this);
+    QAction* close = menu.addAction(Tr(kCloseItemText));
+    close->setEnabled(!IsNewItemCaption(item.GetCaption()));
+    QAction* rename = menu.addAction(Tr(kRenameItemText));
+    const QAction* chosen = menu.exec(at);
+    if (chosen == close)
+        CloseItem(item);
+    else if (chosen == rename)
+        StartRename(item);
 }
 
 void mdrToolRightbarViewTask::CloseItem(CTaskPanelItem& item)
 {
-        if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
-            return;
-        if (AskYesNo(this, Tr(kWarningText), Tr(kReallyCloseItemText).arg(item.GetCaption())))
-            CloseItemNow(item);
+    if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
+        return;
+    if (AskYesNo(this, Tr(kWarningText), Tr(kReallyCloseItemText).arg(item.GetCaption())))
+        CloseItemNow(item);
 }
 
 void mdrToolRightbarViewTask::CloseItemNow(CTaskPanelItem& item)
 {
-        if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
-            return;
-        CTaskPanelGroup& group = item.GetParentGroup();
-        m_lastActivated = nullptr;
-        if (&group == m_playListGroup)
-            m_playlistPanel.DeletePlaylistWindow(item.GetItemWindow());
-        group.RemoveItem(item);
-        if (CTaskPanelItem* last = group.GetAt(group.GetItemCount() - 1)) {
-            DeselectGroupItems(group);
-            last->SetSelected(true);
-            ShowItemWindow(*last);
-        }
+    if (!item.GetItemWindow() || IsNewItemCaption(item.GetCaption()))
+        return;
+    CTaskPanelGroup& group = item.GetParentGroup();
+    m_lastActivated = nullptr;
+    if (&group == m_playListGroup)
+        m_playlistPanel.DeletePlaylistWindow(item.GetItemWindow());
+    group.RemoveItem(item);
+    if (CTaskPanelItem* last = group.GetAt(group.GetItemCount() - 1)) {
+        DeselectGroupItems(group);
+        last->SetSelected(true);
+        ShowItemWindow(*last);
+    }
 }
 
 void mdrToolRightbarViewTask::StartRename(CTaskPanelItem& item)
 {
-        CTaskPanelGroup& group = item.GetParentGroup();
-        if (group.GetItemLayout() == 1)
-            group.SetItemLayout(0);
-        if (group.GetItemLayout() != 1)
-            m_taskPanel.RenameItem(item);
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (group.GetItemLayout() == 1)
+        group.SetItemLayout(0);
+    if (group.GetItemLayout() != 1)
+        m_taskPanel.RenameItem(item);
 }
 
 bool mdrToolRightbarViewTask::GroupHasNewItem(const CTaskPanelGroup& group) const
 {
-        for (const auto& item : group.Items())
-            if (IsNewItemCaption(item->GetCaption()))
-                return true;
-        return false;
+    for (const auto& item : group.Items())
+        if (IsNewItemCaption(item->GetCaption()))
+            return true;
+    return false;
 }
 
 void mdrToolRightbarViewTask::OnItemRenamed(CTaskPanelItem& item, const QString& text)
 {
-        if (text.compare(item.GetCaption(), Qt::CaseInsensitive) == 0)
-            return;
-        CTaskPanelGroup& group = item.GetParentGroup();
-        if (&group != m_playListGroup) {
-            item.SetCaption(text);
-            return;
-        }
-        // The name becomes a file's: one that is refused, or a rename that fails, keeps the old caption.
-        if (!m_playlistPanel.RenamePlaylistWindow(item.GetItemWindow(), text)) {
-            ShowNotice(*this, Tr(kWarningText), Tr(kNameRefusedText).arg(text), QStringLiteral("nameRefused"));
-            return;
-        }
+    if (text.compare(item.GetCaption(), Qt::CaseInsensitive) == 0)
+        return;
+    CTaskPanelGroup& group = item.GetParentGroup();
+    if (&group != m_playListGroup) {
         item.SetCaption(text);
-        item.SetIconIndex(IsNewItemCaption(text) ? mdrToolRightbarViewListPlaylist::kNewItemIcon
-                                                 : mdrToolRightbarViewListPlaylist::kPlaylistIcon);
-        m_playlistPanel.SetTabCaption(text);
-        Q_EMIT TitleChanged(text);
-        if (!GroupHasNewItem(group))
-            m_playlistPanel.AddNewItemPlaylist(&group, *this);
+        return;
+    }
+    // The name becomes a file's: one that is refused, or a rename that fails, keeps the old caption.
+    if (!m_playlistPanel.RenamePlaylistWindow(item.GetItemWindow(), text)) {
+        ShowNotice(*this, Tr(kWarningText), Tr(kNameRefusedText).arg(text), QStringLiteral("nameRefused"));
+        return;
+    }
+    item.SetCaption(text);
+    item.SetIconIndex(IsNewItemCaption(text) ? mdrToolRightbarViewListPlaylist::kNewItemIcon
+                                             : mdrToolRightbarViewListPlaylist::kPlaylistIcon);
+    m_playlistPanel.SetTabCaption(text);
+    Q_EMIT TitleChanged(text);
+    if (!GroupHasNewItem(group))
+        m_playlistPanel.AddNewItemPlaylist(&group, *this);
 }
 
 void mdrToolRightbarViewTask::OnGroupExpanded(CTaskPanelGroup& group)
 {
-        if (!group.IsExpanded())
+    if (!group.IsExpanded())
+        return;
+    for (const auto& item : group.Items()) {
+        if (item->IsSelected()) {
+            OnItemActivated(item.get(), true);
             return;
-        for (const auto& item : group.Items()) {
-            if (item->IsSelected()) {
-                OnItemActivated(item.get(), true);
-                return;
-            }
         }
+    }
 }
 
 void mdrToolRightbarViewTask::paintEvent(QPaintEvent*)
 {
-        QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
+    QPainter(this).fillRect(rect(), QColor(0x17, 0x1b, 0x22));
 }
 
 void mdrToolRightbarViewTask::resizeEvent(QResizeEvent* event)
 {
-        QWidget::resizeEvent(event);
-        Relayout();
+    QWidget::resizeEvent(event);
+    Relayout();
 }
 
 void mdrToolRightbarViewTask::Relayout()
 {
-        const bool hidden = m_host && m_host->IsTaskBarHidden();
-        m_taskPanel.setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
-        m_taskPanel.setVisible(!hidden);
-        const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth), height());
-        for (const auto& group : m_taskPanel.Groups()) {
-            if (IsPanelWindow(group->GetItemWindow()))
-                group->GetItemWindow()->setGeometry(area);
-            for (const auto& item : group->Items())
-                if (IsPanelWindow(item->GetItemWindow()))
-                    item->GetItemWindow()->setGeometry(area);
-        }
+    const bool hidden = m_host && m_host->IsTaskBarHidden();
+    m_taskPanel.setGeometry(width() - kTaskStripWidth, 0, kTaskStripWidth, height());
+    m_taskPanel.setVisible(!hidden);
+    const QRect area = hidden ? rect() : QRect(0, 0, std::max(0, width() - kTaskStripWidth), height());
+    for (const auto& group : m_taskPanel.Groups()) {
+        if (IsPanelWindow(group->GetItemWindow()))
+            group->GetItemWindow()->setGeometry(area);
+        for (const auto& item : group->Items())
+            if (IsPanelWindow(item->GetItemWindow()))
+                item->GetItemWindow()->setGeometry(area);
+    }
 }

@@ -26,7 +26,12 @@ public:
     ~mdrToolRightbarViewTask() override;
 
     bool IsPanelWindow(const QWidget* window) const { return window && window->parentWidget() == this; }
+    static constexpr int kCameraTaskId = 33266;
+    static constexpr int kCameraIcon = 24745;
+
     CTaskPanelItem* AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window);
+    /// The camera pane, which the main window makes, behind the list's first entry "My Camera".
+    void SetCameraPane(QWidget* pane);
     /// Shows the entry with the id; gives 0 then, else the number of groups.
     int SelectTask(int id);
     void OnItemActivated(CTaskPanelItem* item, bool byCode);
@@ -45,6 +50,8 @@ public:
 
     CTaskPanel& TaskPanel() { return m_taskPanel; }
     CTaskPanelGroup* PlayListGroup() const { return m_playListGroup; }
+    /// The last group, "Ktv Settings": the groups that panels add stand before it.
+    CTaskPanelGroup* KaraokeGroup() const { return m_karaokeGroup; }
     CTaskPanelGroup* EffectListGroup() const { return m_effectListGroup; }
     mdrToolRightbarViewEffectLocal& EffectLocalPanel() { return m_effectLocalPanel; }
     mdrToolRightbarViewListShell& ShellPanel() { return m_shellPanel; }
@@ -84,7 +91,9 @@ private:
     mdrToolRightbarViewEffect3D m_effect3DPanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
+    CTaskPanelGroup* m_karaokeGroup = nullptr;
     CTaskPanelGroup* m_effectListGroup = nullptr;
+    CTaskPanelItem* m_cameraItem = nullptr;
     QPointer<QWidget> m_currentPanel;
     QPointer<QWidget> m_lastActivated;
 };

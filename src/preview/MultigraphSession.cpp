@@ -48,6 +48,11 @@ Result<SourceId> CMultigraphSession::AttachGraph(SourceRecord record, IGraphBuil
     return Add(std::move(record), [&](CSessionGraph& entry) { return entry.AttachGraph(graph, *m_wizard); });
 }
 
+Result<SourceId> CMultigraphSession::FeedGraph(SourceRecord record, IGraphBuilder& graph)
+{
+    return Add(std::move(record), [&](CSessionGraph& entry) { return entry.FeedGraph(graph, *m_wizard); });
+}
+
 HRESULT CMultigraphSession::Remove(const std::shared_ptr<CSessionGraph>& entry)
 {
     if (!m_wizard)

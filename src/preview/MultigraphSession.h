@@ -16,6 +16,8 @@ public:
     Result<SourceId> OpenFile(SourceRecord record, const QString& path);
     /// Gives the graph a renderer named "VMR9 for <address>". Its owner connects and runs it.
     Result<SourceId> AttachGraph(SourceRecord record, IGraphBuilder& graph);
+    /// For a graph whose own presenter shows its pictures and hands each to the wizard under the id given back.
+    Result<SourceId> FeedGraph(SourceRecord record, IGraphBuilder& graph);
 
     /// An attached graph whose renderer is connected must have been stopped: VFW_E_NOT_STOPPED.
     HRESULT DetachGraphById(SourceId id);

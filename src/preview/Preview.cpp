@@ -263,13 +263,25 @@ SourceId OpenSourceInSession(SourceRecord record)
     return OpenAndRun(mixing->session, record);
 }
 
-SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record)
+/// Gives the session a graph's source in one of its two ways, room made for it first.
+static SourceId AddGraphToSession(IGraphBuilder& graph, SourceRecord record,
+                                  Result<SourceId> (CMultigraphSession::*add)(SourceRecord, IGraphBuilder&))
 {
     const auto mixing = g_mixing.Get();
     if (!mixing)
         return 0;
     MakeRoomFor(mixing->session, *record);
-    return mixing->session.AttachGraph(std::move(record), graph).ValueOr(0);
+    return (mixing->session.*add)(std::move(record), graph).ValueOr(0);
+}
+
+SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record)
+{
+    return AddGraphToSession(graph, std::move(record), &CMultigraphSession::AttachGraph);
+}
+
+SourceId FeedGraphToSession(IGraphBuilder& graph, SourceRecord record)
+{
+    return AddGraphToSession(graph, std::move(record), &CMultigraphSession::FeedGraph);
 }
 
 ComPtr<IVMRSurfaceAllocator9> GetSessionPresenter()

@@ -27,6 +27,9 @@ void CloseMultigraphSession();
 SourceId OpenSourceInSession(SourceRecord record);
 /// The graph's owner connects and runs it.
 SourceId AttachSourceGraphToSession(IGraphBuilder& graph, SourceRecord record);
+/// For a graph whose own presenter has the pane: it hands each picture it shows to `GetSessionPresenter` under the id
+/// given back, so that the film is in the mix too.
+SourceId FeedGraphToSession(IGraphBuilder& graph, SourceRecord record);
 /// Plays a file in a loop in place of the source of that kind, which goes even when the file cannot be opened.
 void PlayFileInSession(const QString& path, SourceKind kind);
 /// The user's idle picture, or else the skin's background.

@@ -119,6 +119,17 @@ HRESULT CSessionGraph::AttachGraph(IGraphBuilder& graph, CMultiStreamWizard& wiz
     return S_OK;
 }
 
+HRESULT CSessionGraph::FeedGraph(IGraphBuilder& graph, CMultiStreamWizard& wizard)
+{
+    m_record->pAttachedGraph = &graph;
+    const Result<SourceId> id = wizard.AttachFed(m_record, graph);
+    if (!id)
+        return id.Code();
+    m_id = *id;
+    m_record->rotCookie = RegisterGraphInRot(graph);
+    return S_OK;
+}
+
 QString CSessionGraph::RendererName(const IGraphBuilder& graph)
 {
     return QString::asprintf("VMR9 for %zx", size_t(&graph));

@@ -19,6 +19,9 @@ public:
     /// Adds the renderer, for the graph's owner to connect.
     HRESULT AttachGraph(IGraphBuilder& graph, CMultiStreamWizard& wizard);
 
+    /// Adds no renderer: the graph's own presenter hands its pictures to the wizard.
+    HRESULT FeedGraph(IGraphBuilder& graph, CMultiStreamWizard& wizard);
+
     /// The name of that renderer in the graph.
     static QString RendererName(const IGraphBuilder& graph);
 

@@ -20,7 +20,7 @@ constexpr QPoint kSeekGroove{858, 152};
 constexpr QPoint kChannelBox{863, 243};
 /// The tool bar's channel button under the picture, and the "Play List" task with its channel menu's button.
 constexpr QPoint kToolBarChannel{575, 685};
-constexpr QPoint kPlayListItem{968, 255};
+constexpr QPoint kPlayListItem{968, 305};
 constexpr QPoint kPlaylistChannel{818, 695};
 
 constexpr QRgb kFilmColour = qRgb(30, 160, 60);

@@ -92,7 +92,7 @@ private:
 
 /// The record pane's places, from the window's right and bottom edges: the pane and its tool bar sit there.
 struct PanePlaces {
-    static constexpr QPoint kVideoRecordTask{-72, 180};
+    static constexpr QPoint kVideoRecordTask{-72, 230};
     static constexpr QPoint kSettingsCategory{-262, 99};
     static constexpr QPoint kCodecList{-190, 138};
     /// With the settings closed.

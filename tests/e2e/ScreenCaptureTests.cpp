@@ -27,7 +27,7 @@ constexpr int kSizeIndex = 3;
 constexpr QRect kXtermArea{900, 420, 420, 300};
 
 /// From the main window's inside, its right and bottom edges: the task list's entry, and the finder strip's text.
-constexpr QPoint kScreenCaptureTask{-60, 205};
+constexpr QPoint kScreenCaptureTask{-60, 255};
 constexpr QPoint kFinderStrip{-238, -150};
 
 void Xdo(const QStringList& arguments)

@@ -16,6 +16,6 @@ constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
 
 // The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button.
-constexpr QPoint kKtvGroup{983, 287};
-constexpr QPoint kKtvItem{985, 315};
+constexpr QPoint kKtvGroup{983, 397};
+constexpr QPoint kKtvItem{985, 425};
 constexpr QPoint kOpenSong{817, 128};

@@ -21,9 +21,9 @@
 
 namespace {
 
-class EffectPanelTest : public testing::Test {
+class EffectLocalPanelTest : public testing::Test {
 protected:
-    EffectPanelTest()
+    EffectLocalPanelTest()
     {
         QDir(GetModuleFolderPath("mask")).removeRecursively();
         m_product.Settings.DeleteValue("Settings", "Effect Apply");
@@ -36,7 +36,7 @@ protected:
             picture.save(GetModuleFolderPath("mask") + "/" + name);
         }
     }
-    ~EffectPanelTest() override { FreeEffectApplyQueue(true); }
+    ~EffectLocalPanelTest() override { FreeEffectApplyQueue(true); }
 
     /// The panel as the program makes it at start-up, shown.
     std::unique_ptr<mdrToolRightbarViewEffectLocal> StartPanel()
@@ -67,7 +67,7 @@ protected:
 
 } // namespace
 
-TEST_F(EffectPanelTest, AFifthEffectEvictsTheLastAndAllComeBackAfterARestartWithTheirPlacements)
+TEST_F(EffectLocalPanelTest, AFifthEffectEvictsTheLastAndAllComeBackAfterARestartWithTheirPlacements)
 {
     QString placed;
     {
@@ -105,7 +105,7 @@ TEST_F(EffectPanelTest, AFifthEffectEvictsTheLastAndAllComeBackAfterARestartWith
     EXPECT_EQ(GetAppliedEffectCount(), 0);
 }
 
-TEST_F(EffectPanelTest, ShowsSizesAndStatesAndTakesOnlyFilesWithContents)
+TEST_F(EffectLocalPanelTest, ShowsSizesAndStatesAndTakesOnlyFilesWithContents)
 {
     const auto panel = StartPanel();
     mdrToolRightbarViewEffectLocalCtrl& list = *panel->Lists().LocalList();
@@ -124,7 +124,7 @@ TEST_F(EffectPanelTest, ShowsSizesAndStatesAndTakesOnlyFilesWithContents)
     EXPECT_FALSE(list.GetItemApplied(5));
 }
 
-TEST_F(EffectPanelTest, TheFolderPanelOpensADoubleClickedFile)
+TEST_F(EffectLocalPanelTest, TheFolderPanelOpensADoubleClickedFile)
 {
     const QString folder = ScratchPath("browse");
     const QString film = ScratchFile("browse/film.mkv", Bytes(10));
@@ -145,7 +145,7 @@ TEST_F(EffectPanelTest, TheFolderPanelOpensADoubleClickedFile)
     EXPECT_EQ(opened, QStringList{film});
 }
 
-TEST_F(EffectPanelTest, AFailedPackageAppliesNothingAndIsFetchedAgainOneDownloadAtATime)
+TEST_F(EffectLocalPanelTest, AFailedPackageAppliesNothingAndIsFetchedAgainOneDownloadAtATime)
 {
     Bytes contents(20'000);
     for (size_t i = 0; i < contents.size(); ++i)

@@ -92,8 +92,9 @@ protected:
     }
 
     CTaskPanelGroup& Group() { return *m_bar.TaskView().PlayListGroup(); }
-    /// The playlists' entries, after the record and screen-capture panes' and the folder panel's.
-    CTaskPanelItem& Item(int index) { return *Group().GetAt(index + 3); }
+    /// The playlists' entries, after the six fixed ones: the camera, folder, colour, 3D effect, record and
+    /// screen-capture panes'.
+    CTaskPanelItem& Item(int index) { return *Group().GetAt(index + 6); }
 
     /// The tests share one data folder and settings file in a run; each starts with no playlist and no setting,
     /// whatever the tests before it made, renamed or closed.
@@ -117,11 +118,25 @@ protected:
 
 TEST_F(TaskViewTest, ListsTheStoredPlaylistsAfterTheDefaultOneAndThePlaceholderLast)
 {
-    EXPECT_THAT(Captions(),
-                ElementsAre("Video Record", "Screen Capture", "Folder List", "Play List", "Party", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("My Camera", "Folder List", "Adjust Color", "3D Effect", "Video Record",
+                                        "Screen Capture", "Play List", "Party", "New Item"));
     EXPECT_TRUE(Item(0).IsSelected());
     EXPECT_EQ(m_bar.TaskView().CurrentPanel(), &m_bar.TaskView().PlaylistPanel());
     EXPECT_EQ(m_bar.TaskView().PlaylistPanel().Bars().size(), 3u);
+}
+
+TEST_F(TaskViewTest, MyCameraStandsFirstWithItsIconAndShowsThePaneGivenToIt)
+{
+    CTaskPanelItem& camera = *Group().GetAt(0);
+    EXPECT_EQ(camera.GetCaption(), "My Camera");
+    EXPECT_EQ(camera.GetIconIndex(), mdrToolRightbarViewTask::kCameraIcon);
+    EXPECT_FALSE(m_bar.TaskView().TaskPanel().Icon(camera.GetIconIndex()).isNull());
+    auto* pane = new QWidget(&m_bar.TaskView());
+    pane->hide();
+    m_bar.TaskView().SetCameraPane(pane);
+    EXPECT_EQ(m_bar.TaskView().SelectTask(mdrToolRightbarViewTask::kCameraTaskId), 0);
+    EXPECT_EQ(m_bar.TaskView().CurrentPanel(), pane);
+    EXPECT_TRUE(pane->isVisible());
 }
 
 TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
@@ -136,8 +151,8 @@ TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
 
     view.OnItemRenamed(placeholder, "Rock");
     QCoreApplication::processEvents();
-    EXPECT_THAT(Captions(),
-                ElementsAre("Video Record", "Screen Capture", "Folder List", "Play List", "Party", "Rock", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("My Camera", "Folder List", "Adjust Color", "3D Effect", "Video Record",
+                                        "Screen Capture", "Play List", "Party", "Rock", "New Item"));
     EXPECT_EQ(placeholder.GetIconIndex(), mdrToolRightbarViewListPlaylist::kPlaylistIcon);
     EXPECT_TRUE(QFile::exists(mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Rock.orvpl"));
     EXPECT_EQ(m_bar.Header().tabText(0), "Rock");
@@ -146,7 +161,7 @@ TEST_F(TaskViewTest, NamingTheNewItemMakesAPlaylistAndAFreshPlaceholder)
     view.OnItemRenamed(Item(1), "NEW ITEM");
     QCoreApplication::processEvents();
     EXPECT_EQ(Item(1).GetCaption(), "Party");
-    EXPECT_EQ(Group().GetItemCount(), 7);
+    EXPECT_EQ(Group().GetItemCount(), 10);
 }
 
 TEST_F(TaskViewTest, RefusesNamesThatArePathsOrTaken)
@@ -157,7 +172,7 @@ TEST_F(TaskViewTest, RefusesNamesThatArePathsOrTaken)
         EXPECT_EQ(Item(2).GetCaption(), "New Item") << name;
     }
     EXPECT_FALSE(QFile::exists(UserDataFolder() + "/escape.orvpl"));
-    EXPECT_EQ(Group().GetItemCount(), 6);
+    EXPECT_EQ(Group().GetItemCount(), 9);
 }
 
 TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
@@ -165,10 +180,11 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
     mdrToolRightbarViewTask& view = m_bar.TaskView();
     const QString party = mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl";
     view.CloseItemNow(Item(2));
-    EXPECT_EQ(Group().GetItemCount(), 6) << "the placeholder is never closed";
+    EXPECT_EQ(Group().GetItemCount(), 9) << "the placeholder is never closed";
 
     view.CloseItemNow(Item(1));
-    EXPECT_THAT(Captions(), ElementsAre("Video Record", "Screen Capture", "Folder List", "Play List", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("My Camera", "Folder List", "Adjust Color", "3D Effect", "Video Record",
+                                        "Screen Capture", "Play List", "New Item"));
     EXPECT_FALSE(QFile::exists(party));
     EXPECT_TRUE(Item(1).IsSelected());
     EXPECT_EQ(view.PlaylistPanel().CurrentBar()->PlaylistPath(),
@@ -177,8 +193,8 @@ TEST_F(TaskViewTest, ClosingAPlaylistDeletesItsFileAndShowsTheLastEntry)
     // The closed playlist's name is free again in the same run.
     view.OnItemRenamed(Item(1), "Party");
     QCoreApplication::processEvents();
-    EXPECT_THAT(Captions(),
-                ElementsAre("Video Record", "Screen Capture", "Folder List", "Play List", "Party", "New Item"));
+    EXPECT_THAT(Captions(), ElementsAre("My Camera", "Folder List", "Adjust Color", "3D Effect", "Video Record",
+                                        "Screen Capture", "Play List", "Party", "New Item"));
     EXPECT_TRUE(QFile::exists(party));
 }
 
@@ -193,8 +209,8 @@ TEST_F(TaskViewTest, AnEntryWhoseWindowOrGroupWentAwayIsDropped)
     PostTaskItem(&kept, "Stranger", 0, stranger, view, false);
     PostTaskItem(&kept, "Kept", 0, &Group(), view, false);
     QCoreApplication::processEvents();
-    EXPECT_THAT(Captions(),
-                ElementsAre("Video Record", "Screen Capture", "Folder List", "Play List", "Party", "New Item", "Kept"));
+    EXPECT_THAT(Captions(), ElementsAre("My Camera", "Folder List", "Adjust Color", "3D Effect", "Video Record",
+                                        "Screen Capture", "Play List", "Party", "New Item", "Kept"));
 }
 
 TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
@@ -202,11 +218,11 @@ TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
     EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 3) << "the play list, the effect list and the karaoke settings";
     EXPECT_EQ(m_bar.TaskView().SelectTask(0), 0);
     const auto items = m_bar.TaskMenuItems();
-    ASSERT_EQ(items.size(), 7u);
+    ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].first, mdrToolRightbarShowhide::kButtonId);
-    EXPECT_EQ(items[5], std::pair(mdrToolRightbarShowhide::kFirstTaskCommand + 4, QString("Party")));
+    EXPECT_EQ(items[8], std::pair(mdrToolRightbarShowhide::kFirstTaskCommand + 7, QString("Party")));
 
-    m_bar.RunTaskMenuCommand(mdrToolRightbarShowhide::kFirstTaskCommand + 4);
+    m_bar.RunTaskMenuCommand(mdrToolRightbarShowhide::kFirstTaskCommand + 7);
     EXPECT_TRUE(Item(1).IsSelected());
     EXPECT_FALSE(Item(0).IsSelected());
     EXPECT_EQ(m_bar.TaskView().PlaylistPanel().CurrentBar()->PlaylistPath(),

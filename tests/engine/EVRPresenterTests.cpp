@@ -2,6 +2,7 @@
 // steps, seeks and the end of the stream; and rounds of films with it and the VMR-7 presenter that leave nothing
 // behind.
 #include "engine/FGManagerKinds.h"
+#include "engine/PresenterRounds.h"
 #include "engine/presenters/EVRAllocatorPresenter.h"
 #include "engine/presenters/RendererPinHooks.h"
 #include "platform/graph/GraphInterfaces.h"
@@ -385,19 +386,6 @@ TEST_F(EVRPresenter, OnlyPicturesTheMixerWroteAreShown)
     }
 }
 
-/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
-long StatusValue(const char* name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(name) + ':'))
-            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 /// Rounds of a film with each of the VMR-7 and EVR presenters.
 class PresenterRounds : public EVRPresenter, public testing::WithParamInterface<VideoRendererKind> {};
 
@@ -406,48 +394,8 @@ TEST_P(PresenterRounds, OpenSeekAndCloseLeaveNothingBehind)
     Set(SurfaceUsage::Texture2D, 5);
     CurrentSettings().DSVidRen = GetParam();
     PublishSettings();
-    const QString film = FfmpegFixture(
-        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
-    struct Measure {
-        long residentKiB;
-        long threads;
-        qsizetype descriptors;
-    };
-    const auto measure = [] {
-        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
-                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
-    };
-    std::optional<Measure> atRound20;
-    for (int round = 1; round <= 200; ++round) {
-        {
-            const auto graph = MakeCom<CFGManagerPlayer>();
-            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
-            const ComPtr<ISubPicAllocatorPresenter> presenter = graph->FindRetained<ISubPicAllocatorPresenter>();
-            ASSERT_TRUE(presenter) << round;
-            // Placed, the presenter paints every picture.
-            presenter->SetPosition(QRect(0, 0, 320, 240), QRect(0, 0, 320, 240));
-            const auto control = ComQuery<IMediaControl>(graph.Get());
-            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
-            control->Run();
-            std::this_thread::sleep_for(30ms);
-            seeking->SeekTo(15'000'000);
-            std::this_thread::sleep_for(30ms);
-            control->Stop();
-        }
-        // The pane's updates wait in the event queue of the application, which a program's loop empties.
-        QCoreApplication::processEvents();
-        if (round == 20)
-            atRound20 = measure();
-    }
-    const Measure after = measure();
-    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
-    RecordProperty("resident_kib_round_200", int(after.residentKiB));
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers keep memory of their own for every access they watch.
-    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
-#endif
-    EXPECT_EQ(after.threads, atRound20->threads);
-    EXPECT_EQ(after.descriptors, atRound20->descriptors);
+    // The pane's updates wait in the event queue of the application, which a program's loop empties.
+    ExpectRoundsLeaveNothingBehind(true, [] { QCoreApplication::processEvents(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Presenters, PresenterRounds,

@@ -1,6 +1,7 @@
 // The VMR-9 presenter on the render device: what reaches the pane is the frame, scaled as each resizer says, with
 // shaders, overlays and a device that is lost and found again.
 #include "engine/FGManagerKinds.h"
+#include "engine/PresenterRounds.h"
 #include "engine/presenters/OuterVMR9.h"
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 #include "platform/graph/GraphInterfaces.h"
@@ -370,61 +371,12 @@ TEST_F(Presenter, FrameRateFollowsTheSamplesAndSizeNeedsNoAspect)
     EXPECT_EQ(outer->GetVideoSize().ValueOr({}), QSize(8, 8));
 }
 
-/// A number from the process's status, such as "VmRSS" in KiB or "Threads".
-long StatusValue(const char* name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(name) + ':'))
-            return line.mid(int(strlen(name)) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 TEST_F(Presenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
 {
     RegisterStockFilters();
     CurrentSettings().DSVidRen = VideoRendererKind::Vmr9Renderless;
     PublishSettings();
-    const QString film = FfmpegFixture(
-        "presenter rounds.mkv", "-f lavfi -i testsrc2=s=320x240:d=3 -f lavfi -i sine=d=3 -c:v libx264 -c:a flac");
-    struct Measure {
-        long residentKiB;
-        long threads;
-        qsizetype descriptors;
-    };
-    const auto measure = [] {
-        return Measure{StatusValue("VmRSS"), StatusValue("Threads"),
-                       QDir("/proc/self/fd").entryList(QDir::Files).size()};
-    };
-    std::optional<Measure> atRound20;
-    for (int round = 1; round <= 200; ++round) {
-        {
-            const auto graph = MakeCom<CFGManagerPlayer>();
-            ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
-            ASSERT_TRUE(graph->FindRetained<ISubPicAllocatorPresenter>()) << "no presenter";
-            const auto control = ComQuery<IMediaControl>(graph.Get());
-            const auto seeking = ComQuery<IMediaSeeking>(graph.Get());
-            control->Run();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            seeking->SeekTo(15'000'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            control->Stop();
-        }
-        if (round == 20)
-            atRound20 = measure();
-    }
-    const Measure after = measure();
-    RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
-    RecordProperty("resident_kib_round_200", int(after.residentKiB));
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers keep memory of their own for every access they watch.
-    EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);
-#endif
-    EXPECT_EQ(after.threads, atRound20->threads);
-    EXPECT_EQ(after.descriptors, atRound20->descriptors);
+    ExpectRoundsLeaveNothingBehind(false);
 }
 
 TEST(ClipRectsToSurface, MovesEachEdgeByTheSameShare)

@@ -200,6 +200,13 @@ HRESULT CDX7AllocatorPresenter::DrawFrame(gfx::Context& context, bool all, const
     return context.ReadBack(windowArea, presented.bits(), int(presented.bytesPerLine()));
 }
 
+void* CDX7AllocatorPresenter::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (iid == IPresentedFrameTap::kIid)
+        return static_cast<IPresentedFrameTap*>(this);
+    return ISubPicAllocatorPresenterImpl::NonDelegatingQueryInterface(iid);
+}
+
 Result<std::vector<uint8_t>> CDX7AllocatorPresenter::GetDIB()
 {
     // Other threads replace the surface.
@@ -270,19 +277,22 @@ HRESULT CVMR7AllocatorPresenter::PresentImage(uintptr_t, const VideoFrame& frame
         return E_UNEXPECTED;
     if (!frame.sample)
         return E_POINTER;
-    const CAutoLock lock(m_lock);
-    if (frame.format.size != GetVideoSize(false) || !HasVideoSurface()) {
-        SetVideoSize(frame.format.size, GetVideoSize(true));
-        RETURN_IF_FAILED(AllocateVideoSurfaces());
+    {
+        const CAutoLock lock(m_lock);
+        if (frame.format.size != GetVideoSize(false) || !HasVideoSurface()) {
+            SetVideoSize(frame.format.size, GetVideoSize(true));
+            RETURN_IF_FAILED(AllocateVideoSurfaces());
+        }
+        RETURN_IF_FAILED(LoadFrame(frame.Pixels()));
+        const SampleProperties& times = frame.sample->Properties();
+        if (times.start && times.stop && *times.stop > *times.start) {
+            SetFPS(double(kUnitsPerSecond) / double(*times.stop - *times.start));
+            if (m_internalTimer && m_pinObserver)
+                CDX7AllocatorPresenter::SetTime(m_pinObserver->ToPosition(m_pinObserver->LastSampleStart()));
+        }
+        Paint(true);
     }
-    RETURN_IF_FAILED(LoadFrame(frame.Pixels()));
-    const SampleProperties& times = frame.sample->Properties();
-    if (times.start && times.stop && *times.stop > *times.start) {
-        SetFPS(double(kUnitsPerSecond) / double(*times.stop - *times.start));
-        if (m_internalTimer && m_pinObserver)
-            CDX7AllocatorPresenter::SetTime(m_pinObserver->ToPosition(m_pinObserver->LastSampleStart()));
-    }
-    Paint(true);
+    m_frameTap.Pass(frame);
     return S_OK;
 }
 

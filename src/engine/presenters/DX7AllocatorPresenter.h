@@ -3,6 +3,7 @@
 // The older presenter family: a back buffer of the screen's size on the render device, the frame blitted or, as a
 // texture, drawn on a quad, and subtitles over it. No shaders, resizer choice, statistics or OSD.
 
+#include "engine/presenters/PresentedFrames.h"
 #include "engine/presenters/PresenterWindow.h"
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 #include "platform/gfx/Device.h"
@@ -18,7 +19,7 @@ inline constexpr CLSID CLSID_VMR7AllocatorPresenter = "495CF191-810D-44C7-92C5-E
 inline constexpr CLSID CLSID_RM7AllocatorPresenter = "97B3462E-1752-4DFB-A038-271060BC7A94"_guid;
 inline constexpr CLSID CLSID_QT7AllocatorPresenter = "36CC5A71-441C-462A-9D10-48A19485938D"_guid;
 
-class CDX7AllocatorPresenter : public ISubPicAllocatorPresenterImpl {
+class CDX7AllocatorPresenter : public ISubPicAllocatorPresenterImpl, public IPresentedFrameTap {
 public:
     /// `window` is the pane that shows the pictures; the result carries the first failure.
     CDX7AllocatorPresenter(QWidget* window, HRESULT& result);
@@ -28,11 +29,16 @@ public:
     bool Paint(bool all) override;
     /// A bitmap header and the video surface's pixels, rows bottom-up; E_FAIL without a surface.
     Result<std::vector<uint8_t>> GetDIB() override;
+    void* NonDelegatingQueryInterface(const IID& iid) override;
+    void SetFrameTap(ComPtr<IVMRSurfaceAllocator9> sink, uintptr_t id) override { m_frameTap.Set(std::move(sink), id); }
 
     /// The last picture presented into the pane, as it shows there.
     QImage Presented() const { return m_window.Presented(); }
 
 protected:
+    /// Where each shown picture goes besides the pane.
+    PresentedFrameTap m_frameTap;
+
     virtual HRESULT CreateRenderDevice();
     virtual HRESULT AllocateVideoSurfaces();
     virtual void ReleaseVideoSurfaces();

@@ -114,6 +114,8 @@ void* CDX9AllocatorPresenter::NonDelegatingQueryInterface(const IID& iid)
 {
     if (iid == kIid)
         return this;
+    if (iid == IPresentedFrameTap::kIid)
+        return static_cast<IPresentedFrameTap*>(this);
     return ISubPicAllocatorPresenterImpl::NonDelegatingQueryInterface(iid);
 }
 

@@ -3,6 +3,7 @@
 // The base of the presenters that draw with the render device: frames in video surfaces, the user's pixel shaders,
 // the resizers, subtitles, the on-screen display and the statistics, presented into the video pane.
 
+#include "engine/presenters/PresentedFrames.h"
 #include "engine/presenters/PresenterWindow.h"
 #include "platform/gfx/Device.h"
 #include "settings/SettingValues.h"
@@ -56,7 +57,7 @@ Result<std::vector<uint8_t>> SurfaceBitmap(gfx::Device& device, const gfx::Textu
 /// One compiled pixel shader of the user's chain.
 struct ChainShader;
 
-class CDX9AllocatorPresenter : public ISubPicAllocatorPresenterImpl {
+class CDX9AllocatorPresenter : public ISubPicAllocatorPresenterImpl, public IPresentedFrameTap {
 public:
     /// Answered by every presenter of this family, for its owner.
     static constexpr IID kIid = "1E2B4B46-6F0A-4C6E-9C1D-3E2A5D8F7B10"_guid;
@@ -94,6 +95,7 @@ public:
     void SetClock(IMediaSeeking* seeking);
     /// Called on a streaming thread when the picture changes its shape, so that the owner places it anew.
     void SetPlacementHandler(std::function<void()> handler);
+    void SetFrameTap(ComPtr<IVMRSurfaceAllocator9> sink, uintptr_t id) override { m_frameTap.Set(std::move(sink), id); }
 
     /// Clips both rectangles where the destination passes the surface of that size: each source edge moves by the
     /// same share. Both become empty when nothing of the destination lies on the surface.
@@ -122,6 +124,8 @@ protected:
     void SetNominalFrameDuration(REFERENCE_TIME duration) { m_nominalFrameDuration = duration; }
     REFERENCE_TIME NominalFrameDuration() const { return m_nominalFrameDuration; }
 
+    /// Where each shown picture goes besides the pane.
+    PresentedFrameTap m_frameTap;
     int m_surfaceCount = 1;
     int m_currentSurface = 0;
     std::atomic<int> m_buffersInUse = 0;

@@ -4,6 +4,7 @@
 #include "engine/presenters/RendererPinHooks.h"
 #include "platform/base/Thread.h"
 #include "platform/graph/GraphInterfaces.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/stock/video/EnhancedVideoRenderer.h"
 #include "settings/Settings.h"
 #include "util/GuidText.h"
@@ -54,7 +55,17 @@ public:
         m_time = time;
         m_duration = duration;
     }
-    HRESULT Write(const VideoFrame& frame) override { return m_presenter.WriteSurface(m_index, frame); }
+    HRESULT Write(const VideoFrame& frame) override
+    {
+        RETURN_IF_FAILED(m_presenter.WriteSurface(m_index, frame));
+        // The mixer's picture goes back to its pool before this one is shown: what is handed on is a copy.
+        m_shown = {};
+        if (m_presenter.m_frameTap.IsSet())
+            m_shown = {MakeSample(frame.sample->Data(), frame.sample->Properties()), frame.format};
+        return S_OK;
+    }
+    /// The picture in the surface, kept only while somebody takes the shown pictures.
+    VideoFrame TakeShown() { return std::exchange(m_shown, {}); }
 
 private:
     CEVRAllocatorPresenter& m_presenter;
@@ -62,6 +73,7 @@ private:
     // Written by the mixer's caller before the sample is scheduled, read by the render thread after.
     std::optional<REFERENCE_TIME> m_time;
     REFERENCE_TIME m_duration = 0;
+    VideoFrame m_shown;
 };
 
 CEVRAllocatorPresenter::CEVRAllocatorPresenter(QWidget* window, HRESULT& result)
@@ -460,6 +472,7 @@ bool CEVRAllocatorPresenter::PresentNext()
     m_presentedTime = m_pinObserver ? m_pinObserver->ToPosition(sampleTime) : sampleTime;
     ISubPicAllocatorPresenterImpl::SetTime(m_presentedTime);
     Paint(true);
+    m_frameTap.Pass(sample->TakeShown());
     ++m_framesDrawn;
     --m_buffersInUse;
 

@@ -127,6 +127,7 @@ HRESULT CVMR9AllocatorPresenter::PresentImage(uintptr_t, const VideoFrame& frame
         FollowShape(frame.format);
         Paint(true);
     }
+    m_frameTap.Pass(frame);
     return S_OK;
 }
 

@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kIconSize = 16;
@@ -241,10 +243,18 @@ CTaskPanel::~CTaskPanel()
     m_groups.clear();
 }
 
-CTaskPanelGroup* CTaskPanel::AddGroup(int, const QString& caption)
+CTaskPanelGroup* CTaskPanel::AddGroup(int, const QString& caption, const CTaskPanelGroup* before)
 {
-    m_groups.push_back(std::make_unique<CTaskPanelGroup>(*this, caption));
-    return m_groups.back().get();
+    auto group = std::make_unique<CTaskPanelGroup>(*this, caption);
+    const auto place = std::ranges::find(m_groups, before, &std::unique_ptr<CTaskPanelGroup>::get);
+    if (place != m_groups.end()) {
+        m_layout->removeWidget(group->m_header);
+        m_layout->removeWidget(group->m_body);
+        const int at = m_layout->indexOf(before->m_header);
+        m_layout->insertWidget(at, group->m_header);
+        m_layout->insertWidget(at + 1, group->m_body);
+    }
+    return m_groups.insert(place, std::move(group))->get();
 }
 
 void CTaskPanel::RenameItem(CTaskPanelItem& item)

@@ -99,7 +99,8 @@ public:
     explicit CTaskPanel(QWidget* parent = nullptr);
     ~CTaskPanel() override;
 
-    CTaskPanelGroup* AddGroup(int id, const QString& caption);
+    /// A new group, last or just before `before`.
+    CTaskPanelGroup* AddGroup(int id, const QString& caption, const CTaskPanelGroup* before = nullptr);
     const std::vector<std::unique_ptr<CTaskPanelGroup>>& Groups() const { return m_groups; }
     /// The images that items and groups name by index.
     void SetIcon(int index, const QIcon& icon) { m_icons[index] = icon; }

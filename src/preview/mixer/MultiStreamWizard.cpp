@@ -100,6 +100,17 @@ Result<SourceId> CMultiStreamWizard::Attach(SourceRecord description, IBaseFilte
     return id;
 }
 
+Result<SourceId> CMultiStreamWizard::AttachFed(SourceRecord description, IFilterGraph& graph)
+{
+    std::unique_lock lock(m_mutex);
+    if (!GetRenderEngine())
+        return Failure{VFW_E_WRONG_STATE};
+    const SourceId id = ++m_lastId;
+    std::lock_guard sourcesLock(m_sourcesMutex);
+    m_sources[id] = std::make_shared<MultiStream_VideoSource>(std::move(description), &graph, nullptr, nullptr);
+    return id;
+}
+
 HRESULT CMultiStreamWizard::Detach(SourceId id)
 {
     const auto engine = GetRenderEngine();
@@ -108,9 +119,12 @@ HRESULT CMultiStreamWizard::Detach(SourceId id)
     const SourcePtr source = FindSource(id);
     if (!source)
         return VFW_E_NOT_FOUND;
-    for (IPin* pin : source->renderer->EnumPins())
-        RETURN_IF_FAILED(source->graph->Disconnect(*pin));
-    source->notify->AdviseSurfaceAllocator(id, nullptr);
+    if (source->renderer) {
+        for (IPin* pin : source->renderer->EnumPins())
+            RETURN_IF_FAILED(source->graph->Disconnect(*pin));
+    }
+    if (source->notify)
+        source->notify->AdviseSurfaceAllocator(id, nullptr);
 
     std::lock_guard lock(m_mutex);
     // A renderer that was never connected has no frame to delete. Afterwards the mixer no longer holds the source, so

@@ -25,6 +25,9 @@ public:
 
     /// Binds a renderless renderer that is in a graph. Both are kept alive until the source is detached.
     Result<SourceId> Attach(SourceRecord source, IBaseFilter& renderer);
+    /// A source whose pictures come from the presenter that shows the graph's video itself, through
+    /// `InitializeDevice` and `PresentImage` under the identifier given back. The graph is kept until it is detached.
+    Result<SourceId> AttachFed(SourceRecord source, IFilterGraph& graph);
     /// Disconnects the renderer, which must be stopped for that, and leaves it in its graph.
     HRESULT Detach(SourceId id);
     HRESULT RenderFrame(MutableByteSpan buffer);

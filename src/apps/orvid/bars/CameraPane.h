@@ -21,7 +21,6 @@ class QComboBox;
 class QPushButton;
 class QScrollArea;
 
-inline constexpr UiString kMyCameraText{"My Camera", "我的摄像头", "我的攝影機"};
 inline constexpr UiString kWaterMarkColorText{"Water Mark Color: ", "水印颜色: ", "浮水印顏色: "};
 inline constexpr UiString kWaterMarkFontText{"Water Mark Font: ", "水印字体: ", "浮水印字型: "};
 inline constexpr UiString kWaterMarkTextText{"Water Mark Text: ", "水印文字: ", "浮水印文字: "};

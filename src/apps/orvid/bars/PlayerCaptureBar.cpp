@@ -161,10 +161,15 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
 
     auto* audio = new QGroupBox(Tr(kAudioGroupText), this);
     auto* audioLayout = new QGridLayout(audio);
+    m_audioInputs = combo();
     m_audioTypes = combo();
     m_audioFormatList = combo();
-    audioLayout->addWidget(m_audioTypes, 0, 0);
-    audioLayout->addWidget(m_audioFormatList, 1, 0);
+    // The formats' names are long: the group is as wide as they are.
+    for (QComboBox* list : {m_audioInputs, m_audioTypes, m_audioFormatList})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    audioLayout->addWidget(m_audioInputs, 0, 0);
+    audioLayout->addWidget(m_audioTypes, 1, 0);
+    audioLayout->addWidget(m_audioFormatList, 2, 0);
 
     auto* output = new QGroupBox(Tr(kOutputGroupText), this);
     auto* outputLayout = new QGridLayout(output);
@@ -242,6 +247,7 @@ CPlayerCaptureDialog::CPlayerCaptureDialog(Profile& profile, CaptureDialogHost h
     });
     connect(m_videoTypes, &QComboBox::activated, this, [this] { OnVideoTypeChange(); });
     connect(m_videoSizes, &QComboBox::activated, this, [this] { OnVideoFormatChange(); });
+    connect(m_audioInputs, &QComboBox::activated, this, [this] { OnAudioInputChange(); });
     connect(m_audioTypes, &QComboBox::activated, this, [this] { OnAudioTypeChange(); });
     connect(m_audioFormatList, &QComboBox::activated, this, [this] { OnRebuildPreview(); });
     connect(m_set, &QPushButton::clicked, this, [this] { OnRebuildPreview(); });
@@ -331,7 +337,10 @@ void CPlayerCaptureDialog::ResetAudioControls()
 {
     m_audioFormats.types.clear();
     m_audioConfig = nullptr;
+    m_audioLines = nullptr;
     m_audioType = {};
+    m_audioInputs->clear();
+    m_audioInputs->setEnabled(false);
     m_audioTypes->clear();
     m_audioFormatList->clear();
     m_audioTypes->setEnabled(false);
@@ -414,9 +423,19 @@ int CPlayerCaptureDialog::VideoInput() const
     return m_videoInputs->currentIndex() < 0 ? -1 : m_videoInputs->currentData().toInt();
 }
 
-void CPlayerCaptureDialog::SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config)
+void CPlayerCaptureDialog::SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config,
+                                              ComPtr<IAudioInputLines> lines)
 {
     ResetAudioControls();
+    // The lines as the device lists them; the one it records from is selected, none when it names none of them.
+    m_audioLines = std::move(lines);
+    if (m_audioLines) {
+        const QStringList names = m_audioLines->Lines();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            m_audioInputs->addItem(names[i], int(i));
+        m_audioInputs->setCurrentIndex(int(names.indexOf(m_audioLines->EnabledLine())));
+        m_audioInputs->setEnabled(!names.isEmpty());
+    }
     m_audioConfig = std::move(config);
     if (m_audioConfig) {
         m_audioName = displayName;
@@ -431,6 +450,30 @@ void CPlayerCaptureDialog::SetupAudioControls(const QString& displayName, ComPtr
     ApplyFormatChoices();
     RefreshSizeControls();
     RefreshOutputControls();
+}
+
+bool CPlayerCaptureDialog::SetAudioInput(int line)
+{
+    if (line < 0)
+        return false;
+    const int entry = m_audioInputs->findData(line);
+    if (entry < 0)
+        return false;
+    m_audioInputs->setCurrentIndex(entry);
+    OnAudioInputChange();
+    return true;
+}
+
+int CPlayerCaptureDialog::AudioInput() const
+{
+    return m_audioInputs->currentIndex() < 0 ? -1 : m_audioInputs->currentData().toInt();
+}
+
+void CPlayerCaptureDialog::OnAudioInputChange()
+{
+    // The chosen line is the one enabled; the device records from no other. The graph stays as it is.
+    if (m_audioLines && m_audioInputs->currentIndex() >= 0)
+        m_audioLines->EnableLine(m_audioInputs->currentText());
 }
 
 void CPlayerCaptureDialog::ApplyFormatChoices()
@@ -651,8 +694,7 @@ void CPlayerCaptureDialog::OnRecord()
         m_diskTimer.stop();
         m_host.stopCapture();
         LockControls(true);
-        choices.videoBuffer = nullptr;
-        choices.audioBuffer = nullptr;
+        ReleaseRecorders();
         return;
     }
     ApplyFormatChoices();
@@ -759,8 +801,19 @@ void CPlayerCaptureDialog::RecordingEnded()
         return;
     m_diskTimer.stop();
     LockControls(true);
-    m_host.choices().videoBuffer = nullptr;
-    m_host.choices().audioBuffer = nullptr;
+    ReleaseRecorders();
+}
+
+void CPlayerCaptureDialog::ReleaseRecorders()
+{
+    // The writers go with the take, and with them their files: a finished recording is not held open until the next.
+    CaptureChoices& choices = m_host.choices();
+    choices.videoBuffer = nullptr;
+    choices.audioBuffer = nullptr;
+    choices.multiplexer = nullptr;
+    choices.fileWriter = nullptr;
+    choices.audioMultiplexer = nullptr;
+    choices.audioFileWriter = nullptr;
 }
 
 void CPlayerCaptureDialog::CheckDiskSpace()

@@ -6,6 +6,7 @@
 
 #include "capture/CaptureFormats.h"
 #include "capture/CaptureGraph.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "platform/ui/UiString.h"
 
 #include <QDockWidget>
@@ -31,7 +32,7 @@ inline constexpr UiString kOutputFileErrorText{"Error initializing the output fi
 inline constexpr UiString kAudioFileErrorText{"Error initializing the audio output file", "初始化音频输出文件时出错",
                                               "初始化音訊輸出檔案時出錯"};
 /// Recording stops when the folder's volume has less than this left.
-inline constexpr int64_t kCaptureDiskReserve = 10485760;
+inline constexpr int64_t kCaptureDiskReserve = 100 << 20;
 
 /// What the dialog asks of the main window.
 struct CaptureDialogHost {
@@ -61,7 +62,9 @@ public:
 
     /// The window's devices: fills the format lists from the pins' configurations, or with nulls empties them.
     void SetupVideoControls(const QString& displayName, ComPtr<IAMStreamConfig> config);
-    void SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config);
+    /// `lines` are the sound device's input lines, listed for the user to pick the one recorded.
+    void SetupAudioControls(const QString& displayName, ComPtr<IAMStreamConfig> config,
+                            ComPtr<IAudioInputLines> lines = nullptr);
     void ResetVideoControls();
     void ResetAudioControls();
     /// The device's inputs and tuner, from the camera filter; a null filter has none.
@@ -78,6 +81,15 @@ public:
     /// The selected video input, -1 for none.
     int VideoInput() const;
     QComboBox* VideoInputs() const { return m_videoInputs; }
+    /// Selects and enables the sound device's input line of that index; false for a negative index or one not listed.
+    bool SetAudioInput(int line);
+    /// The selected audio input line, -1 for none.
+    int AudioInput() const;
+    QComboBox* AudioInputs() const { return m_audioInputs; }
+    QCheckBox* RecordAudioBox() const { return m_recordAudio; }
+    QCheckBox* AudioToWavBox() const { return m_audioToWav; }
+    QComboBox* AudioFormats() const { return m_audioFormatList; }
+    void OnAudioInputChange();
 
     void OnVideoTypeChange();
     void OnVideoFormatChange();
@@ -115,6 +127,8 @@ private:
     void OnEncoderSizeChange(bool video);
     bool CreateMuxers();
     void LockControls(bool restore);
+    /// Lets go of the take's multiplexers, writers and buffers once it has stopped.
+    void ReleaseRecorders();
     void SetFrameRateText(double rate);
 
     Profile& m_profile;
@@ -145,6 +159,8 @@ private:
     QSpinBox* m_width = nullptr;
     QSpinBox* m_height = nullptr;
     QPushButton* m_set = nullptr;
+    QComboBox* m_audioInputs = nullptr;
+    ComPtr<IAudioInputLines> m_audioLines;
     QComboBox* m_audioTypes = nullptr;
     QComboBox* m_audioFormatList = nullptr;
     QCheckBox* m_recordVideo = nullptr;

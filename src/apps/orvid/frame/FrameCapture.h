@@ -47,6 +47,7 @@ public:
     /// The input and channel that the open asked for, -1 for the device's own.
     int videoInput = -1;
     int videoChannel = -1;
+    int audioInput = -1;
 
     /// What the last rebuild made.
     CaptureBuild lastBuild;

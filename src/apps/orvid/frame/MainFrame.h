@@ -144,6 +144,8 @@ struct MediaSession {
     bool xRay = false;
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
+    /// While the chosen renderer's presenter has the pane, its pictures also go to the mixer under this id.
+    std::atomic<uintptr_t> presenterFeed = 0;
     std::atomic<bool> abandoned = false;
     /// Events that a thumbnail sheet's frame steps took off the queue while waiting for theirs; the UI thread handles
     /// them before the queue's next ones.
@@ -514,7 +516,7 @@ private:
     /// Gives a graph without a file, a disc's, to the mixer.
     void AttachSourceToSession(MediaSession& session);
     /// The presenter that the chosen renderer came with, which then has the pane and the subtitles.
-    void TakeVideoPresenter(MediaSession& session);
+    void TakeVideoPresenter(MediaSession& session, const QString& path);
     /// Its clock and placement go before the graph does.
     static void ForgetVideoPresenter(MediaSession& session);
     void SetupChapters(MediaSession& session);
@@ -868,8 +870,6 @@ private:
     CPlayerCaptureBar* m_wndCaptureBar = nullptr;
     myToolRightClientCamera* m_cameraPane = nullptr;
     mdrToolRightbarViewEffectPIP* m_pipPanel = nullptr;
-    /// The task item of the camera pane.
-    static constexpr int kCameraTaskId = 24448;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.
     bool m_pressMovesWindow =

@@ -99,7 +99,10 @@ void CMainFrame::SetupCaptureBar(bool opened)
         dialog.SetVideoInput(m_capture->videoInput);
         dialog.SetChannel(m_capture->videoChannel);
     }
-    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr);
+    dialog.SetupAudioControls(graph ? m_capture->audioName : QString(), graph ? graph->AudioConfig() : nullptr,
+                              graph ? ComQuery<IAudioInputLines>(graph->AudioDevice()) : nullptr);
+    if (graph)
+        dialog.SetAudioInput(m_capture->audioInput);
     // The bar is there while a device plays.
     m_wndCaptureBar->setVisible(graph != nullptr);
     if (m_cameraPane) {
@@ -139,8 +142,7 @@ void CMainFrame::CreateCameraPane()
     mdrToolRightbarViewTask& tasks = m_rightBar->TaskView();
     m_cameraPane = new myToolRightClientCamera(SettingsProfile(), std::move(host), &tasks);
     m_cameraPane->hide();
-    if (CTaskPanelItem* item = tasks.AddTaskItem(tasks.PlayListGroup(), kCameraTaskId, -1, m_cameraPane))
-        item->SetCaption(Tr(kMyCameraText));
+    tasks.SetCameraPane(m_cameraPane);
     if (m_wndCaptureBar)
         m_wndCaptureBar->m_capdlg.formatsChanged = [this] { m_cameraPane->MirrorCaptureFormats(); };
     // The camera chosen last opens at start when the pane says so.
@@ -181,6 +183,7 @@ QString CMainFrame::PreviewCapture(OpenDeviceData& request, MediaSession& sessio
     m_capture->audioName = request.displayNames[1];
     m_capture->videoInput = request.videoInput;
     m_capture->videoChannel = request.videoChannel;
+    m_capture->audioInput = request.audioInput;
     CCaptureGraph& graph = *m_capture->Graph();
     // A tuner takes the standard of the country chosen for it.
     if (session.videoCapture)

@@ -44,7 +44,8 @@ void CMainFrame::CreatePipPanel()
     m_pipPanel->hide();
     CTaskPanel& panel = tasks.TaskPanel();
     panel.SetIcon(mdrToolRightbarViewEffectPIP::kTaskIcon, PipIcon());
-    CTaskPanelGroup* group = panel.AddGroup(mdrToolRightbarViewEffectPIP::kTaskGroupId, Tr(kPictureInPictureText));
+    CTaskPanelGroup* group =
+        panel.AddGroup(mdrToolRightbarViewEffectPIP::kTaskGroupId, Tr(kPictureInPictureText), tasks.KaraokeGroup());
     group->SetIconIndex(mdrToolRightbarViewEffectPIP::kTaskIcon);
     group->SetItemWindow(m_pipPanel);
     m_pipPanel->AddTaskItems(group, mdrToolRightbarViewEffectPIP::kTaskIcon, tasks);

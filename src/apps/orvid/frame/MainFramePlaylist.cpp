@@ -352,6 +352,7 @@ std::unique_ptr<OpenDeviceData> FramePlaylistLink::PlayingDevices() const
     const CPlayerCaptureDialog& dialog = m_frame.CaptureBar().m_capdlg;
     devices->videoInput = dialog.VideoInput();
     devices->videoChannel = dialog.GetChannel();
+    devices->audioInput = dialog.AudioInput();
     return devices;
 }
 

@@ -7,6 +7,7 @@
 #include "content/ProductContext.h"
 #include "engine/RenderMedia.h"
 #include "engine/presenters/DX9AllocatorPresenter.h"
+#include "engine/presenters/PresentedFrames.h"
 #include "filters/product/sources/CxImageSourceFilter.h"
 #include "filters/product/sources/GraphFlashSourceFilter.h"
 #include "platform/graph/BasePin.h"
@@ -104,12 +105,12 @@ HRESULT CMainFrame::RenderOneFile(const QString& path, MediaSession& session)
         for (const ComPtr<IBaseFilter>& filter : FiltersAddedSince(graph, before))
             graph.RemoveFilter(*filter);
     } else {
-        TakeVideoPresenter(session);
+        TakeVideoPresenter(session, path);
     }
     return result;
 }
 
-void CMainFrame::TakeVideoPresenter(MediaSession& session)
+void CMainFrame::TakeVideoPresenter(MediaSession& session, const QString& path)
 {
     if (session.videoPresenter || session.sessionSource != 0)
         return;
@@ -117,6 +118,15 @@ void CMainFrame::TakeVideoPresenter(MediaSession& session)
     if (!session.videoPresenter)
         return;
     session.subtitlePresenter = session.videoPresenter;
+    // The pane is the presenter's; the preview, the virtual camera and recordings still have the film.
+    if (const auto tap = ComQuery<DSObjects::IPresentedFrameTap>(session.videoPresenter.Get())) {
+        const ComPtr<IVMRSurfaceAllocator9> mixer = GetSessionPresenter();
+        const SourceId id = mixer ? FeedGraphToSession(*session.graph, MakePlayerRecord(path)) : 0;
+        if (id != 0) {
+            session.presenterFeed = id;
+            tap->SetFrameTap(mixer, id);
+        }
+    }
     if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
         presenter->SetClock(session.seeking.Get());
         // A change of the picture's shape comes on a streaming thread.
@@ -134,6 +144,9 @@ void CMainFrame::TakeVideoPresenter(MediaSession& session)
 
 void CMainFrame::ForgetVideoPresenter(MediaSession& session)
 {
+    if (const auto tap = ComQuery<DSObjects::IPresentedFrameTap>(session.videoPresenter.Get()))
+        tap->SetFrameTap(nullptr, 0);
+    DetachSessionGraphById(session.presenterFeed.exchange(0));
     if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
         presenter->SetClock(nullptr);
         presenter->SetPlacementHandler({});

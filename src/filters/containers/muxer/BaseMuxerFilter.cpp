@@ -150,6 +150,17 @@ void CBaseMuxerFilter::MuxRun()
 
 void CBaseMuxerFilter::MuxStages(IBitStream* stream)
 {
+    const auto mux = [&](const MuxerQueuedPacket& packet) {
+        if (packet.IsTimeValid())
+            m_currentTime = packet.start;
+        if (packet.IsEndOfStream())
+            std::erase(m_activePins, packet.pin);
+        if (stream)
+            MuxPacket(*stream, packet);
+        MuxPacket(packet);
+        if (CBaseMuxerRawOutputPin* raw = RawOutputOf(*packet.pin))
+            raw->MuxPacket(packet.pin->CurrentMediaType(), packet);
+    };
     while (!CheckRequest() && !m_activePins.empty()) {
         if (State() == FilterState::Paused) {
             RequestEvent().Wait(std::chrono::milliseconds(10));
@@ -160,15 +171,28 @@ void CBaseMuxerFilter::MuxStages(IBitStream* stream)
             RequestEvent().Wait(std::chrono::milliseconds(1));
             continue;
         }
-        if (packet->IsTimeValid())
-            m_currentTime = packet->start;
-        if (packet->IsEndOfStream())
-            std::erase(m_activePins, packet->pin);
-        if (stream)
-            MuxPacket(*stream, *packet);
-        MuxPacket(*packet);
-        if (CBaseMuxerRawOutputPin* raw = RawOutputOf(*packet->pin))
-            raw->MuxPacket(packet->pin->CurrentMediaType(), *packet);
+        mux(*packet);
+    }
+    // A stop ends the file with what the inputs still hold, earliest first: a live source stops without an end of
+    // stream, and the packets that waited for the other streams are its last seconds.
+    for (;;) {
+        CBaseMuxerInputPin* best = nullptr;
+        REFERENCE_TIME earliest = kMaxTime;
+        for (CBaseMuxerInputPin* pin : m_activePins) {
+            pin->LookAtOldest([&](const MuxerQueuedPacket* packet) {
+                if (packet && (!best || (packet->IsTimeValid() && packet->start < earliest))) {
+                    best = pin;
+                    earliest = packet->IsTimeValid() ? packet->start : earliest;
+                }
+                return false;
+            });
+        }
+        if (!best)
+            break;
+        const auto packet = best->TakeQueuedPacket();
+        if (!packet)
+            break;
+        mux(*packet);
     }
 }
 

@@ -99,16 +99,17 @@ HRESULT CBaseMuxerInputPin::Active()
     m_latestStart = kNoTime;
     m_endOfStream = false;
     m_nextIndex = 0;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.clear();
+    }
     m_accept.Set();
     return CBaseInputPin::Active();
 }
 
 void CBaseMuxerInputPin::Inactive()
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_queue.clear();
-    }
+    // What the queue holds stays for the muxing thread, which writes it before it ends the file.
     m_accept.Set();
     CBaseInputPin::Inactive();
 }

@@ -1,4 +1,5 @@
 #include "platform/stock/capture/AudioCapture.h"
+#include "platform/stock/capture/ChosenFormat.h"
 #include "platform/stock/capture/InputGap.h"
 
 #include "platform/audio/PortAudioSession.h"
@@ -6,6 +7,7 @@
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/MediaGuids.h"
+#include "platform/graph/StreamConfig.h"
 
 #include <portaudio.h>
 
@@ -186,7 +188,7 @@ CMediaType PcmType(int rate, int channels)
 /// Reads the device in pieces through a thread of the device's own, whose calls a dead sound server may hold for
 /// ever. The stream's thread reads only what the device holds already and waits for the rest, and for each call, in
 /// short waits, so that a stop is answered at once, also while the sound server gives nothing.
-class CAudioCaptureStream final : public CSourceStream {
+class CAudioCaptureStream final : public CSourceStream, public IAMStreamConfig {
 public:
     CAudioCaptureStream(CSource& filter, QString device, std::string serverSource)
         : CSourceStream(filter, "Capture"),
@@ -196,18 +198,60 @@ public:
           m_session(m_serverSource.empty() ? std::make_shared<PortAudioSession>() : nullptr)
     {}
 
-    std::vector<CMediaType> EnumMediaTypes() override { return {PcmType(kDefaultRate, 2), PcmType(kDefaultRate, 1)}; }
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMStreamConfig>(this, iid))
+            return found;
+        return CSourceStream::NonDelegatingQueryInterface(iid);
+    }
+
+    /// The chosen format first, then every one offered.
+    std::vector<CMediaType> EnumMediaTypes() override { return m_chosen.ChosenFirst(OfferedTypes()); }
 
     HRESULT CheckMediaType(const CMediaType& type) override
     {
         const WAVEFORMATEX* wave = type.Format<WAVEFORMATEX>();
         const bool fits = type.majortype == MEDIATYPE_Audio && type.subtype == MEDIASUBTYPE_PCM && wave &&
                           wave->wBitsPerSample == kBitsPerSample && (wave->nChannels == 1 || wave->nChannels == 2) &&
-                          wave->nSamplesPerSec >= 8000 && wave->nSamplesPerSec <= 192000;
+                          wave->nSamplesPerSec >= 8000 && wave->nSamplesPerSec <= 192000 &&
+                          wave->nBlockAlign == wave->nChannels * kBitsPerSample / 8;
         return fits ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
+    HRESULT SetFormat(const CMediaType& type) override
+    {
+        if (CheckMediaType(type) != S_OK)
+            return VFW_E_INVALIDMEDIATYPE;
+        // The block as this device writes it, whatever else the caller's block said.
+        const WAVEFORMATEX* wave = type.Format<WAVEFORMATEX>();
+        return m_chosen.Choose(*this, PcmType(int(wave->nSamplesPerSec), wave->nChannels));
+    }
+
+    CMediaType GetFormat() override { return m_chosen.Current(*this, OfferedTypes().front()); }
+
+    int GetNumberOfCapabilities() override { return int(OfferedTypes().size()); }
+
+    std::optional<StreamCapability> GetStreamCaps(int index) override
+    {
+        const std::vector<CMediaType> offered = OfferedTypes();
+        if (index < 0 || index >= int(offered.size()))
+            return std::nullopt;
+        return StreamCapability{offered[size_t(index)], {}};
+    }
+
 private:
+    /// What the device may be asked for: the sound server or the sound library converts the input to each.
+    static std::vector<CMediaType> OfferedTypes()
+    {
+        std::vector<CMediaType> types;
+        for (const int rate : {kDefaultRate, 48000, 22050, 11025})
+            for (const int channels : {2, 1})
+                types.push_back(PcmType(rate, channels));
+        return types;
+    }
+
+    ChosenCaptureFormat m_chosen;
+
     const WAVEFORMATEX& Wave() const { return *CurrentMediaType().Format<WAVEFORMATEX>(); }
 
     AllocatorProperties DecideBufferSize() override
@@ -500,7 +544,10 @@ void* CAudioCaptureFilter::NonDelegatingQueryInterface(const IID& iid)
 {
     if (void* found = FindInterface<IAudioInputLines>(this, iid))
         return found;
-    if (void* found = FindInterface<IAudioInputSource>(this, iid))
+    if (void* found = FindInterface<IAudioInputSource, IAMFilterMiscFlags>(this, iid))
+        return found;
+    // The one pin's format is the device's.
+    if (void* found = FindInterface<IAMStreamConfig>(m_stream.get(), iid))
         return found;
     return CSource::NonDelegatingQueryInterface(iid);
 }

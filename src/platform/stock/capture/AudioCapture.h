@@ -3,6 +3,7 @@
 // The sound input devices as capture filters: each device offers interleaved 16-bit PCM, 44 100 Hz stereo first.
 
 #include "platform/graph/ClassIds.h"
+#include "platform/graph/FilterInterfaces.h"
 #include "platform/graph/SourceFilter.h"
 
 #include <QStringList>
@@ -30,7 +31,10 @@ struct IAudioInputSource : virtual IUnknown {
 
 class CAudioCaptureStream;
 
-class CAudioCaptureFilter final : public CSource, public IAudioInputLines, public IAudioInputSource {
+class CAudioCaptureFilter final : public CSource,
+                                  public IAudioInputLines,
+                                  public IAudioInputSource,
+                                  public IAMFilterMiscFlags {
 public:
     static constexpr CLSID kClsid = CLSID_AudioRecord;
     /// Every device has it; the system does not tell its inputs apart.
@@ -48,6 +52,8 @@ public:
     HRESULT EnableLine(const QString& line) override;
 
     bool ReadsServerDefault() override;
+    /// A live source, which a graph keeps while nothing is connected to it yet.
+    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
 private:
     const QString m_device;

@@ -1,4 +1,5 @@
 #include "platform/stock/capture/VideoCapture.h"
+#include "platform/stock/capture/ChosenFormat.h"
 
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FormatBlocks.h"
@@ -219,11 +220,9 @@ public:
     std::vector<CMediaType> EnumMediaTypes() override
     {
         std::vector<CMediaType> types;
-        if (const std::optional<CMediaType> chosen = Chosen())
-            types.push_back(*chosen);
         for (const StreamCapability& capability : m_capabilities)
             types.push_back(capability.type);
-        return types;
+        return m_chosen.ChosenFirst(std::move(types));
     }
 
     HRESULT CheckMediaType(const CMediaType& type) override { return Offered(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
@@ -232,23 +231,12 @@ public:
     {
         if (!Offered(type))
             return VFW_E_INVALIDMEDIATYPE;
-        const ComPtr<IPin> peer = ConnectedTo();
-        if (peer && peer->QueryAccept(type) != S_OK)
-            return VFW_E_INVALIDMEDIATYPE;
-        {
-            const std::scoped_lock lock(m_chosenMutex);
-            m_chosen = type;
-        }
-        return peer && Filter().Graph() ? Filter().ReconnectPin(*this, &type) : S_OK;
+        return m_chosen.Choose(*this, type);
     }
 
     CMediaType GetFormat() override
     {
-        if (IsConnected())
-            return CurrentMediaType();
-        if (const std::optional<CMediaType> chosen = Chosen())
-            return *chosen;
-        return m_capabilities.empty() ? CMediaType() : m_capabilities.front().type;
+        return m_chosen.Current(*this, m_capabilities.empty() ? CMediaType() : m_capabilities.front().type);
     }
 
     int GetNumberOfCapabilities() override { return int(m_capabilities.size()); }
@@ -282,12 +270,6 @@ public:
     int64_t GetNumNotDropped() override { return m_delivered; }
 
 private:
-    std::optional<CMediaType> Chosen() const
-    {
-        const std::scoped_lock lock(m_chosenMutex);
-        return m_chosen;
-    }
-
     bool Offered(const CMediaType& type) const
     {
         const auto* info = type.Format<VIDEOINFOHEADER>();
@@ -474,8 +456,7 @@ private:
 
     const std::shared_ptr<VideoNode> m_node;
     const std::vector<StreamCapability> m_capabilities;
-    mutable std::mutex m_chosenMutex;
-    std::optional<CMediaType> m_chosen;
+    ChosenCaptureFormat m_chosen;
     // The stream's thread's own.
     std::vector<std::span<uint8_t>> m_mapped;
     bool m_streaming = false;

@@ -18,10 +18,12 @@
 #include "platform/stock/AviMuxer.h"
 #include "platform/stock/FileWriter.h"
 #include "platform/stock/StockFilters.h"
+#include "platform/stock/capture/AudioCapture.h"
 #include "platform/ui/PropertyGrid.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 #include "support/FileCameras.h"
+#include "support/NullSink.h"
 #include "support/Process.h"
 #include "support/XServer.h"
 
@@ -29,15 +31,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -269,6 +276,20 @@ TEST(TunerCountry, ATunerTakesTheStandardOfTheChosenCountry)
 
 namespace {
 
+/// How many of the camera's frames, which it gives in a loop, the recording leaves out between its first and its last;
+/// a recorded frame that is none of the camera's counts as the whole loop.
+int SkippedFrames(const QStringList& source, const QStringList& recorded)
+{
+    int skipped = 0;
+    qsizetype at = recorded.isEmpty() ? 0 : source.indexOf(recorded[0]);
+    for (const QString& hash : recorded.mid(1)) {
+        const qsizetype next = source.indexOf(hash);
+        skipped += next < 0 || at < 0 ? int(source.size()) : int((next - at - 1 + source.size()) % source.size());
+        at = next;
+    }
+    return skipped;
+}
+
 /// The frames' hashes as ffmpeg reads them, in 4:2:2 planes whatever the file packs them in.
 QStringList FrameHashes(const QString& path)
 {
@@ -333,17 +354,7 @@ TEST_F(CameraWindow, TheCaptureBarRecordsEachFrameOfTheCameraAndKeepsTheLastTake
         }
         const QStringList recorded = FrameHashes(readable);
         ASSERT_GE(recorded.size(), 40) << extension.toStdString();
-        const qsizetype first = source.indexOf(recorded[0]);
-        ASSERT_GE(first, 0) << extension.toStdString();
-        int skipped = 0;
-        qsizetype at = first;
-        for (const QString& hash : recorded.mid(1)) {
-            const qsizetype next = source.indexOf(hash);
-            ASSERT_GE(next, 0) << extension.toStdString();
-            skipped += int((next - at - 1 + source.size()) % source.size());
-            at = next;
-        }
-        EXPECT_LE(skipped * 50, recorded.size()) << extension.toStdString();
+        EXPECT_LE(SkippedFrames(source, recorded) * 50, recorded.size()) << extension.toStdString();
     }
 
     // The take of that name stays: the next goes to a numbered name.
@@ -432,4 +443,169 @@ TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettin
         frame->CloseMedia();
         ASSERT_TRUE(Pump([&] { return !frame->IsLoaded(); }));
     }
+}
+
+TEST_F(CameraWindow, ARecordingStopsBeforeTheDiskHasLessThanItsReserveAndTheFileIsReadable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "this process may not mount a disk";
+    const QString disk = ScratchPath("capture-disk");
+    QDir().mkpath(disk);
+    ASSERT_EQ(RunProcess({"mount", "-t", "tmpfs", "-o", "size=240m", "tmpfs", disk}).exitCode, 0);
+    const std::unique_ptr<const QString, void (*)(const QString*)> unmount(&disk, [](const QString* path) {
+        RunProcess({"umount", *path});
+    });
+    const auto freeRoom = [&] { return QStorageInfo(disk).bytesAvailable(); };
+    // Uncompressed, the camera writes some 18 MB a second: 150 MiB left last a few seconds.
+    const qint64 ballast = freeRoom() - (150 << 20);
+    ASSERT_EQ(RunProcess({"fallocate", "-l", QString::number(ballast), disk + "/ballast"}).exitCode, 0);
+
+    Open(Camera(0, Stream422(), "Desk Camera"));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+    const QString path = disk + "/take.avi";
+    dialog.TakeChosenFile(path);
+    dialog.RecordButton()->click();
+    ASSERT_EQ(dialog.RecordButton()->text(), Tr(kCaptureStopText));
+    ASSERT_TRUE(Pump([&] { return dialog.RecordButton()->text() == Tr(kCaptureRecordText); }, 20s))
+        << "the recording goes on with " << freeRoom() << " bytes free";
+    // It stopped at the reserve of 100 MiB, give or take what a check's interval writes, and the file is whole.
+    EXPECT_GT(freeRoom(), 90 << 20);
+    EXPECT_LT(freeRoom(), 100 << 20);
+    EXPECT_GE(FrameHashes(path).size(), 20);
+    EXPECT_TRUE(frame->IsLoaded());
+    // The file was let go with the stop.
+    QStringList open;
+    for (const QFileInfo& descriptor :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (descriptor.symLinkTarget().startsWith(disk))
+            open << descriptor.symLinkTarget();
+    EXPECT_TRUE(open.isEmpty()) << open.join(' ').toStdString();
+}
+
+namespace {
+
+/// A private sound server whose null sink "mic" is the default input, with a steady tone sung into it in pieces of
+/// 20 ms, so that its monitor hands the sound on as often as a sound card does.
+class SingingMicrophone {
+public:
+    explicit SingingMicrophone(int hertz)
+    {
+        m_server.emplace(QStringList{"env", "HOME=" + ScratchPath("runtime"), "pulseaudio", "-n", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "--disable-shm", "-L",
+                                     "module-null-sink sink_name=mic rate=48000", "-L",
+                                     "module-native-protocol-unix auth-anonymous=1"});
+        if (!WaitUntil([] { return RunProcess({"pactl", "info"}).exitCode == 0; }))
+            throw std::runtime_error("the sound server did not start");
+        OutputOf({"pactl", "set-default-source", "mic.monitor"});
+        m_singer.emplace(QStringList{"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                     QString("sine=f=%1:sample_rate=48000").arg(hertz), "-af", "volume=0.5", "-ac", "2",
+                                     "-f", "pulse", "-buffer_duration", "20", "-device", "mic", "singer"});
+    }
+
+private:
+    SoundServerEnvironment m_environment;
+    std::optional<ChildProcess> m_server;
+    std::optional<ChildProcess> m_singer;
+};
+
+/// The level of the file's sound in a narrow band around `hertz`, in dB, as ffmpeg's volumedetect measures it; -200
+/// when it has none.
+double BandLevel(const QString& path, int hertz)
+{
+    const QString said = QString::fromUtf8(
+        RunProcess({"ffmpeg", "-v", "info", "-nostats", "-i", path, "-vn", "-af",
+                    QString("bandpass=f=%1:width_type=q:w=8,volumedetect").arg(hertz), "-f", "null", "-"})
+            .errors);
+    const QRegularExpressionMatch mean = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(said);
+    return mean.hasMatch() ? mean.captured(1).toDouble() : -200;
+}
+
+/// The sound server comes before the window, whose sound devices are those it finds when it starts.
+struct WithMicrophone {
+    SingingMicrophone microphone{440};
+};
+
+class CameraWithSound : public WithMicrophone, public CameraWindow {};
+
+} // namespace
+
+TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesInEachKind)
+{
+    RegisterAudioCaptureDevices();
+    QString sound;
+    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
+        if (device.name == "default")
+            sound = device.DisplayName();
+    ASSERT_FALSE(sound.isEmpty());
+    // A message box would wait for ever: each is closed, and said.
+    QStringList told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible()) {
+                told << box->text();
+                box->close();
+            }
+    });
+    closer.start(200);
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {Camera(0, Stream422(), "Desk Camera"), sound};
+    frame->OpenMedia(std::move(request));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureDialog& dialog = frame->CaptureBar().m_capdlg;
+    // The sound device's one line is listed, selected, and can be chosen again; no other.
+    ASSERT_EQ(dialog.AudioInputs()->count(), 1);
+    EXPECT_TRUE(dialog.AudioInputs()->isEnabled());
+    EXPECT_EQ(dialog.AudioInput(), 0);
+    EXPECT_TRUE(dialog.SetAudioInput(0));
+    EXPECT_FALSE(dialog.SetAudioInput(1));
+    EXPECT_FALSE(dialog.SetAudioInput(-1));
+    EXPECT_GT(dialog.AudioFormats()->count(), 0);
+    ASSERT_TRUE(dialog.RecordAudioBox()->isEnabled());
+    dialog.RecordAudioBox()->setChecked(true);
+    dialog.AudioToWavBox()->setChecked(false);
+
+    const QStringList source = FrameHashes(Stream422());
+    for (const auto& [extension, kind] :
+         {std::pair{"avi", CPlayerCaptureDialog::Avi}, std::pair{"mkv", CPlayerCaptureDialog::Matroska},
+          std::pair{"dsm", CPlayerCaptureDialog::DirectShowMedia}}) {
+        SCOPED_TRACE(extension);
+        const QString path = ScratchPath(QString("sound-take.%1").arg(extension));
+        QFile::remove(path);
+        dialog.FileKinds()->setCurrentIndex(kind);
+        dialog.OnFileKindChange();
+        dialog.TakeChosenFile(path);
+        dialog.RecordButton()->click();
+        ASSERT_EQ(dialog.RecordButton()->text(), Tr(kCaptureStopText)) << told.join('|').toStdString();
+        const int64_t started = Delivered();
+        ASSERT_TRUE(Pump([&] { return Delivered() > started + 90; }));
+        dialog.RecordButton()->click();
+        QString readable = path;
+        if (QString(extension) == "dsm") {
+            readable = ScratchPath("sound-take-from-dsm.mkv");
+            QFile::remove(readable);
+            OutputOf({"graph-probe", path, "remux", readable});
+        }
+        if (QString(extension) == "mkv") {
+            const QByteArray tracks = OutputOf({"mkvmerge", "-i", path});
+            EXPECT_TRUE(tracks.contains(": video") && tracks.contains(": audio")) << tracks.toStdString();
+        }
+        const QString streams = QString::fromUtf8(
+            OutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", readable}));
+        EXPECT_TRUE(streams.contains("audio")) << streams.toStdString();
+        // The tone stands well above the rest of its band's neighbours, and the pictures are still the camera's.
+        const double tone = BandLevel(readable, 440);
+        const double quiet = BandLevel(readable, 3100);
+        EXPECT_GT(tone, -40) << "the tone is not heard";
+        EXPECT_GT(tone, quiet + 20) << tone << " dB beside " << quiet << " dB";
+        // The pictures are the camera's, in its order, at most 2 % left out once the recording runs. Its first
+        // third of a second may miss some, while the graph starts the sound device.
+        const QStringList recorded = FrameHashes(readable);
+        ASSERT_GE(recorded.size(), 45);
+        EXPECT_TRUE(source.contains(recorded[0]));
+        const QStringList running = recorded.mid(10);
+        EXPECT_LE(SkippedFrames(source, running) * 50, running.size());
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }

@@ -415,4 +415,22 @@ void CMatroskaMuxerFilter::MuxLoop(Writer& writer, std::vector<CMatroskaMuxerInp
         writer.Take(*best, best->TakeOldest(), active);
     }
     m_starved = false;
+    // A stop ends the file with what the inputs still hold: a live source stops without an end of stream, and the
+    // blocks that waited for the other streams are its last seconds.
+    for (;;) {
+        CMatroskaMuxerInputPin* best = nullptr;
+        int64_t earliest = std::numeric_limits<int64_t>::max();
+        for (CMatroskaMuxerInputPin* pin : active) {
+            pin->LookAtOldest([&](const BlockGroup* group, bool) {
+                if (group && group->Block.TimeCode < earliest) {
+                    earliest = group->Block.TimeCode;
+                    best = pin;
+                }
+                return false;
+            });
+        }
+        if (!best)
+            break;
+        writer.Take(*best, best->TakeOldest(), active);
+    }
 }

@@ -95,17 +95,18 @@ HRESULT CMatroskaMuxerInputPin::Active()
     m_active = true;
     m_lastStart.reset();
     m_endOfStream = false;
-    return CBaseInputPin::Active();
-}
-
-void CMatroskaMuxerInputPin::Inactive()
-{
-    m_active = false;
     {
         std::lock_guard lock(m_queueMutex);
         m_queue.clear();
         m_vorbisHeaders.clear();
     }
+    return CBaseInputPin::Active();
+}
+
+void CMatroskaMuxerInputPin::Inactive()
+{
+    // What the queue holds stays for the muxing thread, which writes it before it ends the file.
+    m_active = false;
     CBaseInputPin::Inactive();
 }
 
