@@ -201,7 +201,10 @@ TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
     player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kTitle2Colour)) << "The disc did not come back to title 2";
-    EXPECT_NEAR(Position(), left, 2000);
+    const int resumed = Position();
+    EXPECT_NEAR(resumed, left, 2000);
+    // And plays on from there at once, rather than once the graph gives up waiting for its sound.
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= resumed + 2000; }, 3500ms)) << "still at " << Position();
 }
 
 TEST_F(Disc, PlaysAnImageOfTheFolder)

@@ -58,9 +58,10 @@ public:
         HRESULT Receive(IMediaSample& sample) override
         {
             RETURN_IF_FAILED(CBaseInputPin::Receive(sample));
-            // Packs are taken when they are due, as a renderer would.
+            // Packs are taken when they are due, as a renderer would, or at once, as a sound renderer queues them.
             const auto latest = std::chrono::steady_clock::now() + 2s;
-            while (sample.Properties().start && !IsFlushing() && std::chrono::steady_clock::now() < latest &&
+            while (m_sink.paced && sample.Properties().start && !IsFlushing() &&
+                   std::chrono::steady_clock::now() < latest &&
                    m_sink.StreamTime().value_or(0) < *sample.Properties().start)
                 std::this_thread::sleep_for(2ms);
             std::lock_guard lock(m_sink.m_mutex);
@@ -113,6 +114,7 @@ public:
     }
 
     Pin m_pin{*this};
+    std::atomic<bool> paced = true;
 
 private:
     mutable std::mutex m_mutex;
@@ -437,6 +439,25 @@ TEST_F(DvdNavigator, PausedGraphHoldsTheTitleNearWhereItStarts)
     EXPECT_EQ(TitleSeconds(), 3);
     Play();
     EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
+}
+
+TEST_F(DvdNavigator, PausedGraphGetsTheSoundOfTheResumedPlaceToCueOn)
+{
+    // The sound of the place that a time search finds lies in the disc up to half a second behind its pictures, and
+    // counts from before that place: a sound renderer cues only on what comes after it.
+    audio->paced = false;
+    Open(DiscFolder());
+    ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Pause()));
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
+    ASSERT_EQ(navigator->PlayTitle(2, kDvdCmdFlush), S_OK);
+    ASSERT_EQ(navigator->PlayAtTime({0, 0, 3, 0}, kDvdCmdFlush), S_OK);
+    const auto soundFromTheStart = [&] {
+        const std::vector<Received> packs = audio->Packs();
+        return std::ranges::count_if(packs, [](const Received& pack) { return pack.start.value_or(-1) >= 0; });
+    };
+    EXPECT_TRUE(WaitFor([&] { return soundFromTheStart() >= 3; }, 3s)) << soundFromTheStart();
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_EQ(TitleSeconds(), 3);
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)
