@@ -9,6 +9,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/base/Result.h"
 #include "platform/graph/Dvd.h"
+#include "platform/stock/dvd/DvdCommands.h"
 #include "platform/stock/dvd/DvdPacks.h"
 
 #include <QString>
@@ -171,6 +172,8 @@ private:
     /// False when the information file of the title set (0: the manager) points beyond itself.
     bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
     void CheckPlace();
+    /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
+    bool ButtonSound(int button);
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -179,6 +182,7 @@ public:
 private:
     dvdnav_s* m_nav = nullptr;
     DvdDiscLayout m_layout;
+    DvdProgramBounds m_bounds;
     std::array<uint8_t, kDvdPackSize> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;
