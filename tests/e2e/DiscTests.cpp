@@ -110,6 +110,12 @@ protected:
         static const QRegularExpression kPosition(R"(, (\d+), '\d+:\d\d:\d\d')");
         return kPosition.match(QString::fromUtf8(Curl("/status.html"))).captured(1).toInt();
     }
+    /// The title's length, the number after the position's clock.
+    int Duration() const
+    {
+        static const QRegularExpression kDuration(R"('\d+:\d\d:\d\d', (\d+), ')");
+        return kDuration.match(QString::fromUtf8(Curl("/status.html"))).captured(1).toInt();
+    }
     bool Shows(QRgb colour, double share = 0.3) const
     {
         return player->WaitForPicture(
@@ -203,6 +209,7 @@ TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
     ASSERT_TRUE(Shows(kTitle2Colour)) << "The disc did not come back to title 2";
     const int resumed = Position();
     EXPECT_NEAR(resumed, left, 2000);
+    EXPECT_EQ(Duration(), kTitleSeconds * 1000);
     // And plays on from there at once, rather than once the graph gives up waiting for its sound.
     EXPECT_TRUE(WaitUntil([&] { return Position() >= resumed + 2000; }, 3500ms)) << "still at " << Position();
 }
