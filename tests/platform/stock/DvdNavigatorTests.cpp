@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gmock/gmock.h>
 
@@ -357,6 +358,34 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
+}
+
+TEST_F(DvdNavigator, AStreamAfterAHoleInTheNumbersKeepsItsNumber)
+{
+    // Both titles' chains leave the first audio stream out.
+    const QString holed = CopiedFolder("holed");
+    QFile ifo(QDir(holed).filePath("VTS_01_0.IFO"));
+    ASSERT_TRUE(ifo.open(QIODevice::ReadWrite));
+    QByteArray bytes = ifo.readAll();
+    const auto u32 = [&](qsizetype at) { return qFromBigEndian<uint32_t>(bytes.constData() + at); };
+    const qsizetype chains = qsizetype(u32(0xCC)) * 2048;
+    for (int i = 0; i < 2; ++i)
+        bytes[chains + u32(chains + 12 + 8 * i) + 0x0C] = 0;
+    ifo.seek(0);
+    ifo.write(bytes);
+    ifo.close();
+
+    Open(holed);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentAudio()->count, 2);
+    EXPECT_FALSE(navigator->GetAudioLanguage(0));
+    EXPECT_EQ(navigator->GetAudioLanguage(1).ValueOr({}), "de");
+    EXPECT_EQ(navigator->SelectAudioStream(0, kFlushAndBlock), E_INVALIDARG);
+    ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
 }
 
 TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)

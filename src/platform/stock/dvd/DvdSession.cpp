@@ -867,7 +867,7 @@ HRESULT DvdSession::ActivateAtPosition(int x, int y)
 
 HRESULT DvdSession::SelectAudioStream(int stream)
 {
-    if (stream < 0 || stream >= AudioStreams())
+    if (!AudioPlays(stream))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kAudioStreamChangeForbidden)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -878,7 +878,7 @@ HRESULT DvdSession::SelectAudioStream(int stream)
 
 HRESULT DvdSession::SelectSubpictureStream(int stream)
 {
-    if (stream < 0 || stream >= SubpictureStreams())
+    if (!SubpicturePlays(stream))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kSubpictureStreamChangeForbidden)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -1035,11 +1035,22 @@ DvdButtons DvdSession::Buttons() const
     return buttons;
 }
 
+bool DvdSession::AudioPlays(int stream) const
+{
+    return stream >= 0 && stream < kMostAudioStreams && dvdnav_get_audio_logical_stream(m_nav, uint8_t(stream)) >= 0;
+}
+
+bool DvdSession::SubpicturePlays(int stream) const
+{
+    return stream >= 0 && stream < kMostStreams && dvdnav_get_spu_logical_stream(m_nav, uint8_t(stream)) >= 0;
+}
+
 int DvdSession::AudioStreams() const
 {
+    // A title may leave numbers out: the streams after such a hole keep their own numbers.
     int count = 0;
-    for (uint8_t i = 0; i < kMostAudioStreams; ++i)
-        count += dvdnav_get_audio_logical_stream(m_nav, i) >= 0;
+    for (int i = 0; i < kMostAudioStreams; ++i)
+        count = AudioPlays(i) ? i + 1 : count;
     return count;
 }
 
@@ -1051,8 +1062,8 @@ int DvdSession::AudioStream() const
 int DvdSession::SubpictureStreams() const
 {
     int count = 0;
-    for (uint8_t i = 0; i < kMostStreams; ++i)
-        count += dvdnav_get_spu_logical_stream(m_nav, i) >= 0;
+    for (int i = 0; i < kMostStreams; ++i)
+        count = SubpicturePlays(i) ? i + 1 : count;
     return count;
 }
 
@@ -1064,8 +1075,7 @@ int DvdSession::SubpictureStream() const
 std::optional<DvdAudioAttributes> DvdSession::AudioAttributes(int stream) const
 {
     audio_attr_t attributes{};
-    if (stream < 0 || stream >= AudioStreams() ||
-        dvdnav_get_audio_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+    if (!AudioPlays(stream) || dvdnav_get_audio_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
         return std::nullopt;
     return AudioAttributesOf(attributes);
 }
@@ -1073,8 +1083,7 @@ std::optional<DvdAudioAttributes> DvdSession::AudioAttributes(int stream) const
 std::optional<DvdSubpictureAttributes> DvdSession::SubpictureAttributes(int stream) const
 {
     subp_attr_t attributes{};
-    if (stream < 0 || stream >= SubpictureStreams() ||
-        dvdnav_get_spu_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+    if (!SubpicturePlays(stream) || dvdnav_get_spu_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
         return std::nullopt;
     return DvdSubpictureAttributes{LanguageOf(attributes.lang_code), attributes.code_extension};
 }

@@ -130,11 +130,14 @@ public:
     std::vector<int64_t> ChapterStarts(int title) const;
     uint32_t ForbiddenOperations() const;
     DvdButtons Buttons() const;
-    /// Logical streams: what the disc and the menus count; -1 when none is chosen.
+    /// Logical streams: what the disc and the menus count; -1 when none is chosen. The counts run to the highest
+    /// stream that plays: a number below it may be a hole, which has no attributes and cannot be chosen.
     int AudioStreams() const;
     int AudioStream() const;
     int SubpictureStreams() const;
     int SubpictureStream() const;
+    bool AudioPlays(int stream) const;
+    bool SubpicturePlays(int stream) const;
     std::optional<DvdAudioAttributes> AudioAttributes(int stream) const;
     std::optional<DvdSubpictureAttributes> SubpictureAttributes(int stream) const;
     DvdStreamChoice Angles() const;
