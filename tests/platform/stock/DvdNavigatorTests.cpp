@@ -299,6 +299,9 @@ TEST_F(DvdNavigator, ButtonsStartTheirTitles)
     ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     ASSERT_TRUE(WaitFor([&] { return navigator->GetCurrentButton()->count == 2; }));
+    // The menu's own sound is its one stream.
+    EXPECT_EQ(navigator->GetCurrentAudio()->count, 1);
+    EXPECT_EQ(navigator->SelectAudioStream(1, 0), E_INVALIDARG);
     EXPECT_EQ(navigator->ActivateAtPosition({50, 50}), S_FALSE);
     EXPECT_EQ(*navigator->GetCurrentDomain(), DvdDomain::VideoManagerMenu);
     EXPECT_EQ(navigator->ActivateAtPosition({150, 240}), S_OK);

@@ -29,7 +29,7 @@ bool SystemSpaceSound(DvdCommandBytes command, DvdCommandDomain from, bool call,
     case SystemSpace::ManagerMenu:
         return (bounds.managerMenus >> menu & 1) != 0;
     case SystemSpace::TitleSetMenu:
-        return call || command[4] <= bounds.titleSets;
+        return true;
     case SystemSpace::ManagerChain: {
         const int chain = command[2] << 8 | command[3];
         return chain >= 1 && chain <= bounds.managerChains;

@@ -12,7 +12,6 @@ enum class DvdCommandDomain { FirstPlay, ManagerMenu, TitleSetMenu, Title };
 /// What a disc's program may reach.
 struct DvdProgramBounds {
     int titles = 0;
-    int titleSets = 0;
     /// The manager's menu chains, in its largest language unit, and a bit for each menu id that one of them enters.
     int managerChains = 0;
     uint32_t managerMenus = 0;

@@ -293,13 +293,12 @@ bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const Dv
     return true;
 }
 
-/// The titles, title sets and the manager's menus, as the manager's tables state them.
+/// The titles and the manager's menus, as the manager's tables state them.
 DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
 {
     constexpr uint8_t kEntryChain = 0x80;
     DvdProgramBounds bounds;
     bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
-    bounds.titleSets = manager.vmgi_mat ? manager.vmgi_mat->vmg_nr_of_title_sets : 0;
     const pgci_ut_t* menus = manager.pgci_ut;
     for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
         const pgcit_t* chains = menus->lu[i].pgcit;
@@ -1035,14 +1034,18 @@ DvdButtons DvdSession::Buttons() const
     return buttons;
 }
 
+// A menu has one stream of each at most, which libdvdnav gives for every number asked.
+
 bool DvdSession::AudioPlays(int stream) const
 {
-    return stream >= 0 && stream < kMostAudioStreams && dvdnav_get_audio_logical_stream(m_nav, uint8_t(stream)) >= 0;
+    const int most = Domain() == DvdDomain::Title ? kMostAudioStreams : 1;
+    return stream >= 0 && stream < most && dvdnav_get_audio_logical_stream(m_nav, uint8_t(stream)) >= 0;
 }
 
 bool DvdSession::SubpicturePlays(int stream) const
 {
-    return stream >= 0 && stream < kMostStreams && dvdnav_get_spu_logical_stream(m_nav, uint8_t(stream)) >= 0;
+    const int most = Domain() == DvdDomain::Title ? kMostStreams : 1;
+    return stream >= 0 && stream < most && dvdnav_get_spu_logical_stream(m_nav, uint8_t(stream)) >= 0;
 }
 
 int DvdSession::AudioStreams() const

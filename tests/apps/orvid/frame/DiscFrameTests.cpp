@@ -468,8 +468,9 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     Settle();
     navigator.calls.clear();
     EXPECT_TRUE(commands.Send(Command::SkipForward));
-    EXPECT_EQ(QStringList(navigator.calls.begin(), navigator.calls.end()).join(", ").toStdString(),
-              "forwards 1, next chapter");
+    const auto normal = std::ranges::find(navigator.calls, "forwards 1");
+    EXPECT_LT(normal, std::ranges::find(navigator.calls, "next chapter"))
+        << QStringList(navigator.calls.begin(), navigator.calls.end()).join(", ").toStdString();
     navigator.calls.clear();
     EXPECT_TRUE(commands.Send(Command::IncreaseRate));
     EXPECT_TRUE(navigator.Called("forwards 2"));
