@@ -27,8 +27,9 @@ constexpr int kInfiniteStill = 255;
 /// How far the reading may run ahead of the clock, and how often it looks again when it has.
 constexpr REFERENCE_TIME kMostAhead = kUnitsPerSecond;
 /// A disc's sound lies in its packs up to about half a second behind the pictures it goes with, and the sound renderer
-/// cues only on sound that is due from where the clock stands: the reading goes on until the sound reaches this far
-/// beyond the clock too, or the pictures reach the second bound, for a disc whose chosen sound never comes.
+/// cues only on sound that is due from where the clock stands: while the graph pauses, the reading goes on until the
+/// sound reaches this far beyond the clock too, or the pictures reach the second bound, for a disc whose chosen sound
+/// never comes.
 constexpr REFERENCE_TIME kLeastSoundAhead = kUnitsPerSecond / 2;
 constexpr REFERENCE_TIME kMostAheadWithoutSound = 3 * kUnitsPerSecond;
 constexpr int64_t kNoSound = std::numeric_limits<int64_t>::min();
@@ -430,7 +431,8 @@ bool CDVDNavigator::IsFarAhead()
     // A pausing graph has no clock running: the disc waits a while beyond where it last ran, or where its place
     // begins, else a cueing graph would see a whole title read, and its end told, before any of it is shown.
     REFERENCE_TIME from = 0;
-    if (const std::optional<REFERENCE_TIME> now = StreamTime())
+    const std::optional<REFERENCE_TIME> now = StreamTime();
+    if (now)
         from = m_place->clockSeen = *now;
     else
         from = std::max(m_place->clockSeen, TicksToTime(m_place->anchorStream));
@@ -439,6 +441,9 @@ bool CDVDNavigator::IsFarAhead()
     const REFERENCE_TIME ahead = TicksToTime(m_place->latestStream) - from;
     if (ahead <= kMostAhead)
         return false;
+    // A running graph has cued its sound already.
+    if (now)
+        return true;
     const bool soundPlays = m_audio->IsConnected() && m_place->physicalAudio >= 0 && m_speed == 1 && !m_backwards;
     const bool soundBehind =
         soundPlays && (m_place->latestSound == kNoSound || TicksToTime(m_place->latestSound) - from < kLeastSoundAhead);
