@@ -4,6 +4,7 @@
 
 #include "e2e/Player.h"
 #include "platform/base/Paths.h"
+#include "support/DiscFixtures.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/Ports.h"
@@ -32,76 +33,8 @@ constexpr QRgb kHighlightColour = qRgb(245, 245, 0);
 /// The disc's pictures, and the centre of its first button in them.
 constexpr QSize kDiscPicture{720, 576};
 constexpr QPoint kFirstButton{200, 240};
-
-QString DiscFolder()
-{
-    const QString ifo = Fixture("disc/dvd/VIDEO_TS/VIDEO_TS.IFO", R"(
-set -e
-mkdir -p disc && cd disc
-convert -size 720x576 xc:transparent -fill white -draw "rectangle 100,200 300,210" \
-    -draw "rectangle 400,200 600,210" PNG32:normal.png
-convert -size 720x576 xc:transparent -fill yellow -draw "rectangle 100,200 300,280" \
-    -draw "rectangle 400,200 600,280" PNG32:highlight.png
-convert -size 720x576 xc:transparent -fill red -draw "rectangle 100,200 300,280" \
-    -draw "rectangle 400,200 600,280" PNG32:select.png
-convert -size 300x60 xc:transparent -fill white -draw "rectangle 0,0 299,59" PNG32:caption.png
-cat > menu.xml <<X
-<subpictures format="PAL"><stream><spu start="00:00:00.00" force="yes" image="normal.png"
-  highlight="highlight.png" select="select.png">
-<button name="b1" x0="100" y0="200" x1="300" y1="280" right="b2" down="b2"/>
-<button name="b2" x0="400" y0="200" x1="600" y1="280" left="b1" up="b1"/>
-</spu></stream></subpictures>
-X
-cat > captions.xml <<X
-<subpictures format="PAL"><stream><spu start="00:00:01.00" end="00:00:03.00" image="caption.png"
-  xoffset="200" yoffset="450"/></stream></subpictures>
-X
-ffmpeg -v error -f lavfi -i color=c=0x203080:s=720x576:r=25:d=1 -f lavfi -i anullsrc=r=48000:cl=stereo -t 1 \
-    -target pal-dvd menu.mpg
-spumux menu.xml < menu.mpg > menu_spu.mpg 2>/dev/null
-for t in 1 2; do
-  colour=$([ $t = 1 ] && echo 0xC02020 || echo 0x20C020)
-  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=12 -f lavfi -i sine=f=440:r=48000:d=12 \
-      -f lavfi -i sine=f=880:r=48000:d=12 -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 \
-      title$t.mpg
-  spumux captions.xml < title$t.mpg > title${t}_spu.mpg 2>/dev/null
-done
-cat > disc.xml <<X
-<dvdauthor dest="dvd">
- <vmgm>
-  <fpc>jump vmgm menu 1;</fpc>
-  <menus>
-   <video format="pal"/>
-   <pgc entry="title">
-    <vob file="menu_spu.mpg" pause="inf"/>
-    <button name="b1">jump title 1;</button>
-    <button name="b2">jump title 2;</button>
-   </pgc>
-  </menus>
- </vmgm>
- <titleset>
-  <titles>
-   <video format="pal"/>
-   <audio lang="en"/>
-   <audio lang="de"/>
-   <subpicture lang="en"/>
-   <pgc><vob file="title1_spu.mpg" chapters="0,4,8"/><post>call vmgm menu 1;</post></pgc>
-   <pgc><vob file="title2_spu.mpg" chapters="0,4,8"/><post>call vmgm menu 1;</post></pgc>
-  </titles>
- </titleset>
-</dvdauthor>
-X
-VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
-mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
-xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
-)");
-    return QFileInfo(ifo).dir().path();
-}
-
-QString DiscImage()
-{
-    return QDir(DiscFolder()).absoluteFilePath("../../disc.iso");
-}
+/// Long enough for the chapters, the caption and a resume to be told apart by the web remote's clock.
+constexpr int kTitleSeconds = 12;
 
 /// Where the disc's picture lies in the window: the columns and rows that are mostly of the menu's colour.
 QRect PictureBox(const QImage& picture, QRgb colour)
@@ -177,6 +110,12 @@ protected:
         static const QRegularExpression kPosition(R"(, (\d+), '\d+:\d\d:\d\d')");
         return kPosition.match(QString::fromUtf8(Curl("/status.html"))).captured(1).toInt();
     }
+    /// The title's length, the number after the position's clock.
+    int Duration() const
+    {
+        static const QRegularExpression kDuration(R"('\d+:\d\d:\d\d', (\d+), ')");
+        return kDuration.match(QString::fromUtf8(Curl("/status.html"))).captured(1).toInt();
+    }
     bool Shows(QRgb colour, double share = 0.3) const
     {
         return player->WaitForPicture(
@@ -191,7 +130,7 @@ protected:
 
 TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRemote)
 {
-    player.emplace(QStringList{"/dvd", DiscFolder()});
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kMenuColour)) << "The disc's menu did not show";
     const QRect box = PictureBox(player->WindowPicture(), kMenuColour);
@@ -255,7 +194,7 @@ TEST_F(Disc, PlaysItsMenuTitlesChaptersSoundAndSubtitlesByKeysClicksAndTheWebRem
 
 TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
 {
-    player.emplace(QStringList{"/dvd", DiscFolder()});
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kMenuColour));
     player->Keys({"alt+Right", "ctrl+alt+space"});
@@ -265,15 +204,19 @@ TEST_F(Disc, ResumesTheTitleWhereItWasLeftAfterARestart)
     player->Close();
     player.reset();
 
-    player.emplace(QStringList{"/dvd", DiscFolder()});
+    player.emplace(QStringList{"/dvd", DiscFolder(kTitleSeconds)});
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kTitle2Colour)) << "The disc did not come back to title 2";
-    EXPECT_NEAR(Position(), left, 2000);
+    const int resumed = Position();
+    EXPECT_NEAR(resumed, left, 2000);
+    EXPECT_EQ(Duration(), kTitleSeconds * 1000);
+    // And plays on from there at once, rather than once the graph gives up waiting for its sound.
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= resumed + 2000; }, 3500ms)) << "still at " << Position();
 }
 
 TEST_F(Disc, PlaysAnImageOfTheFolder)
 {
-    player.emplace(QStringList{"/dvd", DiscImage()});
+    player.emplace(QStringList{"/dvd", DiscImage(kTitleSeconds)});
     player->WaitForWindow();
     ASSERT_TRUE(Shows(kMenuColour)) << "The image's menu did not show";
     player->Keys({"ctrl+alt+space"});

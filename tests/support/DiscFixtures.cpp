@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString DiscFolder()
-{
-    const QString ifo = Fixture("disc/dvd/VIDEO_TS/VIDEO_TS.IFO", R"(
+namespace {
+
+/// Writes the disc into "disc", as its "dvd" folder and its image "disc.iso", with titles of "$seconds", which is
+/// set before it.
+constexpr char kDiscScript[] = R"script(
 set -e
+third=$((seconds / 3))
 mkdir -p disc && cd disc
 convert -size 720x576 xc:transparent -fill white -draw "rectangle 100,200 300,210" \
     -draw "rectangle 400,200 600,210" PNG32:normal.png
@@ -33,8 +36,8 @@ ffmpeg -v error -f lavfi -i color=c=0x203080:s=720x576:r=25:d=1 -f lavfi -i anul
 spumux menu.xml < menu.mpg > menu_spu.mpg 2>/dev/null
 for t in 1 2; do
   colour=$([ $t = 1 ] && echo 0xC02020 || echo 0x20C020)
-  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=6 -f lavfi -i sine=f=440:r=48000:d=6 \
-      -f lavfi -i sine=f=880:r=48000:d=6 -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 \
+  ffmpeg -v error -f lavfi -i color=c=$colour:s=720x576:r=25:d=$seconds -f lavfi -i sine=f=440:r=48000:d=$seconds \
+      -f lavfi -i sine=f=880:r=48000:d=$seconds -map 0 -map 1 -map 2 -target pal-dvd -b:v 1M -c:a ac3 -b:a 128k -ac 2 \
       title$t.mpg
   spumux captions.xml < title$t.mpg > title${t}_spu.mpg 2>/dev/null
 done
@@ -57,8 +60,8 @@ cat > disc.xml <<X
    <audio lang="en"/>
    <audio lang="de"/>
    <subpicture lang="en"/>
-   <pgc><vob file="title1_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
-   <pgc><vob file="title2_spu.mpg" chapters="0,2,4"/><post>call vmgm menu 1;</post></pgc>
+   <pgc><vob file="title1_spu.mpg" chapters="0,$third,$((2 * third))"/><post>call vmgm menu 1;</post></pgc>
+   <pgc><vob file="title2_spu.mpg" chapters="0,$third,$((2 * third))"/><post>call vmgm menu 1;</post></pgc>
   </titles>
  </titleset>
 </dvdauthor>
@@ -66,13 +69,20 @@ X
 VIDEO_FORMAT=PAL dvdauthor -x disc.xml 2>/dev/null
 mkdir -p image/AUDIO_TS && cp -r dvd/VIDEO_TS image/
 xorriso -as mkisofs -V MELODRA_TEST -o disc.iso image 2>/dev/null
-)");
-    return QFileInfo(ifo).dir().path();
+)script";
+
+} // namespace
+
+QString DiscFolder(int titleSeconds)
+{
+    // Each length is a fixture of its own, keyed by its script; the name stays where the script writes.
+    const QString script = "seconds=" + QString::number(titleSeconds) + "\n" + kDiscScript;
+    return QFileInfo(Fixture("disc/dvd/VIDEO_TS/VIDEO_TS.IFO", script)).dir().path();
 }
 
-QString DiscImage()
+QString DiscImage(int titleSeconds)
 {
-    return QDir(DiscFolder()).filePath("../../disc.iso");
+    return QDir::cleanPath(QDir(DiscFolder(titleSeconds)).absoluteFilePath("../../disc.iso"));
 }
 
 QString TitleSet()

@@ -1,6 +1,7 @@
 // VobSub pictures made by spumux, muxed by ffmpeg and extracted by mkvextract, drawn by graph-probe's `subtitle`
 // beside ffmpeg's overlay of the same index; and the pair that `save` writes, as ffmpeg reads it.
 
+#include "support/Archives.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 
@@ -10,7 +11,6 @@
 #include <QImage>
 
 #include <gmock/gmock.h>
-#include <zlib.h>
 
 namespace {
 
@@ -113,50 +113,6 @@ void ExpectLikeFfmpeg(const QString& drawn, const QString& index)
         EXPECT_GE(agreement.iou, 0.95) << seconds;
         EXPECT_LE(agreement.colourDifference, 8) << seconds;
     }
-}
-
-void Put(QByteArray& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char(value >> (8 * i)));
-}
-
-uint32_t Crc(const QByteArray& bytes)
-{
-    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
-}
-
-/// A RAR 4 archive that stores `contents` unpacked under `name`.
-QByteArray StoredRar(const QByteArray& name, const QByteArray& contents)
-{
-    QByteArray archive("Rar!\x1A\x07\x00", 7);
-    QByteArray main;
-    Put(main, 0x73, 1);
-    Put(main, 0, 2);
-    Put(main, 13, 2);
-    Put(main, 0, 6);
-    Put(archive, Crc(main) & 0xFFFF, 2);
-    archive += main;
-
-    QByteArray file;
-    Put(file, 0x74, 1);
-    Put(file, 0x8000, 2);
-    Put(file, 32 + name.size(), 2);
-    Put(file, uint64_t(contents.size()), 4);
-    Put(file, uint64_t(contents.size()), 4);
-    Put(file, 3, 1); // Unix
-    Put(file, Crc(contents), 4);
-    Put(file, 0x5A210000, 4);
-    Put(file, 20, 1);
-    Put(file, 0x30, 1); // stored
-    Put(file, uint64_t(name.size()), 2);
-    Put(file, 0x81A4, 4);
-    file += name;
-    Put(archive, Crc(file) & 0xFFFF, 2);
-    archive += file;
-    archive += contents;
-    archive += QByteArray("\xC4\x3D\x7B\x00\x40\x07\x00", 7);
-    return archive;
 }
 
 } // namespace

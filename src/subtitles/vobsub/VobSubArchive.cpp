@@ -5,12 +5,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 /// A .sub larger than this is not a subtitle.
 constexpr la_int64_t kMostSubSize = la_int64_t(1) << 30;
+/// What is set aside before the data comes: the size that an entry's header states is the archive's word alone.
+constexpr la_int64_t kMostReserved = la_int64_t(16) << 20;
 
 struct ArchiveCloser {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -31,7 +34,7 @@ std::optional<Bytes> ReadFirstSub(archive* reader)
         if (size < 0 || size > kMostSubSize)
             return std::nullopt;
         Bytes contents;
-        contents.reserve(size_t(size));
+        contents.reserve(size_t(std::min(size, kMostReserved)));
         // What comes beyond the size that the header states is refused.
         char block[65536];
         for (la_ssize_t count; (count = archive_read_data(reader, block, sizeof block)) != 0;) {

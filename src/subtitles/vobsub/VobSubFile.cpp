@@ -42,7 +42,12 @@ QByteArray Latin(const QString& text)
     return text.toLatin1();
 }
 
-/// "[sign]hh:mm:ss:ms" in milliseconds; with `oneNumber`, a plain number of milliseconds is taken too.
+/// The longest time an index may state or sum its delays to, in milliseconds: about 34 years, far from where the
+/// sums and differences of such times overflow.
+constexpr int64_t kMostIndexTime = int64_t(1) << 40;
+
+/// "[sign]hh:mm:ss:ms" in milliseconds; with `oneNumber`, a plain number of milliseconds is taken too. Empty beyond
+/// `kMostIndexTime`.
 std::optional<int64_t> ReadSignedTime(QString value, bool oneNumber)
 {
     const bool negative = value.startsWith(u'-');
@@ -57,6 +62,8 @@ std::optional<int64_t> ReadSignedTime(QString value, bool oneNumber)
     else if (oneNumber && fields >= 1)
         time = h;
     else
+        return std::nullopt;
+    if (time > kMostIndexTime || time < -kMostIndexTime)
         return std::nullopt;
     return negative ? -time : time;
 }
@@ -348,7 +355,7 @@ bool CVobSubFile::ReadIndexLine(const QString& line, int version, int& currentId
         m_languages[size_t(currentId)].alternativeName = value;
     } else if (key == u"delay") {
         const std::optional<int64_t> time = currentId < 0 ? std::nullopt : ReadSignedTime(value, false);
-        if (!time)
+        if (!time || std::abs(delay + *time) > kMostIndexTime)
             return false;
         delay += *time;
     } else if (key == u"timestamp") {

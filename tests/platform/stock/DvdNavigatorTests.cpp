@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gmock/gmock.h>
 
@@ -58,9 +59,10 @@ public:
         HRESULT Receive(IMediaSample& sample) override
         {
             RETURN_IF_FAILED(CBaseInputPin::Receive(sample));
-            // Packs are taken when they are due, as a renderer would.
+            // Packs are taken when they are due, as a renderer would, or at once, as a sound renderer queues them.
             const auto latest = std::chrono::steady_clock::now() + 2s;
-            while (sample.Properties().start && !IsFlushing() && std::chrono::steady_clock::now() < latest &&
+            while (m_sink.paced && sample.Properties().start && !IsFlushing() &&
+                   std::chrono::steady_clock::now() < latest &&
                    m_sink.StreamTime().value_or(0) < *sample.Properties().start)
                 std::this_thread::sleep_for(2ms);
             std::lock_guard lock(m_sink.m_mutex);
@@ -113,6 +115,7 @@ public:
     }
 
     Pin m_pin{*this};
+    std::atomic<bool> paced = true;
 
 private:
     mutable std::mutex m_mutex;
@@ -296,6 +299,9 @@ TEST_F(DvdNavigator, ButtonsStartTheirTitles)
     ASSERT_EQ(navigator->ShowMenu(DvdMenuId::Root, kFlushAndBlock), S_OK);
     ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::VideoManagerMenu)));
     ASSERT_TRUE(WaitFor([&] { return navigator->GetCurrentButton()->count == 2; }));
+    // The menu's own sound is its one stream.
+    EXPECT_EQ(navigator->GetCurrentAudio()->count, 1);
+    EXPECT_EQ(navigator->SelectAudioStream(1, 0), E_INVALIDARG);
     EXPECT_EQ(navigator->ActivateAtPosition({50, 50}), S_FALSE);
     EXPECT_EQ(*navigator->GetCurrentDomain(), DvdDomain::VideoManagerMenu);
     EXPECT_EQ(navigator->ActivateAtPosition({150, 240}), S_OK);
@@ -355,6 +361,34 @@ TEST_F(DvdNavigator, AudioStreamChangeSwitchesTheTone)
     ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
     EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
     EXPECT_EQ(navigator->SelectAudioStream(2, kFlushAndBlock), E_INVALIDARG);
+}
+
+TEST_F(DvdNavigator, AStreamAfterAHoleInTheNumbersKeepsItsNumber)
+{
+    // Both titles' chains leave the first audio stream out.
+    const QString holed = CopiedFolder("holed");
+    QFile ifo(QDir(holed).filePath("VTS_01_0.IFO"));
+    ASSERT_TRUE(ifo.open(QIODevice::ReadWrite));
+    QByteArray bytes = ifo.readAll();
+    const auto u32 = [&](qsizetype at) { return qFromBigEndian<uint32_t>(bytes.constData() + at); };
+    const qsizetype chains = qsizetype(u32(0xCC)) * 2048;
+    for (int i = 0; i < 2; ++i)
+        bytes[chains + u32(chains + 12 + 8 * i) + 0x0C] = 0;
+    ifo.seek(0);
+    ifo.write(bytes);
+    ifo.close();
+
+    Open(holed);
+    Play();
+    ASSERT_TRUE(WaitForEvent(EC_DVD_BUTTON_CHANGE));
+    ASSERT_EQ(navigator->PlayTitle(1, kFlushAndBlock), S_OK);
+    EXPECT_EQ(navigator->GetCurrentAudio()->count, 2);
+    EXPECT_FALSE(navigator->GetAudioLanguage(0));
+    EXPECT_EQ(navigator->GetAudioLanguage(1).ValueOr({}), "de");
+    EXPECT_EQ(navigator->SelectAudioStream(0, kFlushAndBlock), E_INVALIDARG);
+    ASSERT_EQ(navigator->SelectAudioStream(1, kFlushAndBlock), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return audio->Packs().size() > 8; }));
+    EXPECT_NEAR(PitchOf(audio->Packs()), 880, 40);
 }
 
 TEST_F(DvdNavigator, PlaysForwardsAndBackwardsAtRates)
@@ -437,6 +471,25 @@ TEST_F(DvdNavigator, PausedGraphHoldsTheTitleNearWhereItStarts)
     EXPECT_EQ(TitleSeconds(), 3);
     Play();
     EXPECT_TRUE(WaitFor([&] { return TitleSeconds() >= 5; })) << TitleSeconds();
+}
+
+TEST_F(DvdNavigator, PausedGraphGetsTheSoundOfTheResumedPlaceToCueOn)
+{
+    // The sound of the place that a time search finds lies in the disc up to half a second behind its pictures, and
+    // counts from before that place: a sound renderer cues only on what comes after it.
+    audio->paced = false;
+    Open(DiscFolder());
+    ASSERT_TRUE(Succeeded(ComQuery<IMediaControl>(graph)->Pause()));
+    ASSERT_TRUE(WaitForEvent(EC_DVD_DOMAIN_CHANGE, int64_t(DvdDomain::FirstPlay)));
+    ASSERT_EQ(navigator->PlayTitle(2, kDvdCmdFlush), S_OK);
+    ASSERT_EQ(navigator->PlayAtTime({0, 0, 3, 0}, kDvdCmdFlush), S_OK);
+    const auto soundFromTheStart = [&] {
+        const std::vector<Received> packs = audio->Packs();
+        return std::ranges::count_if(packs, [](const Received& pack) { return pack.start.value_or(-1) >= 0; });
+    };
+    EXPECT_TRUE(WaitFor([&] { return soundFromTheStart() >= 3; }, 3s)) << soundFromTheStart();
+    EXPECT_EQ(navigator->GetCurrentLocation()->title, 2);
+    EXPECT_EQ(TitleSeconds(), 3);
 }
 
 TEST_F(DvdNavigator, SavedPlaceComesBackAfterARestart)

@@ -3,12 +3,18 @@
 #include "subtitles/vobsub/VobSubFile.h"
 #include "subtitles/vobsub/VobSubResync.h"
 #include "subtitles/vobsub/VobSubStream.h"
+#include "support/Archives.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gmock/gmock.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
@@ -193,6 +199,11 @@ TEST(VobSubFile, IndexLinesAndTheirErrors)
         {kHeader + "alt: nobody\n", false, "index, line 3: alt: nobody"},
         {kHeader + "# Settings: a comment with a colon\n# delay: 00:00:01:000\n", true, ""},
         {kHeader + "colour: red\n", false, "index, line 3: colour: red"},
+        // Times and sums of delays that no film has, which would overflow as they add up.
+        {kHeader + "id: en, index: 0\ndelay: 2000000000:00:00:000\n", false,
+         "index, line 4: delay: 2000000000:00:00:000"},
+        {kHeader + "id: en, index: 0\ndelay: -200000:00:00:000\ndelay: -200000:00:00:000\n", false,
+         "index, line 5: delay: -200000:00:00:000"},
     };
     for (const Case& c : cases) {
         CVobSubFile file(nullptr);
@@ -221,6 +232,30 @@ TEST(VobSubFile, IndexLinesAndTheirErrors)
     ASSERT_EQ(languages[3].entries.size(), 2u);
     EXPECT_EQ(languages[3].entries[0].start, 61500);
     EXPECT_EQ(languages[3].entries[1].start, 61500);
+}
+
+TEST(VobSubFile, ArchiveSetsAsideNoMoreThanItsDataForAnEntrysStatedSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve address space of their own";
+#else
+    // A few bytes whose header says a gigabyte, read where the process has far less to give.
+    const QByteArray archive = StoredRar("film.sub", QByteArray(64, 'x'), (1u << 30) - 1);
+    EXPECT_EXIT(
+        {
+            constexpr rlim_t kRoom = rlim_t(512) << 20;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            std::ifstream status("/proc/self/statm");
+            rlim_t pages = 0;
+            status >> pages;
+            limit.rlim_cur = pages * rlim_t(sysconf(_SC_PAGESIZE)) + kRoom;
+            setrlimit(RLIMIT_AS, &limit);
+            (void)ReadSubFromArchive(AsBytes(archive));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(VobSubFile, OldIndexNeedsAPaletteFromAnIfoLongEnoughToHoldIt)

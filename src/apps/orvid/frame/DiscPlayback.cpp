@@ -522,7 +522,11 @@ void DiscPlayback::AudioStep(bool next)
     const auto audio = m_info->GetCurrentAudio();
     if (!audio || audio->count <= 1)
         return;
-    const int stream = (audio->current + (next ? 1 : audio->count - 1)) % audio->count;
+    // Numbers that the title leaves out are passed over.
+    int stream = audio->current;
+    do
+        stream = (stream + (next ? 1 : audio->count - 1)) % audio->count;
+    while (stream != audio->current && !m_info->GetAudioAttributes(stream));
     const HRESULT result = m_control->SelectAudioStream(stream, kDvdCmdBlock);
     if (const auto attributes = m_info->GetAudioAttributes(stream))
         m_host.showNote(Tr(kDiscAudioNoteText)
@@ -544,6 +548,8 @@ void DiscPlayback::SubtitleStep(bool next)
         stream = next ? 0 : subpictures->count - 1;
     else
         stream = subpictures->current + (next ? 1 : -1);
+    while (stream >= 0 && stream < subpictures->count && !m_info->GetSubpictureAttributes(stream))
+        stream += next ? 1 : -1;
     // The steps go from off through each stream in turn and back to off.
     if (stream < 0 || stream >= subpictures->count) {
         m_control->SetSubpictureState(false, kDvdCmdBlock);

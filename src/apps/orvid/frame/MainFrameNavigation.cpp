@@ -99,7 +99,9 @@ void CMainFrame::OnNavigateSkip(bool next)
 {
     const PlaybackMode mode = g_playbackMode;
     if (mode == PlaybackMode::Dvd) {
-        m_playback.rateLevel = 0;
+        // The disc plays the chapter it goes to at normal speed, as the window's rate says from now on.
+        if (std::exchange(m_playback.rateLevel, 0) != 0)
+            m_disc->PlayAtRate(0);
         m_disc->Skip(next);
         return;
     }

@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+#include <limits>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcNavigator, "melodra.dvd")
@@ -24,6 +26,13 @@ constexpr auto kBlockingWait = std::chrono::seconds(3);
 constexpr int kInfiniteStill = 255;
 /// How far the reading may run ahead of the clock, and how often it looks again when it has.
 constexpr REFERENCE_TIME kMostAhead = kUnitsPerSecond;
+/// A disc's sound lies in its packs up to about half a second behind the pictures it goes with, and the sound renderer
+/// cues only on sound that is due from where the clock stands: while the graph pauses, the reading goes on until the
+/// sound reaches this far beyond the clock too, or the pictures reach the second bound, for a disc whose chosen sound
+/// never comes.
+constexpr REFERENCE_TIME kLeastSoundAhead = kUnitsPerSecond / 2;
+constexpr REFERENCE_TIME kMostAheadWithoutSound = 3 * kUnitsPerSecond;
+constexpr int64_t kNoSound = std::numeric_limits<int64_t>::min();
 constexpr auto kPacingStep = std::chrono::milliseconds(20);
 /// Backwards play shows one unit of presentation and steps back by the speed times this, plus the unit.
 constexpr int64_t kBackwardsStepTicks = kDvdTicksPerSecond / 2;
@@ -222,11 +231,12 @@ private:
 struct CDVDNavigator::Place {
     uint64_t generation = 0;
     bool anchored = false;
-    int64_t anchorTicks = 0;      ///< A pack time ...
-    int64_t anchorStream = 0;     ///< ... and the stream time it gets, both 90 kHz.
-    int64_t unitEnd = -1;         ///< The pack time at which the last unit ended.
-    int64_t latestStream = 0;     ///< The latest stream time handed out, 90 kHz.
-    REFERENCE_TIME clockSeen = 0; ///< The stream time when the graph last ran.
+    int64_t anchorTicks = 0;        ///< A pack time ...
+    int64_t anchorStream = 0;       ///< ... and the stream time it gets, both 90 kHz.
+    int64_t unitEnd = -1;           ///< The pack time at which the last unit ended.
+    int64_t latestStream = 0;       ///< The latest stream time handed out, 90 kHz.
+    int64_t latestSound = kNoSound; ///< The latest stream time of a sound pack handed out in this run, 90 kHz.
+    REFERENCE_TIME clockSeen = 0;   ///< The stream time when the graph last ran.
     int64_t subpictureStart = -1;
     int64_t lastSecond = -1;
     int physicalAudio = -1;
@@ -387,6 +397,7 @@ void CDVDNavigator::BeginRun(bool flushFirst)
         speed = m_backwards ? 1 : m_speed;
     }
     m_place->anchored = false;
+    m_place->latestSound = kNoSound;
     m_place->subpictureStart = -1;
     m_place->stillEnd.reset();
     m_place->backwardsShown = false;
@@ -420,11 +431,23 @@ bool CDVDNavigator::IsFarAhead()
     // A pausing graph has no clock running: the disc waits a while beyond where it last ran, or where its place
     // begins, else a cueing graph would see a whole title read, and its end told, before any of it is shown.
     REFERENCE_TIME from = 0;
-    if (const std::optional<REFERENCE_TIME> now = StreamTime())
+    const std::optional<REFERENCE_TIME> now = StreamTime();
+    if (now)
         from = m_place->clockSeen = *now;
     else
         from = std::max(m_place->clockSeen, TicksToTime(m_place->anchorStream));
-    return m_place->anchored && TicksToTime(m_place->latestStream) - from > kMostAhead;
+    if (!m_place->anchored)
+        return false;
+    const REFERENCE_TIME ahead = TicksToTime(m_place->latestStream) - from;
+    if (ahead <= kMostAhead)
+        return false;
+    // A running graph has cued its sound already.
+    if (now)
+        return true;
+    const bool soundPlays = m_audio->IsConnected() && m_place->physicalAudio >= 0 && m_speed == 1 && !m_backwards;
+    const bool soundBehind =
+        soundPlays && (m_place->latestSound == kNoSound || TicksToTime(m_place->latestSound) - from < kLeastSoundAhead);
+    return !soundBehind || ahead > kMostAheadWithoutSound;
 }
 
 void CDVDNavigator::OnUnitStart(int64_t start, int64_t end)
@@ -528,7 +551,9 @@ void CDVDNavigator::ReadDisc(std::stop_token stop)
                         AudioType(format, m_session->AudioAttributes(stream).value_or(DvdAudioAttributes{}));
                 }
                 m_audio->format = format;
-                Deliver(Stream::Audio, bytes, pack.pts, generation);
+                if (Deliver(Stream::Audio, bytes, pack.pts, generation) && pack.pts)
+                    if (const std::optional<REFERENCE_TIME> start = StreamTimeOf(*pack.pts))
+                        m_place->latestSound = std::max(m_place->latestSound, TimeToTicks(*start));
             }
         } else if (pack.kind == DvdPackKind::Subpicture && pack.substream == m_place->physicalSubpicture) {
             if (pack.pts) {

@@ -94,8 +94,8 @@ private:
     void BeginRun(bool flushFirst);
     void WaitForStill(std::stop_token stop, int seconds);
     std::optional<REFERENCE_TIME> StreamTimeOf(int64_t pts);
-    /// Whether the packs handed out reach far beyond the clock, or beyond where it stands while the graph pauses.
-    /// Under `m_mutex`.
+    /// Whether the packs handed out reach far beyond the clock, or beyond where it stands while the graph pauses, and
+    /// the sound with them. Under `m_mutex`.
     bool IsFarAhead();
     void OnUnitStart(int64_t start, int64_t end);
     void SendHighlight();

@@ -2,6 +2,7 @@
 
 #include "platform/base/Paths.h"
 #include "platform/stock/dvd/DiscImage.h"
+#include "platform/stock/dvd/DvdCommands.h"
 #include "platform/stock/dvd/IfoCheck.h"
 
 #include <dvdnav/dvdnav.h>
@@ -257,6 +258,61 @@ bool MenusSound(const pgci_ut_t* menus)
     return true;
 }
 
+/// Whether each command of a chain may run from its domain.
+bool CommandsSound(const pgc_t* chain, DvdCommandDomain domain, const DvdProgramBounds& bounds)
+{
+    if (!chain || !chain->command_tbl)
+        return true;
+    const pgc_command_tbl_t& table = *chain->command_tbl;
+    for (const auto& [commands, count] :
+         {std::pair{table.pre_cmds, table.nr_of_pre}, std::pair{table.post_cmds, table.nr_of_post},
+          std::pair{table.cell_cmds, table.nr_of_cell}}) {
+        for (int i = 0; commands && i < count; ++i) {
+            if (!DvdCommandSound(DvdCommandBytes(commands[i].bytes), domain, bounds))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ChainCommandsSound(const pgcit_t* chains, DvdCommandDomain domain, const DvdProgramBounds& bounds)
+{
+    for (int i = 0; chains && chains->pgci_srp && i < chains->nr_of_pgci_srp; ++i) {
+        if (!CommandsSound(chains->pgci_srp[i].pgc, domain, bounds))
+            return false;
+    }
+    return true;
+}
+
+bool MenuCommandsSound(const pgci_ut_t* menus, DvdCommandDomain domain, const DvdProgramBounds& bounds)
+{
+    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+        if (!ChainCommandsSound(menus->lu[i].pgcit, domain, bounds))
+            return false;
+    }
+    return true;
+}
+
+/// The titles and the manager's menus, as the manager's tables state them.
+DvdProgramBounds ManagerBounds(const ifo_handle_t& manager)
+{
+    constexpr uint8_t kEntryChain = 0x80;
+    DvdProgramBounds bounds;
+    bounds.titles = manager.tt_srpt ? manager.tt_srpt->nr_of_srpts : 0;
+    const pgci_ut_t* menus = manager.pgci_ut;
+    for (int i = 0; menus && menus->lu && i < menus->nr_of_lus; ++i) {
+        const pgcit_t* chains = menus->lu[i].pgcit;
+        if (!chains || !chains->pgci_srp)
+            continue;
+        bounds.managerChains = std::max<int>(bounds.managerChains, chains->nr_of_pgci_srp);
+        for (int j = 0; j < chains->nr_of_pgci_srp; ++j) {
+            if (chains->pgci_srp[j].entry_id & kEntryChain)
+                bounds.managerMenus |= 1u << (chains->pgci_srp[j].entry_id & 0x0F);
+        }
+    }
+    return bounds;
+}
+
 uint32_t OperationsOf(const user_ops_t& ops)
 {
     const unsigned bits[] = {ops.title_or_time_play,
@@ -378,6 +434,13 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         Log(1, "VIDEO_TS.IFO has no titles, or program chains without their cells");
         return false;
     }
+    m_bounds = ManagerBounds(*manager);
+    if (!CommandsSound(manager->first_play_pgc, DvdCommandDomain::FirstPlay, m_bounds) ||
+        !MenuCommandsSound(manager->pgci_ut, DvdCommandDomain::ManagerMenu, m_bounds)) {
+        ifoClose(manager);
+        Log(1, "VIDEO_TS.IFO has commands that lead where its program cannot go");
+        return false;
+    }
     const int titleSets = manager->vmgi_mat ? manager->vmgi_mat->vmg_nr_of_title_sets : 0;
     std::vector<std::pair<int, int>> titles; // Title set and title within it.
     if (const tt_srpt_t* table = manager->tt_srpt; table && table->title) {
@@ -394,7 +457,11 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         ifo_handle_t* handle = ifoOpen(&reader, titleSet);
         if (!handle)
             continue;
-        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut);
+        DvdProgramBounds bounds = m_bounds;
+        bounds.titleSetTitles = handle->vts_ptt_srpt ? handle->vts_ptt_srpt->nr_of_srpts : 0;
+        bool consistent = ChainsSound(handle->vts_pgcit) && MenusSound(handle->pgci_ut) &&
+                          ChainCommandsSound(handle->vts_pgcit, DvdCommandDomain::Title, bounds) &&
+                          MenuCommandsSound(handle->pgci_ut, DvdCommandDomain::TitleSetMenu, bounds);
         for (size_t i = 0; i < titles.size(); ++i) {
             if (titles[i].first != titleSet)
                 continue;
@@ -405,7 +472,8 @@ bool DvdSession::ReadLayout(dvd_reader_t& reader)
         // The disc's machine jumps into such a title set without looking, and reads through a null chain.
         if (!consistent) {
             Log(1,
-                QString("VTS_%1_0.IFO does not lead to each of its titles, or has program chains without their cells")
+                QString("VTS_%1_0.IFO does not lead to each of its titles, has program chains without their cells, or "
+                        "commands that lead where its program cannot go")
                     .arg(titleSet, 2, 10, QChar(u'0')));
             return false;
         }
@@ -734,11 +802,29 @@ HRESULT DvdSession::SelectRelativeButton(DvdRelativeButton direction)
     return E_INVALIDARG;
 }
 
+bool DvdSession::ButtonSound(int button)
+{
+    const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || button < 1 || button > int(std::size(pci->hli.btnit)))
+        return true;
+    const DvdDomain domain = Domain();
+    const DvdCommandDomain from = domain == DvdDomain::Title               ? DvdCommandDomain::Title
+                                  : domain == DvdDomain::VideoTitleSetMenu ? DvdCommandDomain::TitleSetMenu
+                                  : domain == DvdDomain::FirstPlay         ? DvdCommandDomain::FirstPlay
+                                                                           : DvdCommandDomain::ManagerMenu;
+    if (DvdCommandSound(DvdCommandBytes(pci->hli.btnit[button - 1].cmd.bytes), from, m_bounds))
+        return true;
+    Log(1, QString("Button %1 leads where the disc's program cannot go").arg(button));
+    return false;
+}
+
 HRESULT DvdSession::ActivateButton()
 {
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || Buttons().count == 0)
         return VFW_E_DVD_INVALIDDOMAIN;
+    if (!ButtonSound(Buttons().current))
+        return VFW_E_DVD_OPERATION_INHIBITED;
     return Answer(dvdnav_button_activate(m_nav, pci));
 }
 
@@ -773,12 +859,14 @@ HRESULT DvdSession::ActivateAtPosition(int x, int y)
         dvdnav_button_select(m_nav, pci, button);
         return S_FALSE;
     }
+    if (!ButtonSound(chosen))
+        return VFW_E_DVD_OPERATION_INHIBITED;
     return Answer(dvdnav_button_activate(m_nav, pci));
 }
 
 HRESULT DvdSession::SelectAudioStream(int stream)
 {
-    if (stream < 0 || stream >= AudioStreams())
+    if (!AudioPlays(stream))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kAudioStreamChangeForbidden)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -789,7 +877,7 @@ HRESULT DvdSession::SelectAudioStream(int stream)
 
 HRESULT DvdSession::SelectSubpictureStream(int stream)
 {
-    if (stream < 0 || stream >= SubpictureStreams())
+    if (!SubpicturePlays(stream))
         return E_INVALIDARG;
     if (ForbiddenOperations() & kSubpictureStreamChangeForbidden)
         return VFW_E_DVD_OPERATION_INHIBITED;
@@ -946,11 +1034,26 @@ DvdButtons DvdSession::Buttons() const
     return buttons;
 }
 
+// A menu has one stream of each at most, which libdvdnav gives for every number asked.
+
+bool DvdSession::AudioPlays(int stream) const
+{
+    const int most = Domain() == DvdDomain::Title ? kMostAudioStreams : 1;
+    return stream >= 0 && stream < most && dvdnav_get_audio_logical_stream(m_nav, uint8_t(stream)) >= 0;
+}
+
+bool DvdSession::SubpicturePlays(int stream) const
+{
+    const int most = Domain() == DvdDomain::Title ? kMostStreams : 1;
+    return stream >= 0 && stream < most && dvdnav_get_spu_logical_stream(m_nav, uint8_t(stream)) >= 0;
+}
+
 int DvdSession::AudioStreams() const
 {
+    // A title may leave numbers out: the streams after such a hole keep their own numbers.
     int count = 0;
-    for (uint8_t i = 0; i < kMostAudioStreams; ++i)
-        count += dvdnav_get_audio_logical_stream(m_nav, i) >= 0;
+    for (int i = 0; i < kMostAudioStreams; ++i)
+        count = AudioPlays(i) ? i + 1 : count;
     return count;
 }
 
@@ -962,8 +1065,8 @@ int DvdSession::AudioStream() const
 int DvdSession::SubpictureStreams() const
 {
     int count = 0;
-    for (uint8_t i = 0; i < kMostStreams; ++i)
-        count += dvdnav_get_spu_logical_stream(m_nav, i) >= 0;
+    for (int i = 0; i < kMostStreams; ++i)
+        count = SubpicturePlays(i) ? i + 1 : count;
     return count;
 }
 
@@ -975,8 +1078,7 @@ int DvdSession::SubpictureStream() const
 std::optional<DvdAudioAttributes> DvdSession::AudioAttributes(int stream) const
 {
     audio_attr_t attributes{};
-    if (stream < 0 || stream >= AudioStreams() ||
-        dvdnav_get_audio_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+    if (!AudioPlays(stream) || dvdnav_get_audio_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
         return std::nullopt;
     return AudioAttributesOf(attributes);
 }
@@ -984,8 +1086,7 @@ std::optional<DvdAudioAttributes> DvdSession::AudioAttributes(int stream) const
 std::optional<DvdSubpictureAttributes> DvdSession::SubpictureAttributes(int stream) const
 {
     subp_attr_t attributes{};
-    if (stream < 0 || stream >= SubpictureStreams() ||
-        dvdnav_get_spu_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
+    if (!SubpicturePlays(stream) || dvdnav_get_spu_attr(m_nav, uint8_t(stream), &attributes) != DVDNAV_STATUS_OK)
         return std::nullopt;
     return DvdSubpictureAttributes{LanguageOf(attributes.lang_code), attributes.code_extension};
 }

@@ -9,6 +9,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/base/Result.h"
 #include "platform/graph/Dvd.h"
+#include "platform/stock/dvd/DvdCommands.h"
 #include "platform/stock/dvd/DvdPacks.h"
 
 #include <QString>
@@ -129,11 +130,14 @@ public:
     std::vector<int64_t> ChapterStarts(int title) const;
     uint32_t ForbiddenOperations() const;
     DvdButtons Buttons() const;
-    /// Logical streams: what the disc and the menus count; -1 when none is chosen.
+    /// Logical streams: what the disc and the menus count; -1 when none is chosen. The counts run to the highest
+    /// stream that plays: a number below it may be a hole, which has no attributes and cannot be chosen.
     int AudioStreams() const;
     int AudioStream() const;
     int SubpictureStreams() const;
     int SubpictureStream() const;
+    bool AudioPlays(int stream) const;
+    bool SubpicturePlays(int stream) const;
     std::optional<DvdAudioAttributes> AudioAttributes(int stream) const;
     std::optional<DvdSubpictureAttributes> SubpictureAttributes(int stream) const;
     DvdStreamChoice Angles() const;
@@ -171,6 +175,8 @@ private:
     /// False when the information file of the title set (0: the manager) points beyond itself.
     bool CheckInformationFile(dvd_reader_s& reader, int titleSet);
     void CheckPlace();
+    /// Whether the button's command may run from here; the disc's machine stops the program on one that may not.
+    bool ButtonSound(int button);
 
 public:
     /// For libdvdnav's and libdvdread's loggers.
@@ -179,6 +185,7 @@ public:
 private:
     dvdnav_s* m_nav = nullptr;
     DvdDiscLayout m_layout;
+    DvdProgramBounds m_bounds;
     std::array<uint8_t, kDvdPackSize> m_block{};
     std::vector<DvdNotice> m_notices;
     QStringList m_failures;

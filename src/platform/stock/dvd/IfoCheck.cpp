@@ -3,10 +3,14 @@
 #include "platform/base/ByteReader.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
 constexpr size_t kSectorSize = 2048;
+/// What the first bytes of each kind of file say it is.
+constexpr std::string_view kManagerIdentifier = "DVDVIDEO-VMG";
+constexpr std::string_view kTitleSetIdentifier = "DVDVIDEO-VTS";
 
 struct TablePointer {
     size_t at;           ///< Where the table's sector number is, in the file's first sector.
@@ -94,6 +98,11 @@ bool IfoTablesFit(ByteSpan ifo, IfoKind kind)
     const std::span<const TablePointer> tables =
         kind == IfoKind::VideoManager ? std::span<const TablePointer>(kManagerTables) : kTitleSetTables;
     if (ifo.size() < kSectorSize)
+        return false;
+    // The reader parses a file by what it says it is, whatever its name, and one of the other kind is beyond its
+    // checks; a file that says neither it refuses itself.
+    const std::string_view other = kind == IfoKind::VideoManager ? kTitleSetIdentifier : kManagerIdentifier;
+    if (std::equal(other.begin(), other.end(), ifo.begin(), [](char a, uint8_t b) { return uint8_t(a) == b; }))
         return false;
     for (const TablePointer& table : tables) {
         ByteReader pointer(ifo.subspan(table.at));

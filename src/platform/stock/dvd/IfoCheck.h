@@ -11,6 +11,6 @@ enum class IfoKind {
     TitleSet,     ///< VTS_nn_0.IFO
 };
 
-/// False when a table or a program chain starts or ends beyond the file, a chain has more commands than the
-/// standard allows, or the file is too short for its pointers.
+/// False when the file says that it is of the other kind, a table or a program chain starts or ends beyond the file, a
+/// chain has more commands than the standard allows, or the file is too short for its pointers.
 bool IfoTablesFit(ByteSpan ifo, IfoKind kind);

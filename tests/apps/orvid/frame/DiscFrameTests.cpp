@@ -452,6 +452,18 @@ TEST_F(DiscWindow, FollowsTheTitleInTheStatusAndSeekBarsAndMovesBetweenChaptersA
     navigator.calls.clear();
     EXPECT_TRUE(commands.Send(Command::IncreaseRate));
     EXPECT_TRUE(navigator.Called("forwards 2"));
+
+    // A chapter skipped to plays at normal speed, from which the rate steps again.
+    navigator.PlayAt(1, 1, {0, 0, 2, 0});
+    Settle();
+    navigator.calls.clear();
+    EXPECT_TRUE(commands.Send(Command::SkipForward));
+    const auto normal = std::ranges::find(navigator.calls, "forwards 1");
+    EXPECT_LT(normal, std::ranges::find(navigator.calls, "next chapter"))
+        << QStringList(navigator.calls.begin(), navigator.calls.end()).join(", ").toStdString();
+    navigator.calls.clear();
+    EXPECT_TRUE(commands.Send(Command::IncreaseRate));
+    EXPECT_TRUE(navigator.Called("forwards 2"));
 }
 
 TEST_F(DiscWindow, ListsAndStepsThroughTheDiscsAudioAndSubtitleStreams)
