@@ -13,6 +13,19 @@ constexpr int64_t kMostEdgesDrawn = 4 << 20;
 /// The edges that the frame being drawn on this thread may still draw.
 thread_local int64_t t_edgesLeft = 0;
 
+/// What one fill, stroke or clip costs beside its edges, counted in edges: the painter covers its area.
+constexpr size_t kPaintCost = 2048;
+
+/// A path whose outline spans more device pixels than this is not drawn: the painter flattens its curves at the
+/// device's scale, so a damaged transform would take it minutes.
+constexpr double kWidestDrawn = 1 << 20;
+
+bool FitsDevice(const QPainter& painter, const QPainterPath& path)
+{
+    const QRectF spread = painter.transform().mapRect(path.controlPointRect());
+    return spread.width() < kWidestDrawn && spread.height() < kWidestDrawn;
+}
+
 bool SpendEdges(size_t count)
 {
     t_edgesLeft -= int64_t(count) + 1;
@@ -267,11 +280,13 @@ void DrawText(QPainter& painter, const SwfMovie& movie, const SwfText& text, con
         const double scale = run.height / font->second.emSquare;
         QPointF origin = run.origin;
         for (const SwfGlyphRun::Glyph& glyph : run.glyphs) {
-            if (glyph.index < font->second.glyphs.size() && SpendEdges(font->second.glyphs[glyph.index].edges.size())) {
+            if (glyph.index < font->second.glyphs.size() &&
+                SpendEdges(font->second.glyphs[glyph.index].edges.size() + kPaintCost)) {
                 const QPainterPath path = GlyphPath(font->second.glyphs[glyph.index]);
                 painter.setTransform(QTransform::fromScale(scale, scale) *
                                      QTransform::fromTranslate(origin.x(), origin.y()) * text.matrix * base);
-                painter.fillPath(path, ToColour(run.colour, colours));
+                if (FitsDevice(painter, path))
+                    painter.fillPath(path, ToColour(run.colour, colours));
             }
             origin.rx() += glyph.advance;
         }
@@ -319,11 +334,17 @@ void DrawList(QPainter& painter, const SwfMovie& movie, const SwfDisplayList& li
             DrawItem(painter, movie, item, colours, nesting);
             continue;
         }
+        if (!SpendEdges(masks.size() * kPaintCost))
+            continue;
         painter.save();
         const QTransform base = painter.transform();
         painter.resetTransform();
-        for (const Mask& mask : masks)
-            painter.setClipPath(mask.path, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        for (const Mask& mask : masks) {
+            // A mask far larger than the picture hides nothing of it.
+            const QRectF spread = mask.path.controlPointRect();
+            if (spread.width() < kWidestDrawn && spread.height() < kWidestDrawn)
+                painter.setClipPath(mask.path, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        }
         painter.setTransform(base);
         DrawItem(painter, movie, item, colours, nesting);
         painter.restore();
@@ -438,14 +459,16 @@ void DrawSwfShape(QPainter& painter, const SwfMovie& movie, const SwfShape& shap
         const SwfStyleGroup& styles = shape.groups[group];
         for (size_t fill = 0; fill < styles.fills.size(); ++fill) {
             const SwfFill& style = styles.fills[fill];
-            if (paths.fills[group][fill].isEmpty())
+            if (paths.fills[group][fill].isEmpty() || !SpendEdges(kPaintCost) ||
+                !FitsDevice(painter, paths.fills[group][fill]))
                 continue;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, style.type != SwfFillType::RepeatingHardBitmap &&
                                                                        style.type != SwfFillType::ClippedHardBitmap);
             painter.fillPath(paths.fills[group][fill], MakeBrush(movie, style, colours));
         }
         for (size_t line = 0; line < styles.lines.size(); ++line)
-            if (!paths.lines[group][line].isEmpty())
+            if (!paths.lines[group][line].isEmpty() && SpendEdges(kPaintCost) &&
+                FitsDevice(painter, paths.lines[group][line]) && styles.lines[line].width * pixelScale < kWidestDrawn)
                 painter.strokePath(paths.lines[group][line], MakePen(movie, styles.lines[line], colours, pixelScale));
     }
 }
