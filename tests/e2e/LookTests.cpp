@@ -170,14 +170,41 @@ double Contrast(const QImage& screen, QRect rect)
     }
     if (widest.isEmpty())
         return 1;
-    std::vector<double> levels;
-    for (int y = widest.top(); y <= widest.bottom(); ++y)
+    // An item's picture stands above its caption, parted from it by rows without ink: each band of rows is judged on
+    // its own, and the caption is the band that reads best.
+    const auto bandContrast = [&](int top, int bottom) {
+        std::vector<double> levels;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = widest.left(); x <= widest.right(); ++x)
+                levels.push_back(Luminance(screen.pixel(x, y)));
+        std::sort(levels.begin(), levels.end());
+        const double low = levels[levels.size() * 5 / 100];
+        const double high = levels[std::min(levels.size() - 1, levels.size() * 95 / 100)];
+        return (high + 0.05) / (low + 0.05);
+    };
+    const auto rowHasInk = [&](int y) {
         for (int x = widest.left(); x <= widest.right(); ++x)
-            levels.push_back(Luminance(screen.pixel(x, y)));
-    std::sort(levels.begin(), levels.end());
-    const double low = levels[levels.size() * 5 / 100];
-    const double high = levels[std::min(levels.size() - 1, levels.size() * 95 / 100)];
-    return (high + 0.05) / (low + 0.05);
+            if (isInk(x, y))
+                return true;
+        return false;
+    };
+    constexpr int kBandGap = 2;
+    double best = 0;
+    int top = widest.top();
+    int blank = 0;
+    for (int y = widest.top(); y <= widest.bottom() + kBandGap; ++y) {
+        if (y <= widest.bottom() && rowHasInk(y)) {
+            blank = 0;
+            continue;
+        }
+        if (++blank == kBandGap && y - kBandGap >= top) {
+            best = std::max(best, bandContrast(top, y - kBandGap));
+            top = y + 1;
+        } else if (blank > kBandGap) {
+            top = y + 1;
+        }
+    }
+    return best > 0 ? best : bandContrast(widest.top(), widest.bottom());
 }
 
 /// Whether the rectangle's ink runs into its right edge, as a text does that its control or its clip cuts. A line of
@@ -347,8 +374,10 @@ protected:
         const std::vector<int> front = trace.Front();
         int judged = 0;
         for (const TracedElement& e : trace.elements) {
+            // A list shows a sliver of the row that its edge cuts: too little of it shows to be read or judged.
+            const int leastHeight = e.kind == "item" ? 12 : 6;
             if (std::find(front.begin(), front.end(), e.window) == front.end() || e.rect.width() < 4 ||
-                e.rect.height() < 6)
+                e.rect.height() < leastHeight)
                 continue;
             ++judged;
             const QString where = QString("%1: %2 \"%3\" (%4) at %5,%6 %7x%8")
