@@ -24,7 +24,9 @@ struct Request {
     QStringList added;        ///< Further sources.
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
     int kind = 1;             ///< What `save` writes.
-    int frames = 1;           ///< How many `grab` takes.
+    int frames = 1;           ///< How many `grab` and `slide` take.
+    QString from;             ///< The picture that `slide` starts from.
+    int transition = 0;       ///< Of `slide`.
 };
 
 void ListFilters(const Request& request);
@@ -48,3 +50,6 @@ void ExtractStreams(const Request& request);
 void GrabScreen(const Request& request);
 /// Types each ROW=hh:mm:ss.mmm into the row's Time cell of the resync bar over the text subtitle, and saves.
 void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);
+/// The slide layer's drawn transition `transition` from the picture `from` to the file: `frames` frames of top-down
+/// BGRA rows at the camera's default size; prints that size.
+void WriteSlideTransition(const Request& request);

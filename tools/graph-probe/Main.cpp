@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {u"save", 1, {"kind"}, SaveVobSub},
     {u"extract", 1, {}, ExtractStreams},
     {u"grab", 1, {"frames"}, GrabScreen},
+    {u"slide", 1, {"from", "transition", "frames"}, WriteSlideTransition},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -42,7 +43,8 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE resync OUT ROW=hh:mm:ss.mmm...\n"
                           "       graph-probe FILE remux OUT [--add FILE]... [--drop N]...\n"
                           "       graph-probe FILE extract DIR\n"
-                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]";
+                          "       graph-probe screen://X,Y,W,H grab OUT [--frames N]\n"
+                          "       graph-probe NEW slide OUT --from OLD --transition ID [--frames K]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -85,6 +87,7 @@ void Run(const QStringList& arguments)
     parser.addOptions(
         {{"seek", {}, "SECONDS", "0"}, {"dump", {}, "DIR"}, {"channel-mode", {}, "N", "0"}, {"for", {}, "SECONDS"}});
     parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}, {"frames", {}, "N", "1"}});
+    parser.addOptions({{"from", {}, "FILE"}, {"transition", {}, "ID", "0"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -112,6 +115,8 @@ void Run(const QStringList& arguments)
     request.frames = parser.value("frames").toInt();
     if (request.frames < 1)
         throw ProbeError("not a frame count: " + parser.value("frames"));
+    request.from = parser.value("from");
+    request.transition = parser.value("transition").toInt();
     if (parser.isSet("for"))
         request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {
