@@ -3,6 +3,7 @@
 #include "effects/DrawnIcons.h"
 #include "effects/RecordTexts.h"
 #include "effects/ScreenCaptureTexts.h"
+#include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "musicbox/box/MusicBoxTexts.h"
@@ -77,6 +78,19 @@ QIcon ScreenIcon()
     });
 }
 
+/// Three pictures fanned out, for the slide show.
+QIcon SlidesIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.5));
+        for (int card = 0; card < 3; ++card) {
+            painter.setBrush(QColor::fromHsv(30 + card * 70, 150, 220));
+            painter.drawRoundedRect(QRectF(4 + card * 5, 5 + card * 4, 17, 13), 2, 2);
+        }
+    });
+}
+
+constexpr int kSlideShowGroupId = 33265;
 constexpr int kScreenCaptureIcon = 24753;
 constexpr int kKtvSettingsId = 33329;
 constexpr int kKtvSettingsIcon = 24758;
@@ -90,6 +104,12 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_karaokePane(this),
       m_recordPane(this, host),
       m_screenPane(this, host),
+      m_slidePanel(this,
+                   [this] {
+                       m_screenPane.CloseCaptureArea();
+                       if (m_host)
+                           m_host->CloseCamera();
+                   }),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -134,6 +154,14 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     screen->SetCaption(Tr(kScreenCaptureText));
     m_playlistPanel.AddDefaultTaskItem(m_playListGroup, *this);
 
+    m_taskPanel.SetIcon(mdrToolRightbarViewListSlideshow::kTaskIcon, SlidesIcon());
+    m_slideShowGroup = m_taskPanel.AddGroup(kSlideShowGroupId, Tr(kSlideShowGroupText));
+    m_slideShowGroup->SetIconIndex(mdrToolRightbarViewListSlideshow::kTaskIcon);
+    m_slideShowGroup->SetItemWindow(&m_slidePanel);
+    m_slidePanel.hide();
+    connect(&m_slidePanel, &mdrToolRightbarViewListSlideshow::LocalCountChanged, this,
+            &mdrToolRightbarViewTask::UpdateLocalImageItem);
+
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
     karaoke->SetIconIndex(kKtvSettingsIcon);
@@ -150,6 +178,13 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
 void mdrToolRightbarViewTask::RunStartupHooks()
 {
     m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
+    m_slidePanel.PostTaskEntry(m_slideShowGroup, *this);
+}
+
+void mdrToolRightbarViewTask::UpdateLocalImageItem()
+{
+    if (m_slideShowGroup && m_slideShowGroup->GetItemCount() > 0)
+        m_slideShowGroup->GetAt(0)->SetCaption(m_slidePanel.LocalCaption());
 }
 
 CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
@@ -247,6 +282,10 @@ void mdrToolRightbarViewTask::ShowPanel(QWidget* window)
         window->show();
         m_currentPanel = window;
     }
+    if (window == &m_slidePanel) {
+        m_slidePanel.LoadRecentSlides();
+        m_slidePanel.LoadSlideCatalogue(m_slideShowGroup, *this);
+    }
 }
 
 void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
@@ -255,6 +294,10 @@ void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
     CTaskPanelGroup& group = item.GetParentGroup();
     if (!own || IsPanelWindow(own) || group.GetItemCount() == 0)
         return;
+    if (&group == m_slideShowGroup) {
+        m_slidePanel.SelectList(own);
+        return;
+    }
     for (const auto& other : group.Items()) {
         QWidget* window = other->GetItemWindow();
         if (!window || IsPanelWindow(window) || window->parentWidget() != own->parentWidget() || window == own)

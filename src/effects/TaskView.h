@@ -3,6 +3,7 @@
 #include "effects/PlaylistPanel.h"
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"
+#include "effects/SlideShowPanel.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
@@ -45,6 +46,10 @@ public:
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
     myToolRightClientRecord& RecordPane() { return m_recordPane; }
     myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
+    mdrToolRightbarViewListSlideshow& SlideShowPanel() { return m_slidePanel; }
+    CTaskPanelGroup* SlideShowGroup() const { return m_slideShowGroup; }
+    /// Puts the local list's count into the slide show group's first entry.
+    void UpdateLocalImageItem();
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -69,8 +74,10 @@ private:
     myToolRightClientKTV m_karaokePane;
     myToolRightClientRecord m_recordPane;
     myToolRightClientScreenCapture m_screenPane;
+    mdrToolRightbarViewListSlideshow m_slidePanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
+    CTaskPanelGroup* m_slideShowGroup = nullptr;
     QPointer<QWidget> m_currentPanel;
     QPointer<QWidget> m_lastActivated;
 };
