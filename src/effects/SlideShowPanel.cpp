@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +50,24 @@ QString StateText(uint8_t state)
 bool IsPresent(const QString& path)
 {
     return !path.isEmpty() && GetFileSize64(path) != 0;
+}
+
+/// A folder, in the dark panels' line colour.
+QIcon FolderIcon()
+{
+    return DrawnIcon([](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath folder;
+        folder.moveTo(4, 9);
+        folder.lineTo(12, 9);
+        folder.lineTo(15, 12);
+        folder.lineTo(28, 12);
+        folder.lineTo(28, 26);
+        folder.lineTo(4, 26);
+        folder.closeSubpath();
+        painter.drawPath(folder);
+    });
 }
 
 /// The setting's name is the text of the option in the language in use.
@@ -278,32 +298,28 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
     m_commands.Add(
         Command::SlideEmpty, [this] { EmptyImages(); }, [this, isLocal] { return isLocal() && m_local->count() > 0; });
 
-    const auto addButton = [this](Command command, const UiString& text, std::optional<PanelGlyph> icon) {
+    const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
         auto* button = new QToolButton(m_toolBar);
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
-        if (icon) {
-            button->setIcon(PanelIcon(*icon));
-            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            button->setFixedSize(22, 22);
-        } else {
-            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        }
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedSize(22, 22);
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
         m_toolBar->addWidget(button);
         m_commands.Bind(*button, command);
     };
-    addButton(Command::SlideAddFiles, kSlideImagesText, PanelGlyph::AddFiles);
-    addButton(Command::SlideAddFolder, kSlideAddFolderText, std::nullopt);
+    addButton(Command::SlideAddFiles, kSlideImagesText, PanelIcon(PanelGlyph::AddFiles));
+    addButton(Command::SlideAddFolder, kSlideAddFolderText, FolderIcon());
     m_toolBar->addSeparator();
-    addButton(Command::SlidePlay, kSlidePlayText, PanelGlyph::Play);
-    addButton(Command::SlidePause, kSlidePauseText, PanelGlyph::Pause);
-    addButton(Command::SlideClose, kSlideStopText, PanelGlyph::Stop);
+    addButton(Command::SlidePlay, kSlidePlayText, PanelIcon(PanelGlyph::Play));
+    addButton(Command::SlidePause, kSlidePauseText, PanelIcon(PanelGlyph::Pause));
+    addButton(Command::SlideClose, kSlideStopText, PanelIcon(PanelGlyph::Stop));
     m_toolBar->addSeparator();
-    addButton(Command::SlideCut, kSlideRemoveImageText, PanelGlyph::Remove);
+    addButton(Command::SlideCut, kSlideRemoveImageText, PanelIcon(PanelGlyph::Remove));
     m_toolBar->addSeparator();
-    addButton(Command::SlideEmpty, kSlideEmptyImagesText, PanelGlyph::Empty);
+    addButton(Command::SlideEmpty, kSlideEmptyImagesText, PanelIcon(PanelGlyph::Empty));
     m_commands.UpdateControls();
 }
 
@@ -328,6 +344,7 @@ void mdrToolRightbarViewListSlideshow::LoadRecentSlides()
 {
     if (std::exchange(m_recentLoaded, true))
         return;
+    FillTransitionList();
     for (const QString& path : ::LoadRecentSlides(Product().Settings))
         if (FileExists(path) && IsSlideImageFile(path))
             m_local->AddPicture(path);
@@ -359,6 +376,7 @@ void mdrToolRightbarViewListSlideshow::AddCatalogueList(const QString& list, CTa
     const QString folder = QFileInfo(FindDataFile(kSlideShowCatalogue)).absolutePath();
     slides->SetRecords(ReadSlideListFile(folder + u'/' + name));
     slides->CountDownloaded();
+    slides->RefreshThumbnails();
     m_lists->addWidget(slides);
     m_catalogue.push_back(slides);
     connect(slides, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,

@@ -161,6 +161,11 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_slidePanel.hide();
     connect(&m_slidePanel, &mdrToolRightbarViewListSlideshow::LocalCountChanged, this,
             &mdrToolRightbarViewTask::UpdateLocalImageItem);
+    // The capture area takes the preview from a slide show.
+    connect(&m_screenPane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this] {
+        if (m_screenPane.IsCaptureAreaOpen())
+            m_slidePanel.StopSlideShow();
+    });
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     CTaskPanelGroup* karaoke = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
