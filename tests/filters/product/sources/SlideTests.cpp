@@ -97,6 +97,22 @@ TEST_F(Transition, PushingUpShowsTheTopOfTheNewPictureBelowTheBottomOfTheOld)
     EXPECT_TRUE(std::equal(across.begin() + row / 2, across.begin() + row, previous.begin()));
 }
 
+TEST_F(Transition, DrawingLeavesTheSlidesOwnPicturesAsTheyAre)
+{
+    CProductContext context;
+    for (const int id : {11, 24, 16}) {
+        SCOPED_TRACE(id);
+        Bytes current = incoming;
+        SlideTransitionDrawer drawer(kSize, 2);
+        drawer.Begin(id, FrameOf(previous), random);
+        for (const float progress : {0.1f, 0.3f, 0.45f})
+            drawer.Draw(progress, FrameOf(current));
+        EXPECT_FALSE(drawer.Draw(0.6f, FrameOf(current)));
+        EXPECT_EQ(current, Picture(10, 150, 120));
+        EXPECT_EQ(previous, Picture(200, 20, 30));
+    }
+}
+
 TEST_F(Transition, AFasterCameraEndsItSoonerAndWithoutAnOldPictureOnlyTheNewIsDrawn)
 {
     CProductContext context;
