@@ -101,6 +101,7 @@ HRESULT CSlideTransitionSourceFilterPin::SetSource(SourceRecord record)
     m_source = record;
     m_streamClock = 0;
     m_delivered = 0;
+    m_due = std::chrono::steady_clock::now();
     m_transitionStart = 0;
     m_wipe = (Random().Next() & 1) != 0;
     record->nChangePending = 0;
@@ -314,6 +315,7 @@ std::chrono::milliseconds CSlideTransitionSourceFilterPin::FramePeriodOfRecord()
 HRESULT CSlideTransitionSourceFilterPin::FillBuffer(IMediaSample& sample)
 {
     std::chrono::milliseconds delay{0};
+    std::chrono::nanoseconds wait{0};
     {
         std::lock_guard lock(m_lock);
         if (!m_source)
@@ -357,9 +359,14 @@ HRESULT CSlideTransitionSourceFilterPin::FillBuffer(IMediaSample& sample)
             SlideTransitionHold() =
                 m_source->nTransition <= kStillSlide ? SlideHold::Released : SlideHold::ReleasedAfterDrawing;
         m_source->fProgress = m_progress;
+        // Frames are due at the steady times that their delays add up to, so that a fade lasts as long as it says
+        // however long each frame took to make.
+        const auto now = std::chrono::steady_clock::now();
+        m_due = std::max(m_due + delay, now);
+        wait = m_due - now;
     }
-    if (delay > 0ms)
-        RequestEvent().Wait(delay);
+    if (wait > 0ns)
+        RequestEvent().Wait(wait);
     return S_OK;
 }
 

@@ -77,6 +77,7 @@ private:
     QSize m_size;
     int64_t m_streamClock = 0; ///< 100 ns units.
     int64_t m_delivered = 0;
+    std::chrono::steady_clock::time_point m_due; ///< When the frame after the last one sent is due.
 
     std::vector<SlideFrame> m_frames; ///< The first frames of the picture.
     size_t m_frameCount = 0;          ///< 0 without a picture.
