@@ -3,7 +3,9 @@
 #include "content/DataFiles.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/File.h"
 #include "platform/base/Paths.h"
+#include "util/Inflate.h"
 
 #include <QFileInfo>
 
@@ -14,6 +16,7 @@ const QString kCount = QStringLiteral("Count");
 constexpr size_t kHashOffset = 15;
 constexpr size_t kSizeOffset = 32;
 constexpr int64_t kMebibyte = 1024 * 1024;
+constexpr uint32_t kLargestListFile = 64 << 20;
 
 QString EntryName(int index)
 {
@@ -44,8 +47,18 @@ std::vector<SlideListRecord> ParseSlideListRecords(ByteSpan records)
 
 std::vector<SlideListRecord> ReadSlideListFile(const QString& path)
 {
-    const std::optional<Bytes> records = ReadCategoryList(path);
-    return records ? ParseSlideListRecords(*records) : std::vector<SlideListRecord>{};
+    const Result<Bytes> contents = ReadWholeFile(path, kLargestListFile);
+    if (!contents)
+        return {};
+    ByteReader in(*contents);
+    const uint32_t length = in.U32LE();
+    if (in.Overrun() || length > kLargestListFile)
+        return {};
+    // A stream that breaks off before its length is a damaged file, not a shorter list.
+    const std::optional<Bytes> records = Inflate(in.Rest(), length);
+    if (!records || records->size() != length)
+        return {};
+    return ParseSlideListRecords(*records);
 }
 
 QString SlidePackagePath(const QString& name)
