@@ -88,6 +88,10 @@ mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidg
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setWordWrap(true);
+    // A row's state and size fit beside its thumbnail with the scroll bar shown.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.88);
+    setFont(small);
     resize(local ? kLocalListSize : kLocalListSize / 2);
     m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {

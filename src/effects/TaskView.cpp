@@ -188,8 +188,12 @@ void mdrToolRightbarViewTask::RunStartupHooks()
 
 void mdrToolRightbarViewTask::UpdateLocalImageItem()
 {
-    if (m_slideShowGroup && m_slideShowGroup->GetItemCount() > 0)
-        m_slideShowGroup->GetAt(0)->SetCaption(m_slidePanel.LocalCaption());
+    if (!m_slideShowGroup || m_slideShowGroup->GetItemCount() == 0)
+        return;
+    CTaskPanelItem* local = m_slideShowGroup->GetAt(0);
+    local->SetCaption(m_slidePanel.LocalCaption());
+    if (local->IsSelected() && m_lastActivated == local->GetItemWindow())
+        Q_EMIT TitleChanged(local->GetCaption());
 }
 
 CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
