@@ -15,7 +15,8 @@ constexpr int kSeekBarLeft = 718;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
 
-// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button.
-constexpr QPoint kKtvGroup{983, 237};
-constexpr QPoint kKtvItem{985, 265};
+// The "Ktv Settings" group of the task list, below the "Slide Show" group, its item, and the pane's "Open Song..."
+// button.
+constexpr QPoint kKtvGroup{983, 291};
+constexpr QPoint kKtvItem{985, 319};
 constexpr QPoint kOpenSong{817, 128};
