@@ -79,6 +79,15 @@ struct SOURCE_GRAPH_PARAM {
     int nHeight = 0;
     float fFrameRate = 0;
 
+    /// Of a slide: the picture's size once cropped to the output's aspect, which its layer writes.
+    std::atomic<int> nImageWidth = 0;
+    std::atomic<int> nImageHeight = 0;
+    /// Of a slide mask: how long its fade or wipe takes, in ms. Of a slide: how long its movement takes, in ms.
+    float fFadeTime = 0;
+    float fMoveTime = 0;
+    /// Of a slide mask: the slide as it was shown, which it shows instead of its file while it is set.
+    Guarded<FramePixels> frozenFrame;
+
     /// How far a slide has moved, from 0 to 1: in the frame made last, and in the frame presented last.
     std::atomic<float> fProgress = 0;
     std::atomic<float> fPresentedProgress = 0;

@@ -53,6 +53,8 @@ public:
     virtual bool IsTaskBarHidden() const = 0;
     /// Stores the flag and lays the main window out again.
     virtual void SetTaskBarHidden(bool hidden) = 0;
+    /// Closes a camera that plays in the main window; a host without a player has none.
+    virtual void CloseCamera() {}
     /// Opens a file in the main window, as the open dialog does; a host without a player opens nothing.
     virtual void OpenPath(const QString& path) { (void)path; }
     /// Whether the main window has this file open, or may have it while an open is under way; a host without a player

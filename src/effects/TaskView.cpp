@@ -5,6 +5,7 @@
 #include "effects/EffectPanelTexts.h"
 #include "effects/RecordTexts.h"
 #include "effects/ScreenCaptureTexts.h"
+#include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
 #include "musicbox/box/MusicBoxTexts.h"
@@ -154,6 +155,19 @@ QIcon ScreenIcon()
     });
 }
 
+/// Three pictures fanned out, for the slide show.
+QIcon SlidesIcon()
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.5));
+        for (int card = 0; card < 3; ++card) {
+            painter.setBrush(QColor::fromHsv(30 + card * 70, 150, 220));
+            painter.drawRoundedRect(QRectF(4 + card * 5, 5 + card * 4, 17, 13), 2, 2);
+        }
+    });
+}
+
+constexpr int kSlideShowGroupId = 33265;
 constexpr int kScreenCaptureIcon = 24753;
 constexpr int kFolderListId = 33331;
 constexpr int kFolderListIcon = 24747;
@@ -174,6 +188,12 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_effectLocalPanel(this, host),
       m_colorPanel(this),
       m_effect3DPanel(this),
+      m_slidePanel(this,
+                   [this] {
+                       m_screenPane.CloseCaptureArea();
+                       if (m_host)
+                           m_host->CloseCamera();
+                   }),
       m_taskPanel(this)
 {
     setObjectName(QStringLiteral("taskView"));
@@ -239,6 +259,18 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_effectListGroup = m_taskPanel.AddGroup(kEffectListId, Tr(kEffectListText));
     m_effectListGroup->SetIconIndex(mdrToolRightbarViewEffectLocal::kEffectListIcon);
     m_effectListGroup->SetItemWindow(&m_effectLocalPanel);
+    m_taskPanel.SetIcon(mdrToolRightbarViewListSlideshow::kTaskIcon, SlidesIcon());
+    m_slideShowGroup = m_taskPanel.AddGroup(kSlideShowGroupId, Tr(kSlideShowGroupText));
+    m_slideShowGroup->SetIconIndex(mdrToolRightbarViewListSlideshow::kTaskIcon);
+    m_slideShowGroup->SetItemWindow(&m_slidePanel);
+    m_slidePanel.hide();
+    connect(&m_slidePanel, &mdrToolRightbarViewListSlideshow::LocalCountChanged, this,
+            &mdrToolRightbarViewTask::UpdateLocalImageItem);
+    // The capture area takes the preview from a slide show.
+    connect(&m_screenPane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this] {
+        if (m_screenPane.IsCaptureAreaOpen())
+            m_slidePanel.StopSlideShow();
+    });
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
@@ -262,6 +294,17 @@ void mdrToolRightbarViewTask::RunStartupHooks()
 {
     m_playlistPanel.LoadPlaylists(m_playListGroup, *this);
     m_effectLocalPanel.PostTaskEntry(m_effectListGroup, *this);
+    m_slidePanel.PostTaskEntry(m_slideShowGroup, *this);
+}
+
+void mdrToolRightbarViewTask::UpdateLocalImageItem()
+{
+    if (!m_slideShowGroup || m_slideShowGroup->GetItemCount() == 0)
+        return;
+    CTaskPanelItem* local = m_slideShowGroup->GetAt(0);
+    local->SetCaption(m_slidePanel.LocalCaption());
+    if (local->IsSelected() && m_lastActivated == local->GetItemWindow())
+        Q_EMIT TitleChanged(local->GetCaption());
 }
 
 CTaskPanelItem* mdrToolRightbarViewTask::AddTaskItem(CTaskPanelGroup* group, int captionId, int icon, QWidget* window)
@@ -363,6 +406,10 @@ void mdrToolRightbarViewTask::ShowPanel(QWidget* window)
         m_shellPanel.Browser().RebuildFolderTree();
     else if (window == &m_effectLocalPanel)
         m_effectLocalPanel.LoadCatalogue(m_effectListGroup, *this);
+    if (window == &m_slidePanel) {
+        m_slidePanel.LoadRecentSlides();
+        m_slidePanel.LoadSlideCatalogue(m_slideShowGroup, *this);
+    }
 }
 
 void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
@@ -371,6 +418,10 @@ void mdrToolRightbarViewTask::ShowItemWindow(CTaskPanelItem& item)
     CTaskPanelGroup& group = item.GetParentGroup();
     if (!own || IsPanelWindow(own) || group.GetItemCount() == 0)
         return;
+    if (&group == m_slideShowGroup) {
+        m_slidePanel.SelectList(own);
+        return;
+    }
     for (const auto& other : group.Items()) {
         QWidget* window = other->GetItemWindow();
         if (!window || IsPanelWindow(window) || window->parentWidget() != own->parentWidget() || window == own)

@@ -7,6 +7,7 @@
 #include "effects/RecordPane.h"
 #include "effects/ScreenCapturePane.h"
 #include "effects/ShellPanel.h"
+#include "effects/SlideShowPanel.h"
 #include "musicbox/KaraokePane.h"
 #include "platform/ui/TaskPanel.h"
 
@@ -61,6 +62,10 @@ public:
     myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
     mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
     mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
+    mdrToolRightbarViewListSlideshow& SlideShowPanel() { return m_slidePanel; }
+    CTaskPanelGroup* SlideShowGroup() const { return m_slideShowGroup; }
+    /// Puts the local list's count into the slide show group's first entry.
+    void UpdateLocalImageItem();
     QWidget* CurrentPanel() const { return m_currentPanel; }
     /// Runs the panels' start-up work once the main window shows.
     void RunStartupHooks();
@@ -89,10 +94,12 @@ private:
     mdrToolRightbarViewEffectLocal m_effectLocalPanel;
     mdrToolRightbarViewEffectAdjustColor m_colorPanel;
     mdrToolRightbarViewEffect3D m_effect3DPanel;
+    mdrToolRightbarViewListSlideshow m_slidePanel;
     CTaskPanel m_taskPanel;
     CTaskPanelGroup* m_playListGroup = nullptr;
-    CTaskPanelGroup* m_karaokeGroup = nullptr;
     CTaskPanelGroup* m_effectListGroup = nullptr;
+    CTaskPanelGroup* m_slideShowGroup = nullptr;
+    CTaskPanelGroup* m_karaokeGroup = nullptr;
     CTaskPanelItem* m_cameraItem = nullptr;
     QPointer<QWidget> m_currentPanel;
     QPointer<QWidget> m_lastActivated;

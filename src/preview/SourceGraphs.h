@@ -20,6 +20,7 @@ private:
     friend std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
     friend std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab);
     friend std::unique_ptr<CSourceGraph> CreateEffectSourceGraph(SourceRecord record);
+    friend std::unique_ptr<CSourceGraph> CreateSlideShowSourceGraph(SourceRecord record);
 
     CSourceGraph(ComPtr<IGraphBuilder> graph, SourceRecord record);
 
@@ -34,3 +35,7 @@ std::unique_ptr<CSourceGraph> CreateKtvTitleSourceGraph();
 /// The layer of the captured screen, at the camera's size and rate, running; `grab` fills each of its frames. Null
 /// when the session has one already, or none is open.
 std::unique_ptr<CSourceGraph> CreateScreenCaptureSourceGraph(ScreenFrameGrabber grab);
+
+/// A layer of a slide show, running, for the record that the slide show's panel made: a slide or its mask. Null when
+/// the picture's layer cannot be built or attached.
+std::unique_ptr<CSourceGraph> CreateSlideShowSourceGraph(SourceRecord record);

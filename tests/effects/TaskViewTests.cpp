@@ -215,7 +215,8 @@ TEST_F(TaskViewTest, AnEntryWhoseWindowOrGroupWentAwayIsDropped)
 
 TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
 {
-    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 3) << "the play list, the effect list and the karaoke settings";
+    EXPECT_EQ(m_bar.TaskView().SelectTask(4711), 4)
+        << "the play list, the effect list, the slide show and the karaoke settings";
     EXPECT_EQ(m_bar.TaskView().SelectTask(0), 0);
     const auto items = m_bar.TaskMenuItems();
     ASSERT_EQ(items.size(), 10u);

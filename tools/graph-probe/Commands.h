@@ -27,9 +27,12 @@ struct Request {
     int frames = 1;           ///< How many `grab` takes.
     QString maskFile;         ///< The shape that `pip` gives the picture.
     bool removeBackground = false;
-    int effect = 0; ///< The post-processing effect of `mix`, 0 to 45.
-    int scene = 0;  ///< The karaoke scene of `mix`, 0 to 6.
-    QString tint;   ///< The colour adjustment of `mix`: R,G,B.
+    int effect = 0;     ///< The post-processing effect of `mix`, 0 to 45.
+    int scene = 0;      ///< The karaoke scene of `mix`, 0 to 6.
+    QString tint;       ///< The colour adjustment of `mix`: R,G,B.
+    int frames = 1;     ///< How many `grab` and `slide` take.
+    QString from;       ///< The picture that `slide` starts from.
+    int transition = 0; ///< Of `slide`.
 };
 
 void ListFilters(const Request& request);
@@ -62,3 +65,6 @@ void WritePip(const Request& request);
 /// effect, scene and tint asked; prints WIDTHxHEIGHT.
 void WriteMix(const Request& request);
 void ResyncSubtitle(const QString& file, const QString& output, const QStringList& edits);
+/// The slide layer's drawn transition `transition` from the picture `from` to the file: `frames` frames of top-down
+/// BGRA rows at the camera's default size; prints that size.
+void WriteSlideTransition(const Request& request);

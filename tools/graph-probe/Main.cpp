@@ -32,6 +32,7 @@ const Command kCommands[] = {
     {u"pip", 1, {"mask", "remove-background", "frames"}, WritePip},
     {u"overlay", 1, {}, WriteOverlay},
     {u"mix", 1, {"effect", "scene", "tint", "frames", "seek"}, WriteMix},
+    {u"slide", 1, {"from", "transition", "frames"}, WriteSlideTransition},
 };
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
@@ -50,6 +51,7 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE overlay OUT\n"
                           "       graph-probe FILE mix OUT [--effect N] [--scene N] [--tint R,G,B] [--frames K] "
                           "[--seek S]";
+"       graph-probe NEW slide OUT --from OLD --transition ID [--frames K]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
@@ -94,6 +96,7 @@ void Run(const QStringList& arguments)
     parser.addOptions({{"add", {}, "FILE"}, {"drop", {}, "N"}, {"kind", {}, "N", "1"}, {"frames", {}, "N", "1"}});
     parser.addOptions({{"mask", {}, "FILE"}, {"remove-background", {}}});
     parser.addOptions({{"effect", {}, "N", "0"}, {"scene", {}, "N", "0"}, {"tint", {}, "R,G,B"}});
+    parser.addOptions({{"from", {}, "FILE"}, {"transition", {}, "ID", "0"}});
     if (!parser.parse(arguments))
         throw ProbeError(parser.errorText() + u'\n' + kUsage);
 
@@ -126,6 +129,8 @@ void Run(const QStringList& arguments)
     request.tint = parser.value("tint");
     if (request.frames < 1)
         throw ProbeError("not a frame count: " + parser.value("frames"));
+    request.from = parser.value("from");
+    request.transition = parser.value("transition").toInt();
     if (parser.isSet("for"))
         request.duration = ParseSeconds(parser.value("for"));
     if (command->run == WriteSubtitle) {

@@ -179,6 +179,14 @@ enum class Command : uint16_t {
     VolumeOff = 33288,
     VideoRepeat = 33289,
     AudioChannel = 33290,
+    /// The slide show panel's tool bar.
+    SlidePlay = 33292,
+    SlideClose = 33293,
+    SlidePause = 33294,
+    SlideCut = 33295,
+    SlideEmpty = 33296,
+    SlideAddFiles = 33297,
+    SlideAddFolder = 33298,
 
     ScreenCaptureStart = 33341,
     ScreenCaptureStop = 33342,

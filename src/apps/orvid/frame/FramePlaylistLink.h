@@ -30,6 +30,7 @@ public:
     IFilterGraph* MediaGraph() const override;
     bool IsTaskBarHidden() const override { return m_taskBarHidden; }
     void SetTaskBarHidden(bool hidden) override;
+    void CloseCamera() override;
     void OpenPath(const QString& path) override;
     bool IsOpen(const QString& path) const override;
     std::function<QImage(const QString& path, const std::atomic<bool>& stop)> FilmPictureReader() const override;

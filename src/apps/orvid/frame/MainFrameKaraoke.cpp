@@ -10,7 +10,8 @@
 #include "settings/Settings.h"
 
 // A song of the karaoke pane or of the music box plays in a graph of its own, and its lyrics and intro go on the
-// preview's frames. While the window has no media of its own, the video area shows that preview.
+// preview's frames. While the window has no media of its own, the video area shows that preview, as it shows a slide
+// show.
 
 void CMainFrame::ConnectKaraokePane()
 {
@@ -19,6 +20,8 @@ void CMainFrame::ConnectKaraokePane()
     CKaraokeSongPlayer& player = m_rightBar->TaskView().KaraokePane().Player();
     connect(&player, &CKaraokeSongPlayer::StateChanged, this, [this] { PlaceVideoWindow(); });
     connect(&player, &CKaraokeSongPlayer::SongOpened, this, [this] { PlaceVideoWindow(); });
+    connect(&m_rightBar->TaskView().SlideShowPanel().Player(), &SlideShowPlayer::StateChanged, this,
+            [this] { PlaceVideoWindow(); });
     connect(&m_rightBar->TaskView().KaraokePane(), &myToolRightClientKTV::ChannelModeChanged, this,
             [this] { ApplyAudioChannelMode(); });
     if (CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance()) {
@@ -32,10 +35,11 @@ bool CMainFrame::PlaceKaraokePreview()
     const CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance();
     const bool singing =
         (m_rightBar && m_rightBar->TaskView().KaraokePane().Player().IsOpen()) || (miniPlayer && miniPlayer->engine());
+    const bool sliding = m_rightBar && m_rightBar->TaskView().SlideShowPanel().Player().HasEitherLayer();
     const auto window = ComQuery<IVideoWindow>(m_previewRenderer);
     if (!window)
         return false;
-    if (!singing || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
+    if ((!singing && !sliding) || m_iMediaLoadState != LoadState::Closed || !isVisible()) {
         window->SetVisible(false);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/RenderFailure.h"
 #include "apps/orvid/frame/SourcePresenter.h"
+#include "effects/RightToolbar.h"
 #include "engine/FGManagerKinds.h"
 #include "filters/decoders/switcher/AudioSwitcherFilter.h"
 #include "filters/splitters/base/SplitterInterfaces.h"
@@ -54,6 +55,9 @@ void CMainFrame::OpenMedia(std::unique_ptr<OpenMediaData> owned)
 {
     // The newest request wins over one that still waited.
     m_deferredOpen.reset();
+    // A slide show gives the preview up to what opens.
+    if (m_rightBar)
+        m_rightBar->TaskView().SlideShowPanel().StopSlideShow();
     if (m_iMediaLoadState != LoadState::Closed)
         CloseMedia();
     // A close still running on the graph thread, as after a failed open: the open follows it, never lost.

@@ -310,6 +310,12 @@ void FramePlaylistLink::Play()
     m_frame.Commands().Send(Command::Play);
 }
 
+void FramePlaylistLink::CloseCamera()
+{
+    if (g_playbackMode.load() == PlaybackMode::Capture)
+        m_frame.CloseMedia();
+}
+
 bool FramePlaylistLink::IsOpen(const QString& path) const
 {
     switch (m_frame.GetLoadState()) {

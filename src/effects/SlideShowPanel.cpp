@@ -1,0 +1,495 @@
+#include "effects/SlideShowPanel.h"
+
+#include "content/DataFiles.h"
+#include "content/Desktop.h"
+#include "content/ProductContext.h"
+#include "effects/DrawnIcons.h"
+#include "effects/ListThumbnailRefresher.h"
+#include "effects/SlideShowTexts.h"
+#include "effects/TaskEntries.h"
+#include "musicbox/Catalogue.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Random.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/PropertyGrid.h"
+#include "preview/SourceGraphs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSlideSettingsSection = QStringLiteral("Settings");
+constexpr int kTransitionRows = 5;
+constexpr QSize kLocalListSize{320, 240};
+
+QString StateText(uint8_t state)
+{
+    switch (state) {
+    case SlideState::kOnLine:
+        return Tr(kOnLineText);
+    case SlideState::kFailed:
+        return Tr(kFailText);
+    case SlideState::kDownloading:
+        return Tr(kDownloadingText);
+    case SlideState::kOnDisk:
+        return Tr(kLocalText);
+    default:
+        return {};
+    }
+}
+
+bool IsPresent(const QString& path)
+{
+    return !path.isEmpty() && GetFileSize64(path) != 0;
+}
+
+/// A folder, in the dark panels' line colour.
+QIcon FolderIcon()
+{
+    return DrawnIcon([](QPainter& painter) {
+        painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath folder;
+        folder.moveTo(4, 9);
+        folder.lineTo(12, 9);
+        folder.lineTo(15, 12);
+        folder.lineTo(28, 12);
+        folder.lineTo(28, 26);
+        folder.lineTo(4, 26);
+        folder.closeSubpath();
+        painter.drawPath(folder);
+    });
+}
+
+/// The setting's name is the text of the option in the language in use.
+QString ImageMovingValueName()
+{
+    return Tr(kImageMovingText);
+}
+
+} // namespace
+
+// A list of pictures
+
+mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidget* parent, bool local)
+    : QListWidget(parent), m_local(local)
+{
+    setObjectName(local ? QStringLiteral("localSlideList") : QStringLiteral("catalogueSlideList"));
+    setIconSize(CListThumbnailRefresher::kThumbnailSize);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setWordWrap(true);
+    // A row's state and size fit beside its thumbnail with the scroll bar shown.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.88);
+    setFont(small);
+    resize(local ? kLocalListSize : kLocalListSize / 2);
+    m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString path = PicturePath(row(item));
+        if (IsPresent(path))
+            Q_EMIT PictureActivated(path);
+    });
+}
+
+mdrToolRightbarViewListSlideshowCtrl::~mdrToolRightbarViewListSlideshowCtrl() = default;
+
+void mdrToolRightbarViewListSlideshowCtrl::AddPicture(const QString& path)
+{
+    auto* item = new QListWidgetItem(this);
+    item->setData(kPathRole, path);
+    UpdateItemText(count() - 1);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<SlideListRecord> records)
+{
+    m_records = std::move(records);
+    clear();
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        auto* item = new QListWidgetItem(this);
+        item->setData(kPathRole, SlidePackagePath(m_records[i].name));
+        item->setData(kRecordRole, int(i));
+        UpdateItemText(int(i));
+    }
+    if (count() > 0)
+        scrollToItem(this->item(0));
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::UpdateItemText(int row)
+{
+    QListWidgetItem* it = item(row);
+    if (!it)
+        return;
+    const QString path = it->data(kPathRole).toString();
+    QString text;
+    if (m_local) {
+        text = FormatSlideItemText(row, GetFileSize64(path), Tr(kLocalText), path);
+    } else {
+        const SlideListRecord& record = m_records[size_t(it->data(kRecordRole).toInt())];
+        if (IsPresent(path))
+            text = FormatSlideItemText(row, record.size, Tr(kLocalText), record.name + ".duv");
+        else if (record.state < SlideState::kOnDisk)
+            text = FormatSlideItemPercent(row, record.size, record.state, record.name + ".duv");
+        else
+            text = FormatSlideItemText(row, record.size, StateText(record.state), record.name + ".duv");
+    }
+    it->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+int mdrToolRightbarViewListSlideshowCtrl::PlayableCount() const
+{
+    return m_local ? count() : m_downloaded;
+}
+
+QString mdrToolRightbarViewListSlideshowCtrl::PicturePath(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(kPathRole).toString() : QString();
+}
+
+QString mdrToolRightbarViewListSlideshowCtrl::NextPicturePath() const
+{
+    const int playable = PlayableCount();
+    if (playable <= 0)
+        return {};
+    int k = RandomInt30() % playable;
+    if (m_local)
+        return PicturePath(k);
+    for (int row = 0; row < count(); ++row) {
+        const SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
+        if (record.state == SlideState::kOnDisk && k-- == 0)
+            return PicturePath(row);
+    }
+    return {};
+}
+
+QStringList mdrToolRightbarViewListSlideshowCtrl::LocalPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < count(); ++row)
+        paths.push_back(PicturePath(row));
+    return paths;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::RefreshThumbnails()
+{
+    m_thumbnails->Refresh();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::CountDownloaded()
+{
+    m_downloaded = 0;
+    for (int row = 0; row < count(); ++row) {
+        SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
+        if (record.state == SlideState::kOnDisk || IsPresent(PicturePath(row))) {
+            record.state = SlideState::kOnDisk;
+            ++m_downloaded;
+            UpdateItemText(row);
+        }
+    }
+}
+
+// The panel
+
+mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* parent, std::function<void()> clearPreview)
+    : QWidget(parent),
+      m_toolBar(new QToolBar(this)),
+      m_grid(new CPropertyGrid(this)),
+      m_transitionCaption(new QLabel(Tr(kTransitionListText), this)),
+      m_transitions(new QListWidget(this)),
+      m_slidesCaption(new QLabel(Tr(kDownloadDemoFirstText), this)),
+      m_lists(new QStackedWidget(this)),
+      m_local(new mdrToolRightbarViewListSlideshowCtrl(m_lists, true)),
+      m_current(m_local)
+{
+    setObjectName(QStringLiteral("slideShowPanel"));
+    m_lists->addWidget(m_local);
+    m_transitions->setObjectName(QStringLiteral("transitionList"));
+    m_transitions->setFixedHeight(m_transitions->fontMetrics().height() * kTransitionRows +
+                                  2 * m_transitions->frameWidth() + 1 + 10);
+    m_transitions->setSortingEnabled(true);
+    for (QLabel* caption : {m_transitionCaption, m_slidesCaption}) {
+        caption->setWordWrap(true);
+        caption->setObjectName(QStringLiteral("slideCategory"));
+    }
+
+    CPropertyGridCategory* settings = m_grid->AddCategory(Tr(kSlideShowSettingsText));
+    const bool moving = Product().Settings.ReadInt(kSlideSettingsSection, ImageMovingValueName(), 1) != 0;
+    Product().Preview.imageMoving = moving;
+    m_imageMoving = settings->AddChildItem(std::make_unique<CPropertyGridItemBool>(Tr(kImageMovingText), moving));
+    m_imageMoving->SetID(24536);
+    settings->Expand();
+    m_grid->setFixedHeight(m_grid->sizeHint().height());
+    connect(m_grid, &CPropertyGrid::ValueChanged, this, [this](CPropertyGridItem& item) {
+        if (&item != m_imageMoving)
+            return;
+        Product().Preview.imageMoving = m_imageMoving->GetBool();
+        Product().Settings.WriteInt(kSlideSettingsSection, ImageMovingValueName(), m_imageMoving->GetBool() ? 1 : 0);
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_grid);
+    layout->addWidget(m_transitionCaption);
+    layout->addWidget(m_transitions);
+    layout->addWidget(m_slidesCaption);
+    layout->addWidget(m_lists, 1);
+    layout->addWidget(m_toolBar);
+
+    SlideShowPlayer::Pictures pictures{
+        .hasPicture = [this] { return m_current->PlayableCount() > 0; },
+        .next = [this] { return m_current->NextPicturePath(); },
+        .mask = [this] { return PickTransitionMask(); },
+        .clearPreview = std::move(clearPreview),
+    };
+    m_player = std::make_unique<SlideShowPlayer>(std::move(pictures), CreateSlideShowSourceGraph);
+    connect(m_player.get(), &SlideShowPlayer::StateChanged, this, [this] { m_commands.UpdateControls(); });
+    connect(m_local, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
+            [this](const QString& path) { m_player->Play(path); });
+    connect(m_transitions, &QListWidget::itemDoubleClicked, this, [this] { m_transitions->clearSelection(); });
+    connect(m_local, &QListWidget::itemSelectionChanged, this, [this] { m_commands.UpdateControls(); });
+    AddCommands();
+}
+
+mdrToolRightbarViewListSlideshow::~mdrToolRightbarViewListSlideshow()
+{
+    m_player->Stop();
+}
+
+void mdrToolRightbarViewListSlideshow::AddCommands()
+{
+    m_toolBar->setObjectName(QStringLiteral("slideShowToolBar"));
+    m_toolBar->setIconSize({16, 16});
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
+                                            "QToolButton { padding: 2px; margin: 0px; }"));
+    const auto isLocal = [this] { return m_current == m_local; };
+    m_commands.Add(Command::SlideAddFiles, [this] {
+        AddFiles(QFileDialog::getOpenFileNames(this, Tr(kAddImagesText), {},
+                                               Tr(kImageFilesText).replace(QStringLiteral(", "), QStringLiteral(" "))));
+    });
+    m_commands.Add(Command::SlideAddFolder, [this] { AddFolder(); });
+    m_commands.Add(
+        Command::SlidePlay,
+        [this] {
+            LoadRecentSlides();
+            m_player->Play();
+        },
+        [this] { return CommandState(m_current->PlayableCount() > 0).Checked(m_player->IsPlaying()); });
+    m_commands.Add(
+        Command::SlidePause,
+        [this] {
+            if (m_player->IsPlaying())
+                m_player->Pause();
+            else
+                m_player->Play();
+        },
+        [this] { return CommandState(m_player->HasEitherLayer()).Checked(!m_player->IsPlaying()); });
+    m_commands.Add(
+        Command::SlideClose, [this] { StopSlideShow(); }, [this] { return m_player->HasEitherLayer(); });
+    m_commands.Add(
+        Command::SlideCut, [this] { RemoveSelected(); },
+        [this, isLocal] { return isLocal() && !m_local->selectedItems().isEmpty(); });
+    m_commands.Add(
+        Command::SlideEmpty, [this] { EmptyImages(); }, [this, isLocal] { return isLocal() && m_local->count() > 0; });
+
+    const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setText(Tr(text));
+        button->setToolTip(Tr(text));
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedSize(22, 22);
+        button->setProperty("controlId", int(command));
+        button->setAutoRaise(true);
+        m_toolBar->addWidget(button);
+        m_commands.Bind(*button, command);
+    };
+    addButton(Command::SlideAddFiles, kSlideImagesText, PanelIcon(PanelGlyph::AddFiles));
+    addButton(Command::SlideAddFolder, kSlideAddFolderText, FolderIcon());
+    m_toolBar->addSeparator();
+    addButton(Command::SlidePlay, kSlidePlayText, PanelIcon(PanelGlyph::Play));
+    addButton(Command::SlidePause, kSlidePauseText, PanelIcon(PanelGlyph::Pause));
+    addButton(Command::SlideClose, kSlideStopText, PanelIcon(PanelGlyph::Stop));
+    m_toolBar->addSeparator();
+    addButton(Command::SlideCut, kSlideRemoveImageText, PanelIcon(PanelGlyph::Remove));
+    m_toolBar->addSeparator();
+    addButton(Command::SlideEmpty, kSlideEmptyImagesText, PanelIcon(PanelGlyph::Empty));
+    m_commands.UpdateControls();
+}
+
+void mdrToolRightbarViewListSlideshow::StopSlideShow()
+{
+    m_player->Stop();
+}
+
+QString mdrToolRightbarViewListSlideshow::LocalCaption() const
+{
+    return QStringLiteral("%1(%2)").arg(Tr(kLocalImageText)).arg(m_local->count());
+}
+
+void mdrToolRightbarViewListSlideshow::PostTaskEntry(CTaskPanelGroup* group, QObject& taskView)
+{
+    if (std::exchange(m_entryPosted, true))
+        return;
+    PostTaskItem(m_local, LocalCaption(), kTaskIcon, group, taskView, true);
+}
+
+void mdrToolRightbarViewListSlideshow::LoadRecentSlides()
+{
+    if (std::exchange(m_recentLoaded, true))
+        return;
+    FillTransitionList();
+    for (const QString& path : ::LoadRecentSlides(Product().Settings))
+        if (FileExists(path) && IsSlideImageFile(path))
+            m_local->AddPicture(path);
+    if (m_local->count() > 0) {
+        m_local->RefreshThumbnails();
+        m_local->scrollToItem(m_local->item(0));
+    }
+    m_commands.UpdateControls();
+    Q_EMIT LocalCountChanged();
+}
+
+void mdrToolRightbarViewListSlideshow::LoadSlideCatalogue(CTaskPanelGroup* group, QObject& taskView)
+{
+    if (std::exchange(m_catalogueLoaded, true))
+        return;
+    const QString catalogue = FindDataFile(kSlideShowCatalogue);
+    ReadCatalogueFile(catalogue, [&](const CatalogueItem& item) {
+        AddCatalogueList(QString::fromStdString(item.list), group, taskView);
+    });
+}
+
+void mdrToolRightbarViewListSlideshow::AddCatalogueList(const QString& list, CTaskPanelGroup* group, QObject& taskView)
+{
+    // The list file's name comes from the catalogue: only a plain name is looked up beside it.
+    const QString name = QString(list).replace(u'\\', u'/').section(u'/', -1);
+    if (name.isEmpty() || name.contains(QStringLiteral("..")))
+        return;
+    auto* slides = new mdrToolRightbarViewListSlideshowCtrl(m_lists, false);
+    const QString folder = QFileInfo(FindDataFile(kSlideShowCatalogue)).absolutePath();
+    slides->SetRecords(ReadSlideListFile(folder + u'/' + name));
+    slides->CountDownloaded();
+    slides->RefreshThumbnails();
+    m_lists->addWidget(slides);
+    m_catalogue.push_back(slides);
+    connect(slides, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
+            [this](const QString& path) { m_player->Play(path); });
+    const QString caption = GbkToDisplayText(QFileInfo(name).completeBaseName().toStdString());
+    PostTaskItem(slides, QStringLiteral("%1(%2)").arg(caption).arg(slides->count()), kTaskIcon, group, taskView, false);
+}
+
+void mdrToolRightbarViewListSlideshow::SelectList(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window == m_local) {
+        m_current = m_local;
+    } else {
+        const auto found = std::ranges::find(m_catalogue, window);
+        if (found == m_catalogue.end())
+            return;
+        m_current = *found;
+    }
+    m_lists->setCurrentWidget(m_current);
+    m_commands.UpdateControls();
+}
+
+void mdrToolRightbarViewListSlideshow::AddFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        if (IsSlideImageFile(path))
+            m_local->AddPicture(path);
+    if (m_local->count() == 0)
+        return;
+    m_local->RefreshThumbnails();
+    SaveRecent();
+    m_local->setCurrentRow(0);
+    const QString first = m_local->PicturePath(0);
+    if (FileExists(first))
+        m_player->Play(first);
+    Q_EMIT LocalCountChanged();
+}
+
+void mdrToolRightbarViewListSlideshow::AddFolder()
+{
+    const QString folder = BrowseForFolder(this);
+    if (folder.isEmpty() || !FileExists(folder))
+        return;
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        paths.push_back(dir.filePath(name));
+    AddFiles(paths);
+}
+
+void mdrToolRightbarViewListSlideshow::RemoveSelected()
+{
+    const QList<QListWidgetItem*> selected = m_local->selectedItems();
+    if (selected.isEmpty())
+        return;
+    delete selected.front();
+    SaveRecent();
+    m_commands.UpdateControls();
+    Q_EMIT LocalCountChanged();
+}
+
+void mdrToolRightbarViewListSlideshow::EmptyImages()
+{
+    if (!AskYesNo(this, Tr(kSlideWarningText), Tr(kReallyClearImagesText)))
+        return;
+    m_local->clear();
+    SaveRecent();
+    StopSlideShow();
+    Q_EMIT LocalCountChanged();
+}
+
+void mdrToolRightbarViewListSlideshow::SaveRecent()
+{
+    ::SaveRecentSlides(Product().Settings, m_local->LocalPaths());
+}
+
+void mdrToolRightbarViewListSlideshow::FillTransitionList()
+{
+    if (std::exchange(m_transitionsFilled, true))
+        return;
+    QStringList folders = {CreateDataSubfolder(QStringLiteral("Transition"))};
+    const QString shipped = QFileInfo(FindDataFile(QStringLiteral("Transition/LeftToRight.jpg"))).absolutePath();
+    if (!shipped.isEmpty() && !folders.contains(shipped))
+        folders.push_back(shipped);
+    QStringList names;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+            if (names.contains(name) || GetFileSize64(dir.filePath(name)) == 0)
+                continue;
+            names.push_back(name);
+            auto* item = new QListWidgetItem(
+                QStringLiteral("Wipe%1\\%2").arg(m_transitions->count(), 3, 10, QChar(u'0')).arg(name), m_transitions);
+            item->setData(Qt::UserRole, dir.filePath(name));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+    }
+}
+
+QString mdrToolRightbarViewListSlideshow::PickTransitionMask()
+{
+    FillTransitionList();
+    if (m_transitions->count() == 0)
+        return {};
+    const QList<QListWidgetItem*> selected = m_transitions->selectedItems();
+    const QListWidgetItem* item =
+        selected.isEmpty() ? m_transitions->item(RandomInt30() % m_transitions->count()) : selected.front();
+    return item->data(Qt::UserRole).toString();
+}

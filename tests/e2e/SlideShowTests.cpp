@@ -1,0 +1,225 @@
+// A slide show of the catalogue's demo pictures, played in the real program for a minute.
+
+#include "Player.h"
+#include "platform/base/Paths.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <iostream>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A package: the picture, its first kilobyte scrambled with the product's pass string as openssl scrambles it.
+void WritePackage(const QString& picture, const QString& package)
+{
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    const QByteArray key = QCryptographicHash::hash("Melodra", QCryptographicHash::Sha256).left(8).toHex();
+    const QString head = ScratchPath("package head");
+    QFile part(head);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(contents.left(1024));
+    part.close();
+    const QByteArray scrambled = OutputOf(
+        {"openssl", "enc", "-des-ede3-ecb", "-nopad", "-K", QString::fromLatin1(key + key + key), "-in", head});
+    ASSERT_EQ(scrambled.size(), std::min<qsizetype>(contents.size(), 1024));
+    QFile out(package);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(scrambled + contents.mid(1024));
+}
+
+/// The catalogue with one list, whose records are the packages' names, each of the size of its picture.
+void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, qint64>>& pictures)
+{
+    QByteArray records;
+    for (const auto& [name, size] : pictures) {
+        QByteArray record(40, '\0');
+        record[13] = char(254);
+        qToLittleEndian<qint32>(qint32(size), record.data() + 32);
+        qToLittleEndian<qint32>(qint32(name.toUtf8().size()), record.data() + 36);
+        records += record + name.toUtf8();
+    }
+    QByteArray packed(int(compressBound(uLong(records.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(records.constData()), uLong(records.size())),
+              Z_OK);
+    QByteArray list(4, '\0');
+    qToLittleEndian<quint32>(quint32(records.size()), list.data());
+    QFile listFile(folder + "/demo.lst");
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write(list + packed.left(int(packedSize)));
+    QFile catalogue(folder + "/lib_slideshow.zip");
+    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
+    catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="http://127.0.0.1/" hash="0"/cat>)");
+}
+
+struct TracedItem {
+    QRect rect;
+    QString name;
+    QString text;
+};
+
+/// What the program's windows show, from its widget trace.
+std::vector<TracedItem> ReadTraced(const QString& path)
+{
+    std::vector<TracedItem> items;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return items;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QStringList fields = line.split('\t');
+        const QStringList box = fields.value(2).split(' ');
+        if (fields.size() < 7 || box.size() != 4)
+            continue;
+        items.push_back({QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), fields[5], fields[6]});
+    }
+    return items;
+}
+
+class SlideShow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetStoredState();
+        const QString home = UserDataFolder();
+        QDir().mkpath(home + "/qdepot/slideshow");
+        QDir().mkpath(home + "/slideshow");
+        QFile ini(home + "/Melodra.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        // Still slides: the picture changes only while the mask fades or wipes it away.
+        ini.write("[Settings]\nImage Moving=0\n");
+        ini.close();
+        const std::vector<std::pair<QString, QString>> pictures = {
+            {"bars.jpg", "-f lavfi -i smptebars=s=640x480 -frames:v 1"},
+            {"card.png", "-f lavfi -i testsrc=s=800x600 -frames:v 1"},
+            {"rings.gif", "-f lavfi -i testsrc2=s=320x240 -frames:v 1"},
+            {"sky.jpg", "-f lavfi -i gradients=s=1024x768:c0=0x3070e0:c1=0xf0f0a0:seed=3 -frames:v 1"},
+            {"cells.png", "-f lavfi -i cellauto=s=640x360:rule=30,negate -frames:v 1"},
+            {"wide.jpg", "-f lavfi -i rgbtestsrc=s=1280x720 -frames:v 1"},
+        };
+        std::vector<std::pair<QString, qint64>> records;
+        for (const auto& [name, arguments] : pictures) {
+            const QString picture = FfmpegFixture("slide " + name, arguments);
+            WritePackage(picture, home + "/slideshow/" + name + ".duv");
+            records.emplace_back(name, QFileInfo(picture).size());
+        }
+        WriteCatalogue(home + "/qdepot/slideshow", records);
+        m_trace = ScratchPath("slide show widgets.txt");
+        QFile::remove(m_trace);
+        m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
+        qputenv("MELODRA_WIDGET_TRACE", m_trace.toUtf8());
+        player.emplace();
+        player->WaitForWindow();
+        // The trace follows the window to where the window manager puts it.
+        std::this_thread::sleep_for(3s);
+    }
+
+    void TearDown() override
+    {
+        if (player)
+            player->Close();
+        qputenv("MELODRA_WIDGET_TRACE", m_savedTrace);
+    }
+
+    /// Clicks the first traced element of that name (and text, when given), once it shows; false when it never does.
+    bool Click(const QString& name, const QString& text = {}, int clicks = 1)
+    {
+        std::optional<TracedItem> found;
+        WaitUntil(
+            [&] {
+                for (const TracedItem& item : ReadTraced(m_trace))
+                    if (item.name == name && (text.isEmpty() || item.text.startsWith(text)))
+                        return found.emplace(item), true;
+                return false;
+            },
+            10s);
+        if (!found) {
+            for (const TracedItem& item : ReadTraced(m_trace))
+                std::cerr << item.name.toStdString() << " " << item.text.toStdString() << '\n';
+            return false;
+        }
+        const QPoint at = found->rect.center();
+        RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                    QString::number(clicks), "--delay", "80", "1"});
+        std::this_thread::sleep_for(1s);
+        return true;
+    }
+
+    std::optional<PlayerProcess> player;
+    QString m_trace;
+    QByteArray m_savedTrace;
+};
+
+TEST_F(SlideShow, SixPackagedPicturesChangeEverySixSecondsForAMinuteWithoutABlackFrame)
+{
+    ASSERT_TRUE(Click("taskGroupHeader", "Slide Show"));
+    ASSERT_TRUE(Click("taskItem", "demo(6)"));
+    ASSERT_TRUE(Click("catalogueSlideList", "0#", 2));
+    // The video area, inside its edges.
+    const QRect window = player->WindowRect();
+    const QRect area(window.left() + 40, window.top() + 90, 500, 380);
+    std::this_thread::sleep_for(2s);
+    const PlayerProcess::PictureAndSound shown = player->RecordPictureAndSound(area, 62s);
+    const qsizetype pixels = qsizetype(shown.size.width()) * shown.size.height();
+    ASSERT_GT(pixels, 0);
+    const qsizetype count = shown.frames.size() / pixels;
+    ASSERT_GT(count, 300);
+
+    // Each change ends when its fade or wipe ends, 2 s after the new slide came: a wipe starts later where its mask
+    // is light, so the ends keep the pace better than the starts.
+    std::vector<double> ends;
+    std::vector<double> moving;
+    QByteArrayView previous;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView frame(shown.frames.constData() + i * pixels, pixels);
+        qint64 sum = 0;
+        qsizetype black = 0;
+        for (const char value : frame) {
+            sum += uint8_t(value);
+            black += uint8_t(value) < 20;
+        }
+        const double time = shown.frameTimes[size_t(i)];
+        ASSERT_GT(double(sum) / double(pixels), 40) << "a dark frame at " << time << " s";
+        ASSERT_LT(double(black) / double(pixels), 0.5) << "a black frame at " << time << " s";
+        if (!previous.isEmpty()) {
+            qint64 moved = 0;
+            for (qsizetype p = 0; p < pixels; p += 17)
+                moved += std::abs(int(uint8_t(frame[p])) - int(uint8_t(previous[p])));
+            if (double(moved) / double(pixels / 17) > 1)
+                moving.push_back(time);
+        }
+        previous = frame;
+    }
+    for (size_t i = 0; i < moving.size(); ++i)
+        if (i + 1 == moving.size() || moving[i + 1] - moving[i] > 3)
+            ends.push_back(moving[i]);
+    if (!ends.empty() && shown.frameTimes.back() - ends.back() < 1)
+        ends.pop_back(); // Still changing when the recording stopped.
+    // A picture may follow itself, since each is drawn at random: a change then shows twelve seconds later.
+    ASSERT_GE(ends.size(), 5u);
+    for (size_t i = 1; i < ends.size(); ++i) {
+        const double gap = ends[i] - ends[i - 1];
+        const double slides = std::round(gap / 6);
+        EXPECT_GE(slides, 1) << "changes ending at " << ends[i - 1] - ends[0] << " and " << ends[i] - ends[0] << " s";
+        EXPECT_NEAR(gap, slides * 6, 0.5)
+            << "changes ending at " << ends[i - 1] - ends[0] << " and " << ends[i] - ends[0] << " s";
+    }
+    std::cout << ends.size() << " changes, ending at";
+    for (const double end : ends)
+        std::cout << ' ' << end - ends[0];
+    std::cout << " s\n";
+}
+
+} // namespace
