@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/ImageFileTexts.h"
 #include "platform/ui/UiString.h"
 
 // The texts of the local effects panel, its lists and the folder panel.
@@ -14,10 +15,6 @@ inline constexpr UiString kOffsetYText{"Offset Y: ", "垂直偏移：", "垂直�
 inline constexpr UiString kVideoScaleText{"Video Scale: ", "视频缩放：", "視訊縮放："};
 inline constexpr UiString kOpacityText{"Opacity: ", "不透明度：", "不透明度："};
 inline constexpr UiString kClickIconText{"Click Icon to Use Effect.", "点击图标使用特效。", "點擊圖示使用特效。"};
-inline constexpr UiString kAddImagesText{"Add Images", "添加图片", "新增圖片"};
-inline constexpr UiString kImageFilesText{"Image Files (*.jpg, *.bmp, *.gif, *.tga, *.png)",
-                                          "图片文件 (*.jpg, *.bmp, *.gif, *.tga, *.png)",
-                                          "圖片檔案 (*.jpg, *.bmp, *.gif, *.tga, *.png)"};
 inline constexpr UiString kAllFilesText{"All Files (*.*)", "所有文件 (*.*)", "所有檔案 (*.*)"};
 inline constexpr UiString kAddEffectText{"Add Effect", "添加特效", "新增特效"};
 inline constexpr UiString kDeleteEffectText{"Delete Effect", "删除特效", "刪除特效"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/ImageFileTexts.h"
 #include "platform/ui/UiString.h"
 
 inline constexpr UiString kSlideImagesText{"Images", "图片", "圖片"};
@@ -14,10 +15,6 @@ inline constexpr UiString kImageMovingText{"Image Moving", "图片移动", "圖�
 inline constexpr UiString kTransitionListText{"Transition List»", "过渡列表»", "轉場清單»"};
 inline constexpr UiString kDownloadDemoFirstText{"Double click to download demo image first.", "双击先下载演示图片。",
                                                  "雙擊先下載示範圖片。"};
-inline constexpr UiString kAddImagesText{"Add Images", "添加图片", "新增圖片"};
-inline constexpr UiString kImageFilesText{"Image Files (*.jpg, *.bmp, *.gif, *.tga, *.png)",
-                                          "图片文件 (*.jpg, *.bmp, *.gif, *.tga, *.png)",
-                                          "圖片檔案 (*.jpg, *.bmp, *.gif, *.tga, *.png)"};
 inline constexpr UiString kReallyClearImagesText{"Really want to clear all the files from list?",
                                                  "确实要清除列表中的所有文件吗?", "確定要清除清單中的所有檔案嗎?"};
 inline constexpr UiString kSlideWarningText{"Warning", "警告", "警告"};

@@ -24,13 +24,12 @@ struct Request {
     QStringList added;        ///< Further sources.
     std::vector<int> dropped; ///< Streams left out, counted over all sources.
     int kind = 1;             ///< What `save` writes.
-    int frames = 1;           ///< How many `grab` takes.
+    int frames = 1;           ///< How many `grab`, `pip`, `mix` and `slide` take.
     QString maskFile;         ///< The shape that `pip` gives the picture.
     bool removeBackground = false;
     int effect = 0;     ///< The post-processing effect of `mix`, 0 to 45.
     int scene = 0;      ///< The karaoke scene of `mix`, 0 to 6.
     QString tint;       ///< The colour adjustment of `mix`: R,G,B.
-    int frames = 1;     ///< How many `grab` and `slide` take.
     QString from;       ///< The picture that `slide` starts from.
     int transition = 0; ///< Of `slide`.
 };

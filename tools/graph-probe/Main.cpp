@@ -50,8 +50,8 @@ constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE pip OUT [--mask FILE] [--remove-background] [--frames N]\n"
                           "       graph-probe FILE overlay OUT\n"
                           "       graph-probe FILE mix OUT [--effect N] [--scene N] [--tint R,G,B] [--frames K] "
-                          "[--seek S]";
-"       graph-probe NEW slide OUT --from OLD --transition ID [--frames K]";
+                          "[--seek S]\n"
+                          "       graph-probe NEW slide OUT --from OLD --transition ID [--frames K]";
 
 REFERENCE_TIME ParseSeconds(const QString& text)
 {
