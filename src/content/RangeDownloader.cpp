@@ -54,6 +54,7 @@ struct CRangeDownloader::State {
     std::vector<uint8_t> buffer;
     int parts = 0;
     std::atomic<int> lastPercent = -1;
+    std::mutex telling;
     bool complete = false;
     bool notWritten = false;
 
@@ -81,17 +82,16 @@ struct CRangeDownloader::State {
         return sum;
     }
 
-    void Tell(int percent)
-    {
-        if (Closing())
-            return;
-        if (lastPercent.exchange(percent) != percent && progress)
-            progress(uint8_t(percent));
-    }
+    /// The parts count and tell under one lock, so that a part that counted less cannot tell after one that counted
+    /// more: the percentages told go up, except when a plain request starts again from its first byte.
     void TellProgress()
     {
-        if (length != 0)
-            Tell(int(Received() * 100 / length));
+        if (length == 0 || Closing())
+            return;
+        const std::lock_guard lock(telling);
+        const int percent = int(Received() * 100 / length);
+        if (lastPercent.exchange(percent) != percent && progress)
+            progress(uint8_t(percent));
     }
 
     QNetworkRequest Request(bool part) const;

@@ -115,11 +115,12 @@ QString MakeLocalEffectPath(const QString& kind, const PackageRecord& record)
 
 QString MakeContentUrl(const QString& kind, const PackageRecord& record, const QString& extension)
 {
+    // Put together piece by piece: markers replaced one call after another would take the service address's own
+    // escapes ("%7E") for markers too.
     const QString hash = record.HashText();
-    return QString("%1/qdepot/%2/file/%3/%4/%5/%6.%7%8%9")
-        .arg(ContentServiceUrl(), kind, hash.mid(0, 1), hash.mid(1, 1), hash.mid(2, 1), hash)
-        .arg(record.Size())
-        .arg(GetFileExtension(record.Name()), extension);
+    return ContentServiceUrl() + "/qdepot/" + kind + "/file/" + hash.mid(0, 1) + "/" + hash.mid(1, 1) + "/" +
+           hash.mid(2, 1) + "/" + hash + "." + QString::number(record.Size()) + GetFileExtension(record.Name()) +
+           extension;
 }
 
 QString MakeContentFilePath(const QString& kind, const PackageRecord& record, QString& url)

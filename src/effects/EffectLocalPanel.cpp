@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kPlacementRowHeight = 24;
@@ -308,10 +310,11 @@ void mdrToolRightbarViewEffectLocal::LoadMaskListFile(mdrToolRightbarViewEffectL
 
 void mdrToolRightbarViewEffectLocal::ShowPlacement(const EffectPlacement& placement)
 {
+    // Rounded: the fractions kept in single precision lie a little either side of the numbers that made them.
     const VCamConfig& output = Product().CameraConfig;
-    m_placement[0]->SetNumber(int(placement.x * float(output.width)));
-    m_placement[1]->SetNumber(int(placement.y * float(output.height)));
-    m_placement[2]->SetNumber(int(placement.scale * 100));
+    m_placement[0]->SetNumber(int(std::lround(placement.x * float(output.width))));
+    m_placement[1]->SetNumber(int(std::lround(placement.y * float(output.height))));
+    m_placement[2]->SetNumber(int(std::lround(placement.scale * 100)));
     m_placement[3]->SetNumber(placement.opacity);
 }
 

@@ -474,6 +474,7 @@ void mdrToolRightbarViewEffectPIP::ClosePip()
 {
     if (m_graph)
         DeletePipSourceGraph(std::move(m_graph));
+    ++m_closedSources;
     m_settings->SetSourceName({});
     UpdateCommands();
 }
@@ -493,11 +494,12 @@ CPipSourceGraph* mdrToolRightbarViewEffectPIP::OpenPipSource(const QString& name
     SetRemovalText(RemovalRow(), Tr(kDeductionStartText), true);
     m_settings->SetSourceName(name);
     const QPointer panel(this);
-    m_graph = CreatePipSourceGraph(m_settings, [panel, name] {
+    m_graph = CreatePipSourceGraph(m_settings, [panel, name, source = m_closedSources] {
         QMetaObject::invokeMethod(
             panel.data(),
-            [panel, name] {
-                if (!panel)
+            [panel, name, source] {
+                // The broken film may have been closed, or another source opened, while this waited.
+                if (!panel || panel->m_closedSources != source)
                     return;
                 panel->ClosePip();
                 ShowNotice(*panel, Tr(kPictureInPictureText), Tr(kPipFilmBrokeText).arg(name),

@@ -159,6 +159,8 @@ private:
     /// What the source's filter and the mixer read; a copy of `m_configs` after each change.
     std::shared_ptr<PipSettings> m_settings = std::make_shared<PipSettings>();
     std::unique_ptr<CPipSourceGraph> m_graph;
+    /// Counts the sources closed, so that a late message of a film that broke leaves a newer source alone.
+    uint64_t m_closedSources = 0;
     QString m_cameraName;
     QStringList m_displayNames;
     QString m_channelFile;

@@ -109,6 +109,10 @@ TEST(PackageList, NamesThePackageOnDiskAndOnTheService)
     EXPECT_EQ(QFileInfo(path).fileName(), "MotionF46.swf.duv");
     EXPECT_EQ(QFileInfo(path).dir().dirName(), "mask");
     EXPECT_EQ(url, "http://content.example/qdepot/mask/file/a/0/a/a0a1a2a3a4a5a6a7a8a9aaabacadaeaf.5432.swf.zip");
+    // An address with escapes of its own keeps them as they stand.
+    product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, "http://content.example/%7Eq%2F");
+    EXPECT_EQ(MakeContentUrl("mask", loaded[0], ".jpg"),
+              "http://content.example/%7Eq%2F/qdepot/mask/file/a/0/a/a0a1a2a3a4a5a6a7a8a9aaabacadaeaf.5432.swf.jpg");
     EXPECT_EQ(GetFileExtension("/a.b/name"), "");
     EXPECT_EQ(GetFileExtension("/a/name.Tar.GZ"), ".GZ");
     for (size_t i = 1; i < loaded.size(); ++i) {

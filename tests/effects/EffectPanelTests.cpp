@@ -2,6 +2,8 @@
 #include "content/ProductContext.h"
 #include "effects/ColorAdjustPanel.h"
 #include "effects/Effect3DPanel.h"
+#include "effects/EffectApplyQueue.h"
+#include "effects/EffectLocalPanel.h"
 #include "preview/Preview.h"
 #include "preview/mixer/EffectParams.h"
 #include "preview/mixer/EffectThumbnails.h"
@@ -235,4 +237,22 @@ TEST_F(EffectPanelTest, TheColourPanelSetsPresetsAndResets)
     EXPECT_EQ(Product().Effects.colourAdjust, EffectSelection::kNoColourAdjust);
     EXPECT_TRUE(panel.List()->selectedItems().isEmpty());
     EXPECT_FALSE(panel.CancelButton().isEnabled());
+}
+
+TEST_F(EffectPanelTest, TheLocalPanelShowsAPlacementAsItIsAndKeepsItWhenShown)
+{
+    const QString effect = ScratchFile("mask/placed.png", Bytes(64, 7));
+    // 0.53 times 100 is a little less than 53 in single precision: cut off, it showed one less.
+    const EffectPlacement placement{0.25f, -0.5f, 0.53f, 200};
+    ApplyLocalEffect(effect, true, kAppliedEffectLimit, placement);
+    mdrToolRightbarViewEffectLocal panel(nullptr, nullptr);
+    panel.OnEffectSelected(effect, "placed.png");
+    const VCamConfig& output = m_product.CameraConfig;
+    EXPECT_EQ(panel.PlacementRow(0).GetNumber(), output.width / 4);
+    EXPECT_EQ(panel.PlacementRow(1).GetNumber(), -output.height / 2);
+    EXPECT_EQ(panel.PlacementRow(2).GetNumber(), 53);
+    EXPECT_EQ(panel.PlacementRow(3).GetNumber(), 200);
+    ASSERT_TRUE(FindAppliedEffect(effect));
+    EXPECT_EQ(FindAppliedEffect(effect)->Get(), placement);
+    FreeEffectApplyQueue(false);
 }

@@ -1,9 +1,14 @@
 #include "content/ProductContext.h"
 #include "effects/PipLists.h"
 #include "effects/PipPanel.h"
+#include "platform/graph/BaseFilter.h"
 #include "platform/graph/ClassRegistry.h"
+#include "platform/stock/StockFilters.h"
 #include "platform/ui/PropertyGrid.h"
+#include "preview/PipSourceGraph.h"
+#include "preview/Preview.h"
 #include "support/Fixtures.h"
+#include "support/Process.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,6 +73,42 @@ TEST_F(PipPanel, OpeningASourceDuringTheCountdownStartsWithoutRemoval)
     QTimer::singleShot(1200, &wait, &QEventLoop::quit);
     wait.exec();
     EXPECT_EQ(m_product.Preview.backgroundRemoval, 0);
+}
+
+TEST_F(PipPanel, AFilmThatBrokeLeavesTheSourceOpenedAfterItAlone)
+{
+    RegisterStockFilters();
+    ASSERT_EQ(OpenMultigraphSession(), S_OK);
+    const QString broken = FfmpegFixture("pip red.avi", "-f lavfi -i color=c=red:s=64x48:r=25 -t 1 -c:v mpeg4");
+    const QString next = FfmpegFixture("pip grey.avi", "-f lavfi -i color=c=gray:s=64x48:r=25 -t 1 -c:v mpeg4");
+    const auto breakFilm = [&] {
+        CPipSourceGraph* graph = m_panel.OpenPipSource(broken);
+        ASSERT_TRUE(graph);
+        ASSERT_TRUE(WaitUntil([&] { return graph->Record().nPresentedFrames > 0; }));
+        auto* filter = dynamic_cast<CBaseFilter*>(graph->Record().pSourceFilter);
+        ASSERT_TRUE(filter);
+        filter->NotifyEvent(EC_ERRORABORT, E_FAIL);
+        // The graph stops and then tells the panel, whose message waits for the event loop.
+        ASSERT_TRUE(WaitUntil([&] { return GetSourceGraphState(graph) == PipGraphState::Stopped; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    // Alone, the broken film is closed and named.
+    breakFilm();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_panel.SourceGraph());
+    const auto* notice = m_panel.findChild<QWidget*>("pipFilmBroke");
+    ASSERT_TRUE(notice);
+    delete notice;
+
+    breakFilm();
+    ASSERT_TRUE(m_panel.OpenPipSource(next));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_panel.SourceGraph());
+    EXPECT_EQ(m_panel.Settings()->SourceName(), next);
+    EXPECT_FALSE(m_panel.findChild<QWidget*>("pipFilmBroke"));
+    m_panel.ClosePip();
+    CloseMultigraphSession();
 }
 
 TEST_F(PipPanel, CenterPlacesTheScaledPictureInTheMiddleAndAnyResetRestoresAll)

@@ -253,3 +253,27 @@ TEST(RangeFetch, CountsThePercentagesOfALargeFileInOrder)
     }
     EXPECT_EQ(last, 100);
 }
+
+TEST(RangeFetch, TellsTheNinePartsPercentagesInOrder)
+{
+    // Nine threads read at once; what they tell together never goes back.
+    const Bytes contents = RandomBytes(30'000'000);
+    ScratchFile("www/qdepot/mask/file/d/e/f/large.zip", contents);
+    const WebServer server(ScratchPath("www"));
+    const QString url = QString("http://127.0.0.1:%1/qdepot/mask/file/d/e/f/large.zip").arg(server.Port());
+    for (int run = 0; run < 3; ++run) {
+        const QString target = ScratchPath(QString("ordered/%1.duv").arg(run));
+        const ProcessResult fetched = RunProcess({"range-fetch", url, target});
+        ASSERT_EQ(fetched.exitCode, 0) << fetched.errors.toStdString();
+        ASSERT_EQ(fetched.output.count("Range: "), 9);
+        int last = -1;
+        for (const QByteArray& line : fetched.output.split('\n')) {
+            if (!line.endsWith('%'))
+                continue;
+            const int percent = line.chopped(1).toInt();
+            ASSERT_GE(percent, last) << "run " << run;
+            last = percent;
+        }
+        EXPECT_EQ(last, 100);
+    }
+}

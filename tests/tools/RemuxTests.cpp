@@ -238,6 +238,10 @@ TEST(RemuxFailures, EndInExitCodeOneWithTheReason)
         {"nothing connects",
          {"graph-probe", ScratchFile("notes.txt", AsBytes(std::string_view("no film"))), "remux", ScratchPath("x.mkv")},
          "connects to the multiplexer"},
+        {"every stream dropped",
+         {"graph-probe", source, "remux", ScratchPath("none.mkv"), "--drop", "0", "--drop", "1", "--drop", "2",
+          "--drop", "3"},
+         "connects to the multiplexer"},
         {"unknown container", {"graph-probe", source, "remux", ScratchPath("x.xyz")}, "no multiplexer"},
     };
     for (const auto& failure : cases) {

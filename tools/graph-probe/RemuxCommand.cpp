@@ -4,6 +4,7 @@
 #include "engine/ConvertGraph.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/stock/StockFilters.h"
+#include "util/GraphHelpers.h"
 
 #include <QFileInfo>
 
@@ -27,6 +28,9 @@ void Remux(const Request& request)
             throw ProbeError(QStringLiteral("there is no stream %1").arg(index));
         Check(graph.EnableStream(*streams[size_t(index)], false), QStringLiteral("cannot drop stream %1").arg(index));
     }
+    // As the dialog's Start waits for a connected stream: a run without one would write an empty file.
+    if (TallyPins(&graph.Muxer()).connectedInputs == 0)
+        throw ProbeError("no stream connects to the multiplexer");
     Check(graph.StartOutput(request.output), "cannot write " + request.output);
     const HRESULT outcome = ComQuery<IMediaEventEx>(&graph.Graph())->WaitForCompletion(std::chrono::days(1));
     graph.Stop();
