@@ -261,10 +261,7 @@ mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* pare
     AddCommands();
 }
 
-mdrToolRightbarViewListSlideshow::~mdrToolRightbarViewListSlideshow()
-{
-    m_player->Stop();
-}
+mdrToolRightbarViewListSlideshow::~mdrToolRightbarViewListSlideshow() = default;
 
 void mdrToolRightbarViewListSlideshow::AddCommands()
 {

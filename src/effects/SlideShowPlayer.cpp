@@ -38,6 +38,8 @@ SlideShowPlayer::SlideShowPlayer(Pictures pictures, GraphMaker makeGraph, QObjec
 
 SlideShowPlayer::~SlideShowPlayer()
 {
+    // Says nothing: whoever listens may be going away too, as the main window does around its panels.
+    blockSignals(true);
     Stop();
 }
 

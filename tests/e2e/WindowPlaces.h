@@ -15,7 +15,8 @@ constexpr int kSeekBarLeft = 718;
 constexpr int kSeekBarWidth = 132;
 constexpr int kSeekBarY = 415;
 
-// The "Ktv Settings" group of the task list, its item, and the pane's "Open Song..." button.
-constexpr QPoint kKtvGroup{983, 397};
-constexpr QPoint kKtvItem{985, 425};
+// The "Ktv Settings" group of the task list, below the groups of the effects, the slide show and the picture in
+// picture, its item, and the pane's "Open Song..." button.
+constexpr QPoint kKtvGroup{983, 427};
+constexpr QPoint kKtvItem{985, 455};
 constexpr QPoint kOpenSong{817, 128};
