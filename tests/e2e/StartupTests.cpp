@@ -527,7 +527,7 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
     const std::pair<QString, QString> cases[] = {
         {"/installrx17", "Cannot install RX17 driver"},
         {"/uninstallrx17", "Cannot uninstall RX17 driver"},
-        {"/setup", "/setup"},
+        {"/setup", "v4l2loopback-dkms"},
     };
     for (const auto& [word, said] : cases) {
         const ProcessResult result = RunProcess({"Melodra", word});
@@ -550,7 +550,7 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/remove"}, 0, "The virtual camera is unregistered."},
         {{"/close"}, 0, {}},
         {{"/regvid"}, 0, "Melodra opens these files now."},
-        {{"/setup"}, 1, "/setup"},
+        {{"/setup"}, 1, "v4l2loopback-dkms"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         // A display that is not there shows that the option went to the window system, which aborts.
         {{"-display", ":4242", "/regvid"}, 134, "display"},

@@ -1,4 +1,5 @@
 #include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/app/CameraSetup.h"
 #include "apps/orvid/app/Rx17Setup.h"
 
 #include "apps/orvid/app/AppHelpers.h"
@@ -85,6 +86,12 @@ constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered."
                                            "虛擬攝影機已登出。"};
 constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
                                      "無法變更虛擬攝影機：%1"};
+constexpr UiString kCameraSetUpText{"The virtual camera \"%1\" is set up.", "虚拟摄像头“%1”已设置。",
+                                    "虛擬攝影機「%1」已設定。"};
+constexpr UiString kCameraSetupFailedText{"The virtual camera could not be set up: %1", "无法设置虚拟摄像头：%1",
+                                          "無法設定虛擬攝影機：%1"};
+constexpr UiString kCameraRemoveFailedText{"The virtual camera could not be removed: %1", "无法删除虚拟摄像头：%1",
+                                           "無法刪除虛擬攝影機：%1"};
 constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现在由 Melodra 打开 mdrlink 链接。",
                                         "現在由 Melodra 開啟 mdrlink 連結。"};
 constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
@@ -183,11 +190,24 @@ std::optional<int> EarlyExit(AppSettings& s)
         const int links = RegisterProductLinks();
         return CallCameraServer("DllRegisterServer", kCameraRegisteredText) != 0 || links != 0 ? 1 : 0;
     }
-    if (flags & CL_REMOVE)
-        return CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
+    if (flags & CL_REMOVE) {
+        const int library = CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
+        if (const QString failed = RemoveCameraModule(CameraSystem::Current()); !failed.isEmpty()) {
+            Say(Tr(kCameraRemoveFailedText).arg(failed));
+            return 1;
+        }
+        return library;
+    }
     if (flags & CL_SETUP) {
-        Say(Tr(kNoTaskText).arg("/setup"));
-        return 1;
+        // The user's own steps first: they need no administrator.
+        const int links = RegisterProductLinks();
+        const int library = CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+        if (const QString failed = SetupCameraModule(CameraSystem::Current(), VirtualCameraName()); !failed.isEmpty()) {
+            Say(Tr(kCameraSetupFailedText).arg(failed));
+            return 1;
+        }
+        Say(Tr(kCameraSetUpText).arg(VirtualCameraName()));
+        return links != 0 || library != 0 ? 1 : 0;
     }
     if (flags & CL_RUNNOW) {
         if (SaysItNeedsADisplay())
