@@ -1,6 +1,7 @@
 #include "apps/orvid/app/AppCore.h"
 #include "apps/orvid/app/CameraSetup.h"
 #include "apps/orvid/app/Rx17Setup.h"
+#include "apps/orvid/app/SettingsReset.h"
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/dialogs/AskRunAppNowDlg.h"
@@ -92,6 +93,8 @@ constexpr UiString kCameraSetupFailedText{"The virtual camera could not be set u
                                           "無法設定虛擬攝影機：%1"};
 constexpr UiString kCameraRemoveFailedText{"The virtual camera could not be removed: %1", "无法删除虚拟摄像头：%1",
                                            "無法刪除虛擬攝影機：%1"};
+constexpr UiString kResetFailedText{"The stored settings could not be reset.", "无法重置已保存的设置。",
+                                    "無法重設已儲存的設定。"};
 constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现在由 Melodra 打开 mdrlink 链接。",
                                         "現在由 Melodra 開啟 mdrlink 連結。"};
 constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
@@ -202,12 +205,16 @@ std::optional<int> EarlyExit(AppSettings& s)
         // The user's own steps first: they need no administrator.
         const int links = RegisterProductLinks();
         const int library = CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+        // A fresh set-up starts from the default settings, keeping the work folder and the user's account.
+        const bool reset = ResetStoredSettings(KeyStore::Current());
+        if (!reset)
+            Say(Tr(kResetFailedText));
         if (const QString failed = SetupCameraModule(CameraSystem::Current(), VirtualCameraName()); !failed.isEmpty()) {
             Say(Tr(kCameraSetupFailedText).arg(failed));
             return 1;
         }
         Say(Tr(kCameraSetUpText).arg(VirtualCameraName()));
-        return links != 0 || library != 0 ? 1 : 0;
+        return links != 0 || library != 0 || !reset ? 1 : 0;
     }
     if (flags & CL_RUNNOW) {
         if (SaysItNeedsADisplay())

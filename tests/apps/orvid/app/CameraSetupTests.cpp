@@ -1,4 +1,7 @@
 #include "apps/orvid/app/CameraSetup.h"
+#include "apps/orvid/app/SettingsReset.h"
+#include "platform/base/KeyStore.h"
+#include "platform/base/Profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,4 +139,27 @@ TEST(CameraSetup, EachFailureNamesItsCauseAndThePackageAndLeavesTheFilesAlone)
     machine.system.root = false;
     EXPECT_TRUE(RemoveCameraModule(machine.system).contains("needs the administrator"));
     EXPECT_TRUE(QFile::exists(CameraOptionsPath(machine.system)));
+}
+
+TEST(CameraSetup, TheSettingsResetKeepsTheWorkFolderAndTheAccountOnly)
+{
+    QTemporaryDir dir;
+    KeyStore keys(dir.filePath("Melodra.keys"));
+    const QString settings = kProgramKey + "\\Settings";
+    keys.Set(settings, "WorkFolder", QString("/home/u/Melodra"));
+    keys.Set(settings, "UserPass", QString("secret"));
+    keys.Set(settings, "Volume", uint32_t(40));
+    keys.Set(settings + "\\Filters", "Any", uint32_t(1));
+    keys.Set(kProgramKey + "\\Thumb", "a.mp4", QString("x"));
+    keys.Set(kProgramKey + "\\Other", "Kept", uint32_t(7));
+    ASSERT_TRUE(ResetStoredSettings(keys));
+    KeyStore again(dir.filePath("Melodra.keys"));
+    EXPECT_EQ(again.Get<QString>(settings, "WorkFolder"), "/home/u/Melodra");
+    EXPECT_EQ(again.Get<QString>(settings, "UserPass"), "secret");
+    EXPECT_EQ(again.Get<QString>(settings, "UserName"), "");
+    EXPECT_EQ(again.Get<QString>(settings, "UserData"), "");
+    EXPECT_FALSE(again.Value(settings, "Volume"));
+    EXPECT_FALSE(again.HasKey(settings + "\\Filters"));
+    EXPECT_FALSE(again.HasKey(kProgramKey + "\\Thumb"));
+    EXPECT_EQ(again.Get<uint32_t>(kProgramKey + "\\Other", "Kept"), 7u);
 }
