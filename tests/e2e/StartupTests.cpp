@@ -559,6 +559,8 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/help"}, 0, "Usage: Melodra", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
         {{Clip("clip.mp4")}, 1, "needs a display", {"DISPLAY"}},
         {{"/runnow"}, 1, "needs a display"},
+        // The options sheet that /adminoption opens is a window of its own instance.
+        {{"/adminoption", "10027"}, 1, "needs a display"},
         // The prompt comes before the usage text.
         {{"/runnow", "/help"}, 1, "needs a display"},
         // A start that would show its window says that it needs a display, also with an option of the window system.

@@ -78,9 +78,6 @@ const UiString& RefusalText(HandoverRefusal reason)
     return kRefusedNotNowText;
 }
 
-constexpr UiString kNoTaskText{"%1: this build of the player has no such task; nothing was done.",
-                               "%1：此版本的播放器没有这项任务，什么也没有做。",
-                               "%1：此版本的播放器沒有這項任務，什麼也沒有做。"};
 constexpr UiString kCameraRegisteredText{"The virtual camera is registered.", "虚拟摄像头已注册。",
                                          "虛擬攝影機已註冊。"};
 constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered.", "虚拟摄像头已注销。",
@@ -247,10 +244,6 @@ std::optional<int> EarlyExit(AppSettings& s)
 std::optional<int> ExitAfterLoading(const AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    if (flags & CL_ADMINOPTION) {
-        Say(Tr(kNoTaskText).arg(QStringLiteral("/adminoption")));
-        return 1;
-    }
     if (!(flags & (CL_REGVID | CL_REGAUD | CL_UNREGALL)))
         return std::nullopt;
     QStringList extensions;
@@ -348,7 +341,8 @@ std::optional<int> AppCore::ChooseRun()
     // private socket can be had, is an instance of its own.
     const uint32_t flags = settings.CmdLineFlags;
     const bool handOver =
-        (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
+        (!settings.AllowMultipleInstances && !(flags & (CL_NEW | CL_ADMINOPTION)) && !m_commandLine.isEmpty()) ||
+        (flags & CL_ADD);
     // Without a display, only a hand-over to a player that runs goes on. Such a start does not keep the instance's
     // lock: it would be the first for a moment, and a player started meanwhile would hand its files to it.
     m_instance = std::make_unique<SingleInstance>(UserDataFolder(), !g_withoutDisplay);

@@ -67,6 +67,12 @@ void CMainFrame::ShowOptions()
     ShowOptionsPage(0);
 }
 
+void CMainFrame::ShowOptionsPageAndClose(int pageId)
+{
+    ShowOptionsPage(pageId);
+    close();
+}
+
 void CMainFrame::ShowOptionsPage(int pageId)
 {
     CPPageSheet sheet(this, pageId);
