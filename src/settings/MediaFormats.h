@@ -37,6 +37,7 @@ public:
     const QString& GetLabel() const { return m_label; }
     bool IsAudioOnly() const { return m_audioOnly; }
     PlaybackEngine GetEngine() const { return m_engine; }
+    void SetEngine(PlaybackEngine engine) { m_engine = engine; }
 
     /// Takes the extension in any case, with or without its dot.
     bool FindExt(const QString& extension) const;

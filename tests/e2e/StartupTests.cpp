@@ -527,7 +527,7 @@ TEST_F(Startup, OneShotSwitchesWithoutATaskEndStartUpAndSaySo)
     const std::pair<QString, QString> cases[] = {
         {"/installrx17", "Cannot install RX17 driver"},
         {"/uninstallrx17", "Cannot uninstall RX17 driver"},
-        {"/setup", "/setup"},
+        {"/setup", "v4l2loopback-dkms"},
     };
     for (const auto& [word, said] : cases) {
         const ProcessResult result = RunProcess({"Melodra", word});
@@ -550,7 +550,7 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/remove"}, 0, "The virtual camera is unregistered."},
         {{"/close"}, 0, {}},
         {{"/regvid"}, 0, "Melodra opens these files now."},
-        {{"/setup"}, 1, "/setup"},
+        {{"/setup"}, 1, "v4l2loopback-dkms"},
         {{"/installrx17"}, 1, "Cannot install RX17 driver"},
         // A display that is not there shows that the option went to the window system, which aborts.
         {{"-display", ":4242", "/regvid"}, 134, "display"},
@@ -559,6 +559,8 @@ TEST_F(Startup, OnAConsoleWithoutADisplayStartsEndAsTheyShouldAndNoneRunsWithout
         {{"/help"}, 0, "Usage: Melodra", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
         {{Clip("clip.mp4")}, 1, "needs a display", {"DISPLAY"}},
         {{"/runnow"}, 1, "needs a display"},
+        // The options sheet that /adminoption opens is a window of its own instance.
+        {{"/adminoption", "10027"}, 1, "needs a display"},
         // The prompt comes before the usage text.
         {{"/runnow", "/help"}, 1, "needs a display"},
         // A start that would show its window says that it needs a display, also with an option of the window system.

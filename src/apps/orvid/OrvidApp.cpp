@@ -144,6 +144,7 @@ bool COrvidApp::InitInstance()
     if (arguments().size() <= 1)
         ShowSplash(LoadSkinBitmap(SkinFileFullPath(m_product->SkinFile), "Ctrl.Preview", "flash"),
                    QStringLiteral("%1 - v%2").arg(applicationName(), m_version));
+    const bool adminOption = settings.CmdLineFlags & CL_ADMINOPTION;
     m_frame = new CMainFrame;
     m_frame->PlaceOnMonitor((settings.CmdLineFlags & CL_MONITOR) ? settings.StartMonitor : 0);
     if (settings.CmdLineFlags & CL_MINIMIZED)
@@ -183,6 +184,10 @@ bool COrvidApp::InitInstance()
     HideSplash();
     m_frame->activateWindow();
     m_frame->raise();
+    if (adminOption)
+        QMetaObject::invokeMethod(
+            m_frame, [frame = m_frame, page = settings.AdminOptionPage] { frame->ShowOptionsPageAndClose(page); },
+            Qt::QueuedConnection);
     return true;
 }
 

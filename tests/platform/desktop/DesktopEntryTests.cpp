@@ -1,4 +1,5 @@
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/FileAssociations.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,3 +87,32 @@ TEST_F(DesktopEntryTest, DefaultsAreSetAndRemovedLeavingTheOtherLines)
 }
 
 } // namespace
+
+TEST_F(DesktopEntryTest, DiscsAndFoldersAreTakenAndGivenBackAndClaimedTypesGetTheIcon)
+{
+    const QStringList types = {"x-content/video-dvd", "x-content/audio-cdda", "inode/directory"};
+    ASSERT_EQ(SetDefaultApplications({"inode/directory"}, "files.desktop"), "");
+    ASSERT_EQ(AssociateTypes(types, true, "/opt/Melodra"), "");
+    for (const QString& type : types) {
+        EXPECT_EQ(Run("/usr/bin/xdg-mime", {"query", "default", type}), "melodra.desktop") << qPrintable(type);
+        EXPECT_TRUE(IsTypeAssociated(type));
+    }
+    EXPECT_EQ(Run("/usr/bin/desktop-file-validate", {DesktopEntryPath()}), "");
+    ASSERT_EQ(AssociateTypes(types, false, "/opt/Melodra"), "");
+    EXPECT_EQ(DefaultApplication("inode/directory"), "files.desktop");
+    EXPECT_EQ(DefaultApplication("x-content/video-dvd"), "");
+    EXPECT_FALSE(DesktopEntryTypes().contains("x-content/video-dvd"));
+
+    // The rebuilt database gives the claimed types our icon, and forgets it with the package.
+    ASSERT_EQ(WriteTypeIcons({"video/mp4", "audio/x-wav"}, true), "");
+    QFile icons(home.filePath("data") + "/mime/icons");
+    ASSERT_TRUE(icons.open(QIODevice::ReadOnly));
+    const QByteArray listed = icons.readAll();
+    EXPECT_TRUE(listed.contains("video/mp4:melodra\n")) << listed.constData();
+    EXPECT_TRUE(listed.contains("audio/x-wav:melodra\n")) << listed.constData();
+    icons.close();
+    ASSERT_EQ(WriteTypeIcons({}, false), "");
+    EXPECT_FALSE(QFile::exists(TypeIconsPackagePath()));
+    ASSERT_TRUE(icons.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(icons.readAll().contains("melodra"));
+}

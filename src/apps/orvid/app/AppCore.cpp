@@ -1,5 +1,7 @@
 #include "apps/orvid/app/AppCore.h"
+#include "apps/orvid/app/CameraSetup.h"
 #include "apps/orvid/app/Rx17Setup.h"
+#include "apps/orvid/app/SettingsReset.h"
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/dialogs/AskRunAppNowDlg.h"
@@ -76,15 +78,20 @@ const UiString& RefusalText(HandoverRefusal reason)
     return kRefusedNotNowText;
 }
 
-constexpr UiString kNoTaskText{"%1: this build of the player has no such task; nothing was done.",
-                               "%1：此版本的播放器没有这项任务，什么也没有做。",
-                               "%1：此版本的播放器沒有這項任務，什麼也沒有做。"};
 constexpr UiString kCameraRegisteredText{"The virtual camera is registered.", "虚拟摄像头已注册。",
                                          "虛擬攝影機已註冊。"};
 constexpr UiString kCameraUnregisteredText{"The virtual camera is unregistered.", "虚拟摄像头已注销。",
                                            "虛擬攝影機已登出。"};
 constexpr UiString kCameraFailedText{"The virtual camera could not be changed: %1", "无法更改虚拟摄像头：%1",
                                      "無法變更虛擬攝影機：%1"};
+constexpr UiString kCameraSetUpText{"The virtual camera \"%1\" is set up.", "虚拟摄像头“%1”已设置。",
+                                    "虛擬攝影機「%1」已設定。"};
+constexpr UiString kCameraSetupFailedText{"The virtual camera could not be set up: %1", "无法设置虚拟摄像头：%1",
+                                          "無法設定虛擬攝影機：%1"};
+constexpr UiString kCameraRemoveFailedText{"The virtual camera could not be removed: %1", "无法删除虚拟摄像头：%1",
+                                           "無法刪除虛擬攝影機：%1"};
+constexpr UiString kResetFailedText{"The stored settings could not be reset.", "无法重置已保存的设置。",
+                                    "無法重設已儲存的設定。"};
 constexpr UiString kLinksRegisteredText{"Melodra opens mdrlink links now.", "现在由 Melodra 打开 mdrlink 链接。",
                                         "現在由 Melodra 開啟 mdrlink 連結。"};
 constexpr UiString kLinksFailedText{"mdrlink links could not be given to Melodra: %1",
@@ -183,11 +190,28 @@ std::optional<int> EarlyExit(AppSettings& s)
         const int links = RegisterProductLinks();
         return CallCameraServer("DllRegisterServer", kCameraRegisteredText) != 0 || links != 0 ? 1 : 0;
     }
-    if (flags & CL_REMOVE)
-        return CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
+    if (flags & CL_REMOVE) {
+        const int library = CallCameraServer("DllUnregisterServer", kCameraUnregisteredText);
+        if (const QString failed = RemoveCameraModule(CameraSystem::Current()); !failed.isEmpty()) {
+            Say(Tr(kCameraRemoveFailedText).arg(failed));
+            return 1;
+        }
+        return library;
+    }
     if (flags & CL_SETUP) {
-        Say(Tr(kNoTaskText).arg("/setup"));
-        return 1;
+        // The user's own steps first: they need no administrator.
+        const int links = RegisterProductLinks();
+        const int library = CallCameraServer("DllRegisterServer", kCameraRegisteredText);
+        // A fresh set-up starts from the default settings, keeping the work folder and the user's account.
+        const bool reset = ResetStoredSettings(KeyStore::Current());
+        if (!reset)
+            Say(Tr(kResetFailedText));
+        if (const QString failed = SetupCameraModule(CameraSystem::Current(), VirtualCameraName()); !failed.isEmpty()) {
+            Say(Tr(kCameraSetupFailedText).arg(failed));
+            return 1;
+        }
+        Say(Tr(kCameraSetUpText).arg(VirtualCameraName()));
+        return links != 0 || library != 0 || !reset ? 1 : 0;
     }
     if (flags & CL_RUNNOW) {
         if (SaysItNeedsADisplay())
@@ -220,10 +244,6 @@ std::optional<int> EarlyExit(AppSettings& s)
 std::optional<int> ExitAfterLoading(const AppSettings& s)
 {
     const uint32_t flags = s.CmdLineFlags;
-    if (flags & CL_ADMINOPTION) {
-        Say(Tr(kNoTaskText).arg(QStringLiteral("/adminoption")));
-        return 1;
-    }
     if (!(flags & (CL_REGVID | CL_REGAUD | CL_UNREGALL)))
         return std::nullopt;
     QStringList extensions;
@@ -321,7 +341,8 @@ std::optional<int> AppCore::ChooseRun()
     // private socket can be had, is an instance of its own.
     const uint32_t flags = settings.CmdLineFlags;
     const bool handOver =
-        (!settings.AllowMultipleInstances && !(flags & CL_NEW) && !m_commandLine.isEmpty()) || (flags & CL_ADD);
+        (!settings.AllowMultipleInstances && !(flags & (CL_NEW | CL_ADMINOPTION)) && !m_commandLine.isEmpty()) ||
+        (flags & CL_ADD);
     // Without a display, only a hand-over to a player that runs goes on. Such a start does not keep the instance's
     // lock: it would be the first for a moment, and a player started meanwhile would hand its files to it.
     m_instance = std::make_unique<SingleInstance>(UserDataFolder(), !g_withoutDisplay);

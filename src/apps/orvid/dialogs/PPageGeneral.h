@@ -95,6 +95,7 @@ enum OptionPageId {
     kPageTweaks = 10028,
     kPageLogo = 10037,
     kPageDvd = 10025,
+    kPageFormats = 10027,
     kPageWebServer = 10040,
     kPageInternalFilters = 10036,
     kPageSubtitles = 10026,

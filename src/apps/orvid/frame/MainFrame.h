@@ -200,6 +200,8 @@ public:
 
     /// Serves the command lines of later starts, and sends remote-control buttons through `Commands`.
     void ServeHandovers(AppCore& core);
+    /// The start by /adminoption: the options sheet on the page of that number, then the window closes.
+    void ShowOptionsPageAndClose(int pageId);
     /// Takes the command lines and the controller's commands that come to `server`: the one way that a command line
     /// reaches the window, whether from a later start or from the program itself.
     void ConnectHandovers(HandoverServer& server);

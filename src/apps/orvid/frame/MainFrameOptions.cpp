@@ -6,6 +6,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/dialogs/PPageAccelTbl.h"
 #include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageFormats.h"
 #include "apps/orvid/dialogs/PPageGeneral.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
@@ -66,10 +67,17 @@ void CMainFrame::ShowOptions()
     ShowOptionsPage(0);
 }
 
+void CMainFrame::ShowOptionsPageAndClose(int pageId)
+{
+    ShowOptionsPage(pageId);
+    close();
+}
+
 void CMainFrame::ShowOptionsPage(int pageId)
 {
     CPPageSheet sheet(this, pageId);
     sheet.AddPage(kPagePlayer, {"Player", "播放器", "播放器"}, [this] { return new CPPagePlayer(this); });
+    sheet.AddPage(kPageFormats, {"Player::Formats", "播放器::格式", "播放器::格式"}, [] { return new CPPageFormats; });
     sheet.AddPage(kPageKeys, {"Player::Keys", "播放器::按键", "播放器::按鍵"},
                   [this] { return new CPPageAccelTbl(m_handoverCore); });
     sheet.AddPage(kPageLogo, {"Player::Logo", "播放器::标志", "播放器::標誌"}, [this] {

@@ -1,5 +1,6 @@
 #include "apps/orvid/dialogs/BuiltInLogos.h"
 #include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageFormats.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
@@ -7,6 +8,7 @@
 #include "apps/orvid/dialogs/PPageSubStyle.h"
 #include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/dialogs/StaticLink.h"
+#include "platform/desktop/FileAssociations.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -24,7 +26,9 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 
@@ -424,3 +428,46 @@ TEST_F(OptionPages, StylePageShowsTheStyleAsItsControlsCanHoldAndStoresItBack)
 }
 
 } // namespace
+
+TEST_F(OptionPages, FormatsTakeTheCheckedRowsLeaveHalfCheckedOnesAndGiveTheRestBack)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("MELODRA_HOME", QFile::encodeName(home.filePath("melodra")));
+    // One extension of the MPEG-4 row is the player's already: the row is half checked and stays so.
+    ASSERT_EQ(AssociateExtensions({"3gp"}, true, "/opt/Melodra"), "");
+    CPPageFormats page;
+    page.OnInitDialog();
+    QTreeWidgetItem* mpeg4 = nullptr;
+    for (int n = 0; n < page.List().topLevelItemCount(); ++n)
+        if (page.List().topLevelItem(n)->text(0).startsWith("MPEG4 file"))
+            mpeg4 = page.List().topLevelItem(n);
+    ASSERT_NE(mpeg4, nullptr);
+    EXPECT_EQ(mpeg4->checkState(0), Qt::PartiallyChecked);
+
+    page.Select(CPPageFormats::Selection::Audio);
+    mpeg4->setCheckState(0, Qt::PartiallyChecked);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_TRUE(IsExtensionAssociated("mp3"));
+    EXPECT_TRUE(IsExtensionAssociated("flac") || DesktopTypeOfExtension("flac").isEmpty());
+    EXPECT_FALSE(IsExtensionAssociated("mkv"));
+    EXPECT_TRUE(IsExtensionAssociated("3gp"));
+    EXPECT_FALSE(IsExtensionAssociated("mp4"));
+    EXPECT_TRUE(IsTypeAssociated("x-content/audio-cdda"));
+    EXPECT_FALSE(IsTypeAssociated("x-content/video-dvd"));
+
+    // Video gives the audio types back and takes the films and the DVD; the playlists stay as they were.
+    page.Select(CPPageFormats::Selection::Video);
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_FALSE(IsExtensionAssociated("mp3"));
+    EXPECT_TRUE(IsExtensionAssociated("mkv"));
+    EXPECT_TRUE(IsExtensionAssociated("mp4"));
+    EXPECT_FALSE(IsExtensionAssociated("m3u"));
+    EXPECT_TRUE(IsTypeAssociated("x-content/video-dvd"));
+    EXPECT_FALSE(IsTypeAssociated("x-content/audio-cdda"));
+    EXPECT_EQ(mpeg4->checkState(0), Qt::Checked);
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("MELODRA_HOME");
+}
