@@ -84,8 +84,15 @@ TEST_F(Compressor, EachVideoCodingRecordsTheCameraAsFfmpegReadsIt)
         control->Stop();
         EXPECT_EQ(Probe(path, "stream=codec_name,width,height"), test.codec + ",640,480");
         EXPECT_EQ(DecodeErrors(path).toStdString(), "");
+        // The time the graph takes to start is the machine's; what the camera gave once it ran is all recorded, and
+        // the camera lost none of it. The frame taken as the stop came is counted but goes no further.
+        const auto counts = ComQuery<IAMDroppedFrames>(camera->EnumPins()[0]);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->GetNumDropped(), 0);
         const int frames = Probe(path, "stream=nb_frames").toInt();
-        EXPECT_GE(frames, 35);
+        EXPECT_GE(frames, counts->GetNumNotDropped() - 1);
+        EXPECT_LE(frames, counts->GetNumNotDropped());
+        EXPECT_GE(frames, 15);
     }
 }
 

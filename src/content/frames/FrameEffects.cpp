@@ -202,6 +202,12 @@ void CPreviewFrameEffects::SelectEffect(int index)
     m_enabled = true;
 }
 
+void CPreviewFrameEffects::DisableEffect()
+{
+    const std::scoped_lock lock(m_lock);
+    m_enabled = false;
+}
+
 std::optional<FrameEffect> CPreviewFrameEffects::Selected() const
 {
     const std::scoped_lock lock(m_lock);
@@ -248,6 +254,12 @@ void CPreviewFrameEffects::SetLogoShown(bool shown)
 {
     const std::scoped_lock lock(m_lock);
     m_logoShown = shown;
+}
+
+void CPreviewFrameEffects::SetLogoStrength(int strength)
+{
+    const std::scoped_lock lock(m_lock);
+    m_logoStrength = strength;
 }
 
 void CPreviewFrameEffects::Apply(Frame destination, ConstFrame source, int64_t frameIndex)

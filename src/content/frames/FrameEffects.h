@@ -92,6 +92,8 @@ public:
 
     /// Enables the effect; one outside the list changes nothing.
     void SelectEffect(int index);
+    /// Shows no effect; the one chosen stays for the next `SelectEffect`.
+    void DisableEffect();
     std::optional<FrameEffect> Selected() const;
     FrameEffectParameters Parameters() const;
     void SetParameters(const FrameEffectParameters& parameters);
@@ -100,6 +102,8 @@ public:
     void SetLogoImage(const QImage* image);
     /// The logo goes into the corner that the camera's settings name.
     void SetLogoShown(bool shown);
+    /// The logo's offsets from 128 are divided by the strength; below 1 no logo is blended.
+    void SetLogoStrength(int strength);
 
     /// Runs the effect from the source into the destination, which may be the same frame, and then blends the logo.
     /// The frame index animates the ripples and the fire dance, which looks for motion on odd ones.

@@ -1,8 +1,12 @@
 #include "apps/orvid/bars/CameraPane.h"
 
+#include "apps/orvid/bars/CameraWatermark.h"
 #include "apps/orvid/bars/PlayerCaptureBar.h"
 #include "apps/orvid/dialogs/OpenCapDeviceDlg.h"
+#include "content/ProductContext.h"
+#include "effects/PanelGridItems.h"
 #include "platform/base/Profile.h"
+#include "platform/base/Random.h"
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/ui/GridRows.h"
@@ -10,12 +14,15 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimerEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +47,15 @@ enum GridId {
     kStrengthId = 24481,
     kEnableWatermarkId = 24482,
     kWatermarkPositionId = 24544,
+    kWatermarkFontId = 24479,
+    kLoopEffectsId = 24478,
+    kEnableEffectId = 24464,
+    kFirstParameterId = 24465,
+    kSecondParameterId = 24466,
+    kEffectColorId = 24467,
 };
+
+constexpr int kEffectLoopPeriodMs = 10000;
 
 constexpr UiString kCameraListText{"Camera List: ", "摄像头列表: ", "攝影機清單: "};
 constexpr UiString kApplyText{"Apply", "应用", "套用"};
@@ -61,6 +76,96 @@ constexpr UiString kTopRightText{"At top right", "右上角", "右上角"};
 constexpr UiString kBottomLeftText{"At bottom left", "左下角", "左下角"};
 constexpr UiString kBottomRightText{"At bottom right", "右下角", "右下角"};
 constexpr UiString kDefaultWatermarkText{"Melodra", "Melodra", "Melodra"};
+constexpr UiString kSpecialEffectCategory{"Special Effect:", "特殊效果:", "特殊效果:"};
+constexpr UiString kLoopEffectsText{"Loop All Effects(10s)", "循环所有效果(10秒)", "循環所有效果(10秒)"};
+constexpr UiString kEnableEffectText{"Enable This Effect", "启用此效果", "啟用此效果"};
+// The split and the colour have no English caption of their own.
+constexpr UiString kSplitText{"分割: ", "分割: ", "分割: "};
+constexpr UiString kTintText{"色彩: ", "色彩: ", "色彩: "};
+constexpr UiString kScaleText{"Scale: ", "比例: ", "比例: "};
+constexpr UiString kDirectionText{"Direction: ", "方向: ", "方向: "};
+constexpr UiString kSpeedText{"Speed: ", "速度: ", "速度: "};
+constexpr UiString kSizeText{"Size: ", "大小: ", "大小: "};
+constexpr UiString kModeText{"Mode: ", "模式: ", "模式: "};
+constexpr UiString kBurningTimeText{"Burning Time: ", "燃烧时间: ", "燃燒時間: "};
+constexpr UiString kBurningColorText{"Burning Color: ", "火焰颜色: ", "火焰顏色: "};
+
+/// What an effect shows of its parameters: the two sliders' captions (empty: hidden) and whether it has a tint.
+struct EffectItems {
+    const UiString* first;
+    const UiString* second;
+    bool tint;
+};
+
+constexpr std::array<EffectItems, kFrameEffectCount> kEffectItems{{
+    {&kSplitText, nullptr, true},
+    {&kSplitText, nullptr, true},
+    {&kScaleText, &kDirectionText, false},
+    {&kSpeedText, &kSizeText, false},
+    {&kModeText, nullptr, false},
+    {&kModeText, nullptr, false},
+    {&kBurningTimeText, &kBurningColorText, false},
+    {nullptr, nullptr, false},
+}};
+
+/// The parameter that a slider of the pane sets for the effect, or null when that slider is hidden for it.
+EffectParameter* SliderParameter(FrameEffectParameters& parameters, int effect, bool first)
+{
+    switch (effect) {
+    case 0:
+    case 1:
+        return first ? &parameters.split : nullptr;
+    case 2:
+        return first ? &parameters.scale : &parameters.direction;
+    case 3:
+        return first ? &parameters.speed : &parameters.size;
+    case 4:
+        return first ? &parameters.splitLayout : nullptr;
+    case 5:
+        return first ? &parameters.colourVariant : nullptr;
+    case 6:
+        return first ? &parameters.burningTime : &parameters.burningColour;
+    default:
+        return nullptr;
+    }
+}
+
+/// The watermark font: a button that shows the face and size and opens the font dialog. The value is the font's
+/// description.
+class CWatermarkFontItem final : public CPropertyGridItem {
+public:
+    CWatermarkFontItem(QString caption, const QFont& font) : CPropertyGridItem(std::move(caption), font.toString()) {}
+
+protected:
+    QWidget* CreateValueWidget(QWidget* parent) override
+    {
+        m_button = new QToolButton(parent);
+        m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QObject::connect(m_button, &QToolButton::clicked, this, [this] {
+            QFont font;
+            font.fromString(GetValue());
+            bool chosen = false;
+            const QFont picked = QFontDialog::getFont(&chosen, font, m_button, GetCaption());
+            if (chosen && picked.toString() != GetValue())
+                OnUserValue(picked.toString());
+        });
+        return m_button;
+    }
+    void ShowValue() override
+    {
+        if (!m_button)
+            return;
+        QFont font;
+        font.fromString(GetValue());
+        const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSize());
+        m_button->setText(QStringLiteral("%1, %2").arg(font.family()).arg(size));
+    }
+
+private:
+    QPointer<QToolButton> m_button;
+};
+
+using CCustomItemCameraListCtrl = CCustomItemInplace<myToolRightClientCameraListCtrl>;
 
 uint32_t ReadColor(const Profile& profile, const QString& name, uint32_t fallback)
 {
@@ -87,6 +192,14 @@ std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored)
 int StoredWatermarkStrength(int stored)
 {
     return stored >= 1 && stored <= 8 ? stored : kDefaultStrength;
+}
+
+myToolRightClientCameraListCtrl::myToolRightClientCameraListCtrl(QWidget* parent) : QListWidget(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int i = 0; i < kFrameEffectCount; ++i)
+        addItem(Tr(kFrameEffectNames[size_t(i)]));
 }
 
 myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHost host, QWidget* parent)
@@ -144,7 +257,10 @@ myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHos
     RefreshCommands();
 }
 
-myToolRightClientCamera::~myToolRightClientCamera() = default;
+myToolRightClientCamera::~myToolRightClientCamera()
+{
+    StopEffectLoop();
+}
 
 void myToolRightClientCamera::BuildGrid()
 {
@@ -182,6 +298,8 @@ void myToolRightClientCamera::BuildGrid()
             QStringList{Tr(kTopLeftText), Tr(kTopRightText), Tr(kBottomLeftText), Tr(kBottomRightText)},
             std::clamp(m_profile.ReadInt(kSettings, Tr(kWaterMarkPositionText), 0), 0, 3)));
     m_watermarkFont = StoredWatermarkFont(m_profile.ReadBinary(kSettings, Tr(kWaterMarkFontText)));
+    m_font = m_watermarkFont ? WatermarkFontFromRecord(*m_watermarkFont) : DefaultWatermarkFont(font(), logicalDpiY());
+    add(mark, kWatermarkFontId, std::make_unique<CWatermarkFontItem>(Tr(kWaterMarkFontText), m_font));
     add(mark, kWatermarkColorId, std::make_unique<CCustomItemColor>(Tr(kWaterMarkColorText), m_watermarkColor));
     auto strength = std::make_unique<CPropertyGridItemNumber>(
         Tr(kWaterMarkStrengthText),
@@ -189,13 +307,130 @@ void myToolRightClientCamera::BuildGrid()
     strength->SetRange(1, 8);
     add(mark, kStrengthId, std::move(strength));
     mark.Collapse();
+    BuildEffectCategory();
     FitGridRows(*m_grid);
+
+    // The stored watermark dresses the preview from the start.
+    m_watermarkText = text;
+    m_watermarkEnabled = static_cast<CPropertyGridItemBool*>(m_grid->FindItem(kEnableWatermarkId))->GetBool();
+    CPreviewFrameEffects& stage = Product().FrameEffects;
+    stage.SetLogoStrength(static_cast<CPropertyGridItemNumber*>(m_grid->FindItem(kStrengthId))->GetNumber());
+    Product().Camera.logoPosition =
+        Corner(static_cast<CPropertyGridItemEnum*>(m_grid->FindItem(kWatermarkPositionId))->GetIndex());
+    ApplyWatermark();
+}
+
+void myToolRightClientCamera::BuildEffectCategory()
+{
+    CPropertyGridCategory& effects = *m_grid->AddCategory(Tr(kSpecialEffectCategory));
+    const auto add = [&effects](int id, auto item) {
+        item->SetID(id);
+        return effects.AddChildItem(std::move(item));
+    };
+    m_loop = add(kLoopEffectsId, std::make_unique<CPropertyGridItemBool>(Tr(kLoopEffectsText), false));
+    m_effectEnabled = add(kEnableEffectId, std::make_unique<CPropertyGridItemBool>(Tr(kEnableEffectText), false));
+    m_first = AddGridNumberItem(effects, QString(), 0, 100, 10, 0, kFirstParameterId);
+    m_second = AddGridNumberItem(effects, QString(), 0, 100, 10, 0, kSecondParameterId);
+    m_first->SetReadOnly(true);
+    m_second->SetReadOnly(true);
+    m_effectColor =
+        add(kEffectColorId, std::make_unique<CCustomItemColor>(QString(), Product().FrameEffects.Parameters().tint));
+    m_effectColor->SetReadOnly(true);
+    auto* list = add(0, std::make_unique<CCustomItemCameraListCtrl>(Tr(kSpecialEffectCategory), true, 0));
+    effects.Collapse();
+    // The list itself is made when its category first opens (`ConnectEffectList`).
+    m_effectList = list;
+}
+
+void myToolRightClientCamera::ConnectEffectList()
+{
+    auto* list = m_effectList ? static_cast<CCustomItemCameraListCtrl*>(m_effectList)->InplaceWindow() : nullptr;
+    if (!list || list->property("connected").toBool())
+        return;
+    list->setProperty("connected", true);
+    if (m_effect >= 0)
+        list->setCurrentRow(m_effect);
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= kFrameEffectCount || row == m_effect)
+            return;
+        StopEffectLoop();
+        SelectCameraEffect(row);
+    });
+}
+
+void myToolRightClientCamera::StopEffectLoop()
+{
+    if (m_loop)
+        m_loop->SetBool(false);
+    if (m_loopTimer != 0)
+        killTimer(m_loopTimer);
+    m_loopTimer = 0;
+}
+
+void myToolRightClientCamera::SelectCameraEffect(int index)
+{
+    if (index < 0 || index >= kFrameEffectCount)
+        return;
+    m_effect = index;
+    CPreviewFrameEffects& stage = Product().FrameEffects;
+    stage.SelectEffect(index);
+    const FrameEffectParameters parameters = stage.Parameters();
+    FrameEffectParameters copy = parameters;
+    const EffectItems& shown = kEffectItems[size_t(index)];
+    m_effectEnabled->SetCaption(Tr(kFrameEffectNames[size_t(index)]) + QStringLiteral(": "));
+    m_effectEnabled->SetBool(true);
+    const auto show = [&](CPropertyGridItemNumber& item, const UiString* caption, bool first) {
+        const EffectParameter* parameter = SliderParameter(copy, index, first);
+        item.SetVisible(caption && parameter);
+        if (!caption || !parameter)
+            return;
+        item.SetCaption(Tr(*caption));
+        item.SetReadOnly(false);
+        SetGridItemRange(item, parameter->minimum, parameter->maximum, parameter->value);
+    };
+    show(*m_first, shown.first, true);
+    show(*m_second, shown.second, false);
+    m_effectColor->SetVisible(shown.tint);
+    if (shown.tint) {
+        m_effectColor->SetCaption(Tr(kTintText));
+        m_effectColor->SetReadOnly(false);
+        m_effectColor->SetColor(parameters.tint);
+    }
+    if (auto* list = static_cast<CCustomItemCameraListCtrl*>(m_effectList)->InplaceWindow()) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(index);
+        list->scrollToItem(list->currentItem());
+    }
+}
+
+int myToolRightClientCamera::RandomEffect() const
+{
+    // Every effect of the list may come; an empty list has none to give.
+    return kFrameEffectCount > 0 ? RandomInt30() % kFrameEffectCount : -1;
+}
+
+void myToolRightClientCamera::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_loopTimer || m_loopTimer == 0) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    SelectCameraEffect(RandomEffect());
+}
+
+void myToolRightClientCamera::ApplyWatermark()
+{
+    CPreviewFrameEffects& stage = Product().FrameEffects;
+    const QImage image = WatermarkImage(m_watermarkText, m_font, m_watermarkColor, size().expandedTo({320, 240}));
+    stage.SetLogoImage(image.isNull() ? nullptr : &image);
+    stage.SetLogoShown(m_watermarkEnabled);
 }
 
 bool myToolRightClientCamera::eventFilter(QObject* watched, QEvent* event)
 {
     // The grid makes its rows anew whenever a category opens or closes.
     if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
+        ConnectEffectList();
         FitGridRows(*m_grid);
         SizeGridInArea(*m_grid, *m_area);
     }
@@ -337,21 +572,75 @@ void myToolRightClientCamera::OnGridNotify(CPropertyGridItem& item)
         break;
     case kWatermarkColorId:
         m_watermarkColor = item.GetValue().toUInt();
+        ApplyWatermark();
         WriteColor(Tr(kWaterMarkColorText), m_watermarkColor);
         break;
     case kWatermarkTextId:
+        m_watermarkText = item.GetValue();
         m_profile.WriteString(kSettings, Tr(kWaterMarkTextText), item.GetValue());
+        ApplyWatermark();
         break;
-    case kStrengthId:
-        m_profile.WriteInt(kSettings, Tr(kWaterMarkStrengthText),
-                           static_cast<CPropertyGridItemNumber&>(item).GetNumber());
+    case kWatermarkFontId: {
+        QFont chosen;
+        if (!chosen.fromString(item.GetValue()))
+            break;
+        // The record keeps the em size in pixels, which the picture is drawn in.
+        if (chosen.pixelSize() <= 0)
+            chosen.setPixelSize(std::max(1, int(std::lround(chosen.pointSizeF() * logicalDpiY() / 72.0))));
+        m_font = chosen;
+        m_watermarkFont = WatermarkFontRecord(m_font);
+        m_profile.WriteBinary(kSettings, Tr(kWaterMarkFontText), *m_watermarkFont);
+        ApplyWatermark();
         break;
+    }
+    case kStrengthId: {
+        const int strength = static_cast<CPropertyGridItemNumber&>(item).GetNumber();
+        Product().FrameEffects.SetLogoStrength(strength);
+        m_profile.WriteInt(kSettings, Tr(kWaterMarkStrengthText), strength);
+        break;
+    }
     case kEnableWatermarkId:
-        m_profile.WriteInt(kSettings, Tr(kEnableWaterMarkText),
-                           static_cast<CPropertyGridItemBool&>(item).GetBool() ? 1 : 0);
+        m_watermarkEnabled = static_cast<CPropertyGridItemBool&>(item).GetBool();
+        m_profile.WriteInt(kSettings, Tr(kEnableWaterMarkText), m_watermarkEnabled ? 1 : 0);
+        ApplyWatermark();
         break;
-    case kWatermarkPositionId:
-        m_profile.WriteInt(kSettings, Tr(kWaterMarkPositionText), static_cast<CPropertyGridItemEnum&>(item).GetIndex());
+    case kWatermarkPositionId: {
+        const int position = static_cast<CPropertyGridItemEnum&>(item).GetIndex();
+        Product().Camera.logoPosition = Corner(std::clamp(position, 0, 3));
+        m_profile.WriteInt(kSettings, Tr(kWaterMarkPositionText), position);
+        break;
+    }
+    case kEnableEffectId:
+        StopEffectLoop();
+        if (static_cast<CPropertyGridItemBool&>(item).GetBool() && m_effect >= 0)
+            Product().FrameEffects.SelectEffect(m_effect);
+        else
+            Product().FrameEffects.DisableEffect();
+        break;
+    case kFirstParameterId:
+    case kSecondParameterId: {
+        FrameEffectParameters parameters = Product().FrameEffects.Parameters();
+        if (EffectParameter* parameter = SliderParameter(parameters, m_effect, item.GetID() == kFirstParameterId)) {
+            parameter->value = static_cast<CPropertyGridItemNumber&>(item).GetNumber();
+            Product().FrameEffects.SetParameters(parameters);
+        }
+        break;
+    }
+    case kEffectColorId: {
+        FrameEffectParameters parameters = Product().FrameEffects.Parameters();
+        parameters.tint = item.GetValue().toUInt();
+        Product().FrameEffects.SetParameters(parameters);
+        break;
+    }
+    case kLoopEffectsId:
+        if (m_loopTimer != 0)
+            killTimer(m_loopTimer);
+        m_loopTimer = 0;
+        if (static_cast<CPropertyGridItemBool&>(item).GetBool()) {
+            SelectCameraEffect(RandomEffect());
+            if (m_effect >= 0)
+                m_loopTimer = startTimer(kEffectLoopPeriodMs);
+        }
         break;
     default:
         break;

@@ -1,11 +1,14 @@
 #pragma once
 
 // The camera pane of the right bar: a tool bar that chooses and opens the camera, and a grid with its format, the
-// picture's ratio and background, and the personal watermark. The format lists mirror the capture settings bar's.
+// picture's ratio and background, the personal watermark and the special effects that dress the preview's frames. The
+// format lists mirror the capture settings bar's.
 
 #include "platform/base/Bytes.h"
 #include "platform/ui/UiString.h"
 
+#include <QFont>
+#include <QListWidget>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +19,8 @@ class CPropertyGrid;
 class CPropertyGridItem;
 class CPropertyGridItemBool;
 class CPropertyGridItemEnum;
+class CPropertyGridItemNumber;
+class CCustomItemColor;
 class Profile;
 class QComboBox;
 class QPushButton;
@@ -38,6 +43,13 @@ inline constexpr size_t kWatermarkFontBytes = 92;
 std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored);
 /// A stored watermark strength; outside 1..8 it is 2.
 int StoredWatermarkStrength(int stored);
+
+/// The camera's special effects, each under its name.
+class myToolRightClientCameraListCtrl final : public QListWidget {
+    Q_OBJECT
+public:
+    explicit myToolRightClientCameraListCtrl(QWidget* parent = nullptr);
+};
 
 /// What the pane asks of the main window.
 struct CameraPaneHost {
@@ -75,15 +87,28 @@ public:
     const std::optional<Bytes>& WatermarkFont() const { return m_watermarkFont; }
     void RefreshCommands();
 
+    /// Unchecks "Loop All Effects(10s)" and stops its timer.
+    void StopEffectLoop();
+    /// Makes the effect current and enabled, and shows its parameters; nothing for one outside the list.
+    void SelectCameraEffect(int index);
+    /// Draws the watermark text anew and hands it to the preview.
+    void ApplyWatermark();
+    const QFont& WatermarkFontFace() const { return m_font; }
+    bool EffectLoopRuns() const { return m_loopTimer != 0; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void BuildGrid();
     void OnGridNotify(CPropertyGridItem& item);
     void WriteColor(const QString& name, uint32_t colorref);
+    void BuildEffectCategory();
+    int RandomEffect() const;
+    void ConnectEffectList();
 
     Profile& m_profile;
     CameraPaneHost m_host;
@@ -100,6 +125,17 @@ private:
     uint32_t m_backColor = 0;
     uint32_t m_watermarkColor = 0x808080;
     std::optional<Bytes> m_watermarkFont;
+    QFont m_font;
+    QString m_watermarkText;
+    bool m_watermarkEnabled = false;
+    int m_effect = -1;
+    int m_loopTimer = 0;
+    CPropertyGridItemBool* m_loop = nullptr;
+    CPropertyGridItemBool* m_effectEnabled = nullptr;
+    CPropertyGridItemNumber* m_first = nullptr;
+    CPropertyGridItemNumber* m_second = nullptr;
+    CCustomItemColor* m_effectColor = nullptr;
+    CPropertyGridItem* m_effectList = nullptr;
     CPropertyGridItem* m_frames = nullptr;
     CPropertyGridItemEnum* m_formatTypes = nullptr;
     CPropertyGridItemEnum* m_formatSizes = nullptr;
