@@ -218,17 +218,19 @@ std::function<void(SwfListing&)> Solid(uint32_t colour, bool alpha = false)
 }
 
 /// DefineBitsLossless, format 5: CharacterId UI16, BitmapFormat UI8 = 5, BitmapWidth UI16, BitmapHeight UI16,
-/// ZlibBitmapData: zlib of PIX24 {Pix24Reserved UI8, Pix24Red, Pix24Green, Pix24Blue UI8} per pixel.
+/// ZlibBitmapData: zlib of PIX24 {Pix24Reserved UI8 = 0, Pix24Red, Pix24Green, Pix24Blue UI8} per pixel. The reserved
+/// byte is no alpha: an opaque pixel of the alpha form would begin with 0xff, and a reader that took it for one
+/// would draw this bitmap clear.
 Bytes GreenBitmap(int id)
 {
     QByteArray pixels;
     for (int i = 0; i < 16; ++i)
-        pixels.append("\xff\x00\xff\x00", 4); // Reserved, Red 0, Green 255, Blue 0
+        pixels.append("\x00\x00\xff\x00", 4); // Reserved 0, Red 0, Green 255, Blue 0
     // qCompress puts the unpacked size in 4 bytes before the zlib stream.
     const QByteArray packed = qCompress(pixels).mid(4);
     SwfListing out;
     out.UI16(uint32_t(id));                       // CharacterId
-    out.UI8(5);                                   // BitmapFormat: 32-bit
+    out.UI8(5);                                   // BitmapFormat: 24-bit RGB, each pixel in 4 bytes
     out.UI16(4);                                  // BitmapWidth
     out.UI16(4);                                  // BitmapHeight
     out.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
