@@ -428,14 +428,15 @@ QByteArray SceneMovie(bool packed, bool withActions)
 QByteArray TextMovie()
 {
     // DefineFont: FontID UI16, OffsetTable UI16[nGlyphs], GlyphShapeTable SHAPE[nGlyphs]. The one glyph is a square
-    // of the em (1024 units), standing on the baseline.
+    // of the em (1024 units), standing on the baseline. A glyph's first style change sets FillStyle0 to 1, the fill
+    // on the left of each edge, so the square runs anticlockwise on the screen: down, right, up, left.
     SwfListing glyph;
     glyph.UB(4, 1);                                                  // NumFillBits
     glyph.UB(4, 0);                                                  // NumLineBits
-    glyph.UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 1).UB(1, 0).UB(1, 1);     // style change: FillStyle1, MoveTo
+    glyph.UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 1).UB(1, 1);     // style change: FillStyle0, MoveTo
     glyph.UB(5, kCoordBits).SB(kCoordBits, 0).SB(kCoordBits, -1024); // MoveBits, MoveDeltaX, MoveDeltaY
-    glyph.UB(1, 1);                                                  // FillStyle1
-    for (const auto& [dx, dy] : {std::pair(1024, 0), {0, 1024}, {-1024, 0}, {0, -1024}}) {
+    glyph.UB(1, 1);                                                  // FillStyle0
+    for (const auto& [dx, dy] : {std::pair(0, 1024), {1024, 0}, {0, -1024}, {-1024, 0}}) {
         glyph.UB(1, 1).UB(1, 1).UB(4, kCoordBits - 2).UB(1, 0).UB(1, dx == 0 ? 1 : 0); // straight, vertical or not
         glyph.SB(kCoordBits, dx == 0 ? dy : dx);                                       // DeltaY or DeltaX, em units
     }
