@@ -218,17 +218,19 @@ std::function<void(SwfListing&)> Solid(uint32_t colour, bool alpha = false)
 }
 
 /// DefineBitsLossless, format 5: CharacterId UI16, BitmapFormat UI8 = 5, BitmapWidth UI16, BitmapHeight UI16,
-/// ZlibBitmapData: zlib of PIX24 {Pix24Reserved UI8, Pix24Red, Pix24Green, Pix24Blue UI8} per pixel.
+/// ZlibBitmapData: zlib of PIX24 {Pix24Reserved UI8 = 0, Pix24Red, Pix24Green, Pix24Blue UI8} per pixel. The reserved
+/// byte is no alpha: an opaque pixel of the alpha form would begin with 0xff, and a reader that took it for one
+/// would draw this bitmap clear.
 Bytes GreenBitmap(int id)
 {
     QByteArray pixels;
     for (int i = 0; i < 16; ++i)
-        pixels.append("\xff\x00\xff\x00", 4); // Reserved, Red 0, Green 255, Blue 0
+        pixels.append("\x00\x00\xff\x00", 4); // Reserved 0, Red 0, Green 255, Blue 0
     // qCompress puts the unpacked size in 4 bytes before the zlib stream.
     const QByteArray packed = qCompress(pixels).mid(4);
     SwfListing out;
     out.UI16(uint32_t(id));                       // CharacterId
-    out.UI8(5);                                   // BitmapFormat: 32-bit
+    out.UI8(5);                                   // BitmapFormat: 24-bit RGB, each pixel in 4 bytes
     out.UI16(4);                                  // BitmapWidth
     out.UI16(4);                                  // BitmapHeight
     out.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
@@ -426,14 +428,15 @@ QByteArray SceneMovie(bool packed, bool withActions)
 QByteArray TextMovie()
 {
     // DefineFont: FontID UI16, OffsetTable UI16[nGlyphs], GlyphShapeTable SHAPE[nGlyphs]. The one glyph is a square
-    // of the em (1024 units), standing on the baseline.
+    // of the em (1024 units), standing on the baseline. A glyph's first style change sets FillStyle0 to 1, the fill
+    // on the left of each edge, so the square runs anticlockwise on the screen: down, right, up, left.
     SwfListing glyph;
     glyph.UB(4, 1);                                                  // NumFillBits
     glyph.UB(4, 0);                                                  // NumLineBits
-    glyph.UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 1).UB(1, 0).UB(1, 1);     // style change: FillStyle1, MoveTo
+    glyph.UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 0).UB(1, 1).UB(1, 1);     // style change: FillStyle0, MoveTo
     glyph.UB(5, kCoordBits).SB(kCoordBits, 0).SB(kCoordBits, -1024); // MoveBits, MoveDeltaX, MoveDeltaY
-    glyph.UB(1, 1);                                                  // FillStyle1
-    for (const auto& [dx, dy] : {std::pair(1024, 0), {0, 1024}, {-1024, 0}, {0, -1024}}) {
+    glyph.UB(1, 1);                                                  // FillStyle0
+    for (const auto& [dx, dy] : {std::pair(0, 1024), {1024, 0}, {0, -1024}, {-1024, 0}}) {
         glyph.UB(1, 1).UB(1, 1).UB(4, kCoordBits - 2).UB(1, 0).UB(1, dx == 0 ? 1 : 0); // straight, vertical or not
         glyph.SB(kCoordBits, dx == 0 ? dy : dx);                                       // DeltaY or DeltaX, em units
     }
