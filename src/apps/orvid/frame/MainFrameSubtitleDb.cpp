@@ -15,6 +15,8 @@
 #include <QProgressDialog>
 #include <QThread>
 
+#include <cstdio>
+
 namespace {
 
 constexpr UiString kLookingUpText{"Looking for subtitles online...", "正在在线查找字幕...", "正在線上尋找字幕..."};
@@ -30,6 +32,13 @@ constexpr UiString kNotSubtitleText{"Subtitle %1 is no subtitle file that can be
 constexpr UiString kNoneFoundText{"The subtitle database has no subtitles for this file", "字幕数据库没有此文件的字幕",
                                   "字幕資料庫沒有此檔案的字幕"};
 constexpr int kMessageMs = 8000;
+
+/// On the status line, and on the error output, where it is still seen after the line has moved on.
+void Tell(CMainFrame& frame, const QString& text)
+{
+    frame.ShowStatusMessage(text, kMessageMs);
+    std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
+}
 
 bool HasSubtitleDb()
 {
@@ -76,8 +85,11 @@ void CMainFrame::OnSubtitleDbDownload()
     const QPointer<QProgressDialog> progressPtr(progress);
     const auto finish = [this, progressPtr] {
         m_subtitleDbCancel.reset();
-        if (progressPtr)
+        // Closing the dialog would say Cancel.
+        if (progressPtr) {
+            progressPtr->disconnect(this);
             progressPtr->close();
+        }
     };
 
     QThread* lookup = QThread::create([this, path, server, cancel, finish, progressPtr] {
@@ -85,7 +97,7 @@ void CMainFrame::OnSubtitleDbDownload()
         if (!ComputeFileHash(path, file)) {
             QMetaObject::invokeMethod(this, [this, path, finish] {
                 finish();
-                ShowStatusMessage(Tr(kCannotHashText).arg(QFileInfo(path).fileName()), kMessageMs);
+                Tell(*this, Tr(kCannotHashText).arg(QFileInfo(path).fileName()));
             });
             return;
         }
@@ -98,23 +110,19 @@ void CMainFrame::OnSubtitleDbDownload()
             }
             if (!read.ok) {
                 finish();
-                ShowStatusMessage(Tr(kLookupFailedText).arg(read.error), kMessageMs);
+                Tell(*this, Tr(kLookupFailedText).arg(read.error));
                 return;
             }
             const IsdbAnswer answer = ParseIsdbAnswer(read.body);
-            if (progressPtr)
-                progressPtr->hide();
             if (answer.movies.empty())
-                ShowStatusMessage(Tr(kNoneFoundText), kMessageMs);
+                Tell(*this, Tr(kNoneFoundText));
             CSubtitleDlDlg chooser(answer.movies, this);
             if (chooser.exec() != QDialog::Accepted) {
                 finish();
                 return;
             }
-            if (progressPtr) {
+            if (progressPtr)
                 progressPtr->setLabelText(Tr(kDownloadingText));
-                progressPtr->show();
-            }
             const std::vector<isdb_subtitle> chosen = chooser.Chosen();
             const bool replace = chooser.Replace();
             const QByteArray ticket = answer.ticket;
@@ -139,7 +147,7 @@ void CMainFrame::OnSubtitleDbDownload()
                         return;
                     OpenDownloadedSubtitles(bodies, replace);
                     if (!failures.isEmpty())
-                        ShowStatusMessage(failures.join(QStringLiteral("; ")), kMessageMs);
+                        Tell(*this, failures.join(QStringLiteral("; ")));
                 });
             });
             connect(download, &QThread::finished, download, &QObject::deleteLater);
@@ -163,7 +171,7 @@ void CMainFrame::OpenDownloadedSubtitles(const std::vector<std::pair<QString, QB
             failures << Tr(kNotSubtitleText).arg(name);
     }
     if (!failures.isEmpty())
-        ShowStatusMessage(failures.join(QStringLiteral("; ")), kMessageMs);
+        Tell(*this, failures.join(QStringLiteral("; ")));
     // Nothing is taken away unless something came to take its place.
     if (opened.empty())
         return;
