@@ -1,9 +1,8 @@
 // The subtitle database's client: the file hash the service matches on, the queries, the answer's form, and the
-// exchanges against a loopback server that answers well, badly or never.
+// exchanges against a loopback server that answers well, badly or never. The binary's other file makes the application.
 
 #include "apps/orvid/dialogs/SubtitleDb.h"
 #include "apps/orvid/dialogs/SubtitleDlDlg.h"
-#include "support/OffscreenApplication.h"
 #include "support/ScriptedServer.h"
 
 #include <QApplication>
@@ -19,9 +18,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-const testing::Environment* const kApplication =
-    testing::AddGlobalTestEnvironment(new OffscreenApplication<QApplication>);
 
 QByteArray Words(uint64_t count)
 {
