@@ -181,6 +181,7 @@ void CMainFrame::AddCommands()
     ResyncBar();
     AddSnapshotCommands();
     AddSaveCopyCommand();
+    AddSubtitleDbCommands();
 }
 
 void CMainFrame::StartPreview()

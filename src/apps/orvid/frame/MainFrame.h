@@ -47,7 +47,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <thread>
 
 class AppCore;
@@ -586,6 +588,12 @@ private:
     // MainFrameSnapshot.cpp
     void AddSnapshotCommands();
     void AddSaveCopyCommand();
+    // MainFrameSubtitleDb.cpp
+    void AddSubtitleDbCommands();
+    /// Looks the current file up in the subtitle database, off the UI thread, and offers what it finds.
+    void OnSubtitleDbDownload();
+    void OpenSubtitleDbPage(const char* page);
+    void OpenDownloadedSubtitles(const std::vector<std::pair<QString, QByteArray>>& bodies, bool replace);
     void OnFileSaveAs();
     QString CurrentPlaylistFile() const;
     bool CanSaveImage();
@@ -850,6 +858,8 @@ private:
 
     mutable CCritSec m_csSubLock;
     std::vector<ComPtr<ISubStream>> m_pSubStreams; ///< Under the subtitle lock.
+    /// Set to stop the subtitle database's exchange that runs; null while none does.
+    std::shared_ptr<std::atomic<bool>> m_subtitleDbCancel;
     std::atomic<int> m_iSubtitleSel = -1;
     ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 

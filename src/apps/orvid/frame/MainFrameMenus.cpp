@@ -183,10 +183,12 @@ void CMainFrame::FillFileMenu(QMenu& menu)
                            {Command::SaveImage, &kSaveImageText},
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
                            {Command::SaveThumbnails, &kSaveThumbnailsText},
-                           {},
-                           {Command::Close, &kCloseMediaText},
-                           {},
-                           {Command::Exit, &kExitText}});
+                           {}});
+    QMenu& database = *menu.addMenu(Tr(kSubtitleDbMenuText));
+    AddCommandItems(database, {{Command::SubtitleDbSearch, &kSubtitleDbSearchText},
+                               {Command::SubtitleDbUpload, &kSubtitleDbUploadText},
+                               {Command::SubtitleDbDownload, &kSubtitleDbDownloadText}});
+    AddCommandItems(menu, {{}, {Command::Close, &kCloseMediaText}, {}, {Command::Exit, &kExitText}});
 }
 
 void CMainFrame::FillViewMenu(QMenu& menu)

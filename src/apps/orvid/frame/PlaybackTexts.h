@@ -77,6 +77,10 @@ inline constexpr UiString kPauseAndMinimizeText{"Pause and Minimize", "暂停并
 
 // The File and View menus.
 inline constexpr UiString kSaveAsText{"&Save As...", "另存为(&S)...", "另存新檔(&S)..."};
+inline constexpr UiString kSubtitleDbMenuText{"Subtitle Data&base", "字幕数据库(&B)", "字幕資料庫(&B)"};
+inline constexpr UiString kSubtitleDbSearchText{"&Search...", "搜索(&S)...", "搜尋(&S)..."};
+inline constexpr UiString kSubtitleDbUploadText{"&Upload...", "上传(&U)...", "上傳(&U)..."};
+inline constexpr UiString kSubtitleDbDownloadText{"&Download...", "下载(&D)...", "下載(&D)..."};
 inline constexpr UiString kSaveImageText{"Save &Image...", "保存图像(&I)...", "儲存影像(&I)..."};
 inline constexpr UiString kSaveImageAutoText{"Save Image (&auto)", "保存图像 (自动)(&A)", "儲存影像 (自動)(&A)"};
 inline constexpr UiString kSaveThumbnailsText{"Save &Thumbnails...", "保存缩略图(&T)...", "儲存縮圖(&T)..."};
