@@ -291,6 +291,7 @@ void CMainFrame::OnClose()
         player->StopPlayer();
     }
     WaitForSongStarts();
+    StopSubtitleDb();
     if (m_pipPanel)
         m_pipPanel->ClosePip();
     CloseMedia();

@@ -45,6 +45,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -592,6 +593,8 @@ private:
     void AddSubtitleDbCommands();
     /// Looks the current file up in the subtitle database, off the UI thread, and offers what it finds.
     void OnSubtitleDbDownload();
+    /// Cancels the subtitle database's exchange and waits for its thread: at close.
+    void StopSubtitleDb();
     void OpenSubtitleDbPage(const char* page);
     void OpenDownloadedSubtitles(const std::vector<std::pair<QString, QByteArray>>& bodies, bool replace);
     void OnFileSaveAs();
@@ -860,6 +863,8 @@ private:
     std::vector<ComPtr<ISubStream>> m_pSubStreams; ///< Under the subtitle lock.
     /// Set to stop the subtitle database's exchange that runs; null while none does.
     std::shared_ptr<std::atomic<bool>> m_subtitleDbCancel;
+    /// The subtitle database's exchange under way, which closing cancels and waits for.
+    QPointer<QThread> m_subtitleDbThread;
     std::atomic<int> m_iSubtitleSel = -1;
     ComPtr<ISubStream> m_pCurrentSubStream; ///< Under the subtitle lock.
 

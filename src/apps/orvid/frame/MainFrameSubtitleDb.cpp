@@ -151,11 +151,22 @@ void CMainFrame::OnSubtitleDbDownload()
                 });
             });
             connect(download, &QThread::finished, download, &QObject::deleteLater);
+            m_subtitleDbThread = download;
             download->start();
         });
     });
     connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
+    m_subtitleDbThread = lookup;
     lookup->start();
+}
+
+void CMainFrame::StopSubtitleDb()
+{
+    if (m_subtitleDbCancel)
+        *m_subtitleDbCancel = true;
+    // A cancelled read ends within its poll; what it then posts to this window is dropped with the window.
+    if (m_subtitleDbThread)
+        m_subtitleDbThread->wait();
 }
 
 void CMainFrame::OpenDownloadedSubtitles(const std::vector<std::pair<QString, QByteArray>>& bodies, bool replace)
