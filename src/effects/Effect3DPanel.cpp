@@ -50,7 +50,7 @@ EffectRows RowsOf(int effect)
     case 23:
         return {{&kMText, 2}, {&kNText, 3}};
     case 25:
-        return {{&kLeftText, 0}, {&kEdgeText, 1}};
+        return {{&kEffectLeftText, 0}, {&kEdgeText, 1}};
     case 26:
         return {{&kDensityText, 0}, {}};
     case 27:

@@ -81,7 +81,7 @@ inline constexpr UiString kBrightnessText{"Brightness: ", "亮度: ", "亮度: "
 inline constexpr UiString kContrastText{"Contrast: ", "对比度: ", "對比度: "};
 inline constexpr UiString kMText{"M: ", "M: ", "M: "};
 inline constexpr UiString kNText{"N: ", "N: ", "N: "};
-inline constexpr UiString kLeftText{"Left: ", "左侧: ", "左側: "};
+inline constexpr UiString kEffectLeftText{"Left: ", "左侧: ", "左側: "};
 inline constexpr UiString kEdgeText{"Edge: ", "边缘: ", "邊緣: "};
 inline constexpr UiString kDensityText{"Density: ", "密度: ", "密度: "};
 inline constexpr UiString kTilesText{"Tiles: ", "砖块: ", "磚塊: "};

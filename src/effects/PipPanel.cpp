@@ -60,7 +60,7 @@ QString FileFilters()
     const QStringList audio = {"*.wma", "*.wav", "*.mpa", "*.mp2", "*.mp3", "*.au", "*.aif", "*.aiff", "*.snd"};
     const QStringList midi = {"*.mid", "*.midi", "*.rmi"};
     return QStringList{Tr(kMediaFilesText) + " (*)", QString("%1 (%2)").arg(Tr(kVideoFilesText), join(kVideoPatterns)),
-                       QString("%1 (%2)").arg(Tr(kImageFilesText), join(image)),
+                       QString("%1 (%2)").arg(Tr(kPipImageFilesText), join(image)),
                        QString("%1 (%2)").arg(Tr(kAudioFilesText), join(audio)),
                        QString("%1 (%2)").arg(Tr(kMidiFilesText), join(midi))}
         .join(";;");
@@ -306,14 +306,14 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     addBool(settings, kOpenAtStartText, m_configs.openAtStart, kOpenAtStartId);
     const QString shown = GetFileSize64(m_channelFile) > 0 ? m_channelFile : QString();
     m_channelItem = settings->AddChildItem(std::make_unique<CaptionAbove<CCustomItemFileBox>>(
-        Tr(kChannelFileText), shown, QString("%1 (*.jpg *.jpeg *.png *.bmp *.gif *.tga)").arg(Tr(kImageFilesText))));
+        Tr(kChannelFileText), shown, QString("%1 (*.jpg *.jpeg *.png *.bmp *.gif *.tga)").arg(Tr(kPipImageFilesText))));
     m_channelItem->SetID(kChannelFileId);
     addNumber(settings, kChannelSmoothText, 0, 99, m_configs.channelSmoothing, kSmoothingId);
-    addNumber(settings, kOffsetXText, -2 * output.width(), 2 * output.width(), int(m_configs.offsetX * output.width()),
-              kOffsetXId);
-    addNumber(settings, kOffsetYText, -2 * output.height(), 2 * output.height(),
+    addNumber(settings, kPipOffsetXText, -2 * output.width(), 2 * output.width(),
+              int(m_configs.offsetX * output.width()), kOffsetXId);
+    addNumber(settings, kPipOffsetYText, -2 * output.height(), 2 * output.height(),
               int(m_configs.offsetY * output.height()), kOffsetYId);
-    addNumber(settings, kVideoScaleText, 20, 100, int(m_configs.scale * 100), kScaleId, true);
+    addNumber(settings, kPipVideoScaleText, 20, 100, int(m_configs.scale * 100), kScaleId, true);
     addNumber(settings, kOpacityText, 0, 255, m_configs.opacity, kOpacityId);
     addNumber(settings, kMovieVolumeText, 0, 100, m_configs.movieVolume, kVolumeId);
     settings->Collapse();

@@ -25,9 +25,9 @@ inline constexpr UiString kOpenAtStartText{"Open PIP Camera(When App Start)", "�
 inline constexpr UiString kChannelFileText{"Channel File: ", "通道文件：", "通道檔案："};
 inline constexpr UiString kAddText{"Add", "添加", "新增"};
 inline constexpr UiString kChannelSmoothText{"Channel Smooth: ", "通道平滑：", "通道平滑："};
-inline constexpr UiString kOffsetXText{"Offset X: ", "水平偏移：", "水平位移："};
-inline constexpr UiString kOffsetYText{"Offset Y: ", "垂直偏移：", "垂直位移："};
-inline constexpr UiString kVideoScaleText{"Video Scale: ", "视频缩放：", "影像縮放："};
+inline constexpr UiString kPipOffsetXText{"Offset X: ", "水平偏移：", "水平位移："};
+inline constexpr UiString kPipOffsetYText{"Offset Y: ", "垂直偏移：", "垂直位移："};
+inline constexpr UiString kPipVideoScaleText{"Video Scale: ", "视频缩放：", "影像縮放："};
 inline constexpr UiString kCenterText{"Center", "居中", "置中"};
 inline constexpr UiString kOpacityText{"Opacity: ", "不透明度：", "不透明度："};
 inline constexpr UiString kMovieVolumeText{"Movie Volume: ", "影片音量：", "影片音量："};
@@ -54,6 +54,6 @@ inline constexpr UiString kPipFilmBrokeText{
 
 inline constexpr UiString kMediaFilesText{"Media Files (*.*)", "媒体文件 (*.*)", "媒體檔案 (*.*)"};
 inline constexpr UiString kVideoFilesText{"Video Files", "视频文件", "視訊檔案"};
-inline constexpr UiString kImageFilesText{"Image Files", "图像文件", "影像檔案"};
+inline constexpr UiString kPipImageFilesText{"Image Files", "图像文件", "影像檔案"};
 inline constexpr UiString kAudioFilesText{"Audio Files", "音频文件", "音訊檔案"};
 inline constexpr UiString kMidiFilesText{"MIDI Files", "MIDI文件", "MIDI檔案"};
