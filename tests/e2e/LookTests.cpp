@@ -501,7 +501,7 @@ protected:
     {
         // Player, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, Subtitles, Default Style,
         // Database, Tweaks, Miscellaneous and the product's own.
-        constexpr int kSheetPages = 14;
+        constexpr int kSheetPages = 15;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");

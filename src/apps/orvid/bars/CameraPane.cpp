@@ -130,6 +130,37 @@ EffectParameter* SliderParameter(FrameEffectParameters& parameters, int effect, 
     }
 }
 
+/// A button whose text gives way to an ellipsis where the button is too narrow for it, the whole of it as the tip.
+class CElidingButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void SetWholeText(const QString& text)
+    {
+        m_whole = text;
+        setToolTip(text);
+        Elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        // The room the style leaves around the text, from the width that the whole text asks for.
+        setText(m_whole);
+        const int padding = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(m_whole);
+        setText(fontMetrics().elidedText(m_whole, Qt::ElideRight, std::max(0, width() - padding)));
+    }
+
+    QString m_whole;
+};
+
 /// The watermark font: a button that shows the face and size and opens the font dialog. The value is the font's
 /// description.
 class CWatermarkFontItem final : public CPropertyGridItem {
@@ -139,7 +170,7 @@ public:
 protected:
     QWidget* CreateValueWidget(QWidget* parent) override
     {
-        m_button = new QToolButton(parent);
+        m_button = new CElidingButton(parent);
         m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         QObject::connect(m_button, &QToolButton::clicked, this, [this] {
             QFont font;
@@ -158,11 +189,11 @@ protected:
         QFont font;
         font.fromString(GetValue());
         const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSize());
-        m_button->setText(QStringLiteral("%1, %2").arg(font.family()).arg(size));
+        m_button->SetWholeText(QStringLiteral("%1, %2").arg(font.family()).arg(size));
     }
 
 private:
-    QPointer<QToolButton> m_button;
+    QPointer<CElidingButton> m_button;
 };
 
 using CCustomItemCameraListCtrl = CCustomItemInplace<myToolRightClientCameraListCtrl>;
