@@ -318,23 +318,7 @@ void mdrToolRightbarViewEffectPIP::BuildGrid()
     addNumber(settings, kMovieVolumeText, 0, 100, m_configs.movieVolume, kVolumeId);
     settings->Collapse();
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &mdrToolRightbarViewEffectPIP::OnGridNotify);
-    m_gridArea = new QScrollArea(this);
-    m_gridArea->setFrameShape(QFrame::NoFrame);
-    m_gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_gridArea->setWidget(m_grid);
-    m_gridArea->viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
-    m_grid->installEventFilter(this);
-    FitGridRows(*m_grid);
-}
-
-bool mdrToolRightbarViewEffectPIP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
-        FitGridRows(*m_grid);
-        SizeGridInArea(*m_grid, *m_gridArea);
-    }
-    return QWidget::eventFilter(watched, event);
+    m_gridArea = PutGridInScrollArea(*m_grid, *this);
 }
 
 void mdrToolRightbarViewEffectPIP::CreateToolBar()

@@ -202,25 +202,7 @@ void myToolRightClientRecord::CreateGrid()
 
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &myToolRightClientRecord::OnGridNotify);
     m_grid->SetCaptionWidth(CaptionWidthFor(width()));
-    // A pane lower than its rows scrolls them rather than squeeze them over one another.
-    m_gridArea = new QScrollArea(this);
-    m_gridArea->setFrameShape(QFrame::NoFrame);
-    m_gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_gridArea->setWidget(m_grid);
-    m_gridArea->viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
-    m_grid->installEventFilter(this);
-    FitGridRows(*m_grid);
-}
-
-bool myToolRightClientRecord::eventFilter(QObject* watched, QEvent* event)
-{
-    // The grid makes its rows anew whenever a category opens or closes, or an item shows or hides.
-    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
-        FitGridRows(*m_grid);
-        SizeGridInArea(*m_grid, *m_gridArea);
-    }
-    return QWidget::eventFilter(watched, event);
+    m_gridArea = PutGridInScrollArea(*m_grid, *this);
 }
 
 void myToolRightClientRecord::CreateToolBar()

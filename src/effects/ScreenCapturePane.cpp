@@ -208,25 +208,10 @@ void myToolRightClientScreenCapture::CreateGrid()
     files->Expand();
 
     connect(m_grid, &CPropertyGrid::ValueChanged, this, &myToolRightClientScreenCapture::OnGridNotify);
-    m_gridArea = new QScrollArea(this);
-    m_gridArea->setFrameShape(QFrame::NoFrame);
-    m_gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_gridArea->setWidget(m_grid);
-    m_gridArea->viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
-    m_grid->installEventFilter(this);
+    m_gridArea = PutGridInScrollArea(*m_grid, *this);
     for (const int id : {kHighlightId, kCursorStyleId, kHighlightColourId, kHighlightSizeId})
         m_grid->FindItem(id)->SetReadOnly(s.hideCursor);
     FitGridRows(*m_grid);
-}
-
-bool myToolRightClientScreenCapture::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid && event->type() == QEvent::LayoutRequest) {
-        FitGridRows(*m_grid);
-        SizeGridInArea(*m_grid, *m_gridArea);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void myToolRightClientScreenCapture::CreateToolBar()

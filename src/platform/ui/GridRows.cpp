@@ -172,6 +172,50 @@ void FitGridRows(CPropertyGrid& grid)
     }
 }
 
+namespace {
+
+/// Fits and sizes a grid again each time it lays its rows out anew.
+class CGridAreaFitter final : public QObject {
+public:
+    CGridAreaFitter(CPropertyGrid& grid, QScrollArea& area, std::function<void()> remade)
+        : QObject(&area), m_grid(grid), m_area(area), m_remade(std::move(remade))
+    {
+        grid.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_grid && event->type() == QEvent::LayoutRequest) {
+            if (m_remade)
+                m_remade();
+            FitGridRows(m_grid);
+            SizeGridInArea(m_grid, m_area);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CPropertyGrid& m_grid;
+    QScrollArea& m_area;
+    std::function<void()> m_remade;
+};
+
+} // namespace
+
+QScrollArea* PutGridInScrollArea(CPropertyGrid& grid, QWidget& parent, std::function<void()> remade)
+{
+    auto* area = new QScrollArea(&parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(&grid);
+    area->viewport()->setAutoFillBackground(false);
+    grid.setAutoFillBackground(false);
+    new CGridAreaFitter(grid, *area, std::move(remade));
+    FitGridRows(grid);
+    return area;
+}
+
 void SizeGridInArea(CPropertyGrid& grid, QScrollArea& area)
 {
     const QSize view = area.maximumViewportSize();

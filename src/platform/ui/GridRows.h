@@ -71,3 +71,9 @@ void FitGridRows(CPropertyGrid& grid);
 
 /// Gives the grid the width of the scroll area's view, and its height unless its rows need more; they then scroll.
 void SizeGridInArea(CPropertyGrid& grid, QScrollArea& area);
+
+/// Puts the grid into a frameless scroll area of `parent`'s that scrolls it up and down, so that a pane lower than its
+/// rows scrolls them rather than squeeze them over one another. Whenever the grid makes its rows anew (a category
+/// opens or closes, an item shows or hides), `remade` runs, when given, and the rows are fitted and the grid sized in
+/// the area again. The parent's resize handler calls `SizeGridInArea` itself.
+QScrollArea* PutGridInScrollArea(CPropertyGrid& grid, QWidget& parent, std::function<void()> remade = {});
