@@ -186,11 +186,11 @@ TEST_F(EffectSources, AMovieKeepsItsOwnRateInAFasterStream)
 TEST_F(EffectSources, WhatCannotBeOpenedSendsBlackFramesOfTheRecordsSize)
 {
     // A GIF of one pixel on a screen of 5000 x 5000, which would take 100 MB.
-    const QByteArray hugeScreen("GIF89a\x88\x13\x88\x13\x80\x00\x00"
-                                "\x00\x00\x00\xff\xff\xff"
-                                ",\x00\x00\x00\x00\x01\x00\x01\x00\x00"
-                                "\x02\x02\x44\x01\x00;",
-                                38);
+    static constexpr char kHugeScreen[] = "GIF89a\x88\x13\x88\x13\x80\x00\x00"
+                                          "\x00\x00\x00\xff\xff\xff"
+                                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                                          "\x02\x02\x44\x01\x00;";
+    const QByteArray hugeScreen(kHugeScreen, sizeof kHugeScreen - 1);
     for (const QString& path : {WriteFile("broken.swf", "FWS\x08garbage"), QString("/nowhere/at-all.png"),
                                 WriteFile("notes.txt", "text"), WriteFile("huge-screen.gif", hugeScreen)}) {
         source = MakeCom<CGraphEffectSourceFilter>();
