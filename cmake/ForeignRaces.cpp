@@ -1,7 +1,8 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
 // them, its network thread, its D-Bus thread, and the message bus library under it; and the AV1 decoder under
-// libavcodec, whose worker threads hand each other frames that way.
+// libavcodec, whose worker threads hand each other frames that way; and the task pool under the vision library, which
+// frees what its workers last read.
 //
 // The torrent library is passed over by its frames rather than by its calls of the C library, so that those calls, its
 // mutexes among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly
@@ -27,6 +28,7 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libQt6DBus.so\n"
            "race:libQt6Gui.so\n"
            "race:libQt6Network.so\n"
+           "race:libtbb.so\n"
            "race:libtorrent-rasterbar.so\n";
 }
 
