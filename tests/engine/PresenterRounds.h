@@ -32,7 +32,9 @@ inline long StatusValue(const char* name)
 }
 
 /// 200 rounds; resident memory after the last within 16 MiB of round 20, and the same threads and descriptors.
-/// `placed` gives the presenter a place, so that it paints every picture; `afterRound` runs after each.
+/// `placed` gives the presenter a place, so that it paints every picture; `afterRound` runs after each. The thread
+/// checker makes a round ten times slower and keeps its own memory, so there the threads and descriptors are compared
+/// over 60 rounds.
 inline void ExpectRoundsLeaveNothingBehind(bool placed, const std::function<void()>& afterRound = {})
 {
     const QString film = FfmpegFixture(
@@ -47,7 +49,12 @@ inline void ExpectRoundsLeaveNothingBehind(bool placed, const std::function<void
                        QDir("/proc/self/fd").entryList(QDir::Files).size()};
     };
     std::optional<Measure> atRound20;
-    for (int round = 1; round <= 200; ++round) {
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRounds = 60;
+#else
+    constexpr int kRounds = 200;
+#endif
+    for (int round = 1; round <= kRounds; ++round) {
         {
             const auto graph = MakeCom<CFGManagerPlayer>();
             ASSERT_EQ(graph->RenderFile(film), S_OK) << round;
@@ -70,7 +77,7 @@ inline void ExpectRoundsLeaveNothingBehind(bool placed, const std::function<void
     }
     const Measure after = measure();
     testing::Test::RecordProperty("resident_kib_round_20", int(atRound20->residentKiB));
-    testing::Test::RecordProperty("resident_kib_round_200", int(after.residentKiB));
+    testing::Test::RecordProperty("resident_kib_last_round", int(after.residentKiB));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers keep memory of their own for every access they watch.
     EXPECT_LE(after.residentKiB - atRound20->residentKiB, 16 * 1024);

@@ -151,11 +151,15 @@ TEST_F(VideoCapture, DeliversEachFrameOfTheStreamInOrderAtItsRate)
         int missed = 0;
         for (size_t i = 1; i < places.size(); ++i)
             missed += (places[i] - places[i - 1] + int(frames.size())) % int(frames.size()) - 1;
+#if !defined(__SANITIZE_THREAD__)
+        // The thread checker makes every copy of a frame many times slower, so the device outruns the reader there
+        // and loses whole runs of frames; what was kept is still in order, and its loss counted, as checked here.
         EXPECT_LE(missed * 50, int(places.size()));
         // The times are the device's, a frame apart, give or take a busy machine's delays in reading them.
         const REFERENCE_TIME span = *samples.back().properties.start - *samples.front().properties.start;
         EXPECT_NEAR(double(span) / double(samples.size() - 1 + missed), double(test.frameLength),
                     test.frameLength * 0.02);
+#endif
         const auto dropped = ComQuery<IAMDroppedFrames>(camera);
         EXPECT_EQ(dropped->GetNumDropped(), missed);
     }
