@@ -125,6 +125,14 @@ QImage DoubleAlong(const QImage& picture, bool across, std::optional<double> a)
     return doubled;
 }
 
+/// Whether the white words of a subtitle stand in the middle of the pane, where neither the on-screen display nor the
+/// status line draws anything white.
+bool ShowsWordsInThePane(const QImage& window)
+{
+    const QRect middle(window.width() / 20, window.height() / 4, window.width() * 6 / 10, window.height() * 55 / 100);
+    return ShareNear(window, middle, qRgb(255, 255, 255), 30) > 0.001;
+}
+
 /// The player with the presenter of the renderer setting (6 the VMR-9, 11 the EVR) and its web remote, showing `film`.
 class VideoPresenter : public testing::TestWithParam<int> {
 protected:
@@ -247,9 +255,98 @@ TEST_P(VideoPresenter, SubtitleBesideTheFilmShows)
     subtitle.close();
     Start(film);
     Command(836);
-    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), qRgb(255, 255, 255), 30) > 0.0005;
-    })) << "no subtitle";
+    EXPECT_TRUE(player->WaitForPicture(ShowsWordsInThePane)) << "no subtitle";
+}
+
+TEST_P(VideoPresenter, AssSubtitleInsideMatroskaShows)
+{
+    const QString film = Fixture("presenter ass.mkv", R"(
+cat > lines.ass <<'END'
+[Script Info]
+ScriptType: v4.00+
+PlayResX: 320
+PlayResY: 240
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Liberation Sans,40,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,1,0,0,5,10,10,10,1
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+Dialogue: 0,0:00:00.00,0:00:30.00,Default,,0,0,0,,WHITE WORDS
+END
+ffmpeg -v error -f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i anullsrc=r=48000:cl=stereo -i lines.ass -t 20 \
+    -map 0 -map 1 -map 2 -c:v mpeg4 -c:a pcm_s16le -c:s ass "$OUT"
+)");
+    Start(film);
+    Command(836);
+    EXPECT_TRUE(player->WaitForPicture(ShowsWordsInThePane)) << "no subtitle";
+}
+
+/// The pan-and-scan presets of these tests: name, pan x and y, zoom x and y.
+constexpr const char* kPanScanPresets = "[Settings\\PnSPresets]\n"
+                                        "Preset0=Wide,0.5,0.5,2.0,1.0\n"
+                                        "Preset1=Right,0.55,0.5,1.0,1.0\n"
+                                        "Preset2=Further,0.6,0.5,1.0,1.0\n";
+
+TEST_P(VideoPresenter, PanAndScanZoomIsThePictureWidened)
+{
+    const QString film = RgbFilm();
+    Start(film, QString("DX9Resizer=0\nDefaultVideoFrame=1\n") + kPanScanPresets);
+    // The DirectDraw presenter filters its quad bilinearly whatever the resizer setting says.
+    const QImage expected = GetParam() == 5
+                                ? DoubleAlong(FfmpegPicture(film, {}, {kWidth, kHeight}), true, {})
+                                : FfmpegPicture(film, "scale=320:120:flags=neighbor", {2 * kWidth, kHeight});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(4100, expected, GetParam() == 5 ? 2 : 0)) << "the picture is not twice as wide";
+}
+
+// The picture's left edge lies at pan x times (3 W - w) - W in a pane W wide: moving by 0.05 twice moves it twice as
+// far, along the row alone.
+TEST_P(VideoPresenter, PanAndScanMovesThePictureInProportion)
+{
+    const QString film = RgbFilm();
+    Start(film, kPanScanPresets);
+    const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QPoint> centred = WaitToSee(836, expected, 0);
+    ASSERT_TRUE(centred);
+    const std::optional<QPoint> moved = WaitToSee(4101, expected, 0);
+    ASSERT_TRUE(moved) << "the moved picture is not the picture";
+    const std::optional<QPoint> further = WaitToSee(4102, expected, 0);
+    ASSERT_TRUE(further) << "the moved picture is not the picture";
+    const int step = moved->x() - centred->x();
+    EXPECT_GT(step, 10);
+    EXPECT_NEAR(further->x() - centred->x(), 2 * step, 1);
+    EXPECT_EQ(moved->y(), centred->y());
+    EXPECT_EQ(further->y(), centred->y());
+}
+
+// 45 steps of 2 degrees about the viewing axis stand the picture on its side, turned about its middle.
+TEST_P(VideoPresenter, RotationTurnsThePictureAboutItsMiddle)
+{
+    const QString film = RgbFilm();
+    Start(film, "DX9Resizer=0\n");
+    const QImage upright = FfmpegPicture(film, {}, {kWidth, kHeight});
+    ASSERT_FALSE(upright.isNull());
+    const std::optional<QPoint> before = WaitToSee(836, upright, 0);
+    ASSERT_TRUE(before);
+    for (int step = 0; step < 45; ++step)
+        Command(881);
+    const QImage turned = FfmpegPicture(film, "transpose=cclock", {kHeight, kWidth});
+    ASSERT_FALSE(turned.isNull());
+    // Another size command would put the picture upright again; the last step repaints it.
+    std::optional<QPoint> after;
+    QImage screen;
+    for (int look = 0; look < 20 && !after; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screen = GrabScreen(player->Screenshot().size());
+        after = Find(screen, turned, 2);
+    }
+    if (const QString folder = qEnvironmentVariable("PRESENTER_SCREENSHOTS"); !after && !folder.isEmpty())
+        screen.save(folder + "/screen.png");
+    ASSERT_TRUE(after) << "the picture is not turned a quarter";
+    EXPECT_EQ(*after + QPoint(kHeight / 2, kWidth / 2), *before + QPoint(kWidth / 2, kHeight / 2));
 }
 
 TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGivesItBack)

@@ -186,12 +186,14 @@ TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->param1, kNoTime);
 
-    // Paused, a seek shows its target and stays there.
+    // Paused, a seek shows its target alone and stays there: the cancelled step's next picture stays unshown too.
+    const int beforeSeek = playing.presenter->FramesDrawn();
     playing.seeking->SeekTo(30'000'000);
     EXPECT_TRUE(WaitUntil([&] { return std::abs(playing.presenter->PresentedTime() - 30'000'000) < 400'000; }))
         << playing.presenter->PresentedTime();
     std::this_thread::sleep_for(200ms);
     EXPECT_NEAR(double(playing.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    EXPECT_EQ(playing.presenter->FramesDrawn(), beforeSeek + 1);
     playing.control->Stop();
 }
 

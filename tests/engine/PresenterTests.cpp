@@ -371,6 +371,95 @@ TEST_F(Presenter, FrameRateFollowsTheSamplesAndSizeNeedsNoAspect)
     EXPECT_EQ(outer->GetVideoSize().ValueOr({}), QSize(8, 8));
 }
 
+// The subtitles are timed by the video stream itself: the start of the renderer pin's segment and of the latest
+// picture that reached it, until someone else sets their time.
+TEST_F(Presenter, SubtitleTimeFollowsTheRenderersPin)
+{
+    const auto filter = ComQuery<IBaseFilter>(m_renderer.Get());
+    ASSERT_TRUE(filter);
+    const std::vector<ComPtr<IPin>> pins = filter->EnumPins();
+    ASSERT_FALSE(pins.empty());
+    const auto input = ComQuery<IMemInputPin>(pins[0].Get());
+    ASSERT_TRUE(input);
+    pins[0]->NewSegment(100'000'000, kMaxTime, 1.0);
+    SampleProperties times;
+    times.SetTime(20'000'000, 20'400'000);
+    const uint8_t byte = 0;
+    input->Receive(*MakeSample(ByteSpan(&byte, 1), times));
+
+    Show(Frame({8, 8}, Pattern), {8, 8}, QRect(0, 0, 8, 8));
+    EXPECT_EQ(m_presenter->SubtitleTime(), 120'000'000);
+    m_presenter->SetTime(5'000'000);
+    Show(Frame({8, 8}, Pattern), {8, 8}, QRect(0, 0, 8, 8));
+    EXPECT_EQ(m_presenter->SubtitleTime(), 5'000'000);
+}
+
+// The aspect-ratio line tells the ratio's two numbers, not the corrected width beside the height.
+TEST_F(Presenter, StatisticsTellTheAspectRatio)
+{
+    VideoFrame frame = Frame({720, 576}, Pattern);
+    frame.format.aspect = {16, 9};
+    Show(frame, {720, 576}, QRect(0, 0, 720, 576));
+    EXPECT_TRUE(m_presenter->StatisticsText().contains("Video size    : 720 x 576  (AR = 16 x 9)"))
+        << m_presenter->StatisticsText().join('\n').toStdString();
+}
+
+// A paint that failed presented nothing, so it adds no jitter and the frame rate stays that of the presents.
+TEST_F(Presenter, FailedPaintsAddNoJitter)
+{
+    const QSize size(16, 16);
+    const VideoFrame frame = Frame(size, Pattern, 400000);
+    Show(frame, size, QRect(QPoint(), size));
+    const auto jitterLine = [&] { return m_presenter->StatisticsText().value(3).toStdString(); };
+    const std::string before = jitterLine();
+    for (int i = 0; i < 5; ++i) {
+        // What goes to the lost device is gone; the paint makes a new one.
+        ASSERT_EQ(m_presenter->LoseDevice(), S_OK);
+        m_presenter->Paint(true);
+    }
+    EXPECT_EQ(jitterLine(), before);
+}
+
+// Ctrl held turns the planar 4:2:0 pictures away, and the renderer takes another format from the decoder.
+TEST_F(Presenter, HeldControlKeyRefusesPlanarPicturesAndTheRendererTakesAnother)
+{
+    VideoFrame frame = Frame({8, 8}, Pattern);
+    for (const GUID& subtype : {MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420}) {
+        frame.format.subtype = subtype;
+        CVMR9AllocatorPresenter::SetControlKeyProbe([] { return true; });
+        EXPECT_EQ(m_presenter->InitializeDevice(kId, frame.format), E_FAIL);
+        CVMR9AllocatorPresenter::SetControlKeyProbe([] { return false; });
+        EXPECT_EQ(m_presenter->InitializeDevice(kId, frame.format), S_OK);
+    }
+
+    RegisterStockFilters();
+    CurrentSettings().DSVidRen = VideoRendererKind::Vmr9Renderless;
+    PublishSettings();
+    const QString film =
+        FfmpegFixture("presenter planar.mkv", "-f lavfi -i testsrc2=s=64x48:d=1 -c:v libx264 -pix_fmt yuv420p");
+    const auto connectedSubtype = [&](bool held) {
+        CVMR9AllocatorPresenter::SetControlKeyProbe([held] { return held; });
+        const auto graph = MakeCom<CFGManagerPlayer>();
+        EXPECT_EQ(graph->RenderFile(film), S_OK);
+        GUID subtype = GUID_NULL;
+        for (const ComPtr<IBaseFilter>& filter : graph->EnumFilters()) {
+            if (!ComQuery<IVMRSurfaceAllocatorNotify9>(filter.Get()))
+                continue;
+            for (const ComPtr<IPin>& pin : filter->EnumPins())
+                if (const std::optional<CMediaType> type = pin->ConnectionMediaType())
+                    subtype = type->subtype;
+        }
+        return subtype;
+    };
+    const GUID free = connectedSubtype(false);
+    const GUID held = connectedSubtype(true);
+    CVMR9AllocatorPresenter::SetControlKeyProbe({});
+    EXPECT_TRUE(free == MEDIASUBTYPE_YV12 || free == MEDIASUBTYPE_I420);
+    EXPECT_NE(held, GUID_NULL) << "the renderer was left unconnected";
+    EXPECT_NE(held, MEDIASUBTYPE_YV12);
+    EXPECT_NE(held, MEDIASUBTYPE_I420);
+}
+
 TEST_F(Presenter, RoundsOfOpenSeekAndCloseLeaveNothingBehind)
 {
     RegisterStockFilters();

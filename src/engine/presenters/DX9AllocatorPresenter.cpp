@@ -1,7 +1,6 @@
 #include "engine/presenters/DX9AllocatorPresenter.h"
 
 #include "platform/base/Time.h"
-#include "platform/graph/Seeking.h"
 #include "platform/shaders/PixelShaderCompiler.h"
 #include "settings/Settings.h"
 #include "subtitles/subpic/DX9SubPic.h"
@@ -260,11 +259,12 @@ bool CDX9AllocatorPresenter::Paint(bool all)
         return false;
 
     const HRESULT drawn = RunOnDevice([&](gfx::Context& context) { return DrawFrame(context, all, drawing); });
+    // A paint that failed presented nothing: it is no present interval.
     if (Succeeded(drawn)) {
         KeepPicture(drawing.presented);
         m_window.Present(std::move(drawing.presented));
+        RecordJitter();
     }
-    RecordJitter();
     // What went to a lost device is gone; the next paint draws on the new one.
     if (NeedsRecreation(drawn))
         return Succeeded(RecreateDevice());
@@ -589,32 +589,17 @@ HRESULT CDX9AllocatorPresenter::SetPixelShader(const QString& source, const QStr
     return S_OK;
 }
 
-void CDX9AllocatorPresenter::SetClock(IMediaSeeking* seeking)
-{
-    const std::lock_guard lock(m_clockMutex);
-    m_clock = seeking;
-}
-
 void CDX9AllocatorPresenter::SetPlacementHandler(std::function<void()> handler)
 {
-    const std::lock_guard lock(m_clockMutex);
+    const std::lock_guard lock(m_placementMutex);
     m_placementHandler = std::move(handler);
-}
-
-std::optional<REFERENCE_TIME> CDX9AllocatorPresenter::ClockPosition()
-{
-    const std::lock_guard lock(m_clockMutex);
-    if (!m_clock)
-        return std::nullopt;
-    const Result<REFERENCE_TIME> position = m_clock->GetCurrentPosition();
-    return position ? std::optional(*position) : std::nullopt;
 }
 
 void CDX9AllocatorPresenter::NotifyPlacement()
 {
     std::function<void()> handler;
     {
-        const std::lock_guard lock(m_clockMutex);
+        const std::lock_guard lock(m_placementMutex);
         handler = m_placementHandler;
     }
     if (handler)

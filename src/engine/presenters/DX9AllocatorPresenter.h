@@ -12,7 +12,6 @@
 #include <QImage>
 
 class CPixelShaderCompiler;
-struct IMediaSeeking;
 
 namespace DSObjects {
 
@@ -87,12 +86,11 @@ public:
     QImage Presented() const { return m_window.Presented(); }
     /// Where the presenter's pictures go; null gives them back to the pane.
     void SetPresentWindow(QWidget* window) { m_window.SetOwner(window ? window : m_pane); }
+    /// The statistics' lines of text, as the overlay draws them.
+    QStringList StatisticsText() const;
     /// For a test: the device behaves as a lost one from now on.
     HRESULT LoseDevice();
 
-    /// The subtitles follow the graph's position while no one else sets their time. Borrowed; the owner clears it
-    /// before the graph goes.
-    void SetClock(IMediaSeeking* seeking);
     /// Called on a streaming thread when the picture changes its shape, so that the owner places it anew.
     void SetPlacementHandler(std::function<void()> handler);
     void SetFrameTap(ComPtr<IVMRSurfaceAllocator9> sink, uintptr_t id) override { m_frameTap.Set(std::move(sink), id); }
@@ -107,7 +105,6 @@ protected:
     virtual void ReleaseVideoSurfaces();
     virtual void OnDeviceRecreated() {}
 
-    std::optional<REFERENCE_TIME> ClockPosition();
     void NotifyPlacement();
 
     /// Runs on the device's thread; the allocator lock must be held, since the video surfaces are its.
@@ -189,8 +186,7 @@ private:
     std::vector<std::unique_ptr<ChainShader>> m_shaderChain;
     std::unique_ptr<CPixelShaderCompiler> m_compiler;
 
-    std::mutex m_clockMutex; ///< Guards the two below.
-    IMediaSeeking* m_clock = nullptr;
+    std::mutex m_placementMutex; ///< Guards the handler.
     std::function<void()> m_placementHandler;
 
     mutable std::mutex m_mixerMutex; ///< Guards the three below; taken inside the allocator lock.

@@ -279,18 +279,10 @@ QImage CDX9AllocatorPresenter::StatisticsPicture() const
         painter.drawLine(0, y, right, y);
     }
 
-    const REFERENCE_TIME nominal = m_nominalFrameDuration;
-    // Without a curve there is no jitter to tell of.
-    int64_t least = 0;
-    int64_t most = 0;
-    if (nominal != 0) {
-        least = std::numeric_limits<int64_t>::max();
-        most = std::numeric_limits<int64_t>::min();
+    if (m_nominalFrameDuration != 0) {
         QPolygon curve;
         for (int i = 0; i < kJitterHistorySize; ++i) {
             const REFERENCE_TIME value = m_jitter[size_t((m_jitterIndex + i) % kJitterHistorySize)];
-            least = std::min(least, value);
-            most = std::max(most, value);
             curve << QPoint(kHistoryStep * i + 5, int(value / kJitterPerPixel) + kScaleMiddle);
         }
         painter.setPen(QPen(QColor(255, 0, 0), 1.0));
@@ -303,26 +295,41 @@ QImage CDX9AllocatorPresenter::StatisticsPicture() const
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(255, 0, 0));
-    const QSize native = const_cast<CDX9AllocatorPresenter*>(this)->GetVideoSize(false);
-    const QSize aspect = const_cast<CDX9AllocatorPresenter*>(this)->GetVideoSize(true);
-    const QString lines[] = {
+    int y = 40;
+    for (const QString& line : StatisticsText()) {
+        painter.drawText(700, y, line);
+        y += 30;
+    }
+    return picture;
+}
+
+QStringList CDX9AllocatorPresenter::StatisticsText() const
+{
+    const REFERENCE_TIME nominal = m_nominalFrameDuration;
+    // Without a curve there is no jitter to tell of.
+    int64_t least = 0;
+    int64_t most = 0;
+    if (nominal != 0) {
+        const auto [low, high] = std::ranges::minmax(m_jitter);
+        least = low;
+        most = high;
+    }
+    auto& self = const_cast<CDX9AllocatorPresenter&>(*this);
+    const QSize native = self.GetVideoSize(false);
+    const QSize aspect = self.AspectRatio();
+    QStringList lines{
         QString::asprintf("Frame rate   : %.03f  (%lld \u00b5s)", m_averageFrameRate, (long long)(nominal / 10)),
         QString::asprintf("Refresh rate : %d Hz", m_screen.refreshRate),
         QString::asprintf("Buffer used  : %d,  free : %d", int(m_buffersInUse), m_surfaceCount - m_buffersInUse),
         QString::asprintf("Jitter            : Min = %+6d\u00b5s, Max = %+6d\u00b5s", int(least / 10), int(most / 10)),
         QString::asprintf("Video size    : %d x %d  (AR = %d x %d)", native.width(), native.height(), aspect.width(),
-                          native.height()),
+                          aspect.height()),
         QString::asprintf("DirectX SDK : %d", 0),
         QString::asprintf("%s          : ", kDxvaModeText) + DescribeDxvaMode(GUID_NULL),
     };
-    int y = 40;
-    for (const QString& line : lines) {
-        painter.drawText(700, y, line);
-        y += 30;
-    }
     if (const QString mixerOutput = MixerOutputName(); !mixerOutput.isEmpty())
-        painter.drawText(700, y, "Mixer output : " + mixerOutput);
-    return picture;
+        lines << "Mixer output : " + mixerOutput;
+    return lines;
 }
 
 void CDX9AllocatorPresenter::DrawStatistics(gfx::Context& context)

@@ -227,6 +227,10 @@ HRESULT CEVRAllocatorPresenter::ProcessMessage(MFVP_MESSAGE_TYPE message, uintpt
     case MFVP_MESSAGE_TYPE::CANCELSTEP: {
         std::unique_lock lock(m_stateMutex);
         if (std::exchange(m_stepCount, 0) != 0) {
+            // The next picture that the step asked for stays unshown.
+            m_present = false;
+            ++m_stepCancels;
+            m_stateChanged.notify_all();
             lock.unlock();
             Notify(EC_STEP_COMPLETE, kNoTime);
         }
@@ -444,8 +448,10 @@ void CEVRAllocatorPresenter::RenderThread()
             if (m_renderState != RenderState::Started)
                 continue;
         }
-        m_stateChanged.wait(lock, [this] { return m_quit || m_flush || !m_scheduledSamples.empty(); });
-        if (m_quit || m_flush)
+        const uint64_t cancels = m_stepCancels;
+        m_stateChanged.wait(
+            lock, [&] { return m_quit || m_flush || m_stepCancels != cancels || !m_scheduledSamples.empty(); });
+        if (m_quit || m_flush || m_stepCancels != cancels)
             continue;
         lock.unlock();
         PresentNext();

@@ -125,6 +125,8 @@ private:
     bool m_quit = false;
     bool m_flush = false;
     bool m_present = false;
+    /// Counts the cancelled steps: a present that a step asked for is withdrawn with it.
+    uint64_t m_stepCancels = 0;
     std::optional<std::chrono::steady_clock::time_point> m_frameTimer;
     std::deque<ComPtr<Sample>> m_freeSamples;
     std::deque<ComPtr<Sample>> m_scheduledSamples;

@@ -61,6 +61,8 @@ public:
     /// Whether a decoder announced itself, process-wide.
     static bool FfdshowAnnounced();
 
+    CVideoRenderer& Inner() { return *m_inner; }
+
 private:
     /// The presenter holds the renderer through the graph; the renderer holds the presenter as its allocator.
     ComPtr<CVMR9AllocatorPresenter> m_presenter;

@@ -1,10 +1,35 @@
 #include "engine/presenters/VMR9AllocatorPresenter.h"
 
 #include "engine/presenters/OuterVMR9.h"
+#include "platform/desktop/X11Display.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/stock/video/VideoRenderer.h"
 
+#include <mutex>
+
 namespace DSObjects {
+namespace {
+
+std::mutex g_probeMutex;
+std::function<bool()> g_controlKeyProbe;
+
+bool ControlHeld()
+{
+    {
+        const std::lock_guard lock(g_probeMutex);
+        if (g_controlKeyProbe)
+            return g_controlKeyProbe();
+    }
+    return ControlKeyHeld();
+}
+
+} // namespace
+
+void CVMR9AllocatorPresenter::SetControlKeyProbe(std::function<bool()> probe)
+{
+    const std::lock_guard lock(g_probeMutex);
+    g_controlKeyProbe = std::move(probe);
+}
 
 CVMR9AllocatorPresenter::CVMR9AllocatorPresenter(QWidget* window, HRESULT& result)
     : CDX9AllocatorPresenter(window, result)
@@ -33,9 +58,10 @@ Result<ComPtr<IUnknown>> CVMR9AllocatorPresenter::CreateRenderer()
     const auto sink = notify ? notify : ComQuery<IVMRSurfaceAllocatorNotify9>(outer.Get());
     if (!sink)
         return Failure{E_FAIL};
+    m_pinObserver = HookRendererInputPin(&outer->Inner().Input());
+    m_internalTimer = m_pinObserver != nullptr;
     sink->AdviseSurfaceAllocator(kUserId, this);
     m_advised = true;
-    m_internalTimer = true;
     return ComPtr<IUnknown>(filter.Get());
 }
 
@@ -59,6 +85,8 @@ void CVMR9AllocatorPresenter::ReleaseVideoSurfaces()
 HRESULT CVMR9AllocatorPresenter::InitializeDevice(uintptr_t, const ffmpeg::PictureFormat& format)
 {
     if (!m_advised)
+        return E_FAIL;
+    if ((format.subtype == MEDIASUBTYPE_YV12 || format.subtype == MEDIASUBTYPE_I420) && ControlHeld())
         return E_FAIL;
     if (format.size.width() <= 0 || format.size.height() <= 0)
         return E_FAIL;
@@ -84,10 +112,9 @@ void CVMR9AllocatorPresenter::FollowTime(const VideoFrame& frame)
     // The subtitles' frame rate is the picture's own, for those timed in frames.
     if (times.start && times.stop && *times.stop > *times.start) {
         SetFPS(double(kUnitsPerSecond) / double(*times.stop - *times.start));
-        if (!m_internalTimer)
-            return;
-        if (const std::optional<REFERENCE_TIME> position = ClockPosition())
-            CDX9AllocatorPresenter::SetTime(*position);
+        // Timed by the video stream itself: the segment's start and the latest picture that reached the renderer.
+        if (m_internalTimer && m_pinObserver)
+            CDX9AllocatorPresenter::SetTime(m_pinObserver->ToPosition(m_pinObserver->LastSampleStart()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/presenters/DX9AllocatorPresenter.h"
+#include "engine/presenters/RendererPinHooks.h"
 #include "platform/stock/video/VideoInterfaces.h"
 
 namespace DSObjects {
@@ -39,6 +40,10 @@ public:
     HRESULT GetNativeVideoSize(QSize* size, QSize* aspect) override;
     HRESULT GetVideoPosition(QRect* source, QRect* destination) override;
 
+    /// While Ctrl is held, the planar 4:2:0 pictures are turned away, so that the renderer takes another format.
+    /// The probe says whether it is held, for every presenter; null gives the question back to the keyboard.
+    static void SetControlKeyProbe(std::function<bool()> probe);
+
 private:
     HRESULT CreateRenderDevice() override;
     void ReleaseVideoSurfaces() override;
@@ -48,7 +53,9 @@ private:
 
     /// The renderer's notify sink; it holds the presenter, so it is kept by the renderer's id only.
     std::atomic<bool> m_advised = false;
+    /// While set, the subtitles follow the times that the renderer's pin sees, not someone's SetTime.
     std::atomic<bool> m_internalTimer = false;
+    std::shared_ptr<RendererPinObserver> m_pinObserver;
     QSize m_shownAspect;
 };
 

@@ -103,6 +103,12 @@ void ISubPicAllocatorPresenterImpl::SetVideoSize(QSize native, QSize aspectRatio
     m_aspectRatio = aspectRatio;
 }
 
+QSize ISubPicAllocatorPresenterImpl::AspectRatio() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_aspectRatio;
+}
+
 void ISubPicAllocatorPresenterImpl::SetFPS(double fps)
 {
     m_fps = fps;

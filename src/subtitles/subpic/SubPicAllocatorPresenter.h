@@ -15,6 +15,8 @@ public:
     int GetSubtitleDelay() override { return int(m_subtitleDelay / kUnitsPerMillisecond); }
     double GetFPS() override { return m_fps; }
     void SetSubPicProvider(ISubPicProvider* provider) override;
+    /// The time that the subtitles are drawn for, the subtitle delay taken off; 100 ns.
+    REFERENCE_TIME SubtitleTime() const { return m_now; }
     void Invalidate(REFERENCE_TIME from = kInvalidateAll) override;
     Result<std::vector<uint8_t>> GetDIB() override { return Failure{E_NOTIMPL}; }
     void SetVideoAngle(Vector3 angles, bool repaint = true) override;
@@ -30,6 +32,8 @@ protected:
     void CreateSubPicQueue(ISubPicAllocator& allocator, int picturesAhead);
     ComPtr<ISubPicQueue> SubPicQueue() const;
     void SetVideoSize(QSize native, QSize aspectRatio);
+    /// As the last SetVideoSize gave it; empty while none is known.
+    QSize AspectRatio() const;
     void SetFPS(double fps);
     QRect WindowRect() const;
     QRect VideoRect() const;

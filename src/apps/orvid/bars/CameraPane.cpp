@@ -25,7 +25,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Outside any namespace, as the resource's initialiser is.
+static void InitEffectArt()
+{
+    Q_INIT_RESOURCE(effect_art);
+}
+
 namespace {
+
+constexpr QSize kEffectPictureSize(72, 59);
+/// The pictures' resource numbers, in the order of the effects.
+constexpr std::array<int, kFrameEffectCount> kEffectPictureIds{24476, 24455, 24456, 24457, 24458, 24459, 24460, 24461};
+/// The string number of the first effect's name; each item holds its own.
+constexpr int kFirstEffectNameId = 279;
 
 constexpr char kSettings[] = "Settings";
 constexpr size_t kFaceNameOffset = 28;
@@ -220,6 +232,17 @@ std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored)
     return std::nullopt;
 }
 
+QIcon EffectPicture(int effect)
+{
+    static const bool loaded = [] {
+        InitEffectArt();
+        return true;
+    }();
+    (void)loaded;
+    const QPixmap picture(QString(":/effects/%1.png").arg(kEffectPictureIds[size_t(effect)]));
+    return picture.isNull() ? QIcon() : QIcon(picture);
+}
+
 int StoredWatermarkStrength(int stored)
 {
     return stored >= 1 && stored <= 8 ? stored : kDefaultStrength;
@@ -229,8 +252,11 @@ myToolRightClientCameraListCtrl::myToolRightClientCameraListCtrl(QWidget* parent
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int i = 0; i < kFrameEffectCount; ++i)
-        addItem(Tr(kFrameEffectNames[size_t(i)]));
+    setIconSize(kEffectPictureSize);
+    for (int i = 0; i < kFrameEffectCount; ++i) {
+        auto* item = new QListWidgetItem(EffectPicture(i), Tr(kFrameEffectNames[size_t(i)]), this);
+        item->setData(Qt::UserRole, kFirstEffectNameId + i);
+    }
 }
 
 myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHost host, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "platform/ui/UiString.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QListWidget>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ std::optional<Bytes> StoredWatermarkFont(const std::optional<Bytes>& stored);
 int StoredWatermarkStrength(int stored);
 
 /// The camera's special effects, each under its name.
+/// The effect list's picture of the effect at that index, 72 x 59, which the build draws; none without it.
+QIcon EffectPicture(int effect);
+
 class myToolRightClientCameraListCtrl final : public QListWidget {
     Q_OBJECT
 public:

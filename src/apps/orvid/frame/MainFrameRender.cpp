@@ -128,7 +128,6 @@ void CMainFrame::TakeVideoPresenter(MediaSession& session, const QString& path)
         }
     }
     if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
-        presenter->SetClock(session.seeking.Get());
         // A change of the picture's shape comes on a streaming thread.
         presenter->SetPlacementHandler([frame = QPointer<CMainFrame>(this)] {
             QMetaObject::invokeMethod(
@@ -147,10 +146,8 @@ void CMainFrame::ForgetVideoPresenter(MediaSession& session)
     if (const auto tap = ComQuery<DSObjects::IPresentedFrameTap>(session.videoPresenter.Get()))
         tap->SetFrameTap(nullptr, 0);
     DetachSessionGraphById(session.presenterFeed.exchange(0));
-    if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get())) {
-        presenter->SetClock(nullptr);
+    if (const auto presenter = ComQuery<DSObjects::CDX9AllocatorPresenter>(session.videoPresenter.Get()))
         presenter->SetPlacementHandler({});
-    }
     if (session.videoPresenter)
         session.videoPresenter->SetSubPicProvider(nullptr);
 }

@@ -226,3 +226,22 @@ TEST_F(CameraPaneEffects, AnEffectShowsItsParametersAndTheLoopChoosesAmongAll)
     EXPECT_FALSE(loop->GetBool());
     stage.DisableEffect();
 }
+
+// Each effect of the list has its own picture, the effect itself on the same scene, as the build drew it.
+TEST_F(CameraPaneEffects, EachEffectHasAPictureOfItsOwn)
+{
+    myToolRightClientCameraListCtrl list;
+    ASSERT_EQ(list.count(), kFrameEffectCount);
+    EXPECT_EQ(list.iconSize(), QSize(72, 59));
+    std::vector<QImage> pictures;
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem& item = *list.item(i);
+        EXPECT_EQ(item.text(), Tr(kFrameEffectNames[size_t(i)]));
+        EXPECT_EQ(item.data(Qt::UserRole).toInt(), 279 + i);
+        const QImage picture = item.icon().pixmap(QSize(72, 59)).toImage();
+        ASSERT_EQ(picture.size(), QSize(72, 59)) << i;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << i;
+        pictures.push_back(picture);
+    }
+}

@@ -609,3 +609,70 @@ TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesI
     }
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }
+
+namespace {
+
+/// The interface language of the test's parameter, set before the window makes its texts.
+struct LanguageFirst {
+    LanguageFirst() : before(SetUiLanguage(testing::WithParamInterface<UiLanguage>::GetParam())) {}
+    ~LanguageFirst() { SetUiLanguage(before); }
+    UiLanguage before;
+};
+
+class CaptureBarInEachLanguage : public WithMicrophone,
+                                 public LanguageFirst,
+                                 public CameraWindow,
+                                 public testing::WithParamInterface<UiLanguage> {};
+
+/// The texts of `root`'s visible labels, buttons and drop-downs that do not fit their widget.
+QStringList CutTexts(const QWidget& root)
+{
+    QStringList cut;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            const int arrow = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
+            if (combo->fontMetrics().horizontalAdvance(combo->currentText()) > combo->width() - arrow - 8)
+                cut << combo->currentText();
+        } else if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)) {
+            const QString text = widget->property("text").toString();
+            // A push button needs room for its text alone; its style's wish for a wider button is no cut.
+            const int needed = qobject_cast<const QPushButton*>(widget)
+                                   ? widget->fontMetrics().horizontalAdvance(QString(text).remove('&')) + 4
+                                   : widget->minimumSizeHint().width();
+            if (!text.isEmpty() && widget->width() < needed)
+                cut << text;
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+// The sound formats read as the capture settings name them, "44100KHz" among them, whole in every language.
+TEST_P(CaptureBarInEachLanguage, ShowsEachTextWhole)
+{
+    RegisterAudioCaptureDevices();
+    QString sound;
+    for (const FilterRegistration& device : EnumCategory(CLSID_AudioInputDeviceCategory))
+        if (device.name == "default")
+            sound = device.DisplayName();
+    ASSERT_FALSE(sound.isEmpty());
+    auto request = std::make_unique<OpenDeviceData>();
+    request->displayNames = {Camera(0, Stream422(), "Desk Camera"), sound};
+    frame->OpenMedia(std::move(request));
+    ASSERT_TRUE(Pump([&] { return frame->IsLoaded(); })) << frame->ClosedStateMessage().toStdString();
+    CPlayerCaptureBar& bar = frame->CaptureBar();
+    ASSERT_TRUE(Pump([&] { return bar.isVisible() && bar.m_capdlg.AudioFormats()->count() > 0; }));
+    Pump([] { return false; }, 300ms);
+    const QString format = bar.m_capdlg.AudioFormats()->currentText();
+    EXPECT_TRUE(format.contains(QRegularExpression(" [0-9]+KHz [0-9]+bps "))) << format.toStdString();
+    if (const QString folder = qEnvironmentVariable("CAPTURE_BAR_SCREENSHOTS"); !folder.isEmpty())
+        frame->grab().save(QString("%1/capture bar %2.png").arg(folder).arg(int(GetParam())));
+    EXPECT_EQ(CutTexts(bar).join(" | ").toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptureBarInEachLanguage,
+                         testing::Values(UiLanguage::English, UiLanguage::SimplifiedChinese,
+                                         UiLanguage::TraditionalChinese));
