@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -31,16 +32,20 @@ const QString kSlideSettingsSection = QStringLiteral("Settings");
 constexpr int kTransitionRows = 5;
 constexpr QSize kLocalListSize{320, 240};
 
+constexpr int kStepsShown = 8;
+constexpr auto kStepInterval = std::chrono::milliseconds(10);
+constexpr int kActivityDots = 6;
+
 QString StateText(uint8_t state)
 {
     switch (state) {
-    case SlideState::kOnLine:
+    case PackageState::kOnline:
         return Tr(kOnLineText);
-    case SlideState::kFailed:
+    case PackageState::kFailed:
         return Tr(kFailText);
-    case SlideState::kDownloading:
+    case PackageState::kStarted:
         return Tr(kDownloadingText);
-    case SlideState::kOnDisk:
+    case PackageState::kDone:
         return Tr(kLocalText);
     default:
         return {};
@@ -94,11 +99,9 @@ mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidg
     setFont(small);
     resize(local ? kLocalListSize : kLocalListSize / 2);
     m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString path = PicturePath(row(item));
-        if (IsPresent(path))
-            Q_EMIT PictureActivated(path);
-    });
+    m_stepTimer.setInterval(kStepInterval);
+    connect(&m_stepTimer, &QTimer::timeout, this, [this] { StepStates(); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ActivateItem(row(item)); });
 }
 
 mdrToolRightbarViewListSlideshowCtrl::~mdrToolRightbarViewListSlideshowCtrl() = default;
@@ -110,13 +113,13 @@ void mdrToolRightbarViewListSlideshowCtrl::AddPicture(const QString& path)
     UpdateItemText(count() - 1);
 }
 
-void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<SlideListRecord> records)
+void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<PackageRecord> records)
 {
     m_records = std::move(records);
     clear();
     for (size_t i = 0; i < m_records.size(); ++i) {
         auto* item = new QListWidgetItem(this);
-        item->setData(kPathRole, SlidePackagePath(m_records[i].name));
+        item->setData(kPathRole, MakeLocalEffectPath(kKind, m_records[i]));
         item->setData(kRecordRole, int(i));
         UpdateItemText(int(i));
     }
@@ -124,25 +127,44 @@ void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<SlideListRecor
         scrollToItem(this->item(0));
 }
 
+PackageRecord* mdrToolRightbarViewListSlideshowCtrl::RecordAt(int row)
+{
+    return const_cast<PackageRecord*>(std::as_const(*this).RecordAt(row));
+}
+
+const PackageRecord* mdrToolRightbarViewListSlideshowCtrl::RecordAt(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (m_local || !it)
+        return nullptr;
+    const int index = it->data(kRecordRole).toInt();
+    return index >= 0 && size_t(index) < m_records.size() ? &m_records[size_t(index)] : nullptr;
+}
+
+QString mdrToolRightbarViewListSlideshowCtrl::ItemText(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (!it)
+        return {};
+    const QString path = it->data(kPathRole).toString();
+    if (m_local)
+        return FormatSlideItemText(row, GetFileSize64(path), Tr(kLocalText), path);
+    const PackageRecord* record = RecordAt(row);
+    if (!record)
+        return {};
+    const QString name = record->Name() + ".duv";
+    if (IsPresent(path))
+        return FormatSlideItemText(row, record->Size(), Tr(kLocalText), name);
+    if (record->State() < PackageState::kDone)
+        return FormatSlideItemPercent(row, record->Size(), record->State(), name);
+    const QString state = StateText(record->State());
+    return state.isEmpty() ? QString() : FormatSlideItemText(row, record->Size(), state, name);
+}
+
 void mdrToolRightbarViewListSlideshowCtrl::UpdateItemText(int row)
 {
-    QListWidgetItem* it = item(row);
-    if (!it)
-        return;
-    const QString path = it->data(kPathRole).toString();
-    QString text;
-    if (m_local) {
-        text = FormatSlideItemText(row, GetFileSize64(path), Tr(kLocalText), path);
-    } else {
-        const SlideListRecord& record = m_records[size_t(it->data(kRecordRole).toInt())];
-        if (IsPresent(path))
-            text = FormatSlideItemText(row, record.size, Tr(kLocalText), record.name + ".duv");
-        else if (record.state < SlideState::kOnDisk)
-            text = FormatSlideItemPercent(row, record.size, record.state, record.name + ".duv");
-        else
-            text = FormatSlideItemText(row, record.size, StateText(record.state), record.name + ".duv");
-    }
-    it->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (QListWidgetItem* it = item(row))
+        it->setText(ItemText(row).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 int mdrToolRightbarViewListSlideshowCtrl::PlayableCount() const
@@ -165,8 +187,8 @@ QString mdrToolRightbarViewListSlideshowCtrl::NextPicturePath() const
     if (m_local)
         return PicturePath(k);
     for (int row = 0; row < count(); ++row) {
-        const SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
-        if (record.state == SlideState::kOnDisk && k-- == 0)
+        const PackageRecord* record = RecordAt(row);
+        if (record && record->State() == PackageState::kDone && k-- == 0)
             return PicturePath(row);
     }
     return {};
@@ -189,13 +211,144 @@ void mdrToolRightbarViewListSlideshowCtrl::CountDownloaded()
 {
     m_downloaded = 0;
     for (int row = 0; row < count(); ++row) {
-        SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
-        if (record.state == SlideState::kOnDisk || IsPresent(PicturePath(row))) {
-            record.state = SlideState::kOnDisk;
+        PackageRecord* record = RecordAt(row);
+        if (record && (record->State() == PackageState::kDone || IsPresent(PicturePath(row)))) {
+            record->SetState(PackageState::kDone);
             ++m_downloaded;
             UpdateItemText(row);
         }
     }
+    if (AllOnDisk())
+        m_downloadAll = false;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::ActivateItem(int row)
+{
+    if (!item(row))
+        return;
+    if (!m_local && StartItemDownload(row))
+        return;
+    const QString path = PicturePath(row);
+    if (IsPresent(path))
+        Q_EMIT PictureActivated(path);
+}
+
+bool mdrToolRightbarViewListSlideshowCtrl::StartItemDownload(int row)
+{
+    PackageRecord* record = RecordAt(row);
+    if (!record)
+        return false;
+    auto download = std::make_shared<PackageDownload>();
+    download->path = MakeContentFilePath(kKind, *record, download->url);
+    if (download->path.isEmpty() || download->url.isEmpty() || IsPresent(download->path) ||
+        record->State() != PackageState::kOnline)
+        return false;
+    download->record = *record;
+    download->row = row;
+    download->mode = DownloadMode::SlideShow;
+    // Marked at once, so that another click or "Download All" meanwhile starts no second download of it.
+    record->SetState(PackageState::kStarted);
+    UpdateItemText(row);
+    m_downloads.push_back(download);
+    StartEffectDownload(download, this);
+    return true;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::ContinueDownloadAll()
+{
+    if (m_local || !m_downloadAll)
+        return;
+    for (int row = 0; row < count(); ++row) {
+        const PackageRecord* record = RecordAt(row);
+        if (!record || record->State() == PackageState::kFailed || record->State() == PackageState::kDone ||
+            IsPresent(PicturePath(row)))
+            continue;
+        if (StartItemDownload(row))
+            return;
+    }
+}
+
+int mdrToolRightbarViewListSlideshowCtrl::RowOf(const PackageDownload& download) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (const PackageRecord* record = RecordAt(row); record && *record == download.record)
+            return row;
+    return -1;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadStarted(const std::shared_ptr<PackageDownload>& download)
+{
+    download->record.SetState(PackageState::kStarted);
+    UpdateItemText(RowOf(*download));
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadProgress(const std::shared_ptr<PackageDownload>& download,
+                                                              uint8_t percent)
+{
+    PackageRecord& record = download->record;
+    const int row = RowOf(*download);
+    // The last percent stands until the package is checked: only its end says that it is on disk.
+    const auto shown = uint8_t(std::min<int>(percent, PackageState::kDone - 1));
+    if (row < 0 || shown == record.State())
+        return;
+    Q_EMIT DownloadActivity(false);
+    // The percentage climbs by steps, only the last few of them shown.
+    const int from = std::max(int(shown) - kStepsShown, int(int8_t(record.State())) + 1);
+    if (from < shown) {
+        record.SetState(uint8_t(from));
+        m_stepTargets[row] = shown;
+        m_stepTimer.start();
+    } else {
+        record.SetState(shown);
+        m_stepTargets.erase(row);
+    }
+    UpdateItemText(row);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::StepStates()
+{
+    for (auto target = m_stepTargets.begin(); target != m_stepTargets.end();) {
+        PackageRecord* record = RecordAt(target->first);
+        if (!record || record->State() >= target->second) {
+            target = m_stepTargets.erase(target);
+            continue;
+        }
+        record->SetState(uint8_t(record->State() + 1));
+        UpdateItemText(target->first);
+        ++target;
+    }
+    if (m_stepTargets.empty())
+        m_stepTimer.stop();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadEnded(const std::shared_ptr<PackageDownload>& download,
+                                                           bool stored)
+{
+    std::erase(m_downloads, download);
+    const int row = RowOf(*download);
+    m_stepTargets.erase(row);
+    download->record.SetState(stored ? PackageState::kDone : PackageState::kFailed);
+    UpdateItemText(row);
+    if (stored)
+        CountDownloaded();
+    // A failed picture is passed over: "Download All" goes on with the next.
+    ContinueDownloadAll();
+    Q_EMIT DownloadActivity(true);
+    if (stored)
+        Q_EMIT PictureDownloaded();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    // A click on a row's thumbnail acts as a double click.
+    const QModelIndex index = indexAt(event->pos());
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    const QRect rect = visualRect(index);
+    const QRect thumbnail(rect.topLeft(), QSize(iconSize().width() + 4, rect.height()));
+    if (thumbnail.contains(event->pos()))
+        ActivateItem(index.row());
 }
 
 // The panel
@@ -254,8 +407,7 @@ mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* pare
     };
     m_player = std::make_unique<SlideShowPlayer>(std::move(pictures), CreateSlideShowSourceGraph);
     connect(m_player.get(), &SlideShowPlayer::StateChanged, this, [this] { m_commands.UpdateControls(); });
-    connect(m_local, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
-            [this](const QString& path) { m_player->Play(path); });
+    ConnectList(*m_local);
     connect(m_transitions, &QListWidget::itemDoubleClicked, this, [this] { m_transitions->clearSelection(); });
     connect(m_local, &QListWidget::itemSelectionChanged, this, [this] { m_commands.UpdateControls(); });
     AddCommands();
@@ -298,6 +450,14 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
         [this, isLocal] { return isLocal() && !m_local->selectedItems().isEmpty(); });
     m_commands.Add(
         Command::SlideEmpty, [this] { EmptyImages(); }, [this, isLocal] { return isLocal() && m_local->count() > 0; });
+    m_commands.Add(
+        Command::SlideDownloadAll,
+        [this] {
+            m_current->SetDownloadAll(!m_current->IsDownloadingAll());
+            m_current->ContinueDownloadAll();
+            m_commands.UpdateControls();
+        },
+        [this] { return CommandState(!m_current->AllOnDisk()).Checked(m_current->IsDownloadingAll()); });
 
     const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
         auto* button = new QToolButton(m_toolBar);
@@ -321,6 +481,8 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
     addButton(Command::SlideCut, kSlideRemoveImageText, PanelIcon(PanelGlyph::Remove));
     m_toolBar->addSeparator();
     addButton(Command::SlideEmpty, kSlideEmptyImagesText, PanelIcon(PanelGlyph::Empty));
+    m_toolBar->addSeparator();
+    addButton(Command::SlideDownloadAll, kSlideDownloadAllText, PanelIcon(PanelGlyph::Download));
     m_commands.UpdateControls();
 }
 
@@ -375,15 +537,41 @@ void mdrToolRightbarViewListSlideshow::AddCatalogueList(const QString& list, CTa
         return;
     auto* slides = new mdrToolRightbarViewListSlideshowCtrl(m_lists, false);
     const QString folder = QFileInfo(FindDataFile(kSlideShowCatalogue)).absolutePath();
-    slides->SetRecords(ReadSlideListFile(folder + u'/' + name));
+    slides->SetRecords(LoadPackageListFile(folder + u'/' + name));
     slides->CountDownloaded();
     slides->RefreshThumbnails();
     m_lists->addWidget(slides);
     m_catalogue.push_back(slides);
-    connect(slides, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
-            [this](const QString& path) { m_player->Play(path); });
+    ConnectList(*slides);
     const QString caption = GbkToDisplayText(QFileInfo(name).completeBaseName().toStdString());
     PostTaskItem(slides, QStringLiteral("%1(%2)").arg(caption).arg(slides->count()), kTaskIcon, group, taskView, false);
+}
+
+void mdrToolRightbarViewListSlideshow::ConnectList(mdrToolRightbarViewListSlideshowCtrl& list)
+{
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
+            [this](const QString& path) { m_player->Play(path); });
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::DownloadActivity, this,
+            [this](bool done) { ShowDownloadActivity(done); });
+    // An arrived picture starts the show, unless it runs.
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::PictureDownloaded, this, [this] {
+        LoadRecentSlides();
+        m_player->Play();
+    });
+}
+
+void mdrToolRightbarViewListSlideshow::ShowDownloadActivity(bool done)
+{
+    QString caption = Tr(kDownloadDemoFirstText);
+    if (!done)
+        caption += QString(m_activityDots++ % kActivityDots, u'.');
+    m_slidesCaption->setText(caption);
+    m_commands.UpdateControls();
+}
+
+QString mdrToolRightbarViewListSlideshow::SlidesCaption() const
+{
+    return m_slidesCaption->text();
 }
 
 void mdrToolRightbarViewListSlideshow::SelectList(QWidget* window)

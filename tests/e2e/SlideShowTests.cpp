@@ -47,8 +47,8 @@ void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, 
         QByteArray record(40, '\0');
         record[13] = char(254);
         qToLittleEndian<qint32>(qint32(size), record.data() + 32);
-        qToLittleEndian<qint32>(qint32(name.toUtf8().size()), record.data() + 36);
-        records += record + name.toUtf8();
+        qToLittleEndian<qint32>(qint32(name.toUtf8().size() + 1), record.data() + 36);
+        records += record + name.toUtf8() + '\0';
     }
     QByteArray packed(int(compressBound(uLong(records.size()))), '\0');
     uLongf packedSize = uLongf(packed.size());

@@ -1,0 +1,185 @@
+#include "content/DataFiles.h"
+#include "content/ProductContext.h"
+#include "effects/SlideShowPanel.h"
+#include "musicbox/BtEngine.h"
+#include "musicbox/Catalogue.h"
+#include "platform/base/ByteWriter.h"
+#include "support/Fixtures.h"
+#include "support/Process.h"
+#include "support/ScriptedServer.h"
+#include "util/Ed2kHash.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
+namespace {
+
+struct Picture {
+    std::string name;
+    Bytes contents;
+    bool rightHash = true;
+};
+
+/// The catalogue of one slide list, whose records name the pictures with their sizes and hashes.
+void WriteCatalogue(const std::vector<Picture>& pictures)
+{
+    Bytes records;
+    ByteWriter writer(records);
+    for (const Picture& picture : pictures) {
+        std::optional<Md4Digest> hash = ComputeEd2kHash(ScratchFile("hashed.bin", picture.contents));
+        ASSERT_TRUE(hash);
+        if (!picture.rightHash)
+            (*hash)[0] ^= 1;
+        writer.Put(Bytes(13, 0));
+        writer.U8(100); // what the file says is not what the list shows
+        writer.U8(3);
+        writer.Put(*hash);
+        writer.U8(0);
+        writer.U32LE(uint32_t(picture.contents.size()));
+        writer.U32LE(uint32_t(picture.name.size() + 1));
+        writer.Put(AsBytes(picture.name));
+        writer.U8(0);
+    }
+    uLongf packedSize = compressBound(uLong(records.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress(packed.data(), &packedSize, records.data(), uLong(records.size())), Z_OK);
+    Bytes list;
+    ByteWriter(list).U32LE(uint32_t(records.size()));
+    Append(list, std::span(packed).first(packedSize));
+    const QString folder = CreateDataSubfolder("qdepot/slideshow");
+    QFile file(folder + "/demo.lst");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(list.data()), qsizetype(list.size()));
+    file.close();
+    QFile catalogue(folder + "/lib_slideshow.zip");
+    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
+    catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="" hash="0"/cat>)");
+}
+
+Bytes Contents(size_t size, int seed)
+{
+    Bytes contents(size);
+    for (size_t i = 0; i < size; ++i)
+        contents[i] = uint8_t(i * seed + i / 251);
+    return contents;
+}
+
+class SlideShowPanelTest : public testing::Test {
+protected:
+    SlideShowPanelTest()
+    {
+        QDir(GetModuleFolderPath("slideshow")).removeRecursively();
+        QDir(GetModuleFolderPath("qdepot")).removeRecursively();
+    }
+
+    int m_argc = 0;
+    QApplication m_application{m_argc, nullptr};
+    CProductContext m_product{QStringLiteral("skins\\default\\default.ini"),
+                              Profile::InIniFile(ScratchPath("slides.ini"))};
+    QObject m_entries;
+};
+
+} // namespace
+
+TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOverAFailedOneAndPlaysThem)
+{
+    const std::vector<Picture> pictures = {
+        {"sea.png", Contents(12'000, 7)},
+        {"bad.png", Contents(20'000, 11), false},
+        {"hill.jpg", Contents(1'500'000, 13)},
+    };
+    std::mutex lock;
+    QStringList asked;
+    const ScriptedServer server([&](int client, const QByteArray& request) {
+        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        {
+            const std::scoped_lock hold(lock);
+            asked.push_back(path);
+        }
+        for (const Picture& picture : pictures) {
+            // The address ends in the picture's size and extension, as "<hash>.<size>.png.zip".
+            const QString tail = QString(".%1.%2.zip")
+                                     .arg(picture.contents.size())
+                                     .arg(QFileInfo(QString::fromStdString(picture.name)).suffix());
+            if (path.endsWith(tail)) {
+                FileAnswer(QByteArray(reinterpret_cast<const char*>(picture.contents.data()),
+                                      qsizetype(picture.contents.size())))(client, request);
+                return;
+            }
+        }
+        ScriptedServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
+    WriteCatalogue(pictures);
+
+    bool cleared = false;
+    mdrToolRightbarViewListSlideshow panel(nullptr, [&] { cleared = true; });
+    panel.resize(220, 700);
+    panel.show();
+    panel.LoadSlideCatalogue(nullptr, m_entries);
+    ASSERT_EQ(panel.CatalogueLists().size(), 1u);
+    mdrToolRightbarViewListSlideshowCtrl& list = *panel.CatalogueLists().front();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.ItemText(0), "0#11KB(Online≈)\r\nsea.png");
+    EXPECT_EQ(list.ItemText(2), "2#1MB(Online≈)\r\nhill.jpg");
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsEnabled()) << "the local list is all on disk";
+
+    panel.SelectList(&list);
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlidePlay).IsEnabled());
+    ASSERT_TRUE(panel.Commands().Send(Command::SlideDownloadAll));
+    EXPECT_TRUE(panel.Commands().StateOf(Command::SlideDownloadAll).IsChecked());
+    // The first row is marked at once, so that a double click meanwhile fetches nothing twice.
+    list.ActivateItem(0);
+    const auto settled = [&](const std::vector<uint8_t>& states) {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                for (size_t i = 0; i < states.size(); ++i)
+                    if (list.Records()[i].State() != states[i])
+                        return false;
+                return m_product.BusyCount == 0;
+            },
+            std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(settled({PackageState::kDone, PackageState::kFailed, PackageState::kDone}))
+        << list.ItemText(0).toStdString() << " " << list.ItemText(1).toStdString() << " "
+        << list.ItemText(2).toStdString();
+
+    // Each picture was asked for at its own address, the first (a single plain request) once, and only what its record
+    // names was kept.
+    {
+        const std::scoped_lock hold(lock);
+        EXPECT_EQ(asked.filter("/qdepot/slideshow/file/").size(), asked.size());
+        EXPECT_EQ(asked.filter(".12000.png.zip").size(), 1) << asked.join(' ').toStdString();
+    }
+    EXPECT_EQ(FileContents(list.PicturePath(0)), pictures[0].contents);
+    EXPECT_EQ(FileContents(list.PicturePath(2)), pictures[2].contents);
+    EXPECT_FALSE(QFile::exists(list.PicturePath(1)));
+    EXPECT_TRUE(list.PicturePath(0).endsWith("/slideshow/sea.png.duv"));
+    EXPECT_EQ(list.ItemText(1), "1#19KB(Fail)\r\nbad.png");
+    EXPECT_EQ(list.ItemText(2), "2#1MB(Local√)\r\nhill.jpg");
+    EXPECT_EQ(list.PlayableCount(), 2);
+    EXPECT_EQ(panel.SlidesCaption(), "Double click to download demo image first.");
+
+    // The first picture that arrived started the show.
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(panel.Player().IsPlaying());
+    ASSERT_TRUE(panel.Player().SlideRecord());
+    EXPECT_TRUE(panel.Player().SlideRecord()->pszFile == list.PicturePath(0) ||
+                panel.Player().SlideRecord()->pszFile == list.PicturePath(2));
+
+    // A failed picture is not fetched again by a double click, and one on disk is not fetched at all.
+    const int before = server.Requests();
+    list.ActivateItem(1);
+    list.ActivateItem(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.Records()[1].State(), PackageState::kFailed);
+    EXPECT_EQ(server.Requests(), before);
+    panel.StopSlideShow();
+}
