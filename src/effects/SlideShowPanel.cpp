@@ -329,8 +329,11 @@ void mdrToolRightbarViewListSlideshowCtrl::OnDownloadEnded(const std::shared_ptr
     m_stepTargets.erase(row);
     download->record.SetState(stored ? PackageState::kDone : PackageState::kFailed);
     UpdateItemText(row);
-    if (stored)
+    if (stored) {
         CountDownloaded();
+        if (QListWidgetItem* arrived = item(row))
+            m_thumbnails->RefreshItem(*arrived);
+    }
     // A failed picture is passed over: "Download All" goes on with the next.
     ContinueDownloadAll();
     Q_EMIT DownloadActivity(true);
@@ -419,8 +422,10 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
 {
     m_toolBar->setObjectName(QStringLiteral("slideShowToolBar"));
     m_toolBar->setIconSize({16, 16});
+    // Eight buttons and their four separators fit the narrow panel at the window's default size.
     m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
-                                            "QToolButton { padding: 2px; margin: 0px; }"));
+                                            "QToolBar::separator { width: 3px; margin: 0px 1px; } "
+                                            "QToolButton { padding: 1px; margin: 0px; }"));
     const auto isLocal = [this] { return m_current == m_local; };
     m_commands.Add(Command::SlideAddFiles, [this] {
         AddFiles(QFileDialog::getOpenFileNames(this, Tr(kAddImagesText), {},
@@ -465,7 +470,7 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
         button->setToolTip(Tr(text));
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFixedSize(22, 22);
+        button->setFixedSize(20, 22);
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
         m_toolBar->addWidget(button);

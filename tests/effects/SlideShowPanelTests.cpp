@@ -1,5 +1,7 @@
 #include "content/DataFiles.h"
+#include "content/Packages.h"
 #include "content/ProductContext.h"
+#include "effects/ListThumbnailRefresher.h"
 #include "effects/SlideShowPanel.h"
 #include "musicbox/BtEngine.h"
 #include "musicbox/Catalogue.h"
@@ -12,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,4 +185,21 @@ TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOve
     EXPECT_EQ(list.Records()[1].State(), PackageState::kFailed);
     EXPECT_EQ(server.Requests(), before);
     panel.StopSlideShow();
+}
+
+TEST_F(SlideShowPanelTest, APackagedPictureShowsThePictureInsideAsItsThumbnail)
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(QColor(20, 200, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    Bytes package(png.begin(), png.end());
+    ASSERT_EQ(UnscrambleBuffer(package, ScrambleDirection::Scramble), S_OK);
+    const QImage shown = CListThumbnailRefresher::ThumbnailOf(ScratchFile("slideshow/green.png.duv", package));
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(shown.width(), CListThumbnailRefresher::kThumbnailSize.width());
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(20, 200, 60));
+    // A package of another kind of file has no picture of its own.
+    EXPECT_TRUE(CListThumbnailRefresher::ThumbnailOf(ScratchFile("slideshow/song.mp3.duv", package)).isNull());
 }
