@@ -425,6 +425,21 @@ QByteArray SceneMovie(bool packed, bool withActions)
     return SwfFile(packed, 8, kStage, 20, kSpriteFrames, tags);
 }
 
+QByteArray SpriteMovie(int mainFrames)
+{
+    using namespace SwfScene;
+    enum Id { Square = 1, Sprite };
+    Bytes tags;
+    Add(tags, BoxShape(DefineShape, Square, QRect(QPoint(0, 0), kSpriteBox.size()), Solid(0x00ffff)));
+    Add(tags, MovingSprite(Sprite, Square));
+    Add(tags, PlaceTag({.depth = 1, .character = Sprite}));
+    // The main timeline's later frames change nothing: the sprite stands on all of them from the first.
+    for (int frame = 0; frame < mainFrames; ++frame)
+        Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 8, kStage, 20, mainFrames, tags);
+}
+
 QByteArray TextMovie()
 {
     // DefineFont: FontID UI16, OffsetTable UI16[nGlyphs], GlyphShapeTable SHAPE[nGlyphs]. The one glyph is a square

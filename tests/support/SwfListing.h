@@ -55,5 +55,8 @@ inline const int kSpriteFrames = 40;
 
 /// The test movie: one shape of each kind, a mask, a morph and a sprite of 40 frames; with a script tag or without.
 QByteArray SceneMovie(bool packed, bool withActions);
+/// A main timeline of `mainFrames` frames whose first places the sprite of `SceneMovie`, which then stands on every
+/// frame.
+QByteArray SpriteMovie(int mainFrames);
 /// A movie of one frame, whose one shape is a glyph of a font in a static text.
 QByteArray TextMovie();

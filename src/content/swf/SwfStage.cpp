@@ -368,21 +368,44 @@ void SwfDisplayList::Advance(const SwfMovie& movie, const SwfTimeline& timeline,
             if (const SwfSprite* sprite = movie.Find<SwfSprite>(item.character))
                 item.sprite->Advance(movie, sprite->timeline, spritesLeft, nesting + 1);
     ++m_frame;
+    bool rewound = false;
     if (m_frame >= int(timeline.frames.size())) {
+        // Back at the first frame, what it places anew where the same character still stands goes on as it is, a
+        // sprite at its own frame; everything else leaves.
         m_frame = 0;
-        m_items.clear();
+        rewound = true;
+        std::map<uint16_t, Item> kept;
+        for (const SwfPlacement& placement : timeline.frames.front()) {
+            const auto found = m_items.find(placement.depth);
+            if (placement.kind == SwfPlacement::Kind::Place && placement.character && found != m_items.end() &&
+                found->second.character == *placement.character)
+                kept.insert(m_items.extract(found));
+        }
+        m_items = std::move(kept);
     }
     for (const SwfPlacement& placement : timeline.frames[size_t(m_frame)])
-        Apply(movie, placement, spritesLeft, nesting);
+        Apply(movie, placement, spritesLeft, nesting, rewound);
 }
 
-void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting)
+void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting,
+                           bool rewound)
 {
     if (placement.kind == SwfPlacement::Kind::Remove) {
         m_items.erase(placement.depth);
         return;
     }
     const auto found = m_items.find(placement.depth);
+    const bool sameCharacter =
+        found != m_items.end() && placement.character && found->second.character == *placement.character;
+    if (rewound && sameCharacter && !placement.move) {
+        // Kept through the rewind: it takes the first frame's transforms again, and a sprite keeps its own frame.
+        Item& item = found->second;
+        item.matrix = placement.matrix.value_or(QTransform());
+        item.colourTransform = placement.colourTransform.value_or(SwfColourTransform());
+        item.ratio = placement.ratio.value_or(0);
+        item.clipDepth = placement.clipDepth.value_or(0);
+        return;
+    }
     const bool replacesCharacter = placement.character && (found == m_items.end() || !placement.move ||
                                                            found->second.character != *placement.character);
     if (!placement.character && found == m_items.end())

@@ -67,6 +67,22 @@ TEST(SwfPlayer, DrawsEachShapeWhereTheListingPutsItFrameByFrame)
     }
 }
 
+TEST(SwfPlayer, ASpriteGoesOnThroughItsOwnFramesWhileTheMainTimelineLoops)
+{
+    // One main frame, as many overlay movies have, and one shorter than the sprite's own timeline.
+    for (const int mainFrames : {1, 3}) {
+        SCOPED_TRACE(mainFrames);
+        FlashPlayer player(kStage);
+        ASSERT_TRUE(player.LoadMovieData(SpriteMovie(mainFrames)));
+        for (int frame = 0; frame < kSpriteFrames + 5; ++frame) {
+            SCOPED_TRACE(frame);
+            const QPoint at(frame % kSpriteFrames * kSpriteStep, 0);
+            ExpectBox(player.Picture(), 0x00ffff, kSpriteBox.translated(at), "sprite");
+            player.DrawNextFrame();
+        }
+    }
+}
+
 TEST(SwfPlayer, CentresTheStageInAWiderPictureAndLeavesTheRestClearWhenTransparent)
 {
     FlashPlayer player(QSize(600, 300));
