@@ -13,6 +13,8 @@
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/PropertyGrid.h"
 #include "preview/SourceGraphs.h"
+#include "skin/AlphaButton.h"
+#include "skin/Skin.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -102,6 +104,29 @@ mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidg
     m_stepTimer.setInterval(kStepInterval);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { StepStates(); });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ActivateItem(row(item)); });
+    if (!local)
+        return;
+    // The local list's pictures can be taken out with the button over the row under the mouse.
+    setMouseTracking(true);
+    const QString skinFile = Skin().SkinPath();
+    m_hotRemove = LoadSkinButton(*viewport(), Tr(kRemoveFileText), false, skinFile,
+                                 QStringLiteral("Ctrl.PlaylistRemoveButtonMouseover"), false)
+                      .button;
+    m_selectedRemove = LoadSkinButton(*viewport(), Tr(kRemoveFileText), false, skinFile,
+                                      QStringLiteral("Ctrl.PlaylistRemoveButtonSelected"), false)
+                           .button;
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove}) {
+        if (!button)
+            continue;
+        if (button->HasImages())
+            button->setFixedSize(button->NormalImage().size());
+        connect(button, &QAbstractButton::clicked, this, [this, selected = button == m_selectedRemove] {
+            const int row = selected ? currentRow() : m_hotRow;
+            if (item(row))
+                Q_EMIT RemoveRequested(row);
+        });
+    }
+    connect(this, &QListWidget::currentRowChanged, this, [this] { PlaceRemoveButtons(); });
 }
 
 mdrToolRightbarViewListSlideshowCtrl::~mdrToolRightbarViewListSlideshowCtrl() = default;
@@ -159,6 +184,12 @@ QString mdrToolRightbarViewListSlideshowCtrl::ItemText(int row) const
         return FormatSlideItemPercent(row, record->Size(), record->State(), name);
     const QString state = StateText(record->State());
     return state.isEmpty() ? QString() : FormatSlideItemText(row, record->Size(), state, name);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::UpdateTexts()
+{
+    for (int row = 0; row < count(); ++row)
+        UpdateItemText(row);
 }
 
 void mdrToolRightbarViewListSlideshowCtrl::UpdateItemText(int row)
@@ -341,17 +372,81 @@ void mdrToolRightbarViewListSlideshowCtrl::OnDownloadEnded(const std::shared_ptr
         Q_EMIT PictureDownloaded();
 }
 
+QRect mdrToolRightbarViewListSlideshowCtrl::ThumbnailRect(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (!it)
+        return {};
+    const QRect rect = visualItemRect(it);
+    return QRect(rect.topLeft(), QSize(iconSize().width() + 4, rect.height()));
+}
+
 void mdrToolRightbarViewListSlideshowCtrl::mousePressEvent(QMouseEvent* event)
 {
     QListWidget::mousePressEvent(event);
     // A click on a row's thumbnail acts as a double click.
     const QModelIndex index = indexAt(event->pos());
-    if (event->button() != Qt::LeftButton || !index.isValid())
-        return;
-    const QRect rect = visualRect(index);
-    const QRect thumbnail(rect.topLeft(), QSize(iconSize().width() + 4, rect.height()));
-    if (thumbnail.contains(event->pos()))
+    if (event->button() == Qt::LeftButton && index.isValid() && ThumbnailRect(index.row()).contains(event->pos()))
         ActivateItem(index.row());
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    SetHotRow(index.isValid() ? index.row() : -1);
+    viewport()->setCursor(index.isValid() && ThumbnailRect(index.row()).contains(event->pos()) ? Qt::PointingHandCursor
+                                                                                               : Qt::ArrowCursor);
+    QListWidget::mouseMoveEvent(event);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::leaveEvent(QEvent* event)
+{
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        SetHotRow(-1);
+    QListWidget::leaveEvent(event);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    PlaceRemoveButtons();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    PlaceRemoveButtons();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::SetHotRow(int row)
+{
+    if (std::exchange(m_hotRow, row) == row)
+        return;
+    PlaceRemoveButtons();
+}
+
+AlphaButton* mdrToolRightbarViewListSlideshowCtrl::ShownRemoveButton() const
+{
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove})
+        if (button && !button->isHidden())
+            return button;
+    return nullptr;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::PlaceRemoveButtons()
+{
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove})
+        if (button)
+            button->hide();
+    const QListWidgetItem* hot = item(m_hotRow);
+    if (!hot || !m_hotRemove)
+        return;
+    AlphaButton* shown = m_hotRow == currentRow() && m_selectedRemove ? m_selectedRemove : m_hotRemove;
+    // At the right end of the row, whose item is only as wide as its text.
+    const QRect rect = visualItemRect(hot);
+    shown->move(viewport()->width() - shown->width() - 4, rect.top() + 4);
+    shown->show();
+    shown->raise();
 }
 
 // The panel
@@ -554,6 +649,7 @@ void mdrToolRightbarViewListSlideshow::AddCatalogueList(const QString& list, CTa
 
 void mdrToolRightbarViewListSlideshow::ConnectList(mdrToolRightbarViewListSlideshowCtrl& list)
 {
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::RemoveRequested, this, [this](int row) { RemoveRow(row); });
     connect(&list, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
             [this](const QString& path) { m_player->Play(path); });
     connect(&list, &mdrToolRightbarViewListSlideshowCtrl::DownloadActivity, this,
@@ -626,9 +722,18 @@ void mdrToolRightbarViewListSlideshow::AddFolder()
 void mdrToolRightbarViewListSlideshow::RemoveSelected()
 {
     const QList<QListWidgetItem*> selected = m_local->selectedItems();
-    if (selected.isEmpty())
+    if (!selected.isEmpty())
+        RemoveRow(m_local->row(selected.front()));
+}
+
+void mdrToolRightbarViewListSlideshow::RemoveRow(int row)
+{
+    QListWidgetItem* removed = m_local->item(row);
+    if (!removed)
         return;
-    delete selected.front();
+    delete removed;
+    // The rows after it move up, and their numbers with them.
+    m_local->UpdateTexts();
     SaveRecent();
     m_commands.UpdateControls();
     Q_EMIT LocalCountChanged();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class AlphaButton;
 class CListThumbnailRefresher;
 class CPropertyGrid;
 class CPropertyGridItemBool;
@@ -62,6 +63,8 @@ public:
     void SetDownloadAll(bool on) { m_downloadAll = on; }
     /// With "Download All" on, fetches the first picture that is neither on disk nor failed.
     void ContinueDownloadAll();
+    /// Writes every row's text again, after rows have moved.
+    void UpdateTexts();
     /// The text of a row, its two lines joined by "\r\n".
     QString ItemText(int row) const;
 
@@ -76,9 +79,21 @@ Q_SIGNALS:
     void DownloadActivity(bool done);
     /// A picture has arrived.
     void PictureDownloaded();
+    /// The local list's remove button over a row was pressed.
+    void RemoveRequested(int row);
+
+public:
+    /// The row under the mouse, -1 for none; the local list shows its remove button there.
+    int HotRow() const { return m_hotRow; }
+    /// The remove button shown over the hot row: the selected row's own, or the one for any other row.
+    AlphaButton* ShownRemoveButton() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void UpdateItemText(int row);
@@ -86,8 +101,14 @@ private:
     const PackageRecord* RecordAt(int row) const;
     int RowOf(const PackageDownload& download) const;
     void StepStates();
+    void SetHotRow(int row);
+    void PlaceRemoveButtons();
+    QRect ThumbnailRect(int row) const;
 
     bool m_local;
+    int m_hotRow = -1;
+    AlphaButton* m_hotRemove = nullptr;
+    AlphaButton* m_selectedRemove = nullptr;
     std::vector<PackageRecord> m_records;
     std::vector<std::shared_ptr<PackageDownload>> m_downloads;
     int m_downloaded = 0;
@@ -140,6 +161,7 @@ private:
     void AddFiles(const QStringList& paths);
     void AddFolder();
     void RemoveSelected();
+    void RemoveRow(int row);
     void EmptyImages();
     void SaveRecent();
     void FillTransitionList();

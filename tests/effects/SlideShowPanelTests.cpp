@@ -6,6 +6,7 @@
 #include "musicbox/BtEngine.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/ByteWriter.h"
+#include "skin/AlphaButton.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/ScriptedServer.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 
 #include <zlib.h>
 
@@ -202,4 +204,51 @@ TEST_F(SlideShowPanelTest, APackagedPictureShowsThePictureInsideAsItsThumbnail)
     EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(20, 200, 60));
     // A package of another kind of file has no picture of its own.
     EXPECT_TRUE(CListThumbnailRefresher::ThumbnailOf(ScratchFile("slideshow/song.mp3.duv", package)).isNull());
+}
+
+TEST_F(SlideShowPanelTest, TheButtonOverALocalPictureTakesItOutAndTheRestMoveUp)
+{
+    QStringList paths;
+    for (const char* name : {"one.png", "two.png", "three.png"}) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        paths.push_back(ScratchPath(name));
+        ASSERT_TRUE(picture.save(paths.back()));
+    }
+    ASSERT_EQ(SaveRecentSlides(m_product.Settings, paths), S_OK);
+    mdrToolRightbarViewListSlideshow panel(nullptr, {});
+    panel.resize(220, 700);
+    panel.show();
+    panel.LoadRecentSlides();
+    mdrToolRightbarViewListSlideshowCtrl& list = panel.LocalList();
+    ASSERT_EQ(list.count(), 3);
+    QCoreApplication::processEvents();
+
+    // The mouse over the second row shows the button there; over the selected row, the selected row's own.
+    const auto hover = [&](int row) {
+        const QPoint at = list.visualItemRect(list.item(row)).center();
+        QMouseEvent move(QEvent::MouseMove, at, list.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+    };
+    hover(1);
+    EXPECT_EQ(list.HotRow(), 1);
+    AlphaButton* button = list.ShownRemoveButton();
+    ASSERT_NE(button, nullptr);
+    const QRect row = list.visualItemRect(list.item(1));
+    EXPECT_TRUE(row.top() <= button->y() && button->geometry().bottom() <= row.bottom());
+    EXPECT_GE(button->x(), list.viewport()->width() - button->width() - 8) << "at the row's right end";
+    button->click();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.PicturePath(1), paths[2]);
+    EXPECT_TRUE(list.ItemText(1).startsWith("1#")) << list.ItemText(1).toStdString();
+    EXPECT_EQ(LoadRecentSlides(m_product.Settings), QStringList({paths[0], paths[2]}));
+
+    list.setCurrentRow(0);
+    hover(0);
+    AlphaButton* own = list.ShownRemoveButton();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, button);
+    own->click();
+    EXPECT_EQ(LoadRecentSlides(m_product.Settings), QStringList({paths[2]}));
 }
