@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
 #include "effects/ListThumbnailRefresher.h"
+#include "effects/PackageThumbnails.h"
 #include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
 #include "musicbox/Catalogue.h"
@@ -144,8 +145,16 @@ void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<PackageRecord>
     clear();
     for (size_t i = 0; i < m_records.size(); ++i) {
         auto* item = new QListWidgetItem(this);
-        item->setData(kPathRole, MakeLocalEffectPath(kKind, m_records[i]));
+        const QString package = MakeLocalEffectPath(kKind, m_records[i]);
+        item->setData(kPathRole, package);
         item->setData(kRecordRole, int(i));
+        // A picture not on disk shows the thumbnail fetched for it before.
+        if (const QString thumbnail = PackageThumbnailPath(package); !package.isEmpty() && !IsPresent(package)) {
+            if (const QImage picture = CListThumbnailRefresher::ThumbnailOf(thumbnail); !picture.isNull()) {
+                item->setIcon(QIcon(QPixmap::fromImage(picture)));
+                item->setData(kServiceThumbnailRole, true);
+            }
+        }
         UpdateItemText(int(i));
     }
     if (count() > 0)
@@ -410,12 +419,46 @@ void mdrToolRightbarViewListSlideshowCtrl::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
     PlaceRemoveButtons();
+    FetchVisibleThumbnails();
 }
 
 void mdrToolRightbarViewListSlideshowCtrl::scrollContentsBy(int dx, int dy)
 {
     QListWidget::scrollContentsBy(dx, dy);
     PlaceRemoveButtons();
+    FetchVisibleThumbnails();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    FetchVisibleThumbnails();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::FetchVisibleThumbnails()
+{
+    if (m_local || !isVisible())
+        return;
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        PackageRecord* record = RecordAt(row);
+        const QString package = PicturePath(row);
+        if (!record || entry->data(kServiceThumbnailRole).toBool() || IsPresent(package) ||
+            !viewport()->rect().intersects(visualItemRect(entry)))
+            continue;
+        StartThumbnailDownload(kKind, *record, package, this, [this, record = *record](const QImage& picture) {
+            if (picture.isNull())
+                return;
+            for (int at = 0; at < count(); ++at) {
+                const PackageRecord* shown = RecordAt(at);
+                // A picture that arrived meanwhile shows itself.
+                if (shown && *shown == record && !IsPresent(PicturePath(at))) {
+                    item(at)->setIcon(QIcon(QPixmap::fromImage(picture)));
+                    item(at)->setData(kServiceThumbnailRole, true);
+                }
+            }
+        });
+    }
 }
 
 void mdrToolRightbarViewListSlideshowCtrl::SetHotRow(int row)

@@ -30,6 +30,8 @@ class mdrToolRightbarViewListSlideshowCtrl : public QListWidget, public IPackage
 public:
     static constexpr int kPathRole = Qt::UserRole + 1;
     static constexpr int kRecordRole = Qt::UserRole + 2;
+    /// Set on a catalogue row that shows the thumbnail the content service gave for it.
+    static constexpr int kServiceThumbnailRole = Qt::UserRole + 3;
     /// The folder of the catalogue's pictures, and their kind on the content service.
     static constexpr const char* kKind = "slideshow";
 
@@ -94,6 +96,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateItemText(int row);
@@ -102,6 +105,8 @@ private:
     int RowOf(const PackageDownload& download) const;
     void StepStates();
     void SetHotRow(int row);
+    /// The catalogue's rows in view whose pictures are not on disk get their thumbnails from the content service.
+    void FetchVisibleThumbnails();
     void PlaceRemoveButtons();
     QRect ThumbnailRect(int row) const;
 

@@ -252,3 +252,46 @@ TEST_F(SlideShowPanelTest, TheButtonOverALocalPictureTakesItOutAndTheRestMoveUp)
     own->click();
     EXPECT_EQ(LoadRecentSlides(m_product.Settings), QStringList({paths[2]}));
 }
+
+TEST_F(SlideShowPanelTest, ADemoPictureNotOnDiskShowsTheThumbnailTheServiceGivesAndKeepsIt)
+{
+    QImage thumbnail(72, 59, QImage::Format_RGB32);
+    thumbnail.fill(QColor(200, 40, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && thumbnail.save(&buffer, "JPG"));
+    std::atomic<int> thumbnails = 0;
+    const ScriptedServer server([&](int client, const QByteArray& request) {
+        if (request.split(' ').value(1).endsWith(".20000.png.jpg")) {
+            ++thumbnails;
+            FileAnswer(jpeg)(client, request);
+            return;
+        }
+        ScriptedServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
+    WriteCatalogue({{"red.png", Contents(20'000, 3)}});
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        mdrToolRightbarViewListSlideshow panel(nullptr, {});
+        panel.resize(220, 700);
+        panel.show();
+        panel.LoadSlideCatalogue(nullptr, m_entries);
+        ASSERT_EQ(panel.CatalogueLists().size(), 1u);
+        mdrToolRightbarViewListSlideshowCtrl& list = *panel.CatalogueLists().front();
+        panel.SelectList(&list);
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return list.item(0)->data(mdrToolRightbarViewListSlideshowCtrl::kServiceThumbnailRole).toBool() &&
+                   m_product.BusyCount == 0;
+        }));
+        const QImage shown = list.item(0)->icon().pixmap(CListThumbnailRefresher::kThumbnailSize).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(middle.red(), 200, 12);
+        EXPECT_NEAR(middle.green(), 40, 12);
+        EXPECT_FALSE(QFile::exists(list.PicturePath(0))) << "only the thumbnail came";
+        // Fetched once: the second start shows the kept one.
+        EXPECT_EQ(thumbnails, 1);
+    }
+}
