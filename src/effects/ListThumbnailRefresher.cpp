@@ -76,15 +76,20 @@ QImage ReadScaled(const QString& path)
     return ReadScaled(reader);
 }
 
-/// A package of a picture ("name.jpg.duv") shows the picture inside.
+/// A package of a picture ("name.jpg.duv") shows the picture inside, one of a movie ("name.swf.duv") the movie's
+/// middle frame.
 QImage ReadPackagedPicture(const QString& path)
 {
-    if (!HasPackageExtension(path) || GetImageFormatFromExt(QFileInfo(path).completeBaseName()) == ImageFormat::Unknown)
+    const QString inner = QFileInfo(path).completeBaseName();
+    const bool movie = QFileInfo(inner).suffix().compare(QStringLiteral("swf"), Qt::CaseInsensitive) == 0;
+    if (!HasPackageExtension(path) || (!movie && GetImageFormatFromExt(inner) == ImageFormat::Unknown))
         return {};
     const Result<Bytes> contents = ReadPackage(path);
     if (!contents)
         return {};
     QByteArray bytes(reinterpret_cast<const char*>(contents->data()), qsizetype(contents->size()));
+    if (movie)
+        return COffscreenFlash::MiddleFrameOf(std::move(bytes), CListThumbnailRefresher::kThumbnailSize);
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     return ReadScaled(reader);

@@ -10,6 +10,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/ScriptedServer.h"
+#include "support/SwfListing.h"
 #include "util/Ed2kHash.h"
 
 #include <gmock/gmock.h>
@@ -189,7 +190,7 @@ TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOve
     panel.StopSlideShow();
 }
 
-TEST_F(SlideShowPanelTest, APackagedPictureShowsThePictureInsideAsItsThumbnail)
+TEST_F(SlideShowPanelTest, APackagedPictureOrMovieShowsWhatIsInsideAsItsThumbnail)
 {
     QImage picture(160, 120, QImage::Format_RGB32);
     picture.fill(QColor(20, 200, 60));
@@ -204,6 +205,17 @@ TEST_F(SlideShowPanelTest, APackagedPictureShowsThePictureInsideAsItsThumbnail)
     EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(20, 200, 60));
     // A package of another kind of file has no picture of its own.
     EXPECT_TRUE(CListThumbnailRefresher::ThumbnailOf(ScratchFile("slideshow/song.mp3.duv", package)).isNull());
+
+    // A movie shows its middle frame: the scene's red box, the stage scaled to the thumbnail's width.
+    const QByteArray scene = SceneMovie(true, false);
+    Bytes movie(scene.begin(), scene.end());
+    ASSERT_EQ(UnscrambleBuffer(movie, ScrambleDirection::Scramble), S_OK);
+    const QImage frame = CListThumbnailRefresher::ThumbnailOf(ScratchFile("mask/scene.swf.duv", movie));
+    ASSERT_FALSE(frame.isNull());
+    const double scale = double(CListThumbnailRefresher::kThumbnailSize.width()) / SwfScene::kStage.width();
+    const QPointF red = QPointF(SwfScene::kRedBox.center()) * scale +
+                        QPointF(0, (frame.height() - SwfScene::kStage.height() * scale) / 2);
+    EXPECT_EQ(QColor(frame.pixel(red.toPoint())), QColor(255, 0, 0));
 }
 
 TEST_F(SlideShowPanelTest, TheButtonOverALocalPictureTakesItOutAndTheRestMoveUp)
