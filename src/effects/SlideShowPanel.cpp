@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +85,53 @@ QString ImageMovingValueName()
     return Tr(kImageMovingText);
 }
 
+/// Draws a row as the skin's thumbnail lists do: the look's row picture, the thumbnail in its box, and the two lines
+/// of text over their shadow, in the busy colour while the picture downloads.
+class SlideRowDelegate : public QStyledItemDelegate {
+public:
+    explicit SlideRowDelegate(mdrToolRightbarViewListSlideshowCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), mdrToolRightbarViewListSlideshowCtrl::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const SkinListLook& look = Skin().ThumbListLook();
+        const int row = index.row();
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hot = row == m_list.HotRow();
+        const QRect rect = option.rect;
+        painter->save();
+        const QImage& picture = selected ? look.selected : hot ? look.hot : look.normal;
+        if (!picture.isNull())
+            painter->drawImage(rect, picture);
+        else
+            painter->fillRect(rect, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
+        const QRect box = m_list.ThumbnailRect(row);
+        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+        if (!icon.isNull())
+            icon.paint(painter, box);
+        const QString text = m_list.ItemText(row);
+        if (!text.isEmpty()) {
+            const QRect textRect(box.right() + 5, rect.top() + 2, rect.right() - box.right() - 6, rect.height() - 4);
+            const QFontMetrics metrics = painter->fontMetrics();
+            const QString shown = metrics.elidedText(text.section("\r\n", 0, 0), Qt::ElideRight, textRect.width()) +
+                                  "\n" + metrics.elidedText(text.section("\r\n", 1), Qt::ElideMiddle, textRect.width());
+            const int flags = Qt::AlignLeft | Qt::AlignVCenter;
+            painter->setPen(look.shadow);
+            painter->drawText(textRect.translated(1, 1), flags, shown);
+            painter->setPen(m_list.IsInProgress(row) ? look.busyText : selected ? look.highlightText : look.text);
+            painter->drawText(textRect, flags, shown);
+        }
+        painter->restore();
+    }
+
+private:
+    mdrToolRightbarViewListSlideshowCtrl& m_list;
+};
+
 } // namespace
 
 // A list of pictures
@@ -101,6 +149,10 @@ mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidg
     small.setPointSizeF(small.pointSizeF() * 0.88);
     setFont(small);
     resize(local ? kLocalListSize : kLocalListSize / 2);
+    setItemDelegate(new SlideRowDelegate(*this));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
     m_stepTimer.setInterval(kStepInterval);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { StepStates(); });
@@ -386,8 +438,20 @@ QRect mdrToolRightbarViewListSlideshowCtrl::ThumbnailRect(int row) const
     const QListWidgetItem* it = item(row);
     if (!it)
         return {};
+    // The skin's thumbnail box, its vertical measures scaled to the row's height.
     const QRect rect = visualItemRect(it);
-    return QRect(rect.topLeft(), QSize(iconSize().width() + 4, rect.height()));
+    const SkinListLook& look = Skin().ThumbListLook();
+    const QRect box = look.iconBox.isNull() ? QRect(6, 4, 72, 56) : look.iconBox;
+    const int height = look.itemRect.height() > 0 ? look.itemRect.height() : kRowHeight;
+    return QRect(QPoint(rect.left() + box.left(), rect.top() + box.top() * rect.height() / height),
+                 QPoint(rect.left() + box.right(), rect.top() + box.bottom() * rect.height() / height));
+}
+
+bool mdrToolRightbarViewListSlideshowCtrl::IsInProgress(int row) const
+{
+    const PackageRecord* record = RecordAt(row);
+    return record && !IsPresent(PicturePath(row)) &&
+           (record->State() == PackageState::kStarted || record->State() < PackageState::kDone);
 }
 
 void mdrToolRightbarViewListSlideshowCtrl::mousePressEvent(QMouseEvent* event)
@@ -463,8 +527,12 @@ void mdrToolRightbarViewListSlideshowCtrl::FetchVisibleThumbnails()
 
 void mdrToolRightbarViewListSlideshowCtrl::SetHotRow(int row)
 {
-    if (std::exchange(m_hotRow, row) == row)
+    const int old = std::exchange(m_hotRow, row);
+    if (old == row)
         return;
+    for (const int changed : {old, row})
+        if (QListWidgetItem* it = item(changed))
+            viewport()->update(visualItemRect(it));
     PlaceRemoveButtons();
 }
 

@@ -32,6 +32,7 @@ public:
     static constexpr int kRecordRole = Qt::UserRole + 2;
     /// Set on a catalogue row that shows the thumbnail the content service gave for it.
     static constexpr int kServiceThumbnailRole = Qt::UserRole + 3;
+    static constexpr int kRowHeight = 64;
     /// The folder of the catalogue's pictures, and their kind on the content service.
     static constexpr const char* kKind = "slideshow";
 
@@ -89,6 +90,10 @@ public:
     int HotRow() const { return m_hotRow; }
     /// The remove button shown over the hot row: the selected row's own, or the one for any other row.
     AlphaButton* ShownRemoveButton() const;
+    /// Where a row's thumbnail lies.
+    QRect ThumbnailRect(int row) const;
+    /// Whether a catalogue row's picture is downloading.
+    bool IsInProgress(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -108,7 +113,6 @@ private:
     /// The catalogue's rows in view whose pictures are not on disk get their thumbnails from the content service.
     void FetchVisibleThumbnails();
     void PlaceRemoveButtons();
-    QRect ThumbnailRect(int row) const;
 
     bool m_local;
     int m_hotRow = -1;
