@@ -55,8 +55,8 @@ public:
     void RefreshThumbnails();
     /// Counts the catalogue pictures on disk, marking them so; clears "Download All" once every one is there.
     void CountDownloaded();
-    /// Whether every picture of the list is on disk.
-    bool AllOnDisk() const { return m_downloaded >= count(); }
+    /// Whether every picture of the list is on disk: always for the local list.
+    bool AllOnDisk() const { return m_local || m_downloaded >= count(); }
 
     /// A double click: shows the picture, after fetching a catalogue picture that is on line.
     void ActivateItem(int row);

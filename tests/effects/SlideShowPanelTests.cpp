@@ -134,7 +134,7 @@ TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOve
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(list.ItemText(0), "0#11KB(Online≈)\r\nsea.png");
     EXPECT_EQ(list.ItemText(2), "2#1MB(Online≈)\r\nhill.jpg");
-    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsEnabled()) << "the local list is all on disk";
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsEnabled()) << "the local list is current";
 
     panel.SelectList(&list);
     EXPECT_FALSE(panel.Commands().StateOf(Command::SlidePlay).IsEnabled());
@@ -234,6 +234,7 @@ TEST_F(SlideShowPanelTest, TheButtonOverALocalPictureTakesItOutAndTheRestMoveUp)
     panel.LoadRecentSlides();
     mdrToolRightbarViewListSlideshowCtrl& list = panel.LocalList();
     ASSERT_EQ(list.count(), 3);
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsEnabled()) << "local pictures are on disk";
     QCoreApplication::processEvents();
 
     // The mouse over the second row shows the button there; over the selected row, the selected row's own.
