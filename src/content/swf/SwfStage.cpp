@@ -70,7 +70,46 @@ SwfFill Lerp(const SwfFill& a, const SwfFill& b, double t)
     return fill;
 }
 
-QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTransform& colours)
+/// The most texels that a clipped bitmap's edges are drawn out by on each side, past which the fill repeats.
+constexpr double kMostEdgeReach = 2048;
+
+/// A clipped bitmap: outside the picture its edge pixels go on, so that `area` (in texels) is covered. Null when
+/// it would be too large to make.
+std::optional<std::pair<QImage, QPointF>> ExtendEdges(const QImage& bitmap, QRectF area)
+{
+    const QRectF own(QPointF(0, 0), bitmap.size());
+    // A texel more on each side, so that smoothing at the border samples the edge and not the opposite side.
+    area = area.united(own).adjusted(-1, -1, 1, 1);
+    const QRectF reach = own.adjusted(-kMostEdgeReach, -kMostEdgeReach, kMostEdgeReach, kMostEdgeReach);
+    const QRect cover = area.intersected(reach).toAlignedRect();
+    if (!SpendEdges(size_t(cover.width()) * size_t(cover.height()) / 4))
+        return std::nullopt;
+    QImage extended(cover.size(), QImage::Format_ARGB32_Premultiplied);
+    if (extended.isNull())
+        return std::nullopt;
+    extended.fill(Qt::transparent);
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    const QPoint at = -cover.topLeft();
+    QPainter painter(&extended);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int left = at.x(), top = at.y(), right = cover.width() - at.x() - w, bottom = cover.height() - at.y() - h;
+    // The sides: each edge row or column stretched out; the corners: each corner pixel.
+    painter.drawImage(QRect(0, top, left, h), bitmap.copy(0, 0, 1, h));
+    painter.drawImage(QRect(left + w, top, right, h), bitmap.copy(w - 1, 0, 1, h));
+    painter.drawImage(QRect(left, 0, w, top), bitmap.copy(0, 0, w, 1));
+    painter.drawImage(QRect(left, top + h, w, bottom), bitmap.copy(0, h - 1, w, 1));
+    painter.fillRect(QRect(0, 0, left, top), bitmap.pixelColor(0, 0));
+    painter.fillRect(QRect(left + w, 0, right, top), bitmap.pixelColor(w - 1, 0));
+    painter.fillRect(QRect(0, top + h, left, bottom), bitmap.pixelColor(0, h - 1));
+    painter.fillRect(QRect(left + w, top + h, right, bottom), bitmap.pixelColor(w - 1, h - 1));
+    painter.drawImage(at, bitmap);
+    painter.end();
+    return std::pair(std::move(extended), QPointF(cover.topLeft()));
+}
+
+/// `area`: where the brush fills, in the shape's coordinates; a clipped bitmap covers it with its edges.
+QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTransform& colours, const QRectF& area = {})
 {
     if (fill.IsGradient()) {
         QGradientStops stops;
@@ -112,6 +151,16 @@ QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTran
                 }
             }
             brush = QBrush(tinted);
+        }
+        const bool clipped = fill.type == SwfFillType::ClippedBitmap || fill.type == SwfFillType::ClippedHardBitmap;
+        bool invertible = false;
+        const QTransform toTexels = fill.matrix.inverted(&invertible);
+        if (clipped && invertible && !area.isEmpty()) {
+            if (auto extended = ExtendEdges(brush.textureImage(), toTexels.mapRect(area))) {
+                brush = QBrush(extended->first);
+                brush.setTransform(QTransform::fromTranslate(extended->second.x(), extended->second.y()) * fill.matrix);
+                return brush;
+            }
         }
         brush.setTransform(fill.matrix);
         return brush;
@@ -487,7 +536,8 @@ void DrawSwfShape(QPainter& painter, const SwfMovie& movie, const SwfShape& shap
                 continue;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, style.type != SwfFillType::RepeatingHardBitmap &&
                                                                        style.type != SwfFillType::ClippedHardBitmap);
-            painter.fillPath(paths.fills[group][fill], MakeBrush(movie, style, colours));
+            painter.fillPath(paths.fills[group][fill],
+                             MakeBrush(movie, style, colours, paths.fills[group][fill].controlPointRect()));
         }
         for (size_t line = 0; line < styles.lines.size(); ++line)
             if (!paths.lines[group][line].isEmpty() && SpendEdges(kPaintCost) &&
