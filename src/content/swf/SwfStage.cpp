@@ -82,6 +82,18 @@ std::optional<std::pair<QImage, QPointF>> ExtendEdges(const QImage& bitmap, QRec
     area = area.united(own).adjusted(-1, -1, 1, 1);
     const QRectF reach = own.adjusted(-kMostEdgeReach, -kMostEdgeReach, kMostEdgeReach, kMostEdgeReach);
     const QRect cover = area.intersected(reach).toAlignedRect();
+    // The same bitmap over the same area, as every frame of a still shape draws it, is made once.
+    struct Made {
+        qint64 bitmap;
+        QRect cover;
+        QImage extended;
+    };
+    constexpr size_t kKept = 8;
+    constexpr int64_t kLargestKept = 1 << 21; // pixels
+    thread_local std::vector<Made> made;
+    for (const Made& kept : made)
+        if (kept.bitmap == bitmap.cacheKey() && kept.cover == cover)
+            return std::pair(kept.extended, QPointF(cover.topLeft()));
     if (!SpendEdges(size_t(cover.width()) * size_t(cover.height()) / 4))
         return std::nullopt;
     QImage extended(cover.size(), QImage::Format_ARGB32_Premultiplied);
@@ -105,6 +117,11 @@ std::optional<std::pair<QImage, QPointF>> ExtendEdges(const QImage& bitmap, QRec
     painter.fillRect(QRect(left + w, top + h, right, bottom), bitmap.pixelColor(w - 1, h - 1));
     painter.drawImage(at, bitmap);
     painter.end();
+    if (int64_t(cover.width()) * cover.height() <= kLargestKept) {
+        if (made.size() >= kKept)
+            made.erase(made.begin());
+        made.push_back({bitmap.cacheKey(), cover, extended});
+    }
     return std::pair(std::move(extended), QPointF(cover.topLeft()));
 }
 
