@@ -6,6 +6,7 @@
 #include "musicbox/BtEngine.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/ByteWriter.h"
+#include "preview/SourceGraphs.h"
 #include "skin/AlphaButton.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTime>
 
 #include <zlib.h>
 
@@ -307,4 +309,31 @@ TEST_F(SlideShowPanelTest, ADemoPictureNotOnDiskShowsTheThumbnailTheServiceGives
         // Fetched once: the second start shows the kept one.
         EXPECT_EQ(thumbnails, 1);
     }
+}
+
+TEST_F(SlideShowPanelTest, TheSlidesChangeEverySixSecondsToTheMillisecondsWhateverTheClockSaysWhenTheShowStarts)
+{
+    // A timer allowed to slip by a twentieth of its interval would fire on a whole second: start half-way between two.
+    ASSERT_TRUE(WaitUntil([] { return QTime::currentTime().msec() / 100 == 5; }));
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    SlideShowPlayer::Pictures pictures{
+        .hasPicture =
+            [&] {
+                ticks.push_back(std::chrono::steady_clock::now());
+                return false;
+            },
+        .next = [] { return QString(); },
+        .mask = [] { return QString(); },
+        .clearPreview = {},
+    };
+    SlideShowPlayer player(std::move(pictures), [](SourceRecord) { return std::unique_ptr<CSourceGraph>(); });
+    player.Play();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return ticks.size() >= 2;
+        },
+        std::chrono::seconds(10)));
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[1] - ticks[0]);
+    EXPECT_NEAR(double(gap.count()), SlideShowPlayer::kIntervalSeconds * 1000.0, 100);
 }
