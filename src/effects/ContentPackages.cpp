@@ -7,8 +7,10 @@
 #include "musicbox/ContentService.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/File.h"
 #include "platform/base/Thread.h"
 #include "util/Ed2kHash.h"
+#include "util/Inflate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr size_t kNameLengthField = 36;
+constexpr uint32_t kLargestListFile = 64 << 20;
 
 void Post(const QPointer<QObject>& receiver, std::function<void(IPackageDownloadReceiver&)> call)
 {
@@ -85,8 +88,16 @@ std::vector<size_t> SplitPackageRecords(ByteSpan records)
 
 std::vector<PackageRecord> LoadPackageListFile(const QString& path)
 {
-    std::optional<Bytes> inflated = ReadCategoryList(path);
-    if (!inflated)
+    const Result<Bytes> contents = ReadWholeFile(path, kLargestListFile);
+    if (!contents)
+        return {};
+    ByteReader in(*contents);
+    const uint32_t length = in.U32LE();
+    if (in.Overrun() || length > kLargestListFile)
+        return {};
+    // A stream that breaks off before its length is a damaged file, not a shorter list.
+    std::optional<Bytes> inflated = Inflate(in.Rest(), length);
+    if (!inflated || inflated->size() != length)
         return {};
     const auto bytes = std::make_shared<Bytes>(std::move(*inflated));
     std::vector<PackageRecord> records;

@@ -104,6 +104,12 @@ void DrawGlyph(QPainter& painter, PanelGlyph glyph, const QColor& line)
         painter.setBrush(line);
         painter.drawRoundedRect(QRectF(8, 8, 16, 16), 2, 2);
         break;
+    case PanelGlyph::Download:
+        painter.drawPolyline(QPolygonF{{6, 20}, {6, 26}, {26, 26}, {26, 20}});
+        painter.setPen(LinePen(kAccent));
+        painter.drawLine(QPointF(16, 5), QPointF(16, 20));
+        ArrowHead(painter, {16, 21}, -90);
+        break;
     }
 }
 

@@ -25,6 +25,7 @@ enum class PanelGlyph {
     Record,
     Pause,
     Stop,
+    Download,
 };
 /// Drawn in the dark panels' light line colour, or in `line` on a light background.
 QIcon PanelIcon(PanelGlyph glyph, const QColor& line = {});

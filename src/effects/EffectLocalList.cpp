@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "effects/EffectLocalTexts.h"
 #include "effects/ListThumbnailRefresher.h"
+#include "effects/PackageThumbnails.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Thread.h"
@@ -26,9 +27,6 @@ constexpr int64_t kMegabyte = 1'048'576;
 constexpr int kStepsShown = 8;
 constexpr qreal kRowTextScale = 0.9;
 constexpr auto kStepInterval = std::chrono::milliseconds(10);
-/// No new thumbnail download starts while more run.
-constexpr int kThumbnailThreads = 8;
-std::atomic<int> g_thumbnailThreads = 0;
 
 const char* const kSkippedExtensions[] = {".db", ".ini", ".exe", ".rar"};
 
@@ -583,36 +581,14 @@ void mdrToolRightbarViewEffectLocalCtrl::FetchVisibleThumbnails()
             continue;
         PackageRecord& record = m_records[size_t(index)];
         const QString package = entry->data(kPathRole).toString();
-        if (package.isEmpty() || record.ThumbnailCounter() > 0 || g_thumbnailThreads > kThumbnailThreads)
-            continue;
-        record.SetThumbnailCounter(int8_t(record.ThumbnailCounter() + 1));
-        ++g_thumbnailThreads;
-        const QString thumbnail = PackageThumbnailPath(package);
-        const QString url = MakeContentUrl(kKind, record, ".jpg");
-        std::thread([list = QPointer(this), record, thumbnail, url, busy = std::make_unique<BusyScope>()] {
-            SetThreadName("thumb fetch");
-            CreateDirectoryTree(thumbnail);
-            const QImage picture =
-                DownloadFileWithRetry(thumbnail, url, 1) ? CListThumbnailRefresher::ThumbnailOf(thumbnail) : QImage();
-            --g_thumbnailThreads;
-            // Posted through the application, which outlives the list.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [list, record, picture] {
-                    if (!list)
-                        return;
-                    for (int row = 0; row < list->count(); ++row) {
-                        const int index = list->item(row)->data(kRecordRole).toInt();
-                        if (index < 0 || size_t(index) >= list->m_records.size() ||
-                            !(list->m_records[size_t(index)] == record))
-                            continue;
-                        PackageRecord& kept = list->m_records[size_t(index)];
-                        kept.SetThumbnailCounter(int8_t(kept.ThumbnailCounter() - 1));
-                        if (!picture.isNull())
-                            list->item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
-                    }
-                },
-                Qt::QueuedConnection);
-        }).detach();
+        StartThumbnailDownload(kKind, record, package, this, [this, record](const QImage& picture) {
+            if (picture.isNull())
+                return;
+            for (int row = 0; row < count(); ++row) {
+                const int index = item(row)->data(kRecordRole).toInt();
+                if (index >= 0 && size_t(index) < m_records.size() && m_records[size_t(index)] == record)
+                    item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
+            }
+        });
     }
 }

@@ -1,8 +1,11 @@
 #include "effects/ListThumbnailRefresher.h"
 
+#include "content/Packages.h"
+#include "content/Pictures.h"
 #include "content/swf/OffscreenFlash.h"
 #include "platform/base/Thread.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -57,15 +60,39 @@ QImage FilmPicture()
     return image;
 }
 
-QImage ReadScaled(const QString& path)
+QImage ReadScaled(QImageReader& reader)
 {
-    QImageReader reader(path);
     if (!reader.canRead())
         return {};
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio));
     return reader.read();
+}
+
+QImage ReadScaled(const QString& path)
+{
+    QImageReader reader(path);
+    return ReadScaled(reader);
+}
+
+/// A package of a picture ("name.jpg.duv") shows the picture inside, one of a movie ("name.swf.duv") the movie's
+/// middle frame.
+QImage ReadPackagedPicture(const QString& path)
+{
+    const QString inner = QFileInfo(path).completeBaseName();
+    const bool movie = QFileInfo(inner).suffix().compare(QStringLiteral("swf"), Qt::CaseInsensitive) == 0;
+    if (!HasPackageExtension(path) || (!movie && GetImageFormatFromExt(inner) == ImageFormat::Unknown))
+        return {};
+    const Result<Bytes> contents = ReadPackage(path);
+    if (!contents)
+        return {};
+    QByteArray bytes(reinterpret_cast<const char*>(contents->data()), qsizetype(contents->size()));
+    if (movie)
+        return COffscreenFlash::MiddleFrameOf(std::move(bytes), CListThumbnailRefresher::kThumbnailSize);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    return ReadScaled(reader);
 }
 
 /// Centres the picture on a dark thumbnail of the list's size. Any thread.
@@ -247,6 +274,8 @@ QImage CListThumbnailRefresher::ThumbnailOf(const QString& path)
         return COffscreenFlash::MiddleFrame(path, kThumbnailSize);
     if (QImage own = ReadScaled(path); !own.isNull())
         return own;
+    if (QImage packed = ReadPackagedPicture(path); !packed.isNull())
+        return packed;
     const QFileInfo file(path);
     const QString photo = file.dir().filePath(file.completeBaseName() + QStringLiteral(".jpg"));
     return photo != path && QFileInfo(photo).isFile() ? ReadScaled(photo) : QImage();

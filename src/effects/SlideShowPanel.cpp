@@ -5,6 +5,7 @@
 #include "content/ProductContext.h"
 #include "effects/DrawnIcons.h"
 #include "effects/ListThumbnailRefresher.h"
+#include "effects/PackageThumbnails.h"
 #include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
 #include "musicbox/Catalogue.h"
@@ -13,14 +14,18 @@
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/PropertyGrid.h"
 #include "preview/SourceGraphs.h"
+#include "skin/AlphaButton.h"
+#include "skin/Skin.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,16 +36,20 @@ const QString kSlideSettingsSection = QStringLiteral("Settings");
 constexpr int kTransitionRows = 5;
 constexpr QSize kLocalListSize{320, 240};
 
+constexpr int kStepsShown = 8;
+constexpr auto kStepInterval = std::chrono::milliseconds(10);
+constexpr int kActivityDots = 6;
+
 QString StateText(uint8_t state)
 {
     switch (state) {
-    case SlideState::kOnLine:
+    case PackageState::kOnline:
         return Tr(kOnLineText);
-    case SlideState::kFailed:
+    case PackageState::kFailed:
         return Tr(kFailText);
-    case SlideState::kDownloading:
+    case PackageState::kStarted:
         return Tr(kDownloadingText);
-    case SlideState::kOnDisk:
+    case PackageState::kDone:
         return Tr(kLocalText);
     default:
         return {};
@@ -76,6 +85,53 @@ QString ImageMovingValueName()
     return Tr(kImageMovingText);
 }
 
+/// Draws a row as the skin's thumbnail lists do: the look's row picture, the thumbnail in its box, and the two lines
+/// of text over their shadow, in the busy colour while the picture downloads.
+class SlideRowDelegate : public QStyledItemDelegate {
+public:
+    explicit SlideRowDelegate(mdrToolRightbarViewListSlideshowCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), mdrToolRightbarViewListSlideshowCtrl::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const SkinListLook& look = Skin().ThumbListLook();
+        const int row = index.row();
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hot = row == m_list.HotRow();
+        const QRect rect = option.rect;
+        painter->save();
+        const QImage& picture = selected ? look.selected : hot ? look.hot : look.normal;
+        if (!picture.isNull())
+            painter->drawImage(rect, picture);
+        else
+            painter->fillRect(rect, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
+        const QRect box = m_list.ThumbnailRect(row);
+        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+        if (!icon.isNull())
+            icon.paint(painter, box);
+        const QString text = m_list.ItemText(row);
+        if (!text.isEmpty()) {
+            const QRect textRect(box.right() + 5, rect.top() + 2, rect.right() - box.right() - 6, rect.height() - 4);
+            const QFontMetrics metrics = painter->fontMetrics();
+            const QString shown = metrics.elidedText(text.section("\r\n", 0, 0), Qt::ElideRight, textRect.width()) +
+                                  "\n" + metrics.elidedText(text.section("\r\n", 1), Qt::ElideMiddle, textRect.width());
+            const int flags = Qt::AlignLeft | Qt::AlignVCenter;
+            painter->setPen(look.shadow);
+            painter->drawText(textRect.translated(1, 1), flags, shown);
+            painter->setPen(m_list.IsInProgress(row) ? look.busyText : selected ? look.highlightText : look.text);
+            painter->drawText(textRect, flags, shown);
+        }
+        painter->restore();
+    }
+
+private:
+    mdrToolRightbarViewListSlideshowCtrl& m_list;
+};
+
 } // namespace
 
 // A list of pictures
@@ -93,12 +149,37 @@ mdrToolRightbarViewListSlideshowCtrl::mdrToolRightbarViewListSlideshowCtrl(QWidg
     small.setPointSizeF(small.pointSizeF() * 0.88);
     setFont(small);
     resize(local ? kLocalListSize : kLocalListSize / 2);
+    setItemDelegate(new SlideRowDelegate(*this));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_thumbnails = std::make_unique<CListThumbnailRefresher>(*this, kPathRole);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString path = PicturePath(row(item));
-        if (IsPresent(path))
-            Q_EMIT PictureActivated(path);
-    });
+    m_stepTimer.setInterval(kStepInterval);
+    connect(&m_stepTimer, &QTimer::timeout, this, [this] { StepStates(); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ActivateItem(row(item)); });
+    if (!local)
+        return;
+    // The local list's pictures can be taken out with the button over the row under the mouse.
+    setMouseTracking(true);
+    const QString skinFile = Skin().SkinPath();
+    m_hotRemove = LoadSkinButton(*viewport(), Tr(kRemoveFileText), false, skinFile,
+                                 QStringLiteral("Ctrl.PlaylistRemoveButtonMouseover"), false)
+                      .button;
+    m_selectedRemove = LoadSkinButton(*viewport(), Tr(kRemoveFileText), false, skinFile,
+                                      QStringLiteral("Ctrl.PlaylistRemoveButtonSelected"), false)
+                           .button;
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove}) {
+        if (!button)
+            continue;
+        if (button->HasImages())
+            button->setFixedSize(button->NormalImage().size());
+        connect(button, &QAbstractButton::clicked, this, [this, selected = button == m_selectedRemove] {
+            const int row = selected ? currentRow() : m_hotRow;
+            if (item(row))
+                Q_EMIT RemoveRequested(row);
+        });
+    }
+    connect(this, &QListWidget::currentRowChanged, this, [this] { PlaceRemoveButtons(); });
 }
 
 mdrToolRightbarViewListSlideshowCtrl::~mdrToolRightbarViewListSlideshowCtrl() = default;
@@ -110,39 +191,72 @@ void mdrToolRightbarViewListSlideshowCtrl::AddPicture(const QString& path)
     UpdateItemText(count() - 1);
 }
 
-void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<SlideListRecord> records)
+void mdrToolRightbarViewListSlideshowCtrl::SetRecords(std::vector<PackageRecord> records)
 {
     m_records = std::move(records);
     clear();
     for (size_t i = 0; i < m_records.size(); ++i) {
         auto* item = new QListWidgetItem(this);
-        item->setData(kPathRole, SlidePackagePath(m_records[i].name));
+        const QString package = MakeLocalEffectPath(kKind, m_records[i]);
+        item->setData(kPathRole, package);
         item->setData(kRecordRole, int(i));
+        // A picture not on disk shows the thumbnail fetched for it before.
+        if (const QString thumbnail = PackageThumbnailPath(package); !package.isEmpty() && !IsPresent(package)) {
+            if (const QImage picture = CListThumbnailRefresher::ThumbnailOf(thumbnail); !picture.isNull()) {
+                item->setIcon(QIcon(QPixmap::fromImage(picture)));
+                item->setData(kServiceThumbnailRole, true);
+            }
+        }
         UpdateItemText(int(i));
     }
     if (count() > 0)
         scrollToItem(this->item(0));
 }
 
+PackageRecord* mdrToolRightbarViewListSlideshowCtrl::RecordAt(int row)
+{
+    return const_cast<PackageRecord*>(std::as_const(*this).RecordAt(row));
+}
+
+const PackageRecord* mdrToolRightbarViewListSlideshowCtrl::RecordAt(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (m_local || !it)
+        return nullptr;
+    const int index = it->data(kRecordRole).toInt();
+    return index >= 0 && size_t(index) < m_records.size() ? &m_records[size_t(index)] : nullptr;
+}
+
+QString mdrToolRightbarViewListSlideshowCtrl::ItemText(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (!it)
+        return {};
+    const QString path = it->data(kPathRole).toString();
+    if (m_local)
+        return FormatSlideItemText(row, GetFileSize64(path), Tr(kLocalText), path);
+    const PackageRecord* record = RecordAt(row);
+    if (!record)
+        return {};
+    const QString name = record->Name() + ".duv";
+    if (IsPresent(path))
+        return FormatSlideItemText(row, record->Size(), Tr(kLocalText), name);
+    if (record->State() < PackageState::kDone)
+        return FormatSlideItemPercent(row, record->Size(), record->State(), name);
+    const QString state = StateText(record->State());
+    return state.isEmpty() ? QString() : FormatSlideItemText(row, record->Size(), state, name);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::UpdateTexts()
+{
+    for (int row = 0; row < count(); ++row)
+        UpdateItemText(row);
+}
+
 void mdrToolRightbarViewListSlideshowCtrl::UpdateItemText(int row)
 {
-    QListWidgetItem* it = item(row);
-    if (!it)
-        return;
-    const QString path = it->data(kPathRole).toString();
-    QString text;
-    if (m_local) {
-        text = FormatSlideItemText(row, GetFileSize64(path), Tr(kLocalText), path);
-    } else {
-        const SlideListRecord& record = m_records[size_t(it->data(kRecordRole).toInt())];
-        if (IsPresent(path))
-            text = FormatSlideItemText(row, record.size, Tr(kLocalText), record.name + ".duv");
-        else if (record.state < SlideState::kOnDisk)
-            text = FormatSlideItemPercent(row, record.size, record.state, record.name + ".duv");
-        else
-            text = FormatSlideItemText(row, record.size, StateText(record.state), record.name + ".duv");
-    }
-    it->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (QListWidgetItem* it = item(row))
+        it->setText(ItemText(row).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 int mdrToolRightbarViewListSlideshowCtrl::PlayableCount() const
@@ -165,8 +279,8 @@ QString mdrToolRightbarViewListSlideshowCtrl::NextPicturePath() const
     if (m_local)
         return PicturePath(k);
     for (int row = 0; row < count(); ++row) {
-        const SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
-        if (record.state == SlideState::kOnDisk && k-- == 0)
+        const PackageRecord* record = RecordAt(row);
+        if (record && record->State() == PackageState::kDone && k-- == 0)
             return PicturePath(row);
     }
     return {};
@@ -189,13 +303,261 @@ void mdrToolRightbarViewListSlideshowCtrl::CountDownloaded()
 {
     m_downloaded = 0;
     for (int row = 0; row < count(); ++row) {
-        SlideListRecord& record = m_records[size_t(item(row)->data(kRecordRole).toInt())];
-        if (record.state == SlideState::kOnDisk || IsPresent(PicturePath(row))) {
-            record.state = SlideState::kOnDisk;
+        PackageRecord* record = RecordAt(row);
+        if (record && (record->State() == PackageState::kDone || IsPresent(PicturePath(row)))) {
+            record->SetState(PackageState::kDone);
             ++m_downloaded;
             UpdateItemText(row);
         }
     }
+    if (AllOnDisk())
+        m_downloadAll = false;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::ActivateItem(int row)
+{
+    if (!item(row))
+        return;
+    if (!m_local && StartItemDownload(row))
+        return;
+    const QString path = PicturePath(row);
+    if (IsPresent(path))
+        Q_EMIT PictureActivated(path);
+}
+
+bool mdrToolRightbarViewListSlideshowCtrl::StartItemDownload(int row)
+{
+    PackageRecord* record = RecordAt(row);
+    if (!record)
+        return false;
+    auto download = std::make_shared<PackageDownload>();
+    download->path = MakeContentFilePath(kKind, *record, download->url);
+    if (download->path.isEmpty() || download->url.isEmpty() || IsPresent(download->path) ||
+        record->State() != PackageState::kOnline)
+        return false;
+    download->record = *record;
+    download->row = row;
+    download->mode = DownloadMode::SlideShow;
+    // Marked at once, so that another click or "Download All" meanwhile starts no second download of it.
+    record->SetState(PackageState::kStarted);
+    UpdateItemText(row);
+    m_downloads.push_back(download);
+    StartEffectDownload(download, this);
+    return true;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::ContinueDownloadAll()
+{
+    if (m_local || !m_downloadAll)
+        return;
+    for (int row = 0; row < count(); ++row) {
+        const PackageRecord* record = RecordAt(row);
+        if (!record || record->State() == PackageState::kFailed || record->State() == PackageState::kDone ||
+            IsPresent(PicturePath(row)))
+            continue;
+        if (StartItemDownload(row))
+            return;
+    }
+}
+
+int mdrToolRightbarViewListSlideshowCtrl::RowOf(const PackageDownload& download) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (const PackageRecord* record = RecordAt(row); record && *record == download.record)
+            return row;
+    return -1;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadStarted(const std::shared_ptr<PackageDownload>& download)
+{
+    download->record.SetState(PackageState::kStarted);
+    UpdateItemText(RowOf(*download));
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadProgress(const std::shared_ptr<PackageDownload>& download,
+                                                              uint8_t percent)
+{
+    PackageRecord& record = download->record;
+    const int row = RowOf(*download);
+    // The last percent stands until the package is checked: only its end says that it is on disk.
+    const auto shown = uint8_t(std::min<int>(percent, PackageState::kDone - 1));
+    if (row < 0 || shown == record.State())
+        return;
+    Q_EMIT DownloadActivity(false);
+    // The percentage climbs by steps, only the last few of them shown.
+    const int from = std::max(int(shown) - kStepsShown, int(int8_t(record.State())) + 1);
+    if (from < shown) {
+        record.SetState(uint8_t(from));
+        m_stepTargets[row] = shown;
+        m_stepTimer.start();
+    } else {
+        record.SetState(shown);
+        m_stepTargets.erase(row);
+    }
+    UpdateItemText(row);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::StepStates()
+{
+    for (auto target = m_stepTargets.begin(); target != m_stepTargets.end();) {
+        PackageRecord* record = RecordAt(target->first);
+        if (!record || record->State() >= target->second) {
+            target = m_stepTargets.erase(target);
+            continue;
+        }
+        record->SetState(uint8_t(record->State() + 1));
+        UpdateItemText(target->first);
+        ++target;
+    }
+    if (m_stepTargets.empty())
+        m_stepTimer.stop();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::OnDownloadEnded(const std::shared_ptr<PackageDownload>& download,
+                                                           bool stored)
+{
+    std::erase(m_downloads, download);
+    const int row = RowOf(*download);
+    m_stepTargets.erase(row);
+    download->record.SetState(stored ? PackageState::kDone : PackageState::kFailed);
+    UpdateItemText(row);
+    if (stored) {
+        CountDownloaded();
+        if (QListWidgetItem* arrived = item(row))
+            m_thumbnails->RefreshItem(*arrived);
+    }
+    // A failed picture is passed over: "Download All" goes on with the next.
+    ContinueDownloadAll();
+    Q_EMIT DownloadActivity(true);
+    if (stored)
+        Q_EMIT PictureDownloaded();
+}
+
+QRect mdrToolRightbarViewListSlideshowCtrl::ThumbnailRect(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    if (!it)
+        return {};
+    // The skin's thumbnail box, its vertical measures scaled to the row's height.
+    const QRect rect = visualItemRect(it);
+    const SkinListLook& look = Skin().ThumbListLook();
+    const QRect box = look.iconBox.isNull() ? QRect(6, 4, 72, 56) : look.iconBox;
+    const int height = look.itemRect.height() > 0 ? look.itemRect.height() : kRowHeight;
+    return QRect(QPoint(rect.left() + box.left(), rect.top() + box.top() * rect.height() / height),
+                 QPoint(rect.left() + box.right(), rect.top() + box.bottom() * rect.height() / height));
+}
+
+bool mdrToolRightbarViewListSlideshowCtrl::IsInProgress(int row) const
+{
+    const PackageRecord* record = RecordAt(row);
+    return record && !IsPresent(PicturePath(row)) &&
+           (record->State() == PackageState::kStarted || record->State() < PackageState::kDone);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    // A click on a row's thumbnail acts as a double click.
+    const QModelIndex index = indexAt(event->pos());
+    if (event->button() == Qt::LeftButton && index.isValid() && ThumbnailRect(index.row()).contains(event->pos()))
+        ActivateItem(index.row());
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    SetHotRow(index.isValid() ? index.row() : -1);
+    viewport()->setCursor(index.isValid() && ThumbnailRect(index.row()).contains(event->pos()) ? Qt::PointingHandCursor
+                                                                                               : Qt::ArrowCursor);
+    QListWidget::mouseMoveEvent(event);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::leaveEvent(QEvent* event)
+{
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        SetHotRow(-1);
+    QListWidget::leaveEvent(event);
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    PlaceRemoveButtons();
+    FetchVisibleThumbnails();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    PlaceRemoveButtons();
+    FetchVisibleThumbnails();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    FetchVisibleThumbnails();
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::FetchVisibleThumbnails()
+{
+    if (m_local || !isVisible())
+        return;
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        PackageRecord* record = RecordAt(row);
+        const QString package = PicturePath(row);
+        if (!record || entry->data(kServiceThumbnailRole).toBool() || IsPresent(package) ||
+            !viewport()->rect().intersects(visualItemRect(entry)))
+            continue;
+        StartThumbnailDownload(kKind, *record, package, this, [this, record = *record](const QImage& picture) {
+            if (picture.isNull())
+                return;
+            for (int at = 0; at < count(); ++at) {
+                const PackageRecord* shown = RecordAt(at);
+                // A picture that arrived meanwhile shows itself.
+                if (shown && *shown == record && !IsPresent(PicturePath(at))) {
+                    item(at)->setIcon(QIcon(QPixmap::fromImage(picture)));
+                    item(at)->setData(kServiceThumbnailRole, true);
+                }
+            }
+        });
+    }
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::SetHotRow(int row)
+{
+    const int old = std::exchange(m_hotRow, row);
+    if (old == row)
+        return;
+    for (const int changed : {old, row})
+        if (QListWidgetItem* it = item(changed))
+            viewport()->update(visualItemRect(it));
+    PlaceRemoveButtons();
+}
+
+AlphaButton* mdrToolRightbarViewListSlideshowCtrl::ShownRemoveButton() const
+{
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove})
+        if (button && !button->isHidden())
+            return button;
+    return nullptr;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::PlaceRemoveButtons()
+{
+    for (AlphaButton* button : {m_hotRemove, m_selectedRemove})
+        if (button)
+            button->hide();
+    const QListWidgetItem* hot = item(m_hotRow);
+    if (!hot || !m_hotRemove)
+        return;
+    AlphaButton* shown = m_hotRow == currentRow() && m_selectedRemove ? m_selectedRemove : m_hotRemove;
+    // At the right end of the row, whose item is only as wide as its text.
+    const QRect rect = visualItemRect(hot);
+    shown->move(viewport()->width() - shown->width() - 4, rect.top() + 4);
+    shown->show();
+    shown->raise();
 }
 
 // The panel
@@ -254,8 +616,7 @@ mdrToolRightbarViewListSlideshow::mdrToolRightbarViewListSlideshow(QWidget* pare
     };
     m_player = std::make_unique<SlideShowPlayer>(std::move(pictures), CreateSlideShowSourceGraph);
     connect(m_player.get(), &SlideShowPlayer::StateChanged, this, [this] { m_commands.UpdateControls(); });
-    connect(m_local, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
-            [this](const QString& path) { m_player->Play(path); });
+    ConnectList(*m_local);
     connect(m_transitions, &QListWidget::itemDoubleClicked, this, [this] { m_transitions->clearSelection(); });
     connect(m_local, &QListWidget::itemSelectionChanged, this, [this] { m_commands.UpdateControls(); });
     AddCommands();
@@ -267,8 +628,10 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
 {
     m_toolBar->setObjectName(QStringLiteral("slideShowToolBar"));
     m_toolBar->setIconSize({16, 16});
+    // Eight buttons and their four separators fit the narrow panel at the window's default size.
     m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
-                                            "QToolButton { padding: 2px; margin: 0px; }"));
+                                            "QToolBar::separator { width: 3px; margin: 0px 1px; } "
+                                            "QToolButton { padding: 1px; margin: 0px; }"));
     const auto isLocal = [this] { return m_current == m_local; };
     m_commands.Add(Command::SlideAddFiles, [this] {
         AddFiles(QFileDialog::getOpenFileNames(this, Tr(kAddImagesText), {},
@@ -298,6 +661,14 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
         [this, isLocal] { return isLocal() && !m_local->selectedItems().isEmpty(); });
     m_commands.Add(
         Command::SlideEmpty, [this] { EmptyImages(); }, [this, isLocal] { return isLocal() && m_local->count() > 0; });
+    m_commands.Add(
+        Command::SlideDownloadAll,
+        [this] {
+            m_current->SetDownloadAll(!m_current->IsDownloadingAll());
+            m_current->ContinueDownloadAll();
+            m_commands.UpdateControls();
+        },
+        [this] { return CommandState(!m_current->AllOnDisk()).Checked(m_current->IsDownloadingAll()); });
 
     const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
         auto* button = new QToolButton(m_toolBar);
@@ -305,7 +676,7 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
         button->setToolTip(Tr(text));
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFixedSize(22, 22);
+        button->setFixedSize(20, 22);
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
         m_toolBar->addWidget(button);
@@ -321,6 +692,8 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
     addButton(Command::SlideCut, kSlideRemoveImageText, PanelIcon(PanelGlyph::Remove));
     m_toolBar->addSeparator();
     addButton(Command::SlideEmpty, kSlideEmptyImagesText, PanelIcon(PanelGlyph::Empty));
+    m_toolBar->addSeparator();
+    addButton(Command::SlideDownloadAll, kSlideDownloadAllText, PanelIcon(PanelGlyph::Download));
     m_commands.UpdateControls();
 }
 
@@ -375,15 +748,42 @@ void mdrToolRightbarViewListSlideshow::AddCatalogueList(const QString& list, CTa
         return;
     auto* slides = new mdrToolRightbarViewListSlideshowCtrl(m_lists, false);
     const QString folder = QFileInfo(FindDataFile(kSlideShowCatalogue)).absolutePath();
-    slides->SetRecords(ReadSlideListFile(folder + u'/' + name));
+    slides->SetRecords(LoadPackageListFile(folder + u'/' + name));
     slides->CountDownloaded();
     slides->RefreshThumbnails();
     m_lists->addWidget(slides);
     m_catalogue.push_back(slides);
-    connect(slides, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
-            [this](const QString& path) { m_player->Play(path); });
+    ConnectList(*slides);
     const QString caption = GbkToDisplayText(QFileInfo(name).completeBaseName().toStdString());
     PostTaskItem(slides, QStringLiteral("%1(%2)").arg(caption).arg(slides->count()), kTaskIcon, group, taskView, false);
+}
+
+void mdrToolRightbarViewListSlideshow::ConnectList(mdrToolRightbarViewListSlideshowCtrl& list)
+{
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::RemoveRequested, this, [this](int row) { RemoveRow(row); });
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::PictureActivated, this,
+            [this](const QString& path) { m_player->Play(path); });
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::DownloadActivity, this,
+            [this](bool done) { ShowDownloadActivity(done); });
+    // An arrived picture starts the show, unless it runs.
+    connect(&list, &mdrToolRightbarViewListSlideshowCtrl::PictureDownloaded, this, [this] {
+        LoadRecentSlides();
+        m_player->Play();
+    });
+}
+
+void mdrToolRightbarViewListSlideshow::ShowDownloadActivity(bool done)
+{
+    QString caption = Tr(kDownloadDemoFirstText);
+    if (!done)
+        caption += QString(m_activityDots++ % kActivityDots, u'.');
+    m_slidesCaption->setText(caption);
+    m_commands.UpdateControls();
+}
+
+QString mdrToolRightbarViewListSlideshow::SlidesCaption() const
+{
+    return m_slidesCaption->text();
 }
 
 void mdrToolRightbarViewListSlideshow::SelectList(QWidget* window)
@@ -433,9 +833,18 @@ void mdrToolRightbarViewListSlideshow::AddFolder()
 void mdrToolRightbarViewListSlideshow::RemoveSelected()
 {
     const QList<QListWidgetItem*> selected = m_local->selectedItems();
-    if (selected.isEmpty())
+    if (!selected.isEmpty())
+        RemoveRow(m_local->row(selected.front()));
+}
+
+void mdrToolRightbarViewListSlideshow::RemoveRow(int row)
+{
+    QListWidgetItem* removed = m_local->item(row);
+    if (!removed)
         return;
-    delete selected.front();
+    delete removed;
+    // The rows after it move up, and their numbers with them.
+    m_local->UpdateTexts();
     SaveRecent();
     m_commands.UpdateControls();
     Q_EMIT LocalCountChanged();

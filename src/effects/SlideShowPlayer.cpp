@@ -32,6 +32,8 @@ void SetSourceOf(const SOURCE_GRAPH_PARAM& record, const SourceRecord& shared)
 SlideShowPlayer::SlideShowPlayer(Pictures pictures, GraphMaker makeGraph, QObject* parent)
     : QObject(parent), m_pictures(std::move(pictures)), m_makeGraph(std::move(makeGraph))
 {
+    // To the millisecond: a coarse timer may slip by a twentieth of its interval, 300 ms of the show's six seconds.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kIntervalSeconds * 1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { ShowNextSlide(); });
 }

@@ -10,6 +10,7 @@ inline constexpr UiString kSlidePauseText{"Pause", "暂停", "暫停"};
 inline constexpr UiString kSlideStopText{"Stop", "停止", "停止"};
 inline constexpr UiString kSlideRemoveImageText{"Remove Image", "删除图片", "刪除圖片"};
 inline constexpr UiString kSlideEmptyImagesText{"Empty Images", "清空图片", "清空圖片"};
+inline constexpr UiString kSlideDownloadAllText{"Download All", "全部下载", "全部下載"};
 inline constexpr UiString kSlideShowSettingsText{"Slide Show Settings»", "幻灯片设置»", "幻燈片設定»"};
 inline constexpr UiString kImageMovingText{"Image Moving", "图片移动", "圖片移動"};
 inline constexpr UiString kTransitionListText{"Transition List»", "过渡列表»", "轉場清單»"};

@@ -47,8 +47,8 @@ void WriteCatalogue(const QString& folder, const std::vector<std::pair<QString, 
         QByteArray record(40, '\0');
         record[13] = char(254);
         qToLittleEndian<qint32>(qint32(size), record.data() + 32);
-        qToLittleEndian<qint32>(qint32(name.toUtf8().size()), record.data() + 36);
-        records += record + name.toUtf8();
+        qToLittleEndian<qint32>(qint32(name.toUtf8().size() + 1), record.data() + 36);
+        records += record + name.toUtf8() + '\0';
     }
     QByteArray packed(int(compressBound(uLong(records.size()))), '\0');
     uLongf packedSize = uLongf(packed.size());
@@ -207,6 +207,27 @@ TEST_F(SlideShow, SixPackagedPicturesChangeEverySixSecondsForAMinuteWithoutABlac
             ends.push_back(moving[i]);
     if (!ends.empty() && shown.frameTimes.back() - ends.back() < 1)
         ends.pop_back(); // Still changing when the recording stopped.
+    // The last frame that still differs from the settled slide, a second later: how much one frame differs from the
+    // next depends on how soon after it a busy display server let the recording take it, and a fade's last steps
+    // may each fall under that threshold.
+    const auto frameAt = [&](double time) {
+        const auto at = std::lower_bound(shown.frameTimes.begin(), shown.frameTimes.end(), time);
+        return std::min<qsizetype>(at - shown.frameTimes.begin(), count - 1);
+    };
+    for (double& end : ends) {
+        const qsizetype settled = frameAt(end + 1);
+        const QByteArrayView still(shown.frames.constData() + settled * pixels, pixels);
+        for (qsizetype i = frameAt(end + 0.9); i > 0 && shown.frameTimes[size_t(i)] > end - 1.5; --i) {
+            const QByteArrayView frame(shown.frames.constData() + i * pixels, pixels);
+            qint64 differs = 0;
+            for (qsizetype p = 0; p < pixels; p += 17)
+                differs += std::abs(int(uint8_t(frame[p])) - int(uint8_t(still[p])));
+            if (double(differs) / double(pixels / 17) > 2) {
+                end = shown.frameTimes[size_t(i)];
+                break;
+            }
+        }
+    }
     // A picture may follow itself, since each is drawn at random: a change then shows twelve seconds later.
     ASSERT_GE(ends.size(), 5u);
     for (size_t i = 1; i < ends.size(); ++i) {

@@ -89,6 +89,9 @@ TEST(PackageList, WalksTheRecordsUpToTheFirstThatDoesNotFit)
     EXPECT_EQ(loaded[0].ThumbnailCounter(), 0);
     EXPECT_TRUE(
         LoadPackageListFile(ScratchFile("lists/bad.lst", AsBytes(std::string_view("\x10\0\0\0junk", 8)))).empty());
+    // A stream that breaks off before its length is a damaged file, not a shorter list.
+    const Bytes whole = FileContents(ListFile("lists/whole.lst", records));
+    EXPECT_TRUE(LoadPackageListFile(ScratchFile("lists/cut.lst", ByteSpan(whole).first(whole.size() - 6))).empty());
 }
 
 TEST(PackageList, NamesThePackageOnDiskAndOnTheService)
@@ -108,6 +111,7 @@ TEST(PackageList, NamesThePackageOnDiskAndOnTheService)
     const QString path = MakeContentFilePath("mask", loaded[0], url);
     EXPECT_EQ(QFileInfo(path).fileName(), "MotionF46.swf.duv");
     EXPECT_EQ(QFileInfo(path).dir().dirName(), "mask");
+    EXPECT_EQ(QFileInfo(MakeLocalEffectPath("slideshow", loaded[0])).dir().dirName(), "slideshow");
     EXPECT_EQ(url, "http://content.example/qdepot/mask/file/a/0/a/a0a1a2a3a4a5a6a7a8a9aaabacadaeaf.5432.swf.zip");
     // An address with escapes of its own keeps them as they stand.
     product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, "http://content.example/%7Eq%2F");

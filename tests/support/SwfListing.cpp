@@ -425,6 +425,45 @@ QByteArray SceneMovie(bool packed, bool withActions)
     return SwfFile(packed, 8, kStage, 20, kSpriteFrames, tags);
 }
 
+QByteArray SpriteMovie(int mainFrames)
+{
+    using namespace SwfScene;
+    enum Id { Square = 1, Sprite };
+    Bytes tags;
+    Add(tags, BoxShape(DefineShape, Square, QRect(QPoint(0, 0), kSpriteBox.size()), Solid(0x00ffff)));
+    Add(tags, MovingSprite(Sprite, Square));
+    Add(tags, PlaceTag({.depth = 1, .character = Sprite}));
+    // The main timeline's later frames change nothing: the sprite stands on all of them from the first.
+    for (int frame = 0; frame < mainFrames; ++frame)
+        Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 8, kStage, 20, mainFrames, tags);
+}
+
+QByteArray ClippedBitmapMovie()
+{
+    using namespace SwfScene;
+    enum Id { Bitmap = 1, Box };
+    QByteArray pixels;
+    pixels.append("\x00\xff\x00\x00", 4); // Reserved 0, Red 255, Green 0, Blue 0
+    pixels.append("\x00\x00\x00\xff", 4); // Reserved 0, Red 0, Green 0, Blue 255
+    const QByteArray packed = qCompress(pixels).mid(4);
+    SwfListing bitmap;
+    bitmap.UI16(Bitmap);                             // CharacterId
+    bitmap.UI8(5);                                   // BitmapFormat: 24-bit RGB, each pixel in 4 bytes
+    bitmap.UI16(2);                                  // BitmapWidth
+    bitmap.UI16(1);                                  // BitmapHeight
+    bitmap.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
+    Bytes tags;
+    Add(tags, SwfTag(DefineBitsLossless, bitmap.Done()));
+    // The bitmap covers the box's first 40 x 20 pixels; the box reaches four times as far to the right.
+    Add(tags, BoxShape(DefineShape2, Box, kClippedBox, BitmapFill(Bitmap, kClippedBox.topLeft())));
+    Add(tags, PlaceTag({.depth = 1, .character = Box}));
+    Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 8, kStage, 20, 1, tags);
+}
+
 QByteArray TextMovie()
 {
     // DefineFont: FontID UI16, OffsetTable UI16[nGlyphs], GlyphShapeTable SHAPE[nGlyphs]. The one glyph is a square

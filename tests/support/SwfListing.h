@@ -51,9 +51,15 @@ inline const QRect kRoundBox(320, 40, 40, 40); ///< The bounds of a round shape 
 inline const QRect kSpriteBox(0, 240, 20, 20); ///< The sprite's square in its first frame; 5 pixels right a frame.
 inline const int kSpriteStep = 5;
 inline const int kSpriteFrames = 40;
+inline const QRect kClippedBox(40, 200, 160, 40); ///< A clipped fill of a red and a blue texel, 20 pixels each.
 } // namespace SwfScene
 
 /// The test movie: one shape of each kind, a mask, a morph and a sprite of 40 frames; with a script tag or without.
 QByteArray SceneMovie(bool packed, bool withActions);
+/// A main timeline of `mainFrames` frames whose first places the sprite of `SceneMovie`, which then stands on every
+/// frame.
+QByteArray SpriteMovie(int mainFrames);
+/// A movie of one frame whose one box is filled with a clipped bitmap far smaller than the box.
+QByteArray ClippedBitmapMovie();
 /// A movie of one frame, whose one shape is a glyph of a font in a static text.
 QByteArray TextMovie();

@@ -3,16 +3,32 @@
 #include "content/frames/Frame.h"
 #include "content/swf/FlashPlayer.h"
 
+namespace {
+
+QImage MiddleFrameOfPlayer(FlashPlayer& player)
+{
+    player.GotoFrame(player.TotalFrames() / 2);
+    return player.Picture();
+}
+
+} // namespace
+
 QImage COffscreenFlash::MiddleFrame(const QString& path, QSize size)
 {
     if (size.isEmpty())
         return {};
     FlashPlayer player(size);
     player.SetBackgroundColor(0);
-    if (!player.LoadMovie(path))
+    return player.LoadMovie(path) ? MiddleFrameOfPlayer(player) : QImage();
+}
+
+QImage COffscreenFlash::MiddleFrameOf(QByteArray movie, QSize size)
+{
+    if (size.isEmpty())
         return {};
-    player.GotoFrame(player.TotalFrames() / 2);
-    return player.Picture();
+    FlashPlayer player(size);
+    player.SetBackgroundColor(0);
+    return player.LoadMovieData(std::move(movie)) ? MiddleFrameOfPlayer(player) : QImage();
 }
 
 Bytes COffscreenFlash::Open(const QString& path, int width, int height)

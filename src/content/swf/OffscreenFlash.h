@@ -17,6 +17,8 @@ public:
 
     /// The same frame as a picture, the right way up.
     static QImage MiddleFrame(const QString& path, QSize size);
+    /// The same for the bytes of a movie.
+    static QImage MiddleFrameOf(QByteArray movie, QSize size);
 
 private:
     int m_bitCount;

@@ -70,7 +70,63 @@ SwfFill Lerp(const SwfFill& a, const SwfFill& b, double t)
     return fill;
 }
 
-QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTransform& colours)
+/// The most texels that a clipped bitmap's edges are drawn out by on each side, past which the fill repeats.
+constexpr double kMostEdgeReach = 2048;
+
+/// A clipped bitmap: outside the picture its edge pixels go on, so that `area` (in texels) is covered. Null when
+/// it would be too large to make.
+std::optional<std::pair<QImage, QPointF>> ExtendEdges(const QImage& bitmap, QRectF area)
+{
+    const QRectF own(QPointF(0, 0), bitmap.size());
+    // A texel more on each side, so that smoothing at the border samples the edge and not the opposite side.
+    area = area.united(own).adjusted(-1, -1, 1, 1);
+    const QRectF reach = own.adjusted(-kMostEdgeReach, -kMostEdgeReach, kMostEdgeReach, kMostEdgeReach);
+    const QRect cover = area.intersected(reach).toAlignedRect();
+    // The same bitmap over the same area, as every frame of a still shape draws it, is made once.
+    struct Made {
+        qint64 bitmap;
+        QRect cover;
+        QImage extended;
+    };
+    constexpr size_t kKept = 8;
+    constexpr int64_t kLargestKept = 1 << 21; // pixels
+    thread_local std::vector<Made> made;
+    for (const Made& kept : made)
+        if (kept.bitmap == bitmap.cacheKey() && kept.cover == cover)
+            return std::pair(kept.extended, QPointF(cover.topLeft()));
+    if (!SpendEdges(size_t(cover.width()) * size_t(cover.height()) / 4))
+        return std::nullopt;
+    QImage extended(cover.size(), QImage::Format_ARGB32_Premultiplied);
+    if (extended.isNull())
+        return std::nullopt;
+    extended.fill(Qt::transparent);
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    const QPoint at = -cover.topLeft();
+    QPainter painter(&extended);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int left = at.x(), top = at.y(), right = cover.width() - at.x() - w, bottom = cover.height() - at.y() - h;
+    // The sides: each edge row or column stretched out; the corners: each corner pixel.
+    painter.drawImage(QRect(0, top, left, h), bitmap.copy(0, 0, 1, h));
+    painter.drawImage(QRect(left + w, top, right, h), bitmap.copy(w - 1, 0, 1, h));
+    painter.drawImage(QRect(left, 0, w, top), bitmap.copy(0, 0, w, 1));
+    painter.drawImage(QRect(left, top + h, w, bottom), bitmap.copy(0, h - 1, w, 1));
+    painter.fillRect(QRect(0, 0, left, top), bitmap.pixelColor(0, 0));
+    painter.fillRect(QRect(left + w, 0, right, top), bitmap.pixelColor(w - 1, 0));
+    painter.fillRect(QRect(0, top + h, left, bottom), bitmap.pixelColor(0, h - 1));
+    painter.fillRect(QRect(left + w, top + h, right, bottom), bitmap.pixelColor(w - 1, h - 1));
+    painter.drawImage(at, bitmap);
+    painter.end();
+    if (int64_t(cover.width()) * cover.height() <= kLargestKept) {
+        if (made.size() >= kKept)
+            made.erase(made.begin());
+        made.push_back({bitmap.cacheKey(), cover, extended});
+    }
+    return std::pair(std::move(extended), QPointF(cover.topLeft()));
+}
+
+/// `area`: where the brush fills, in the shape's coordinates; a clipped bitmap covers it with its edges.
+QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTransform& colours, const QRectF& area = {})
 {
     if (fill.IsGradient()) {
         QGradientStops stops;
@@ -112,6 +168,16 @@ QBrush MakeBrush(const SwfMovie& movie, const SwfFill& fill, const SwfColourTran
                 }
             }
             brush = QBrush(tinted);
+        }
+        const bool clipped = fill.type == SwfFillType::ClippedBitmap || fill.type == SwfFillType::ClippedHardBitmap;
+        bool invertible = false;
+        const QTransform toTexels = fill.matrix.inverted(&invertible);
+        if (clipped && invertible && !area.isEmpty()) {
+            if (auto extended = ExtendEdges(brush.textureImage(), toTexels.mapRect(area))) {
+                brush = QBrush(extended->first);
+                brush.setTransform(QTransform::fromTranslate(extended->second.x(), extended->second.y()) * fill.matrix);
+                return brush;
+            }
         }
         brush.setTransform(fill.matrix);
         return brush;
@@ -368,21 +434,44 @@ void SwfDisplayList::Advance(const SwfMovie& movie, const SwfTimeline& timeline,
             if (const SwfSprite* sprite = movie.Find<SwfSprite>(item.character))
                 item.sprite->Advance(movie, sprite->timeline, spritesLeft, nesting + 1);
     ++m_frame;
+    bool rewound = false;
     if (m_frame >= int(timeline.frames.size())) {
+        // Back at the first frame, what it places anew where the same character still stands goes on as it is, a
+        // sprite at its own frame; everything else leaves.
         m_frame = 0;
-        m_items.clear();
+        rewound = true;
+        std::map<uint16_t, Item> kept;
+        for (const SwfPlacement& placement : timeline.frames.front()) {
+            const auto found = m_items.find(placement.depth);
+            if (placement.kind == SwfPlacement::Kind::Place && placement.character && found != m_items.end() &&
+                found->second.character == *placement.character)
+                kept.insert(m_items.extract(found));
+        }
+        m_items = std::move(kept);
     }
     for (const SwfPlacement& placement : timeline.frames[size_t(m_frame)])
-        Apply(movie, placement, spritesLeft, nesting);
+        Apply(movie, placement, spritesLeft, nesting, rewound);
 }
 
-void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting)
+void SwfDisplayList::Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting,
+                           bool rewound)
 {
     if (placement.kind == SwfPlacement::Kind::Remove) {
         m_items.erase(placement.depth);
         return;
     }
     const auto found = m_items.find(placement.depth);
+    const bool sameCharacter =
+        found != m_items.end() && placement.character && found->second.character == *placement.character;
+    if (rewound && sameCharacter && !placement.move) {
+        // Kept through the rewind: it takes the first frame's transforms again, and a sprite keeps its own frame.
+        Item& item = found->second;
+        item.matrix = placement.matrix.value_or(QTransform());
+        item.colourTransform = placement.colourTransform.value_or(SwfColourTransform());
+        item.ratio = placement.ratio.value_or(0);
+        item.clipDepth = placement.clipDepth.value_or(0);
+        return;
+    }
     const bool replacesCharacter = placement.character && (found == m_items.end() || !placement.move ||
                                                            found->second.character != *placement.character);
     if (!placement.character && found == m_items.end())
@@ -464,7 +553,8 @@ void DrawSwfShape(QPainter& painter, const SwfMovie& movie, const SwfShape& shap
                 continue;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, style.type != SwfFillType::RepeatingHardBitmap &&
                                                                        style.type != SwfFillType::ClippedHardBitmap);
-            painter.fillPath(paths.fills[group][fill], MakeBrush(movie, style, colours));
+            painter.fillPath(paths.fills[group][fill],
+                             MakeBrush(movie, style, colours, paths.fills[group][fill].controlPointRect()));
         }
         for (size_t line = 0; line < styles.lines.size(); ++line)
             if (!paths.lines[group][line].isEmpty() && SpendEdges(kPaintCost) &&

@@ -20,7 +20,9 @@ public:
     const std::map<uint16_t, Item>& Items() const { return m_items; }
 
 private:
-    void Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting);
+    /// `rewound`: the timeline has come back to its first frame from its last.
+    void Apply(const SwfMovie& movie, const SwfPlacement& placement, int& spritesLeft, int nesting,
+               bool rewound = false);
 
     std::map<uint16_t, Item> m_items;
     int m_frame = -1;

@@ -190,6 +190,7 @@ enum class Command : uint16_t {
     SlideEmpty = 33296,
     SlideAddFiles = 33297,
     SlideAddFolder = 33298,
+    SlideDownloadAll = 33458,
 
     ScreenCaptureStart = 33341,
     ScreenCaptureStop = 33342,

@@ -67,6 +67,41 @@ TEST(SwfPlayer, DrawsEachShapeWhereTheListingPutsItFrameByFrame)
     }
 }
 
+TEST(SwfPlayer, ASpriteGoesOnThroughItsOwnFramesWhileTheMainTimelineLoops)
+{
+    // One main frame, as many overlay movies have, and one shorter than the sprite's own timeline.
+    for (const int mainFrames : {1, 3}) {
+        SCOPED_TRACE(mainFrames);
+        FlashPlayer player(kStage);
+        ASSERT_TRUE(player.LoadMovieData(SpriteMovie(mainFrames)));
+        for (int frame = 0; frame < kSpriteFrames + 5; ++frame) {
+            SCOPED_TRACE(frame);
+            const QPoint at(frame % kSpriteFrames * kSpriteStep, 0);
+            ExpectBox(player.Picture(), 0x00ffff, kSpriteBox.translated(at), "sprite");
+            player.DrawNextFrame();
+        }
+    }
+}
+
+TEST(SwfPlayer, AClippedBitmapGoesOnWithItsEdgePixelsWhereTheShapeOutgrowsIt)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(ClippedBitmapMovie()));
+    const QImage picture = player.Picture();
+    const QPoint origin = kClippedBox.topLeft();
+    // The two texels themselves, then the blue right-hand column drawn out: a repeating fill would be red again at
+    // 40 to 60 and 80 to 100 pixels in.
+    for (const auto& [x, y, colour] : {std::tuple(10, 10, 0xff0000),
+                                       {30, 10, 0x0000ff},
+                                       {50, 10, 0x0000ff},
+                                       {90, 10, 0x0000ff},
+                                       {150, 30, 0x0000ff},
+                                       {10, 30, 0xff0000}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(picture.pixel(origin + QPoint(x, y)) & 0xffffff, QRgb(colour));
+    }
+}
+
 TEST(SwfPlayer, CentresTheStageInAWiderPictureAndLeavesTheRestClearWhenTransparent)
 {
     FlashPlayer player(QSize(600, 300));

@@ -1,19 +1,24 @@
 // A slide show's list file as the panel reads it, its records as they are packed, and the texts of their rows.
 
 #include "content/ProductContext.h"
+#include "effects/ContentPackages.h"
 #include "effects/SlideLists.h"
 #include "harness/FuzzHarness.h"
 
+#include <cstdlib>
+
 namespace {
 
-void ShowRecords(const std::vector<SlideListRecord>& records)
+void ShowRecord(int index, const PackageRecord& record)
 {
-    int index = 0;
-    for (const SlideListRecord& record : records) {
-        FormatSlideItemText(index, record.size, QStringLiteral("Local"), record.name + ".duv");
-        FormatSlideItemPercent(index++, record.size, record.state, record.name);
-        SlidePackagePath(record.name);
-    }
+    const QString name = record.Name();
+    FormatSlideItemText(index, record.Size(), QStringLiteral("Local"), name + ".duv");
+    FormatSlideItemPercent(index, record.Size(), record.State(), name);
+    QString url;
+    const QString path = MakeContentFilePath("slideshow", record, url);
+    // A name that would leave the folder has no package.
+    if (!path.isEmpty() && (name.contains("..") || name.contains('/') || name.contains('\\')))
+        std::abort();
 }
 
 } // namespace
@@ -25,8 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ByteSpan input = InputOf(data, size);
     const QString path = InputPath(".lst");
     ServeInMemory(path, input);
-    ShowRecords(ReadSlideListFile(path));
+    int index = 0;
+    for (const PackageRecord& record : LoadPackageListFile(path))
+        ShowRecord(index++, record);
     ServeInMemory({}, {});
-    ShowRecords(ParseSlideListRecords(input));
+    const auto raw = std::make_shared<Bytes>(ToBytes(input));
+    index = 0;
+    for (const size_t offset : SplitPackageRecords(*raw))
+        ShowRecord(index++, PackageRecord(raw, offset));
     return 0;
 }

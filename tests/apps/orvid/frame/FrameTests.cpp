@@ -13,6 +13,7 @@
 #include "apps/orvid/frame/Snapshots.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
+#include "effects/EffectApplyQueue.h"
 #include "effects/RightToolbar.h"
 #include "effects/TaskView.h"
 #include "filters/decoders/switcher/AudioSwitcher.h"
@@ -1329,6 +1330,46 @@ TEST_F(MainWindow, ThePreviewBarsDisabledButtonsShowTheirGlyphsDimmed)
             << qPrintable(action->text());
     }
     EXPECT_GT(buttons, 0);
+}
+
+TEST_F(MainWindow, ThePreviewBarShowsOverItsStripWithCancelEffectThatTakesTheEffectsOff)
+{
+    CChildViewPlayer& preview = frame->View().Player();
+    auto* bar = preview.findChild<QToolBar*>("previewToolBar");
+    ASSERT_NE(bar, nullptr);
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, preview.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&preview, &move);
+    };
+    moveTo({preview.width() / 2, preview.PlayerStrip().top() - 2});
+    ASSERT_TRUE(bar->isVisible());
+    QStringList tips;
+    for (QAction* action : bar->actions())
+        tips.push_back(action->isSeparator() ? "|" : action->toolTip());
+    EXPECT_EQ(tips.join(' '), "Enlarge Size Decrease Size Normal Size | Photo | Record Pause Stop | Cancel Effect "
+                              "Cancel 3D Effect Cancel Capture Cancel PIP | Pause Virtual Camera");
+    QAction* cancel = bar->actions()[tips.indexOf("Cancel Effect")];
+    QWidget* button = bar->widgetForAction(cancel);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(bar->rect().contains(button->geometry())) << "the button fits the bar";
+    frame->Commands().UpdateControls();
+    EXPECT_FALSE(button->isEnabled()) << "no effect lies over the preview";
+
+    const QString effect = ScratchPath("orange effect.png");
+    QImage picture(32, 24, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 160, 0));
+    ASSERT_TRUE(picture.save(effect));
+    ApplyLocalEffect(effect, true, 4);
+    ASSERT_EQ(GetAppliedEffectCount(), 1);
+    frame->Commands().UpdateControls();
+    EXPECT_TRUE(button->isEnabled());
+    cancel->trigger();
+    EXPECT_EQ(GetAppliedEffectCount(), 0);
+    FreeEffectApplyQueue(false);
+
+    moveTo({preview.width() / 2, preview.PlayerStrip().top() - bar->height() - 40});
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(MainWindow, KeepsTheVirtualCameraAsTheUserSetIt)
