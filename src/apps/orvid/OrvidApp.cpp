@@ -9,6 +9,7 @@
 #include "content/swf/FlashPlayer.h"
 #include "engine/presenters/OuterVMR9.h"
 #include "musicbox/BTAsyncFilter.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
@@ -107,6 +108,10 @@ int COrvidApp::Run()
 
 bool COrvidApp::InitInstance()
 {
+    // The window's clicks, the record pane's inputs and the film's sound each open a session while the window is being
+    // made; the library looks at the devices once, beside the window's making, and not again for each of them.
+    constexpr auto kSoundStartHeld = std::chrono::seconds(10);
+    m_soundStart = std::make_unique<PortAudioWarmStart>(kSoundStartHeld);
     // The log of an earlier run says nothing about this one.
     QFile::remove(GetErrorLogPath());
     RegisterStockFilters();
@@ -196,6 +201,7 @@ void COrvidApp::ExitInstance()
     // Nothing more is handed to the window that goes now.
     m_core.StopServing();
     m_remote.reset();
+    m_soundStart.reset();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();
