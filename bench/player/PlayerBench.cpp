@@ -164,6 +164,15 @@ struct Start {
 /// at the null sink's monitor, which plays out in real time: a frame heard is as late as its place in what was heard.
 Start StartOf(const QStringList& command, const NullSink& sound)
 {
+    // The last program's sound has to have died away first.
+    constexpr size_t kQuietFrames = NullSink::kRate / 10;
+    const auto quiet = [&] {
+        const std::vector<int16_t> heard = sound.Heard();
+        const auto tail = heard.end() - ptrdiff_t(std::min(heard.size(), kQuietFrames * NullSink::kChannels));
+        return std::all_of(tail, heard.end(), [](int16_t sample) { return std::abs(int(sample)) <= kHeardLevel; });
+    };
+    if (!WaitUntil(quiet, 10s))
+        throw std::runtime_error("The sound server does not fall silent");
     ScreenRecording screen;
     const size_t heardBefore = sound.Heard().size() / NullSink::kChannels;
     const double started = WallSeconds();
