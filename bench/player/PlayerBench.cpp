@@ -1,6 +1,6 @@
 // The player against mpv on one 720p H.264 clip at default settings, each started as a user starts it, on the same X
-// server and sound server: how soon the first picture is on the screen, the CPU time of 20 s of playback, and the peak
-// memory.
+// server and sound server: how soon the first picture is on the screen and the first sound at the sound server, the CPU
+// time of 20 s of playback, and the peak memory.
 
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
@@ -34,6 +34,8 @@ constexpr auto kPlayback = 20s;
 constexpr std::array<int, 3> kMark{255, 0, 255};
 constexpr int kMarkTolerance = 60;
 constexpr int kMarkPixels = 40;
+/// The first sound is the first sample above -40 dBFS.
+constexpr int kHeardLevel = 328;
 
 QString Clip()
 {
@@ -153,6 +155,66 @@ const Figures& Measured()
     return figures;
 }
 
+struct Start {
+    double firstPicture = 1e9; ///< Seconds from the exec of the program.
+    double firstSound = 1e9;
+};
+
+/// The seconds from the exec of the program until its first picture is on the screen, and until its first sound is
+/// at the null sink's monitor, which plays out in real time: a frame heard is as late as its place in what was heard.
+Start StartOf(const QStringList& command, const NullSink& sound)
+{
+    // The last program's sound has to have died away first.
+    constexpr size_t kQuietFrames = NullSink::kRate / 10;
+    const auto quiet = [&] {
+        const std::vector<int16_t> heard = sound.Heard();
+        const auto tail = heard.end() - ptrdiff_t(std::min(heard.size(), kQuietFrames * NullSink::kChannels));
+        return std::all_of(tail, heard.end(), [](int16_t sample) { return std::abs(int(sample)) <= kHeardLevel; });
+    };
+    if (!WaitUntil(quiet, 10s))
+        throw std::runtime_error("The sound server does not fall silent");
+    ScreenRecording screen;
+    const size_t heardBefore = sound.Heard().size() / NullSink::kChannels;
+    const double started = WallSeconds();
+    ChildProcess player(command);
+    std::this_thread::sleep_for(kStartAllowance);
+    const std::optional<double> first = screen.FirstMarked();
+    const std::vector<int16_t> heard = sound.Heard();
+    player.Signal(SIGKILL);
+    const ProcessResult ended = player.Finish();
+    const auto loud = std::find_if(heard.begin() + ptrdiff_t(heardBefore * NullSink::kChannels), heard.end(),
+                                   [](int16_t sample) { return std::abs(int(sample)) > kHeardLevel; });
+    if (!first || loud == heard.end()) {
+        throw std::runtime_error(command.first().toStdString() + " showed no picture or made no sound within the " +
+                                 "allowance: " + ended.errors.toStdString());
+    }
+    const auto frame = size_t(loud - heard.begin()) / NullSink::kChannels;
+    return {*first - started, double(frame - heardBefore) / NullSink::kRate};
+}
+
+/// The best of five starts each, taken in turn, against mpv's lightest output that shows the same picture.
+const std::pair<Start, Start>& MeasuredStarts()
+{
+    static const std::pair<Start, Start> starts = [] {
+        constexpr int kRuns = 5;
+        const QString clip = Clip();
+        XServer display(kScreenWidth, kScreenHeight);
+        NullSink sound;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        ChildProcess windowManager({"openbox"});
+        std::pair<Start, Start> best;
+        const auto keep = [](Start& best, const Start& run) {
+            best = {std::min(best.firstPicture, run.firstPicture), std::min(best.firstSound, run.firstSound)};
+        };
+        for (int i = 0; i < kRuns; ++i) {
+            keep(best.first, StartOf({"Melodra", clip}, sound));
+            keep(best.second, StartOf({"mpv", "--no-config", "--vo=x11", "--ao=pulse", "--no-terminal", clip}, sound));
+        }
+        return best;
+    }();
+    return starts;
+}
+
 void Report(benchmark::State& state, const char* unit, double ours, double peer, double target)
 {
     for (auto _ : state) {
@@ -165,8 +227,14 @@ void Report(benchmark::State& state, const char* unit, double ours, double peer,
 
 void StartToFirstPicture720p(benchmark::State& state)
 {
-    const Figures& figures = Measured();
-    Report(state, "ms", figures.ours.firstPicture * 1000, figures.peer.firstPicture * 1000, 2);
+    const auto& [ours, peer] = MeasuredStarts();
+    Report(state, "ms", ours.firstPicture * 1000, peer.firstPicture * 1000, 1);
+}
+
+void StartToFirstSound720p(benchmark::State& state)
+{
+    const auto& [ours, peer] = MeasuredStarts();
+    Report(state, "ms", ours.firstSound * 1000, peer.firstSound * 1000, 1);
 }
 
 void CpuTimeOf20sPlayback720p(benchmark::State& state)
@@ -182,6 +250,7 @@ void PeakMemory720p(benchmark::State& state)
 }
 
 BENCHMARK(StartToFirstPicture720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartToFirstSound720p)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CpuTimeOf20sPlayback720p)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemory720p)->Iterations(1)->Unit(benchmark::kMillisecond);
 

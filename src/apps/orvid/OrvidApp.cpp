@@ -9,12 +9,14 @@
 #include "content/swf/FlashPlayer.h"
 #include "engine/presenters/OuterVMR9.h"
 #include "musicbox/BTAsyncFilter.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/base/Notice.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/RemoteReceiver.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/gfx/Device.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/ui/StockTexts.h"
 #include "platform/ui/WidgetTrace.h"
@@ -107,6 +109,11 @@ int COrvidApp::Run()
 
 bool COrvidApp::InitInstance()
 {
+    // The window's clicks, the record pane's inputs and the film's sound each open a session while the window is being
+    // made; the library looks at the devices once, beside the window's making, and not again for each of them.
+    constexpr auto kSoundStartHeld = std::chrono::seconds(10);
+    m_soundStart = std::make_unique<PortAudioWarmStart>(kSoundStartHeld);
+    m_displayOpening = std::async(std::launch::async, gfx::PrepareDisplay);
     // The log of an earlier run says nothing about this one.
     QFile::remove(GetErrorLogPath());
     RegisterStockFilters();
@@ -196,6 +203,7 @@ void COrvidApp::ExitInstance()
     // Nothing more is handed to the window that goes now.
     m_core.StopServing();
     m_remote.reset();
+    m_soundStart.reset();
     // The settings are saved while the window still stands: its end may wait for a stuck graph thread.
     if (m_frame && m_frame->GetLoadState() != LoadState::Closed)
         m_frame->CloseMedia();

@@ -6,11 +6,13 @@
 #include <QApplication>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <optional>
 
 class CMainFrame;
 class CProductContext;
+class PortAudioWarmStart;
 class RemoteReceiverReader;
 
 /// The range of one picture property, as the renderer reports it when media opens.
@@ -52,6 +54,10 @@ private:
     std::unique_ptr<CProductContext> m_product;
     /// The remote's receiver, read while the window stands.
     std::unique_ptr<RemoteReceiverReader> m_remote;
+    /// The sound library, started once for the sessions that the start makes.
+    std::unique_ptr<PortAudioWarmStart> m_soundStart;
+    /// The graphics driver, loaded beside the window's making.
+    std::future<void> m_displayOpening;
     CMainFrame* m_frame = nullptr;
     std::array<ColorControlRange, 4> m_colorRanges;
     QString m_version = "0.918";

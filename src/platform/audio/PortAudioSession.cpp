@@ -538,3 +538,25 @@ bool CloseStreamWithin(void* stream, std::shared_ptr<const void> keep, std::chro
     call->GiveUp();
     return false;
 }
+
+struct PortAudioWarmStart::Hold {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+};
+
+PortAudioWarmStart::PortAudioWarmStart(std::chrono::milliseconds span) : m_hold(std::make_shared<Hold>())
+{
+    RunBeside([hold = m_hold, span] {
+        const PortAudioSession session;
+        std::unique_lock lock(hold->mutex);
+        hold->ended.wait_for(lock, span, [&] { return hold->over; });
+    });
+}
+
+PortAudioWarmStart::~PortAudioWarmStart()
+{
+    const std::lock_guard lock(m_hold->mutex);
+    m_hold->over = true;
+    m_hold->ended.notify_all();
+}

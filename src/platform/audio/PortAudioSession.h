@@ -91,6 +91,21 @@ private:
     bool m_started = false;
 };
 
+/// Keeps the library started, beside its maker, from its making until its end or `span` at most, so that the sessions
+/// made meanwhile find it started. A session that starts the library anew looks at every device, which takes a good
+/// part of a second with some back ends; a program's start makes several in turn (its clicks, the list of inputs, the
+/// film's output), each of which would look anew once the last had ended. The devices are read once, at the making.
+class PortAudioWarmStart {
+public:
+    explicit PortAudioWarmStart(std::chrono::milliseconds span);
+    PortAudioWarmStart(const PortAudioWarmStart&) = delete;
+    ~PortAudioWarmStart();
+
+private:
+    struct Hold;
+    std::shared_ptr<Hold> m_hold;
+};
+
 /// Stops and closes a stream beside the caller, who waits for it at most `longest`. A sound server that stops
 /// answering holds up only the thread that closes, which is left to finish when the server answers again; it holds
 /// `keep` (whatever the stream's callbacks use, and a session) until then. False when the wait ran out.

@@ -81,12 +81,6 @@ int CAMThread::GetRequest()
     return m_command;
 }
 
-std::optional<int> CAMThread::CheckRequest() const
-{
-    const int command = m_command;
-    return command == kNoCommand ? std::nullopt : std::optional(command);
-}
-
 void CAMThread::Reply(HRESULT result)
 {
     // The command can be seen a moment before its event is set; clearing must come after that.

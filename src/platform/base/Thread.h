@@ -40,8 +40,13 @@ protected:
 
     /// Waits for a command, which stays pending until `Reply`.
     int GetRequest();
-    /// The pending command, if any. Cheap enough to ask for each packet.
-    std::optional<int> CheckRequest() const;
+    /// The pending command, if any. Cheap enough to ask for each packet: it is inline, since a demultiplexer asks for
+    /// each transport packet.
+    std::optional<int> CheckRequest() const
+    {
+        const int command = m_command;
+        return command == kNoCommand ? std::nullopt : std::optional(command);
+    }
     void Reply(HRESULT result);
     /// Set while a command is pending, so that a long wait can end early.
     CAMEvent& RequestEvent() { return m_requested; }

@@ -35,4 +35,9 @@ private:
     std::thread m_thread;
 };
 
+/// Opens the display that every device shares, which loads the graphics driver and takes a good part of a second the
+/// first time. A program that is going to draw may call it beside its start, from any thread; the first `Create`
+/// otherwise does it.
+void PrepareDisplay();
+
 } // namespace gfx

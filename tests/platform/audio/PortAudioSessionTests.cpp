@@ -297,3 +297,28 @@ TEST(PortAudioSession, AStartWaitsForTheLibrarysLockWhileItsHolderIsAtWorkButNot
         EXPECT_TRUE(AwaitBesideThreads(5000ms));
     }
 }
+
+TEST(PortAudioSession, AWarmStartKeepsTheLibraryStartedForTheSessionsMadeMeanwhileUntilItEndsOrItsSpanRunsOut)
+{
+    using namespace std::chrono_literals;
+    const NullSink sink;
+    const auto started = [] {
+        const auto held = PortAudioSession::Lock();
+        return Pa_GetHostApiCount() >= 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !started(); }, 10s));
+    {
+        const PortAudioWarmStart warm(std::chrono::minutes(1));
+        EXPECT_TRUE(WaitUntil(started, 10s));
+        {
+            const PortAudioSession session;
+            EXPECT_TRUE(session);
+        }
+        EXPECT_TRUE(started());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !started(); }, 10s));
+
+    const PortAudioWarmStart brief(500ms);
+    EXPECT_TRUE(WaitUntil(started, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return !started(); }, 10s));
+}

@@ -218,6 +218,10 @@ QString CMainFrame::TitleString() const
 void CMainFrame::SetLoadState(LoadState state)
 {
     m_iMediaLoadState = state;
+    {
+        const std::lock_guard lock(m_loadStateMutex);
+    }
+    m_loadStateChanged.notify_all();
     QMetaObject::invokeMethod(
         this, [this, state] { Q_EMIT LoadStateChanged(state); }, Qt::QueuedConnection);
 }

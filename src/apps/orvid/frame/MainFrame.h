@@ -49,6 +49,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -829,6 +830,9 @@ private:
     std::shared_ptr<MediaSession> m_session;
 
     std::atomic<LoadState> m_iMediaLoadState = LoadState::Closed;
+    /// Told of every change of the state, for the graph thread that waits for the window to take an open.
+    std::mutex m_loadStateMutex;
+    std::condition_variable m_loadStateChanged;
     std::atomic<bool> m_fOpeningAborted = false;
     std::atomic<bool> m_fAudioOnly = true;
     QString m_closedMessage;

@@ -234,9 +234,13 @@ bool CMainFrame::HandOverOpenedMedia(const OpenMediaData& request, const std::sh
         SetupWindowTitle(title);
         m_commands.Send(Command::PostOpenMedia);
     });
-    // The UI thread may be inside a close that waits for this thread, so it is told, never asked.
-    while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
-        std::this_thread::sleep_for(kPollInterval);
+    // The UI thread may be inside a close that waits for this thread, so it is told, never asked. It says when it has
+    // taken the open; an abort is seen within the interval.
+    {
+        std::unique_lock lock(m_loadStateMutex);
+        while (m_iMediaLoadState == LoadState::Loading && !IsOpenAborted(*session))
+            m_loadStateChanged.wait_for(lock, kPollInterval);
+    }
     // A close that came meanwhile wins, and what was built goes, as after a failure; else its graph would run on
     // with nobody to stop it.
     if (session->abandoned) {
