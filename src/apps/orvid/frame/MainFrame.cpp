@@ -185,6 +185,7 @@ void CMainFrame::AddCommands()
     AddSnapshotCommands();
     AddSaveCopyCommand();
     AddSubtitleDbCommands();
+    AddFavoriteCommands();
 }
 
 void CMainFrame::StartPreview()

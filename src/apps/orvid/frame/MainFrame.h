@@ -733,6 +733,11 @@ private:
     static constexpr int kOsdSeekMessageMs = 1500;
     void CreateOsd();
     void CreateLcd();
+    void AddFavoriteCommands();
+    void BuildFavoritesMenu(QMenu& menu);
+    void OnAddFavorite();
+    void OpenFileFavorite(int index);
+    void OpenDvdFavorite(int index);
     /// After an open: the mixer of the picture's renderer takes the OSD, when the setting "Show OSD" is on.
     void StartOsd(const MediaSession& session);
     void StopOsd();

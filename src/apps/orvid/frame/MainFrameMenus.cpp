@@ -405,6 +405,9 @@ void CMainFrame::BuildMenus()
     FillViewMenu(*barMenu(kViewMenuText));
     FillPlayMenu(*barMenu(kPlayMenuText));
     FillNavigateMenu(*barMenu(kNavigateMenuText));
+    QMenu* favorites = barMenu(kFavoritesMenuText);
+    connect(favorites, &QMenu::aboutToShow, this, [this, favorites] { BuildFavoritesMenu(*favorites); });
+    BuildFavoritesMenu(*favorites);
 
     // The short popup: what a player needs at hand.
     m_shortMenu = new QMenu(this);
