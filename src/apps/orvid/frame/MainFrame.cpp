@@ -186,6 +186,7 @@ void CMainFrame::AddCommands()
     AddSaveCopyCommand();
     AddSubtitleDbCommands();
     AddFavoriteCommands();
+    AddFileCommands();
 }
 
 void CMainFrame::StartPreview()

@@ -734,6 +734,10 @@ private:
     void CreateOsd();
     void CreateLcd();
     void AddFavoriteCommands();
+    void AddFileCommands();
+    void OnLoadSubtitle();
+    void OnSaveSubtitle();
+    void OnFileProperties();
     void BuildFavoritesMenu(QMenu& menu);
     void OnAddFavorite();
     void OpenFileFavorite(int index);
