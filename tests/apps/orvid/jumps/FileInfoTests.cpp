@@ -102,3 +102,27 @@ TEST(FileInfo, DetailsOfAPlayingFilmAgreeWithStatAndFfprobe)
     EXPECT_EQ(video, probedVideo);
     EXPECT_EQ(audio, probedAudio);
 }
+
+TEST(FileInfo, AFilmWithAnAttachmentHasAResourcesPage)
+{
+    RegisterStockFilters();
+    CurrentSettings().DSVidRen = VideoRendererKind::NullUncompressed;
+    CurrentSettings().AudioRendererType = kNullAudioRendererName.toString();
+    const QString film = Fixture("attached.mkv", "printf 'attached words' > notes.txt && ffmpeg -v error -f lavfi -i "
+                                                 "testsrc2=s=160x120:r=25:d=1 -c:v mpeg4 -attach notes.txt "
+                                                 "-metadata:s:t mimetype=text/plain \"$OUT\"");
+    const QString plain = FfmpegFixture("plain.mkv", "-f lavfi -i testsrc2=s=160x120:r=25:d=1 -c:v mpeg4");
+    const auto graph = MakeCom<CFGManagerPlayer>();
+    ASSERT_EQ(graph->RenderFile(film), S_OK);
+    const std::vector<CDSMResource> resources = CollectResources(graph.Get());
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].name, "notes.txt");
+    EXPECT_EQ(resources[0].mime, "text/plain");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(resources[0].data.data()), qsizetype(resources[0].data.size())),
+              "attached words");
+    EXPECT_EQ(CPPageFileInfoSheet(film, graph.Get(), nullptr, 13579).PageCount(), 3);
+
+    const auto plainGraph = MakeCom<CFGManagerPlayer>();
+    ASSERT_EQ(plainGraph->RenderFile(plain), S_OK);
+    EXPECT_EQ(CPPageFileInfoSheet(plain, plainGraph.Get(), nullptr, 13579).PageCount(), 2);
+}
