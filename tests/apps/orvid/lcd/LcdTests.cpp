@@ -2,7 +2,10 @@
 // is fixed, so this program runs in a network of its own, where nothing else listens on it.
 
 #include "apps/orvid/dialogs/LCDDisplay.h"
+#include "support/Fixtures.h"
 #include "support/OffscreenApplication.h"
+#include "support/Process.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -21,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -219,6 +223,7 @@ TEST(KeyboardDisplay, DaemonGetsTwentyPagesASecondWithTheBarMoving)
     const auto second = pages.back().when - std::chrono::seconds(1);
     const auto inLastSecond =
         std::count_if(pages.begin(), pages.end(), [&](const FakeDaemon::Page& page) { return page.when >= second; });
+    RecordProperty("pages_in_last_second", int(inLastSecond));
     EXPECT_GE(inLastSecond, 20);
     std::vector<int> lit;
     for (const FakeDaemon::Page& page : pages)
@@ -300,4 +305,36 @@ TEST(KeyboardDisplay, LongTitleStandsThenScrollsToItsEndThenStartsAgain)
     for (const auto& [tick, offset] : cases)
         EXPECT_EQ(title.Offset(tick, width), offset) << tick;
     EXPECT_EQ(title.Offset(6000, 150), 0);
+}
+
+TEST(KeyboardDisplay, ThePlayingProgramSendsTwentyPagesASecondAsThePositionMoves)
+{
+    using namespace std::chrono_literals;
+    FakeDaemon daemon;
+    const QString film =
+        FfmpegFixture("lcd film.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=10 -c:v libx264 -pix_fmt yuv420p");
+    XServer display;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    ChildProcess player({"Melodra", film});
+    // A quarter of the bar: the film has played for a while.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<FakeDaemon::Page> pages = daemon.Pages();
+            return !pages.empty() && PositionBarLit(pages.back().pixels) > 35;
+        },
+        40s))
+        << "no page with the position moving";
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<FakeDaemon::Page> pages = daemon.Pages();
+    const auto second = pages.back().when - 1s;
+    std::vector<int> lit;
+    for (const FakeDaemon::Page& page : pages)
+        if (page.when >= second)
+            lit.push_back(PositionBarLit(page.pixels));
+    RecordProperty("pages_in_last_second", int(lit.size()));
+    EXPECT_GE(lit.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(lit.begin(), lit.end()));
+    EXPECT_GT(lit.back(), lit.front()) << "the bar stood still";
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Finish(20s).exitCode, 0);
 }
