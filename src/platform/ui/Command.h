@@ -114,6 +114,8 @@ enum class Command : uint16_t {
     DvdMenuActivate = 932,
     DvdMenuBack = 933,
     DvdMenuLeave = 934,
+    OrganizeFavorites = 936,
+    AddFavorite = 937,
     ShowUsage = 940,
 
     About = 942,

@@ -5,6 +5,7 @@
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/dialogs/AskRunAppNowDlg.h"
+#include "content/ProductContext.h"
 #include "platform/base/KeyStore.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SharedLibrary.h"
@@ -12,8 +13,11 @@
 #include "platform/desktop/FileAssociations.h"
 #include "platform/desktop/Handover.h"
 #include "settings/CommandLine.h"
+#include "settings/Language.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "skin/Skin.h"
+#include "skin/SkinLook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,11 +173,15 @@ int RegisterProductLinks()
 }
 
 /// The run-now prompt of a start by the virtual camera. False when the user does not want the program now.
-bool AskRunNow()
+bool AskRunNow(AppSettings& s)
 {
     KeyStore& keys = KeyStore::Current();
     if (keys.Get<uint32_t>(kForcedSettingsKey, "AutoRunThisApp").value_or(1) == 0)
         return true;
+    // The prompt comes before the settings are loaded, but speaks the stored language in the skin's colours.
+    if (const int language = SettingsProfile().ReadInt(kSettingsSection, "InterfaceLanguage", 0); language != 0)
+        SetLanguage(s, language);
+    ApplySkinLook(CSkin(kDefaultSkinFile));
     AskRunAppNowDlg dialog;
     const bool yes = dialog.exec() == QDialog::Accepted;
     // The camera reads the answer that is not to be asked again.
@@ -216,7 +224,7 @@ std::optional<int> EarlyExit(AppSettings& s)
     if (flags & CL_RUNNOW) {
         if (SaysItNeedsADisplay())
             return 1;
-        if (!AskRunNow())
+        if (!AskRunNow(s))
             return 0;
     }
     if (flags & (CL_INSTALLRX17 | CL_UNINSTALLRX17)) {

@@ -119,14 +119,15 @@ IsdbAnswer ParseIsdbAnswer(const QByteArray& body)
         const qsizetype equals = line.indexOf('=');
         const QByteArray key = equals < 0 ? line : line.left(equals).trimmed();
         const QByteArray value = equals < 0 ? QByteArray() : line.mid(equals + 1).trimmed();
-        // A marker may come bare or as a key with an empty value.
-        if (key == "endsubtitle") {
+        // A marker comes as the value of an empty key, as the service sends it, or bare, or as a key with no value.
+        const QByteArray marker = key.isEmpty() ? value : value.isEmpty() ? key : QByteArray();
+        if (marker == "endsubtitle") {
             movie.subs.push_back(sub);
             sub = {};
-        } else if (key == "endmovie") {
+        } else if (marker == "endmovie") {
             answer.movies.push_back(std::move(movie));
             movie = {};
-        } else if (key == "end") {
+        } else if (marker == "end") {
             break;
         } else if (equals < 0) {
             continue;

@@ -20,7 +20,7 @@ constexpr UiString kColumns[] = {{"File", "文件", "檔案"},
                                  {"Format", "格式", "格式"},
                                  {"Disc", "光盘", "光碟"},
                                  {"Title(s)", "标题", "標題"}};
-constexpr int kWidths[] = {160, 80, 50, 50, 300};
+constexpr int kWidths[] = {160, 80, 50, 50};
 
 } // namespace
 
@@ -39,7 +39,8 @@ CSubtitleDlDlg::CSubtitleDlDlg(std::vector<isdb_movie> movies, QWidget* parent)
     for (const UiString& column : kColumns)
         headers << Tr(column);
     m_list->setHeaderLabels(headers);
-    for (int c = 0; c < 5; ++c)
+    // The titles take what is left: a width of their own would pass the list's edge and bring a scroll bar.
+    for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, kWidths[c]);
     for (int c = 1; c < 4; ++c)
         m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);

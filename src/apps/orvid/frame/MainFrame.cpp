@@ -1,5 +1,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/LCDDisplay.h"
+
 #include "apps/orvid/frame/VideoOSD.h"
 #include "effects/PipPanel.h"
 
@@ -70,6 +72,7 @@ CMainFrame::CMainFrame()
     CreateParts();
     CreateDiscPlayback();
     CreateOsd();
+    CreateLcd();
     CreateShaderEditorBar();
     CreateFrameCapture();
     AddCommands();
@@ -182,6 +185,8 @@ void CMainFrame::AddCommands()
     AddSnapshotCommands();
     AddSaveCopyCommand();
     AddSubtitleDbCommands();
+    AddFavoriteCommands();
+    AddFileCommands();
 }
 
 void CMainFrame::StartPreview()

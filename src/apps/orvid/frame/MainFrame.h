@@ -87,6 +87,7 @@ class CSourcePresenter;
 class DiscPlayback;
 class CPlayerShaderEditorBar;
 class CVideoOSD;
+class CLCDDisplay;
 enum class OsdMessagePos;
 class FrameCapture;
 class CPlayerCaptureBar;
@@ -732,6 +733,16 @@ private:
     static constexpr int kOsdMessageMs = 5000;
     static constexpr int kOsdSeekMessageMs = 1500;
     void CreateOsd();
+    void CreateLcd();
+    void AddFavoriteCommands();
+    void AddFileCommands();
+    void OnLoadSubtitle();
+    void OnSaveSubtitle();
+    void OnFileProperties();
+    void BuildFavoritesMenu(QMenu& menu);
+    void OnAddFavorite();
+    void OpenFileFavorite(int index);
+    void OpenDvdFavorite(int index);
     /// After an open: the mixer of the picture's renderer takes the OSD, when the setting "Show OSD" is on.
     void StartOsd(const MediaSession& session);
     void StopOsd();
@@ -857,6 +868,8 @@ private:
     /// Degrees about x, y and z.
     std::array<int, 3> m_rotation{};
     std::unique_ptr<CVideoOSD> m_OSD;
+    /// The page on a keyboard's display; not connected where there is none.
+    std::unique_ptr<CLCDDisplay> m_lcd;
     bool m_hideCursor = false;
     bool m_fileOpenPaused = false;
 

@@ -1,6 +1,9 @@
 #include "apps/orvid/dialogs/BuiltInLogos.h"
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/LCDDisplay.h"
+#include "skin/BitmapSlider.h"
+
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerStatusBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
@@ -106,6 +109,7 @@ void CMainFrame::UpdateBars()
 
 void CMainFrame::ApplyToolBarVolume()
 {
+    m_lcd->SetVolume(m_skin->ToolBar().VolumeSlider().Pos());
     if (IsLoaded() && !m_fFrameSteppingActive)
         if (const auto audio = ComQuery<IBasicAudio>(Graph()))
             audio->SetVolume(m_skin->ToolBar().GetVolume());

@@ -3,6 +3,8 @@
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/dialogs/LCDDisplay.h"
+
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlayerToolBar.h"
 #include "apps/orvid/dialogs/ChildView.h"
@@ -115,6 +117,8 @@ void CMainFrame::CreateDiscPlayback()
         bar.SetRange(0, duration);
         if (!bar.IsDragging())
             bar.SetPos(position);
+        m_lcd->SetMediaRange(0, duration);
+        m_lcd->SetMediaPos(position);
         if (const auto session = Session(); session && session->subtitlePresenter)
             session->subtitlePresenter->SetTime(position);
         Q_EMIT StatusChanged();

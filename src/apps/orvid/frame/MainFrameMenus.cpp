@@ -183,12 +183,20 @@ void CMainFrame::FillFileMenu(QMenu& menu)
                            {Command::SaveImage, &kSaveImageText},
                            {Command::SaveImageWithoutAsking, &kSaveImageAutoText},
                            {Command::SaveThumbnails, &kSaveThumbnailsText},
+                           {},
+                           {Command::LoadSubtitles, &kLoadSubtitleMenuText},
+                           {Command::SaveSubtitles, &kSaveSubtitleMenuText},
                            {}});
     QMenu& database = *menu.addMenu(Tr(kSubtitleDbMenuText));
     AddCommandItems(database, {{Command::SubtitleDbSearch, &kSubtitleDbSearchText},
                                {Command::SubtitleDbUpload, &kSubtitleDbUploadText},
                                {Command::SubtitleDbDownload, &kSubtitleDbDownloadText}});
-    AddCommandItems(menu, {{}, {Command::Close, &kCloseMediaText}, {}, {Command::Exit, &kExitText}});
+    AddCommandItems(menu, {{},
+                           {Command::Properties, &kPropertiesMenuText},
+                           {},
+                           {Command::Close, &kCloseMediaText},
+                           {},
+                           {Command::Exit, &kExitText}});
 }
 
 void CMainFrame::FillViewMenu(QMenu& menu)
@@ -405,6 +413,9 @@ void CMainFrame::BuildMenus()
     FillViewMenu(*barMenu(kViewMenuText));
     FillPlayMenu(*barMenu(kPlayMenuText));
     FillNavigateMenu(*barMenu(kNavigateMenuText));
+    QMenu* favorites = barMenu(kFavoritesMenuText);
+    connect(favorites, &QMenu::aboutToShow, this, [this, favorites] { BuildFavoritesMenu(*favorites); });
+    BuildFavoritesMenu(*favorites);
 
     // The short popup: what a player needs at hand.
     m_shortMenu = new QMenu(this);

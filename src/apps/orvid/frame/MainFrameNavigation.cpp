@@ -14,9 +14,6 @@ namespace {
 
 constexpr CommandRange kJumpToItems{Command(2400), Command(2499)};
 constexpr CommandRange kDiscMenuKeys{Command::DvdMenuLeft, Command::DvdMenuLeave};
-constexpr CommandRange kUnavailableCommands[] = {
-    {Command::Properties, Command::Properties},
-};
 /// A press of "previous" this soon after a chapter began goes to the chapter before.
 constexpr REFERENCE_TIME kPreviousChapterGrace = 30'000'000;
 
@@ -59,10 +56,6 @@ void CMainFrame::RegisterNavigationCommands()
             const PlaybackMode mode = g_playbackMode;
             return CommandState(IsLoaded() && (mode == PlaybackMode::File || mode == PlaybackMode::Dvd));
         });
-    // There is no file-properties sheet: its key stays in the table, disabled.
-    for (const CommandRange range : kUnavailableCommands)
-        m_commands.Add(
-            range, [](int) {}, [](int) { return CommandState(false); });
 }
 
 int CMainFrame::PlaylistCount() const

@@ -4,6 +4,7 @@
 
 #include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
+#include "apps/orvid/dialogs/ChildView.h"
 #include "apps/orvid/dialogs/SaveDlg.h"
 #include "apps/orvid/dialogs/SubtitleDb.h"
 #include "apps/orvid/dialogs/SubtitleDlDlg.h"
@@ -27,15 +28,16 @@ constexpr UiString kLookupFailedText{"The subtitle database did not answer: %1",
                                      "字幕資料庫沒有回應：%1"};
 constexpr UiString kDownloadFailedText{"Subtitle %1 could not be downloaded: %2", "无法下载字幕 %1：%2",
                                        "無法下載字幕 %1：%2"};
-constexpr UiString kNotSubtitleText{"Subtitle %1 is no subtitle file that can be opened",
-                                    "字幕 %1 不是可以打开的字幕文件", "字幕 %1 不是可以開啟的字幕檔案"};
+constexpr UiString kNotSubtitleText{"%1 is not a subtitle", "%1 不是字幕文件", "%1 不是字幕檔案"};
 constexpr UiString kNoneFoundText{"The subtitle database has no subtitles for this file", "字幕数据库没有此文件的字幕",
                                   "字幕資料庫沒有此檔案的字幕"};
 constexpr int kMessageMs = 8000;
 
-/// On the status line, and on the error output, where it is still seen after the line has moved on.
+/// Over the picture, where a long text has room; on the status line, which shows its start; and on the error output,
+/// where it is still seen after both have moved on.
 void Tell(CMainFrame& frame, const QString& text)
 {
+    frame.View().ShowMessage(text, kMessageMs);
     frame.ShowStatusMessage(text, kMessageMs);
     std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
 }

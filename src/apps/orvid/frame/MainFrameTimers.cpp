@@ -1,6 +1,8 @@
 // The timers that keep the seek bar, the status label and the timed status message current while media is open.
 
 #include "apps/orvid/frame/MainFrame.h"
+
+#include "apps/orvid/dialogs/LCDDisplay.h"
 #include "apps/orvid/frame/VideoOSD.h"
 
 #include "apps/orvid/bars/PlayerResyncBar.h"
@@ -55,6 +57,11 @@ void CMainFrame::OnPositionTimer()
         m_OSD->SetRange(0, GetDuration());
         m_OSD->SetPosition(GetPosition());
     }
+    if (IsLoaded() && (g_playbackMode.load() == PlaybackMode::File || g_playbackMode.load() == PlaybackMode::Capture)) {
+        const auto [start, stop] = m_skin->SeekBar().GetRange();
+        m_lcd->SetMediaRange(start, stop);
+        m_lcd->SetMediaPos(m_skin->SeekBar().GetPos());
+    }
     if (m_wndSubresyncBar && IsLoaded())
         m_wndSubresyncBar->SetTime(GetPosition());
 }
@@ -96,6 +103,7 @@ void CMainFrame::ShowStatusMessage(const QString& text, int durationMs)
     if (durationMs > 0) {
         m_playback.statusMessage = text;
         m_statusMessageTimer.start(durationMs);
+        m_lcd->SetStatusMessage(text, durationMs);
     }
     Q_EMIT StatusChanged();
 }

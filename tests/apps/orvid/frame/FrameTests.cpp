@@ -1467,7 +1467,8 @@ TEST_F(MainWindow, GivesEveryBoundKeyAHandler)
     frame->OpenFiles({Film()});
     ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
     EXPECT_FALSE(frame->Commands().Send(Command::DvdRootMenu)) << "a file has no disc menu";
-    EXPECT_FALSE(frame->Commands().Send(Command::Properties));
+    // The Properties sheet of a playing file, which is modal: its command is enabled, not sent.
+    EXPECT_TRUE(frame->Commands().StateOf(Command::Properties).IsEnabled());
 
     // Alt+Enter is the plain full screen; a disc-menu key plays a paused file.
     QKeyEvent altEnter(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);

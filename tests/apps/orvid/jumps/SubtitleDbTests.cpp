@@ -112,6 +112,13 @@ TEST(SubtitleDb, ParsesTheAnswerWithMarkersBareOrAsKeys)
     EXPECT_EQ(answer.movies[0].subs[1].id, 8);
     EXPECT_EQ(answer.movies[1].subs.size(), 1u);
     EXPECT_TRUE(ParseIsdbAnswer("ticket=x\nmovie=A\nsubtitle=1\nendsubtitle\n").movies.empty());
+
+    // As the service writes them: an empty key, the marker as its value.
+    const IsdbAnswer served =
+        ParseIsdbAnswer("movie=E\nsubtitle=3\nname=e.srt\n=endsubtitle\n=endmovie\n=end\nmovie=F\n=endmovie\n");
+    ASSERT_EQ(served.movies.size(), 1u);
+    ASSERT_EQ(served.movies[0].subs.size(), 1u);
+    EXPECT_EQ(served.movies[0].subs[0].name, "e.srt");
 }
 
 TEST(SubtitleDb, ChooserListsRowsAndReturnsTheTickedOnes)
