@@ -61,7 +61,7 @@ void IntroAgainstDrawnText(benchmark::State& state, int effect)
                          "fontcolor=yellow:borderw=3:x=(w-tw)/2:y=h-120";
     const Measure with = FfmpegWith(text);
     const Measure without = FfmpegWith("drawbox=w=2:h=2");
-    CompareWithPeer(state, 4, CpuTimeOfCall([effect] { DrawIntroFrames(effect); }), [&] { return with() - without(); });
+    CompareWithPeer(state, 3, CpuTimeOfCall([effect] { DrawIntroFrames(effect); }), [&] { return with() - without(); });
 }
 
 /// The same work against the time that its frames last: under 1, it holds the frame rate.
@@ -72,12 +72,14 @@ void IntroAgainstRealTime(benchmark::State& state, int effect, int variant, int 
                     [] { return double(kSeconds); });
 }
 
-BENCHMARK_CAPTURE(IntroAgainstDrawnText, Outlined, 0)->Iterations(2);
-BENCHMARK_CAPTURE(IntroAgainstDrawnText, Globe, 8)->Iterations(2);
-
-/// Every intro in each of its variants with the lyric line, over the fire dance, the dearest of the frame effects;
-/// the first of each intro also over the split picture.
+/// Every intro, the outlined title (0) to the globe (8), against drawn text; and every intro in each of its variants
+/// with the lyric line, over the fire dance, the dearest of the frame effects, and the first of each intro also over
+/// the split picture, against real time.
 const bool kRegistered = [] {
+    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+        const std::string label = "IntroAgainstDrawnText/" + std::to_string(effect);
+        benchmark::RegisterBenchmark(label.c_str(), IntroAgainstDrawnText, effect)->Iterations(2);
+    }
     constexpr std::array<int, CMusicBoxEffectRenderer::kEffectCount> kVariants{1, 5, 3, 3, 1, 2, 3, 2, 2};
     const auto add = [](int effect, int variant, FrameEffect frameEffect, const char* name) {
         const std::string label =

@@ -8,7 +8,12 @@
 #include "support/XServer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -156,5 +161,95 @@ void Mix1080LinesTo720(benchmark::State& state)
 
 /// Shown in a window of the mixer's size, and in a smaller one, to which the window scales it.
 BENCHMARK(Mix1080LinesTo720)->Args({kWidth, kHeight})->Args({960, 540})->Iterations(2);
+
+/// Processes that keep a processor each busy for as long as this object lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t id = fork();
+            if (id == 0) {
+                volatile uint64_t spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (id > 0)
+                m_ids.push_back(id);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    ~BusyLoops()
+    {
+        for (const pid_t id : m_ids) {
+            kill(id, SIGKILL);
+            waitpid(id, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> m_ids;
+};
+
+/// The frames that mpv leaves out of the film in a window of the mixer's size, on software OpenGL, dropping as it
+/// does by default to keep time: those that its output and its decoder dropped, as a script in it reports at its end.
+int64_t MpvDroppedFrames(const QString& path)
+{
+    const QString script = ScratchPath("count-drops.lua");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("The drop counter cannot be written");
+    file.write("local output, decoder = 0, 0\n"
+               "mp.observe_property('frame-drop-count', 'number', function(_, v) output = v or output end)\n"
+               "mp.observe_property('decoder-frame-drop-count', 'number', function(_, v) decoder = v or decoder end)\n"
+               "mp.register_event('shutdown', function() io.stdout:write(string.format('dropped %d\\n', "
+               "output + decoder)) end)\n");
+    file.close();
+    const ProcessResult result =
+        RunProcess({"mpv", "--no-config", "--really-quiet", "--vo=gpu", "--gpu-sw", "--script=" + script,
+                    QString("--geometry=%1x%2").arg(kWidth).arg(kHeight), path});
+    const QByteArray report = result.output.mid(result.output.lastIndexOf("dropped ") + 8).trimmed();
+    bool read = false;
+    const int64_t dropped = report.toLongLong(&read);
+    if (result.exitCode != 0 || !read)
+        throw std::runtime_error("mpv gave no count of its dropped frames: " + result.errors.toStdString());
+    return dropped;
+}
+
+/// With a busy loop for each of eight processors beside it, the frames that the mixer had not ready in their turn,
+/// against the frames that mpv drops showing the same film beside the same loops, over the same 500 frames. The
+/// ratio is of each count plus one, so that it is within 1 where we are late no more often than mpv drops.
+void Mix1080LinesTo720BesideBusyLoops(benchmark::State& state)
+{
+    constexpr int kLoops = 8;
+    const QString path = FfmpegFixture(
+        "1080.mkv", QString("-f lavfi -i testsrc2=s=1920x1080:r=25,vignette -frames:v %1 -c:v libx264 -preset veryfast")
+                        .arg(kFrames));
+    RegisterStockFilters();
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    const XServer display;
+    int argumentCount = 0;
+    const QApplication application(argumentCount, nullptr);
+    Screen screen({kWidth, kHeight});
+
+    Tally tally;
+    int64_t peerDropped = 0;
+    {
+        const BusyLoops loops(kLoops);
+        for (auto _ : state) {
+            PlayThroughMixer(path, screen, tally);
+            peerDropped += MpvDroppedFrames(path);
+        }
+    }
+    const auto late = std::ranges::count_if(tally.delays, [](Clock::duration delay) { return delay > kPeriod; });
+    state.counters["ours_frames"] = double(late);
+    state.counters["peer_frames"] = double(peerDropped);
+    state.counters["ratio"] = double(late + 1) / double(peerDropped + 1);
+    state.counters["target"] = 1;
+    state.counters["dropped"] = double(tally.dropped);
+    state.counters["slowest_ms"] = *std::ranges::max_element(tally.delays) / 1.0ms;
+}
+
+BENCHMARK(Mix1080LinesTo720BesideBusyLoops)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

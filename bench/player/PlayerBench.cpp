@@ -1,6 +1,8 @@
-// The player against mpv on one 720p H.264 clip at default settings, each started as a user starts it, on the same X
-// server and sound server: how soon the first picture is on the screen and the first sound at the sound server, the CPU
-// time of 20 s of playback, and the peak memory.
+// The player against mpv on a 720p and a 1080p H.264 clip at default settings, each started as a user starts it, on the
+// same X server and sound server: how soon the first picture is on the screen, the CPU time of 20 s of playback and
+// the peak memory; and on the 720p clip, how soon the first sound is at the sound server. mpv shows the picture two
+// ways: on software OpenGL, as we do, and through plain X images, the lightest that it has. Our playback rows are
+// measured with every vector routine and again with those of SSE2 only.
 
 #include "support/Comparison.h"
 #include "support/Fixtures.h"
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -37,12 +41,21 @@ constexpr int kMarkPixels = 40;
 /// The first sound is the first sample above -40 dBFS.
 constexpr int kHeardLevel = 328;
 
-QString Clip()
+/// A clip of `lines` lines, 16:9, with the mark in the middle of its picture.
+QString Clip(int lines)
 {
+    const int width = lines * 16 / 9;
     return FfmpegFixture(
-        "720p.mp4",
-        "-f lavfi -i \"testsrc2=s=1280x720:r=25:d=40,drawbox=x=480:y=240:w=320:h=240:c=0xff00ff:t=fill\" "
-        "-f lavfi -i \"sine=f=440:d=40:sample_rate=48000\" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k");
+        QString("%1p.mp4").arg(lines),
+        QString("-f lavfi -i \"testsrc2=s=%1x%2:r=25:d=40,drawbox=x=%3:y=%4:w=%5:h=%6:c=0xff00ff:t=fill\" "
+                "-f lavfi -i \"sine=f=440:d=40:sample_rate=48000\" -ac 2 -c:v libx264 -pix_fmt yuv420p "
+                "-c:a aac -b:a 128k")
+            .arg(width)
+            .arg(lines)
+            .arg(width * 3 / 8)
+            .arg(lines / 3)
+            .arg(width / 4)
+            .arg(lines / 3));
 }
 
 double WallSeconds()
@@ -106,11 +119,46 @@ struct Run {
     double memory = 0;       ///< Peak, in MiB.
 };
 
-Run Play(const QStringList& command)
+/// The players compared; ours also with its vector routines held to SSE2.
+enum class Player {
+    Ours,
+    OursSse2,
+    MpvSoftwareGl,
+    MpvX11,
+};
+constexpr std::array kPlayers{Player::Ours, Player::OursSse2, Player::MpvSoftwareGl, Player::MpvX11};
+
+QStringList CommandOf(Player player, const QString& clip)
+{
+    switch (player) {
+    case Player::Ours:
+    case Player::OursSse2:
+        return {"Melodra", clip};
+    case Player::MpvSoftwareGl:
+        return {"mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--no-terminal", clip};
+    case Player::MpvX11:
+        return {"mpv", "--no-config", "--vo=x11", "--no-terminal", clip};
+    }
+    return {};
+}
+
+/// Starts the player, with the vector cap that it is measured at.
+std::unique_ptr<ChildProcess> Start(Player player, const QString& clip)
+{
+    if (player == Player::OursSse2)
+        qputenv("MELODRA_CPU", "sse2");
+    auto process = std::make_unique<ChildProcess>(CommandOf(player, clip));
+    qunsetenv("MELODRA_CPU");
+    return process;
+}
+
+Run Play(Player which, const QString& clip)
 {
     ScreenRecording screen;
     const double started = WallSeconds();
-    ChildProcess player(command);
+    const std::unique_ptr<ChildProcess> process = Start(which, clip);
+    ChildProcess& player = *process;
+    const QStringList command = CommandOf(which, clip);
     std::this_thread::sleep_for(kStartAllowance);
     const double cpuBefore = CpuSecondsOf(player.Id());
     const std::optional<double> first = screen.FirstMarked();
@@ -125,44 +173,43 @@ Run Play(const QStringList& command)
     return {*first - started, cpu, double(ended.peakMemoryBytes) / (1 << 20)};
 }
 
-struct Figures {
-    Run ours;
-    Run peer;
-};
+using Figures = std::map<Player, Run>;
 
-/// The best of three runs each, taken in turn, for every row.
-const Figures& Measured()
+/// The best of two runs of each player, taken in turn, for every row of a clip.
+const Figures& Measured(int lines)
 {
-    static const Figures figures = [] {
-        constexpr int kRuns = 3;
-        const QString clip = Clip();
-        XServer display(kScreenWidth, kScreenHeight);
-        NullSink sound;
-        // Without a session bus, the toolkit's accessibility would wait for one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        ChildProcess windowManager({"openbox"});
-        Figures best{{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}};
-        const auto keep = [](Run& best, const Run& run) {
-            best = {std::min(best.firstPicture, run.firstPicture), std::min(best.cpu, run.cpu),
-                    std::min(best.memory, run.memory)};
-        };
-        for (int i = 0; i < kRuns; ++i) {
-            keep(best.ours, Play({"Melodra", clip}));
-            keep(best.peer, Play({"mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--no-terminal", clip}));
+    static std::map<int, Figures> measured;
+    if (const auto known = measured.find(lines); known != measured.end())
+        return known->second;
+    constexpr int kRuns = 2;
+    const QString clip = Clip(lines);
+    XServer display(kScreenWidth, kScreenHeight);
+    NullSink sound;
+    // Without a session bus, the toolkit's accessibility would wait for one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    ChildProcess windowManager({"openbox"});
+    Figures best;
+    for (const Player player : kPlayers)
+        best[player] = {1e9, 1e9, 1e9};
+    for (int i = 0; i < kRuns; ++i) {
+        for (const Player player : kPlayers) {
+            const Run run = Play(player, clip);
+            Run& kept = best[player];
+            kept = {std::min(kept.firstPicture, run.firstPicture), std::min(kept.cpu, run.cpu),
+                    std::min(kept.memory, run.memory)};
         }
-        return best;
-    }();
-    return figures;
+    }
+    return measured[lines] = best;
 }
 
-struct Start {
+struct StartTimes {
     double firstPicture = 1e9; ///< Seconds from the exec of the program.
     double firstSound = 1e9;
 };
 
 /// The seconds from the exec of the program until its first picture is on the screen, and until its first sound is
 /// at the null sink's monitor, which plays out in real time: a frame heard is as late as its place in what was heard.
-Start StartOf(const QStringList& command, const NullSink& sound)
+StartTimes StartOf(const QStringList& command, const NullSink& sound)
 {
     // The last program's sound has to have died away first.
     constexpr size_t kQuietFrames = NullSink::kRate / 10;
@@ -193,17 +240,17 @@ Start StartOf(const QStringList& command, const NullSink& sound)
 }
 
 /// The best of five starts each, taken in turn, against mpv's lightest output that shows the same picture.
-const std::pair<Start, Start>& MeasuredStarts()
+const std::pair<StartTimes, StartTimes>& MeasuredStarts()
 {
-    static const std::pair<Start, Start> starts = [] {
+    static const std::pair<StartTimes, StartTimes> starts = [] {
         constexpr int kRuns = 5;
-        const QString clip = Clip();
+        const QString clip = Clip(720);
         XServer display(kScreenWidth, kScreenHeight);
         NullSink sound;
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         ChildProcess windowManager({"openbox"});
-        std::pair<Start, Start> best;
-        const auto keep = [](Start& best, const Start& run) {
+        std::pair<StartTimes, StartTimes> best;
+        const auto keep = [](StartTimes& best, const StartTimes& run) {
             best = {std::min(best.firstPicture, run.firstPicture), std::min(best.firstSound, run.firstSound)};
         };
         for (int i = 0; i < kRuns; ++i) {
@@ -225,6 +272,11 @@ void Report(benchmark::State& state, const char* unit, double ours, double peer,
     state.counters["target"] = target;
 }
 
+Player OursAt(benchmark::State& state)
+{
+    return state.range(1) ? Player::OursSse2 : Player::Ours;
+}
+
 void StartToFirstPicture720p(benchmark::State& state)
 {
     const auto& [ours, peer] = MeasuredStarts();
@@ -237,21 +289,48 @@ void StartToFirstSound720p(benchmark::State& state)
     Report(state, "ms", ours.firstSound * 1000, peer.firstSound * 1000, 1);
 }
 
-void CpuTimeOf20sPlayback720p(benchmark::State& state)
+/// Against mpv on software OpenGL, which draws as we do.
+void CpuTimeOf20sPlaybackBesideSoftwareGl(benchmark::State& state)
 {
-    const Figures& figures = Measured();
-    Report(state, "ms", figures.ours.cpu * 1000, figures.peer.cpu * 1000, 1);
+    const Figures& figures = Measured(int(state.range(0)));
+    Report(state, "ms", figures.at(OursAt(state)).cpu * 1000, figures.at(Player::MpvSoftwareGl).cpu * 1000, 1);
 }
 
-void PeakMemory720p(benchmark::State& state)
+void PeakMemoryBesideSoftwareGl(benchmark::State& state)
 {
-    const Figures& figures = Measured();
-    Report(state, "MiB", figures.ours.memory, figures.peer.memory, 1.5);
+    const Figures& figures = Measured(int(state.range(0)));
+    Report(state, "MiB", figures.at(OursAt(state)).memory, figures.at(Player::MpvSoftwareGl).memory, 1.5);
+}
+
+/// Against mpv through X images, the lightest player that shows the same picture.
+void CpuTimeOf20sPlaybackBesideX11(benchmark::State& state)
+{
+    const Figures& figures = Measured(int(state.range(0)));
+    Report(state, "ms", figures.at(OursAt(state)).cpu * 1000, figures.at(Player::MpvX11).cpu * 1000, 0.8);
+}
+
+void PeakMemoryBesideX11(benchmark::State& state)
+{
+    const Figures& figures = Measured(int(state.range(0)));
+    Report(state, "MiB", figures.at(OursAt(state)).memory, figures.at(Player::MpvX11).memory, 1.0);
+}
+
+/// Lines of the clip, and whether our vector routines are held to SSE2.
+void EachClip(benchmark::internal::Benchmark* row)
+{
+    row->ArgNames({"lines", "sse2"});
+    for (const int lines : {720, 1080}) {
+        for (const int sse2 : {0, 1})
+            row->Args({lines, sse2});
+    }
+    row->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(StartToFirstPicture720p)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartToFirstSound720p)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CpuTimeOf20sPlayback720p)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PeakMemory720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CpuTimeOf20sPlaybackBesideSoftwareGl)->Apply(EachClip);
+BENCHMARK(PeakMemoryBesideSoftwareGl)->Apply(EachClip);
+BENCHMARK(CpuTimeOf20sPlaybackBesideX11)->Apply(EachClip);
+BENCHMARK(PeakMemoryBesideX11)->Apply(EachClip);
 
 } // namespace

@@ -58,9 +58,10 @@ public:
         : m_frame(frame), m_sprite(sprite), m_flat(flat), m_top(top), m_layer(target == SpriteTarget::Layer)
     {
         for (const LayerPaint& paint : paints) {
+            const int64_t alpha = (int64_t(paint.colour.alpha()) * 257 << 24) / 65280;
             m_layers.push_back({sprite.planes[size_t(paint.plane)].data() + sprite.Stride() + 1, paint.colour.blue(),
-                                paint.colour.green(), paint.colour.red(),
-                                (int64_t(paint.colour.alpha()) * 257 << 24) / 65280, paint.shifted});
+                                paint.colour.green(), paint.colour.red(), alpha,
+                                int((int64_t(kWholeCoverage) * alpha) >> 24), paint.shifted});
             m_shifts |= paint.shifted;
             m_gradients |= paint.gradient != nullptr;
         }
@@ -172,11 +173,16 @@ public:
     }
 
 private:
+    /// The coverage of four texels that are all covered.
+    static constexpr int kWholeCoverage = 65280;
+
     struct Layer {
         const uint8_t* plane;
         int blue, green, red;
         /// The paint's alpha, 0 to 65535, over the largest coverage, 65280, in 1/2^24.
         int64_t alpha;
+        /// What that alpha makes of the whole coverage.
+        int wholeWeight;
         bool shifted;
     };
 
@@ -221,15 +227,21 @@ private:
             const int c00 = p[0], c10 = p[1], c01 = p[stride], c11 = p[stride + 1];
             if ((c00 | c10 | c01 | c11) == 0)
                 continue;
-            const int upper = (c00 << 8) + (c10 - c00) * wx, lower = (c01 << 8) + (c11 - c01) * wx;
-            // Coverage 0 to 65280, then with the paint's alpha 0 to 65535.
-            const int coverage = ((upper << 8) + (lower - upper) * wy) >> 8;
-            const int m = int((int64_t(coverage) * layer.alpha) >> 24);
+            // Coverage 0 to 65280, then with the paint's alpha 0 to 65535. Inside an outline all four texels are
+            // covered, and the weight is the layer's own.
+            int m = layer.wholeWeight;
+            if ((c00 & c10 & c01 & c11) != 0xFF) {
+                const int upper = (c00 << 8) + (c10 - c00) * wx, lower = (c01 << 8) + (c11 - c01) * wx;
+                const int coverage = ((upper << 8) + (lower - upper) * wy) >> 8;
+                m = int((int64_t(coverage) * layer.alpha) >> 24);
+            }
+            touched = true;
+            if (m == 0)
+                continue;
             blue += int((int64_t((layer.blue << 8) - blue) * m) >> 16);
             green += int((int64_t((layer.green << 8) - green) * m) >> 16);
             red += int((int64_t((layer.red << 8) - red) * m) >> 16);
             alpha += int((int64_t((255 << 8) - alpha) * m) >> 16);
-            touched = true;
         }
         if (!touched)
             return;

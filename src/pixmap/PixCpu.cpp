@@ -1,5 +1,7 @@
 #include "pixmap/PixCpu.h"
 
+#include "platform/base/CpuCap.h"
+
 #include <atomic>
 #include <cpuid.h>
 #include <xmmintrin.h>
@@ -29,6 +31,24 @@ bool SystemSavesWideRegisters(const CpuidLeaf& basic)
     return (low & 6) == 6;
 }
 
+/// What a processor with no more than the cap's instructions would report.
+PixCpuFlags CapMask(CpuCap cap)
+{
+    constexpr PixCpuFlags kSse2Family = kPixCpuId | kPixMmx | kPixIntegerSse | kPixSse | kPixSse2;
+    constexpr PixCpuFlags kSse41Family = kSse2Family | kPixSse3 | kPixSsse3 | kPixSse41;
+    switch (cap) {
+    case CpuCap::Plain:
+        return kPixCpuId;
+    case CpuCap::Sse2:
+        return kSse2Family;
+    case CpuCap::Sse41:
+        return kSse41Family;
+    case CpuCap::None:
+        break;
+    }
+    return ~PixCpuFlags(0);
+}
+
 } // namespace
 
 PixCpuFlags PixDetectCpuFlags()
@@ -51,7 +71,7 @@ PixCpuFlags PixDetectCpuFlags()
         flags |= kPixAvx2;
     for (const auto& [present, bits] : features)
         flags |= present ? bits : 0;
-    return flags;
+    return flags & CapMask(CpuCapFromEnvironment());
 }
 
 void PixSetCpuFlags(PixCpuFlags flags)

@@ -1,4 +1,3 @@
-#include "pixmap/PixCpu.h"
 #include "pixmap/PixHalf.h"
 #include "pixmap/PixImage.h"
 #include "pixmap/PixYuy2ToRgb.h"
@@ -76,11 +75,4 @@ TEST(PixYuy2ToRgb, WritesTheLastRowFirstWithEitherMatrix)
     EXPECT_THAT(rgb, ElementsAre(0, 0, 0, 255, 255, 255, 0, 0, 254, 0, 0, 254));
     PixYuy2ToRgb32Row(rows, rgb.data(), rows + 4, 4, 4, PixColorMatrix::Bt709);
     EXPECT_THAT(std::span(rgb).first(4), ElementsAre(0, 24, 255, 255));
-}
-
-TEST(PixCpu, ReportsWideVectorsAsTheCompilerSeesThem)
-{
-    __builtin_cpu_init();
-    EXPECT_EQ((PixDetectCpuFlags() & kPixAvx2) != 0, __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ((PixDetectCpuFlags() & kPixSse41) != 0, __builtin_cpu_supports("sse4.1") != 0);
 }

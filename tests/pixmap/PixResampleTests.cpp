@@ -291,7 +291,7 @@ TEST(PixRasterizer, DrawsOnlyTheFrontOfTrianglesAndClipsThem)
         // Half the size, with two levels: the level of detail stops at 255, nearly all of the second level, which
         // the vector form blends in by truncation.
         const std::vector<uint32_t> reduced = Draw(small, {0, 1, 3, 0, 3, 2}, 2, 2);
-        const uint32_t expected = flags ? 0x1F1F1Fu : 0x202020u;
+        const uint32_t expected = flags & kPixMmx ? 0x1F1F1Fu : 0x202020u;
         EXPECT_EQ(std::count(reduced.begin(), reduced.end(), expected), 16) << flags << " " << std::hex << reduced[0];
     }
 }

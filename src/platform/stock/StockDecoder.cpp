@@ -2,13 +2,23 @@
 
 #include "platform/stock/ffmpeg/CodecTypes.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
-void UseAllCoresForVideo(AVCodecContext& decoder)
+/// A video decoder gets a thread for each quarter of a 720-line picture, at least two, up to a thread for each
+/// processor. Each thread holds a context and pictures of its own, and beyond that the film plays no better: a
+/// 720-line film takes four, where one for each of sixteen processors held 44 MiB more for nothing.
+void ThreadsForVideo(AVCodecContext& decoder)
 {
-    constexpr int kAutomatic = 0;
-    if (decoder.codec_type == AVMEDIA_TYPE_VIDEO)
-        decoder.thread_count = kAutomatic;
+    if (decoder.codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
+    constexpr int64_t kPixelsAThread = 1280 * 720 / 4;
+    constexpr int64_t kLeast = 2;
+    const int64_t pixels = int64_t(std::max(decoder.width, 0)) * std::max(decoder.height, 0);
+    const int64_t processors = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
+    decoder.thread_count = int(std::clamp((pixels + kPixelsAThread - 1) / kPixelsAThread, kLeast, processors));
 }
 
 } // namespace
@@ -29,7 +39,7 @@ HRESULT CStockDecoder::SetMediaType(PinDirection direction, const CMediaType& ty
 {
     if (direction == PinDirection::Output)
         return S_OK;
-    auto decoder = ffmpeg::OpenDecoder(*ffmpeg::CodecParametersOf(type), UseAllCoresForVideo);
+    auto decoder = ffmpeg::OpenDecoder(*ffmpeg::CodecParametersOf(type), ThreadsForVideo);
     if (!decoder)
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (m_fed && m_input->CheckStreaming() == S_OK)

@@ -16,7 +16,8 @@ CpuFeatures DetectCpuFeatures()
         if (detected & flag)
             features.flags |= feature;
     }
-    if ((features.flags & CPU_SSE2) && __builtin_cpu_supports("avx2"))
+    // The cap of MELODRA_CPU comes with the detected flags.
+    if ((features.flags & CPU_SSE2) && (detected & kPixAvx2))
         features.flags |= CPU_AVX2;
     return features;
 }

@@ -1,5 +1,7 @@
 #include "filters/containers/d2v/D2VTransforms.h"
 
+#include "util/frames/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -299,8 +301,7 @@ void FixedPointIdctVector(Block& block)
 {
     if (FillDcOnly(block))
         return;
-    static const bool kAvx2 = __builtin_cpu_supports("avx2");
-    if (kAvx2)
+    if (g_cpuFeatures.Has(CPU_AVX2))
         VectorPassesAvx2(block);
     else
         VectorPasses(block);

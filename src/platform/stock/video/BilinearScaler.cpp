@@ -1,5 +1,7 @@
 #include "platform/stock/video/BilinearScaler.h"
 
+#include "platform/base/CpuCap.h"
+
 #include <algorithm>
 #include <cstring>
 #include <tmmintrin.h>
@@ -13,6 +15,11 @@ constexpr int kPositionBits = 16;
 constexpr int64_t kPositionHalf = int64_t(1) << (kPositionBits - 1);
 constexpr uint32_t kOpaque = 0xFF000000;
 constexpr int kPixelBytes = 4;
+
+/// The vector routines are SSE2, and their shuffles SSSE3, where MELODRA_CPU leaves them.
+const CpuCap kCap = CpuCapFromEnvironment();
+const bool kVectorsAllowed = kCap != CpuCap::Plain;
+const bool kShufflesAllowed = __builtin_cpu_supports("ssse3") && (kCap == CpuCap::Sse41 || kCap == CpuCap::None);
 
 /// The arithmetic of both routines: `from` and `to` are bytes, `weight` is `to`'s share in 128ths. No term leaves
 /// 16 bits.
@@ -178,6 +185,7 @@ void BilinearScaler::Scale(const PixelRows& from, QSize stretched, const QRect& 
                            bool vectors)
 {
     Prepare(from.size, stretched, shown);
+    vectors = vectors && kVectorsAllowed;
     const auto blendRows = vectors ? BlendRowsVector : BlendRowsPlain;
     const auto scaleRow = vectors ? ScaleRowVector : ScaleRowPlain;
     // Only the columns that the shown part samples are blended.
@@ -208,7 +216,7 @@ void PlaneScaler::Prepare(QSize picture, QSize result)
     m_blended.assign(size_t(picture.width()) + sizeof(__m128i), 0);
     m_pairs.assign(size_t(result.width()), 0);
     m_groups = {};
-    if (!__builtin_cpu_supports("ssse3"))
+    if (!kShufflesAllowed)
         return;
     const int groups = result.width() / kPairsAGroup;
     for (int group = 0; group < groups; ++group) {
@@ -230,6 +238,7 @@ void PlaneScaler::Prepare(QSize picture, QSize result)
 void PlaneScaler::Scale(const PixelRows& from, const PixelRows& to, bool vectors)
 {
     Prepare(from.size, to.size);
+    vectors = vectors && kVectorsAllowed;
     const auto blendRows = vectors ? BlendRowsVector : BlendRowsPlain;
     const int width = from.size.width();
     for (int y = 0; y < to.size.height(); ++y) {
