@@ -40,6 +40,7 @@ void CMainFrame::SetUpTimers()
     m_positionTimer.setInterval(kPositionIntervalMs);
     m_statusTimer.setInterval(kStatusIntervalMs);
     m_statusMessageTimer.setSingleShot(true);
+    AddFullscreenTimers();
     connect(&m_positionTimer, &QTimer::timeout, this, &CMainFrame::OnPositionTimer);
     connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
     connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] {

@@ -174,6 +174,8 @@ inline constexpr UiString kNoSourceReasonText{"no source filter reads it", "没�
 inline constexpr UiString kNoSplitterReasonText{"no splitter takes its data", "没有能接受其数据的分离器",
                                                 "沒有能接受其資料的分離器"};
 inline constexpr UiString kNoDecoderReasonText{"no decoder for %1", "没有适用于 %1 的解码器", "沒有適用於 %1 的解碼器"};
+inline constexpr UiString kFailedPinsText{"Some streams could not be rendered: %1", "部分流无法渲染：%1",
+                                          "部分串流無法轉譯：%1"};
 inline constexpr UiString kVideoStreamKindText{"video", "视频", "視訊"};
 inline constexpr UiString kAudioStreamKindText{"audio", "音频", "音訊"};
 inline constexpr UiString kSubtitleStreamKindText{"subtitles", "字幕", "字幕"};
