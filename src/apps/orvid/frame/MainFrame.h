@@ -670,6 +670,12 @@ private:
     bool IsOnFullscreenControls(QPoint global) const;
     void OnFullscreenPointerMove(QPoint global);
     void AddFullscreenTimers();
+    /// Pauses on the nearest subtitle line before or after the position.
+    void OnSubtitleResyncJump(bool forward);
+    /// Moves the found line, and those after it, 100 ms earlier or later.
+    void OnSubtitleResyncShift(bool later);
+    /// Saves the shifted subtitle once playback has left its line.
+    void SaveResyncedLine();
     /// Gives the monitor whose mode full screen changed its mode back.
     void RestoreScreenMode();
     void ShowControls(int state, bool save);
@@ -912,9 +918,14 @@ private:
     QString m_bufferingText; ///< "Buffering...(n%)" while a source fills its buffer; else empty.
     QString m_streamTitle;   ///< What a network source says it plays now; else empty.
     CPlayerResyncBar* m_wndSubresyncBar = nullptr;
-    QTimer m_positionTimer;           ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
-    QTimer m_statusTimer;             ///< 500 ms: the status time.
-    QTimer m_statusMessageTimer;      ///< Ends the timed status message.
+    QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
+    QTimer m_statusTimer;        ///< 500 ms: the status time.
+    QTimer m_statusMessageTimer; ///< Ends the timed status message.
+    /// The subtitle line that the resync jumps found, its start as it was sought (100 ns) and what the shifts moved it
+    /// (ms); -1 while none.
+    int m_resyncLine = -1;
+    REFERENCE_TIME m_resyncLineTime = 0;
+    int m_resyncShift = 0;
     QTimer m_fullScreenControlsTimer; ///< Hides the controls of full screen after their time-out.
     /// The monitor whose mode full screen changed, with the mode it had before; empty while none was changed.
     std::optional<std::pair<QString, ScreenMode>> m_modeBeforeFullscreen;

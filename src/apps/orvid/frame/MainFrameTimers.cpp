@@ -56,6 +56,8 @@ void CMainFrame::OnPositionTimer()
         m_OSD->SetRange(0, GetDuration());
         m_OSD->SetPosition(GetPosition());
     }
+    if (IsLoaded() && g_playbackMode.load() == PlaybackMode::File)
+        SaveResyncedLine();
     if (m_wndSubresyncBar && IsLoaded())
         m_wndSubresyncBar->SetTime(GetPosition());
 }

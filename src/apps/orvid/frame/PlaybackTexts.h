@@ -214,6 +214,9 @@ inline constexpr UiString kClosingText{"Closing...", "正在关闭...", "正在�
 inline constexpr UiString kBufferingText{"Buffering...(%1%)", "正在缓冲...(%1%)", "正在緩衝...(%1%)"};
 inline constexpr UiString kChapterText{"Chapter ", "章节 ", "章節 "};
 inline constexpr UiString kAudioDelayText{"Audio Delay: %1ms", "音频延迟: %1ms", "音訊延遲: %1ms"};
+inline constexpr UiString kSubtitleShiftText{"Sub shift: %1 ms", "字幕平移: %1 ms", "字幕平移: %1 ms"};
+inline constexpr UiString kSubtitlesSavedText{"Subtitles saved", "字幕已保存", "字幕已儲存"};
+inline constexpr UiString kCannotSaveSubtitlesText{"Cannot save subtitles", "无法保存字幕", "無法儲存字幕"};
 inline constexpr UiString kSubtitleDelayText{"Sub delay: %1 ms", "字幕延迟: %1 ms", "字幕延遲: %1 ms"};
 inline constexpr UiString kAudioStreamOsdText{"Audio : %1", "音频 : %1", "音訊 : %1"};
 inline constexpr UiString kSubtitleStreamOsdText{"Subtitle : %1", "字幕 : %1", "字幕 : %1"};
