@@ -1,5 +1,8 @@
 #include "apps/orvid/dialogs/BuiltInLogos.h"
+#include "apps/orvid/dialogs/FilterChoosers.h"
+#include "apps/orvid/dialogs/NumericEdit.h"
 #include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageExternalFilters.h"
 #include "apps/orvid/dialogs/PPageFormats.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
@@ -9,8 +12,11 @@
 #include "apps/orvid/dialogs/PPageSubtitles.h"
 #include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/dialogs/StaticLink.h"
+#include "engine/FGFilter.h"
+#include "engine/FilterTables.h"
 #include "platform/base/KeyStore.h"
 #include "platform/desktop/FileAssociations.h"
+#include "platform/graph/MediaGuids.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 
@@ -673,4 +679,164 @@ TEST_F(OptionPages, TheFormatsPageStoresAKindsExtensionsUnderItsLabel)
     EXPECT_EQ(stored.Text(label, "FileFormats"), "mkv mka mks \\0") << label.toStdString();
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+
+FilterOverride Registered(const QString& name, const QString& displayName)
+{
+    FilterOverride entry;
+    entry.name = name;
+    entry.displayName = displayName;
+    entry.loadType = FilterOverride::Load::ByMerit;
+    entry.merit = 0x00600000;
+    entry.mediaTypes = {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}, {MEDIATYPE_Video, MEDIASUBTYPE_NV12}};
+    entry.registeredMediaTypes = {{MEDIATYPE_Audio, GUID_NULL}};
+    return entry;
+}
+
+QStringList RowTexts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int n = 0; n < list.count(); ++n)
+        texts << list.item(n)->text();
+    return texts;
+}
+
+/// Closes the next message box, telling its text.
+void CloseNextMessage(QString& said)
+{
+    QTimer::singleShot(0, [&said] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->close();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(OptionPages, ExternalFiltersEditTheirCopiesAndApplyGivesTheGraphBuilderTheRowsInOrder)
+{
+    QTemporaryDir folder;
+    AppSettings& s = CurrentSettings();
+    FilterOverride file;
+    file.sourceType = FilterOverride::Source::File;
+    file.name = "Gone";
+    file.path = folder.filePath("gone.so");
+    file.clsid = "01234567-89AB-CDEF-0123-456789ABCDEF"_guid;
+    file.loadType = FilterOverride::Load::Preferred;
+    s.FilterOverrides = {Registered("Uninstalled", "@device:sw:{00000000-0000-0000-0000-000000000001}"), file};
+    CPPageExternalFilters page;
+    page.OnInitDialog();
+    EXPECT_EQ(RowTexts(page.List()), QStringList({"Uninstalled <not registered>", "Gone <not found!>"}));
+    EXPECT_EQ(page.CurrentEntry(), nullptr);
+    EXPECT_TRUE(page.Types().topLevelItemCount() == 0);
+
+    // The first row: its merit and its types, one node for each major type.
+    page.List().setCurrentRow(0);
+    auto* merit = page.findChild<CHexEdit*>();
+    EXPECT_EQ(merit->text(), "00600000");
+    ASSERT_EQ(page.Types().topLevelItemCount(), 1);
+    EXPECT_EQ(page.Types().topLevelItem(0)->childCount(), 2);
+    QString said;
+    CloseNextMessage(said);
+    page.AddMediaType(MEDIATYPE_Video);
+    EXPECT_EQ(said, "Already on the list!");
+    page.AddMediaType(MEDIATYPE_Audio);
+    ASSERT_EQ(page.Types().topLevelItemCount(), 2);
+    QTreeWidgetItem& audio = *page.Types().topLevelItem(1);
+    page.AddSubType(audio, MEDIASUBTYPE_PCM);
+    ASSERT_EQ(audio.childCount(), 2);
+    // The last subtype of a major type becomes "any" instead of going.
+    page.DeleteType(*audio.child(0));
+    page.DeleteType(*page.Types().topLevelItem(1)->child(0));
+    ASSERT_EQ(page.Types().topLevelItemCount(), 2);
+    ASSERT_EQ(page.Types().topLevelItem(1)->childCount(), 1);
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.back().sub, GUID_NULL);
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.size(), 3u);
+    // A major type deleted takes all its pairs with it; the list of the registration comes back on Reset.
+    page.DeleteType(*page.Types().topLevelItem(0));
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.size(), 1u);
+    page.ResetTypes();
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes, (std::vector<MediaTypePair>{{MEDIATYPE_Audio, GUID_NULL}}));
+
+    // A plug-in's filter cannot be blocked from here.
+    page.List().setCurrentRow(1);
+    const auto radios = page.findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 3);
+    EXPECT_TRUE(radios[0]->isChecked());
+    EXPECT_FALSE(radios[1]->isEnabled());
+    radios[2]->click();
+    EXPECT_TRUE(merit->isEnabled());
+    merit->setText("00400000");
+    Q_EMIT merit->textEdited("00400000");
+    page.MoveRow(-1);
+    EXPECT_EQ(RowTexts(page.List()), QStringList({"Gone <not found!>", "Uninstalled <not registered>"}));
+    page.List().item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(s.FilterOverrides[0].name == "Uninstalled") << "nothing changes before Apply";
+    EXPECT_FALSE(page.IsModified()) << "the page alone does not enable Apply";
+    EXPECT_TRUE(page.HasChanges());
+
+    ASSERT_TRUE(page.OnApply());
+    ASSERT_EQ(s.FilterOverrides.size(), 2u);
+    EXPECT_EQ(s.FilterOverrides[0].name, "Gone");
+    EXPECT_EQ(s.FilterOverrides[0].loadType, FilterOverride::Load::ByMerit);
+    EXPECT_EQ(s.FilterOverrides[0].merit, 0x00400000u);
+    EXPECT_FALSE(s.FilterOverrides[0].disabled);
+    EXPECT_EQ(s.FilterOverrides[1].name, "Uninstalled");
+    EXPECT_TRUE(s.FilterOverrides[1].disabled);
+    EXPECT_EQ(s.FilterOverrides[1].mediaTypes, (std::vector<MediaTypePair>{{MEDIATYPE_Audio, GUID_NULL}}));
+
+    // The graph builder takes the rows that are on and whose file is there.
+    QFile present(file.path);
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.write("x");
+    present.close();
+    s.FilterOverrides[1].disabled = false;
+    FilterTables tables;
+    AddExternalFilters(tables, s);
+    ASSERT_EQ(tables.overrides.size(), 2u);
+    EXPECT_EQ(tables.overrides[0]->GetName(), "Gone");
+    EXPECT_EQ(tables.overrides[0]->GetMerit() >> 16, 0x00400000u);
+
+    // Removing the last row selects the new last; removing the only row leaves nothing shown.
+    page.List().setCurrentRow(1);
+    page.RemoveRow();
+    EXPECT_EQ(page.List().currentRow(), 0);
+    ASSERT_NE(page.CurrentEntry(), nullptr);
+    page.RemoveRow();
+    EXPECT_EQ(page.List().count(), 0);
+    EXPECT_EQ(page.CurrentEntry(), nullptr);
+    EXPECT_EQ(merit->text(), "00000000");
+    EXPECT_EQ(page.Types().topLevelItemCount(), 0);
+    // A file that registers nothing adds no row.
+    page.AddFilterFile(file.path);
+    EXPECT_EQ(page.List().count(), 0);
+}
+
+TEST_F(OptionPages, TheMediaTypeChooserTakesAListedNameOrATypedType)
+{
+    CSelectMediaType chooser(BuildSubTypeList(), GUID_NULL, nullptr);
+    EXPECT_EQ(chooser.Combo().currentText(), "{00000000-0000-0000-0000-000000000000}");
+    EXPECT_FALSE(chooser.OkButton().isEnabled()) << "the empty type is no choice";
+    QLineEdit& edit = *chooser.Combo().lineEdit();
+    edit.setText("MEDIASUBTYPE_YUY2");
+    Q_EMIT edit.textEdited(edit.text());
+    EXPECT_TRUE(chooser.OkButton().isEnabled());
+    chooser.accept();
+    EXPECT_EQ(chooser.chosenType, MEDIASUBTYPE_YUY2);
+
+    CSelectMediaType typed(BuildMajorTypeList(), GUID_NULL, nullptr);
+    const QString other = "{12345678-1234-1234-1234-123456789ABC}";
+    typed.Combo().lineEdit()->setText(other);
+    Q_EMIT typed.Combo().lineEdit()->textEdited(other);
+    EXPECT_TRUE(typed.OkButton().isEnabled());
+    typed.accept();
+    EXPECT_EQ(typed.chosenType, "12345678-1234-1234-1234-123456789ABC"_guid);
+    // The first entry, "any", is a choice once picked from the list.
+    CSelectMediaType picked(BuildMajorTypeList(), GUID_NULL, nullptr);
+    picked.Combo().setCurrentIndex(0);
+    Q_EMIT picked.Combo().activated(0);
+    EXPECT_TRUE(picked.OkButton().isEnabled());
 }
