@@ -73,9 +73,13 @@ bool FileIsMissing(const FilterOverride& entry)
     return !QFileInfo::exists(ResolveProgramPath(entry.path));
 }
 
+/// Wide enough for its text in every language, with room beyond it.
 QPushButton* Button(const UiString& text, QWidget* parent)
 {
-    return new QPushButton(Tr(text), parent);
+    constexpr int kRoomBeyondText = 16;
+    auto* button = new QPushButton(Tr(text), parent);
+    button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
+    return button;
 }
 
 } // namespace
