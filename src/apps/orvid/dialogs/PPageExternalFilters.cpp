@@ -73,10 +73,11 @@ bool FileIsMissing(const FilterOverride& entry)
     return !QFileInfo::exists(ResolveProgramPath(entry.path));
 }
 
+constexpr int kRoomBeyondText = 16;
+
 /// Wide enough for its text in every language, with room beyond it.
 QPushButton* Button(const UiString& text, QWidget* parent)
 {
-    constexpr int kRoomBeyondText = 16;
     auto* button = new QPushButton(Tr(text), parent);
     button->setMinimumWidth(button->sizeHint().width() + kRoomBeyondText);
     return button;
@@ -97,6 +98,8 @@ CPPageExternalFilters::CPPageExternalFilters()
     auto* modes = new QHBoxLayout;
     for (const UiString* text : {&kPreferText, &kBlockText, &kSetMeritText}) {
         auto* radio = new QRadioButton(Tr(*text), this);
+        // Sharing a row with a field, each gets room beyond its text, as one alone on its row has.
+        radio->setMinimumWidth(radio->sizeHint().width() + kRoomBeyondText);
         m_loadMode->addButton(radio, m_loadMode->buttons().size());
         modes->addWidget(radio);
     }
