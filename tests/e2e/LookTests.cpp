@@ -499,9 +499,9 @@ protected:
 
     void JudgePictureMenuAndOptions()
     {
-        // Player, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, Subtitles, Default Style,
-        // Database, Tweaks, Miscellaneous and the product's own.
-        constexpr int kSheetPages = 15;
+        // Player, Formats, Keys, Logo, Web Interface, Playback, DVD/OGM, Output, Internal Filters, External Filters,
+        // Subtitles, Default Style, Database, Tweaks, Miscellaneous and the product's own.
+        constexpr int kSheetPages = 16;
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");

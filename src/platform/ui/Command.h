@@ -155,6 +155,10 @@ enum class Command : uint16_t {
     IncreaseSubtitleDelay = 24001,
     OsdTime = 32778,
     ToggleD3DFullscreen = 32779,
+    ResyncPreviousLine = 32780,
+    ResyncNextLine = 32781,
+    ResyncLineEarlier = 32782,
+    ResyncLineLater = 32783,
 
     OpenDirectory = 33208,
     EffectListAddFiles = 33242,

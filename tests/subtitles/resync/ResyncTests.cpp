@@ -112,6 +112,11 @@ TEST(SubtitleResync, AShiftThatWouldOverlapIsRefused)
     EXPECT_TRUE(resync.ShiftStartTimes(2, -100, rt));
     EXPECT_EQ(rt, 29'000'000);
     EXPECT_EQ(resync.Times(2).orgStart, 2900);
+    EXPECT_EQ(Line(resync, 2).start, 2900) << "the saved copy moves by the shift, once";
+    EXPECT_TRUE(resync.ShiftStartTimes(2, 100, rt));
+    EXPECT_TRUE(resync.ShiftStartTimes(2, 100, rt));
+    EXPECT_EQ(Line(resync, 2).start, 3100);
+    EXPECT_EQ(Line(resync, 2).end, 4100);
 }
 
 TEST(SubtitleResync, Times)

@@ -3,6 +3,7 @@
 #include "platform/base/KeyStore.h"
 #include "platform/base/Paths.h"
 #include "platform/desktop/Handover.h"
+#include "platform/desktop/ScreenModes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,6 +69,10 @@ CMonitors::CMonitors()
 
 void GetCurDispMode(DisplayMode& mode)
 {
+    if (const std::optional<ScreenMode> current = CurrentScreenMode()) {
+        mode = {1, current->width, current->height, current->bitsPerPixel, current->refreshRate};
+        return;
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -77,9 +82,18 @@ void GetCurDispMode(DisplayMode& mode)
 
 bool GetDispMode(int number, DisplayMode& mode)
 {
-    if (number != 0 || !QGuiApplication::primaryScreen())
+    const std::vector<ScreenMode> modes = ListScreenModes();
+    if (modes.empty()) {
+        // Without the resize extension the window system offers the current mode alone.
+        if (number != 0 || !QGuiApplication::primaryScreen())
+            return false;
+        GetCurDispMode(mode);
+        return true;
+    }
+    if (number < 0 || size_t(number) >= modes.size())
         return false;
-    GetCurDispMode(mode);
+    const ScreenMode& listed = modes[size_t(number)];
+    mode = {1, listed.width, listed.height, listed.bitsPerPixel, listed.refreshRate};
     return true;
 }
 

@@ -48,7 +48,7 @@ private:
 
 /// The primary screen's mode; untouched when there is no screen.
 void GetCurDispMode(DisplayMode& mode);
-/// The display modes, numbered from 0; false past the last. The window system offers the current mode alone.
+/// The primary monitor's display modes, numbered from 0; false past the last.
 bool GetDispMode(int number, DisplayMode& mode);
 
 /// Starts a program with its arguments, none of which goes through a shell; with `wait`, until it ends. Failures are

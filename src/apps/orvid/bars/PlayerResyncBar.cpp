@@ -1,5 +1,7 @@
 #include "apps/orvid/bars/PlayerResyncBar.h"
 
+#include "apps/orvid/dialogs/SubtitleStylesDlg.h"
+
 #include "platform/ui/UiString.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "subtitles/vobsub/VobSubFile.h"
@@ -44,6 +46,7 @@ constexpr UiString kResyncYesText{"&Yes", "是(&Y)", "是(&Y)"};
 constexpr UiString kResyncNoText{"&No", "否(&N)", "否(&N)"};
 constexpr UiString kResyncDecreaseText{"&Decrease", "减少(&D)", "減少(&D)"};
 constexpr UiString kResyncIncreaseText{"&Increase", "增加(&I)", "增加(&I)"};
+constexpr UiString kResyncEditText{"&Edit", "编辑(&E)", "編輯(&E)"};
 constexpr UiString kResyncFormatText{"The correct time format is [-]hh:mm:ss.ms\n(e.g. 01:23:45.678)",
                                      "正确的时间格式为 [-]hh:mm:ss.ms\n(例如 01:23:45.678)",
                                      "正確的時間格式為 [-]hh:mm:ss.ms\n(例如 01:23:45.678)"};
@@ -502,6 +505,19 @@ QStringList CPlayerResyncBar::MenuNames(int column) const
     return names;
 }
 
+bool CPlayerResyncBar::EditStyles(int row)
+{
+    CSimpleTextSubtitle& copy = m_model.Copy();
+    CSubtitleStylesDlg sheet(copy.styles, copy.entries[size_t(row)].style, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    for (auto& [name, style] : sheet.Styles())
+        copy.styles[name] = style;
+    for (int r = 0; r < m_model.RowCount(); ++r)
+        UpdateStrings(r);
+    return true;
+}
+
 void CPlayerResyncBar::OnContextMenu(const QPoint& at)
 {
     const QModelIndex index = m_list->indexAt(at);
@@ -536,6 +552,12 @@ void CPlayerResyncBar::OnContextMenu(const QPoint& at)
             menu.addSeparator();
         for (const QString& name : names)
             chosenNames[menu.addAction(name)] = name;
+    }
+    // The styles are edited from the row whose style the sheet opens on.
+    QAction* editStyles = nullptr;
+    if (text && column == kStyle && !m_model.Copy().styles.empty() && SelectedRows().size() == 1) {
+        menu.addSeparator();
+        editStyles = menu.addAction(Tr(kResyncEditText));
     }
     QAction *yes = nullptr, *no = nullptr, *decrease = nullptr, *increase = nullptr;
     if (text && column == kUnicode) {
@@ -597,6 +619,8 @@ void CPlayerResyncBar::OnContextMenu(const QPoint& at)
             UpdateStrings(r);
         }
         changed = true;
+    } else if (chosen == editStyles) {
+        changed = EditStyles(rows.front());
     } else if (chosen == yes || chosen == no) {
         for (const int r : rows) {
             m_model.Copy().SetEntryUnicode(r, chosen == yes);

@@ -56,6 +56,8 @@ private:
     void OnCellChanged(int row, int column);
     void OnDoubleClick(int row, int column);
     void OnContextMenu(const QPoint& at);
+    /// "&Edit": the styles' sheet, opened on the row's style. True when the user took its changes.
+    bool EditStyles(int row);
     std::vector<int> SelectedRows() const;
     bool IsEditable(int column) const;
     void SetCell(int row, int column, const QString& text);

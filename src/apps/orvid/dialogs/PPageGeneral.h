@@ -98,6 +98,7 @@ enum OptionPageId {
     kPageFormats = 10027,
     kPageWebServer = 10040,
     kPageInternalFilters = 10036,
+    kPageExternalFilters = 10030,
     kPageSubtitles = 10026,
     kPageSubStyle = 10033,
     kPageSubDb = 10042,

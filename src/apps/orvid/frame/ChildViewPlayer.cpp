@@ -406,7 +406,7 @@ void CChildViewPlayer::Relayout()
 {
     // The picture has the skin's size at the skin's window size, inside the border; a larger window, maximised or
     // full screen, gives it the room the border leaves.
-    const QRect above(0, 0, width(), std::max(0, height() - m_metrics.playerStripHeight));
+    const QRect above(0, 0, width(), std::max(0, height() - PlayerStrip().height()));
     const QRect inside = above.adjusted(m_metrics.border.width(), m_metrics.border.height(), -m_metrics.border.width(),
                                         -m_metrics.border.height());
     const QSize preview = inside.size().expandedTo(m_metrics.previewSize).boundedTo(above.size());
@@ -420,14 +420,23 @@ void CChildViewPlayer::Relayout()
         if (playerBar->parentWidget() != this)
             playerBar->setParent(this);
         playerBar->setGeometry(PlayerStrip());
-        playerBar->show();
+        playerBar->setVisible(m_stripShown);
         playerBar->raise();
     }
 }
 
+void CChildViewPlayer::SetPlayerStripShown(bool shown)
+{
+    if (shown == m_stripShown)
+        return;
+    m_stripShown = shown;
+    Relayout();
+    update();
+}
+
 QRect CChildViewPlayer::PlayerStrip() const
 {
-    const int strip = m_metrics.playerStripHeight;
+    const int strip = m_stripShown ? m_metrics.playerStripHeight : 0;
     return QRect(0, height() - strip, width(), strip);
 }
 
@@ -446,7 +455,7 @@ QRect CChildViewPlayer::BannerTextRect() const
 
 QRect CChildViewPlayer::ToolBarStrip() const
 {
-    const int strip = m_metrics.playerStripHeight;
+    const int strip = PlayerStrip().height();
     const int tall = std::max(m_metrics.border.height(), m_toolBar->sizeHint().height());
     const int wide = m_toolBar->sizeHint().width();
     return QRect(width() / 2 - wide / 2, height() - strip - tall, wide, tall);
@@ -456,7 +465,7 @@ void CChildViewPlayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // The picture's place stays clear: the view behind shows black or the idle picture there.
-    const QRect frame(0, 0, width(), std::max(0, height() - m_metrics.playerStripHeight));
+    const QRect frame(0, 0, width(), std::max(0, height() - PlayerStrip().height()));
     painter.setClipRegion(QRegion(frame) - m_picture->geometry());
     if (!m_metrics.frameImage.isNull())
         DrawNinePart(painter, m_metrics.frameImage, frame, m_metrics.frameZone);

@@ -124,6 +124,9 @@ public:
     void Relayout();
     /// The strip along the bottom that holds the player bar.
     QRect PlayerStrip() const;
+    /// Hides the strip with the player bar, giving its room to the picture, or brings it back.
+    void SetPlayerStripShown(bool shown);
+    bool IsPlayerStripShown() const { return m_stripShown; }
     QString BannerText() const { return m_bannerText; }
 
 protected:
@@ -152,6 +155,7 @@ private:
     int m_revealTimer = 0;
     int m_revealStep = 0; ///< Pixel rows shown so far; 0 once the whole banner shows.
     bool m_hover = false;
+    bool m_stripShown = true;
     QString m_bannerText;
     QString m_bannerLink;
     QSize m_bannerExtent;

@@ -247,6 +247,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_handoverCore)
         std::exchange(m_handoverCore, nullptr)->StopServing();
     hide();
+    // The desktop gets back the display mode that full screen changed.
+    RestoreScreenMode();
     if (m_iMediaLoadState == LoadState::Loaded)
         m_commands.Send(Command::Stop);
     if (CChildViewMusicBoxViewRightPlayer* player = CChildViewMusicBoxViewRightPlayer::Instance())

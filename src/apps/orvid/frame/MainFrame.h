@@ -25,6 +25,7 @@
 //                            disc's state)
 
 #include "apps/orvid/dialogs/FileDropTarget.h"
+#include "apps/orvid/frame/FullScreenControls.h"
 #include "apps/orvid/frame/GraphThread.h"
 #include "apps/orvid/frame/OpenMediaData.h"
 #include "apps/orvid/frame/PlaybackState.h"
@@ -32,6 +33,7 @@
 #include "content/frames/Frame.h"
 #include "engine/GraphBuilder2.h"
 #include "platform/base/Sync.h"
+#include "platform/desktop/ScreenModes.h"
 #include "platform/graph/Dvd.h"
 #include "platform/graph/GraphInterfaces.h"
 #include "platform/graph/StreamConfig.h"
@@ -147,6 +149,8 @@ struct MediaSession {
     std::vector<REFERENCE_TIME> keyFrames;
     PlaybackMode mode = PlaybackMode::None;
     bool xRay = false;
+    /// What the render of each file left out, for the report of failed pins; empty when all of it plays.
+    QStringList failedPins;
     /// The graph's picture goes to the mixer under this id; 0 when it has a window of its own.
     uintptr_t sessionSource = 0;
     /// While the chosen renderer's presenter has the pane, its pictures also go to the mixer under this id.
@@ -514,6 +518,8 @@ private:
     void SetupWindowTitle(const QString& title);
     /// Runs the action on the UI thread, unless the session has been closed by then.
     void PostToFrame(const std::shared_ptr<MediaSession>& session, std::function<void()> action);
+    /// Tells the user which streams of the opened files found no decoder, when the settings ask for it.
+    void ReportFailedPins(const std::shared_ptr<MediaSession>& session);
     bool IsOpenAborted(const MediaSession& session) const;
     void SetupVideoWindow(MediaSession& session);
     void FinishGraph(MediaSession& session);
@@ -656,7 +662,24 @@ private:
     void ToggleCaptionAndMenu();
     void SetAlwaysOnTop(int mode);
     void ApplyOnTop();
-    void ToggleFullscreen();
+    /// Into full screen on the monitor of the settings, in their display mode unless `keepResolution`, or back.
+    void ToggleFullscreen(bool keepResolution = false);
+    void EnterFullscreen(bool keepResolution);
+    void LeaveFullscreen();
+    /// Shows or hides the caption, the menus and the player bar of full screen, and times their hiding.
+    void ShowFullscreenControls(const ControlsShowing& showing);
+    /// Whether the pointer lies where the controls of full screen show.
+    bool IsOnFullscreenControls(QPoint global) const;
+    void OnFullscreenPointerMove(QPoint global);
+    void AddFullscreenTimers();
+    /// Pauses on the nearest subtitle line before or after the position.
+    void OnSubtitleResyncJump(bool forward);
+    /// Moves the found line, and those after it, 100 ms earlier or later.
+    void OnSubtitleResyncShift(bool later);
+    /// Saves the shifted subtitle once playback has left its line.
+    void SaveResyncedLine();
+    /// Gives the monitor whose mode full screen changed its mode back.
+    void RestoreScreenMode();
     void ShowControls(int state, bool save);
     void ToggleD3DFullscreen();
     QSize SkinViewSize() const;
@@ -915,6 +938,15 @@ private:
     QTimer m_positionTimer;      ///< 50 ms: the seek bar, the buttons and the time of the tool bar.
     QTimer m_statusTimer;        ///< 500 ms: the status time.
     QTimer m_statusMessageTimer; ///< Ends the timed status message.
+    /// The subtitle line that the resync jumps found, its start as it was sought (100 ns) and what the shifts moved it
+    /// (ms); -1 while none.
+    int m_resyncLine = -1;
+    REFERENCE_TIME m_resyncLineTime = 0;
+    int m_resyncShift = 0;
+    QTimer m_fullScreenControlsTimer; ///< Hides the controls of full screen after their time-out.
+    /// The monitor whose mode full screen changed, with the mode it had before; empty while none was changed.
+    std::optional<std::pair<QString, ScreenMode>> m_modeBeforeFullscreen;
+    QPoint m_lastFullscreenPointer;
     QMenu* m_shortMenu = nullptr;
     QMenu* m_longMenu = nullptr;
     std::vector<FilterStreamItem> m_filterStreams; ///< By the index of their items.

@@ -161,8 +161,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         OnDiscPointerMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     // The pointer's moves over the picture reach no window of ours unless a button is held; the OSD's seek bar follows
     // them all.
-    if (event->type() == QEvent::MouseMove)
-        OsdMouse(QEvent::MouseMove, Qt::NoButton, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (event->type() == QEvent::MouseMove) {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        OsdMouse(QEvent::MouseMove, Qt::NoButton, global);
+        OnFullscreenPointerMove(global);
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -234,9 +237,8 @@ void CMainFrame::AddLayoutCommands()
     };
     m_commands.Add(
         Command::Fullscreen, [this] { ToggleFullscreen(); }, fullscreenRule);
-    // The desktop's full screen never changes the display mode, so both keys give the same full screen.
     m_commands.Add(
-        Command::FullscreenKeepingResolution, [this] { ToggleFullscreen(); }, fullscreenRule);
+        Command::FullscreenKeepingResolution, [this] { ToggleFullscreen(true); }, fullscreenRule);
     m_commands.Add(
         CommandRange{Command::OnTopNever, Command::OnTopWhilePlaying},
         [this](int index) {
@@ -245,21 +247,6 @@ void CMainFrame::AddLayoutCommands()
         },
         [](int index) { return CommandState().Chosen(int(CurrentSettings().OnTop) == index); });
     m_commands.Add(Command::ToggleD3DFullscreen, [this] { ToggleD3DFullscreen(); });
-}
-
-void CMainFrame::ToggleFullscreen()
-{
-    if (ToggleD3DFullscreenWindow())
-        return;
-    if (!isFullScreen()) {
-        m_maximizedBeforeFullscreen = isMaximized();
-        showFullScreen();
-    } else if (m_maximizedBeforeFullscreen) {
-        showMaximized();
-    } else {
-        showNormal();
-    }
-    PlaceVideoWindow(false);
 }
 
 void CMainFrame::ToggleCaptionAndMenu()

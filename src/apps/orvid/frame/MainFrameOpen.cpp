@@ -142,6 +142,7 @@ bool CMainFrame::DoOpenMedia(const std::shared_ptr<OpenMediaData>& request,
     if (!HandOverOpenedMedia(*request, session))
         return false;
     StartOpenedPlayback(session, fileRequest ? fileRequest->startTime : 0);
+    ReportFailedPins(session);
     return true;
 }
 
@@ -342,6 +343,8 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
             continue;
         }
         DumpGraphFilters(session.graph.Get());
+        if (const QString failed = FailedPinsText(*session.graph); !failed.isEmpty())
+            session.failedPins += failed;
         if (first) {
             session.file = path;
             if (request.startTime > 0)
@@ -360,6 +363,17 @@ QString CMainFrame::OpenFile(OpenFileData& request, MediaSession& session)
     }
     session.mode = PlaybackMode::File;
     return {};
+}
+
+void CMainFrame::ReportFailedPins(const std::shared_ptr<MediaSession>& session)
+{
+    if (session->failedPins.isEmpty() || !SettingsSnapshot()->ReportFailedPins)
+        return;
+    const QString text = session->failedPins.join('\n');
+    PostToFrame(session, [this, text] {
+        ShowStatusMessage(text, kStatusNoticeMs);
+        std::fprintf(stderr, "Melodra: %s\n", qUtf8Printable(text));
+    });
 }
 
 void CMainFrame::SetupVideoWindow(MediaSession& session)

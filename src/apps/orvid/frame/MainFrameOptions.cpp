@@ -6,6 +6,7 @@
 #include "apps/orvid/dialogs/OptionPage.h"
 #include "apps/orvid/dialogs/PPageAccelTbl.h"
 #include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageExternalFilters.h"
 #include "apps/orvid/dialogs/PPageFormats.h"
 #include "apps/orvid/dialogs/PPageGeneral.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
@@ -93,6 +94,8 @@ void CMainFrame::ShowOptionsPage(int pageId)
     });
     sheet.AddPage(kPageInternalFilters, {"Internal Filters", "内部滤镜", "內部濾鏡"},
                   [] { return new CPPageInternalFilters; });
+    sheet.AddPage(kPageExternalFilters, {"External Filters", "外部滤镜", "外部濾鏡"},
+                  [] { return new CPPageExternalFilters; });
     sheet.AddPage(kPageSubtitles, {"Subtitles", "字幕", "字幕"}, [this] {
         auto* page = new CPPageSubtitles;
         page->reapply = [this] { SelectSubtitleStream(true); };

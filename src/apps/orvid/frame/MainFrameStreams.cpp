@@ -132,6 +132,10 @@ void CMainFrame::RegisterStreamCommands()
         if (const auto session = Session(); session && session->subtitlePresenter)
             SetSubtitleDelay(session->subtitlePresenter->GetSubtitleDelay() + CurrentSettings().SubDelayInterval);
     });
+    m_commands.Add(Command::ResyncPreviousLine, [this] { OnSubtitleResyncJump(false); });
+    m_commands.Add(Command::ResyncNextLine, [this] { OnSubtitleResyncJump(true); });
+    m_commands.Add(Command::ResyncLineEarlier, [this] { OnSubtitleResyncShift(false); });
+    m_commands.Add(Command::ResyncLineLater, [this] { OnSubtitleResyncShift(true); });
     m_commands.Add(Command::NextAudio, [this] { OnAudioStep(true); });
     m_commands.Add(Command::PreviousAudio, [this] { OnAudioStep(false); });
     m_commands.Add(Command::NextOgmAudio, [this] { OnStreamStep(kAudioGroup, true); });

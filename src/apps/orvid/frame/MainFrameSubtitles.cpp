@@ -1,7 +1,9 @@
 #include "apps/orvid/frame/MainFrame.h"
 
 #include "apps/orvid/bars/PlayerResyncBar.h"
+#include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/TextPassThruFilter.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "apps/orvid/frame/VideoPlacement.h"
 #include "musicbox/GraphUtilities.h"
 #include "platform/graph/FilterInterfaces.h"
@@ -294,4 +296,49 @@ CPlayerResyncBar& CMainFrame::ResyncBar()
             [this] { return CommandState().Checked(m_wndSubresyncBar->isVisible()); });
     }
     return *m_wndSubresyncBar;
+}
+
+void CMainFrame::OnSubtitleResyncJump(bool forward)
+{
+    if (!IsLoaded())
+        return;
+    m_commands.Send(Command::Pause);
+    REFERENCE_TIME time = GetPosition();
+    m_resyncLine = ResyncBar().FindNearestSub(time, forward);
+    m_resyncLineTime = time;
+    m_resyncShift = 0;
+    if (m_resyncLine != -1)
+        SeekTo(time);
+}
+
+void CMainFrame::OnSubtitleResyncShift(bool later)
+{
+    constexpr int kShiftStepMs = 100;
+    constexpr int kShiftMessageMs = 5000;
+    if (!IsLoaded() || m_resyncLine < 0)
+        return;
+    const int delta = later ? kShiftStepMs : -kShiftStepMs;
+    REFERENCE_TIME time = 0;
+    if (!ResyncBar().ShiftStartTimes(m_resyncLine, delta, time))
+        return;
+    m_resyncShift += delta;
+    m_resyncLineTime = time;
+    SeekTo(time);
+    ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kSubtitleShiftText).arg(m_resyncShift), kShiftMessageMs);
+}
+
+void CMainFrame::SaveResyncedLine()
+{
+    constexpr int kSavedMessageMs = 500;
+    constexpr int kNotSavedMessageMs = 5000;
+    if (m_resyncLine < 0 || GetPosition() == m_resyncLineTime)
+        return;
+    if (m_resyncShift != 0 && m_wndSubresyncBar) {
+        if (m_wndSubresyncBar->SaveSubtitle())
+            ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kSubtitlesSavedText), kSavedMessageMs);
+        else
+            ShowOsdMessage(OsdMessagePos::TopLeft, Tr(kCannotSaveSubtitlesText), kNotSavedMessageMs);
+    }
+    m_resyncLine = -1;
+    m_resyncShift = 0;
 }

@@ -42,6 +42,7 @@ void CMainFrame::SetUpTimers()
     m_positionTimer.setInterval(kPositionIntervalMs);
     m_statusTimer.setInterval(kStatusIntervalMs);
     m_statusMessageTimer.setSingleShot(true);
+    AddFullscreenTimers();
     connect(&m_positionTimer, &QTimer::timeout, this, &CMainFrame::OnPositionTimer);
     connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
     connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] {
@@ -62,6 +63,8 @@ void CMainFrame::OnPositionTimer()
         m_lcd->SetMediaRange(start, stop);
         m_lcd->SetMediaPos(m_skin->SeekBar().GetPos());
     }
+    if (IsLoaded() && g_playbackMode.load() == PlaybackMode::File)
+        SaveResyncedLine();
     if (m_wndSubresyncBar && IsLoaded())
         m_wndSubresyncBar->SetTime(GetPosition());
 }

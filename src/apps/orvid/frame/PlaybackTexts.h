@@ -180,6 +180,8 @@ inline constexpr UiString kNoSourceReasonText{"no source filter reads it", "没�
 inline constexpr UiString kNoSplitterReasonText{"no splitter takes its data", "没有能接受其数据的分离器",
                                                 "沒有能接受其資料的分離器"};
 inline constexpr UiString kNoDecoderReasonText{"no decoder for %1", "没有适用于 %1 的解码器", "沒有適用於 %1 的解碼器"};
+inline constexpr UiString kFailedPinsText{"Some streams could not be rendered: %1", "部分流无法渲染：%1",
+                                          "部分串流無法轉譯：%1"};
 inline constexpr UiString kVideoStreamKindText{"video", "视频", "視訊"};
 inline constexpr UiString kAudioStreamKindText{"audio", "音频", "音訊"};
 inline constexpr UiString kSubtitleStreamKindText{"subtitles", "字幕", "字幕"};
@@ -218,6 +220,9 @@ inline constexpr UiString kClosingText{"Closing...", "正在关闭...", "正在�
 inline constexpr UiString kBufferingText{"Buffering...(%1%)", "正在缓冲...(%1%)", "正在緩衝...(%1%)"};
 inline constexpr UiString kChapterText{"Chapter ", "章节 ", "章節 "};
 inline constexpr UiString kAudioDelayText{"Audio Delay: %1ms", "音频延迟: %1ms", "音訊延遲: %1ms"};
+inline constexpr UiString kSubtitleShiftText{"Sub shift: %1 ms", "字幕平移: %1 ms", "字幕平移: %1 ms"};
+inline constexpr UiString kSubtitlesSavedText{"Subtitles saved", "字幕已保存", "字幕已儲存"};
+inline constexpr UiString kCannotSaveSubtitlesText{"Cannot save subtitles", "无法保存字幕", "無法儲存字幕"};
 inline constexpr UiString kSubtitleDelayText{"Sub delay: %1 ms", "字幕延迟: %1 ms", "字幕延遲: %1 ms"};
 inline constexpr UiString kAudioStreamOsdText{"Audio : %1", "音频 : %1", "音訊 : %1"};
 inline constexpr UiString kSubtitleStreamOsdText{"Subtitle : %1", "字幕 : %1", "字幕 : %1"};

@@ -50,17 +50,24 @@ QString StreamTypeText(const CMediaType& type)
     return Tr(kind) + u' ' + code;
 }
 
+/// The streams that the last render left without a renderer, each kind and type once.
+QStringList DeadEndStreams(IGraphBuilderDeadEnd& deadEnds)
+{
+    QStringList streams;
+    for (size_t i = 0; i < deadEnds.GetDeadEndCount(); ++i) {
+        const std::optional<DeadEndPath> path = deadEnds.GetDeadEndPath(i);
+        if (path && !path->types.empty() && !streams.contains(StreamTypeText(path->types.front())))
+            streams += StreamTypeText(path->types.front());
+    }
+    return streams;
+}
+
 QString ReasonOf(IGraphBuilder2& graph)
 {
     const auto deadEnds = ComQuery<IGraphBuilderDeadEnd>(&graph);
     if (!deadEnds)
         return {};
-    QStringList streams;
-    for (size_t i = 0; i < deadEnds->GetDeadEndCount(); ++i) {
-        const std::optional<DeadEndPath> path = deadEnds->GetDeadEndPath(i);
-        if (path && !path->types.empty() && !streams.contains(StreamTypeText(path->types.front())))
-            streams += StreamTypeText(path->types.front());
-    }
+    const QStringList streams = DeadEndStreams(*deadEnds);
     if (!streams.isEmpty())
         return Tr(kNoDecoderReasonText).arg(streams.join(", "));
     return Tr(deadEnds->LoadedSource() ? kNoSplitterReasonText : kNoSourceReasonText);
@@ -76,4 +83,13 @@ QString RenderFailureText(HRESULT result, IGraphBuilder2& graph)
         return text;
     const QString reason = ReasonOf(graph);
     return reason.isEmpty() ? text : Tr(kFailureWithReasonText).arg(text, reason);
+}
+
+QString FailedPinsText(IGraphBuilder2& graph)
+{
+    const auto deadEnds = ComQuery<IGraphBuilderDeadEnd>(&graph);
+    const QStringList streams = deadEnds ? DeadEndStreams(*deadEnds) : QStringList();
+    if (streams.isEmpty())
+        return {};
+    return Tr(kFailedPinsText).arg(Tr(kNoDecoderReasonText).arg(streams.join(", ")));
 }

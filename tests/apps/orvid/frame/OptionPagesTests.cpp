@@ -1,14 +1,23 @@
 #include "apps/orvid/dialogs/BuiltInLogos.h"
+#include "apps/orvid/dialogs/FilterChoosers.h"
+#include "apps/orvid/dialogs/NumericEdit.h"
 #include "apps/orvid/dialogs/PPageDVD.h"
+#include "apps/orvid/dialogs/PPageExternalFilters.h"
 #include "apps/orvid/dialogs/PPageFormats.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
 #include "apps/orvid/dialogs/PPageSubDB.h"
 #include "apps/orvid/dialogs/PPageSubStyle.h"
+#include "apps/orvid/dialogs/PPageSubtitles.h"
 #include "apps/orvid/dialogs/PPageWebServer.h"
 #include "apps/orvid/dialogs/StaticLink.h"
+#include "engine/FGFilter.h"
+#include "engine/FilterTables.h"
+#include "platform/base/KeyStore.h"
 #include "platform/desktop/FileAssociations.h"
+#include "platform/graph/MediaGuids.h"
+#include "settings/Persistence.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -470,4 +479,364 @@ TEST_F(OptionPages, FormatsTakeTheCheckedRowsLeaveHalfCheckedOnesAndGiveTheRestB
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("MELODRA_HOME");
+}
+
+namespace {
+
+/// The values of a key as the stored file holds them.
+struct StoredFile {
+    KeyTree tree;
+
+    std::optional<KeyValue> Value(const QString& section, const QString& name) const
+    {
+        const auto key = tree.find(kProgramKey + u'\\' + section);
+        if (key == tree.end())
+            return std::nullopt;
+        const auto value = key->second.find(name);
+        return value == key->second.end() ? std::nullopt : std::optional(value->second);
+    }
+    std::optional<uint32_t> Number(const QString& name, const QString& section = kSettingsSection) const
+    {
+        const auto value = Value(section, name);
+        return value && std::holds_alternative<uint32_t>(*value) ? std::optional(std::get<uint32_t>(*value))
+                                                                 : std::nullopt;
+    }
+    std::optional<QString> Text(const QString& name, const QString& section = kSettingsSection) const
+    {
+        const auto value = Value(section, name);
+        return value && std::holds_alternative<QString>(*value) ? std::optional(std::get<QString>(*value))
+                                                                : std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(OptionPages, EveryPageStoresItsValuesInTheKeyStoreUnderTheNamesOfThePlayersSettings)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Melodra.keys");
+    KeyStore store(path);
+    const KeyStoreRedirect redirect(store);
+
+    // Values that none of the defaults has, so that a page that lost one would store another.
+    AppSettings& s = CurrentSettings();
+    s.Initialized = true;
+    s.LogoExt = true;
+    s.LogoFile = folder.filePath("logo.png");
+    s.LogoID2 = 209;
+    s.UseDVDPath = true;
+    s.DVDPath = "/media/disc";
+    s.MenuLang = 1041;
+    s.AudioLang = 2052;
+    s.SubtitlesLang = 1028;
+    s.AutoSpeakerConf = false;
+    s.KeepHistory = true;
+    s.RememberDVDPos = true;
+    s.RememberFilePos = true;
+    s.ShowOSD = false;
+    s.ColorBrightness = 20;
+    s.ColorContrast = 1.5f;
+    s.SrcFilters = QFlags<InternalSource>::fromInt(0xffffffffu & ~0x40u);
+    s.TraFilters = QFlags<InternalDecoder>::fromInt(0xffffffffu & ~0x2u);
+    s.DXVAFilters = 0x5u;
+    s.FFmpegFilters = QFlags<SoftwareVideoFormat>::fromInt(0xfffff000u | 0x21u);
+    s.EnableWebServer = true;
+    s.WebServerPort = 14567;
+    s.WebServerUseCompression = false;
+    s.WebServerLocalhostOnly = false;
+    s.WebServerPrintDebugIfo = true;
+    s.WebRoot = "/srv/pages";
+    s.WebDefIndex = "start.html";
+    s.WebServerCGI = ".py=/usr/bin/python3";
+    s.SPOverridePlacement = true;
+    s.SPHorPos = 30;
+    s.SPVerPos = 70;
+    s.SubDelayInterval = 750;
+    s.SPCSize = 4;
+    s.SPCMaxRes = SubPicResolution(2);
+    s.SPCPow2Tex = false;
+    s.SPDefaultStyle.fontName = "Noto Sans";
+    s.SPDefaultStyle.alignment = 8;
+    s.SPDefaultStyle.colors[STSStyle::kPrimary] = 0x00FF00;
+    s.ISDb = "subtitles.example.test";
+    const auto range = [](uint32_t property) -> std::optional<ColorRange> {
+        if (property == 1)
+            return ColorRange{-100, 100, 0};
+        if (property == 2)
+            return ColorRange{0, 2, 1};
+        return std::nullopt;
+    };
+
+    CPPageLogo logo;
+    CPPageDVD dvd;
+    CPPageQuillon misc(range);
+    CPPageInternalFilters filters;
+    CPPageWebServer web;
+    CPPageSubtitles subtitles;
+    CPPageSubStyle style;
+    CPPageSubDB database;
+    for (CPPageBase* page :
+         std::initializer_list<CPPageBase*>{&logo, &dvd, &misc, &filters, &web, &subtitles, &style, &database}) {
+        page->OnInitDialog();
+        EXPECT_TRUE(page->OnApply()) << page->Id();
+    }
+    const STSStyle shownStyle = s.SPDefaultStyle;
+    ASSERT_EQ(SaveSettings(s, *std::make_unique<Profile>(Profile::InKeyStore())), S_OK);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const StoredFile stored{
+        kTypedKeyFormat.parse(ByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())))};
+    // Logo.
+    EXPECT_EQ(stored.Number("LogoExt"), 1u);
+    EXPECT_EQ(stored.Text("LogoFile"), s.LogoFile);
+    EXPECT_EQ(stored.Number("LogoID2"), 209u);
+    // DVD/OGM.
+    EXPECT_EQ(stored.Number("UseDVDPath"), 1u);
+    EXPECT_EQ(stored.Text("DVDPath"), "/media/disc");
+    EXPECT_EQ(stored.Number("MenuLang"), 1041u);
+    EXPECT_EQ(stored.Number("AudioLang"), 2052u);
+    EXPECT_EQ(stored.Number("SubtitlesLang"), 1028u);
+    EXPECT_EQ(stored.Number("AutoSpeakerConf"), 0u);
+    // Miscellaneous.
+    EXPECT_EQ(stored.Number("Remember DVD Pos"), 1u);
+    EXPECT_EQ(stored.Number("Remember File Pos"), 1u);
+    EXPECT_EQ(stored.Number("Show OSD"), 0u);
+    ASSERT_TRUE(stored.Text("Color Brightness"));
+    EXPECT_FLOAT_EQ(stored.Text("Color Brightness")->toFloat(), 20);
+    ASSERT_TRUE(stored.Text("Color Contrast"));
+    EXPECT_FLOAT_EQ(stored.Text("Color Contrast")->toFloat(), 1.5f);
+    // Internal filters, in a key of their own; bits without a row on the page are stored as they were.
+    EXPECT_EQ(stored.Number("SrcFilters", "Internal Filters"), 0xffffffffu & ~0x40u);
+    EXPECT_EQ(stored.Number("TraFilters", "Internal Filters"), 0xffffffffu & ~0x2u);
+    EXPECT_EQ(stored.Number("DXVAFilters", "Internal Filters").value_or(0) & 0x3u, 0x1u);
+    EXPECT_EQ(stored.Number("FFmpegFilters", "Internal Filters"), 0xfffff000u | 0x21u);
+    // Web interface.
+    EXPECT_EQ(stored.Number("EnableWebServer"), 1u);
+    EXPECT_EQ(stored.Number("WebServerPort"), 14567u);
+    EXPECT_EQ(stored.Number("WebServerUseCompression"), 0u);
+    EXPECT_EQ(stored.Number("WebServerLocalhostOnly"), 0u);
+    EXPECT_EQ(stored.Number("WebServerPrintDebugIfo"), 1u);
+    EXPECT_EQ(stored.Text("WebRoot"), "/srv/pages");
+    EXPECT_EQ(stored.Text("WebDefIndex"), "start.html");
+    EXPECT_EQ(stored.Text("WebServerCGI"), ".py=/usr/bin/python3");
+    // Subtitles.
+    EXPECT_EQ(stored.Number("SPOverridePlacement"), 1u);
+    EXPECT_EQ(stored.Number("SPHorPos"), 30u);
+    EXPECT_EQ(stored.Number("SPVerPos"), 70u);
+    EXPECT_EQ(stored.Number("SubDelayInterval"), 750u);
+    EXPECT_EQ(stored.Number("SPCSize"), 4u);
+    EXPECT_EQ(stored.Number("SPCMaxRes"), 2u);
+    EXPECT_EQ(stored.Number("SPCPow2Tex"), 0u);
+    // Default style: one text, which reads back as the style the page stored.
+    ASSERT_TRUE(stored.Text("SPDefaultStyle"));
+    EXPECT_EQ(StringToStyle(*stored.Text("SPDefaultStyle")), shownStyle);
+    EXPECT_EQ(shownStyle.fontName, "Noto Sans");
+    EXPECT_EQ(shownStyle.alignment, 8);
+    // Database.
+    EXPECT_EQ(stored.Text("ISDb"), "subtitles.example.test");
+
+    // And what the file holds is what the next start reads.
+    AppSettings loaded;
+    LoadSettings(loaded, *std::make_unique<Profile>(Profile::InKeyStore()));
+    EXPECT_EQ(loaded.LogoID2, 209);
+    EXPECT_EQ(loaded.DVDPath, "/media/disc");
+    EXPECT_EQ(loaded.WebServerPort, 14567);
+    EXPECT_EQ(loaded.SPDefaultStyle, shownStyle);
+    EXPECT_EQ(loaded.ISDb, "subtitles.example.test");
+    EXPECT_EQ(loaded.SrcFilters, s.SrcFilters);
+}
+
+TEST_F(OptionPages, TheFormatsPageStoresAKindsExtensionsUnderItsLabel)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    KeyStore store(home.filePath("Melodra.keys"));
+    const KeyStoreRedirect redirect(store);
+    CPPageFormats page;
+    page.OnInitDialog();
+    QTreeWidgetItem* matroska = nullptr;
+    for (int n = 0; n < page.List().topLevelItemCount(); ++n)
+        if (page.List().topLevelItem(n)->text(0).startsWith("Matroska"))
+            matroska = page.List().topLevelItem(n);
+    ASSERT_NE(matroska, nullptr);
+    page.List().setCurrentItem(matroska);
+    auto* extensions = page.findChild<QLineEdit*>();
+    ASSERT_NE(extensions, nullptr);
+    extensions->setText(".mkv .mka .mks");
+    ASSERT_TRUE(page.OnApply());
+    AppSettings& s = CurrentSettings();
+    s.Initialized = true;
+    ASSERT_EQ(SaveSettings(s, *std::make_unique<Profile>(Profile::InKeyStore())), S_OK);
+    QFile file(home.filePath("Melodra.keys"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const StoredFile stored{
+        kTypedKeyFormat.parse(ByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())))};
+    const QString label = matroska->text(0).section(u'(', 0, 0).trimmed();
+    EXPECT_EQ(stored.Text(label, "FileFormats"), "mkv mka mks \\0") << label.toStdString();
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+
+FilterOverride Registered(const QString& name, const QString& displayName)
+{
+    FilterOverride entry;
+    entry.name = name;
+    entry.displayName = displayName;
+    entry.loadType = FilterOverride::Load::ByMerit;
+    entry.merit = 0x00600000;
+    entry.mediaTypes = {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}, {MEDIATYPE_Video, MEDIASUBTYPE_NV12}};
+    entry.registeredMediaTypes = {{MEDIATYPE_Audio, GUID_NULL}};
+    return entry;
+}
+
+QStringList RowTexts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int n = 0; n < list.count(); ++n)
+        texts << list.item(n)->text();
+    return texts;
+}
+
+/// Closes the next message box, telling its text.
+void CloseNextMessage(QString& said)
+{
+    QTimer::singleShot(0, [&said] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->close();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(OptionPages, ExternalFiltersEditTheirCopiesAndApplyGivesTheGraphBuilderTheRowsInOrder)
+{
+    QTemporaryDir folder;
+    AppSettings& s = CurrentSettings();
+    FilterOverride file;
+    file.sourceType = FilterOverride::Source::File;
+    file.name = "Gone";
+    file.path = folder.filePath("gone.so");
+    file.clsid = "01234567-89AB-CDEF-0123-456789ABCDEF"_guid;
+    file.loadType = FilterOverride::Load::Preferred;
+    s.FilterOverrides = {Registered("Uninstalled", "@device:sw:{00000000-0000-0000-0000-000000000001}"), file};
+    CPPageExternalFilters page;
+    page.OnInitDialog();
+    EXPECT_EQ(RowTexts(page.List()), QStringList({"Uninstalled <not registered>", "Gone <not found!>"}));
+    EXPECT_EQ(page.CurrentEntry(), nullptr);
+    EXPECT_TRUE(page.Types().topLevelItemCount() == 0);
+
+    // The first row: its merit and its types, one node for each major type.
+    page.List().setCurrentRow(0);
+    auto* merit = page.findChild<CHexEdit*>();
+    EXPECT_EQ(merit->text(), "00600000");
+    ASSERT_EQ(page.Types().topLevelItemCount(), 1);
+    EXPECT_EQ(page.Types().topLevelItem(0)->childCount(), 2);
+    QString said;
+    CloseNextMessage(said);
+    page.AddMediaType(MEDIATYPE_Video);
+    EXPECT_EQ(said, "Already on the list!");
+    page.AddMediaType(MEDIATYPE_Audio);
+    ASSERT_EQ(page.Types().topLevelItemCount(), 2);
+    QTreeWidgetItem& audio = *page.Types().topLevelItem(1);
+    page.AddSubType(audio, MEDIASUBTYPE_PCM);
+    ASSERT_EQ(audio.childCount(), 2);
+    // The last subtype of a major type becomes "any" instead of going.
+    page.DeleteType(*audio.child(0));
+    page.DeleteType(*page.Types().topLevelItem(1)->child(0));
+    ASSERT_EQ(page.Types().topLevelItemCount(), 2);
+    ASSERT_EQ(page.Types().topLevelItem(1)->childCount(), 1);
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.back().sub, GUID_NULL);
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.size(), 3u);
+    // A major type deleted takes all its pairs with it; the list of the registration comes back on Reset.
+    page.DeleteType(*page.Types().topLevelItem(0));
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes.size(), 1u);
+    page.ResetTypes();
+    EXPECT_EQ(page.CurrentEntry()->mediaTypes, (std::vector<MediaTypePair>{{MEDIATYPE_Audio, GUID_NULL}}));
+
+    // A plug-in's filter cannot be blocked from here.
+    page.List().setCurrentRow(1);
+    const auto radios = page.findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 3);
+    EXPECT_TRUE(radios[0]->isChecked());
+    EXPECT_FALSE(radios[1]->isEnabled());
+    radios[2]->click();
+    EXPECT_TRUE(merit->isEnabled());
+    merit->setText("00400000");
+    Q_EMIT merit->textEdited("00400000");
+    page.MoveRow(-1);
+    EXPECT_EQ(RowTexts(page.List()), QStringList({"Gone <not found!>", "Uninstalled <not registered>"}));
+    page.List().item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(s.FilterOverrides[0].name == "Uninstalled") << "nothing changes before Apply";
+    EXPECT_FALSE(page.IsModified()) << "the page alone does not enable Apply";
+    EXPECT_TRUE(page.HasChanges());
+
+    ASSERT_TRUE(page.OnApply());
+    ASSERT_EQ(s.FilterOverrides.size(), 2u);
+    EXPECT_EQ(s.FilterOverrides[0].name, "Gone");
+    EXPECT_EQ(s.FilterOverrides[0].loadType, FilterOverride::Load::ByMerit);
+    EXPECT_EQ(s.FilterOverrides[0].merit, 0x00400000u);
+    EXPECT_FALSE(s.FilterOverrides[0].disabled);
+    EXPECT_EQ(s.FilterOverrides[1].name, "Uninstalled");
+    EXPECT_TRUE(s.FilterOverrides[1].disabled);
+    EXPECT_EQ(s.FilterOverrides[1].mediaTypes, (std::vector<MediaTypePair>{{MEDIATYPE_Audio, GUID_NULL}}));
+
+    // The graph builder takes the rows that are on and whose file is there.
+    QFile present(file.path);
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.write("x");
+    present.close();
+    s.FilterOverrides[1].disabled = false;
+    FilterTables tables;
+    AddExternalFilters(tables, s);
+    ASSERT_EQ(tables.overrides.size(), 2u);
+    EXPECT_EQ(tables.overrides[0]->GetName(), "Gone");
+    EXPECT_EQ(tables.overrides[0]->GetMerit() >> 16, 0x00400000u);
+
+    // Removing the last row selects the new last; removing the only row leaves nothing shown.
+    page.List().setCurrentRow(1);
+    page.RemoveRow();
+    EXPECT_EQ(page.List().currentRow(), 0);
+    ASSERT_NE(page.CurrentEntry(), nullptr);
+    page.RemoveRow();
+    EXPECT_EQ(page.List().count(), 0);
+    EXPECT_EQ(page.CurrentEntry(), nullptr);
+    EXPECT_EQ(merit->text(), "00000000");
+    EXPECT_EQ(page.Types().topLevelItemCount(), 0);
+    // A file that registers nothing adds no row.
+    page.AddFilterFile(file.path);
+    EXPECT_EQ(page.List().count(), 0);
+}
+
+TEST_F(OptionPages, TheMediaTypeChooserTakesAListedNameOrATypedType)
+{
+    CSelectMediaType chooser(BuildSubTypeList(), GUID_NULL, nullptr);
+    EXPECT_EQ(chooser.Combo().currentText(), "{00000000-0000-0000-0000-000000000000}");
+    EXPECT_FALSE(chooser.OkButton().isEnabled()) << "the empty type is no choice";
+    QLineEdit& edit = *chooser.Combo().lineEdit();
+    edit.setText("MEDIASUBTYPE_YUY2");
+    Q_EMIT edit.textEdited(edit.text());
+    EXPECT_TRUE(chooser.OkButton().isEnabled());
+    chooser.accept();
+    EXPECT_EQ(chooser.chosenType, MEDIASUBTYPE_YUY2);
+
+    CSelectMediaType typed(BuildMajorTypeList(), GUID_NULL, nullptr);
+    const QString other = "{12345678-1234-1234-1234-123456789ABC}";
+    typed.Combo().lineEdit()->setText(other);
+    Q_EMIT typed.Combo().lineEdit()->textEdited(other);
+    EXPECT_TRUE(typed.OkButton().isEnabled());
+    typed.accept();
+    EXPECT_EQ(typed.chosenType, "12345678-1234-1234-1234-123456789ABC"_guid);
+    // The first entry, "any", is a choice once picked from the list.
+    CSelectMediaType picked(BuildMajorTypeList(), GUID_NULL, nullptr);
+    picked.Combo().setCurrentIndex(0);
+    Q_EMIT picked.Combo().activated(0);
+    EXPECT_TRUE(picked.OkButton().isEnabled());
 }

@@ -22,6 +22,9 @@ TEST(RenderFailure, AStreamThatIsNeitherPictureNorSoundNorTextIsNamedOther)
     const HRESULT result = graph->Render(source->Output());
     ASSERT_TRUE(Failed(result));
     EXPECT_THAT(RenderFailureText(result, *graph).toStdString(), HasSubstr("no decoder for other "));
+    EXPECT_THAT(FailedPinsText(*graph).toStdString(),
+                HasSubstr("Some streams could not be rendered: no decoder for other "));
+    EXPECT_TRUE(FailedPinsText(*MakeCom<CFGManagerPlayer>()).isEmpty()) << "a graph with no dead end reports none";
 }
 
 } // namespace

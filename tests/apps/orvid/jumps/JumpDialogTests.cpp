@@ -2,17 +2,23 @@
 
 #include "apps/orvid/bars/PlayerResyncBar.h"
 #include "apps/orvid/dialogs/GoToDlg.h"
+#include "apps/orvid/dialogs/PPageSubStyle.h"
 #include "apps/orvid/dialogs/PnSPresetsDlg.h"
+#include "apps/orvid/dialogs/SubtitleStylesDlg.h"
 #include "settings/Persistence.h"
 #include "subtitles/render/RenderedTextSubtitle.h"
 #include "support/Fixtures.h"
 #include "support/OffscreenApplication.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +158,104 @@ TEST(ResyncBar, OffersAtMost1001NamesOfEachKind)
     bar.List().item(3, 0)->setText("00:00:01.030");
     EXPECT_EQ(bar.Model().Copy().entries[0].start, 1000);
     EXPECT_EQ(bar.List().item(0, 2)->text(), "00:00:01.000");
+}
+
+namespace {
+
+/// Runs `act` on the first shown child of `owner` of that kind, as soon as one shows; gives up after a few seconds.
+template <class Widget>
+void WhenShown(QObject& owner, std::function<void(Widget&)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(10, &owner, [&owner, act, triesLeft] {
+        for (Widget* widget : owner.findChildren<Widget*>())
+            if (widget->isVisible())
+                return act(*widget);
+        if (triesLeft > 0)
+            WhenShown(owner, act, triesLeft - 1);
+    });
+}
+
+/// The actions of the context menu that the resync bar shows for a cell, and what `act` did with it.
+QStringList ResyncMenuAt(CPlayerResyncBar& bar, int row, int column, const std::function<void(QMenu&)>& act)
+{
+    QStringList texts;
+    WhenShown<QMenu>(bar, [&texts, act](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        act(menu);
+    });
+    const QRect cell = bar.List().visualItemRect(bar.List().item(row, column));
+    Q_EMIT bar.List().customContextMenuRequested(cell.center());
+    return texts;
+}
+
+QAction* ActionNamed(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ResyncBar, EditOpensTheStylesOnTheRowsStyleAndOkTakesEveryPagesStyle)
+{
+    CCritSec lock;
+    CPlayerResyncBar bar(nullptr, lock, {}, {});
+    bar.resize(900, 300);
+    auto text = MakeCom<CRenderedTextSubtitle>(&lock);
+    STSStyle sign;
+    sign.fontName = "Noto Sans";
+    text->AddStyle("Default", STSStyle{});
+    text->AddStyle("Sign", sign);
+    for (int i = 0; i < 3; ++i)
+        text->Append({.text = "x",
+                      .start = i * 1000,
+                      .end = i * 1000 + 500,
+                      .style = i == 1 ? "Sign" : "Default",
+                      .readOrder = i});
+    text->CreateSegments();
+    bar.ResetSubtitle(text.Get(), 25);
+    ASSERT_EQ(bar.Model().RowCount(), 3);
+    constexpr int kStyleColumn = 5;
+
+    // Two rows chosen: no sheet to open on one style.
+    bar.List().selectRow(0);
+    bar.List().selectionModel()->select(bar.List().model()->index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(ResyncMenuAt(bar, 0, kStyleColumn, [](QMenu& menu) { menu.close(); }).contains("&Edit"));
+
+    bar.List().clearSelection();
+    bar.List().selectRow(1);
+    QString opened;
+    const auto edit = [&](bool ok) {
+        return [&bar, &opened, ok](QMenu& menu) {
+            WhenShown<CSubtitleStylesDlg>(bar, [&opened, ok](CSubtitleStylesDlg& sheet) {
+                opened = sheet.CurrentName();
+                for (QSpinBox* spin : sheet.Page("Sign")->findChildren<QSpinBox*>())
+                    if (spin->minimum() == -10000 && spin->maximum() == 10000 && spin->value() == 0) {
+                        spin->setValue(7); // the first of them: the spacing
+                        break;
+                    }
+                ok ? sheet.accept() : sheet.reject();
+            });
+            if (QAction* action = ActionNamed(menu, "&Edit")) {
+                menu.setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&menu, &enter);
+            }
+            menu.close();
+        };
+    };
+    EXPECT_TRUE(ResyncMenuAt(bar, 1, kStyleColumn, edit(false)).contains("&Edit"));
+    EXPECT_EQ(opened, "Sign");
+    EXPECT_EQ(bar.Model().Copy().styles.at("Sign").spacing, 0) << "cancel changes nothing";
+
+    ResyncMenuAt(bar, 1, kStyleColumn, edit(true));
+    EXPECT_EQ(bar.Model().Copy().styles.at("Sign").spacing, 7);
+    EXPECT_EQ(bar.Model().Copy().styles.at("Sign").fontName, "Noto Sans");
+    EXPECT_EQ(bar.Model().Copy().styles.at("Default").spacing, 0);
+    EXPECT_EQ(bar.List().item(1, 6)->text(), "Noto Sans");
 }
