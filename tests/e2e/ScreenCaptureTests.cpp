@@ -129,8 +129,8 @@ protected:
                   background});
         RunProcess({"display", "-window", "root", background});
         m_xterm.emplace(QStringList{"xterm", "-geometry",
-                                    QString("60x16+%1+%2").arg(kXtermArea.x()).arg(kXtermArea.y()), "-bg", "navy", "-e",
-                                    "sleep 600"});
+                                    QString("60x16+%1+%2").arg(kXtermArea.x()).arg(kXtermArea.y()), "-bg", "light gray",
+                                    "-e", "sleep 600"});
         // A search fails now and then while a window it looks at goes away, as the window manager's do at a start.
         ASSERT_TRUE(WaitUntil([this] {
             const ProcessResult found = RunProcess({"xdotool", "search", "--class", "xterm"});
@@ -232,7 +232,19 @@ TEST_P(ScreenCapture, DrawingAndTheCursorHighlightAreInThePhotoAndEscapeUndoesAn
     Command(33341);
     const QString frame = Frame();
     ASSERT_FALSE(frame.isEmpty());
+    // At its stored place the area lies over the main window's idle picture, a logo on black; the outline and the
+    // highlight are judged against the terminal's grey instead.
+    const QRect terminal = Geometry(m_xtermWindow);
+    const QPoint wanted = terminal.topLeft() + QPoint(4, 4);
+    // The window manager may place the window by its decorations: a second move takes up what the first missed.
+    QPoint moveTo = wanted;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Xdo({"windowmove", "--sync", frame, QString::number(moveTo.x()), QString::number(moveTo.y())});
+        std::this_thread::sleep_for(200ms);
+        moveTo += wanted - CaptureRect(frame).value_or(QRect()).topLeft();
+    }
     const QRect area = *CaptureRect(frame);
+    ASSERT_TRUE(terminal.contains(area)) << "the area does not lie over the terminal";
     KeyInTerminal("F12");
     std::this_thread::sleep_for(500ms);
     // A black rectangle outline from (40, 30) to (200, 150) of the area, with the pointer left at its end.

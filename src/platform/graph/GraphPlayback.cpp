@@ -218,8 +218,10 @@ HRESULT GraphPlayback::StartClock()
 bool GraphPlayback::WaitForCue(std::chrono::milliseconds timeout) const
 {
     const auto deadline = SteadyClock::now() + timeout;
-    return std::ranges::all_of(m_graph.EnumFilters(),
-                               [&](IBaseFilter* filter) { return filter->GetState(TimeUntil(deadline)).settled; });
+    // What a live source feeds cannot be cued: it has nothing before the run.
+    return std::ranges::all_of(m_graph.EnumFilters(), [&](IBaseFilter* filter) {
+        return IsFedLive(*filter) || filter->GetState(TimeUntil(deadline)).settled;
+    });
 }
 
 void GraphPlayback::StarterThread(std::stop_token stop)

@@ -49,6 +49,14 @@ bool IsRenderer(IBaseFilter& filter)
     return flags && (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_RENDERER);
 }
 
+bool IsFedLive(IBaseFilter& filter)
+{
+    return AnyUpstream(filter, [](IBaseFilter& feeder) {
+        const auto flags = ComQuery<IAMFilterMiscFlags>(&feeder);
+        return flags && (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_SOURCE);
+    });
+}
+
 FilterList DownstreamFirst(const FilterList& filters)
 {
     FilterList ordered;

@@ -22,5 +22,9 @@ bool AnyUpstream(IBaseFilter& filter, const std::function<bool(IBaseFilter&)>& t
 /// Whether the filter calls itself a renderer.
 bool IsRenderer(IBaseFilter& filter);
 
+/// Whether `filter` or one upstream of it is a live source, a capture device, which gives what it takes when it
+/// takes it and nothing while the graph is paused.
+bool IsFedLive(IBaseFilter& filter);
+
 /// The same filters, each before all that feed it: the order in which states change.
 FilterList DownstreamFirst(const FilterList& filters);

@@ -2,6 +2,7 @@
 
 #include "platform/graph/ClassIds.h"
 #include "platform/graph/PictureCadence.h"
+#include "platform/graph/Topology.h"
 
 #include <cmath>
 
@@ -88,6 +89,7 @@ HRESULT CAudioRenderer::Run(REFERENCE_TIME start)
     const ComPtr<IReferenceClock> clock = GetSyncSource();
     std::lock_guard lock(m_mutex);
     m_running = Running{clock == &m_clock ? nullptr : clock, start};
+    m_running->live = IsFedLive(*this);
     return S_OK;
 }
 
@@ -226,7 +228,9 @@ bool CAudioRenderer::KeepInStep(REFERENCE_TIME delay)
     const REFERENCE_TIME lead = (now + offset) - (clockTime - running.start);
     const bool inStep = std::abs(lead) <= (running.otherClock ? kSlaveTolerance : delay + kLongestStandstill);
     if (inStep) {
-        if (!running.otherClock)
+        // Live sound is heard as late as it came: moving the clock back to it would stand the times of the graph's
+        // other live streams, a camera's, which already went by it.
+        if (!running.otherClock && !running.live)
             m_clock.SetTime(running.start + now + offset);
         return true;
     }

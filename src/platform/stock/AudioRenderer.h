@@ -31,6 +31,7 @@ private:
         ComPtr<IReferenceClock> otherClock;        ///< Null when the graph runs by ours.
         REFERENCE_TIME start = 0;                  ///< The clock's time at stream time 0.
         std::optional<REFERENCE_TIME> heardOffset; ///< The stream time being heard less the steady time, smoothed.
+        bool live = false;                         ///< A capture source feeds the sound.
     };
 
     void FinalRelease() override { Stop(); }

@@ -408,10 +408,25 @@ private:
         }
     }
 
+    /// As `TakeBuffer`, once the graph runs. A frame taken while it is paused has no time on the run's clock, and one
+    /// counted out for it would fall among the run's first frames: it goes back to the device unsent.
+    HRESULT TakeRunningBuffer(v4l2_buffer& buffer)
+    {
+        for (;;) {
+            if (const HRESULT taken = TakeBuffer(buffer); taken != S_OK)
+                return taken;
+            if (static_cast<CBaseFilter&>(Filter()).StreamTime())
+                return S_OK;
+            m_lastSequence = buffer.sequence;
+            if (const int error = m_node->Ioctl(VIDIOC_QBUF, &buffer); error != 0)
+                return IsGone(error) ? Lost() : E_FAIL;
+        }
+    }
+
     HRESULT FillBuffer(IMediaSample& sample) override
     {
         v4l2_buffer buffer{};
-        if (const HRESULT taken = TakeBuffer(buffer); taken != S_OK)
+        if (const HRESULT taken = TakeRunningBuffer(buffer); taken != S_OK)
             return taken;
         HRESULT result = S_OK;
         if (buffer.index < m_mapped.size()) {

@@ -599,13 +599,12 @@ TEST_F(CameraWithSound, ACameraWithTheSoundInputRecordsTheToneBesideItsPicturesI
         const double quiet = BandLevel(readable, 3100);
         EXPECT_GT(tone, -40) << "the tone is not heard";
         EXPECT_GT(tone, quiet + 20) << tone << " dB beside " << quiet << " dB";
-        // The pictures are the camera's, in its order, at most 2 % left out once the recording runs. Its first
-        // third of a second may miss some, while the graph starts the sound device.
+        // The pictures are the camera's, in its order, at most 2 % left out, from the first on: the sound device
+        // starts while they come.
         const QStringList recorded = FrameHashes(readable);
         ASSERT_GE(recorded.size(), 45);
         EXPECT_TRUE(source.contains(recorded[0]));
-        const QStringList running = recorded.mid(10);
-        EXPECT_LE(SkippedFrames(source, running) * 50, running.size());
+        EXPECT_LE(SkippedFrames(source, recorded) * 50, recorded.size());
     }
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }
