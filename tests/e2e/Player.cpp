@@ -51,7 +51,7 @@ QString PlayerProcess::CurrentWindow() const
 
 QStringList PlayerProcess::VisibleWindows(const QString& title) const
 {
-    QStringList command{"xdotool", "search", "--onlyvisible", "--pid", QString::number(m_program->Id())};
+    QStringList command{"xdotool", "search", "--all", "--onlyvisible", "--pid", QString::number(m_program->Id())};
     if (!title.isEmpty())
         command << "--name" << title;
     return QString(RunProcess(command).output).split('\n', Qt::SkipEmptyParts);

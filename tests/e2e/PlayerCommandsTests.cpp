@@ -46,7 +46,7 @@ protected:
         if (!Shows(first))
             throw std::runtime_error("The film does not show");
         // Wholly on the screen, at the size the skin gives it, which the strip's coordinates below follow.
-        const QString window = QString::fromUtf8(OutputOf({"xdotool", "search", "--onlyvisible", "--pid",
+        const QString window = QString::fromUtf8(OutputOf({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                                            QString::number(player->Id()), "--name", "Melodra"}))
                                    .split('\n', Qt::SkipEmptyParts)
                                    .value(0);

@@ -591,8 +591,9 @@ TEST_F(Startup, OnAConsoleTheDisplayOptionsTakeTheDisplayAndStartsHandTheirFiles
     ASSERT_TRUE(WaitUntil([&] { return server.Output().endsWith('\n'); }));
     const QString display = ':' + QString::fromUtf8(server.Output().trimmed());
     const auto windowOf = [&](const ChildProcess& program) {
-        const ProcessResult found = RunProcess({"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible",
-                                                "--pid", QString::number(program.Id()), "--name", "Melodra"});
+        const ProcessResult found =
+            RunProcess({"env", "DISPLAY=" + display, "xdotool", "search", "--all", "--onlyvisible", "--pid",
+                        QString::number(program.Id()), "--name", "Melodra"});
         return QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts).value(0);
     };
 

@@ -213,8 +213,8 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
     RunProcess({"curl", "--silent", "--max-time", "1", Url("/command.html?wm_command=808")});
     QString dialog;
     ASSERT_TRUE(WaitUntil([&] {
-        dialog = QString(RunProcess({"xdotool", "search", "--onlyvisible", "--pid", QString::number(player->Id()),
-                                     "--name", "Save"})
+        dialog = QString(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                     QString::number(player->Id()), "--name", "Save"})
                              .output)
                      .split('\n', Qt::SkipEmptyParts)
                      .value(0);

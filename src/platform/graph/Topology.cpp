@@ -51,9 +51,11 @@ bool IsRenderer(IBaseFilter& filter)
 
 bool IsFedLive(IBaseFilter& filter)
 {
+    // A file's source calls itself a source too, so that a graph keeps it; only a device reads no file.
     return AnyUpstream(filter, [](IBaseFilter& feeder) {
         const auto flags = ComQuery<IAMFilterMiscFlags>(&feeder);
-        return flags && (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_SOURCE);
+        return flags && (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_SOURCE) &&
+               !ComQuery<IFileSourceFilter>(&feeder);
     });
 }
 

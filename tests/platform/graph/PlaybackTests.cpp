@@ -1,6 +1,7 @@
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FilterGraph.h"
 #include "platform/graph/ReferenceClock.h"
+#include "platform/graph/Topology.h"
 #include "platform/graph/TransformFilter.h"
 #include "support/Process.h"
 #include "support/ScriptedSource.h"
@@ -47,6 +48,28 @@ private:
         std::ranges::fill(output.Resize(2), input.Data()[0]);
         return S_OK;
     }
+};
+
+/// A source that calls itself one, as a capture device does; with `file`, one that reads a file, as a file's source
+/// does.
+class CFlaggedSource final : public CScriptedSource, public IAMFilterMiscFlags, public IFileSourceFilter {
+public:
+    explicit CFlaggedSource(bool file) : CScriptedSource(kCounted, CountedFrames(1)), m_file(file) {}
+
+    void* NonDelegatingQueryInterface(const IID& iid) override
+    {
+        if (void* found = FindInterface<IAMFilterMiscFlags>(this, iid))
+            return found;
+        if (void* found = m_file ? FindInterface<IFileSourceFilter>(this, iid) : nullptr)
+            return found;
+        return CScriptedSource::NonDelegatingQueryInterface(iid);
+    }
+    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+    HRESULT Load(const QString&, const CMediaType*) override { return S_OK; }
+    QString GetCurFile() const override { return "film.mkv"; }
+
+private:
+    const bool m_file;
 };
 
 /// A clock that moves only when the test moves it.
@@ -220,4 +243,18 @@ TEST_F(Playback, AnyOrderOfCommandsEndsWell)
     control->Run();
     EXPECT_EQ(events->WaitForCompletion(kPatience), S_OK);
     EXPECT_TRUE(Shows(99));
+}
+
+TEST(LiveSources, OnlyWhatADeviceFeedsIsFedLiveNotWhatAFilesSourceFeeds)
+{
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "device");
+        const auto graph = MakeCom<CFilterGraph>();
+        const auto source = MakeCom<CFlaggedSource>(file);
+        const auto sink = MakeCom<CCaptureSink>(kCounted.Pair(), CCaptureSink::Mode::Presented);
+        graph->AddFilter(*source, "Source");
+        graph->AddFilter(*sink, "Sink");
+        ASSERT_EQ(graph->ConnectDirect(source->Output(), sink->Input(), nullptr), S_OK);
+        EXPECT_EQ(IsFedLive(*sink), !file);
+    }
 }
