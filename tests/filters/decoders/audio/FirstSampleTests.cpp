@@ -1,5 +1,5 @@
-// Where decoded sound begins: at the first sample of the sound itself, as ffmpeg decodes it, with the encoder's delay
-// and the decoder's priming left out.
+// Where decoded sound begins and ends: at the first and last samples of the sound itself, as ffmpeg decodes it, with
+// the encoder's delay, the decoder's priming and the encoder's padding left out.
 
 #include "Decoding.h"
 #include "filters/splitters/mp4/MP4SplitterFilter.h"
@@ -124,6 +124,8 @@ TEST(FirstSample, IsFfmpegsAfterTheEncodersDelayIsLeftOut)
         const auto [lag, snr] = BestLag(ours, theirs);
         EXPECT_LE(std::abs(lag), kLargestLag) << test.name;
         EXPECT_GE(snr, 40) << test.name;
+        // The end too: the encoder's padding after the last sample is left out as ffmpeg leaves it out.
+        EXPECT_NEAR(double(ours.size()), double(theirs.size()), kLargestLag) << test.name << ": sound at the end";
         RecordProperty(QString(test.name).replace(' ', '_').toStdString() + "_lag", lag);
     }
 }
