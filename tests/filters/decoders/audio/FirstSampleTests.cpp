@@ -129,3 +129,19 @@ TEST(FirstSample, IsFfmpegsAfterTheEncodersDelayIsLeftOut)
         RecordProperty(QString(test.name).replace(' ', '_').toStdString() + "_lag", lag);
     }
 }
+
+TEST(FirstSample, AFileJoinedToAnotherAfterItsTagIsHeardToTheEndOfBoth)
+{
+    // The first file's tag counts its own frames alone: its padding goes, the second file's sound stays.
+    const Bytes once = FileContents(Glide("joined part.mp3", "libmp3lame"));
+    const QString joined = ScratchFile("joined.mp3", Joined({once, once}));
+    const std::vector<CapturedSample> packets = DemuxRun(MakeCom<CMpaSourceFilter>(), joined).Play().at(0);
+    const std::vector<CapturedSample> decoded = Decode({packets.at(0).type, packets}, SurroundDecoder());
+    ASSERT_FALSE(decoded.empty());
+    const size_t channels = size_t(PcmFormat::Of(decoded.back().type)->channels);
+    const size_t ours = ValuesOf<float>(PayloadOf(decoded)).size() / channels;
+    const size_t theirs = ValuesOf<float>(AsBytes(FfmpegOutput("-i " + Quoted(joined) + " -ac 1 -f f32le"))).size();
+    // The second file's frame of notes decodes as a frame of silence, which ffmpeg leaves out.
+    constexpr int kNotesFrame = 1152;
+    EXPECT_NEAR(double(ours), double(theirs), kNotesFrame + kLargestLag);
+}
