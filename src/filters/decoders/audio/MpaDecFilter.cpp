@@ -269,9 +269,8 @@ void CMpaDecFilter::FollowTimeOf(const SampleProperties& input)
         m_undecoded.clear();
         m_time = input.start;
     }
-    // Only the samples that say so end the sound: what follows them is heard again.
-    if (input.start)
-        m_soundEnd = (input.typeSpecificFlags & kSoundEndsAtStop) && input.stop ? input.stop : std::nullopt;
+    if ((input.typeSpecificFlags & kSoundEndsAtStop) && input.stop)
+        m_soundEnd = input.stop;
 }
 
 HRESULT CMpaDecFilter::Receive(IMediaSample& sample)

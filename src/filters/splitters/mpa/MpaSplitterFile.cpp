@@ -80,7 +80,7 @@ REFERENCE_TIME CMpaSplitterFile::LeadingTime() const
     return header && samples ? MulDiv(*samples, kUnitsPerSecond, header->sampleRate) : 0;
 }
 
-std::optional<CMpaSplitterFile::SoundEnd> CMpaSplitterFile::EndOfSound() const
+std::optional<REFERENCE_TIME> CMpaSplitterFile::SoundEnd() const
 {
     const auto* header = std::get_if<MpegAudioHeader>(&m_first);
     if (!header || !m_notes || !m_notes->delay || m_notes->frames == 0 || header->sampleRate <= 0)
@@ -88,12 +88,10 @@ std::optional<CMpaSplitterFile::SoundEnd> CMpaSplitterFile::EndOfSound() const
     const int64_t samplesPerFrame = header->layer == 1                                                         ? 384
                                     : header->layer == 2 || header->version == MpegAudioHeader::Version::Mpeg1 ? 1152
                                                                                                                : 576;
-    const int64_t counted = int64_t(m_notes->frames) * samplesPerFrame;
-    const int64_t samples = counted - *m_notes->delay - m_notes->padding;
+    const int64_t samples = int64_t(m_notes->frames) * samplesPerFrame - *m_notes->delay - m_notes->padding;
     if (samples <= 0)
         return std::nullopt;
-    const auto timeOf = [&](int64_t count) { return MulDiv(count, kUnitsPerSecond, header->sampleRate); };
-    return SoundEnd{timeOf(samples), timeOf(counted) - LeadingTime()};
+    return MulDiv(samples, kUnitsPerSecond, header->sampleRate);
 }
 
 template <class Header>

@@ -47,11 +47,11 @@ bool CMpaSplitterFilter::DemuxLoop()
         PublishDuration();
         const REFERENCE_TIME start = std::exchange(m_nextStart, AddTimes(m_nextStart, frame->duration));
         // The frames that hold the encoder's padding still go to the decoder, which needs them for the sound before.
-        const std::optional<CMpaSplitterFile::SoundEnd> end = m_file->EndOfSound();
-        const bool endsSound = end && m_nextStart > end->sound && start < end->countedFrames;
+        const std::optional<REFERENCE_TIME> end = m_file->SoundEnd();
+        const bool endsSound = end && m_nextStart > *end;
         if (Failed(DeliverPacket({.track = kTrack,
                                   .start = start,
-                                  .stop = endsSound ? std::max(start, end->sound) : m_nextStart,
+                                  .stop = endsSound ? std::max(start, *end) : m_nextStart,
                                   .syncPoint = true,
                                   .endsSound = endsSound,
                                   .data = ToBytes(frame->data)})))
