@@ -99,11 +99,23 @@ void AlphaTitle::paintEvent(QPaintEvent*)
 
 void AlphaTitle::DrawFitted(QPainter& painter, const QRect& area, const QString& text)
 {
-    // A song's name and singer may come as two lines.
-    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QRectF needed = painter.fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, lines);
-    const double scale =
-        std::min({1.0, area.width() / std::max(needed.width(), 1.0), area.height() / std::max(needed.height(), 1.0)});
+    const auto scaleOf = [&](const QString& lines) {
+        const QRectF needed = painter.fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, lines);
+        return std::min(
+            {1.0, area.width() / std::max(needed.width(), 1.0), area.height() / std::max(needed.height(), 1.0)});
+    };
+    // A song's name and singer may come as two lines; a name and singer on one line that must shrink to fit go onto
+    // two where that shows them larger.
+    QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    double scale = scaleOf(lines);
+    if (const qsizetype dash = lines.lastIndexOf(QStringLiteral(" - "));
+        scale < 1 && dash > 0 && !lines.contains('\n')) {
+        const QString broken = lines.left(dash) + '\n' + lines.mid(dash + 3);
+        if (const double brokenScale = scaleOf(broken); brokenScale > scale) {
+            lines = broken;
+            scale = brokenScale;
+        }
+    }
     painter.save();
     painter.translate(area.topLeft());
     painter.scale(scale, scale);

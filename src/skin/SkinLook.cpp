@@ -24,29 +24,29 @@ constexpr int kDateColumnChars = 20;
 
 /// The rules that a palette alone cannot give: the menus' flat rows, whose unchecked check boxes draw nothing, the
 /// menu bar's items, and the flat buttons of the command bars, where a checked one is marked by the selection's colour
-/// rather than by a raised box.
+/// rather than by a raised box. A chosen menu item, and the item whose submenu is open, stand on the selection's
+/// colour, on which white text reads; on the lighter accent it did not.
 QString SkinStyleSheet(const CSkin& skin)
 {
     const QString text = skin.TextColour().name();
-    const QString accent = skin.AccentColour().name();
     const QString ground = skin.BackgroundColour().name();
     const QString edge = skin.BackgroundColour().lighter(190).name();
     const QString dim = skin.TextColour().darker(130).name();
     return QStringLiteral("QMenuBar { background: transparent; color: %1; padding: 2px 4px; }"
                           "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 4px; }"
-                          "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; color: white; }"
-                          "QMenu { background: %3; color: %1; border: 1px solid %4; padding: 4px; }"
+                          "QMenuBar::item:selected, QMenuBar::item:pressed { background: %5; color: white; }"
+                          "QMenu { background: %2; color: %1; border: 1px solid %3; padding: 4px; }"
                           "QMenu::item { padding: 5px 24px 5px 22px; border-radius: 3px; }"
-                          "QMenu::item:selected { background: %2; color: white; }"
-                          "QMenu::item:disabled { color: %5; }"
-                          "QMenu::separator { height: 1px; background: %4; margin: 4px 6px; }"
+                          "QMenu::item:selected { background: %5; color: white; }"
+                          "QMenu::item:disabled { color: %4; }"
+                          "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }"
                           "CommandFlowBar QToolButton { border: none; border-radius: 3px; padding: 3px 5px;"
                           " background: transparent; color: %1; }"
-                          "CommandFlowBar QToolButton:hover { background: %4; }"
-                          "CommandFlowBar QToolButton:checked { background: %6; color: white; }"
-                          "CommandFlowBar QToolButton:disabled { color: %5; }"
+                          "CommandFlowBar QToolButton:hover { background: %3; }"
+                          "CommandFlowBar QToolButton:checked { background: %5; color: white; }"
+                          "CommandFlowBar QToolButton:disabled { color: %4; }"
                           "CommandFlowBar QToolButton::menu-indicator { image: none; width: 0px; }")
-        .arg(text, accent, ground, edge, dim, skin.Palette().color(QPalette::Highlight).name());
+        .arg(text, ground, edge, dim, skin.Palette().color(QPalette::Highlight).name());
 }
 
 /// The skin's style: the plain one of the toolkit, but a drop-down that cannot hold its choice shortens it with an

@@ -189,6 +189,28 @@ TEST(KaraokePane, ASongOpenedWhileAFilmPlaysIsHeardAtOnce)
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 
+TEST(KaraokePane, ASongOpenedWhileAFilmWithItsOwnSoundPlaysIsHeardAtOnce)
+{
+    // A film as a user has one, in MP4 with its own sound, and a song beside it with no lyrics of its own.
+    const QString film = FfmpegFixture(
+        "film with sound.mp4", QString("-f lavfi -i color=c=0x%1:s=320x240:r=25:d=30 -f lavfi -i "
+                                       "\"aevalsrc=0.2*sin(2*PI*300*t)|0.2*sin(2*PI*300*t):s=48000:d=30\" -c:v libx264 "
+                                       "-pix_fmt yuv420p -c:a aac -movflags +faststart")
+                                   .arg(kFilmColour & 0xFFFFFF, 6, 16, QChar('0')));
+    const QString song = FfmpegFixture(
+        "bare tone song.mp3",
+        "-f lavfi -i \"aevalsrc=0.4*sin(2*PI*440*t)|0.4*sin(2*PI*440*t):s=44100:d=30\" -c:a libmp3lame -b:a 128k");
+    PlayerProcess player({film});
+    ShowPaneOverFilm(player);
+    ASSERT_TRUE(WaitUntil([&] { return HeardAmplitude(player, 0, 300) > 0.1; }, 5s)) << "the film is not heard";
+    OpenSongInPane(player, song);
+    EXPECT_TRUE(WaitUntil([&] { return HeardAmplitude(player, 0, 440) > 0.25; }, 5s))
+        << "the song did not start: " << HeardAmplitude(player, 0, 440);
+    std::this_thread::sleep_for(3s);
+    EXPECT_GT(HeardAmplitude(player, 0, 440), 0.25) << "the song stopped";
+    EXPECT_EQ(player.Close().exitCode, 0);
+}
+
 TEST(KaraokePane, TheChannelModesOfThePaneAndThePlaylistReachTheSongWhileAFilmPlays)
 {
     PlayerProcess player({SilentFilm()});

@@ -1,4 +1,5 @@
 #include "e2e/Player.h"
+#include "e2e/WindowPlaces.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Ports.h"
@@ -21,9 +22,10 @@
 
 using namespace std::chrono_literals;
 
-// Every pane of the right bar, the menus and the dialogs, in each interface language, judged by a screenshot: each
-// label, button, tab, drop-down, menu item and list row that the program's widget trace names must stand on a dark
-// ground, read (its text at least 4.5 times as bright as its ground) and show its whole text.
+// Every pane of the right bar, the menus with their submenus and the dialogs, the file dialogs among them, in each
+// interface language, judged by a screenshot: each label, button, tab, drop-down, menu item and list row that the
+// program's widget trace names must stand on a dark ground, read (its text at least 4.5 times as bright as its ground)
+// and show its whole text.
 
 namespace {
 
@@ -478,6 +480,13 @@ protected:
             Key("Escape");
             std::this_thread::sleep_for(300ms);
         }
+        // The song list's file dialog.
+        player->Click(kAddFile);
+        const Trace added = Judge("music box add file dialog");
+        EXPECT_TRUE(!added.Front().empty() && added.Window(added.Front().front())->kind == "dialog")
+            << "Add File opened no dialog";
+        Key("Escape");
+        std::this_thread::sleep_for(500ms);
         ClickElement(Settled().Named("rightbarHeader").front());
     }
 
@@ -491,7 +500,25 @@ protected:
         EXPECT_GE(bar.size(), 4u);
         for (const TracedElement& item : bar) {
             ClickElement(item);
-            Judge("menu " + item.text);
+            const Trace menu = Judge("menu " + item.text);
+            JudgeSubmenus(menu, "menu " + item.text);
+            Key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    /// Opens each submenu of the menu in front in turn, judges it and closes it again, leaving the menu open.
+    void JudgeSubmenus(const Trace& menu, const QString& view)
+    {
+        if (menu.Front().empty())
+            return;
+        const int window = menu.Front().front();
+        for (const TracedElement& item : menu.elements) {
+            if (item.kind != "menuitem" || item.window != window || !item.Is("submenu") || item.Is("disabled"))
+                continue;
+            ClickElement(item);
+            Judge(view + " > " + item.text);
+            // Escape closes the submenu alone.
             Key("Escape");
             std::this_thread::sleep_for(300ms);
         }
@@ -505,6 +532,7 @@ protected:
         const QRect window = player->WindowRect();
         ClickAt(window.topLeft() + QPoint(300, 300), 3);
         const Trace menu = Judge("picture menu");
+        JudgeSubmenus(menu, "picture menu");
         const auto options = menu.Named("command886");
         ASSERT_EQ(options.size(), 1u) << "no Options item";
         ClickElement(options.front());

@@ -275,7 +275,8 @@ TEST_F(Skins, APressOnABarMovesTheWindowOnlyOnceThePointerHasGoneTheDragDistance
 
 TEST_F(Skins, ASongNameThatDoesNotFitTheTitleIsScaledDownNotCut)
 {
-    constexpr QSize kTitleSize{132, 40};
+    // As the mini player's title is at the music box's fixed window size.
+    constexpr QSize kTitleSize{132, 76};
     AlphaTitle title;
     title.resize(kTitleSize);
     QImage black(kTitleSize, QImage::Format_RGB32);
@@ -294,5 +295,7 @@ TEST_F(Skins, ASongNameThatDoesNotFitTheTitleIsScaledDownNotCut)
         EXPECT_GT(ink.width(), kTitleSize.width() / 2) << name.toStdString();
         EXPECT_LT(ink.right(), kTitleSize.width() - 1) << name.toStdString() << ": cut at the right";
         EXPECT_LT(ink.bottom(), kTitleSize.height() - 1) << name.toStdString() << ": cut at the bottom";
+        // Shrunk onto one line it would be a few pixels high: the singer goes onto a line of its own.
+        EXPECT_GE(ink.height(), 14) << name.toStdString() << ": too small to read";
     }
 }

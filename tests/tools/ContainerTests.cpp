@@ -89,3 +89,16 @@ TEST(QuickTimeEntries, DecodeAsFfmpegDoes)
             << codec.toStdString();
     }
 }
+
+TEST(TransportStreamSound, AacInLatmDecodesAsFfmpegDoes)
+{
+    const QString film =
+        FfmpegFixture("latm.ts", "-f lavfi -i \"aevalsrc=0.3*sin(2*PI*440*t*(1+t/4)):s=48000:d=2\" -ac 2 -c:a aac "
+                                 "-mpegts_flags latm -f mpegts");
+    const QString wav = ScratchPath("latm.wav");
+    OutputOf({"graph-probe", film, "audio", wav});
+    const QByteArray ours = FfmpegOutput("-i " + Quoted(wav) + " -f s16le");
+    EXPECT_GT(ours.size(), 48000 * 4);
+    EXPECT_TRUE(ours == FfmpegOutput("-i " + Quoted(film) + " -f s16le"))
+        << ours.size() << " bytes of sound, ffmpeg's differ";
+}

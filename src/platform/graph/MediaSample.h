@@ -12,6 +12,12 @@ enum VideoSampleFlag : uint32_t {
     AM_VIDEO_FLAG_REPEAT_FIELD = 0x40,
 };
 
+/// Bits of `SampleProperties::typeSpecificFlags` for compressed sound.
+enum AudioSampleFlag : uint32_t {
+    /// The sound ends at this sample's stop: what decodes beyond it is the encoder's padding, not to be heard.
+    kSoundEndsAtStop = 0x100,
+};
+
 inline constexpr uint32_t AM_STREAM_MEDIA = 0;
 
 /// Everything about a sample but its bytes.

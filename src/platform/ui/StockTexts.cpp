@@ -10,29 +10,79 @@
 
 namespace {
 
-/// The toolkit asks for the texts of its standard buttons in this context, by their English texts.
-constexpr char kButtonContext[] = "QPlatformTheme";
+/// The toolkit asks for its texts by their English texts, in the context of the class that shows them.
+struct StockText {
+    const char* context;
+    UiString text;
+};
 
-constexpr std::array kButtonTexts{
-    UiString{"OK", "确定", "確定"},
-    UiString{"&Yes", "是(&Y)", "是(&Y)"},
-    UiString{"&No", "否(&N)", "否(&N)"},
-    UiString{"Yes to &All", "全部是(&A)", "全部是(&A)"},
-    UiString{"N&o to All", "全部否(&O)", "全部否(&O)"},
-    UiString{"Cancel", "取消", "取消"},
-    UiString{"Apply", "应用", "套用"},
-    UiString{"Close", "关闭", "關閉"},
-    UiString{"Open", "打开", "開啟"},
-    UiString{"Save", "保存", "儲存"},
-    UiString{"Save All", "全部保存", "全部儲存"},
-    UiString{"Don't Save", "不保存", "不儲存"},
-    UiString{"Discard", "放弃", "捨棄"},
-    UiString{"Abort", "中止", "中止"},
-    UiString{"Retry", "重试", "重試"},
-    UiString{"Ignore", "忽略", "忽略"},
-    UiString{"Help", "帮助", "說明"},
-    UiString{"Reset", "重置", "重設"},
-    UiString{"Restore Defaults", "恢复默认值", "還原預設值"},
+/// The standard buttons of message boxes and button boxes.
+constexpr char kButtons[] = "QPlatformTheme";
+/// The file dialog, its list's columns and the kinds of its entries.
+constexpr char kFileDialog[] = "QFileDialog";
+constexpr char kFileList[] = "QFileSystemModel";
+constexpr char kFileKinds[] = "QAbstractFileIconProvider";
+
+constexpr std::array kStockTexts{
+    StockText{kButtons, {"OK", "确定", "確定"}},
+    StockText{kButtons, {"&Yes", "是(&Y)", "是(&Y)"}},
+    StockText{kButtons, {"&No", "否(&N)", "否(&N)"}},
+    StockText{kButtons, {"Yes to &All", "全部是(&A)", "全部是(&A)"}},
+    StockText{kButtons, {"N&o to All", "全部否(&O)", "全部否(&O)"}},
+    StockText{kButtons, {"Cancel", "取消", "取消"}},
+    StockText{kButtons, {"Apply", "应用", "套用"}},
+    StockText{kButtons, {"Close", "关闭", "關閉"}},
+    StockText{kButtons, {"Open", "打开", "開啟"}},
+    StockText{kButtons, {"Save", "保存", "儲存"}},
+    StockText{kButtons, {"Save All", "全部保存", "全部儲存"}},
+    StockText{kButtons, {"Don't Save", "不保存", "不儲存"}},
+    StockText{kButtons, {"Discard", "放弃", "捨棄"}},
+    StockText{kButtons, {"Abort", "中止", "中止"}},
+    StockText{kButtons, {"Retry", "重试", "重試"}},
+    StockText{kButtons, {"Ignore", "忽略", "忽略"}},
+    StockText{kButtons, {"Help", "帮助", "說明"}},
+    StockText{kButtons, {"Reset", "重置", "重設"}},
+    StockText{kButtons, {"Restore Defaults", "恢复默认值", "還原預設值"}},
+    StockText{kFileDialog, {"Look in:", "查找范围：", "查詢位置："}},
+    StockText{kFileDialog, {"File &name:", "文件名(&N)：", "檔案名稱(&N)："}},
+    StockText{kFileDialog, {"Files of type:", "文件类型：", "檔案類型："}},
+    StockText{kFileDialog, {"Directory:", "目录：", "目錄："}},
+    StockText{kFileDialog, {"&Open", "打开(&O)", "開啟(&O)"}},
+    StockText{kFileDialog, {"&Save", "保存(&S)", "儲存(&S)"}},
+    StockText{kFileDialog, {"&Choose", "选择(&C)", "選擇(&C)"}},
+    StockText{kFileDialog, {"Open", "打开", "開啟"}},
+    StockText{kFileDialog, {"Save As", "另存为", "另存新檔"}},
+    StockText{kFileDialog, {"Find Directory", "查找目录", "尋找目錄"}},
+    StockText{kFileDialog, {"Back", "后退", "上一步"}},
+    StockText{kFileDialog, {"Forward", "前进", "下一步"}},
+    StockText{kFileDialog, {"Parent Directory", "上级目录", "上層目錄"}},
+    StockText{kFileDialog, {"Create New Folder", "新建文件夹", "建立新資料夾"}},
+    StockText{kFileDialog, {"List View", "列表视图", "清單檢視"}},
+    StockText{kFileDialog, {"Detail View", "详细信息视图", "詳細資料檢視"}},
+    StockText{kFileDialog, {"Go back", "后退", "上一步"}},
+    StockText{kFileDialog, {"Go forward", "前进", "下一步"}},
+    StockText{kFileDialog, {"Go to the parent directory", "转到上级目录", "移至上層目錄"}},
+    StockText{kFileDialog, {"Create a New Folder", "新建文件夹", "建立新資料夾"}},
+    StockText{kFileDialog, {"Change to list view mode", "切换到列表视图", "切換至清單檢視"}},
+    StockText{kFileDialog, {"Change to detail view mode", "切换到详细信息视图", "切換至詳細資料檢視"}},
+    StockText{kFileDialog, {"Recent Places", "最近访问的位置", "最近的位置"}},
+    StockText{kFileDialog, {"Show &hidden files", "显示隐藏文件(&H)", "顯示隱藏檔案(&H)"}},
+    StockText{kFileDialog, {"&New Folder", "新建文件夹(&N)", "新增資料夾(&N)"}},
+    StockText{kFileDialog, {"New Folder", "新建文件夹", "新資料夾"}},
+    StockText{kFileDialog, {"&Rename", "重命名(&R)", "重新命名(&R)"}},
+    StockText{kFileDialog, {"&Delete", "删除(&D)", "刪除(&D)"}},
+    StockText{kFileDialog, {"Delete", "删除", "刪除"}},
+    StockText{kFileDialog, {"Are you sure you want to delete '%1'?", "确实要删除“%1”吗？", "確定要刪除「%1」嗎？"}},
+    StockText{kFileDialog, {"All Files (*)", "所有文件 (*)", "所有檔案 (*)"}},
+    StockText{kFileList, {"Name", "名称", "名稱"}},
+    StockText{kFileList, {"Size", "大小", "大小"}},
+    StockText{kFileList, {"Type", "类型", "類型"}},
+    StockText{kFileList, {"Date Modified", "修改日期", "修改日期"}},
+    StockText{kFileList, {"Computer", "计算机", "電腦"}},
+    StockText{kFileKinds, {"Folder", "文件夹", "資料夾"}},
+    StockText{kFileKinds, {"File", "文件", "檔案"}},
+    StockText{kFileKinds, {"%1 File", "%1 文件", "%1 檔案"}},
+    StockText{kFileKinds, {"Drive", "驱动器", "磁碟機"}},
 };
 
 class CStockTexts final : public QTranslator {
@@ -42,11 +92,10 @@ public:
     QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override
     {
         // An empty answer leaves the English text, as the toolkit has it.
-        if (!context || !source || std::strcmp(context, kButtonContext) != 0 ||
-            CurrentUiLanguage() == UiLanguage::English)
+        if (!context || !source || CurrentUiLanguage() == UiLanguage::English)
             return {};
-        for (const UiString& text : kButtonTexts)
-            if (std::strcmp(text.english, source) == 0)
+        for (const auto& [textContext, text] : kStockTexts)
+            if (std::strcmp(textContext, context) == 0 && std::strcmp(text.english, source) == 0)
                 return Tr(text);
         return {};
     }

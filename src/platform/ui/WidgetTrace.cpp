@@ -134,6 +134,8 @@ QString MenuItems(const QWidget& menuWidget, const QList<QAction*>& actions, int
         QString state = action->isCheckable() ? (action->isChecked() ? "checked" : "unchecked") : QString();
         if (!action->isEnabled())
             state += state.isEmpty() ? "disabled" : ",disabled";
+        if (action->menu())
+            state += state.isEmpty() ? "submenu" : ",submenu";
         out += Line(QStringLiteral("menuitem"), window, shown, fits, state, *action, text);
     }
     return out;

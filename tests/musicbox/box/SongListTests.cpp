@@ -399,7 +399,8 @@ TEST_F(SongList, TheTreeKeepsTheSongsOfAFavouriteListThatIsRenamedBeforeItWasSho
 
 TEST_F(SongList, NewItemFollowsTheLanguageThatTheTreeWasFilledIn)
 {
-    const UiLanguage before = SetUiLanguage(UiLanguage::SimplifiedChinese);
+    const UiLanguage before = CurrentUiLanguage();
+    SetUiLanguage(UiLanguage::SimplifiedChinese);
     CChildViewMusicBox box(nullptr);
     CChildViewMusicBoxViewLeft& tree = box.Left();
     ASSERT_TRUE(tree.OnRefreshCategories());

@@ -5,11 +5,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -113,5 +117,31 @@ TEST_F(MessageBoxes, StockButtonsSpeakTheInterfaceLanguageOfTheMomentTheBoxIsMad
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), test.ok);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), test.cancel);
+    }
+}
+
+TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
+{
+    InstallStockTexts(m_application);
+    struct Case {
+        UiLanguage language;
+        QString lookIn, open, name, modified;
+    };
+    for (const Case& test : {Case{UiLanguage::SimplifiedChinese, "查找范围：", "打开(&O)", "名称", "修改日期"},
+                             Case{UiLanguage::TraditionalChinese, "查詢位置：", "開啟(&O)", "名稱", "修改日期"},
+                             Case{UiLanguage::English, "Look in:", "&Open", "Name", "Date Modified"}}) {
+        SetUiLanguage(test.language);
+        QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        ASSERT_TRUE(lookIn);
+        EXPECT_EQ(lookIn->text(), test.lookIn);
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(buttons);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), test.open);
+        const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list && list->model());
+        EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), test.name);
+        EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), test.modified);
     }
 }

@@ -231,6 +231,7 @@ void CMpaDecFilter::StopStreaming()
 void CMpaDecFilter::Restart()
 {
     m_undecoded.clear();
+    m_soundEnd.reset();
     m_peak = kLowestPeak;
 }
 
@@ -268,6 +269,8 @@ void CMpaDecFilter::FollowTimeOf(const SampleProperties& input)
         m_undecoded.clear();
         m_time = input.start;
     }
+    if ((input.typeSpecificFlags & kSoundEndsAtStop) && input.stop)
+        m_soundEnd = input.stop;
 }
 
 HRESULT CMpaDecFilter::Receive(IMediaSample& sample)
@@ -332,9 +335,21 @@ mpadec::PcmBlock CMpaDecFilter::FromTimeZero(const mpadec::PcmBlock& block)
     return kept;
 }
 
+mpadec::PcmBlock CMpaDecFilter::UpToSoundEnd(const mpadec::PcmBlock& block) const
+{
+    if (!m_soundEnd || !m_time || block.channels <= 0 || block.sampleRate <= 0)
+        return block;
+    const size_t frames = block.samples.size() / size_t(block.channels);
+    const double left = double(*m_soundEnd - *m_time) * m_rate * block.sampleRate / kUnitsPerSecond;
+    const auto kept = size_t(std::clamp<int64_t>(std::llround(left), 0, int64_t(frames)));
+    mpadec::PcmBlock cut = block;
+    cut.samples = block.samples.first(kept * size_t(block.channels));
+    return cut;
+}
+
 HRESULT CMpaDecFilter::DeliverPcm(const mpadec::PcmBlock& whole)
 {
-    const mpadec::PcmBlock block = FromTimeZero(whole);
+    const mpadec::PcmBlock block = UpToSoundEnd(FromTimeZero(whole));
     const MpaDecSettings settings = Settings();
     const PcmFormat format = OutputFormat(settings.sampleFormat, block.sampleRate, block.channels, block.channelMask);
     const size_t size = block.samples.size() * format.bitsPerSample / 8;

@@ -57,6 +57,8 @@ private:
     void FollowTimeOf(const SampleProperties& input);
     float NormalizingGain(std::span<const float> samples);
     mpadec::PcmBlock FromTimeZero(const mpadec::PcmBlock& block);
+    /// What a block holds up to the end of the sound, where the input said where it ends.
+    mpadec::PcmBlock UpToSoundEnd(const mpadec::PcmBlock& block) const;
     /// Gives the next `duration` of the output to a sample of `size` bytes, which `fill` writes.
     template <class Fill>
     HRESULT Deliver(const CMediaType& type, size_t size, REFERENCE_TIME duration, Fill fill);
@@ -73,4 +75,6 @@ private:
     std::optional<REFERENCE_TIME> m_time;
     double m_rate = 1;
     bool m_discontinuity = false;
+    /// Where the sound ends, as the input said; what decodes beyond is the encoder's padding.
+    std::optional<REFERENCE_TIME> m_soundEnd;
 };

@@ -219,6 +219,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
         if (packet.stop != kNoTime)
             properties.stop = DivideByRate(packet.stop, m_segment.rate);
         properties.preroll = packet.start < 0;
+        properties.typeSpecificFlags = packet.endsSound && packet.stop != kNoTime ? uint32_t(kSoundEndsAtStop) : 0u;
     }
     return Deliver(**sample);
 }

@@ -12,6 +12,8 @@ struct Packet {
     bool discontinuity = false;
     /// May be joined to the end of the timed packet before it.
     bool appendable = false;
+    /// The sound ends at the stop, within the packet or before it: a decoder leaves out what it makes beyond.
+    bool endsSound = false;
     /// The stream's type from this packet on.
     std::optional<CMediaType> mediaType;
     Bytes data;

@@ -80,6 +80,20 @@ REFERENCE_TIME CMpaSplitterFile::LeadingTime() const
     return header && samples ? MulDiv(*samples, kUnitsPerSecond, header->sampleRate) : 0;
 }
 
+std::optional<REFERENCE_TIME> CMpaSplitterFile::SoundEnd() const
+{
+    const auto* header = std::get_if<MpegAudioHeader>(&m_first);
+    if (!header || !m_notes || !m_notes->delay || m_notes->frames == 0 || header->sampleRate <= 0)
+        return std::nullopt;
+    const int64_t samplesPerFrame = header->layer == 1                                                         ? 384
+                                    : header->layer == 2 || header->version == MpegAudioHeader::Version::Mpeg1 ? 1152
+                                                                                                               : 576;
+    const int64_t samples = int64_t(m_notes->frames) * samplesPerFrame - *m_notes->delay - m_notes->padding;
+    if (samples <= 0)
+        return std::nullopt;
+    return MulDiv(samples, kUnitsPerSecond, header->sampleRate);
+}
+
 template <class Header>
 bool CMpaSplitterFile::Adopt(const std::optional<Header>& header, int64_t position)
 {

@@ -25,6 +25,9 @@ public:
     REFERENCE_TIME Duration() const { return m_duration; }
     /// How long the decoded sound runs before the first sample of the sound itself, as the encoder's notes say.
     REFERENCE_TIME LeadingTime() const;
+    /// Where the sound itself ends, on the time line that starts at its first sample, as the encoder's notes say:
+    /// the frames beyond it are the encoder's padding. Empty when the notes do not say.
+    std::optional<REFERENCE_TIME> SoundEnd() const;
 
     /// Goes by the average byte rate, and gives the time of the place reached.
     REFERENCE_TIME SeekToTime(REFERENCE_TIME time);

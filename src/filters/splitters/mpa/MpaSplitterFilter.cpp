@@ -46,10 +46,14 @@ bool CMpaSplitterFilter::DemuxLoop()
             continue;
         PublishDuration();
         const REFERENCE_TIME start = std::exchange(m_nextStart, AddTimes(m_nextStart, frame->duration));
+        // The frames that hold the encoder's padding still go to the decoder, which needs them for the sound before.
+        const std::optional<REFERENCE_TIME> end = m_file->SoundEnd();
+        const bool endsSound = end && m_nextStart > *end;
         if (Failed(DeliverPacket({.track = kTrack,
                                   .start = start,
-                                  .stop = m_nextStart,
+                                  .stop = endsSound ? std::max(start, *end) : m_nextStart,
                                   .syncPoint = true,
+                                  .endsSound = endsSound,
                                   .data = ToBytes(frame->data)})))
             break;
     }

@@ -40,6 +40,45 @@ private:
     }
 };
 
+/// AAC in LATM, each audio mux element with the LOAS header that its decoder reads first.
+class LoasCutter final : public FrameCutter {
+public:
+    std::optional<Packet> TakeFrame() override
+    {
+        for (; Pending().size() >= kHeaderSize; Drop(1)) {
+            const ByteSpan bytes = Pending();
+            const std::optional<size_t> size = FrameSizeAt(bytes);
+            if (!size)
+                continue;
+            if (*size > bytes.size())
+                break;
+            // A false sync word is rarely followed by another at the end of its length.
+            if (bytes.size() >= *size + kHeaderSize && !FrameSizeAt(bytes.subspan(*size)))
+                continue;
+            Packet frame = BeginFrame();
+            frame.data = CopyToBuffer(bytes.first(*size));
+            Drop(*size);
+            return frame;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr size_t kHeaderSize = 3;
+
+    /// The whole frame's size, header included, when the bytes begin with a sync word.
+    static std::optional<size_t> FrameSizeAt(ByteSpan bytes)
+    {
+        constexpr uint32_t kSyncWord = 0x2B7;
+        if (bytes.size() < kHeaderSize)
+            return std::nullopt;
+        const uint32_t lead = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
+        if (lead >> 13 != kSyncWord)
+            return std::nullopt;
+        return kHeaderSize + (lead & 0x1FFF);
+    }
+};
+
 /// Opus packets, without the control header that each has in a transport stream.
 class OpusControlCutter final : public FrameCutter {
 public:
@@ -181,6 +220,8 @@ std::unique_ptr<FrameCutter> FrameCutter::For(const GUID& subtype, PacketBuffers
         cutter = std::make_unique<Vc1Cutter>();
     else if (subtype == FourCCGuid(kOpusCode))
         cutter = std::make_unique<OpusControlCutter>();
+    else if (subtype == FourCCGuid(kLoasCode))
+        cutter = std::make_unique<LoasCutter>();
     if (cutter)
         cutter->m_buffers = &buffers;
     return cutter;

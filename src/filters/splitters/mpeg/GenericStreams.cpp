@@ -34,6 +34,7 @@ CMediaType UnmeasuredSound(uint32_t code)
 uint32_t CodeOfStreamType(uint8_t streamType)
 {
     constexpr std::pair<uint8_t, uint32_t> kCodes[] = {
+        {0x11, kLoasCode}, // AAC in LATM, as broadcasts carry it
         {0x24, kHevcCode},
         {0x83, FourCC("mlpa")}, // TrueHD
         {0x87, FourCC("ec-3")}, // E-AC-3, as ATSC marks it

@@ -10,6 +10,8 @@ namespace mpeg {
 
 /// Opus in a transport stream, each packet behind a control header.
 inline constexpr uint32_t kOpusCode = FourCC("Opus");
+/// The wave format of AAC in LATM with its LOAS sync layer, which the stock decoder takes.
+inline constexpr uint32_t kLoasCode = 0x1602;
 
 /// E-AC-3 at the first sync word; empty for plain AC-3 and for anything else.
 std::optional<CMediaType> ReadEac3Header(ByteSpan data);

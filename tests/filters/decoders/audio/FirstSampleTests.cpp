@@ -1,5 +1,5 @@
-// Where decoded sound begins: at the first sample of the sound itself, as ffmpeg decodes it, with the encoder's delay
-// and the decoder's priming left out.
+// Where decoded sound begins and ends: at the first and last samples of the sound itself, as ffmpeg decodes it, with
+// the encoder's delay, the decoder's priming and the encoder's padding left out.
 
 #include "Decoding.h"
 #include "filters/splitters/mp4/MP4SplitterFilter.h"
@@ -124,6 +124,24 @@ TEST(FirstSample, IsFfmpegsAfterTheEncodersDelayIsLeftOut)
         const auto [lag, snr] = BestLag(ours, theirs);
         EXPECT_LE(std::abs(lag), kLargestLag) << test.name;
         EXPECT_GE(snr, 40) << test.name;
+        // The end too: the encoder's padding after the last sample is left out as ffmpeg leaves it out.
+        EXPECT_NEAR(double(ours.size()), double(theirs.size()), kLargestLag) << test.name << ": sound at the end";
         RecordProperty(QString(test.name).replace(' ', '_').toStdString() + "_lag", lag);
     }
+}
+
+TEST(FirstSample, AFileJoinedToAnotherAfterItsTagIsHeardToTheEndOfBoth)
+{
+    // The first file's tag counts its own frames alone: its padding goes, the second file's sound stays.
+    const Bytes once = FileContents(Glide("joined part.mp3", "libmp3lame"));
+    const QString joined = ScratchFile("joined.mp3", Joined({once, once}));
+    const std::vector<CapturedSample> packets = DemuxRun(MakeCom<CMpaSourceFilter>(), joined).Play().at(0);
+    const std::vector<CapturedSample> decoded = Decode({packets.at(0).type, packets}, SurroundDecoder());
+    ASSERT_FALSE(decoded.empty());
+    const size_t channels = size_t(PcmFormat::Of(decoded.back().type)->channels);
+    const size_t ours = ValuesOf<float>(PayloadOf(decoded)).size() / channels;
+    const size_t theirs = ValuesOf<float>(AsBytes(FfmpegOutput("-i " + Quoted(joined) + " -ac 1 -f f32le"))).size();
+    // The second file's frame of notes decodes as a frame of silence, which ffmpeg leaves out.
+    constexpr int kNotesFrame = 1152;
+    EXPECT_NEAR(double(ours), double(theirs), kNotesFrame + kLargestLag);
 }
