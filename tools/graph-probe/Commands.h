@@ -36,6 +36,8 @@ struct Request {
 
 void ListFilters(const Request& request);
 void ListPackets(const Request& request);
+/// Each pin's count of packets and of their bytes, keeping nothing of them: what splitting alone costs.
+void CountPackets(const Request& request);
 void WriteVideo(const Request& request);
 void SaveVobSub(const Request& request);
 void WriteAudio(const Request& request);

@@ -20,6 +20,7 @@ struct Command {
 const Command kCommands[] = {
     {u"filters", 0, {}, ListFilters},
     {u"packets", 0, {"seek", "dump", "for"}, ListPackets},
+    {u"count", 0, {"seek", "for"}, CountPackets},
     {u"video", 1, {"seek", "for"}, WriteVideo},
     {u"audio", 1, {"seek", "channel-mode", "for"}, WriteAudio},
     {u"subtitle", 3, {}, WriteSubtitle},
@@ -37,6 +38,7 @@ const Command kCommands[] = {
 
 constexpr char kUsage[] = "usage: graph-probe FILE filters\n"
                           "       graph-probe FILE packets [--seek SECONDS] [--for SECONDS] [--dump DIR]\n"
+                          "       graph-probe FILE count [--seek SECONDS] [--for SECONDS]\n"
                           "       graph-probe FILE video OUT [--seek SECONDS] [--for SECONDS]\n"
                           "       graph-probe FILE audio OUT [--seek SECONDS] [--for SECONDS] [--channel-mode N]\n"
                           "       graph-probe FILE tags [--for SECONDS]\n"

@@ -61,3 +61,27 @@ void ListPackets(const Request& request)
     for (const PacketLog& log : logs)
         std::fputs(log.lines.c_str(), stdout);
 }
+
+void CountPackets(const Request& request)
+{
+    struct Count {
+        QString kind;
+        int64_t packets = 0;
+        int64_t bytes = 0;
+    };
+    std::list<Count> counts;
+    Probe probe(request.file, Probe::Streams::Undecoded);
+    for (IPin* output : probe.SplitterOutputs()) {
+        Count& count = counts.emplace_back();
+        count.kind = KindOf(output->EnumMediaTypes().front());
+        const auto add = [&count](IMediaSample& sample, const CMediaType&) {
+            ++count.packets;
+            count.bytes += std::ssize(sample.Data());
+            return S_OK;
+        };
+        probe.Attach(*output, MakeCom<CProbeSink>(nullptr, CProbeSink::Samples::WithPreroll, add));
+    }
+    probe.Play(request.seek, request.duration);
+    for (const Count& count : counts)
+        std::printf("%s %lld %lld\n", qPrintable(count.kind), (long long)count.packets, (long long)count.bytes);
+}

@@ -9,6 +9,43 @@ bool IsSameSong(const MY_MUSIC_ITEM& a, const MY_MUSIC_ITEM& b)
     return a.infoHash == b.infoHash && a.SizeOrIndex() == b.SizeOrIndex();
 }
 
+namespace {
+
+/// The info-hash and the size or file index: what `IsSameSong` compares.
+std::string IdentityOf(const MY_MUSIC_ITEM& song)
+{
+    std::string key(reinterpret_cast<const char*>(song.infoHash.data()), song.infoHash.size());
+    const uint32_t size = song.SizeOrIndex();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    return key;
+}
+
+} // namespace
+
+void CSongEntries::IndexRowsLocked() const
+{
+    if (m_indexed)
+        return;
+    m_rowOf.clear();
+    for (int row = 0; row < m_count; ++row)
+        if (const SongRecord& song = m_entries[size_t(row)].song)
+            m_rowOf.try_emplace(IdentityOf(*song), row);
+    m_rowsWalked += size_t(m_count);
+    m_indexed = true;
+}
+
+void CSongEntries::DropIndexLocked()
+{
+    m_rowOf.clear();
+    m_indexed = false;
+}
+
+size_t CSongEntries::RowsWalked() const
+{
+    std::lock_guard lock(m_lock);
+    return m_rowsWalked;
+}
+
 int CSongEntries::Count() const
 {
     std::lock_guard lock(m_lock);
@@ -44,6 +81,7 @@ void CSongEntries::SetCount(int count)
 {
     std::lock_guard lock(m_lock);
     m_count = std::clamp(count, 0, int(m_entries.size()));
+    DropIndexLocked();
 }
 
 void CSongEntries::Assign(std::vector<SongRecord> songs)
@@ -54,6 +92,7 @@ void CSongEntries::Assign(std::vector<SongRecord> songs)
     for (SongRecord& song : songs)
         m_entries.push_back(Entry{.song = std::move(song)});
     m_count = int(m_entries.size());
+    DropIndexLocked();
 }
 
 bool CSongEntries::SetStatusText(int index, const QString& text)
@@ -102,15 +141,18 @@ void CSongEntries::SetIcon(int index, int icon)
 bool CSongEntries::Contains(const MY_MUSIC_ITEM& song) const
 {
     std::lock_guard lock(m_lock);
-    return std::any_of(m_entries.begin(), m_entries.begin() + m_count,
-                       [&](const Entry& entry) { return entry.song && IsSameSong(*entry.song, song); });
+    IndexRowsLocked();
+    return m_rowOf.contains(IdentityOf(song));
 }
 
 bool CSongEntries::Append(SongRecord song)
 {
-    if (!song || Contains(*song))
+    if (!song)
         return false;
     std::lock_guard lock(m_lock);
+    IndexRowsLocked();
+    if (!m_rowOf.try_emplace(IdentityOf(*song), m_count).second)
+        return false;
     if (size_t(m_count) >= m_entries.size())
         m_entries.resize((size_t(m_count) / kGrowBlock + 1) * kGrowBlock);
     m_entries[size_t(m_count)] = Entry{.song = std::move(song)};
@@ -140,6 +182,7 @@ std::vector<SongRecord> CSongEntries::RemoveRows(std::vector<int> rows)
     m_count = int(kept.size());
     kept.resize(m_entries.size());
     m_entries = std::move(kept);
+    DropIndexLocked();
     return removed;
 }
 
@@ -152,5 +195,6 @@ std::vector<SongRecord> CSongEntries::RemoveAll()
             removed.push_back(m_entries[size_t(row)].song);
     m_entries = {};
     m_count = 0;
+    DropIndexLocked();
     return removed;
 }

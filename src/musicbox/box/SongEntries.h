@@ -9,6 +9,8 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CSongEntries {
@@ -47,10 +49,21 @@ public:
     /// Empties the list and frees the array.
     std::vector<SongRecord> RemoveAll();
 
+    /// How many rows the duplicate search has walked so far, for tests that bound its cost.
+    size_t RowsWalked() const;
+
 private:
+    /// The row of each song identity, built from the rows when a search needs it and kept while songs are only
+    /// appended; any other change of the rows drops it. Guarded by `m_lock`.
+    void IndexRowsLocked() const;
+    void DropIndexLocked();
+
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
     int m_count = 0;
+    mutable std::unordered_map<std::string, int> m_rowOf;
+    mutable bool m_indexed = false;
+    mutable size_t m_rowsWalked = 0;
 };
 
 /// Whether two records name one song: the same info-hash and the same size or file index.

@@ -72,6 +72,32 @@ TEST(SongEntries, KeepsOneRowPerSongAndGrowsInBlocks)
     EXPECT_EQ(many.Capacity(), 3000U) << "never shrinks";
 }
 
+// A favourite list of thousands of songs fills one song at a time: each must not be compared with every row before it.
+TEST(SongEntries, FindsDuplicatesWithoutWalkingTheRowsForEachSong)
+{
+    constexpr uint32_t kSongs = 10'000;
+    CSongEntries entries;
+    for (uint32_t i = 0; i < kSongs; ++i)
+        ASSERT_TRUE(entries.Append(Song("s", "", i)));
+    EXPECT_FALSE(entries.Append(Song("again", "", kSongs - 1)));
+    EXPECT_EQ(entries.RowsWalked(), 0U);
+
+    // Other changes of the rows are seen by the next search, which walks them once.
+    entries.RemoveRows({0});
+    EXPECT_TRUE(entries.Contains(*Song("again", "", 1)));
+    EXPECT_FALSE(entries.Contains(*Song("again", "", 0)));
+    EXPECT_TRUE(entries.Append(Song("back", "", 0)));
+    EXPECT_FALSE(entries.Append(Song("again", "", 0)));
+    EXPECT_EQ(entries.RowsWalked(), kSongs - 1);
+    entries.Assign({Song("only", "", 7)});
+    EXPECT_TRUE(entries.Contains(*Song("x", "", 7)));
+    EXPECT_TRUE(entries.Append(Song("a", "", 1)));
+    entries.SetCount(1);
+    EXPECT_TRUE(entries.Append(Song("a", "", 1))) << "the row past the count is no longer listed";
+    entries.RemoveAll();
+    EXPECT_TRUE(entries.Append(Song("only", "", 7)));
+}
+
 TEST(SongEntries, RemovesRowsInOrderAndShowsTheStateOrItsOwnText)
 {
     CSongEntries entries;

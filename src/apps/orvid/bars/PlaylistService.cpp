@@ -77,6 +77,7 @@ bool PlaylistService::RenamePlaylist(const QString& name)
 void PlaylistService::Append(const QStringList& names, bool itemPerName, const QStringList& subtitles)
 {
     LoadPlaylist();
+    m_names.reset();
     const CPlaylist::Pos last = m_playlist.GetTailPosition();
     if (itemPerName) {
         for (const QString& name : names)
@@ -84,6 +85,7 @@ void PlaylistService::Append(const QStringList& names, bool itemPerName, const Q
     } else {
         ParsePlayList(names, subtitles);
     }
+    m_names.reset();
     RowsAdded(m_playlist.IsNull(last) ? m_playlist.GetHeadPosition() : std::next(last));
     SavePlaylist();
 }
@@ -194,23 +196,44 @@ void PlaylistService::ParsePlayList(const QStringList& names, const QStringList&
             ParsePlayListFile(address, subtitles);
     } else if (content.type == QLatin1String(kOrvPlaylistContentType)) {
         ParseOrvPlaylist(m_playlist, first);
+        m_names.reset();
     } else {
         AddItem(names, subtitles);
     }
     m_reading.removeLast();
 }
 
+namespace {
+
+/// Names that `SameName` takes for one have one key.
+QString NameKey(const QString& name)
+{
+    return IsUrl(name) ? name.toCaseFolded() : name;
+}
+
+} // namespace
+
 CPlaylist::Pos PlaylistService::FindItemOf(const QString& name)
 {
-    CPlaylist::Pos holder = m_playlist.Null();
-    for (auto pos = m_playlist.begin(); pos != m_playlist.end(); ++pos) {
-        if (SameName(pos->fileNames.value(0), name))
-            return pos;
-        if (m_playlist.IsNull(holder) &&
-            std::ranges::any_of(pos->fileNames, [&](const QString& file) { return SameName(file, name); }))
-            holder = pos;
+    if (!m_names) {
+        m_names.emplace();
+        for (auto pos = m_playlist.begin(); pos != m_playlist.end(); ++pos)
+            IndexItem(pos);
+        m_itemsWalked += size_t(m_playlist.GetCount());
     }
-    return holder;
+    const QString key = NameKey(name);
+    if (const auto first = m_names->firstFile.find(key); first != m_names->firstFile.end())
+        return first->second;
+    const auto any = m_names->anyFile.find(key);
+    return any == m_names->anyFile.end() ? m_playlist.Null() : any->second;
+}
+
+void PlaylistService::IndexItem(CPlaylist::Pos pos)
+{
+    if (!pos->fileNames.isEmpty())
+        m_names->firstFile.try_emplace(NameKey(pos->fileNames.first()), pos);
+    for (const QString& file : pos->fileNames)
+        m_names->anyFile.try_emplace(NameKey(file), pos);
 }
 
 void PlaylistService::AddItem(const QStringList& names, const QStringList& subtitles)
@@ -241,7 +264,9 @@ void PlaylistService::AddItem(const QStringList& names, const QStringList& subti
             if (!item.subtitleNames.contains(subtitle))
                 item.subtitleNames.append(subtitle);
     }
-    m_playlist.AddTail(std::move(item));
+    const CPlaylist::Pos added = m_playlist.AddTail(std::move(item));
+    if (m_names)
+        IndexItem(added);
 }
 
 void PlaylistService::TakeGivenNames(CPlaylistItem& listed, CPlaylistItem given)
@@ -251,6 +276,7 @@ void PlaylistService::TakeGivenNames(CPlaylistItem& listed, CPlaylistItem given)
         if (CurrentSettings().AutoloadAudio)
             AddCompanionAudio(given);
         listed.fileNames = std::move(given.fileNames);
+        m_names.reset();
     }
     // The given subtitles come first, as in a new item, since the first one is shown.
     for (const QString& subtitle : listed.subtitleNames)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CMemoryFile;
@@ -76,6 +77,8 @@ public:
 
     // The current item
     int GetCount() const { return m_playlist.GetCount(); }
+    /// How many items the search for a listed file has walked so far, for tests that bound its cost.
+    size_t ItemsWalked() const { return m_itemsWalked; }
     bool IsAtEnd();
     std::optional<CPlaylistItem> GetCur();
     QString GetCurFileName();
@@ -126,6 +129,8 @@ private:
     void AddCompanionAudio(CPlaylistItem& item) const;
     /// The item of which `name` is the first file, else the first that holds it, else `Null()`.
     CPlaylist::Pos FindItemOf(const QString& name);
+    /// Enters the item, which has just been put last, into the names' index.
+    void IndexItem(CPlaylist::Pos pos);
     void MakeCurrent(CPlaylist::Pos pos);
     /// Shows the items from `firstNew` on.
     void RowsAdded(CPlaylist::Pos firstNew);
@@ -143,6 +148,15 @@ private:
     std::optional<std::vector<QString>> m_stored;
     /// Lists being read, so that one naming itself is not followed again.
     QStringList m_reading;
+    /// For each name, keyed as `SameName` compares names, the first item whose first file it is and the first item
+    /// that holds it at all. An appending builds it at its first search and keeps it while it only adds items; it is
+    /// dropped at the start and end of each, and whenever an item's files change.
+    struct NameIndex {
+        std::unordered_map<QString, CPlaylist::Pos> firstFile;
+        std::unordered_map<QString, CPlaylist::Pos> anyFile;
+    };
+    std::optional<NameIndex> m_names;
+    size_t m_itemsWalked = 0;
     std::vector<CPlaylist::Pos> m_rows;
     mutable std::vector<std::optional<QString>> m_sizeTexts;
     std::unique_ptr<CMemoryFile> m_contentFile;

@@ -154,6 +154,25 @@ TEST_F(PlaylistServiceTest, AFileAlreadyListedBecomesCurrentInstead)
     EXPECT_EQ(service->FindCurItem(), 2);
 }
 
+// Dropping a folder of thousands of files: each is looked for among the listed ones, not compared with each of them.
+TEST_F(PlaylistServiceTest, AppendingManyFilesWalksTheListOnce)
+{
+    constexpr int kFiles = 10'000;
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i)
+        names.append(QString("/music/%1.mp3").arg(i));
+    auto service = MakeService();
+    service->Append(names + QStringList{names[5], "http://Host/Song.mp3", "HTTP://host/song.mp3"}, true);
+    EXPECT_EQ(service->GetCount(), kFiles + 1) << "a name given twice and one address in two cases are listed once";
+    EXPECT_EQ(service->ItemsWalked(), 0U);
+
+    for (QString& name : names)
+        name.replace(".mp3", ".ogg");
+    service->Append(names + QStringList{"/music/7.mp3"}, true);
+    EXPECT_EQ(service->GetCount(), 2 * kFiles + 1);
+    EXPECT_EQ(service->ItemsWalked(), size_t(kFiles + 1));
+}
+
 TEST_F(PlaylistServiceTest, AFolderAddsItsMediaAndAMaskItsMatches)
 {
     const QString a = Media("a.mp3");
