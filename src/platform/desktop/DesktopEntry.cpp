@@ -16,9 +16,11 @@ QString XdgFolder(const char* variable, const QString& fallback)
 }
 
 /// Exec arguments quote a path that holds a blank or a reserved character, and escape what a quote would not keep.
-QString QuotedExecArgument(const QString& path)
+/// A percent sign is doubled everywhere, so that no part of the path reads as a field code such as %U.
+QString QuotedExecArgument(QString path)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    path.replace(u'%', QStringLiteral("%%"));
     if (std::none_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); }))
         return path;
     QString quoted;

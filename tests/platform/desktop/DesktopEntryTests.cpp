@@ -57,6 +57,23 @@ TEST_F(DesktopEntryTest, TheEntryIsValidAndStartsTheProgramWithEachLinkAsOneArgu
     EXPECT_EQ(DesktopEntryTypes(), (QStringList{"video/mp4", kProductLinkType}));
 }
 
+TEST_F(DesktopEntryTest, APercentInTheProgramsPathIsNoFieldCode)
+{
+    // "%U" in a folder's name would otherwise be replaced by the opened files, and "%/" is refused outright.
+    for (const QString path : {"/opt/50%U/Melodra", "/opt/100% sure/Melodra"}) {
+        ASSERT_EQ(WriteDesktopEntry(path, {"video/mp4"}), "");
+        int code = -1;
+        const QString said = Run("/usr/bin/desktop-file-validate", {DesktopEntryPath()}, &code);
+        EXPECT_EQ(code, 0) << path.toStdString() << ": " << said.toStdString();
+        QFile entry(DesktopEntryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        const QByteArray exec = QString(path).replace("%", "%%").toUtf8();
+        EXPECT_TRUE(text.contains("Exec=" + exec + " %U\n") || text.contains("Exec=\"" + exec + "\" %U\n"))
+            << text.constData();
+    }
+}
+
 TEST_F(DesktopEntryTest, DefaultsAreSetAndRemovedLeavingTheOtherLines)
 {
     QFile list(MimeAppsListPath());
