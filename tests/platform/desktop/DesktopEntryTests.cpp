@@ -133,3 +133,20 @@ TEST_F(DesktopEntryTest, DiscsAndFoldersAreTakenAndGivenBackAndClaimedTypesGetTh
     ASSERT_TRUE(icons.open(QIODevice::ReadOnly));
     EXPECT_FALSE(icons.readAll().contains("melodra"));
 }
+
+TEST_F(DesktopEntryTest, AnExtensionClaimsItsMediaTypeAndNeverAPackageOrATranslation)
+{
+    // ".ts" is both a transport stream and a translation source; ".rpm" is only a package to the desktop.
+    const struct {
+        const char* extension;
+        const char* type;
+    } cases[] = {
+        {"ts", "video/mp2t"}, {"mkv", "video/x-matroska"}, {"flac", "audio/flac"}, {"ass", "text/x-ssa"}, {"rpm", ""}};
+    for (const auto& [extension, type] : cases)
+        EXPECT_EQ(DesktopTypeOfExtension(extension).toStdString(), type) << extension;
+    ASSERT_EQ(AssociateExtensions({"ts", "rpm"}, true, "/opt/Melodra"), "");
+    EXPECT_EQ(DesktopEntryTypes().join(' ').toStdString(), "video/mp2t");
+    EXPECT_EQ(DefaultApplication("text/vnd.trolltech.linguist").toStdString(), "");
+    EXPECT_EQ(DefaultApplication("application/x-rpm").toStdString(), "");
+    EXPECT_TRUE(IsExtensionAssociated("ts"));
+}
