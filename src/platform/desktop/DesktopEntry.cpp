@@ -98,6 +98,11 @@ QString WriteDesktopEntry(const QString& executable, const QStringList& mimeType
 
 QString DefaultApplication(const QString& mimeType)
 {
+    return DefaultApplications(mimeType).section(u';', 0, 0).trimmed();
+}
+
+QString DefaultApplications(const QString& mimeType)
+{
     QFile file(MimeAppsListPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -107,7 +112,7 @@ QString DefaultApplication(const QString& mimeType)
         if (line.startsWith('['))
             inDefaults = line == kDefaultsSection;
         else if (inDefaults && line.startsWith(mimeType.toUtf8() + '='))
-            return QString::fromUtf8(line.mid(mimeType.toUtf8().size() + 1)).section(u';', 0, 0).trimmed();
+            return QString::fromUtf8(line.mid(mimeType.toUtf8().size() + 1)).trimmed();
     }
     return {};
 }

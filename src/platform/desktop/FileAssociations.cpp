@@ -95,8 +95,8 @@ QString AssociateNamedTypes(const QList<NamedType>& types, bool on, const QStrin
         const bool owned = DefaultApplication(type) == Ours();
         QString error;
         if (on && !owned) {
-            // The default it had, perhaps none, comes back when the player lets the type go.
-            if (Failed(keys.Set(PreviousKey(type), QString::fromLatin1(kPreviousValue), DefaultApplication(type))))
+            // The defaults it had, perhaps none, come back in their order when the player lets the type go.
+            if (Failed(keys.Set(PreviousKey(type), QString::fromLatin1(kPreviousValue), DefaultApplications(type))))
                 error = QStringLiteral("the previous default could not be kept");
             else
                 error = SetDefaultApplications({type}, Ours());

@@ -150,3 +150,15 @@ TEST_F(DesktopEntryTest, AnExtensionClaimsItsMediaTypeAndNeverAPackageOrATransla
     EXPECT_EQ(DefaultApplication("application/x-rpm").toStdString(), "");
     EXPECT_TRUE(IsExtensionAssociated("ts"));
 }
+
+TEST_F(DesktopEntryTest, LettingATypeGoGivesBackEveryChoiceTheUserHadListed)
+{
+    ASSERT_EQ(SetDefaultApplications({"video/mp4"}, "first.desktop;second.desktop;"), "");
+    ASSERT_EQ(AssociateTypes({"video/mp4"}, true, "/opt/Melodra"), "");
+    EXPECT_TRUE(IsTypeAssociated("video/mp4"));
+    ASSERT_EQ(AssociateTypes({"video/mp4"}, false, "/opt/Melodra"), "");
+    QFile list(MimeAppsListPath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray text = list.readAll();
+    EXPECT_TRUE(text.contains("video/mp4=first.desktop;second.desktop;\n")) << text.constData();
+}
