@@ -16,9 +16,11 @@ QString XdgFolder(const char* variable, const QString& fallback)
 }
 
 /// Exec arguments quote a path that holds a blank or a reserved character, and escape what a quote would not keep.
-QString QuotedExecArgument(const QString& path)
+/// A percent sign is doubled everywhere, so that no part of the path reads as a field code such as %U.
+QString QuotedExecArgument(QString path)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    path.replace(u'%', QStringLiteral("%%"));
     if (std::none_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); }))
         return path;
     QString quoted;
@@ -96,6 +98,11 @@ QString WriteDesktopEntry(const QString& executable, const QStringList& mimeType
 
 QString DefaultApplication(const QString& mimeType)
 {
+    return DefaultApplications(mimeType).section(u';', 0, 0).trimmed();
+}
+
+QString DefaultApplications(const QString& mimeType)
+{
     QFile file(MimeAppsListPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -105,7 +112,7 @@ QString DefaultApplication(const QString& mimeType)
         if (line.startsWith('['))
             inDefaults = line == kDefaultsSection;
         else if (inDefaults && line.startsWith(mimeType.toUtf8() + '='))
-            return QString::fromUtf8(line.mid(mimeType.toUtf8().size() + 1)).section(u';', 0, 0).trimmed();
+            return QString::fromUtf8(line.mid(mimeType.toUtf8().size() + 1)).trimmed();
     }
     return {};
 }

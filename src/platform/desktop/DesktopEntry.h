@@ -25,5 +25,7 @@ QString WriteDesktopEntry(const QString& executable, const QStringList& mimeType
 
 /// The default application of `mimeType` in mimeapps.list; empty when none is set there.
 QString DefaultApplication(const QString& mimeType);
+/// The whole of the type's line there, every application it lists in order; empty when there is none.
+QString DefaultApplications(const QString& mimeType);
 /// Sets (or, with an empty `desktopId`, removes) the default of each type; the other lines stay. Empty on success.
 QString SetDefaultApplications(const QStringList& mimeTypes, const QString& desktopId);

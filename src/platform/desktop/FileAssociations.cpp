@@ -37,9 +37,20 @@ QString AssociateNamedTypes(const QList<NamedType>& types, bool on, const QStrin
 
 QString DesktopTypeOfExtension(const QString& extension)
 {
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
-    return type.isValid() && !type.isDefault() ? type.name() : QString();
+    // Of the types the desktop knows the extension by, a picture or sound type comes first (".ts" is also a
+    // translation source); a type it files as a package, a program or a document is another program's to open.
+    static const QStringList notOurs = {QStringLiteral("package-x-generic"), QStringLiteral("application-x-executable"),
+                                        QStringLiteral("x-office-document")};
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + extension);
+    const auto media = std::find_if(types.begin(), types.end(), [](const QMimeType& type) {
+        return type.name().startsWith(QStringLiteral("video/")) || type.name().startsWith(QStringLiteral("audio/"));
+    });
+    if (media != types.end())
+        return media->name();
+    for (const QMimeType& type : types)
+        if (type.isValid() && !type.isDefault() && !notOurs.contains(type.genericIconName()))
+            return type.name();
+    return {};
 }
 
 bool IsExtensionAssociated(const QString& extension)
@@ -84,8 +95,8 @@ QString AssociateNamedTypes(const QList<NamedType>& types, bool on, const QStrin
         const bool owned = DefaultApplication(type) == Ours();
         QString error;
         if (on && !owned) {
-            // The default it had, perhaps none, comes back when the player lets the type go.
-            if (Failed(keys.Set(PreviousKey(type), QString::fromLatin1(kPreviousValue), DefaultApplication(type))))
+            // The defaults it had, perhaps none, come back in their order when the player lets the type go.
+            if (Failed(keys.Set(PreviousKey(type), QString::fromLatin1(kPreviousValue), DefaultApplications(type))))
                 error = QStringLiteral("the previous default could not be kept");
             else
                 error = SetDefaultApplications({type}, Ours());

@@ -57,6 +57,23 @@ TEST_F(DesktopEntryTest, TheEntryIsValidAndStartsTheProgramWithEachLinkAsOneArgu
     EXPECT_EQ(DesktopEntryTypes(), (QStringList{"video/mp4", kProductLinkType}));
 }
 
+TEST_F(DesktopEntryTest, APercentInTheProgramsPathIsNoFieldCode)
+{
+    // "%U" in a folder's name would otherwise be replaced by the opened files, and "%/" is refused outright.
+    for (const QString path : {"/opt/50%U/Melodra", "/opt/100% sure/Melodra"}) {
+        ASSERT_EQ(WriteDesktopEntry(path, {"video/mp4"}), "");
+        int code = -1;
+        const QString said = Run("/usr/bin/desktop-file-validate", {DesktopEntryPath()}, &code);
+        EXPECT_EQ(code, 0) << path.toStdString() << ": " << said.toStdString();
+        QFile entry(DesktopEntryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        const QByteArray exec = QString(path).replace("%", "%%").toUtf8();
+        EXPECT_TRUE(text.contains("Exec=" + exec + " %U\n") || text.contains("Exec=\"" + exec + "\" %U\n"))
+            << text.constData();
+    }
+}
+
 TEST_F(DesktopEntryTest, DefaultsAreSetAndRemovedLeavingTheOtherLines)
 {
     QFile list(MimeAppsListPath());
@@ -115,4 +132,33 @@ TEST_F(DesktopEntryTest, DiscsAndFoldersAreTakenAndGivenBackAndClaimedTypesGetTh
     EXPECT_FALSE(QFile::exists(TypeIconsPackagePath()));
     ASSERT_TRUE(icons.open(QIODevice::ReadOnly));
     EXPECT_FALSE(icons.readAll().contains("melodra"));
+}
+
+TEST_F(DesktopEntryTest, AnExtensionClaimsItsMediaTypeAndNeverAPackageOrATranslation)
+{
+    // ".ts" is both a transport stream and a translation source; ".rpm" is only a package to the desktop.
+    const struct {
+        const char* extension;
+        const char* type;
+    } cases[] = {
+        {"ts", "video/mp2t"}, {"mkv", "video/x-matroska"}, {"flac", "audio/flac"}, {"ass", "text/x-ssa"}, {"rpm", ""}};
+    for (const auto& [extension, type] : cases)
+        EXPECT_EQ(DesktopTypeOfExtension(extension).toStdString(), type) << extension;
+    ASSERT_EQ(AssociateExtensions({"ts", "rpm"}, true, "/opt/Melodra"), "");
+    EXPECT_EQ(DesktopEntryTypes().join(' ').toStdString(), "video/mp2t");
+    EXPECT_EQ(DefaultApplication("text/vnd.trolltech.linguist").toStdString(), "");
+    EXPECT_EQ(DefaultApplication("application/x-rpm").toStdString(), "");
+    EXPECT_TRUE(IsExtensionAssociated("ts"));
+}
+
+TEST_F(DesktopEntryTest, LettingATypeGoGivesBackEveryChoiceTheUserHadListed)
+{
+    ASSERT_EQ(SetDefaultApplications({"video/mp4"}, "first.desktop;second.desktop;"), "");
+    ASSERT_EQ(AssociateTypes({"video/mp4"}, true, "/opt/Melodra"), "");
+    EXPECT_TRUE(IsTypeAssociated("video/mp4"));
+    ASSERT_EQ(AssociateTypes({"video/mp4"}, false, "/opt/Melodra"), "");
+    QFile list(MimeAppsListPath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray text = list.readAll();
+    EXPECT_TRUE(text.contains("video/mp4=first.desktop;second.desktop;\n")) << text.constData();
 }
