@@ -241,7 +241,9 @@ private:
             blue += int((int64_t((layer.blue << 8) - blue) * m) >> 16);
             green += int((int64_t((layer.green << 8) - green) * m) >> 16);
             red += int((int64_t((layer.red << 8) - red) * m) >> 16);
-            alpha += int((int64_t((255 << 8) - alpha) * m) >> 16);
+            // A picture's alpha stays 255 whatever is laid on it.
+            if (m_layer)
+                alpha += int((int64_t((255 << 8) - alpha) * m) >> 16);
         }
         if (!touched)
             return;
