@@ -11,8 +11,6 @@
 
 #include <QFile>
 
-#include <thread>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,8 +41,8 @@ TEST(CaptureBar, TheWindowStaysOnTheScreenAndGivesBackItsHeightWhenTheCameraClos
     PlayerProcess player;
     player.WaitForWindow();
     ASSERT_TRUE(player.WaitUntilSaid("Ready")) << player.Said().join('\n').toStdString();
-    // The bar is docked by then; give the window manager a moment to apply any new size.
-    std::this_thread::sleep_for(1s);
+    // The bar takes its room from the view, and the window grows by what the screen has left.
+    ASSERT_TRUE(WaitUntil([&] { return player.WindowRect().height() != alone.height(); }, 10s));
     const QRect withBar = player.WindowRect();
     EXPECT_TRUE(kScreen.contains(withBar))
         << withBar.x() << "," << withBar.y() << " " << withBar.width() << "x" << withBar.height();
