@@ -16,6 +16,7 @@
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
 
+#include <QLayout>
 #include <QMessageBox>
 
 #include <sys/resource.h>
@@ -104,7 +105,12 @@ void CMainFrame::SetupCaptureBar(bool opened)
     if (graph)
         dialog.SetAudioInput(m_capture->audioInput);
     // The bar is there while a device plays.
-    m_wndCaptureBar->setVisible(graph != nullptr);
+    if (m_wndCaptureBar->isVisible() != (graph != nullptr)) {
+        m_wndCaptureBar->setVisible(graph != nullptr);
+        // Showing the bar takes its height from the view, hiding it gives the view more: the window follows both ways.
+        layout()->activate();
+        FitWindowToSkinLayout();
+    }
     if (m_cameraPane) {
         if (graph)
             m_cameraPane->RefreshCameraList();

@@ -36,7 +36,23 @@ void CMainFrame::FitWindowToSkinLayout()
     const QSize now = m_wndView->size();
     if (now == wanted)
         return;
-    resize(size() + (wanted - now));
+    QSize target = size() + (wanted - now);
+    // Docked bars add to the skin's size; the window never grows past the work area for them, and the view gives up
+    // what does not fit. The top-left corner moves only as far as keeps the window on the screen.
+    if (const QScreen* display = screen()) {
+        const QRect area = display->availableGeometry();
+        const QSize decoration = frameGeometry().size() - size();
+        target = target.boundedTo(area.size() - decoration);
+        QRect frame(frameGeometry().topLeft(), target + decoration);
+        if (frame.right() > area.right())
+            frame.moveRight(area.right());
+        if (frame.bottom() > area.bottom())
+            frame.moveBottom(area.bottom());
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
+    if (target != size())
+        resize(target);
 }
 
 void CMainFrame::PlaceOnMonitor(int)
