@@ -42,8 +42,6 @@ protected:
     /// A flush or a stop is ending, and no sample is inside: forget the stream so far.
     virtual void OnReset() {}
 
-    /// Held while a sample is inside.
-    CCritSec& ReceiveLock() { return m_receiveLock; }
     /// There is enough to start with: a pause is settled.
     void MarkCued();
     /// Everything has been presented. From any thread.

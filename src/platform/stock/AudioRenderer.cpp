@@ -75,9 +75,6 @@ HRESULT CAudioRenderer::Stop()
 HRESULT CAudioRenderer::Pause()
 {
     CAutoLock stateLock(StateLock());
-    // The device settles while the film's first sound is still on its way to us.
-    if (IsStopped())
-        OpenDeviceAhead();
     {
         std::lock_guard lock(m_mutex);
         m_running.reset();
@@ -132,15 +129,6 @@ void CAudioRenderer::OpenDevice(const PcmFormat& format)
         m_deviceStarted = SteadyTime();
     }
     m_device->Start(std::bind_front(&CAudioRenderer::Play, this));
-}
-
-void CAudioRenderer::OpenDeviceAhead()
-{
-    CAutoLock receiveLock(ReceiveLock());
-    if (m_device || !GetSyncSource() || !Input().IsConnected())
-        return;
-    if (const auto format = PcmFormat::Of(Input().CurrentMediaType()))
-        OpenDevice(*format);
 }
 
 HRESULT CAudioRenderer::Receive(IMediaSample& sample)

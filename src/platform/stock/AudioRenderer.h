@@ -9,9 +9,8 @@
 /// Plays PCM of any layout on the default sound device, and offers a clock that follows what is heard. Under another
 /// clock the sound follows that one; without a clock nothing is played and samples are taken at once.
 ///
-/// The device is open from the pause out of a stop, or else the first sample, until the filter stops. Sound is queued
-/// while paused, so a run starts at once. Lock order: the base class's receive lock, `m_mutex`, the base class's
-/// schedule.
+/// The device is open from the first sample until the filter stops. Sound is queued while paused, so a run starts at
+/// once. Lock order: the base class's receive lock, `m_mutex`, the base class's schedule.
 class CAudioRenderer final : public CBaseRenderer, public IBasicAudio {
 public:
     CAudioRenderer();
@@ -46,8 +45,6 @@ private:
 
     // On the streaming thread.
     void OpenDevice(const PcmFormat& format);
-    /// With the connection's format, when the filter leaves a stop under a clock.
-    void OpenDeviceAhead();
     HRESULT Enqueue(std::span<const float> sound, std::optional<REFERENCE_TIME> start);
     int64_t FramesUntil(std::optional<REFERENCE_TIME> start) const;
 
