@@ -49,7 +49,8 @@ void KeepScreenshot(const PlayerProcess& player, const QString& name)
 /// File > Save As..., as the keyboard reaches it, with `target` typed over the name that the dialog offers.
 void SaveAs(const PlayerProcess& player, const QString& target)
 {
-    const QString dialog = player.ChooseFromMenu("alt+f", "s", "^Save");
+    // The toolkit's dialog is titled in the interface language.
+    const QString dialog = player.ChooseFromMenu("alt+f", "s", "^(Save|另存为|另存新檔)");
     ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
     std::this_thread::sleep_for(500ms);
     RunProcess({"xdotool", "key", "--window", dialog, "ctrl+a"});
