@@ -6,6 +6,7 @@
 #include "effects/EffectLocalTexts.h"
 #include "effects/ListThumbnailRefresher.h"
 #include "effects/PackageThumbnails.h"
+#include "effects/ThumbRowPaint.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Thread.h"
@@ -62,36 +63,22 @@ public:
         const bool hot = row == m_list.HotRow();
         const QRect rect = option.rect;
         painter->save();
-        const QImage& picture = selected ? look.selected : hot ? look.hot : look.normal;
-        if (!picture.isNull())
-            painter->drawImage(rect, picture);
-        else
-            painter->fillRect(rect, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
         const QRect box = m_list.IconBox(row);
-        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-        if (!icon.isNull())
-            icon.paint(painter, box);
+        PaintThumbRowPicture(*painter, look, rect, selected, hot, box,
+                             qvariant_cast<QIcon>(index.data(Qt::DecorationRole)));
         const bool applied = index.data(mdrToolRightbarViewEffectLocalCtrl::kAppliedRole).toBool();
         if (applied) {
             painter->setPen(QPen(look.current, 2));
             painter->drawRect(box.adjusted(1, 1, -1, -1));
         }
-        const QString text = m_list.GetDisplayText(row);
-        if (!text.isEmpty()) {
-            // The narrow panel's rows take a slightly smaller text, which fits the size and state beside the box.
-            QFont font = painter->font();
-            font.setPointSizeF(font.pointSizeF() * kRowTextScale);
-            painter->setFont(font);
-            const QRect textRect(box.right() + 5, rect.top() + 2, rect.right() - box.right() - 6, rect.height() - 4);
-            const QString shown =
-                painter->fontMetrics().elidedText(text.section("\r\n", 0, 0), Qt::ElideRight, textRect.width()) + "\n" +
-                painter->fontMetrics().elidedText(text.section("\r\n", 1), Qt::ElideMiddle, textRect.width());
-            const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-            painter->setPen(look.shadow);
-            painter->drawText(textRect.translated(1, 1), flags, shown);
-            painter->setPen(m_list.IsBusyText() ? look.busyText : applied ? look.highlightText : look.text);
-            painter->drawText(textRect, flags, shown);
-        }
+        // The narrow panel's rows take a slightly smaller text, which fits the size and state beside the box.
+        QFont font = painter->font();
+        font.setPointSizeF(font.pointSizeF() * kRowTextScale);
+        painter->setFont(font);
+        PaintThumbRowText(*painter, look, rect, box, m_list.GetDisplayText(row),
+                          m_list.IsBusyText() ? look.busyText
+                          : applied           ? look.highlightText
+                                              : look.text);
         painter->restore();
     }
 

@@ -8,6 +8,7 @@
 #include "effects/PackageThumbnails.h"
 #include "effects/SlideShowTexts.h"
 #include "effects/TaskEntries.h"
+#include "effects/ThumbRowPaint.h"
 #include "musicbox/Catalogue.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Random.h"
@@ -104,27 +105,13 @@ public:
         const bool hot = row == m_list.HotRow();
         const QRect rect = option.rect;
         painter->save();
-        const QImage& picture = selected ? look.selected : hot ? look.hot : look.normal;
-        if (!picture.isNull())
-            painter->drawImage(rect, picture);
-        else
-            painter->fillRect(rect, selected ? look.selectedColour : hot ? look.hotColour : QColor(0, 0, 0, 0));
         const QRect box = m_list.ThumbnailRect(row);
-        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-        if (!icon.isNull())
-            icon.paint(painter, box);
-        const QString text = m_list.ItemText(row);
-        if (!text.isEmpty()) {
-            const QRect textRect(box.right() + 5, rect.top() + 2, rect.right() - box.right() - 6, rect.height() - 4);
-            const QFontMetrics metrics = painter->fontMetrics();
-            const QString shown = metrics.elidedText(text.section("\r\n", 0, 0), Qt::ElideRight, textRect.width()) +
-                                  "\n" + metrics.elidedText(text.section("\r\n", 1), Qt::ElideMiddle, textRect.width());
-            const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-            painter->setPen(look.shadow);
-            painter->drawText(textRect.translated(1, 1), flags, shown);
-            painter->setPen(m_list.IsInProgress(row) ? look.busyText : selected ? look.highlightText : look.text);
-            painter->drawText(textRect, flags, shown);
-        }
+        PaintThumbRowPicture(*painter, look, rect, selected, hot, box,
+                             qvariant_cast<QIcon>(index.data(Qt::DecorationRole)));
+        PaintThumbRowText(*painter, look, rect, box, m_list.ItemText(row),
+                          m_list.IsInProgress(row) ? look.busyText
+                          : selected               ? look.highlightText
+                                                   : look.text);
         painter->restore();
     }
 
