@@ -106,18 +106,26 @@ void DeletePipSourceGraph(std::unique_ptr<CPipSourceGraph> graph)
     graph.reset();
 }
 
-bool CPipSourceGraph::BuildFromFile(const QString& path)
+ComPtr<CPIPTransformFilter> CPipSourceGraph::AddTransform()
 {
-    const auto source = m_graph->AddSourceFilter(path, path);
-    if (!source)
-        return false;
     const auto filter =
         MakeCom<CPIPTransformFilter>(Product().Preview.backgroundRemoval, Product().CameraConfig.frameRate);
     m_record->pSourceFilter = filter.Get();
     filter->SetSourceParam(m_record);
     if (Failed(m_graph->AddFilter(*filter, FilterName("TransformFilter for %zx", *m_graph))))
-        return false;
+        return {};
     m_filter = filter;
+    return filter;
+}
+
+bool CPipSourceGraph::BuildFromFile(const QString& path)
+{
+    const auto source = m_graph->AddSourceFilter(path, path);
+    if (!source)
+        return false;
+    const ComPtr<CPIPTransformFilter> filter = AddTransform();
+    if (!filter)
+        return false;
     if (!AttachSourceGraphToSession(*m_graph, m_record))
         return false;
     if (Failed(ConnectFilters(*m_graph, **source, *filter)) || Failed(m_graph->Render(*GetOutPin(*filter, 0)))) {
@@ -137,13 +145,9 @@ bool CPipSourceGraph::BuildFromCamera(const QString& name)
     const ComPtr<IBaseFilter> device = FindDeviceFilter(CLSID_VideoInputDeviceCategory, name);
     if (!device || Failed(m_graph->AddFilter(*device, name)))
         return false;
-    const auto filter =
-        MakeCom<CPIPTransformFilter>(Product().Preview.backgroundRemoval, Product().CameraConfig.frameRate);
-    m_record->pSourceFilter = filter.Get();
-    filter->SetSourceParam(m_record);
-    if (Failed(m_graph->AddFilter(*filter, FilterName("TransformFilter for %zx", *m_graph))))
+    const ComPtr<CPIPTransformFilter> filter = AddTransform();
+    if (!filter)
         return false;
-    m_filter = filter;
     const auto tee = CreateFilter(CLSID_SmartTee);
     const bool hasTee = tee && Succeeded(m_graph->AddFilter(**tee, "Smart Tee (video)"));
     if (!AttachSourceGraphToSession(*m_graph, m_record))

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+class CPIPTransformFilter;
 struct IPIPTransformFilter;
 
 /// -1 when there is no graph.
@@ -37,6 +38,8 @@ private:
     friend HRESULT SetSourceGraphVolume(CPipSourceGraph*, int);
 
     CPipSourceGraph() = default;
+    /// The transform that takes the source's pictures into the record, added to the graph; null when it cannot be.
+    ComPtr<CPIPTransformFilter> AddTransform();
     bool BuildFromFile(const QString& path);
     bool BuildFromCamera(const QString& name);
     void StartLooping();
