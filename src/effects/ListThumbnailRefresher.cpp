@@ -7,12 +7,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <chrono>
 #include <condition_variable>
@@ -247,6 +249,20 @@ CListThumbnailRefresher::CListThumbnailRefresher(QListWidget& list, int pathRole
     m_work->refresher = this;
     m_timer.setInterval(kRefreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &CListThumbnailRefresher::Tick);
+}
+
+void CListThumbnailRefresher::FollowView()
+{
+    m_list.installEventFilter(this);
+    connect(m_list.verticalScrollBar(), &QScrollBar::valueChanged, this, &CListThumbnailRefresher::Refresh);
+    connect(m_list.horizontalScrollBar(), &QScrollBar::valueChanged, this, &CListThumbnailRefresher::Refresh);
+}
+
+bool CListThumbnailRefresher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_list && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        Refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 CListThumbnailRefresher::~CListThumbnailRefresher()

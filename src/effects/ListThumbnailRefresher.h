@@ -33,6 +33,8 @@ public:
     void SetFilmReader(FilmReader reader);
     /// Looks again at the items without a thumbnail.
     void Refresh();
+    /// From now on looks again by itself whenever the list is shown, resized or scrolled, as other rows come into view.
+    void FollowView();
     /// Gives the item the film strip at once, and its own thumbnail before those of the items that waited already.
     void RefreshItem(QListWidgetItem& item);
     /// Drops the files still waiting for their pictures: the list is filled afresh.
@@ -40,6 +42,9 @@ public:
 
     /// The thumbnail of a file; null when it has none of its own. Any thread.
     static QImage ThumbnailOf(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     /// Every item has its thumbnail, or the film strip until it comes, the last ones given in this look.

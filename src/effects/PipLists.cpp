@@ -23,6 +23,7 @@ constexpr int kHalf = 128;
 PipFileList::PipFileList(QWidget* parent) : QListWidget(parent), m_refresher(*this, kPathRole)
 {
     setViewMode(QListView::IconMode);
+    m_refresher.FollowView();
     setIconSize(CListThumbnailRefresher::kThumbnailSize);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
@@ -71,19 +72,6 @@ void PipFileList::resizeEvent(QResizeEvent* event)
     QListWidget::resizeEvent(event);
     if (count() > 0)
         scrollToItem(item(0));
-    m_refresher.Refresh();
-}
-
-void PipFileList::showEvent(QShowEvent* event)
-{
-    QListWidget::showEvent(event);
-    m_refresher.Refresh();
-}
-
-void PipFileList::scrollContentsBy(int dx, int dy)
-{
-    QListWidget::scrollContentsBy(dx, dy);
-    m_refresher.Refresh();
 }
 
 mdrToolRightbarViewEffectPIPCtrlChannel::mdrToolRightbarViewEffectPIPCtrlChannel(

@@ -26,8 +26,6 @@ protected:
     /// A thumbnail of the list's own for the file; a null one leaves it to the refresher.
     virtual QIcon IconFor(const QString& path) const;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
 
     CListThumbnailRefresher m_refresher;
 };

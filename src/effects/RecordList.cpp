@@ -71,6 +71,7 @@ CRecordingsListCtrl::CRecordingsListCtrl(QWidget* parent, MenuTexts menu, bool& 
       m_reads(std::make_shared<FolderReads>())
 {
     m_reads->list = this;
+    m_refresher.FollowView();
     setViewMode(QListView::IconMode);
     setIconSize(CListThumbnailRefresher::kThumbnailSize);
     setResizeMode(QListView::Adjust);
@@ -311,19 +312,6 @@ void CRecordingsListCtrl::resizeEvent(QResizeEvent* event)
     // recording stops, and that must not take the new file out of view.
     if (count() > 0)
         scrollTo(m_inView.isValid() ? QModelIndex(m_inView) : indexFromItem(item(0)));
-    m_refresher.Refresh();
-}
-
-void CRecordingsListCtrl::showEvent(QShowEvent* event)
-{
-    QListWidget::showEvent(event);
-    m_refresher.Refresh();
-}
-
-void CRecordingsListCtrl::scrollContentsBy(int dx, int dy)
-{
-    QListWidget::scrollContentsBy(dx, dy);
-    m_refresher.Refresh();
 }
 
 void CRecordingsListCtrl::SetHost(IRightbarHost* host)
