@@ -1,7 +1,9 @@
 // Part of every program under AddressSanitizer. What other libraries keep to the end of the process is theirs to
-// keep: the message bus's buffer that the toolkit opens for it, and the font configuration that drawn text loads.
+// keep: the message bus's buffer that the toolkit opens for it, and the font configuration that drawn text loads. The
+// sound library loses a few bytes of its own when a stream fails to start because the sound server does not answer;
+// the stream itself is closed as usual.
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libportaudio.so\n";
 }
