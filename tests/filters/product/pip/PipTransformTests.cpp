@@ -367,6 +367,8 @@ TEST(SampleGrabber, ConvertsEachFrameIntoItsTargetAndCanEndAfterOne)
         ASSERT_EQ(graph->ConnectDirect(source->Output(), *grabber->EnumPins()[0], nullptr), S_OK);
         ASSERT_EQ(graph->ConnectDirect(*grabber->EnumPins()[1], *sink->EnumPins().front(), nullptr), S_OK);
         ASSERT_EQ(PlayToEnd(*graph), S_OK);
+        // The source goes on delivering after the stream's end; stopped, it leaves the target to be read.
+        ComQuery<IMediaControl>(graph)->Stop();
         // The stream ends after the first frame.
         EXPECT_EQ(sink->SamplesAtFirstEnd(), 1u);
         EXPECT_GE(grabber->FrameCount(), 1);
