@@ -342,7 +342,8 @@ TEST(PixWarp, TurnedAndPerspectiveReducedQuadsSampleTheMipLevelAsFfmpegScalesIt)
     // the destination at j + 1/2.
     constexpr int kWidth = 160;
     constexpr int kHeight = 100;
-    const QString in = Picture("bgr0", kWidth, kHeight, 4);
+    // Sharp enough that the level of a quarter of the size, one too far, falls below the bound.
+    const QString in = Picture("bgr0", kWidth, kHeight, 2);
     const double w = kWidth / (2 * std::sqrt(2.0)), h = kHeight / (2 * std::sqrt(2.0));
     const double turn = 25 * std::acos(-1.0) / 180;
     const Point across{w * std::cos(turn), w * std::sin(turn)}, down{-h * std::sin(turn), h * std::cos(turn)};
