@@ -3,6 +3,8 @@
 #include "pixmap/PixVector.h"
 
 #include <algorithm>
+#include <array>
+#include <immintrin.h>
 
 namespace {
 
@@ -201,6 +203,22 @@ void ChromaVertUp2x(uint8_t* destination, const uint8_t* const* rows, int count,
         Store(destination + i, _mm_avg_epu8(a, down));
     }
     VertUp2xFrom(destination, rows, count, phase, i);
+}
+
+[[gnu::target("avx2")]] void ChromaVertUp2xAvx2(uint8_t* destination, const uint8_t* const* rows, int count, int phase)
+{
+    const uint8_t* near = phase < 128 ? rows[0] : rows[1];
+    const uint8_t* far = phase < 128 ? rows[1] : rows[0];
+    const __m256i one = _mm256_set1_epi8(1);
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + i));
+        const __m256i down = _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), _mm256_avg_epu8(a, down));
+    }
+    _mm256_zeroupper();
+    ChromaVertUp2x(destination + i, std::array{near + i, far + i}.data(), count - i, 0);
 }
 
 void ChromaUp4x(uint8_t* destination, const uint8_t* source, int count)

@@ -45,4 +45,6 @@ void ChromaUp4x(uint8_t* destination, const uint8_t* source, int count);
 void ChromaVertUp4x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
 void ChromaDown2x(uint8_t* destination, const uint8_t* source, int count);
 void ChromaVertDown2x(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
+/// Thirty-two samples a step; needs AVX2.
+void ChromaVertUp2xAvx2(uint8_t* destination, const uint8_t* const* rows, int count, int phase);
 } // namespace pix::vector

@@ -299,33 +299,65 @@ void RasterizeTriangle(const PixImage& destination, const Level* levels, int lev
     span.resize(size_t(widest) + 1);
     texels.resize(size_t(widest) + 1);
 
-    // The attribute edge runs A to C and on to B; the other A to B and on to C.
+    // The attribute edge runs A to C and on to B; the other A to B and on to C. Each edge's x at a row's centre is
+    // stepped by its slope from row to row, and the attributes along the attribute edge by their gradients.
     const bool bFirst = b.y < c.y;
     const Screen& middle = bFirst ? b : c;
     const Screen& end = bFirst ? c : b;
     const int firstRow = int(std::floor(a.y + 0.5f));
     const int switchRow = int(std::floor(middle.y + 0.5f));
     const int endRow = int(std::floor(end.y + 0.5f));
-    const auto edgeX = [](const Screen& from, const Screen& to, float y) {
-        const float dy = to.y - from.y;
-        return dy > 0 ? from.x + (y - from.y) * (to.x - from.x) / dy : from.x;
+    struct Edge {
+        float x, slope;
     };
-    for (int row = std::max(firstRow, 0); row < std::min(endRow, destination.h); ++row) {
+    const auto edgeAt = [](const Screen& from, const Screen& to, float y) {
+        const float dy = to.y - from.y;
+        const float slope = dy > 0 ? (to.x - from.x) / dy : 0.0f;
+        return Edge{from.x + (y - from.y) * slope, slope};
+    };
+    Edge left{}, right{};
+    float uEdge = 0, vEdge = 0, pEdge = 0;
+    const auto startLeft = [&](const Screen& from, const Screen& to, float y) {
+        left = edgeAt(from, to, y);
+        uEdge = a.u + (left.x - a.x) * du.dx + (y - a.y) * du.dy;
+        vEdge = a.v + (left.x - a.x) * dv.dx + (y - a.y) * dv.dy;
+        pEdge = a.q + (left.x - a.x) * dq.dx + (y - a.y) * dq.dy;
+    };
+    const int startRow = std::max(firstRow, 0);
+    const int stopRow = std::min(endRow, destination.h);
+    for (int row = startRow; row < stopRow; ++row) {
         const float y = float(row) + 0.5f;
         const bool below = row >= switchRow;
-        const float left = !below || bFirst ? edgeX(a, c, y) : edgeX(c, b, y);
-        const float right = !below || !bFirst ? edgeX(a, b, y) : edgeX(b, c, y);
-        const int x0 = std::max(int(std::floor(left + 0.5f)), 0);
-        const int x1 = std::min(int(std::floor(right + 0.5f)), destination.w);
+        if (row == startRow || row == switchRow) {
+            if (row == startRow || !bFirst) {
+                if (below && !bFirst)
+                    startLeft(c, b, y);
+                else
+                    startLeft(a, c, y);
+            }
+            if (row == startRow || bFirst)
+                right = below && bFirst ? edgeAt(b, c, y) : edgeAt(a, b, y);
+        }
+        const float leftX = left.x;
+        const float rightX = right.x;
+        const float uAtEdge = uEdge, vAtEdge = vEdge, pAtEdge = pEdge;
+        left.x += left.slope;
+        right.x += right.slope;
+        uEdge += du.dy + left.slope * du.dx;
+        vEdge += dv.dy + left.slope * dv.dx;
+        pEdge += dq.dy + left.slope * dq.dx;
+
+        const int x0 = std::max(int(std::floor(leftX + 0.5f)), 0);
+        const int x1 = std::min(int(std::floor(rightX + 0.5f)), destination.w);
         const int count = std::min(x1 - x0, widest);
         if (count <= 0)
             continue;
-        const float x = float(x0) + 0.5f;
-        float uw = (a.u + (x - a.x) * du.dx + (y - a.y) * du.dy) * coordinateScale;
-        float vw = (a.v + (x - a.x) * dv.dx + (y - a.y) * dv.dy) * coordinateScale;
+        const float offset = float(x0) + 0.5f - leftX;
+        float uw = (uAtEdge + offset * du.dx) * coordinateScale;
+        float vw = (vAtEdge + offset * dv.dx) * coordinateScale;
         const float uStep = du.dx * coordinateScale;
         const float vStep = dv.dx * coordinateScale;
-        float p = a.q + (x - a.x) * dq.dx + (y - a.y) * dq.dy;
+        float p = pAtEdge + offset * dq.dx;
         float q = 1.0f / p;
         for (int i = 0; i < count; ++i) {
             SpanPixel& pixel = span[size_t(i)];
@@ -355,12 +387,12 @@ void RasterizeTriangle(const PixImage& destination, const Level* levels, int lev
 
 uint32_t PixLerpRgb32(uint32_t a, uint32_t b, int t)
 {
-    uint32_t result = 0;
-    for (int lane = 0; lane < 3; ++lane) {
-        const int x = Channel(a, lane);
-        result |= uint32_t(x + (((Channel(b, lane) - x) * t + 128) >> 8)) << (8 * lane);
-    }
-    return result;
+    // a + ((b - a) t + 128) >> 8 is (a (256 - t) + b t + 128) >> 8, whose sums stay inside each channel's 16 bits: red
+    // and blue together, green alone.
+    const uint32_t s = uint32_t(256 - t), w = uint32_t(t);
+    const uint32_t redBlue = (((a & 0xFF00FF) * s + (b & 0xFF00FF) * w + 0x800080) >> 8) & 0xFF00FF;
+    const uint32_t green = (((a & 0xFF00) * s + (b & 0xFF00) * w + 0x8000) >> 8) & 0xFF00;
+    return redBlue | green;
 }
 
 uint32_t PixSampleBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int tx, int ty)

@@ -151,7 +151,10 @@ VerticalStep VerticalFor(int chromaShiftY, PixCpuFlags flags)
     case 0:
         return {8, 8, nullptr};
     case 1:
-        return {6, 4, flags & kPixSse2 ? pix::vector::ChromaVertUp2x : PixChromaVertUp2x};
+        return {6, 4,
+                flags & kPixAvx2   ? pix::vector::ChromaVertUp2xAvx2
+                : flags & kPixSse2 ? pix::vector::ChromaVertUp2x
+                                   : PixChromaVertUp2x};
     default:
         return {5, 2, flags & kPixSse2 ? pix::vector::ChromaVertUp4x : PixChromaVertUp4x};
     }
@@ -235,8 +238,13 @@ void PixConvertPlanarYuvToRgb(const PixImage& destination, const PixImage& sourc
     const PixFormatInfo& info = PixInfoOf(source.format);
     const bool packed = destination.format == UYVY || destination.format == YUYV;
     const bool centred = source.format == YUV422C || source.format == YUV420C;
-    const PixYuvRowConverter convert = RowFor(destination.format, flags);
-    const HorizontalStep horizontal = HorizontalFor(info, centred, packed, width, flags);
+    PixYuvRowConverter convert = RowFor(destination.format, flags);
+    HorizontalStep horizontal = HorizontalFor(info, centred, packed, width, flags);
+    // The 2x up-sampling of co-sited chroma happens inside the AVX2 row, whose result is the same.
+    if (convert == pix::saturated::YuvRowXrgb8888Avx2 && horizontal.filter == pix::vector::ChromaUp2x) {
+        convert = pix::saturated::YuvRowXrgb8888Up2xAvx2;
+        horizontal = {};
+    }
     VerticalStep vertical = VerticalFor(info.chromaShiftY, flags);
     const int chromaWidth = PixFormatInfo::ShiftRoundingUp(width, info.chromaShiftX);
 
@@ -269,7 +277,8 @@ void PixConvertPlanarYuvToRgb(const PixImage& destination, const PixImage& sourc
         }
         const uint8_t* cb = cbCurrent;
         const uint8_t* cr = crCurrent;
-        if (vertical.phase != 0) {
+        // Blending a row with itself, as at the top and bottom, leaves it as it is.
+        if (vertical.phase != 0 && cbCurrent != cbNext) {
             const uint8_t* crRows[] = {crCurrent, crNext};
             const uint8_t* cbRows[] = {cbCurrent, cbNext};
             vertical.filter(crBlend, crRows, chromaWidth, vertical.phase * 32);

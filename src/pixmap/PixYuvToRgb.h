@@ -49,6 +49,9 @@ void YuvRowXrgb1555(uint8_t* destination, const uint8_t* y, const uint8_t* cb, c
 void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
 /// Sixteen pixels a step; needs AVX2.
 void YuvRowXrgb8888Avx2(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
+/// The same from chroma rows of half the width, co-sited: each odd pixel takes the rounded-up average of its two
+/// neighbours' samples, as the 2x up-sampler gives them. Thirty-two pixels a step; needs AVX2.
+void YuvRowXrgb8888Up2xAvx2(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
 } // namespace pix::saturated
 
 namespace pix::plain::saturated {

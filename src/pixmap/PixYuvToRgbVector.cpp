@@ -117,6 +117,61 @@ void VectorRow(uint8_t* destination, const uint8_t* y, const uint8_t* cb, const 
     PlainRow<Bytes, Put>(destination + x * Bytes, y + x, cb + x, cr + x, width - x);
 }
 
+/// Sixteen co-sited chroma samples from `at` up-sampled to 32: each sample, then the rounded-up average with the next.
+[[gnu::target("avx2")]] inline __m256i Up2x32(const uint8_t* at)
+{
+    // Both lanes hold the samples; each keeps its half of the interleaving, which a blend takes without a shuffle.
+    const __m256i here = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m256i next = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
+    const __m256i between = _mm256_avg_epu8(here, next);
+    return _mm256_blend_epi32(_mm256_unpacklo_epi8(here, between), _mm256_unpackhi_epi8(here, between), 0xF0);
+}
+
+struct Wide16 {
+    __m256i red, green, blue;
+};
+
+/// Sixteen pixels' sums >> 7 from the pairs (Y - 128, 71) and (Cb - 128, Cr - 128) as signed bytes. The row's luma
+/// 149 Y - 2316, saturated, is one multiply-add of unsigned byte weights: 149 (Y - 128) + 236 * 71. The chroma terms
+/// are one each (204 v, 129 u, and 50 u + 104 v, which green subtracts); none of them leaves 16 bits, so the sums
+/// saturate where the row's do.
+[[gnu::target("avx2")]] inline Wide16 Sums16(__m256i luma, __m256i chroma)
+{
+    const __m256i scaled = _mm256_maddubs_epi16(_mm256_set1_epi16(149 | 236 << 8), luma);
+    const __m256i blueTerm = _mm256_maddubs_epi16(_mm256_set1_epi16(129), chroma);
+    const __m256i redTerm = _mm256_maddubs_epi16(_mm256_set1_epi16(204 << 8), chroma);
+    const __m256i greenTerm = _mm256_maddubs_epi16(_mm256_set1_epi16(50 | 104 << 8), chroma);
+    return {_mm256_srai_epi16(_mm256_adds_epi16(redTerm, scaled), 7),
+            _mm256_srai_epi16(_mm256_subs_epi16(scaled, greenTerm), 7),
+            _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(blueTerm, blueTerm), scaled), 7)};
+}
+
+/// Thirty-two pixels from 32 luma samples and 17 co-sited samples of each chroma plane.
+[[gnu::target("avx2")]] inline void Up2xStep32(uint8_t* destination, const uint8_t* y, const uint8_t* cb,
+                                               const uint8_t* cr)
+{
+    const __m256i offset = _mm256_set1_epi8(71), centre = _mm256_set1_epi8(char(0x80));
+    const __m256i u = _mm256_xor_si256(Up2x32(cb), centre);
+    const __m256i v = _mm256_xor_si256(Up2x32(cr), centre);
+    const __m256i luma = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), centre);
+    // Lanes of the first half hold pixels 0-7 and 16-23, of the second 8-15 and 24-31.
+    const Wide16 first = Sums16(_mm256_unpacklo_epi8(luma, offset), _mm256_unpacklo_epi8(u, v));
+    const Wide16 second = Sums16(_mm256_unpackhi_epi8(luma, offset), _mm256_unpackhi_epi8(u, v));
+    // Packing limits each channel to 0..255 and puts pixels 0-15 in the low lane, 16-31 in the high one.
+    const __m256i red = _mm256_packus_epi16(first.red, second.red);
+    const __m256i green = _mm256_packus_epi16(first.green, second.green);
+    const __m256i blue = _mm256_packus_epi16(first.blue, second.blue);
+    const __m256i blueGreen0 = _mm256_unpacklo_epi8(blue, green), blueGreen1 = _mm256_unpackhi_epi8(blue, green);
+    const __m256i redGreen0 = _mm256_unpacklo_epi8(red, green), redGreen1 = _mm256_unpackhi_epi8(red, green);
+    const __m256i q0 = _mm256_unpacklo_epi16(blueGreen0, redGreen0), q1 = _mm256_unpackhi_epi16(blueGreen0, redGreen0);
+    const __m256i q2 = _mm256_unpacklo_epi16(blueGreen1, redGreen1), q3 = _mm256_unpackhi_epi16(blueGreen1, redGreen1);
+    auto* to = reinterpret_cast<__m256i*>(destination);
+    _mm256_storeu_si256(to, _mm256_permute2x128_si256(q0, q1, 0x20));
+    _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
+    _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
+    _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+}
+
 } // namespace
 
 namespace pix::plain::saturated {
@@ -193,6 +248,30 @@ void YuvRowRgb565(uint8_t* destination, const uint8_t* y, const uint8_t* cb, con
     }
     _mm256_zeroupper();
     YuvRowXrgb8888(destination + x * 4, y + x, cb + x, cr + x, width - x);
+}
+
+[[gnu::target("avx2")]] void YuvRowXrgb8888Up2xAvx2(uint8_t* destination, const uint8_t* y, const uint8_t* cb,
+                                                    const uint8_t* cr, int width)
+{
+    // Thirty-two pixels a step from chroma samples k..k+16, all inside the row; the last pixels from copies whose
+    // chroma repeats the row's last sample.
+    const int last = ((width + 1) >> 1) - 1;
+    int x = 0;
+    for (; x + 32 <= width && (x >> 1) + 16 <= last; x += 32)
+        Up2xStep32(destination + x * 4, y + x, cb + (x >> 1), cr + (x >> 1));
+    for (; x < width; x += 32) {
+        alignas(32) uint8_t luma[32] = {}, blue[32], red[32], out[128];
+        const int n = std::min(32, width - x);
+        std::copy_n(y + x, n, luma);
+        for (int i = 0; i <= 16; ++i) {
+            const int k = std::min((x >> 1) + i, last);
+            blue[i] = cb[k];
+            red[i] = cr[k];
+        }
+        Up2xStep32(out, luma, blue, red);
+        std::copy_n(out, n * 4, destination + x * 4);
+    }
+    _mm256_zeroupper();
 }
 
 } // namespace pix::saturated

@@ -292,6 +292,8 @@ TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove4
                     Compare(Channels(ReadAll(out), to), Channels(theirs, to), bytes == 2 ? 3 : bytes);
                 const std::string name = std::string(source.format) + " to " + format + (flat ? " flat" : " smooth");
                 EXPECT_EQ(ReadAll(out).size(), theirs.size()) << name;
+                // ffmpeg's own 16-bit pixels carry its dither whatever the dither setting (none, bayer and
+                // x_dither give the same pixels, 34 to 37 dB from ours), so its 24-bit ones, cut, judge them.
                 // Cutting 16-bit channels turns a difference of one in eight bits into one of a whole step at about
                 // one pixel in eight: one step, and 3 dB less.
                 if (flat)

@@ -230,6 +230,18 @@ TEST(PixRasterizer, TexelHelpersAndTheBicubicTable)
                 ElementsAre(-1536, 9728, 9728, -1536));
     EXPECT_THAT(std::vector<int32_t>(PixBicubicPhase(255), PixBicubicPhase(255) + 4), ElementsAre(0, 49, 16383, -48));
     EXPECT_EQ(PixLerpRgb32(0xFF0A00C8, 0x00C80A0A, 128), 0x00690569u);
+    // Channels falling and rising side by side, each rounded on its own.
+    std::mt19937 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t a = uint32_t(random()), b = uint32_t(random());
+        const int t = int(random() % 257);
+        uint32_t expected = 0;
+        for (int lane = 0; lane < 3; ++lane) {
+            const int x = int(a >> (8 * lane) & 255), y = int(b >> (8 * lane) & 255);
+            expected |= uint32_t(x + (((y - x) * t + 128) >> 8)) << (8 * lane);
+        }
+        ASSERT_EQ(PixLerpRgb32(a, b, t), expected) << std::hex << a << " " << b << " " << std::dec << t;
+    }
     // Down without rounding: 0 and 255 at a quarter give 63, not 64.
     EXPECT_EQ(PixSampleBilinear(0, 0, 0xFFFFFF, 0xFFFFFF, 0, 64), 0x3F3F3Fu);
 }

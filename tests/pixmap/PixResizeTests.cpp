@@ -314,6 +314,65 @@ TEST(PixWarp, ReducedQuadsSampleTheMipLevelAsFfmpegScalesIt)
     }
 }
 
+namespace {
+
+/// Where the projective map of the unit square onto the quad takes (s, t).
+Point Projected(const Quad& quad, double s, double t)
+{
+    // Round the square: (0, 0), (1, 0), (1, 1), (0, 1).
+    const Point p[] = {quad[0], quad[1], quad[3], quad[2]};
+    const double sx = p[0].x - p[1].x + p[2].x - p[3].x, sy = p[0].y - p[1].y + p[2].y - p[3].y;
+    const double dx1 = p[1].x - p[2].x, dx2 = p[3].x - p[2].x, dy1 = p[1].y - p[2].y, dy2 = p[3].y - p[2].y;
+    const double det = dx1 * dy2 - dx2 * dy1;
+    const double g = (sx * dy2 - dx2 * sy) / det, h = (dx1 * sy - sx * dy1) / det;
+    const double a = p[1].x - p[0].x + g * p[1].x, b = p[3].x - p[0].x + h * p[3].x;
+    const double d = p[1].y - p[0].y + g * p[1].y, e = p[3].y - p[0].y + h * p[3].y;
+    const double w = g * s + h * t + 1;
+    return {(a * s + b * t + p[0].x) / w, (d * s + e * t + p[0].y) / w};
+}
+
+} // namespace
+
+TEST(PixWarp, TurnedAndPerspectiveReducedQuadsSampleTheMipLevelAsFfmpegScalesIt)
+{
+    // Reductions near 2 sqrt 2 both ways, so that the level of detail stays near 1: the 80 x 50 level, which ffmpeg
+    // scales and pads into the corner of a frame that the quad's own projective map carries on to twice the picture.
+    // ffmpeg's perspective maps pixel indices where ours maps pixel centres, which a turn makes a shift of up to half
+    // a pixel; the frame's corners take that out: level pixel i lies at picture position 2 (i + 1/2), and index j of
+    // the destination at j + 1/2.
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 100;
+    // Sharp enough that the level of a quarter of the size, one too far, falls below the bound.
+    const QString in = Picture("bgr0", kWidth, kHeight, 2);
+    const double w = kWidth / (2 * std::sqrt(2.0)), h = kHeight / (2 * std::sqrt(2.0));
+    const double turn = 25 * std::acos(-1.0) / 180;
+    const Point across{w * std::cos(turn), w * std::sin(turn)}, down{-h * std::sin(turn), h * std::cos(turn)};
+    const Point at{40, 15};
+    const Quad turned = {{at,
+                          {at.x + across.x, at.y + across.y},
+                          {at.x + down.x, at.y + down.y},
+                          {at.x + across.x + down.x, at.y + across.y + down.y}}};
+    const Quad perspective = {{{42, 16}, {42 + 0.95 * w, 18}, {39, 16 + h}, {41 + 1.05 * w, 18 + h}}};
+    for (const Quad& quad : {turned, perspective}) {
+        Quad frame;
+        const Point corners[] = {{0, 0}, {kWidth, 0}, {0, kHeight}, {kWidth, kHeight}};
+        for (int k = 0; k < 4; ++k) {
+            const Point p = Projected(quad, 2 * (corners[k].x + 0.5) / kWidth, 2 * (corners[k].y + 0.5) / kHeight);
+            frame[size_t(k)] = {p.x - 0.5, p.y - 0.5};
+        }
+        for (int mode : {2, 3}) {
+            const QByteArray judged =
+                Perspective(in, kWidth, kHeight, "scale=80:50:flags=bilinear,pad=160:100:0:0,", frame, mode == 3);
+            const QByteArray ours = Warped(in, kWidth, kHeight, mode, quad);
+            const double db = Decibels(ours, judged, [&](qsizetype i) {
+                const int pixel = int(i / 4);
+                return i % 4 != 3 && Inside(quad, pixel % kWidth, pixel / kWidth) >= 1.5;
+            });
+            EXPECT_GE(db, 35) << CornersOf(quad, ",").toStdString() << " mode " << mode;
+        }
+    }
+}
+
 TEST(PixWarp, AQuadThatFacesAwayDrawsNothing)
 {
     const QString in = Picture("bgr0", 33, 21, 2);

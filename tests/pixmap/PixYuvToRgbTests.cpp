@@ -135,6 +135,28 @@ TEST(PixYuvToRgb, EachSaturatedVectorRowEqualsItsPlainTwinOnRandomRows)
         }
 }
 
+TEST(PixYuvToRgb, TheAvx2RowThatUpSamplesChromaEqualsTheUpSamplerBeforeThePlainRow)
+{
+    if (!(PixDetectCpuFlags() & kPixAvx2))
+        GTEST_SKIP() << "No AVX2";
+    std::mt19937 random(11);
+    for (int w = 1; w <= 140; ++w) {
+        const size_t chroma = size_t(w + 1) / 2;
+        const size_t width = size_t(w);
+        std::vector<uint8_t> y(width), cb(chroma), cr(chroma), cbWide(width), crWide(width);
+        for (uint8_t& sample : y)
+            sample = uint8_t(random());
+        for (size_t i = 0; i < chroma; ++i)
+            cb[i] = uint8_t(random()), cr[i] = uint8_t(random());
+        PixChromaUp2x(cbWide.data(), cb.data(), w);
+        PixChromaUp2x(crWide.data(), cr.data(), w);
+        std::vector<uint8_t> plain(size_t(w * 4 + 8), 0xA5), vector = plain;
+        pix::plain::saturated::YuvRowXrgb8888(plain.data(), y.data(), cbWide.data(), crWide.data(), w);
+        pix::saturated::YuvRowXrgb8888Up2xAvx2(vector.data(), y.data(), cb.data(), cr.data(), w);
+        EXPECT_EQ(plain, vector) << "width " << w;
+    }
+}
+
 TEST(PixYuvToRgb, ChromaFiltersGiveTheWorkedSamples)
 {
     uint8_t out[16];
@@ -216,6 +238,10 @@ TEST(PixYuvToRgb, VectorChromaFiltersEqualTheirPlainTwinsOnRandomRows)
             PixChromaVertUp2x(plain.data(), rows, count, phase);
             pix::vector::ChromaVertUp2x(vector.data(), rows, count, phase);
             EXPECT_EQ(plain, vector) << "blending " << count << " at " << phase;
+            if (PixDetectCpuFlags() & kPixAvx2) {
+                pix::vector::ChromaVertUp2xAvx2(vector.data(), rows, count, phase);
+                EXPECT_EQ(plain, vector) << "blending with AVX2 " << count << " at " << phase;
+            }
         }
         for (int phase : {0, 64, 128, 192, 255}) {
             PixChromaVertUp4x(plain.data(), rows, count, phase);
