@@ -319,8 +319,9 @@ bool mdrToolRightbarViewListSlideshowCtrl::StartItemDownload(int row)
         return false;
     auto download = std::make_shared<PackageDownload>();
     download->path = MakeContentFilePath(kKind, *record, download->url);
-    if (download->path.isEmpty() || download->url.isEmpty() || IsPresent(download->path) ||
-        record->State() != PackageState::kOnline)
+    // A failed picture is fetched again when asked for again; one on its way is not fetched twice.
+    const bool fetchable = record->State() == PackageState::kOnline || record->State() == PackageState::kFailed;
+    if (download->path.isEmpty() || download->url.isEmpty() || IsPresent(download->path) || !fetchable)
         return false;
     download->record = *record;
     download->row = row;
@@ -331,6 +332,15 @@ bool mdrToolRightbarViewListSlideshowCtrl::StartItemDownload(int row)
     m_downloads.push_back(download);
     StartEffectDownload(download, this);
     return true;
+}
+
+void mdrToolRightbarViewListSlideshowCtrl::ForgetFailures()
+{
+    for (int row = 0; row < count(); ++row)
+        if (PackageRecord* record = RecordAt(row); record && record->State() == PackageState::kFailed) {
+            record->SetState(PackageState::kOnline);
+            UpdateItemText(row);
+        }
 }
 
 void mdrToolRightbarViewListSlideshowCtrl::ContinueDownloadAll()
@@ -651,7 +661,11 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
     m_commands.Add(
         Command::SlideDownloadAll,
         [this] {
-            m_current->SetDownloadAll(!m_current->IsDownloadingAll());
+            const bool start = !m_current->IsDownloadingAll();
+            m_current->SetDownloadAll(start);
+            // A new round tries the pictures that failed before once more; within it a failure is passed over.
+            if (start)
+                m_current->ForgetFailures();
             m_current->ContinueDownloadAll();
             m_commands.UpdateControls();
         },

@@ -58,12 +58,14 @@ public:
     /// Whether every picture of the list is on disk: always for the local list.
     bool AllOnDisk() const { return m_local || m_downloaded >= count(); }
 
-    /// A double click: shows the picture, after fetching a catalogue picture that is on line.
+    /// A double click: shows the picture, after fetching a catalogue picture that is on line or failed before.
     void ActivateItem(int row);
-    /// Starts the package's download when it is not on disk and on line; whether it started.
+    /// Starts the package's download when it is not on disk and on line or failed; whether it started.
     bool StartItemDownload(int row);
     bool IsDownloadingAll() const { return m_downloadAll; }
     void SetDownloadAll(bool on) { m_downloadAll = on; }
+    /// Puts the pictures whose download failed back on line, for a new round of "Download All".
+    void ForgetFailures();
     /// With "Download All" on, fetches the first picture that is neither on disk nor failed.
     void ContinueDownloadAll();
     /// Writes every row's text again, after rows have moved.

@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const QString kEvenMask = QStringLiteral("Even.jpg");
+
 /// A package: the picture, its first kilobyte scrambled with the product's pass string as openssl scrambles it.
 void WritePackage(const QString& picture, const QString& package)
 {
@@ -116,6 +118,11 @@ protected:
             records.emplace_back(name, QFileInfo(picture).size());
         }
         WriteCatalogue(home + "/qdepot/slideshow", records);
+        // A wipe through a mask of white alone clears every pixel together at the end of the change, as a fade does:
+        // the shipped masks end where their lightest part lies, which the recorded part of the picture may not hold.
+        QDir().mkpath(home + "/Transition");
+        ASSERT_TRUE(QFile::copy(FfmpegFixture("slide even mask.jpg", "-f lavfi -i color=c=white:s=640x480 -frames:v 1"),
+                                home + "/Transition/" + kEvenMask));
         m_trace = ScratchPath("slide show widgets.txt");
         QFile::remove(m_trace);
         m_savedTrace = qgetenv("MELODRA_WIDGET_TRACE");
@@ -166,6 +173,7 @@ TEST_F(SlideShow, SixPackagedPicturesChangeEverySixSecondsForAMinuteWithoutABlac
 {
     ASSERT_TRUE(Click("taskGroupHeader", "Slide Show"));
     ASSERT_TRUE(Click("taskItem", "demo(6)"));
+    ASSERT_TRUE(Click("transitionList", QString("Wipe000\\") + kEvenMask));
     ASSERT_TRUE(Click("catalogueSlideList", "0#", 2));
     // The video area, inside its edges.
     const QRect window = player->WindowRect();
@@ -177,53 +185,53 @@ TEST_F(SlideShow, SixPackagedPicturesChangeEverySixSecondsForAMinuteWithoutABlac
     const qsizetype count = shown.frames.size() / pixels;
     ASSERT_GT(count, 300);
 
-    // Each change ends when its fade or wipe ends, 2 s after the new slide came: a wipe starts later where its mask
-    // is light, so the ends keep the pace better than the starts.
-    std::vector<double> ends;
+    const auto frameAt = [&](double time) {
+        const auto at = std::lower_bound(shown.frameTimes.begin(), shown.frameTimes.end(), time);
+        return std::clamp<qsizetype>(at - shown.frameTimes.begin(), 0, count - 1);
+    };
+    const auto frame = [&](qsizetype i) { return QByteArrayView(shown.frames.constData() + i * pixels, pixels); };
+    const auto difference = [&](QByteArrayView a, QByteArrayView b) {
+        qint64 sum = 0;
+        for (qsizetype p = 0; p < pixels; p += 17)
+            sum += std::abs(int(uint8_t(a[p])) - int(uint8_t(b[p])));
+        return double(sum) / double(pixels / 17);
+    };
+    // A frame moves when it differs from the one half a second before: a slow fade between two pictures of a like
+    // brightness changes too little from one frame to the next.
     std::vector<double> moving;
-    QByteArrayView previous;
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArrayView frame(shown.frames.constData() + i * pixels, pixels);
+        const QByteArrayView shownFrame = frame(i);
         qint64 sum = 0;
         qsizetype black = 0;
-        for (const char value : frame) {
+        for (const char value : shownFrame) {
             sum += uint8_t(value);
             black += uint8_t(value) < 20;
         }
         const double time = shown.frameTimes[size_t(i)];
         ASSERT_GT(double(sum) / double(pixels), 40) << "a dark frame at " << time << " s";
         ASSERT_LT(double(black) / double(pixels), 0.5) << "a black frame at " << time << " s";
-        if (!previous.isEmpty()) {
-            qint64 moved = 0;
-            for (qsizetype p = 0; p < pixels; p += 17)
-                moved += std::abs(int(uint8_t(frame[p])) - int(uint8_t(previous[p])));
-            if (double(moved) / double(pixels / 17) > 1)
-                moving.push_back(time);
-        }
-        previous = frame;
+        if (time - shown.frameTimes.front() >= 0.5 && difference(shownFrame, frame(frameAt(time - 0.5))) > 1)
+            moving.push_back(time);
     }
-    for (size_t i = 0; i < moving.size(); ++i)
-        if (i + 1 == moving.size() || moving[i + 1] - moving[i] > 3)
-            ends.push_back(moving[i]);
-    if (!ends.empty() && shown.frameTimes.back() - ends.back() < 1)
-        ends.pop_back(); // Still changing when the recording stopped.
-    // The last frame that still differs from the settled slide, a second later: how much one frame differs from the
-    // next depends on how soon after it a busy display server let the recording take it, and a fade's last steps
-    // may each fall under that threshold.
-    const auto frameAt = [&](double time) {
-        const auto at = std::lower_bound(shown.frameTimes.begin(), shown.frameTimes.end(), time);
-        return std::min<qsizetype>(at - shown.frameTimes.begin(), count - 1);
-    };
-    for (double& end : ends) {
-        const qsizetype settled = frameAt(end + 1);
-        const QByteArrayView still(shown.frames.constData() + settled * pixels, pixels);
-        for (qsizetype i = frameAt(end + 0.9); i > 0 && shown.frameTimes[size_t(i)] > end - 1.5; --i) {
-            const QByteArrayView frame(shown.frames.constData() + i * pixels, pixels);
-            qint64 differs = 0;
-            for (qsizetype p = 0; p < pixels; p += 17)
-                differs += std::abs(int(uint8_t(frame[p])) - int(uint8_t(still[p])));
-            if (double(differs) / double(pixels / 17) > 2) {
-                end = shown.frameTimes[size_t(i)];
+    // Each change ends when its fade or wipe ends, 2 s after the new slide came: the last frame that still holds more
+    // than a thirtieth of what changes between the slide before and the settled one, a second later. A threshold of
+    // levels would take a fade between two pictures that differ little for over a tenth of a second sooner than one
+    // between two that differ much.
+    std::vector<double> ends;
+    for (size_t i = 0, first = 0; i < moving.size(); ++i) {
+        if (i + 1 < moving.size() && moving[i + 1] - moving[i] <= 3)
+            continue;
+        const double start = moving[std::exchange(first, i + 1)];
+        if (shown.frameTimes.back() - moving[i] < 1.5)
+            break; // Still changing when the recording stopped.
+        if (start - shown.frameTimes.front() < 1)
+            continue; // Begun before the recording started.
+        const QByteArrayView before = frame(frameAt(start - 0.6));
+        const QByteArrayView settled = frame(frameAt(moving[i] + 1));
+        const double change = difference(before, settled);
+        for (qsizetype f = frameAt(moving[i] + 0.5); f > 0 && shown.frameTimes[size_t(f)] > start - 0.6; --f) {
+            if (difference(frame(f), settled) > change / 30) {
+                ends.push_back(shown.frameTimes[size_t(f)]);
                 break;
             }
         }

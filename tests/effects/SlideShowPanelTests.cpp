@@ -182,13 +182,81 @@ TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOve
     EXPECT_TRUE(panel.Player().SlideRecord()->pszFile == list.PicturePath(0) ||
                 panel.Player().SlideRecord()->pszFile == list.PicturePath(2));
 
-    // A failed picture is not fetched again by a double click, and one on disk is not fetched at all.
+    // A picture on disk is not fetched at all.
     const int before = server.Requests();
-    list.ActivateItem(1);
     list.ActivateItem(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.Records()[1].State(), PackageState::kFailed);
     EXPECT_EQ(server.Requests(), before);
+    panel.StopSlideShow();
+}
+
+TEST_F(SlideShowPanelTest, AFailedPictureIsFetchedAgainByTheNextDoubleClickOrDownloadAll)
+{
+    const std::vector<Picture> pictures = {{"sea.png", Contents(12'000, 7)}, {"hill.png", Contents(30'000, 13)}};
+    // Each picture's first request is refused, and every one after it is answered.
+    std::mutex lock;
+    std::map<QString, int> askedFor;
+    const ScriptedServer server([&](int client, const QByteArray& request) {
+        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        for (const Picture& picture : pictures) {
+            if (!path.endsWith(QString(".%1.png.zip").arg(picture.contents.size())))
+                continue;
+            const std::scoped_lock hold(lock);
+            if (askedFor[path]++ == 0)
+                break;
+            FileAnswer(QByteArray(reinterpret_cast<const char*>(picture.contents.data()),
+                                  qsizetype(picture.contents.size())))(client, request);
+            return;
+        }
+        ScriptedServer::Send(client, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    });
+    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
+    WriteCatalogue(pictures);
+
+    mdrToolRightbarViewListSlideshow panel(nullptr, [] {});
+    panel.resize(220, 700);
+    panel.show();
+    panel.LoadSlideCatalogue(nullptr, m_entries);
+    ASSERT_EQ(panel.CatalogueLists().size(), 1u);
+    mdrToolRightbarViewListSlideshowCtrl& list = *panel.CatalogueLists().front();
+    panel.SelectList(&list);
+    const auto settled = [&](int row, uint8_t state) {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return list.Records()[size_t(row)].State() == state && m_product.BusyCount == 0;
+            },
+            std::chrono::seconds(20));
+    };
+
+    // A double click that fails says so, and the next one fetches the picture.
+    list.ActivateItem(0);
+    ASSERT_TRUE(settled(0, PackageState::kFailed)) << list.ItemText(0).toStdString();
+    EXPECT_EQ(list.ItemText(0), "0#11KB(Fail)\r\nsea.png");
+    EXPECT_FALSE(QFile::exists(list.PicturePath(0)));
+    list.ActivateItem(0);
+    EXPECT_EQ(list.ItemText(0), "0#11KB(Down...)\r\nsea.png") << "the second try shows at once";
+    ASSERT_TRUE(settled(0, PackageState::kDone)) << list.ItemText(0).toStdString();
+    EXPECT_EQ(FileContents(list.PicturePath(0)), pictures[0].contents);
+    EXPECT_EQ(list.ItemText(0), "0#11KB(Local√)\r\nsea.png");
+
+    // A round of "Download All" passes over the failure and ends; the next round fetches it.
+    ASSERT_TRUE(panel.Commands().Send(Command::SlideDownloadAll));
+    ASSERT_TRUE(settled(1, PackageState::kFailed)) << list.ItemText(1).toStdString();
+    EXPECT_EQ(list.ItemText(1), "1#29KB(Fail)\r\nhill.png");
+    ASSERT_TRUE(panel.Commands().Send(Command::SlideDownloadAll)) << "the round is stopped";
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsChecked());
+    ASSERT_TRUE(panel.Commands().Send(Command::SlideDownloadAll));
+    ASSERT_TRUE(settled(1, PackageState::kDone)) << list.ItemText(1).toStdString();
+    EXPECT_EQ(FileContents(list.PicturePath(1)), pictures[1].contents);
+    EXPECT_TRUE(list.AllOnDisk());
+    EXPECT_FALSE(panel.Commands().StateOf(Command::SlideDownloadAll).IsChecked()) << "every picture is on disk";
+    {
+        const std::scoped_lock hold(lock);
+        ASSERT_EQ(askedFor.size(), 2u);
+        for (const auto& [path, count] : askedFor)
+            EXPECT_EQ(count, 2) << path.toStdString();
+    }
     panel.StopSlideShow();
 }
 

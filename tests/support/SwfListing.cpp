@@ -80,16 +80,21 @@ enum TagCode {
     End = 0,
     ShowFrame = 1,
     DefineShape = 2,
+    DefineBits = 6,
+    JpegTables = 8,
     SetBackgroundColor = 9,
     DefineFont = 10,
     DefineText = 11,
     DoAction = 12,
     DefineBitsLossless = 20,
+    DefineBitsJpeg2 = 21,
     DefineShape2 = 22,
     PlaceObject2 = 26,
     DefineShape3 = 32,
+    DefineBitsJpeg3 = 35,
     DefineSprite = 39,
     DefineMorphShape = 46,
+    DefineShape4 = 83,
 };
 
 /// RECT: Nbits UB[5], Xmin, Xmax, Ymin, Ymax SB[Nbits], in twips.
@@ -363,6 +368,204 @@ void Add(Bytes& tags, const Bytes& tag)
     tags.insert(tags.end(), tag.begin(), tag.end());
 }
 
+/// STYLECHANGERECORD with a move that sets both the fill on the right of the edges and the line: TypeFlag UB[1] = 0,
+/// StateNewStyles UB[1] = 0, StateLineStyle, StateFillStyle1 UB[1] = 1, StateFillStyle0 UB[1] = 0, StateMoveTo UB[1] =
+/// 1, MoveBits UB[5], MoveDeltaX, MoveDeltaY SB[MoveBits], FillStyle1 UB[FillBits], LineStyle UB[LineBits].
+void MoveToWithLine(SwfListing& out, QPoint pixels, int fillBits, int fill, int lineBits)
+{
+    out.UB(1, 0);                            // TypeFlag: not an edge
+    out.UB(1, 0);                            // StateNewStyles
+    out.UB(1, 1);                            // StateLineStyle
+    out.UB(1, 1);                            // StateFillStyle1
+    out.UB(1, 0);                            // StateFillStyle0
+    out.UB(1, 1);                            // StateMoveTo
+    out.UB(5, kCoordBits);                   // MoveBits
+    out.SB(kCoordBits, pixels.x() * kTwips); // MoveDeltaX
+    out.SB(kCoordBits, pixels.y() * kTwips); // MoveDeltaY
+    out.UB(fillBits, uint32_t(fill));        // FillStyle1: 0 is none
+    out.UB(lineBits, 1);                     // LineStyle: the first line style
+}
+
+/// The four sides of a box, clockwise on the screen, and the end of the shape.
+void BoxSides(SwfListing& out, QRect box)
+{
+    Line(out, box.width(), 0);
+    Line(out, 0, box.height());
+    Line(out, -box.width(), 0);
+    Line(out, 0, -box.height());
+    EndShape(out);
+}
+
+/// DefineShape of a box with no fill and one line: LINESTYLEARRAY {LineStyleCount UI8 = 1, LINESTYLE {Width UI16 in
+/// twips, Color RGB}}. The line is centred on the edges, so the shape's bounds grow by half its width.
+Bytes OutlinedBox(int id, QRect box, int width, uint32_t colour)
+{
+    SwfListing out;
+    out.UI16(uint32_t(id));                                                // ShapeId
+    Rect(out, box.adjusted(-width / 2, -width / 2, width / 2, width / 2)); // ShapeBounds
+    out.UI8(0);                                                            // FillStyleCount
+    out.UI8(1);                                                            // LineStyleCount
+    out.UI16(uint32_t(width * kTwips));                                    // LineStyles[0]: Width
+    Rgb(out, colour);                                                      // LineStyles[0]: Color
+    out.UB(4, 0);                                                          // NumFillBits
+    out.UB(4, 1);                                                          // NumLineBits
+    MoveToWithLine(out, box.topLeft(), 0, 0, 1);
+    BoxSides(out, box);
+    return SwfTag(DefineShape, out.Done());
+}
+
+/// DefineShape4 of a filled box with a line: ShapeId UI16, ShapeBounds RECT, EdgeBounds RECT, Reserved UB[5] = 0,
+/// UsesFillWindingRule, UsesNonScalingStrokes, UsesScalingStrokes UB[1] each, then SHAPEWITHSTYLE whose line styles
+/// are LINESTYLE2 {Width UI16, StartCapStyle UB[2], JoinStyle UB[2], HasFillFlag, NoHScaleFlag, NoVScaleFlag,
+/// PixelHintingFlag UB[1] each, Reserved UB[5], NoClose UB[1], EndCapStyle UB[2], MiterLimitFactor UI16 (8.8 fixed
+/// point, only for a mitred join), Color RGBA (without HasFillFlag)}.
+Bytes StrokedBox(int id, QRect box, int width, uint32_t fill, uint32_t line)
+{
+    SwfListing out;
+    out.UI16(uint32_t(id));                                                // ShapeId
+    Rect(out, box.adjusted(-width / 2, -width / 2, width / 2, width / 2)); // ShapeBounds
+    Rect(out, box);                                                        // EdgeBounds
+    out.UB(5, 0);                                                          // Reserved
+    out.UB(1, 0);                                                          // UsesFillWindingRule
+    out.UB(1, 0);                                                          // UsesNonScalingStrokes
+    out.UB(1, 1);                                                          // UsesScalingStrokes
+    out.UI8(1);                                                            // FillStyleCount
+    Solid(fill, true)(out);                                                // FillStyles[0]
+    out.UI8(1);                                                            // LineStyleCount
+    out.UI16(uint32_t(width * kTwips));                                    // LineStyles[0]: Width
+    out.UB(2, 2);                                                          // StartCapStyle: square
+    out.UB(2, 2);                                                          // JoinStyle: miter
+    out.UB(1, 0);                                                          // HasFillFlag
+    out.UB(1, 0);                                                          // NoHScaleFlag
+    out.UB(1, 0);                                                          // NoVScaleFlag
+    out.UB(1, 0);                                                          // PixelHintingFlag
+    out.UB(5, 0);                                                          // Reserved
+    out.UB(1, 0);                                                          // NoClose
+    out.UB(2, 2);                                                          // EndCapStyle: square
+    out.UI16(3 << 8);                                                      // MiterLimitFactor: 3.0
+    Rgba(out, line);                                                       // Color
+    out.UB(4, 1);                                                          // NumFillBits
+    out.UB(4, 1);                                                          // NumLineBits
+    MoveToWithLine(out, box.topLeft(), 1, 1, 1);
+    BoxSides(out, box);
+    return SwfTag(DefineShape4, out.Done());
+}
+
+/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial), GradientMatrix MATRIX {HasScale UB[1] = 1,
+/// NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY SB}, Gradient
+/// GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4], GradientRecords
+/// GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3)}}. The matrix takes the gradient's square of -16384 to
+/// 16384 onto the box.
+std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha)
+{
+    return [=](SwfListing& out) {
+        out.UI8(uint32_t(type));                                         // FillStyleType
+        out.UB(1, 1);                                                    // HasScale
+        out.UB(5, 28);                                                   // NScaleBits
+        out.FB(28, box.width() * kTwips / 32768.0);                      // ScaleX
+        out.FB(28, box.height() * kTwips / 32768.0);                     // ScaleY
+        out.UB(1, 0);                                                    // HasRotate
+        out.UB(5, kCoordBits);                                           // NTranslateBits
+        out.SB(kCoordBits, (box.left() * 2 + box.width()) * kTwips / 2); // TranslateX: the box's middle
+        out.SB(kCoordBits, (box.top() * 2 + box.height()) * kTwips / 2); // TranslateY
+        out.Align();
+        out.UB(2, 0); // SpreadMode: pad
+        out.UB(2, 0); // InterpolationMode: normal RGB
+        out.UB(4, 2); // NumGradients
+        for (const auto& [ratio, colour] : {std::pair(0u, from), {255u, to}}) {
+            out.UI8(ratio); // Ratio
+            if (alpha)
+                Rgba(out, colour); // Color
+            else
+                Rgb(out, colour);
+        }
+    };
+}
+
+/// The two halves of a JPEG file: its encoding tables (SOI, the DQT and DHT segments, EOI) and its picture (SOI, the
+/// other segments, the scan, EOI). A segment is a marker 0xFF nn and a UI16 big-endian length that counts itself.
+std::pair<Bytes, Bytes> SplitJpeg(const Bytes& jpeg)
+{
+    const uint8_t* data = jpeg.data();
+    const size_t size = jpeg.size();
+    Bytes tables{0xff, 0xd8};
+    Bytes picture{0xff, 0xd8};
+    size_t at = 2;
+    while (at + 4 <= size && data[at] == 0xff && data[at + 1] != 0xda) {
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        Bytes& half = data[at + 1] == 0xdb || data[at + 1] == 0xc4 ? tables : picture;
+        half.insert(half.end(), data + at, data + std::min(size, at + 2 + length));
+        at += 2 + length;
+    }
+    picture.insert(picture.end(), data + std::min(at, size), data + size); // the scan and its EOI
+    tables.insert(tables.end(), {0xff, 0xd9});
+    return {tables, picture};
+}
+
+Bytes Concatenated(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+/// FILLSTYLE of a clipped, smoothed bitmap at 1 screen pixel a texel: FillStyleType UI8 = 0x41, BitmapId UI16,
+/// BitmapMatrix MATRIX {HasScale UB[1] = 1, NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits
+/// UB[5], TranslateX, TranslateY SB}.
+std::function<void(SwfListing&)> PictureFill(int bitmap, QPoint origin)
+{
+    return [=](SwfListing& out) {
+        out.UI8(0x41);                           // FillStyleType: clipped, smoothed
+        out.UI16(uint32_t(bitmap));              // BitmapId
+        out.UB(1, 1);                            // HasScale
+        out.UB(5, 24);                           // NScaleBits
+        out.FB(24, kTwips);                      // ScaleX
+        out.FB(24, kTwips);                      // ScaleY
+        out.UB(1, 0);                            // HasRotate
+        out.UB(5, kCoordBits);                   // NTranslateBits
+        out.SB(kCoordBits, origin.x() * kTwips); // TranslateX
+        out.SB(kCoordBits, origin.y() * kTwips); // TranslateY
+        out.Align();
+    };
+}
+
+/// The JPEG tags: JPEGTables {JPEGData UI8[]}; DefineBits {CharacterID UI16, JPEGData UI8[]: the picture without the
+/// tables}; DefineBitsJPEG2 {CharacterID UI16, ImageData UI8[]: here the tables, then the picture}; DefineBitsJPEG3
+/// {CharacterID UI16, AlphaDataOffset UI32 (the size of ImageData), ImageData UI8[], BitmapAlphaData: zlib of one
+/// byte a pixel}.
+Bytes JpegTags(int firstId, const Bytes& whole)
+{
+    using namespace SwfScene;
+    const auto [tables, image] = SplitJpeg(whole);
+
+    Bytes tags;
+    const auto add = [&](const Bytes& tag) { tags.insert(tags.end(), tag.begin(), tag.end()); };
+    add(SwfTag(JpegTables, tables));
+    SwfListing bits;
+    bits.UI16(uint32_t(firstId)); // CharacterID
+    bits.Raw(image);              // JPEGData
+    add(SwfTag(DefineBits, bits.Done()));
+
+    SwfListing bits2;
+    bits2.UI16(uint32_t(firstId + 1)); // CharacterID
+    bits2.Raw(Concatenated({tables, image}));
+    add(SwfTag(DefineBitsJpeg2, bits2.Done()));
+
+    QByteArray alpha;
+    for (int y = 0; y < kJpegBoxes[0].height(); ++y)
+        for (int x = 0; x < kJpegBoxes[0].width(); ++x)
+            alpha.append(char(x < kJpegRedColumns ? 0 : 255));
+    const QByteArray packedAlpha = qCompress(alpha).mid(4);
+    SwfListing bits3;
+    bits3.UI16(uint32_t(firstId + 2));                        // CharacterID
+    bits3.UI32(uint32_t(whole.size()));                       // AlphaDataOffset
+    bits3.Raw(whole);                                         // ImageData
+    bits3.Raw(Bytes(packedAlpha.begin(), packedAlpha.end())); // BitmapAlphaData
+    add(SwfTag(DefineBitsJpeg3, bits3.Done()));
+    return tags;
+}
+
 } // namespace
 
 QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int frameCount, const Bytes& tags)
@@ -515,4 +718,28 @@ QByteArray TextMovie()
     Add(tags, SwfTag(ShowFrame, {}));
     Add(tags, SwfTag(End, {}));
     return SwfFile(false, 6, SwfScene::kStage, 12, 1, tags);
+}
+
+QByteArray StyledMovie(const Bytes& jpeg)
+{
+    using namespace SwfScene;
+    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3 };
+    Bytes tags;
+    SwfListing background;
+    Rgb(background, 0x202020); // BackgroundColor RGB
+    Add(tags, SwfTag(SetBackgroundColor, background.Done()));
+    Add(tags, OutlinedBox(Outlined, kOutlinedBox, kLineWidth, 0xff00ff));
+    Add(tags, StrokedBox(Stroked, kStrokedBox, kLineWidth, 0x00ff00, 0xffffff));
+    Add(tags, BoxShape(DefineShape3, Linear, kLinearBox, GradientFill(0x10, kLinearBox, 0xff0000, 0x0000ff, true)));
+    // The radial gradient's square is the box: its circle touches the box's sides.
+    Add(tags, BoxShape(DefineShape2, Radial, kRadialBox, GradientFill(0x12, kRadialBox, 0xffffff, 0x000000, false)));
+    Add(tags, JpegTags(Jpeg, jpeg));
+    for (int i = 0; i < 3; ++i)
+        Add(tags, BoxShape(DefineShape, JpegBox + i, kJpegBoxes[i], PictureFill(Jpeg + i, kJpegBoxes[i].topLeft())));
+    int depth = 1;
+    for (const int id : {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2})
+        Add(tags, PlaceTag({.depth = depth++, .character = id}));
+    Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 8, kStage, 20, 1, tags);
 }

@@ -52,6 +52,17 @@ inline const QRect kSpriteBox(0, 240, 20, 20); ///< The sprite's square in its f
 inline const int kSpriteStep = 5;
 inline const int kSpriteFrames = 40;
 inline const QRect kClippedBox(40, 200, 160, 40); ///< A clipped fill of a red and a blue texel, 20 pixels each.
+
+// The styled movie's shapes.
+inline const int kLineWidth = 10;
+inline const QRect kOutlinedBox(20, 20, 100, 60); ///< Only a magenta line of round joins along its edges.
+inline const QRect kStrokedBox(160, 20, 100, 60); ///< Green, with a white line of mitred joins (the newest shape).
+inline const QRect kLinearBox(20, 120, 160, 60);  ///< A gradient from red on the left to blue on the right.
+inline const QRect kRadialBox(220, 120, 60, 60);  ///< White in the middle to black on its circle and beyond.
+/// Three 40 x 40 JPEG pictures, red in their left 16 columns and blue in the rest: of the tag that shares its tables,
+/// of one whose data holds its own tables before the picture, and of one with an alpha plane that clears the red.
+inline const QRect kJpegBoxes[3] = {{20, 220, 40, 40}, {100, 220, 40, 40}, {180, 220, 40, 40}};
+inline const int kJpegRedColumns = 16;
 } // namespace SwfScene
 
 /// The test movie: one shape of each kind, a mask, a morph and a sprite of 40 frames; with a script tag or without.
@@ -61,5 +72,8 @@ QByteArray SceneMovie(bool packed, bool withActions);
 QByteArray SpriteMovie(int mainFrames);
 /// A movie of one frame whose one box is filled with a clipped bitmap far smaller than the box.
 QByteArray ClippedBitmapMovie();
+/// A movie of one frame with the shapes above: lines of both styles, both gradients and the three kinds of JPEG tag,
+/// which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
+QByteArray StyledMovie(const Bytes& jpeg);
 /// A movie of one frame, whose one shape is a glyph of a font in a static text.
 QByteArray TextMovie();

@@ -488,6 +488,25 @@ void MovieParser::ReadText(ByteSpan body, bool withAlpha)
     Define(id, std::move(text));
 }
 
+/// A picture's data may hold its JPEG tables as a stream of their own before it: an end marker and a start marker
+/// among the segments before the first scan part the two. Drops each such pair, so that one stream remains.
+void JoinJpegStreams(QByteArray& data)
+{
+    constexpr uint8_t kMarker = 0xff, kStart = 0xd8, kEnd = 0xd9, kScan = 0xda;
+    const auto at = [&](qsizetype i) { return uint8_t(data[i]); };
+    qsizetype i = 2;
+    while (i + 4 <= data.size() && at(i) == kMarker) {
+        const uint8_t marker = at(i + 1);
+        if (marker == kEnd && at(i + 2) == kMarker && at(i + 3) == kStart) {
+            data.remove(i, 4);
+            continue;
+        }
+        if (marker == kScan || marker == kEnd)
+            return;
+        i += 2 + (qsizetype(at(i + 2)) << 8 | at(i + 3));
+    }
+}
+
 /// Decodes a JPEG, PNG or GIF that is no larger than a bitmap may be.
 QImage DecodePicture(ByteSpan bytes)
 {
@@ -495,6 +514,8 @@ QImage DecodePicture(ByteSpan bytes)
     // Older writers put an end marker and a start marker before the picture.
     if (data.startsWith("\xff\xd9\xff\xd8") || data.startsWith("\xff\xd8\xff\xd9"))
         data = data.mid(4);
+    if (data.startsWith("\xff\xd8"))
+        JoinJpegStreams(data);
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

@@ -212,6 +212,8 @@ QTransform SwfReader::Matrix()
     const int bits = int(UBits(5));
     const double x = SBits(bits);
     const double y = SBits(bits);
+    // A matrix is a whole record: what follows it, a gradient's bit fields too, starts on the next byte.
+    Align();
     return QTransform(scaleX, skew0, skew1, scaleY, x, y);
 }
 

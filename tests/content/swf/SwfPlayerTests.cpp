@@ -1,5 +1,6 @@
 #include "content/swf/FlashPlayer.h"
 #include "content/swf/SwfMovie.h"
+#include "support/Fixtures.h"
 #include "support/SwfListing.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,92 @@ TEST(SwfPlayer, PlaysAMovieWithScriptsAsItsTimelineSays)
     FlashPlayer player(kStage);
     ASSERT_TRUE(player.LoadMovieData(file));
     ExpectScene(player, {});
+}
+
+/// Whether each channel of the pixel lies within `tolerance` of the colour's.
+testing::AssertionResult Near(const QImage& image, QPoint at, QRgb colour, int tolerance)
+{
+    const QRgb pixel = image.pixel(at);
+    if (std::abs(qRed(pixel) - qRed(colour)) <= tolerance && std::abs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+        std::abs(qBlue(pixel) - qBlue(colour)) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at " << at.x() << "," << at.y() << ": " << std::hex << (pixel & 0xffffff)
+                                       << ", not " << colour;
+}
+
+constexpr QRgb kBackground = 0x202020;
+
+/// The styled movie, its JPEG pictures written by ffmpeg: blue, with red in the left columns.
+QByteArray StyledMovieWithJpegs()
+{
+    const QString jpeg = FfmpegFixture(
+        "two-colours.jpg",
+        QString("-f lavfi -i color=c=blue:s=40x40,drawbox=x=0:y=0:w=%1:h=40:color=red:t=fill -frames:v 1 -q:v 2")
+            .arg(kJpegRedColumns));
+    return StyledMovie(FileContents(jpeg));
+}
+
+TEST(SwfPlayer, DrawsLinesCentredOnTheEdgesWithTheirJoinsInBothStyleRecords)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(StyledMovieWithJpegs()));
+    const QImage picture = player.Picture();
+    const int half = kLineWidth / 2;
+    // A line alone: half of it outside the edges, half inside, and nothing filled; its round joins leave the
+    // corners' outer tips clear.
+    ExpectBox(picture, 0xff00ff, kOutlinedBox.adjusted(-half, -half, half, half), "line");
+    EXPECT_TRUE(Near(picture, kOutlinedBox.center(), kBackground, 2));
+    EXPECT_TRUE(Near(picture, kOutlinedBox.topLeft() + QPoint(-half, -half), kBackground, 8));
+    EXPECT_TRUE(Near(picture, QPoint(kOutlinedBox.center().x(), kOutlinedBox.top()), 0xff00ff, 2));
+    // The newest shape record: its fill inside, its line over the fill's rim, the mitred joins square.
+    const QImage lines = picture.copy(0, 0, kStage.width(), kLinearBox.top()); // above the gradients' white
+    ExpectBox(lines, 0xffffff, kStrokedBox.adjusted(-half, -half, half, half), "mitred line");
+    ExpectBox(lines, 0x00ff00, kStrokedBox.adjusted(half, half, -half, -half), "fill inside the line");
+    EXPECT_TRUE(Near(picture, kStrokedBox.topLeft() + QPoint(-half, -half), 0xffffff, 8));
+}
+
+TEST(SwfPlayer, SpreadsGradientsOverTheSquareThatTheirMatrixPlaces)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(StyledMovieWithJpegs()));
+    const QImage picture = player.Picture();
+    // Linear, red to blue from the box's left edge to its right, the same down each column.
+    for (const int x : {0, 40, 80, 120, 159}) {
+        const double t = (x + 0.5) / kLinearBox.width();
+        const QRgb expected = qRgb(int(std::lround(255 * (1 - t))), 0, int(std::lround(255 * t)));
+        for (const int y : {2, 30, 57})
+            EXPECT_TRUE(Near(picture, kLinearBox.topLeft() + QPoint(x, y), expected, 4));
+    }
+    // Radial, white in the middle to black on the circle that touches the box's sides, and black beyond.
+    const QPoint middle = kRadialBox.topLeft() + QPoint(kRadialBox.width() / 2, kRadialBox.height() / 2);
+    const double radius = kRadialBox.width() / 2.0;
+    for (const auto& [offset, level] : {std::pair(QPoint(0, 0), 1.0),
+                                        {QPoint(15, 0), 0.5},
+                                        {QPoint(0, -15), 0.5},
+                                        {QPoint(-29, 0), 1 / radius},
+                                        {QPoint(-29, -29), 0.0},
+                                        {QPoint(28, 28), 0.0}}) {
+        const int grey = int(std::lround(255 * level));
+        EXPECT_TRUE(Near(picture, middle + offset, qRgb(grey, grey, grey), 10));
+    }
+}
+
+TEST(SwfPlayer, DrawsJpegPicturesOfEachTagWithSharedOrOwnTablesAndAnAlphaPlane)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(StyledMovieWithJpegs()));
+    const QImage picture = player.Picture();
+    // Red in the left columns and blue in the rest, the alpha plane's clear columns showing the background.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect box = kJpegBoxes[i];
+        for (const int y : {4, 20, 35}) {
+            EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(4, y), i == 2 ? kBackground : 0xff0000, 24));
+            EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(kJpegRedColumns + 10, y), 0x0000ff, 24));
+        }
+        EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(-2, 20), kBackground, 2)) << "nothing outside the box";
+        EXPECT_TRUE(Near(picture, box.bottomRight() + QPoint(2, 0), kBackground, 2));
+    }
 }
 
 TEST(SwfPlayer, DrawsStaticTextInTheGlyphsOfItsFont)

@@ -12,6 +12,21 @@ void RequestFlashDraw(const std::shared_ptr<FlashPlayer>& player, REFERENCE_TIME
     });
 }
 
+void* CGraphFlashSourceFilterPin::NonDelegatingQueryInterface(const IID& iid)
+{
+    if (void* found = FindInterface<IMediaSeeking>(this, iid))
+        return found;
+    return CTimerPacedSourcePin::NonDelegatingQueryInterface(iid);
+}
+
+Result<REFERENCE_TIME> CGraphFlashSourceFilterPin::GetDuration()
+{
+    const REFERENCE_TIME duration = m_duration;
+    if (duration <= 0)
+        return Failure{E_NOTIMPL};
+    return duration;
+}
+
 HRESULT CGraphFlashSourceFilterPin::SetSource(SourceRecord record)
 {
     RETURN_IF_FAILED(CTimerPacedSourcePin::SetSource(record));
@@ -23,10 +38,14 @@ void CGraphFlashSourceFilterPin::OpenFlashMovie(const SOURCE_GRAPH_PARAM& record
 {
     CAutoLock lock(Product().FlashLock);
     m_player.reset();
+    m_duration = 0;
     auto player = std::make_shared<FlashPlayer>(QSize(record.nWidth, record.nHeight));
     if (!player->LoadMovie(record.pszFile))
         return;
     player->SetTransparent(false);
+    if (player->FrameRate() > 0)
+        m_duration =
+            REFERENCE_TIME(std::llround(player->TotalFrames() * double(kUnitsPerSecond) / player->FrameRate()));
     m_player = std::move(player);
 }
 

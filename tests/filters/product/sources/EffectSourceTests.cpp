@@ -232,4 +232,26 @@ TEST(FlashSource, PlaysAMovieAtTheRecordsRateAndKeepsItsOwnPlayer)
     EXPECT_GT(last, 0);
 }
 
+TEST(FlashSource, TellsTheMoviesLengthFromItsFramesAndRateButCannotBeMoved)
+{
+    CProductContext context;
+    const auto lengthOf = [&](const QString& path) {
+        SourceRecord record = MakeSourceRecord(SourceKind::Player, path);
+        record->nWidth = 64;
+        record->nHeight = 48;
+        record->fFrameRate = 25;
+        const auto filter = MakeCom<CGraphFlashSourceFilter>();
+        EXPECT_EQ(filter->SetSource(record), S_OK);
+        const auto seeking = ComQuery<IMediaSeeking>(&filter->OutputPin());
+        EXPECT_TRUE(seeking);
+        EXPECT_EQ(seeking->GetCapabilities() & AM_SEEKING_CanSeekAbsolute, 0u);
+        EXPECT_EQ(seeking->SetPositions(SeekPosition::At(10'000'000), {}), E_NOTIMPL);
+        return seeking->GetDuration();
+    };
+    // 40 frames at 20 a second, whatever the stream's own rate; a movie of one frame at 12 a second.
+    EXPECT_EQ(lengthOf(WriteFile("scene.swf", SceneMovie(true, false))).ValueOr(0), 20'000'000);
+    EXPECT_EQ(lengthOf(WriteFile("text.swf", TextMovie())).ValueOr(0), 833'333);
+    EXPECT_FALSE(lengthOf(WriteFile("broken.swf", QByteArray("FWS"))));
+}
+
 } // namespace
