@@ -9,6 +9,10 @@
 namespace {
 
 constexpr int kPhotoQuality = 95;
+/// What decoding a picture may take: a picture is larger than its file, but a few bytes that claim a huge one must not
+/// make the decoder reserve it before it reads a pixel.
+constexpr int64_t kPictureBaseBytes = int64_t(64) << 20;
+constexpr int64_t kPictureBytesPerFileByte = 10;
 
 struct Extension {
     const char* name; ///< Also what Qt calls the format.
@@ -80,29 +84,39 @@ void SkipGifPalette(ByteReader& in, uint8_t flags)
         in.Skip(3 * (2 << (flags & 7)));
 }
 
-/// The delay of each frame as the file has it, since Qt lengthens short ones. None for a file that is no GIF.
-std::vector<std::chrono::milliseconds> ReadGifDelays(ByteSpan file)
+struct GifLayout {
+    std::vector<std::chrono::milliseconds> delays; ///< Each frame's, as the file has it, since Qt lengthens short ones.
+    QSize screen;                                  ///< The logical screen that the frames are drawn on.
+    QSize frames;                                  ///< What the frames reach, from the top left corner.
+};
+
+/// Walks the blocks whatever the signature says, as the toolkit's decoder does once the extension has chosen it.
+GifLayout ReadGifLayout(ByteSpan file)
 {
     constexpr uint8_t kExtension = '!';
     constexpr uint8_t kImage = ',';
     constexpr uint8_t kGraphicControl = 0xF9;
 
     ByteReader in(file);
-    if (!AsText(in.Take(6)).starts_with("GIF"))
-        return {};
-    in.Skip(4); // The size.
+    in.Skip(6); // The signature.
+    GifLayout layout;
+    const int screenWidth = in.U16LE();
+    layout.screen = QSize(screenWidth, in.U16LE());
     const uint8_t flags = in.U8();
     in.Skip(2); // The background and the aspect ratio.
     SkipGifPalette(in, flags);
 
-    std::vector<std::chrono::milliseconds> delays;
     int hundredths = 0;
     for (uint8_t block = in.U8(); block == kExtension || block == kImage; block = in.U8()) {
         if (block == kImage) {
-            in.Skip(8); // The place and the size.
+            const int left = in.U16LE();
+            const int top = in.U16LE();
+            const int width = in.U16LE();
+            const int height = in.U16LE();
+            layout.frames = layout.frames.expandedTo(QSize(left + width, top + height));
             SkipGifPalette(in, in.U8());
             in.Skip(1); // The code size.
-            delays.emplace_back(std::exchange(hundredths, 0) * 10);
+            layout.delays.emplace_back(std::exchange(hundredths, 0) * 10);
         } else if (in.U8() == kGraphicControl) {
             ByteReader control(in.Take(in.U8()));
             control.Skip(1); // The flags.
@@ -111,7 +125,7 @@ std::vector<std::chrono::milliseconds> ReadGifDelays(ByteSpan file)
         while (const uint8_t length = in.U8())
             in.Skip(length);
     }
-    return delays;
+    return layout;
 }
 
 } // namespace
@@ -145,7 +159,16 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
     // An animation moves on as it is read. Pages must be turned, and can only be counted before the first is read.
     if (!reader->m_reader.supportsAnimation())
         reader->m_pageCount = reader->m_reader.imageCount();
-    reader->m_gifDelays = ReadGifDelays(*contents);
+    QSize claimed = reader->m_reader.size();
+    if (reader->m_format == "gif") {
+        GifLayout layout = ReadGifLayout(*contents);
+        reader->m_gifDelays = std::move(layout.delays);
+        // A screen of no size takes the size of the frames.
+        claimed = layout.screen.isEmpty() ? layout.frames : layout.screen.expandedTo(layout.frames);
+    }
+    if (claimed.isValid() && int64_t(claimed.width()) * claimed.height() * kFramePixelBytes >
+                                 kPictureBaseBytes + kPictureBytesPerFileByte * int64_t(contents->size()))
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
     return reader;
 }
 
