@@ -206,6 +206,7 @@ constexpr StoredField<QString> kStringFields[] = {
     {"SnapShotPath", &AppSettings::SnapShotPath},
     {"SnapShotExt", &AppSettings::SnapShotExt},
     {"ISDb", &AppSettings::ISDb},
+    {"HomePage", &AppSettings::HomePage},
 };
 
 void ExchangeStoredFields(AppSettings& s, Exchange& e)

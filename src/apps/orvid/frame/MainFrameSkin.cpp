@@ -83,6 +83,7 @@ void CMainFrameSkin::AddMenus()
     auto* menu = new QMenu(m_caption);
     m_commands.AddMenuItem(*menu, Command::About, Tr(kAboutMenuText));
     m_commands.AddMenuItem(*menu, Command::ShowUsage, Tr(kUsageMenuText));
+    m_commands.AddMenuItem(*menu, Command::HomePage, Tr(kHomePageMenuText));
     menu->addSeparator();
     menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });

@@ -409,6 +409,43 @@ TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)
     frame->showNormal();
 }
 
+TEST_F(MainWindow, OpensTheMakersSiteFromTheMenuAndBothOfItsCommands)
+{
+    // An opener that writes down what it was given.
+    const QString bin = EmptyFolder("home-page-bin");
+    const QString record = ScratchPath("home-page-opened.txt");
+    QFile::remove(record);
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\nprintf '[%s]\\n' \"$@\" >> '%1'\n").arg(record).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    CurrentSettings().HomePage = "http://127.0.0.1:9/home page?a=1";
+
+    QAction* item = nullptr;
+    for (QMenu* menu : frame->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (action->text() == "Home Page") {
+                Q_EMIT menu->aboutToShow();
+                item = action;
+            }
+    ASSERT_NE(item, nullptr) << "the Help items hold the home page";
+    item->trigger();
+    EXPECT_TRUE(frame->Commands().Send(Command::HomePageAgain));
+    EXPECT_TRUE(frame->Commands().Send(Command::Unassigned));
+    const auto lines = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() >= 2; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lines(), QStringList(2, "[http://127.0.0.1:9/home%20page?a=1]"));
+}
+
 TEST_F(MainWindow, StartsAnOpenThatCameWhileTheLastCloseRan)
 {
     // A failed open closes on the graph thread; an open in that time waits for it instead of being dropped.
