@@ -85,7 +85,7 @@ void CMainFrameSkin::AddMenus()
     m_commands.AddMenuItem(*menu, Command::ShowUsage, Tr(kUsageMenuText));
     m_commands.AddMenuItem(*menu, Command::HomePage, Tr(kHomePageMenuText));
     menu->addSeparator();
-    menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
+    menu->addAction(Tr(kMinimizeText), m_caption, [this] { m_caption->MinimizeButton()->click(); });
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });
     m_caption->SetIconMenu(menu);
 }
