@@ -547,6 +547,30 @@ TEST_F(MainWindow, SaysWhyAFileDidNotRenderUntilTheNextOnePlays)
         << frame->GetStatusBarText().toStdString();
 }
 
+TEST_F(MainWindow, ReportsAStreamThatNothingRendersWhileTheRestPlaysUnlessToldNotTo)
+{
+    // A film beside a second picture whose codec no decoder knows.
+    const QString film = Fixture("one stream unknown.mkv", R"(
+        ffmpeg -v error -f lavfi -i testsrc2=s=160x120:r=25:d=4 -f lavfi -i testsrc=s=64x48:r=25:d=4 \
+            -map 0 -map 1 -c:v:0 libx264 -pix_fmt yuv420p -c:v:1 huffyuv made.mkv
+        LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+    const QString report = "Some streams could not be rendered: no decoder for video QQQQ";
+    for (const bool reported : {false, true}) {
+        CurrentSettings().ReportFailedPins = reported;
+        PublishSettings();
+        frame->OpenFiles({film});
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+        if (reported)
+            EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == report; }))
+                << frame->GetStatusBarText().toStdString();
+        else
+            EXPECT_FALSE(Pump([&] { return frame->GetStatusBarText() == report; }, 2s));
+        frame->Commands().Send(Command::CloseMedia);
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    }
+    CurrentSettings().ReportFailedPins = true;
+}
+
 TEST_F(MainWindow, KeepsTheEmbeddedSubtitleStreamThatTheOpenSelected)
 {
     const QString film = Fixture("titled.mkv", R"(
