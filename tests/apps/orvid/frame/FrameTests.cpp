@@ -51,10 +51,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <QtEndian>
 
 #include <condition_variable>
@@ -263,6 +265,38 @@ private:
     int m_port = 0;
 };
 
+/// The main window on a display of two screens, on the one that is not the primary.
+class MainWindowOnASecondScreen : public testing::Test {
+protected:
+    MainWindowOnASecondScreen()
+    {
+        RegisterStockFilters();
+        product.emplace();
+        frame.emplace();
+        frame->show();
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != QGuiApplication::primaryScreen())
+                second = screen;
+        if (second)
+            frame->windowHandle()->setScreen(second);
+    }
+    ~MainWindowOnASecondScreen() override
+    {
+        frame.reset();
+        product.reset();
+    }
+
+    XServer display{1024, 768, 2};
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    std::optional<CProductContext> product;
+    std::optional<CMainFrame> frame;
+    QScreen* second = nullptr;
+};
+
 } // namespace
 
 TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
@@ -444,6 +478,27 @@ TEST_F(MainWindow, OpensTheMakersSiteFromTheMenuAndBothOfItsCommands)
     ASSERT_TRUE(WaitUntil([&] { return lines().size() >= 2; }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(lines(), QStringList(2, "[http://127.0.0.1:9/home%20page?a=1]"));
+}
+
+TEST_F(MainWindowOnASecondScreen, StaysFullScreenThereWhenMinimisedFromOutsideOnlyIfTheUserSaysSo)
+{
+    ASSERT_NE(second, nullptr) << "the display has one screen";
+    for (const bool prevent : {false, true}) {
+        CurrentSettings().PreventMinimize = prevent;
+        frame->showFullScreen();
+        ASSERT_TRUE(Pump([&] { return frame->isFullScreen() && !frame->isMinimized(); }));
+        ASSERT_EQ(frame->screen(), second);
+        // As the window manager minimises a window that loses the pointer to another monitor.
+        frame->showMinimized();
+        if (prevent)
+            EXPECT_TRUE(Pump([&] { return frame->isFullScreen() && !frame->isMinimized(); }));
+        else
+            EXPECT_FALSE(Pump([&] { return !frame->isMinimized(); }, 1s));
+    }
+    // The player's own minimise still minimises.
+    ASSERT_TRUE(frame->Commands().Send(Command::PauseAndMinimize));
+    EXPECT_FALSE(Pump([&] { return !frame->isMinimized(); }, 1s));
+    CurrentSettings().PreventMinimize = false;
 }
 
 TEST_F(MainWindow, StartsAnOpenThatCameWhileTheLastCloseRan)
