@@ -101,11 +101,11 @@ struct StoredField {
 //   SPCPow2Tex, SPCSize, VMR9MixerMode, VMRMixerYUV, VMRSyncFix), the colour controls, and the RealMedia and QuickTime
 //   values (IntRealMedia, RealMediaFPS, RMVidRen, QTVidRen);
 // - what only the desktop of another system has: file associations (AssociatedWithIcon), speaker set-up
-//   (AutoSpeakerConf), messenger notices (NotifyMSN2, NotifyGTSdll), the refresh rate's choice
-//   (MonitorAutoRefreshRate);
+//   (AutoSpeakerConf), messenger notices (NotifyMSN2, NotifyGTSdll);
 // - discs: DVDPath, UseDVDPath, MenuLang, HideCDROMsSubMenu;
 // - what only the player's own option pages, the window-border drag or the subtitle database use: DXVAFilters,
-//   ExitFullscreenAtTheEnd, FreeWindowResizing, LogoExt, LogoFile, LogoID2, LoopNum, PreventMinimize, Rewind, ISDb;
+//   ExitFullscreenAtTheEnd, FreeWindowResizing, LogoExt, LogoFile, LogoID2, LoopNum, PreventMinimize, Rewind, ISDb,
+//   MonitorAutoRefreshRate (full screen);
 // - what the player only keeps: EnableAudioSwitcher (the switcher is always in the graph), LastFullScreen.
 // - Zoom: the window keeps its skin's size, so there is nothing for a zoom factor to scale.
 constexpr StoredField<bool> kBoolFields[] = {
@@ -206,6 +206,7 @@ constexpr StoredField<QString> kStringFields[] = {
     {"SnapShotPath", &AppSettings::SnapShotPath},
     {"SnapShotExt", &AppSettings::SnapShotExt},
     {"ISDb", &AppSettings::ISDb},
+    {"HomePage", &AppSettings::HomePage},
 };
 
 void ExchangeStoredFields(AppSettings& s, Exchange& e)

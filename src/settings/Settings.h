@@ -200,6 +200,7 @@ struct AppSettings {
     bool SPCPow2Tex = true;
     int SubDelayInterval = 500; ///< Milliseconds.
     QString ISDb;               ///< The subtitle database's host and path; none is known by default.
+    QString HomePage = QStringLiteral("https://melodra.org/"); ///< The maker's web site, which Help opens.
 
     // Formats and filters
     CMediaFormats MediaFormats;

@@ -42,7 +42,10 @@ bool frameCaptionbar::Create(QWidget& frame)
     m_iconPos = ReadSkinRect(skin, kCaptionSection, "IconPos");
     m_textPos = ReadSkinRect(skin, kCaptionSection, "TextPos");
     m_icon = LoadSkinBitmap(skin, kCaptionSection, "Icon");
-    connect(m_minimize, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+    connect(m_minimize, &QAbstractButton::clicked, this, [this] {
+        Q_EMIT MinimiseClicked();
+        window()->showMinimized();
+    });
     connect(m_close, &QAbstractButton::clicked, this, &frameCaptionbar::OnClose);
     setFixedHeight(sizeHint().height());
     show();

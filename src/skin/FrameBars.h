@@ -30,8 +30,13 @@ public:
     void SetCloseToTray(std::function<bool()> closeToTray) { m_closeToTray = std::move(closeToTray); }
 
     AlphaButton* CloseButton() const { return m_close; }
+    AlphaButton* MinimizeButton() const { return m_minimize; }
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    /// The minimise button was pressed; the window minimises right after.
+    void MinimiseClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,4 +18,5 @@ inline constexpr UiString kAboutBuiltWithText{"Built with Qt %1 and FFmpeg's lib
                                               "使用 Qt %1 与 FFmpeg 库构建。", "使用 Qt %1 與 FFmpeg 函式庫建置。"};
 inline constexpr UiString kAboutMenuText{"About Melodra...", "关于 Melodra...", "關於 Melodra..."};
 inline constexpr UiString kUsageMenuText{"Command-Line Switches...", "命令行参数...", "命令列參數..."};
+inline constexpr UiString kHomePageMenuText{"Home Page", "主页", "首頁"};
 inline constexpr UiString kStartingText{"Starting...", "正在启动...", "正在啟動..."};

@@ -218,6 +218,35 @@ TEST_F(Manager, ACapturedPluginIsUsedWithoutBeingInstalled)
     QFile::remove(inCodecFolder);
 }
 
+TEST_F(Manager, OfTwoExternalFiltersPreferredAlikeTheLaterEntryIsTriedFirst)
+{
+    CFilterMapper2 mapper;
+    mapper.Register(RendererPluginPath());
+    ASSERT_EQ(mapper.Filters().size(), 1u);
+    FilterOverride plugin = mapper.Filters().front();
+    plugin.loadType = FilterOverride::Load::Preferred;
+    // The null renderer takes every type; both entries name the plug-in's.
+    const FilterOverride anything{.displayName = FindClass(CLSID_NullRenderer)->DisplayName(),
+                                  .mediaTypes = plugin.mediaTypes,
+                                  .loadType = FilterOverride::Load::Preferred};
+    const auto rendered = [] {
+        const auto graph = MakeCom<CFGManagerPlayer>();
+        const auto source =
+            MakeCom<CScriptedSource>(CMediaType{kRendererPluginType.major, kRendererPluginType.sub, FORMAT_None},
+                                     std::vector<CapturedSample>(1));
+        graph->AddFilter(*source, "Source");
+        EXPECT_TRUE(Succeeded(graph->Render(source->Output())));
+        QStringList names = FilterNames(*graph);
+        names.removeAll("Source");
+        return names;
+    };
+    CurrentSettings().FilterOverrides = {plugin, anything};
+    EXPECT_EQ(rendered(), QStringList{FindClass(CLSID_NullRenderer)->name});
+    CurrentSettings().FilterOverrides = {anything, plugin};
+    EXPECT_EQ(rendered(), QStringList{plugin.name});
+    CurrentSettings().FilterOverrides.clear();
+}
+
 TEST_F(Manager, AnInstalledPluginIsUsedUnlessTheUserBlocksIt)
 {
     const SharedLibrary plugin = *SharedLibrary::Load(RendererPluginPath());

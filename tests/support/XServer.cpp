@@ -19,11 +19,22 @@ void Restore(const char* name, const std::optional<QByteArray>& value)
 
 } // namespace
 
-XServer::XServer(int width, int height)
+namespace {
+
+QStringList ServerArguments(int width, int height, int screens)
+{
+    QStringList arguments = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
+    for (int screen = 0; screen < screens; ++screen)
+        arguments << "-screen" << QString::number(screen) << QString("%1x%2x24").arg(width).arg(height);
+    return arguments;
+}
+
+} // namespace
+
+XServer::XServer(int width, int height, int screens)
     : m_display(Variable("DISPLAY")),
       m_platform(Variable("QT_QPA_PLATFORM")),
-      m_server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                QString("%1x%2x24").arg(width).arg(height)})
+      m_server(ServerArguments(width, height, screens))
 {
     // The server picks a free display and prints its number once it accepts clients.
     if (!WaitUntil([this] { return m_server.Output().endsWith('\n'); }))

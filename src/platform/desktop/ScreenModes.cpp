@@ -217,3 +217,22 @@ bool SetScreenMode(const QString& name, const ScreenMode& wanted)
     xcb_flush(output->connection);
     return done;
 }
+
+std::optional<ScreenMode> ModeForFrameRate(const std::vector<ScreenMode>& modes, const ScreenMode& shown,
+                                           double framesPerSecond)
+{
+    if (!(framesPerSecond >= 1))
+        return std::nullopt;
+    std::optional<ScreenMode> best;
+    for (const ScreenMode& mode : modes) {
+        if (mode.width != shown.width || mode.height != shown.height || mode.bitsPerPixel != shown.bitsPerPixel ||
+            mode.refreshRate <= 0)
+            continue;
+        const double multiple = std::round(mode.refreshRate / framesPerSecond);
+        if (multiple < 1 || std::abs(mode.refreshRate - multiple * framesPerSecond) > 0.5)
+            continue;
+        if (!best || std::abs(mode.refreshRate - shown.refreshRate) < std::abs(best->refreshRate - shown.refreshRate))
+            best = mode;
+    }
+    return best;
+}

@@ -25,3 +25,8 @@ std::optional<ScreenMode> CurrentScreenMode(const QString& output = {});
 /// Shows the listed mode equal to `mode` on the monitor, keeping its place and rotation. False when the monitor has no
 /// such mode or the server refused; the monitor then keeps the mode it had.
 bool SetScreenMode(const QString& output, const ScreenMode& mode);
+
+/// Of `modes`, the one of `shown`'s size and depth whose refresh rate is a whole multiple of `framesPerSecond` (within
+/// half a hertz, as rates are rounded), nearest to `shown`'s own rate; empty when none is or the frame rate is unknown.
+std::optional<ScreenMode> ModeForFrameRate(const std::vector<ScreenMode>& modes, const ScreenMode& shown,
+                                           double framesPerSecond);

@@ -116,7 +116,10 @@ enum class Command : uint16_t {
     DvdMenuLeave = 934,
     OrganizeFavorites = 936,
     AddFavorite = 937,
+    HomePage = 938,
+    HomePageAgain = 939, ///< A second id for the same page, which stored key tables may name.
     ShowUsage = 940,
+    Unassigned = 941, ///< A key may be bound to it; it does nothing.
 
     About = 942,
     PauseAndMinimize = 943,

@@ -3,6 +3,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSize>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,37 @@ TEST_F(ScreenModes, ListsTheMonitorsModesAndKeepsOrRefusesAsTheServerOffersThem)
     EXPECT_FALSE(SetScreenMode(QStringLiteral("no such monitor"), *current));
     EXPECT_TRUE(ListScreenModes(QStringLiteral("no such monitor")).empty());
     EXPECT_EQ(CurrentScreenMode(output), current) << "a refused mode leaves the monitor as it was";
+}
+
+TEST(ModeForFrameRate, TakesTheNearestRateThatIsAWholeMultipleOfTheFilmsAtTheSameSize)
+{
+    const ScreenMode shown{1920, 1080, 24, 60};
+    const std::vector<ScreenMode> modes = {
+        {1920, 1080, 24, 60},  {1920, 1080, 24, 50}, {1920, 1080, 24, 24}, {1920, 1080, 24, 72},
+        {1920, 1080, 24, 120}, {1280, 720, 24, 25},  {1920, 1080, 16, 75}, {1920, 1080, 24, 0},
+    };
+    const struct {
+        double fps;
+        std::optional<int> rate;
+    } cases[] = {
+        {25, 50},            // not the smaller size's 25 Hz, nor 75 Hz at another depth
+        {23.976, 72},        // rounded rates: 24 x 3, nearer 60 than 24 or 120
+        {29.97, 60},         // the rate already shown
+        {30, 60},            //
+        {60, 60},            //
+        {12.5, 50},          //
+        {17, std::nullopt},  // no listed rate is a multiple
+        {0, std::nullopt},   // frame rate unknown
+        {-25, std::nullopt}, //
+        {std::nan(""), std::nullopt},
+    };
+    for (const auto& [fps, rate] : cases) {
+        const std::optional<ScreenMode> mode = ModeForFrameRate(modes, shown, fps);
+        EXPECT_EQ(mode ? std::optional(mode->refreshRate) : std::nullopt, rate) << fps;
+        if (mode) {
+            EXPECT_EQ(QSize(mode->width, mode->height), QSize(1920, 1080));
+        }
+    }
 }
 
 } // namespace

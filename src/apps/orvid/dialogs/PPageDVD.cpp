@@ -5,7 +5,6 @@
 #include "settings/Settings.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,8 +25,6 @@ constexpr UiString kLanguageText{"Preferred language for DVD Navigator and the e
 constexpr UiString kMenuText{"Menu", "菜单", "選單"};
 constexpr UiString kAudioText{"Audio", "音频", "音訊"};
 constexpr UiString kSubtitlesText{"Subtitles", "字幕", "字幕"};
-constexpr UiString kAutoSpeakersText{"Automatically set speaker count for the ivideo ac3 decoder",
-                                     "自动为 ivideo ac3 解码器设置扬声器数目", "自動為 ivideo ac3 解碼器設定喇叭數目"};
 constexpr UiString kSelectPathText{"Select the path for the DVD:", "选择 DVD 的路径：", "選擇 DVD 的路徑："};
 
 } // namespace
@@ -74,15 +71,13 @@ CPPageDVD::CPPageDVD() : CPPageBase(kPageDvd, {"Playback::DVD/OGM", "回放::DVD
     }
     languageLayout->addWidget(m_languages, 1);
     layout->addWidget(languageGroup, 1);
-    m_autoSpeakers = new QCheckBox(Tr(kAutoSpeakersText), this);
-    layout->addWidget(m_autoSpeakers);
+    // The speaker count is a value that only another system's AC-3 decoder reads: the page keeps it as it is stored.
 
     connect(m_location, &QButtonGroup::idClicked, this, [this] {
         UpdateEnabled();
         SetModified();
     });
     connect(m_path, &QLineEdit::textEdited, this, [this] { SetModified(); });
-    connect(m_autoSpeakers, &QCheckBox::clicked, this, [this] { SetModified(); });
     connect(m_languageFor, &QButtonGroup::idClicked, this, [this](int id) { ChooseLanguageFor(LanguageFor(id)); });
     connect(m_languages, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
@@ -105,7 +100,6 @@ void CPPageDVD::OnInitDialog()
     const AppSettings& s = CurrentSettings();
     m_location->button(s.UseDVDPath ? 1 : 0)->setChecked(true);
     m_path->setText(s.DVDPath);
-    m_autoSpeakers->setChecked(s.AutoSpeakerConf);
     m_lang[0] = s.MenuLang;
     m_lang[1] = s.AudioLang;
     m_lang[2] = s.SubtitlesLang;
@@ -152,6 +146,5 @@ bool CPPageDVD::OnApply()
     s.MenuLang = m_lang[0];
     s.AudioLang = m_lang[1];
     s.SubtitlesLang = m_lang[2];
-    s.AutoSpeakerConf = m_autoSpeakers->isChecked();
     return true;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class QButtonGroup;
-class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -33,6 +32,5 @@ private:
     QLineEdit* m_path;
     QPushButton* m_browse;
     QListWidget* m_languages;
-    QCheckBox* m_autoSpeakers;
     uint32_t m_lang[3] = {};
 };

@@ -331,6 +331,8 @@ public:
     /// The zoom entries' action: the picture is placed again in a window of the skin's size.
     void ApplyZoom();
     void FitWindowToSkinLayout();
+    /// Minimises the window as the user asked, also from full screen.
+    void Minimise();
     void PlaceOnMonitor(int monitor);
     void RefitWindowAfterClose();
     bool IsFullscreenWindowActive() const;
@@ -679,6 +681,9 @@ private:
     /// Saves the shifted subtitle once playback has left its line.
     void SaveResyncedLine();
     /// Gives the monitor whose mode full screen changed its mode back.
+    /// Shows the mode that full screen asks of the monitor: the chosen resolution, at a refresh rate that suits the
+    /// film when the settings say so.
+    void SetFullscreenMode(const QString& monitor);
     void RestoreScreenMode();
     void ShowControls(int state, bool save);
     void ToggleD3DFullscreen();
@@ -858,6 +863,7 @@ private:
     CJobCount m_graphJobs; ///< The window's jobs on graph threads, those of abandoned ones too.
     bool m_openedThroughThread = false;
     bool m_maximizedBeforeFullscreen = false;
+    bool m_minimiseAsked = false; ///< The next minimising is the player's own, which full screen does not undo.
     ComPtr<IBaseFilter> m_previewRenderer;
 
     mutable std::mutex m_sessionMutex; ///< Guards the pointer only.

@@ -49,6 +49,7 @@ void CMainFrame::CreateSkinParts()
     // The right bar starts as wide as the skin says, less the task bar when that is hidden.
     Product().Ui.rightBarWidth = Skin().RightToolbarWidth() - (m_taskBarHidden ? mdrToolRightbar::kTaskStripWidth : 0);
     m_skin->Caption().SetCloseToTray([this] { return m_closeToTray; });
+    connect(&m_skin->Caption(), &frameCaptionbar::MinimiseClicked, this, [this] { m_minimiseAsked = true; });
     m_skin->ShowCaptionAndMenu(!CurrentSettings().HideCaptionMenu);
 
     ShowIdleImage();

@@ -1,7 +1,9 @@
-// Favourites: adding what plays under a name, with or without its position, and opening a stored one again.
+// Favourites: adding what plays under a name, with or without its position, and opening a stored one again; and the
+// maker's web site.
 
 #include "apps/orvid/frame/MainFrame.h"
 
+#include "apps/orvid/app/AppHelpers.h"
 #include "apps/orvid/bars/PlayerPlaylistBar.h"
 #include "apps/orvid/bars/PlayerSeekBar.h"
 #include "apps/orvid/bars/PlaylistNames.h"
@@ -63,6 +65,9 @@ void CMainFrame::AddFavoriteCommands()
     m_commands.Add(kDvdFavoriteCommands, [this](int index) { OpenDvdFavorite(index); });
     // A device favourite is listed and does nothing.
     m_commands.Add(kDeviceFavoriteCommands, [](int) {});
+    for (const Command command : {Command::HomePage, Command::HomePageAgain})
+        m_commands.Add(command, [] { OpenInBrowser(CurrentSettings().HomePage); });
+    m_commands.Add(Command::Unassigned, [] {});
 }
 
 void CMainFrame::BuildFavoritesMenu(QMenu& menu)

@@ -55,15 +55,29 @@ void CMainFrame::EnterFullscreen(bool keepResolution)
     }
     if (!target)
         target = screen();
-    if (!keepResolution && settings.FullscreenRes.valid && target) {
-        const DisplayMode& wanted = settings.FullscreenRes;
-        const ScreenMode mode{wanted.width, wanted.height, wanted.bitsPerPixel, wanted.refreshRate};
-        const std::optional<ScreenMode> before = CurrentScreenMode(target->name());
-        if (before && *before != mode && SetScreenMode(target->name(), mode))
-            m_modeBeforeFullscreen.emplace(target->name(), *before);
-    }
+    if (!keepResolution && target)
+        SetFullscreenMode(target->name());
     showFullScreen();
     ShowFullscreenControls(ControlsOfSettings().Entered());
+}
+
+void CMainFrame::SetFullscreenMode(const QString& monitor)
+{
+    const AppSettings& settings = CurrentSettings();
+    const std::optional<ScreenMode> before = CurrentScreenMode(monitor);
+    if (!before)
+        return;
+    ScreenMode mode = *before;
+    if (settings.FullscreenRes.valid) {
+        const DisplayMode& wanted = settings.FullscreenRes;
+        mode = {wanted.width, wanted.height, wanted.bitsPerPixel, wanted.refreshRate};
+    }
+    // The picture moves evenly when the monitor refreshes a whole number of times for each of its frames.
+    const auto session = Session();
+    if (settings.MonitorAutoRefreshRate && session && session->graph)
+        mode = ModeForFrameRate(ListScreenModes(monitor), mode, FrameRateOf(*session->graph)).value_or(mode);
+    if (mode != *before && SetScreenMode(monitor, mode))
+        m_modeBeforeFullscreen.emplace(monitor, *before);
 }
 
 void CMainFrame::LeaveFullscreen()

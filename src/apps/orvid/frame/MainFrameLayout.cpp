@@ -19,7 +19,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 QSize CMainFrame::SkinViewSize() const
 {
@@ -202,6 +204,17 @@ void CMainFrame::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
+    // Full screen on a monitor beside the primary one loses its place to a click on the other monitor, unless the user
+    // keeps it there. The player's own minimise commands still minimise.
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (isMinimized() && !std::exchange(m_minimiseAsked, false) && CurrentSettings().PreventMinimize &&
+        before.testFlag(Qt::WindowFullScreen) && screen() != QGuiApplication::primaryScreen()) {
+        QTimer::singleShot(0, this, [this, before] {
+            if (isMinimized())
+                setWindowState(before);
+        });
+        return;
+    }
     // With the tray icon shown, a minimised window goes to the tray, from where the icon brings it back.
     if (isMinimized() && m_trayIcon) {
         QTimer::singleShot(0, this, [this] {
@@ -211,6 +224,12 @@ void CMainFrame::changeEvent(QEvent* event)
         return;
     }
     PlaceVideoWindow(false);
+}
+
+void CMainFrame::Minimise()
+{
+    m_minimiseAsked = true;
+    showMinimized();
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
@@ -224,7 +243,7 @@ void CMainFrame::AddLayoutCommands()
     // Out of sight at once: paused, and minimised (to the tray when its icon shows).
     m_commands.Add(Command::PauseAndMinimize, [this] {
         m_commands.Send(Command::Pause);
-        showMinimized();
+        Minimise();
     });
     m_commands.Add(
         Command::ToggleCaptionAndMenu, [this] { ToggleCaptionAndMenu(); },

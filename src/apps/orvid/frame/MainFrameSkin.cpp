@@ -83,8 +83,9 @@ void CMainFrameSkin::AddMenus()
     auto* menu = new QMenu(m_caption);
     m_commands.AddMenuItem(*menu, Command::About, Tr(kAboutMenuText));
     m_commands.AddMenuItem(*menu, Command::ShowUsage, Tr(kUsageMenuText));
+    m_commands.AddMenuItem(*menu, Command::HomePage, Tr(kHomePageMenuText));
     menu->addSeparator();
-    menu->addAction(Tr(kMinimizeText), &m_frame, &QWidget::showMinimized);
+    menu->addAction(Tr(kMinimizeText), m_caption, [this] { m_caption->MinimizeButton()->click(); });
     menu->addAction(Tr(kCloseText), m_caption, [this] { m_caption->CloseButton()->click(); });
     m_caption->SetIconMenu(menu);
 }

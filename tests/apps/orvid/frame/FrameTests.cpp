@@ -51,10 +51,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <QtEndian>
 
 #include <condition_variable>
@@ -263,6 +265,38 @@ private:
     int m_port = 0;
 };
 
+/// The main window on a display of two screens, on the one that is not the primary.
+class MainWindowOnASecondScreen : public testing::Test {
+protected:
+    MainWindowOnASecondScreen()
+    {
+        RegisterStockFilters();
+        product.emplace();
+        frame.emplace();
+        frame->show();
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != QGuiApplication::primaryScreen())
+                second = screen;
+        if (second)
+            frame->windowHandle()->setScreen(second);
+    }
+    ~MainWindowOnASecondScreen() override
+    {
+        frame.reset();
+        product.reset();
+    }
+
+    XServer display{1024, 768, 2};
+    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    int argc = 1;
+    char name[8] = "Melodra";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+    std::optional<CProductContext> product;
+    std::optional<CMainFrame> frame;
+    QScreen* second = nullptr;
+};
+
 } // namespace
 
 TEST_F(MainWindow, OpensPlaysAndClosesAFileThroughItsGraphThread)
@@ -409,6 +443,64 @@ TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)
     frame->showNormal();
 }
 
+TEST_F(MainWindow, OpensTheMakersSiteFromTheMenuAndBothOfItsCommands)
+{
+    // An opener that writes down what it was given.
+    const QString bin = EmptyFolder("home-page-bin");
+    const QString record = ScratchPath("home-page-opened.txt");
+    QFile::remove(record);
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\nprintf '[%s]\\n' \"$@\" >> '%1'\n").arg(record).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    CurrentSettings().HomePage = "http://127.0.0.1:9/home page?a=1";
+
+    QAction* item = nullptr;
+    for (QMenu* menu : frame->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (action->text() == "Home Page") {
+                Q_EMIT menu->aboutToShow();
+                item = action;
+            }
+    ASSERT_NE(item, nullptr) << "the Help items hold the home page";
+    item->trigger();
+    EXPECT_TRUE(frame->Commands().Send(Command::HomePageAgain));
+    EXPECT_TRUE(frame->Commands().Send(Command::Unassigned));
+    const auto lines = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return lines().size() >= 2; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lines(), QStringList(2, "[http://127.0.0.1:9/home%20page?a=1]"));
+}
+
+TEST_F(MainWindowOnASecondScreen, StaysFullScreenThereWhenMinimisedFromOutsideOnlyIfTheUserSaysSo)
+{
+    ASSERT_NE(second, nullptr) << "the display has one screen";
+    for (const bool prevent : {false, true}) {
+        CurrentSettings().PreventMinimize = prevent;
+        frame->showFullScreen();
+        ASSERT_TRUE(Pump([&] { return frame->isFullScreen() && !frame->isMinimized(); }));
+        ASSERT_EQ(frame->screen(), second);
+        // As the window manager minimises a window that loses the pointer to another monitor.
+        frame->showMinimized();
+        if (prevent)
+            EXPECT_TRUE(Pump([&] { return frame->isFullScreen() && !frame->isMinimized(); }));
+        else
+            EXPECT_FALSE(Pump([&] { return !frame->isMinimized(); }, 1s));
+    }
+    // The player's own minimise still minimises.
+    ASSERT_TRUE(frame->Commands().Send(Command::PauseAndMinimize));
+    EXPECT_FALSE(Pump([&] { return !frame->isMinimized(); }, 1s));
+    CurrentSettings().PreventMinimize = false;
+}
+
 TEST_F(MainWindow, StartsAnOpenThatCameWhileTheLastCloseRan)
 {
     // A failed open closes on the graph thread; an open in that time waits for it instead of being dropped.
@@ -508,6 +600,30 @@ TEST_F(MainWindow, SaysWhyAFileDidNotRenderUntilTheNextOnePlays)
     // Well before the failure's notice would have run out.
     EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == "Playing"; }, 3s))
         << frame->GetStatusBarText().toStdString();
+}
+
+TEST_F(MainWindow, ReportsAStreamThatNothingRendersWhileTheRestPlaysUnlessToldNotTo)
+{
+    // A film beside a second picture whose codec no decoder knows.
+    const QString film = Fixture("one stream unknown.mkv", R"(
+        ffmpeg -v error -f lavfi -i testsrc2=s=160x120:r=25:d=4 -f lavfi -i testsrc=s=64x48:r=25:d=4 \
+            -map 0 -map 1 -c:v:0 libx264 -pix_fmt yuv420p -c:v:1 huffyuv made.mkv
+        LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+    const QString report = "Some streams could not be rendered: no decoder for video QQQQ";
+    for (const bool reported : {false, true}) {
+        CurrentSettings().ReportFailedPins = reported;
+        PublishSettings();
+        frame->OpenFiles({film});
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Loaded; }));
+        if (reported)
+            EXPECT_TRUE(Pump([&] { return frame->GetStatusBarText() == report; }))
+                << frame->GetStatusBarText().toStdString();
+        else
+            EXPECT_FALSE(Pump([&] { return frame->GetStatusBarText() == report; }, 2s));
+        frame->Commands().Send(Command::CloseMedia);
+        ASSERT_TRUE(Pump([&] { return frame->GetLoadState() == LoadState::Closed; }));
+    }
+    CurrentSettings().ReportFailedPins = true;
 }
 
 TEST_F(MainWindow, KeepsTheEmbeddedSubtitleStreamThatTheOpenSelected)
