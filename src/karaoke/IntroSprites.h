@@ -19,7 +19,8 @@
 /// Pens and fills in the order that a style draws them: each a stroke of a width in pixels, or the fill (width 0).
 using SpriteLayers = std::vector<double>;
 
-/// An outline drawn at one size, a coverage plane for each layer. Planes carry a border of one zero pixel.
+/// An outline drawn at one size, a coverage plane for each layer. Planes carry a border of one zero pixel, and after
+/// it a few bytes that vector code may read.
 struct Sprite {
     int width = 0;
     int height = 0;
