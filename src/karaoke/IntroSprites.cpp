@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -62,7 +63,8 @@ public:
         for (const LayerPaint& paint : paints) {
             const int64_t alpha = (int64_t(paint.colour.alpha()) * 257 << 24) / 65280;
             m_layers.push_back({sprite.planes[size_t(paint.plane)].data() + sprite.Stride() + 1, paint.colour.blue(),
-                                paint.colour.green(), paint.colour.red(), alpha, paint.shifted});
+                                paint.colour.green(), paint.colour.red(), alpha, paint.shifted,
+                                Sprite::PlaneBit(paint.plane)});
             m_shifts |= paint.shifted;
             m_gradients |= paint.gradient != nullptr;
         }
@@ -113,6 +115,11 @@ public:
         // Edge functions: each is the triangle's area times the weight of the vertex across from the edge.
         const QPointF e0 = s2 - s1, e1 = s0 - s2, e2 = s1 - s0;
         const bool own0 = OwnsEdge(s1, s2), own1 = OwnsEdge(s2, s0), own2 = OwnsEdge(s0, s1);
+        // A pixel is inside where no edge function is below 0, nor 0 on an edge that the triangle does not own: where
+        // each is at least 0, or at least the smallest number above it.
+        constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
+        const double least0 = own0 ? 0.0 : kAboveZero, least1 = own1 ? 0.0 : kAboveZero,
+                     least2 = own2 ? 0.0 : kAboveZero;
         // The texel at a point, as an affine function of it; from texel centres.
         const auto texelAt = [&](QPointF p) {
             const double w0 = Cross(e0, p - s1), w1 = Cross(e1, p - s2), w2 = Cross(e2, p - s0);
@@ -146,10 +153,7 @@ public:
             const QPointF first = origin + start.x() * perX + start.y() * perY;
             int64_t u = Fixed(first.x()), v = Fixed(first.y());
             uint8_t* row = m_frame.Row(m_frame.height - 1 - y);
-            const auto inside = [&] {
-                return !(w0 < 0 || w1 < 0 || w2 < 0) &&
-                       !((w0 == 0 && !own0) || (w1 == 0 && !own1) || (w2 == 0 && !own2));
-            };
+            const auto inside = [&] { return (w0 >= least0) & (w1 >= least1) & (w2 >= least2); };
             if (m_flat) {
                 for (int x = from; x <= to; ++x, w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y(), u += stepX, v += stepY)
                     if (inside())
@@ -579,12 +583,13 @@ void Sprite::FindCoverage()
     blocksAcross = (width + kBlock - 1) / kBlock;
     const int blocksDown = (height + kBlock - 1) / kBlock;
     covered.assign(size_t(blocksAcross) * size_t(blocksDown), 0);
-    for (const std::vector<uint8_t>& plane : planes) {
+    for (size_t index = 0; index < planes.size(); ++index) {
+        const uint32_t bit = PlaneBit(int(index));
         for (int y = 0; y < height; ++y) {
-            const uint8_t* row = plane.data() + size_t(y + 1) * size_t(Stride()) + 1;
+            const uint8_t* row = planes[index].data() + size_t(y + 1) * size_t(Stride()) + 1;
             for (int x = 0; x < width; ++x)
                 if (row[x] != 0)
-                    covered[size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock)] = 1;
+                    covered[size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock)] |= bit;
         }
     }
 }

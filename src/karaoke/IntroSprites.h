@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,9 +41,11 @@ struct Sprite {
     /// Paints asked for lately.
     mutable std::vector<std::vector<uint32_t>> asked;
 
-    /// Squares of `kBlock` texels, row by row, that any plane draws something in.
+    /// Squares of `kBlock` texels, row by row: the planes that draw something in each, a bit for each (the last for
+    /// that plane and all after it).
     static constexpr int kBlock = 8;
-    std::vector<uint8_t> covered;
+    std::vector<uint32_t> covered;
+    static uint32_t PlaneBit(int plane) { return uint32_t(1) << std::min(plane, 31); }
     int blocksAcross = 0;
 
     int Stride() const { return width + 2; }

@@ -105,33 +105,30 @@ bool FitsLanes(const LaneRun& run, std::span<const LaneLayer> layers)
         layers, [](const LaneLayer& layer) { return layer.alpha < (int64_t(1) << 24) || layer.alpha == kOpaqueAlpha; });
 }
 
-/// Whether the pixels `first` to `last` of the run may sample anything drawn, at their own or their shifted place.
-[[gnu::always_inline]] inline bool GroupCovers(const LaneRun& run, int first, int last)
+/// The planes that may have coverage where the pixels `first` to `last` of the run sample the sprite, at their own
+/// place or, when `shift`, at their shifted one: a bit for each, as the run's squares have them.
+[[gnu::always_inline]] inline uint32_t GroupPlanes(const LaneRun& run, int first, int last, bool shift)
 {
     if (!run.covered)
-        return true;
-    for (int64_t shift : {int64_t(0), int64_t(1)}) {
-        if (shift && !run.shifts)
-            break;
-        const int64_t u0 = run.u + first * run.stepU + shift * run.shiftU, u1 = u0 + (last - first) * run.stepU;
-        const int64_t v0 = run.v + first * run.stepV + shift * run.shiftV, v1 = v0 + (last - first) * run.stepV;
-        // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
-        const auto blocks = [&](int64_t a, int64_t b, int size) {
-            const int64_t low = std::min(a, b) >> 16, high = (std::max(a, b) >> 16) + 1;
-            return std::pair(int(std::clamp<int64_t>(low, 0, size - 1)) / run.block,
-                             int(std::clamp<int64_t>(high, 0, size - 1)) / run.block);
-        };
-        if (std::max(u0, u1) >> 16 < -1 || std::min(u0, u1) >> 16 >= run.width || std::max(v0, v1) >> 16 < -1 ||
-            std::min(v0, v1) >> 16 >= run.height)
-            continue;
-        const auto [left, right] = blocks(u0, u1, run.width);
-        const auto [top, bottom] = blocks(v0, v1, run.height);
-        for (int by = top; by <= bottom; ++by)
-            for (int bx = left; bx <= right; ++bx)
-                if (run.covered[size_t(by) * size_t(run.blocksAcross) + size_t(bx)])
-                    return true;
-    }
-    return false;
+        return ~uint32_t(0);
+    const int64_t u0 = run.u + first * run.stepU + (shift ? run.shiftU : 0), u1 = u0 + (last - first) * run.stepU;
+    const int64_t v0 = run.v + first * run.stepV + (shift ? run.shiftV : 0), v1 = v0 + (last - first) * run.stepV;
+    if (std::max(u0, u1) >> 16 < -1 || std::min(u0, u1) >> 16 >= run.width || std::max(v0, v1) >> 16 < -1 ||
+        std::min(v0, v1) >> 16 >= run.height)
+        return 0;
+    // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
+    const auto blocks = [&](int64_t a, int64_t b, int size) {
+        const int64_t low = std::min(a, b) >> 16, high = (std::max(a, b) >> 16) + 1;
+        return std::pair(int(std::clamp<int64_t>(low, 0, size - 1)) / run.block,
+                         int(std::clamp<int64_t>(high, 0, size - 1)) / run.block);
+    };
+    const auto [left, right] = blocks(u0, u1, run.width);
+    const auto [top, bottom] = blocks(v0, v1, run.height);
+    uint32_t planes = 0;
+    for (int by = top; by <= bottom; ++by)
+        for (int bx = left; bx <= right; ++bx)
+            planes |= run.covered[size_t(by) * size_t(run.blocksAcross) + size_t(bx)];
+    return planes;
 }
 
 // SSE2: eight pixels in 16-bit lanes. The blends' products of two 16-bit numbers are kept as their two halves.
@@ -143,6 +140,8 @@ struct Sse2Sample {
     alignas(16) int16_t ax[kSse2Lanes], ay[kSse2Lanes], valid[kSse2Lanes];
     int32_t at[kSse2Lanes];
     bool any = false;
+    /// The planes that may have coverage there.
+    uint32_t planes = 0;
 };
 
 void LocateGroup(const LaneRun& run, int first, int64_t shiftU, int64_t shiftV, Sse2Sample& sample)
@@ -206,7 +205,7 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
     const ptrdiff_t stride = run.stride;
     for (const LaneLayer& layer : layers) {
         const Sse2Sample& sample = layer.shifted ? shifted : plain;
-        if (!sample.any)
+        if (!sample.any || !(sample.planes & layer.bit))
             continue;
         const uint8_t* base = layer.plane - stride - 1;
         __m128i upperTexels = zero, lowerTexels = zero;
@@ -268,7 +267,9 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
     int first = 0;
     Sse2Sample plain, shifted;
     for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
-        if (!GroupCovers(run, first, first + kSse2Lanes - 1))
+        plain.planes = GroupPlanes(run, first, first + kSse2Lanes - 1, false);
+        shifted.planes = run.shifts ? GroupPlanes(run, first, first + kSse2Lanes - 1, true) : 0;
+        if ((plain.planes | shifted.planes) == 0)
             continue;
         LocateGroup(run, first, 0, 0, plain);
         if (run.shifts)
@@ -286,6 +287,7 @@ constexpr int kAvx2Lanes = 8;
 struct Avx2Sample {
     __m256i at, across, down, valid;
     bool any;
+    uint32_t planes;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample LocateAvx2(const LaneRun& run, int first, int64_t shiftU,
@@ -316,6 +318,7 @@ struct Avx2Sample {
     sample.down = ay;
     sample.valid = valid;
     sample.any = !_mm256_testz_si256(valid, valid);
+    sample.planes = ~uint32_t(0);
     return sample;
 }
 
@@ -338,7 +341,7 @@ struct Avx2Sample {
     const int stride = run.stride;
     for (const LaneLayer& layer : layers) {
         const Avx2Sample& sample = layer.shifted ? shifted : plain;
-        if (!sample.any)
+        if (!sample.any || !(sample.planes & layer.bit))
             continue;
         const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
         const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
@@ -386,12 +389,19 @@ struct Avx2Sample {
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
 {
     int first = 0;
+    Avx2Sample plain, shifted;
+    shifted.any = false;
     for (; first + kAvx2Lanes <= run.count; first += kAvx2Lanes) {
-        if (!GroupCovers(run, first, first + kAvx2Lanes - 1))
+        const uint32_t plainPlanes = GroupPlanes(run, first, first + kAvx2Lanes - 1, false);
+        const uint32_t shiftedPlanes = run.shifts ? GroupPlanes(run, first, first + kAvx2Lanes - 1, true) : 0;
+        if ((plainPlanes | shiftedPlanes) == 0)
             continue;
-        const Avx2Sample plain = LocateAvx2(run, first, 0, 0);
-        const Avx2Sample shifted =
-            run.shifts ? LocateAvx2(run, first, run.shiftU, run.shiftV) : Avx2Sample{{}, {}, {}, {}, false};
+        plain = LocateAvx2(run, first, 0, 0);
+        plain.planes = plainPlanes;
+        if (run.shifts) {
+            shifted = LocateAvx2(run, first, run.shiftU, run.shiftV);
+            shifted.planes = shiftedPlanes;
+        }
         if (plain.any || shifted.any)
             ShadeGroupAvx2(run, layers, run.pixels + size_t(first) * 4, plain, shifted);
     }

@@ -30,6 +30,8 @@ struct LaneLayer {
     int64_t alpha;
     /// Sampled one pixel right and down, by the run's shift.
     bool shifted;
+    /// The plane's bit in the run's squares.
+    uint32_t bit = ~uint32_t(0);
 };
 
 /// A run of pixels of one row that all lie inside the triangle being filled, and where they sample the sprite.
@@ -45,8 +47,9 @@ struct LaneRun {
     /// Premultiplied colour and alpha, where a picture's alpha becomes 255 where anything is laid.
     bool layer = false;
     int width = 0, height = 0, stride = 0;
-    /// Squares of `block` texels, row by row, that any plane draws something in; none when not known.
-    const uint8_t* covered = nullptr;
+    /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
+    /// not known.
+    const uint32_t* covered = nullptr;
     int block = 1, blocksAcross = 0;
 };
 

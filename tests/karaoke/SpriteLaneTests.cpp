@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -29,13 +30,20 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
     std::mt19937 random(17);
     const auto below = [&](int n) { return int(random() % uint32_t(n)); };
     constexpr int kWidth = 37, kHeight = 23, kStride = kWidth + 2;
-    // Planes with their zero border: empty, whole and partly covered texels, as the edges of outlines have them.
+    // Planes with their zero border: empty, whole and partly covered texels, as the edges of outlines have them, each
+    // over a part of the sprite; and the squares of texels that each draws in.
+    constexpr int kBlock = 4, kBlocksAcross = (kWidth + kBlock - 1) / kBlock;
     std::vector<std::vector<uint8_t>> planes(6, std::vector<uint8_t>(kStride * (kHeight + 2) + kLanePlanePadding));
-    for (auto& plane : planes) {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+    std::vector<uint32_t> covered(size_t(kBlocksAcross) * ((kHeight + kBlock - 1) / kBlock));
+    for (size_t index = 0; index < planes.size(); ++index) {
+        const int left = below(kWidth), top = below(kHeight);
+        for (int y = top; y < std::min(kHeight, top + 4 + below(kHeight)); ++y) {
+            for (int x = left; x < std::min(kWidth, left + 4 + below(kWidth)); ++x) {
                 const int kind = below(4);
-                plane[size_t((y + 1) * kStride + x + 1)] = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : below(256));
+                const int texel = kind == 0 ? 0 : kind == 1 ? 255 : below(256);
+                planes[index][size_t((y + 1) * kStride + x + 1)] = uint8_t(texel);
+                if (texel)
+                    covered[size_t(y / kBlock * kBlocksAcross + x / kBlock)] |= 1u << index;
             }
         }
     }
@@ -45,8 +53,9 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         for (int i = 0; i < count; ++i) {
             // Paint alphas of 0, 255 and between, which the vector families weigh apart.
             const int alpha = std::array{0, 255, 1, 254, below(256)}[size_t(below(5))];
-            layers.push_back({planes[size_t(below(6))].data() + kStride + 1, below(256), below(256), below(256),
-                              (int64_t(alpha) * 257 << 24) / 65280, below(3) == 0});
+            const int plane = below(6);
+            layers.push_back({planes[size_t(plane)].data() + kStride + 1, below(256), below(256), below(256),
+                              (int64_t(alpha) * 257 << 24) / 65280, below(3) == 0, 1u << plane});
         }
         LaneRun run;
         run.count = 1 + below(40);
@@ -54,6 +63,11 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         run.height = kHeight;
         run.stride = kStride;
         run.layer = below(2) == 0;
+        if (below(2) == 0) {
+            run.covered = covered.data();
+            run.block = kBlock;
+            run.blocksAcross = kBlocksAcross;
+        }
         run.shifts = std::ranges::any_of(layers, [](const LaneLayer& layer) { return layer.shifted; });
         // Starting off the sprite or on it, stepping at any angle and scale, so that runs leave and enter it.
         run.u = int64_t(below(kWidth + 8) - 4) << 16 | below(65536);
