@@ -75,6 +75,7 @@ public:
         m_run.stride = sprite.Stride();
         if (!sprite.covered.empty()) {
             m_run.covered = sprite.covered.data();
+            m_run.whole = sprite.whole.data();
             m_run.block = Sprite::kBlock;
             m_run.blocksAcross = sprite.blocksAcross;
         }
@@ -582,14 +583,29 @@ void Sprite::FindCoverage()
 {
     blocksAcross = (width + kBlock - 1) / kBlock;
     const int blocksDown = (height + kBlock - 1) / kBlock;
-    covered.assign(size_t(blocksAcross) * size_t(blocksDown), 0);
+    const size_t blocks = size_t(blocksAcross) * size_t(blocksDown);
+    covered.assign(blocks, 0);
+    whole.assign(blocks, 0);
+    std::vector<int> wholeTexels(blocks);
     for (size_t index = 0; index < planes.size(); ++index) {
         const uint32_t bit = PlaneBit(int(index));
+        std::ranges::fill(wholeTexels, 0);
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = planes[index].data() + size_t(y + 1) * size_t(Stride()) + 1;
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < width; ++x) {
+                const size_t block = size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock);
                 if (row[x] != 0)
-                    covered[size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock)] |= bit;
+                    covered[block] |= bit;
+                wholeTexels[block] += row[x] == 0xFF;
+            }
+        }
+        // The last bit stands for several planes, which are not known to be whole together.
+        if (index >= 31)
+            continue;
+        for (size_t block = 0; block < blocks; ++block) {
+            const int x = int(block % size_t(blocksAcross)) * kBlock, y = int(block / size_t(blocksAcross)) * kBlock;
+            if (wholeTexels[block] == std::min(kBlock, width - x) * std::min(kBlock, height - y))
+                whole[block] |= bit;
         }
     }
 }

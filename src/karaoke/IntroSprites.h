@@ -45,6 +45,8 @@ struct Sprite {
     /// that plane and all after it).
     static constexpr int kBlock = 8;
     std::vector<uint32_t> covered;
+    /// The same for the planes that cover every texel of a square wholly.
+    std::vector<uint32_t> whole;
     static uint32_t PlaneBit(int plane) { return uint32_t(1) << std::min(plane, 31); }
     int blocksAcross = 0;
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+/// The coverage of four texels that are all covered.
+constexpr int64_t kWholeCoverage = 65280;
 /// A paint's alpha of 255, the only one at or above 1 << 24.
 constexpr int64_t kOpaqueAlpha = int64_t(257) << 16;
 /// Texel positions that stay within this reach fit 32-bit lanes.
@@ -105,29 +107,37 @@ bool FitsLanes(const LaneRun& run, std::span<const LaneLayer> layers)
         layers, [](const LaneLayer& layer) { return layer.alpha < (int64_t(1) << 24) || layer.alpha == kOpaqueAlpha; });
 }
 
-/// The planes that may have coverage where the pixels `first` to `last` of the run sample the sprite, at their own
-/// place or, when `shift`, at their shifted one: a bit for each, as the run's squares have them.
-[[gnu::always_inline]] inline uint32_t GroupPlanes(const LaneRun& run, int first, int last, bool shift)
+/// The planes that a group of pixels may find coverage of, and those that cover all four texels of every pixel wholly,
+/// a bit for each as the run's squares have them.
+struct GroupPlanes {
+    uint32_t any = 0, whole = 0;
+};
+
+/// The planes about the pixels `first` to `last` of the run, at their own place or, when `shift`, at their shifted one.
+[[gnu::always_inline]] inline GroupPlanes FindGroupPlanes(const LaneRun& run, int first, int last, bool shift)
 {
     if (!run.covered)
-        return ~uint32_t(0);
+        return {~uint32_t(0), 0};
     const int64_t u0 = run.u + first * run.stepU + (shift ? run.shiftU : 0), u1 = u0 + (last - first) * run.stepU;
     const int64_t v0 = run.v + first * run.stepV + (shift ? run.shiftV : 0), v1 = v0 + (last - first) * run.stepV;
-    if (std::max(u0, u1) >> 16 < -1 || std::min(u0, u1) >> 16 >= run.width || std::max(v0, v1) >> 16 < -1 ||
-        std::min(v0, v1) >> 16 >= run.height)
-        return 0;
     // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
-    const auto blocks = [&](int64_t a, int64_t b, int size) {
-        const int64_t low = std::min(a, b) >> 16, high = (std::max(a, b) >> 16) + 1;
-        return std::pair(int(std::clamp<int64_t>(low, 0, size - 1)) / run.block,
-                         int(std::clamp<int64_t>(high, 0, size - 1)) / run.block);
+    const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
+    const int64_t top = std::min(v0, v1) >> 16, bottom = (std::max(v0, v1) >> 16) + 1;
+    if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
+        return {};
+    const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+    const auto block = [&](int64_t texel, int size) {
+        return int(std::clamp<int64_t>(texel, 0, size - 1)) / run.block;
     };
-    const auto [left, right] = blocks(u0, u1, run.width);
-    const auto [top, bottom] = blocks(v0, v1, run.height);
-    uint32_t planes = 0;
-    for (int by = top; by <= bottom; ++by)
-        for (int bx = left; bx <= right; ++bx)
-            planes |= run.covered[size_t(by) * size_t(run.blocksAcross) + size_t(bx)];
+    GroupPlanes planes{0, within && run.whole ? ~uint32_t(0) : 0};
+    for (int by = block(top, run.height); by <= block(bottom, run.height); ++by) {
+        for (int bx = block(left, run.width); bx <= block(right, run.width); ++bx) {
+            const size_t at = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
+            planes.any |= run.covered[at];
+            if (planes.whole)
+                planes.whole &= run.whole[at];
+        }
+    }
     return planes;
 }
 
@@ -140,8 +150,8 @@ struct Sse2Sample {
     alignas(16) int16_t ax[kSse2Lanes], ay[kSse2Lanes], valid[kSse2Lanes];
     int32_t at[kSse2Lanes];
     bool any = false;
-    /// The planes that may have coverage there.
-    uint32_t planes = 0;
+    /// The planes about it.
+    GroupPlanes planes;
 };
 
 void LocateGroup(const LaneRun& run, int first, int64_t shiftU, int64_t shiftV, Sse2Sample& sample)
@@ -188,6 +198,43 @@ __m128i WeightSse2(__m128i coverage, int64_t alpha)
     return _mm_sub_epi16(_mm_mulhi_epu16(coverage, k), LessSse2(sum, low));
 }
 
+/// The weight of a layer at each of the group's pixels: 0 where its texels have nothing, or the pixel is off the
+/// sprite. Marks the pixels where they have something.
+[[gnu::always_inline]] inline __m128i WeighSse2(const LaneLayer& layer, const Sse2Sample& sample, __m128i valid,
+                                                __m128i& touched, ptrdiff_t stride)
+{
+    const __m128i zero = _mm_setzero_si128(), bytes = _mm_set1_epi16(0xFF), whole = _mm_set1_epi16(256);
+    const uint8_t* base = layer.plane - stride - 1;
+    __m128i upperTexels = zero, lowerTexels = zero;
+    const auto gather = [&]<int... lane>(std::integer_sequence<int, lane...>)
+    {
+        uint16_t pair;
+        ((std::memcpy(&pair, base + sample.at[lane], 2), upperTexels = _mm_insert_epi16(upperTexels, pair, lane),
+          std::memcpy(&pair, base + sample.at[lane] + stride, 2),
+          lowerTexels = _mm_insert_epi16(lowerTexels, pair, lane)),
+         ...);
+    };
+    gather(std::make_integer_sequence<int, kSse2Lanes>());
+    const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(upperTexels, lowerTexels), valid), zero);
+    if (_mm_movemask_epi8(empty) == 0xFFFF)
+        return zero;
+    touched = _mm_or_si128(touched, _mm_andnot_si128(empty, valid));
+    const __m128i ax = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ax));
+    const __m128i ay = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ay));
+    const __m128i left = _mm_sub_epi16(whole, ax), top = _mm_sub_epi16(whole, ay);
+    const __m128i upper = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upperTexels, bytes), left),
+                                        _mm_mullo_epi16(_mm_srli_epi16(upperTexels, 8), ax));
+    const __m128i lower = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(lowerTexels, bytes), left),
+                                        _mm_mullo_epi16(_mm_srli_epi16(lowerTexels, 8), ax));
+    // (upper (256 - ay) + lower ay) >> 8, with each row split into its high and low bytes.
+    const __m128i high =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(upper, 8), top), _mm_mullo_epi16(_mm_srli_epi16(lower, 8), ay));
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upper, bytes), top),
+                                      _mm_mullo_epi16(_mm_and_si128(lower, bytes), ay));
+    const __m128i coverage = _mm_add_epi16(high, _mm_srli_epi16(low, 8));
+    return _mm_and_si128(WeightSse2(coverage, layer.alpha), valid);
+}
+
 void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int first, const Sse2Sample& plain,
                     const Sse2Sample& shifted)
 {
@@ -200,43 +247,21 @@ void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int f
     for (int c = 0; c < 4; ++c)
         channels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(start[c]));
     const int channelCount = run.layer ? 4 : 3;
-    const __m128i zero = _mm_setzero_si128(), bytes = _mm_set1_epi16(0xFF), whole = _mm_set1_epi16(256);
+    const __m128i zero = _mm_setzero_si128();
     __m128i touched = zero;
     const ptrdiff_t stride = run.stride;
     for (const LaneLayer& layer : layers) {
         const Sse2Sample& sample = layer.shifted ? shifted : plain;
-        if (!sample.any || !(sample.planes & layer.bit))
+        if (!sample.any || !(sample.planes.any & layer.bit))
             continue;
-        const uint8_t* base = layer.plane - stride - 1;
-        __m128i upperTexels = zero, lowerTexels = zero;
-        const auto gather = [&]<int... lane>(std::integer_sequence<int, lane...>)
-        {
-            uint16_t pair;
-            ((std::memcpy(&pair, base + sample.at[lane], 2), upperTexels = _mm_insert_epi16(upperTexels, pair, lane),
-              std::memcpy(&pair, base + sample.at[lane] + stride, 2),
-              lowerTexels = _mm_insert_epi16(lowerTexels, pair, lane)),
-             ...);
-        };
-        gather(std::make_integer_sequence<int, kSse2Lanes>());
         const __m128i valid = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.valid));
-        const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(upperTexels, lowerTexels), valid), zero);
-        if (_mm_movemask_epi8(empty) == 0xFFFF)
-            continue;
-        touched = _mm_or_si128(touched, _mm_andnot_si128(empty, valid));
-        const __m128i ax = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ax));
-        const __m128i ay = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ay));
-        const __m128i left = _mm_sub_epi16(whole, ax), top = _mm_sub_epi16(whole, ay);
-        const __m128i upper = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upperTexels, bytes), left),
-                                            _mm_mullo_epi16(_mm_srli_epi16(upperTexels, 8), ax));
-        const __m128i lower = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(lowerTexels, bytes), left),
-                                            _mm_mullo_epi16(_mm_srli_epi16(lowerTexels, 8), ax));
-        // (upper (256 - ay) + lower ay) >> 8, with each row split into its high and low bytes.
-        const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(upper, 8), top),
-                                           _mm_mullo_epi16(_mm_srli_epi16(lower, 8), ay));
-        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upper, bytes), top),
-                                          _mm_mullo_epi16(_mm_and_si128(lower, bytes), ay));
-        const __m128i coverage = _mm_add_epi16(high, _mm_srli_epi16(low, 8));
-        const __m128i m = _mm_and_si128(WeightSse2(coverage, layer.alpha), valid);
+        __m128i m;
+        if (sample.planes.whole & layer.bit) {
+            touched = _mm_or_si128(touched, valid);
+            m = _mm_and_si128(_mm_set1_epi16(int16_t((kWholeCoverage * layer.alpha) >> 24)), valid);
+        } else {
+            m = WeighSse2(layer, sample, valid, touched, stride);
+        }
         const __m128i unweighed = _mm_cmpeq_epi16(m, zero);
         if (_mm_movemask_epi8(unweighed) == 0xFFFF)
             continue;
@@ -267,9 +292,9 @@ void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
     int first = 0;
     Sse2Sample plain, shifted;
     for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
-        plain.planes = GroupPlanes(run, first, first + kSse2Lanes - 1, false);
-        shifted.planes = run.shifts ? GroupPlanes(run, first, first + kSse2Lanes - 1, true) : 0;
-        if ((plain.planes | shifted.planes) == 0)
+        plain.planes = FindGroupPlanes(run, first, first + kSse2Lanes - 1, false);
+        shifted.planes = run.shifts ? FindGroupPlanes(run, first, first + kSse2Lanes - 1, true) : GroupPlanes{};
+        if ((plain.planes.any | shifted.planes.any) == 0)
             continue;
         LocateGroup(run, first, 0, 0, plain);
         if (run.shifts)
@@ -287,11 +312,18 @@ constexpr int kAvx2Lanes = 8;
 struct Avx2Sample {
     __m256i at, across, down, valid;
     bool any;
-    uint32_t planes;
+    GroupPlanes planes;
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample LocateAvx2(const LaneRun& run, int first, int64_t shiftU,
-                                                                         int64_t shiftV)
+/// All ones in the lanes below `count`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LanesBelow(int count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+/// Where the pixels `first` to `first + count - 1` of the run sample the sprite; the lanes past them sample nothing.
+[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample LocateAvx2(const LaneRun& run, int first, int count,
+                                                                         int64_t shiftU, int64_t shiftV)
 {
     // Positions fit 32 bits (FitsLanes), so their sums and products wrap to the right values.
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -302,10 +334,11 @@ struct Avx2Sample {
                                        _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(run.stepV))));
     const __m256i ix = _mm256_srai_epi32(u, 16), iy = _mm256_srai_epi32(v, 16);
     const __m256i before = _mm256_set1_epi32(-2);
-    const __m256i valid =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ix, before), _mm256_cmpgt_epi32(iy, before)),
-                         _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(run.width), ix),
-                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(run.height), iy)));
+    __m256i valid = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ix, before), _mm256_cmpgt_epi32(iy, before)),
+                                     _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(run.width), ix),
+                                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(run.height), iy)));
+    if (count < kAvx2Lanes)
+        valid = _mm256_and_si256(valid, LanesBelow(count));
     const __m256i one = _mm256_set1_epi32(1), bytes = _mm256_set1_epi32(0xFF);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(iy, one), _mm256_set1_epi32(run.stride)),
                                         _mm256_add_epi32(ix, one));
@@ -318,53 +351,69 @@ struct Avx2Sample {
     sample.down = ay;
     sample.valid = valid;
     sample.any = !_mm256_testz_si256(valid, valid);
-    sample.planes = ~uint32_t(0);
     return sample;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline void ShadeGroupAvx2(const LaneRun& run,
-                                                                       std::span<const LaneLayer> layers,
-                                                                       uint8_t* pixels, const Avx2Sample& plain,
-                                                                       const Avx2Sample& shifted)
+/// The weight of a layer at each of the group's pixels, as WeighSse2 finds it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighAvx2(const LaneLayer& layer, const Avx2Sample& sample,
+                                                                     __m256i& touched, int stride)
 {
-    const __m256i bytes = _mm256_set1_epi32(0xFF), pairs = _mm256_set1_epi32(0xFFFF);
-    const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i pairs = _mm256_set1_epi32(0xFFFF);
+    // Each texel pair's two bytes spread into 16-bit words.
+    const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
+                                            -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
+    const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
+    const __m256i upperTexels = _mm256_and_si256(_mm256_i32gather_epi32(base, sample.at, 1), pairs);
+    const __m256i lowerTexels = _mm256_and_si256(_mm256_i32gather_epi32(below, sample.at, 1), pairs);
+    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
+    if (_mm256_testz_si256(any, any))
+        return _mm256_setzero_si256();
+    touched = _mm256_or_si256(touched, any);
+    const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(upperTexels, spread), sample.across);
+    const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(lowerTexels, spread), sample.across);
+    const __m256i coverage =
+        _mm256_add_epi32(upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
+    // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.
+    const __m256i alphaHigh = _mm256_set1_epi32(int32_t(layer.alpha >> 16));
+    const __m256i alphaLow = _mm256_set1_epi32(int32_t(layer.alpha & 0xFFFF));
+    return _mm256_and_si256(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(coverage, alphaHigh),
+                                           _mm256_srli_epi32(_mm256_mullo_epi32(coverage, alphaLow), 16)),
+                          8),
+        sample.valid);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* pixels, int count,
+               const Avx2Sample& plain, const Avx2Sample& shifted)
+{
+    const __m256i bytes = _mm256_set1_epi32(0xFF);
+    // The last pixels of a run are read and written in the lanes that they take alone.
+    const bool whole = count == kAvx2Lanes;
+    const __m256i lanes = LanesBelow(count);
+    const __m256i original = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
+                                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), lanes);
     __m256i channels[4];
     for (int c = 0; c < 4; ++c)
         channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
     const int channelCount = run.layer ? 4 : 3;
-    // Each texel pair's two bytes spread into 16-bit words.
-    const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
-                                            -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
-    const __m256i whole = _mm256_set1_epi32(65536);
+    const __m256i wholeWeight = _mm256_set1_epi32(65536);
     __m256i touched = _mm256_setzero_si256();
     const int stride = run.stride;
     for (const LaneLayer& layer : layers) {
         const Avx2Sample& sample = layer.shifted ? shifted : plain;
-        if (!sample.any || !(sample.planes & layer.bit))
+        if (!sample.any || !(sample.planes.any & layer.bit))
             continue;
-        const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
-        const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
-        const __m256i upperTexels = _mm256_and_si256(_mm256_i32gather_epi32(base, sample.at, 1), pairs);
-        const __m256i lowerTexels = _mm256_and_si256(_mm256_i32gather_epi32(below, sample.at, 1), pairs);
-        const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
-        if (_mm256_testz_si256(any, any))
-            continue;
-        touched = _mm256_or_si256(touched, any);
-        const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(upperTexels, spread), sample.across);
-        const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(lowerTexels, spread), sample.across);
-        const __m256i coverage = _mm256_add_epi32(
-            upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
-        // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.
-        const __m256i alphaHigh = _mm256_set1_epi32(int32_t(layer.alpha >> 16));
-        const __m256i alphaLow = _mm256_set1_epi32(int32_t(layer.alpha & 0xFFFF));
-        const __m256i m = _mm256_and_si256(
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(coverage, alphaHigh),
-                                               _mm256_srli_epi32(_mm256_mullo_epi32(coverage, alphaLow), 16)),
-                              8),
-            sample.valid);
+        __m256i m;
+        if (sample.planes.whole & layer.bit) {
+            touched = _mm256_or_si256(touched, sample.valid);
+            m = _mm256_and_si256(_mm256_set1_epi32(int32_t((kWholeCoverage * layer.alpha) >> 24)), sample.valid);
+        } else {
+            m = WeighAvx2(layer, sample, touched, stride);
+        }
         // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
-        const __m256i rest = _mm256_sub_epi32(whole, m);
+        const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
         const int paint[4]{layer.blue, layer.green, layer.red, 255};
         for (int c = 0; c < channelCount; ++c)
             channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
@@ -383,7 +432,10 @@ struct Avx2Sample {
     laid = _mm256_or_si256(laid, alpha);
     const __m256i drawn =
         _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(touched, _mm256_setzero_si256()), _mm256_setzero_si256());
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_blendv_epi8(original, laid, drawn));
+    if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_blendv_epi8(original, laid, drawn));
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), drawn, laid);
 }
 
 [[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
@@ -391,21 +443,22 @@ struct Avx2Sample {
     int first = 0;
     Avx2Sample plain, shifted;
     shifted.any = false;
-    for (; first + kAvx2Lanes <= run.count; first += kAvx2Lanes) {
-        const uint32_t plainPlanes = GroupPlanes(run, first, first + kAvx2Lanes - 1, false);
-        const uint32_t shiftedPlanes = run.shifts ? GroupPlanes(run, first, first + kAvx2Lanes - 1, true) : 0;
-        if ((plainPlanes | shiftedPlanes) == 0)
+    for (; first < run.count; first += kAvx2Lanes) {
+        const int count = std::min(kAvx2Lanes, run.count - first);
+        const GroupPlanes plainPlanes = FindGroupPlanes(run, first, first + count - 1, false);
+        const GroupPlanes shiftedPlanes =
+            run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
+        if ((plainPlanes.any | shiftedPlanes.any) == 0)
             continue;
-        plain = LocateAvx2(run, first, 0, 0);
+        plain = LocateAvx2(run, first, count, 0, 0);
         plain.planes = plainPlanes;
         if (run.shifts) {
-            shifted = LocateAvx2(run, first, run.shiftU, run.shiftV);
+            shifted = LocateAvx2(run, first, count, run.shiftU, run.shiftV);
             shifted.planes = shiftedPlanes;
         }
         if (plain.any || shifted.any)
-            ShadeGroupAvx2(run, layers, run.pixels + size_t(first) * 4, plain, shifted);
+            ShadeGroupAvx2(run, layers, run.pixels + size_t(first) * 4, count, plain, shifted);
     }
-    ShadePlain(run, layers, first);
 }
 
 } // namespace

@@ -50,6 +50,8 @@ struct LaneRun {
     /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
     /// not known.
     const uint32_t* covered = nullptr;
+    /// The same for the planes that cover every texel of a square wholly.
+    const uint32_t* whole = nullptr;
     int block = 1, blocksAcross = 0;
 };
 
