@@ -581,32 +581,44 @@ void SpriteCache::Trim()
 
 void Sprite::FindCoverage()
 {
+    static_assert(kBlock == sizeof(uint64_t), "a block's row is read as one word");
     blocksAcross = (width + kBlock - 1) / kBlock;
     const int blocksDown = (height + kBlock - 1) / kBlock;
     const size_t blocks = size_t(blocksAcross) * size_t(blocksDown);
     covered.assign(blocks, 0);
     whole.assign(blocks, 0);
-    std::vector<int> wholeTexels(blocks);
+    std::vector<uint8_t> wholly(blocks);
     for (size_t index = 0; index < planes.size(); ++index) {
         const uint32_t bit = PlaneBit(int(index));
-        std::ranges::fill(wholeTexels, 0);
+        std::ranges::fill(wholly, 1);
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = planes[index].data() + size_t(y + 1) * size_t(Stride()) + 1;
-            for (int x = 0; x < width; ++x) {
-                const size_t block = size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock);
-                if (row[x] != 0)
-                    covered[block] |= bit;
-                wholeTexels[block] += row[x] == 0xFF;
+            const size_t first = size_t(y / kBlock) * size_t(blocksAcross);
+            for (int bx = 0; bx < blocksAcross; ++bx) {
+                const int x = bx * kBlock, count = std::min(kBlock, width - x);
+                bool any = false, all = true;
+                if (count == kBlock) {
+                    uint64_t texels;
+                    std::memcpy(&texels, row + x, sizeof texels);
+                    any = texels != 0;
+                    all = texels == ~uint64_t(0);
+                } else {
+                    for (int i = 0; i < count; ++i) {
+                        any |= row[x + i] != 0;
+                        all &= row[x + i] == 0xFF;
+                    }
+                }
+                if (any)
+                    covered[first + size_t(bx)] |= bit;
+                wholly[first + size_t(bx)] &= uint8_t(all);
             }
         }
         // The last bit stands for several planes, which are not known to be whole together.
         if (index >= 31)
             continue;
-        for (size_t block = 0; block < blocks; ++block) {
-            const int x = int(block % size_t(blocksAcross)) * kBlock, y = int(block / size_t(blocksAcross)) * kBlock;
-            if (wholeTexels[block] == std::min(kBlock, width - x) * std::min(kBlock, height - y))
+        for (size_t block = 0; block < blocks; ++block)
+            if (wholly[block])
                 whole[block] |= bit;
-        }
     }
 }
 

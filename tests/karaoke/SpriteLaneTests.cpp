@@ -34,17 +34,30 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
     // over a part of the sprite; and the squares of texels that each draws in.
     constexpr int kBlock = 4, kBlocksAcross = (kWidth + kBlock - 1) / kBlock;
     std::vector<std::vector<uint8_t>> planes(6, std::vector<uint8_t>(kStride * (kHeight + 2) + kLanePlanePadding));
-    std::vector<uint32_t> covered(size_t(kBlocksAcross) * ((kHeight + kBlock - 1) / kBlock));
+    const size_t blocks = size_t(kBlocksAcross) * ((kHeight + kBlock - 1) / kBlock);
+    std::vector<uint32_t> covered(blocks), whole(blocks);
     for (size_t index = 0; index < planes.size(); ++index) {
         const int left = below(kWidth), top = below(kHeight);
-        for (int y = top; y < std::min(kHeight, top + 4 + below(kHeight)); ++y) {
-            for (int x = left; x < std::min(kWidth, left + 4 + below(kWidth)); ++x) {
-                const int kind = below(4);
+        const int bottom = std::min(kHeight, top + 8 + below(kHeight)),
+                  right = std::min(kWidth, left + 8 + below(kWidth));
+        for (int y = index < 2 ? top / 2 : top; y < bottom; ++y) {
+            for (int x = index < 2 ? left / 2 : left; x < right; ++x) {
+                // The first two planes cover their parts wholly, as a fill does inside an outline.
+                const int kind = index < 2 ? 1 : below(4);
                 const int texel = kind == 0 ? 0 : kind == 1 ? 255 : below(256);
                 planes[index][size_t((y + 1) * kStride + x + 1)] = uint8_t(texel);
                 if (texel)
                     covered[size_t(y / kBlock * kBlocksAcross + x / kBlock)] |= 1u << index;
             }
+        }
+        for (size_t block = 0; block < blocks; ++block) {
+            const int x0 = int(block) % kBlocksAcross * kBlock, y0 = int(block) / kBlocksAcross * kBlock;
+            bool all = true;
+            for (int y = y0; y < std::min(kHeight, y0 + kBlock); ++y)
+                for (int x = x0; x < std::min(kWidth, x0 + kBlock); ++x)
+                    all &= planes[index][size_t((y + 1) * kStride + x + 1)] == 255;
+            if (all)
+                whole[block] |= 1u << index;
         }
     }
     for (int round = 0; round < 400; ++round) {
@@ -65,6 +78,7 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         run.layer = below(2) == 0;
         if (below(2) == 0) {
             run.covered = covered.data();
+            run.whole = whole.data();
             run.block = kBlock;
             run.blocksAcross = kBlocksAcross;
         }
@@ -72,8 +86,10 @@ TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
         // Starting off the sprite or on it, stepping at any angle and scale, so that runs leave and enter it.
         run.u = int64_t(below(kWidth + 8) - 4) << 16 | below(65536);
         run.v = int64_t(below(kHeight + 8) - 4) << 16 | below(65536);
-        run.stepU = below(6 << 16) - (3 << 16);
-        run.stepV = below(2 << 16) - (1 << 16);
+        // Or slowly, as an enlarged sprite does, so that a group's pixels share squares.
+        const bool slow = below(2) == 0;
+        run.stepU = slow ? below(1 << 15) - (1 << 14) : below(6 << 16) - (3 << 16);
+        run.stepV = slow ? below(1 << 13) - (1 << 12) : below(2 << 16) - (1 << 16);
         run.shiftU = below(3 << 16) - (1 << 16);
         run.shiftV = below(3 << 16) - (1 << 16);
         std::vector<uint8_t> start(size_t(run.count) * 4);
