@@ -311,6 +311,7 @@ constexpr int kAvx2Lanes = 8;
 
 struct Avx2Sample {
     __m256i at, across, down, valid;
+    alignas(32) int32_t offsets[8];
     bool any;
     GroupPlanes planes;
 };
@@ -346,12 +347,25 @@ struct Avx2Sample {
     const __m256i ay = _mm256_and_si256(_mm256_srli_epi32(v, 8), bytes);
     Avx2Sample sample;
     sample.at = _mm256_and_si256(at, valid);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sample.offsets), sample.at);
     // The weights of the left and right texels as a pair of 16-bit words, for one multiply-add.
     sample.across = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), ax), _mm256_slli_epi32(ax, 16));
     sample.down = ay;
     sample.valid = valid;
     sample.any = !_mm256_testz_si256(valid, valid);
     return sample;
+}
+
+/// The four bytes at each of eight offsets.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GatherAvx2(const int* from, const int32_t* offsets)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(from);
+    int32_t words[8];
+    for (int lane = 0; lane < 8; ++lane)
+        std::memcpy(&words[lane], bytes + offsets[lane], 4);
+    const __m128i low = _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+    const __m128i high = _mm_setr_epi32(words[4], words[5], words[6], words[7]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 /// The weight of a layer at each of the group's pixels, as WeighSse2 finds it.
@@ -364,8 +378,8 @@ struct Avx2Sample {
                                             -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
     const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
     const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
-    const __m256i upperTexels = _mm256_and_si256(_mm256_i32gather_epi32(base, sample.at, 1), pairs);
-    const __m256i lowerTexels = _mm256_and_si256(_mm256_i32gather_epi32(below, sample.at, 1), pairs);
+    const __m256i upperTexels = _mm256_and_si256(GatherAvx2(base, sample.offsets), pairs);
+    const __m256i lowerTexels = _mm256_and_si256(GatherAvx2(below, sample.offsets), pairs);
     const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
     if (_mm256_testz_si256(any, any))
         return _mm256_setzero_si256();
