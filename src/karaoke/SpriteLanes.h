@@ -44,7 +44,8 @@ struct LaneRun {
     /// Added to a pixel's texel position for the shifted layers.
     int64_t shiftU = 0, shiftV = 0;
     bool shifts = false;
-    /// Premultiplied colour and alpha, where a picture's alpha becomes 255 where anything is laid.
+    /// The pixels are premultiplied colour and alpha, whose alpha the layers blend too; otherwise they are a
+    /// picture's, whose alpha becomes 255 wherever anything is laid.
     bool layer = false;
     int width = 0, height = 0, stride = 0;
     /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
