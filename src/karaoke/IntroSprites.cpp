@@ -1,5 +1,7 @@
 #include "karaoke/IntroSprites.h"
 
+#include "karaoke/SpriteLanes.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -7,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -60,10 +63,21 @@ public:
         for (const LayerPaint& paint : paints) {
             const int64_t alpha = (int64_t(paint.colour.alpha()) * 257 << 24) / 65280;
             m_layers.push_back({sprite.planes[size_t(paint.plane)].data() + sprite.Stride() + 1, paint.colour.blue(),
-                                paint.colour.green(), paint.colour.red(), alpha,
-                                int((int64_t(kWholeCoverage) * alpha) >> 24), paint.shifted});
+                                paint.colour.green(), paint.colour.red(), alpha, paint.shifted,
+                                Sprite::PlaneBit(paint.plane)});
             m_shifts |= paint.shifted;
             m_gradients |= paint.gradient != nullptr;
+        }
+        m_run.shifts = m_shifts;
+        m_run.layer = m_layer;
+        m_run.width = sprite.width;
+        m_run.height = sprite.height;
+        m_run.stride = sprite.Stride();
+        if (!sprite.covered.empty()) {
+            m_run.covered = sprite.covered.data();
+            m_run.whole = sprite.whole.data();
+            m_run.block = Sprite::kBlock;
+            m_run.blocksAcross = sprite.blocksAcross;
         }
         if (!m_gradients)
             return;
@@ -102,6 +116,11 @@ public:
         // Edge functions: each is the triangle's area times the weight of the vertex across from the edge.
         const QPointF e0 = s2 - s1, e1 = s0 - s2, e2 = s1 - s0;
         const bool own0 = OwnsEdge(s1, s2), own1 = OwnsEdge(s2, s0), own2 = OwnsEdge(s0, s1);
+        // A pixel is inside where no edge function is below 0, nor 0 on an edge that the triangle does not own: where
+        // each is at least 0, or at least the smallest number above it.
+        constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
+        const double least0 = own0 ? 0.0 : kAboveZero, least1 = own1 ? 0.0 : kAboveZero,
+                     least2 = own2 ? 0.0 : kAboveZero;
         // The texel at a point, as an affine function of it; from texel centres.
         const auto texelAt = [&](QPointF p) {
             const double w0 = Cross(e0, p - s1), w1 = Cross(e1, p - s2), w2 = Cross(e2, p - s0);
@@ -110,8 +129,9 @@ public:
         const QPointF origin = texelAt(QPointF(0, 0));
         const QPointF perX = texelAt(QPointF(1, 0)) - origin, perY = texelAt(QPointF(0, 1)) - origin;
         const int64_t stepX = Fixed(perX.x()), stepY = Fixed(perX.y());
-        m_shiftU = Fixed(perX.x() + perY.x());
-        m_shiftV = Fixed(perX.y() + perY.y());
+        // Shifted layers take their texels from the pixel one right and one down.
+        m_run.shiftU = Fixed(perX.x() + perY.x());
+        m_run.shiftV = Fixed(perX.y() + perY.y());
         const double slopes[3]{-e0.y(), -e1.y(), -e2.y()};
         const double inverse[3]{slopes[0] != 0 ? 1 / slopes[0] : 0, slopes[1] != 0 ? 1 / slopes[1] : 0,
                                 slopes[2] != 0 ? 1 / slopes[2] : 0};
@@ -134,15 +154,30 @@ public:
             const QPointF first = origin + start.x() * perX + start.y() * perY;
             int64_t u = Fixed(first.x()), v = Fixed(first.y());
             uint8_t* row = m_frame.Row(m_frame.height - 1 - y);
-            for (int x = from; x <= to; ++x, w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y(), u += stepX, v += stepY) {
-                if (w0 < 0 || w1 < 0 || w2 < 0)
+            const auto inside = [&] { return (w0 >= least0) & (w1 >= least1) & (w2 >= least2); };
+            if (m_flat) {
+                for (int x = from; x <= to; ++x, w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y(), u += stepX, v += stepY)
+                    if (inside())
+                        ShadeFlat(row + x * kFramePixelBytes, u, v);
+                continue;
+            }
+            // The pixels inside go to the layers in runs, which the vector families take several at a time.
+            LaneRun run = m_run;
+            run.stepU = stepX;
+            run.stepV = stepY;
+            for (int x = from; x <= to;) {
+                for (; x <= to && !inside(); ++x)
+                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
+                const int runStart = x;
+                for (; x <= to && inside(); ++x)
+                    w0 -= e0.y(), w1 -= e1.y(), w2 -= e2.y();
+                if (x == runStart)
                     continue;
-                if ((w0 == 0 && !own0) || (w1 == 0 && !own1) || (w2 == 0 && !own2))
-                    continue;
-                if (m_flat)
-                    ShadeFlat(row + x * kFramePixelBytes, u, v);
-                else
-                    ShadeLayers(row + x * kFramePixelBytes, u, v);
+                run.pixels = row + runStart * kFramePixelBytes;
+                run.count = x - runStart;
+                run.u = u + (runStart - from) * stepX;
+                run.v = v + (runStart - from) * stepY;
+                ShadeRun(m_family, run, m_layers);
             }
         }
     }
@@ -173,19 +208,6 @@ public:
     }
 
 private:
-    /// The coverage of four texels that are all covered.
-    static constexpr int kWholeCoverage = 65280;
-
-    struct Layer {
-        const uint8_t* plane;
-        int blue, green, red;
-        /// The paint's alpha, 0 to 65535, over the largest coverage, 65280, in 1/2^24.
-        int64_t alpha;
-        /// What that alpha makes of the whole coverage.
-        int wholeWeight;
-        bool shifted;
-    };
-
     void PrepareRow(int y)
     {
         const size_t first = size_t(std::max(0, y - m_top)) * m_layers.size();
@@ -206,51 +228,6 @@ private:
         ay = int((v >> 8) & 0xFF);
         at = ptrdiff_t(iy) * m_sprite.Stride() + ptrdiff_t(ix);
         return true;
-    }
-
-    void ShadeLayers(uint8_t* pixel, int64_t u, int64_t v)
-    {
-        ptrdiff_t at = 0, shiftedAt = 0;
-        int ax = 0, ay = 0, shiftedAx = 0, shiftedAy = 0;
-        const bool inside = Locate(u, v, at, ax, ay);
-        const bool shiftedInside = m_shifts && Locate(u + m_shiftU, v + m_shiftV, shiftedAt, shiftedAx, shiftedAy);
-        if (!inside && !shiftedInside)
-            return;
-        const int stride = m_sprite.Stride();
-        int blue = pixel[0] << 8, green = pixel[1] << 8, red = pixel[2] << 8, alpha = pixel[3] << 8;
-        bool touched = false;
-        for (const Layer& layer : m_layers) {
-            if (!(layer.shifted ? shiftedInside : inside))
-                continue;
-            const int wx = layer.shifted ? shiftedAx : ax, wy = layer.shifted ? shiftedAy : ay;
-            const uint8_t* p = layer.plane + (layer.shifted ? shiftedAt : at);
-            const int c00 = p[0], c10 = p[1], c01 = p[stride], c11 = p[stride + 1];
-            if ((c00 | c10 | c01 | c11) == 0)
-                continue;
-            // Coverage 0 to 65280, then with the paint's alpha 0 to 65535. Inside an outline all four texels are
-            // covered, and the weight is the layer's own.
-            int m = layer.wholeWeight;
-            if ((c00 & c10 & c01 & c11) != 0xFF) {
-                const int upper = (c00 << 8) + (c10 - c00) * wx, lower = (c01 << 8) + (c11 - c01) * wx;
-                const int coverage = ((upper << 8) + (lower - upper) * wy) >> 8;
-                m = int((int64_t(coverage) * layer.alpha) >> 24);
-            }
-            touched = true;
-            if (m == 0)
-                continue;
-            blue += int((int64_t((layer.blue << 8) - blue) * m) >> 16);
-            green += int((int64_t((layer.green << 8) - green) * m) >> 16);
-            red += int((int64_t((layer.red << 8) - red) * m) >> 16);
-            // A picture's alpha stays 255 whatever is laid on it.
-            if (m_layer)
-                alpha += int((int64_t((255 << 8) - alpha) * m) >> 16);
-        }
-        if (!touched)
-            return;
-        pixel[0] = uint8_t(std::clamp((blue + 128) >> 8, 0, 255));
-        pixel[1] = uint8_t(std::clamp((green + 128) >> 8, 0, 255));
-        pixel[2] = uint8_t(std::clamp((red + 128) >> 8, 0, 255));
-        pixel[3] = m_layer ? uint8_t(std::clamp((alpha + 128) >> 8, 0, 255)) : 255;
     }
 
     void ShadeFlat(uint8_t* pixel, int64_t u, int64_t v)
@@ -303,10 +280,11 @@ private:
     const Sprite& m_sprite;
     const uint8_t* m_flat;
     int m_top;
-    std::vector<Layer> m_layers;
+    std::vector<LaneLayer> m_layers;
+    /// What every run of this sprite shares.
+    LaneRun m_run;
+    LaneFamily m_family = SpriteLaneFamily();
     std::vector<std::array<int, 3>> m_rowColours;
-    /// The texel step to the pixel one right and one down, which shifted layers take theirs from.
-    int64_t m_shiftU = 0, m_shiftV = 0;
     bool m_shifts = false;
     bool m_layer;
     bool m_gradients = false;
@@ -560,7 +538,7 @@ std::unique_ptr<Sprite> MakeSprite(const QPainterPath& outline, QRectF box, cons
             else
                 painter.fillPath(path, Qt::white);
         }
-        std::vector<uint8_t> plane(size_t(sprite->Stride()) * size_t(sprite->height + 2));
+        std::vector<uint8_t> plane(size_t(sprite->Stride()) * size_t(sprite->height + 2) + kLanePlanePadding);
         for (int y = 0; y < sprite->height; ++y) {
             const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             uint8_t* to = plane.data() + size_t(y + 1) * sprite->Stride() + 1;
@@ -603,16 +581,44 @@ void SpriteCache::Trim()
 
 void Sprite::FindCoverage()
 {
+    static_assert(kBlock == sizeof(uint64_t), "a block's row is read as one word");
     blocksAcross = (width + kBlock - 1) / kBlock;
     const int blocksDown = (height + kBlock - 1) / kBlock;
-    covered.assign(size_t(blocksAcross) * size_t(blocksDown), 0);
-    for (const std::vector<uint8_t>& plane : planes) {
+    const size_t blocks = size_t(blocksAcross) * size_t(blocksDown);
+    covered.assign(blocks, 0);
+    whole.assign(blocks, 0);
+    std::vector<uint8_t> wholly(blocks);
+    for (size_t index = 0; index < planes.size(); ++index) {
+        const uint32_t bit = PlaneBit(int(index));
+        std::ranges::fill(wholly, 1);
         for (int y = 0; y < height; ++y) {
-            const uint8_t* row = plane.data() + size_t(y + 1) * size_t(Stride()) + 1;
-            for (int x = 0; x < width; ++x)
-                if (row[x] != 0)
-                    covered[size_t(y / kBlock) * size_t(blocksAcross) + size_t(x / kBlock)] = 1;
+            const uint8_t* row = planes[index].data() + size_t(y + 1) * size_t(Stride()) + 1;
+            const size_t first = size_t(y / kBlock) * size_t(blocksAcross);
+            for (int bx = 0; bx < blocksAcross; ++bx) {
+                const int x = bx * kBlock, count = std::min(kBlock, width - x);
+                bool any = false, all = true;
+                if (count == kBlock) {
+                    uint64_t texels;
+                    std::memcpy(&texels, row + x, sizeof texels);
+                    any = texels != 0;
+                    all = texels == ~uint64_t(0);
+                } else {
+                    for (int i = 0; i < count; ++i) {
+                        any |= row[x + i] != 0;
+                        all &= row[x + i] == 0xFF;
+                    }
+                }
+                if (any)
+                    covered[first + size_t(bx)] |= bit;
+                wholly[first + size_t(bx)] &= uint8_t(all);
+            }
         }
+        // The last bit stands for several planes, which are not known to be whole together.
+        if (index >= 31)
+            continue;
+        for (size_t block = 0; block < blocks; ++block)
+            if (wholly[block])
+                whole[block] |= bit;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +21,8 @@
 /// Pens and fills in the order that a style draws them: each a stroke of a width in pixels, or the fill (width 0).
 using SpriteLayers = std::vector<double>;
 
-/// An outline drawn at one size, a coverage plane for each layer. Planes carry a border of one zero pixel.
+/// An outline drawn at one size, a coverage plane for each layer. Planes carry a border of one zero pixel, and after
+/// it a few bytes that vector code may read.
 struct Sprite {
     int width = 0;
     int height = 0;
@@ -38,9 +41,13 @@ struct Sprite {
     /// Paints asked for lately.
     mutable std::vector<std::vector<uint32_t>> asked;
 
-    /// Squares of `kBlock` texels, row by row, that any plane draws something in.
+    /// Squares of `kBlock` texels, row by row: the planes that draw something in each, a bit for each (the last for
+    /// that plane and all after it).
     static constexpr int kBlock = 8;
-    std::vector<uint8_t> covered;
+    std::vector<uint32_t> covered;
+    /// The same for the planes that cover every texel of a square wholly.
+    std::vector<uint32_t> whole;
+    static uint32_t PlaneBit(int plane) { return uint32_t(1) << std::min(plane, 31); }
     int blocksAcross = 0;
 
     int Stride() const { return width + 2; }

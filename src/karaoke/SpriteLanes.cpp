@@ -1,0 +1,521 @@
+#include "karaoke/SpriteLanes.h"
+
+#include "util/frames/CpuFeatures.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+/// The coverage of four texels that are all covered.
+constexpr int64_t kWholeCoverage = 65280;
+/// A paint's alpha of 255, the only one at or above 1 << 24.
+constexpr int64_t kOpaqueAlpha = int64_t(257) << 16;
+/// Texel positions that stay within this reach fit 32-bit lanes.
+constexpr int64_t kLaneReach = int64_t(1) << 30;
+
+/// The chosen family, or none yet, when the first sprite takes the detected one.
+constexpr int kUnchosen = -1;
+std::atomic<int> g_family{kUnchosen};
+
+/// Where a position samples the sprite: the offset of the top left of its four texels from the plane's border corner,
+/// and the weights of those to its right and below, 0 to 256. False off the sprite.
+[[gnu::always_inline]] inline bool Locate(const LaneRun& run, int64_t u, int64_t v, ptrdiff_t& at, int& ax, int& ay)
+{
+    const int64_t ix = u >> 16, iy = v >> 16;
+    if (ix < -1 || iy < -1 || ix >= run.width || iy >= run.height)
+        return false;
+    ax = int((u >> 8) & 0xFF);
+    ay = int((v >> 8) & 0xFF);
+    at = ptrdiff_t(iy + 1) * run.stride + ptrdiff_t(ix + 1);
+    return true;
+}
+
+/// The coverage of four texels at the weights, 0 to 65280.
+[[gnu::always_inline]] inline int Coverage(const uint8_t* p, int stride, int ax, int ay)
+{
+    const int c00 = p[0], c10 = p[1], c01 = p[stride], c11 = p[stride + 1];
+    const int upper = (c00 << 8) + (c10 - c00) * ax, lower = (c01 << 8) + (c11 - c01) * ax;
+    return ((upper << 8) + (lower - upper) * ay) >> 8;
+}
+
+[[gnu::always_inline]] inline void ShadePixel(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* pixel,
+                                              int64_t u, int64_t v)
+{
+    ptrdiff_t at = 0, shiftedAt = 0;
+    int ax = 0, ay = 0, shiftedAx = 0, shiftedAy = 0;
+    const bool inside = Locate(run, u, v, at, ax, ay);
+    const bool shiftedInside =
+        run.shifts && Locate(run, u + run.shiftU, v + run.shiftV, shiftedAt, shiftedAx, shiftedAy);
+    if (!inside && !shiftedInside)
+        return;
+    const int stride = run.stride;
+    int blue = pixel[0] << 8, green = pixel[1] << 8, red = pixel[2] << 8, alpha = pixel[3] << 8;
+    bool touched = false;
+    for (const LaneLayer& layer : layers) {
+        if (!(layer.shifted ? shiftedInside : inside))
+            continue;
+        const uint8_t* p = layer.plane - stride - 1 + (layer.shifted ? shiftedAt : at);
+        if ((p[0] | p[1] | p[stride] | p[stride + 1]) == 0)
+            continue;
+        touched = true;
+        // Coverage 0 to 65280, then with the paint's alpha 0 to 65535.
+        const int coverage = Coverage(p, stride, layer.shifted ? shiftedAx : ax, layer.shifted ? shiftedAy : ay);
+        const int m = int((int64_t(coverage) * layer.alpha) >> 24);
+        if (m == 0)
+            continue;
+        blue += int((int64_t((layer.blue << 8) - blue) * m) >> 16);
+        green += int((int64_t((layer.green << 8) - green) * m) >> 16);
+        red += int((int64_t((layer.red << 8) - red) * m) >> 16);
+        // A picture's alpha stays 255 whatever is laid on it.
+        if (run.layer)
+            alpha += int((int64_t((255 << 8) - alpha) * m) >> 16);
+    }
+    if (!touched)
+        return;
+    pixel[0] = uint8_t(std::clamp((blue + 128) >> 8, 0, 255));
+    pixel[1] = uint8_t(std::clamp((green + 128) >> 8, 0, 255));
+    pixel[2] = uint8_t(std::clamp((red + 128) >> 8, 0, 255));
+    pixel[3] = run.layer ? uint8_t(std::clamp((alpha + 128) >> 8, 0, 255)) : 255;
+}
+
+[[gnu::always_inline]] inline void ShadePlain(const LaneRun& run, std::span<const LaneLayer> layers, int from)
+{
+    for (int i = from; i < run.count; ++i)
+        ShadePixel(run, layers, run.pixels + size_t(i) * 4, run.u + i * run.stepU, run.v + i * run.stepV);
+}
+
+/// Whether the run's texel positions, and its shifted ones, fit the lanes, and the paints' alphas their arithmetic.
+bool FitsLanes(const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    const int64_t last = run.count - 1;
+    const auto within = [](int64_t a) { return a > -kLaneReach && a < kLaneReach; };
+    for (int64_t shift : {int64_t(0), int64_t(1)}) {
+        if (shift && !run.shifts)
+            continue;
+        const int64_t u = run.u + shift * run.shiftU, v = run.v + shift * run.shiftV;
+        if (!within(u) || !within(v) || !within(u + last * run.stepU) || !within(v + last * run.stepV))
+            return false;
+    }
+    if (!within(run.stride) || !within(int64_t(run.stride) * (run.height + 2)))
+        return false;
+    return std::ranges::all_of(
+        layers, [](const LaneLayer& layer) { return layer.alpha < (int64_t(1) << 24) || layer.alpha == kOpaqueAlpha; });
+}
+
+/// The planes that a group of pixels may find coverage of, and those that cover all four texels of every pixel wholly,
+/// a bit for each as the run's squares have them.
+struct GroupPlanes {
+    uint32_t any = 0, whole = 0;
+};
+
+/// The planes about the pixels `first` to `last` of the run, at their own place or, when `shift`, at their shifted one.
+[[gnu::always_inline]] inline GroupPlanes FindGroupPlanes(const LaneRun& run, int first, int last, bool shift)
+{
+    if (!run.covered)
+        return {~uint32_t(0), 0};
+    const int64_t u0 = run.u + first * run.stepU + (shift ? run.shiftU : 0), u1 = u0 + (last - first) * run.stepU;
+    const int64_t v0 = run.v + first * run.stepV + (shift ? run.shiftV : 0), v1 = v0 + (last - first) * run.stepV;
+    // A pixel takes the texel at its position and those right of and below it; beyond the sprite, the border's.
+    const int64_t left = std::min(u0, u1) >> 16, right = (std::max(u0, u1) >> 16) + 1;
+    const int64_t top = std::min(v0, v1) >> 16, bottom = (std::max(v0, v1) >> 16) + 1;
+    if (right < 0 || left >= run.width || bottom < 0 || top >= run.height)
+        return {};
+    const bool within = left >= 0 && right < run.width && top >= 0 && bottom < run.height;
+    const auto block = [&](int64_t texel, int size) {
+        return int(std::clamp<int64_t>(texel, 0, size - 1)) / run.block;
+    };
+    GroupPlanes planes{0, within && run.whole ? ~uint32_t(0) : 0};
+    for (int by = block(top, run.height); by <= block(bottom, run.height); ++by) {
+        for (int bx = block(left, run.width); bx <= block(right, run.width); ++bx) {
+            const size_t at = size_t(by) * size_t(run.blocksAcross) + size_t(bx);
+            planes.any |= run.covered[at];
+            if (planes.whole)
+                planes.whole &= run.whole[at];
+        }
+    }
+    return planes;
+}
+
+// SSE2: eight pixels in 16-bit lanes. The blends' products of two 16-bit numbers are kept as their two halves.
+
+constexpr int kSse2Lanes = 8;
+
+/// Where the eight pixels of a group sample the sprite, as Locate finds it for each.
+struct Sse2Sample {
+    alignas(16) int16_t ax[kSse2Lanes], ay[kSse2Lanes], valid[kSse2Lanes];
+    int32_t at[kSse2Lanes];
+    bool any = false;
+    /// The planes about it.
+    GroupPlanes planes;
+};
+
+void LocateGroup(const LaneRun& run, int first, int64_t shiftU, int64_t shiftV, Sse2Sample& sample)
+{
+    sample.any = false;
+    for (int i = 0; i < kSse2Lanes; ++i) {
+        ptrdiff_t at = 0;
+        int ax = 0, ay = 0;
+        const bool inside =
+            Locate(run, run.u + (first + i) * run.stepU + shiftU, run.v + (first + i) * run.stepV + shiftV, at, ax, ay);
+        sample.ax[i] = int16_t(ax);
+        sample.ay[i] = int16_t(ay);
+        sample.valid[i] = inside ? int16_t(-1) : int16_t(0);
+        sample.at[i] = inside ? int32_t(at) : 0;
+        sample.any |= inside;
+    }
+}
+
+/// Unsigned a < b for 16-bit lanes, as all ones.
+__m128i LessSse2(__m128i a, __m128i b)
+{
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    return _mm_cmplt_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
+}
+
+/// The high half of a x b + c x d, which is below 1 << 32.
+__m128i HighOfSumSse2(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i low = _mm_mullo_epi16(a, b);
+    const __m128i sum = _mm_add_epi16(low, _mm_mullo_epi16(c, d));
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(a, b), _mm_mulhi_epu16(c, d));
+    return _mm_sub_epi16(high, LessSse2(sum, low));
+}
+
+/// The paint's weight at each lane's coverage: (coverage x alpha) >> 24.
+__m128i WeightSse2(__m128i coverage, int64_t alpha)
+{
+    if (alpha == kOpaqueAlpha)
+        return _mm_add_epi16(coverage, _mm_srli_epi16(coverage, 8));
+    // alpha = 256 k + r, so that the weight is the high half of coverage x k + (coverage x r) >> 8.
+    const __m128i k = _mm_set1_epi16(int16_t(alpha >> 8)), r = _mm_set1_epi16(int16_t((alpha & 0xFF) << 8));
+    const __m128i low = _mm_mullo_epi16(coverage, k);
+    const __m128i sum = _mm_add_epi16(low, _mm_mulhi_epu16(coverage, r));
+    return _mm_sub_epi16(_mm_mulhi_epu16(coverage, k), LessSse2(sum, low));
+}
+
+/// The weight of a layer at each of the group's pixels: 0 where its texels have nothing, or the pixel is off the
+/// sprite. Marks the pixels where they have something.
+[[gnu::always_inline]] inline __m128i WeighSse2(const LaneLayer& layer, const Sse2Sample& sample, __m128i valid,
+                                                __m128i& touched, ptrdiff_t stride)
+{
+    const __m128i zero = _mm_setzero_si128(), bytes = _mm_set1_epi16(0xFF), whole = _mm_set1_epi16(256);
+    const uint8_t* base = layer.plane - stride - 1;
+    __m128i upperTexels = zero, lowerTexels = zero;
+    const auto gather = [&]<int... lane>(std::integer_sequence<int, lane...>)
+    {
+        uint16_t pair;
+        ((std::memcpy(&pair, base + sample.at[lane], 2), upperTexels = _mm_insert_epi16(upperTexels, pair, lane),
+          std::memcpy(&pair, base + sample.at[lane] + stride, 2),
+          lowerTexels = _mm_insert_epi16(lowerTexels, pair, lane)),
+         ...);
+    };
+    gather(std::make_integer_sequence<int, kSse2Lanes>());
+    const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(upperTexels, lowerTexels), valid), zero);
+    if (_mm_movemask_epi8(empty) == 0xFFFF)
+        return zero;
+    touched = _mm_or_si128(touched, _mm_andnot_si128(empty, valid));
+    const __m128i ax = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ax));
+    const __m128i ay = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.ay));
+    const __m128i left = _mm_sub_epi16(whole, ax), top = _mm_sub_epi16(whole, ay);
+    const __m128i upper = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upperTexels, bytes), left),
+                                        _mm_mullo_epi16(_mm_srli_epi16(upperTexels, 8), ax));
+    const __m128i lower = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(lowerTexels, bytes), left),
+                                        _mm_mullo_epi16(_mm_srli_epi16(lowerTexels, 8), ax));
+    // (upper (256 - ay) + lower ay) >> 8, with each row split into its high and low bytes.
+    const __m128i high =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(upper, 8), top), _mm_mullo_epi16(_mm_srli_epi16(lower, 8), ay));
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(upper, bytes), top),
+                                      _mm_mullo_epi16(_mm_and_si128(lower, bytes), ay));
+    const __m128i coverage = _mm_add_epi16(high, _mm_srli_epi16(low, 8));
+    return _mm_and_si128(WeightSse2(coverage, layer.alpha), valid);
+}
+
+void ShadeGroupSse2(const LaneRun& run, std::span<const LaneLayer> layers, int first, const Sse2Sample& plain,
+                    const Sse2Sample& shifted)
+{
+    uint8_t* pixels = run.pixels + size_t(first) * 4;
+    alignas(16) int16_t start[4][kSse2Lanes];
+    for (int i = 0; i < kSse2Lanes; ++i)
+        for (int c = 0; c < 4; ++c)
+            start[c][i] = int16_t(pixels[i * 4 + c] << 8);
+    __m128i channels[4];
+    for (int c = 0; c < 4; ++c)
+        channels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(start[c]));
+    const int channelCount = run.layer ? 4 : 3;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i touched = zero;
+    const ptrdiff_t stride = run.stride;
+    for (const LaneLayer& layer : layers) {
+        const Sse2Sample& sample = layer.shifted ? shifted : plain;
+        if (!sample.any || !(sample.planes.any & layer.bit))
+            continue;
+        const __m128i valid = _mm_load_si128(reinterpret_cast<const __m128i*>(sample.valid));
+        __m128i m;
+        if (sample.planes.whole & layer.bit) {
+            touched = _mm_or_si128(touched, valid);
+            m = _mm_and_si128(_mm_set1_epi16(int16_t((kWholeCoverage * layer.alpha) >> 24)), valid);
+        } else {
+            m = WeighSse2(layer, sample, valid, touched, stride);
+        }
+        const __m128i unweighed = _mm_cmpeq_epi16(m, zero);
+        if (_mm_movemask_epi8(unweighed) == 0xFFFF)
+            continue;
+        // c + ((paint - c) m >> 16) is the high half of c (65536 - m) + paint m; with m = 0, c itself.
+        const __m128i rest = _mm_sub_epi16(zero, m);
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
+        for (int c = 0; c < channelCount; ++c) {
+            const __m128i blended = HighOfSumSse2(channels[c], rest, _mm_set1_epi16(int16_t(paint[c] << 8)), m);
+            channels[c] = _mm_or_si128(_mm_andnot_si128(unweighed, blended), _mm_and_si128(unweighed, channels[c]));
+        }
+    }
+    alignas(16) int16_t laid[4][kSse2Lanes], mask[kSse2Lanes];
+    for (int c = 0; c < 4; ++c)
+        _mm_store_si128(reinterpret_cast<__m128i*>(laid[c]), channels[c]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(mask), touched);
+    for (int i = 0; i < kSse2Lanes; ++i) {
+        if (!mask[i])
+            continue;
+        uint8_t* pixel = pixels + i * 4;
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = uint8_t((uint16_t(laid[c][i]) + 128) >> 8);
+        pixel[3] = run.layer ? uint8_t((uint16_t(laid[3][i]) + 128) >> 8) : 255;
+    }
+}
+
+void ShadeRunSse2(const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    int first = 0;
+    Sse2Sample plain, shifted;
+    for (; first + kSse2Lanes <= run.count; first += kSse2Lanes) {
+        plain.planes = FindGroupPlanes(run, first, first + kSse2Lanes - 1, false);
+        shifted.planes = run.shifts ? FindGroupPlanes(run, first, first + kSse2Lanes - 1, true) : GroupPlanes{};
+        if ((plain.planes.any | shifted.planes.any) == 0)
+            continue;
+        LocateGroup(run, first, 0, 0, plain);
+        if (run.shifts)
+            LocateGroup(run, first, run.shiftU, run.shiftV, shifted);
+        if (plain.any || shifted.any)
+            ShadeGroupSse2(run, layers, first, plain, shifted);
+    }
+    ShadePlain(run, layers, first);
+}
+
+// AVX2: eight pixels in 32-bit lanes, where every product fits.
+
+constexpr int kAvx2Lanes = 8;
+
+struct Avx2Sample {
+    __m256i at, across, down, valid;
+    alignas(32) int32_t offsets[8];
+    bool any;
+    GroupPlanes planes;
+};
+
+/// All ones in the lanes below `count`.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LanesBelow(int count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+/// Where the pixels `first` to `first + count - 1` of the run sample the sprite; the lanes past them sample nothing.
+[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Sample LocateAvx2(const LaneRun& run, int first, int count,
+                                                                         int64_t shiftU, int64_t shiftV)
+{
+    // Positions fit 32 bits (FitsLanes), so their sums and products wrap to the right values.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int64_t u0 = run.u + first * run.stepU + shiftU, v0 = run.v + first * run.stepV + shiftV;
+    const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u0)),
+                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(run.stepU))));
+    const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v0)),
+                                       _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(run.stepV))));
+    const __m256i ix = _mm256_srai_epi32(u, 16), iy = _mm256_srai_epi32(v, 16);
+    const __m256i before = _mm256_set1_epi32(-2);
+    __m256i valid = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ix, before), _mm256_cmpgt_epi32(iy, before)),
+                                     _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(run.width), ix),
+                                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(run.height), iy)));
+    if (count < kAvx2Lanes)
+        valid = _mm256_and_si256(valid, LanesBelow(count));
+    const __m256i one = _mm256_set1_epi32(1), bytes = _mm256_set1_epi32(0xFF);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(iy, one), _mm256_set1_epi32(run.stride)),
+                                        _mm256_add_epi32(ix, one));
+    const __m256i ax = _mm256_and_si256(_mm256_srli_epi32(u, 8), bytes);
+    const __m256i ay = _mm256_and_si256(_mm256_srli_epi32(v, 8), bytes);
+    Avx2Sample sample;
+    sample.at = _mm256_and_si256(at, valid);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sample.offsets), sample.at);
+    // The weights of the left and right texels as a pair of 16-bit words, for one multiply-add.
+    sample.across = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), ax), _mm256_slli_epi32(ax, 16));
+    sample.down = ay;
+    sample.valid = valid;
+    sample.any = !_mm256_testz_si256(valid, valid);
+    return sample;
+}
+
+/// The four bytes at each of eight offsets.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GatherAvx2(const int* from, const int32_t* offsets)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(from);
+    int32_t words[8];
+    for (int lane = 0; lane < 8; ++lane)
+        std::memcpy(&words[lane], bytes + offsets[lane], 4);
+    const __m128i low = _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+    const __m128i high = _mm_setr_epi32(words[4], words[5], words[6], words[7]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+/// The weight of a layer at each of the group's pixels, as WeighSse2 finds it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighAvx2(const LaneLayer& layer, const Avx2Sample& sample,
+                                                                     __m256i& touched, int stride)
+{
+    const __m256i pairs = _mm256_set1_epi32(0xFFFF);
+    // Each texel pair's two bytes spread into 16-bit words.
+    const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
+                                            -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    const auto* base = reinterpret_cast<const int*>(layer.plane - stride - 1);
+    const auto* below = reinterpret_cast<const int*>(layer.plane - 1);
+    const __m256i upperTexels = _mm256_and_si256(GatherAvx2(base, sample.offsets), pairs);
+    const __m256i lowerTexels = _mm256_and_si256(GatherAvx2(below, sample.offsets), pairs);
+    const __m256i any = _mm256_and_si256(_mm256_or_si256(upperTexels, lowerTexels), sample.valid);
+    if (_mm256_testz_si256(any, any))
+        return _mm256_setzero_si256();
+    touched = _mm256_or_si256(touched, any);
+    const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(upperTexels, spread), sample.across);
+    const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(lowerTexels, spread), sample.across);
+    const __m256i coverage =
+        _mm256_add_epi32(upper, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), sample.down), 8));
+    // (coverage x alpha) >> 24, with alpha split at bit 16 so that each product fits 32 bits.
+    const __m256i alphaHigh = _mm256_set1_epi32(int32_t(layer.alpha >> 16));
+    const __m256i alphaLow = _mm256_set1_epi32(int32_t(layer.alpha & 0xFFFF));
+    return _mm256_and_si256(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(coverage, alphaHigh),
+                                           _mm256_srli_epi32(_mm256_mullo_epi32(coverage, alphaLow), 16)),
+                          8),
+        sample.valid);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+ShadeGroupAvx2(const LaneRun& run, std::span<const LaneLayer> layers, uint8_t* pixels, int count,
+               const Avx2Sample& plain, const Avx2Sample& shifted)
+{
+    const __m256i bytes = _mm256_set1_epi32(0xFF);
+    // The last pixels of a run are read and written in the lanes that they take alone.
+    const bool whole = count == kAvx2Lanes;
+    const __m256i lanes = LanesBelow(count);
+    const __m256i original = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
+                                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), lanes);
+    __m256i channels[4];
+    for (int c = 0; c < 4; ++c)
+        channels[c] = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(original, 8 * c), bytes), 8);
+    const int channelCount = run.layer ? 4 : 3;
+    const __m256i wholeWeight = _mm256_set1_epi32(65536);
+    __m256i touched = _mm256_setzero_si256();
+    const int stride = run.stride;
+    for (const LaneLayer& layer : layers) {
+        const Avx2Sample& sample = layer.shifted ? shifted : plain;
+        if (!sample.any || !(sample.planes.any & layer.bit))
+            continue;
+        __m256i m;
+        if (sample.planes.whole & layer.bit) {
+            touched = _mm256_or_si256(touched, sample.valid);
+            m = _mm256_and_si256(_mm256_set1_epi32(int32_t((kWholeCoverage * layer.alpha) >> 24)), sample.valid);
+        } else {
+            m = WeighAvx2(layer, sample, touched, stride);
+        }
+        // c + ((paint - c) m >> 16) = (c (65536 - m) + paint m) >> 16, which stays below 1 << 32.
+        const __m256i rest = _mm256_sub_epi32(wholeWeight, m);
+        const int paint[4]{layer.blue, layer.green, layer.red, 255};
+        for (int c = 0; c < channelCount; ++c)
+            channels[c] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(channels[c], rest),
+                                                             _mm256_mullo_epi32(_mm256_set1_epi32(paint[c] << 8), m)),
+                                            16);
+    }
+    if (_mm256_testz_si256(touched, touched))
+        return;
+    const __m256i half = _mm256_set1_epi32(128);
+    __m256i laid = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c)
+        laid =
+            _mm256_or_si256(laid, _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[c], half), 8), 8 * c));
+    const __m256i alpha = run.layer ? _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(channels[3], half), 8), 24)
+                                    : _mm256_set1_epi32(int32_t(0xFF000000u));
+    laid = _mm256_or_si256(laid, alpha);
+    const __m256i drawn =
+        _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(touched, _mm256_setzero_si256()), _mm256_setzero_si256());
+    if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_blendv_epi8(original, laid, drawn));
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), drawn, laid);
+}
+
+[[gnu::target("avx2")]] void ShadeRunAvx2(const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    int first = 0;
+    Avx2Sample plain, shifted;
+    shifted.any = false;
+    for (; first < run.count; first += kAvx2Lanes) {
+        const int count = std::min(kAvx2Lanes, run.count - first);
+        const GroupPlanes plainPlanes = FindGroupPlanes(run, first, first + count - 1, false);
+        const GroupPlanes shiftedPlanes =
+            run.shifts ? FindGroupPlanes(run, first, first + count - 1, true) : GroupPlanes{};
+        if ((plainPlanes.any | shiftedPlanes.any) == 0)
+            continue;
+        plain = LocateAvx2(run, first, count, 0, 0);
+        plain.planes = plainPlanes;
+        if (run.shifts) {
+            shifted = LocateAvx2(run, first, count, run.shiftU, run.shiftV);
+            shifted.planes = shiftedPlanes;
+        }
+        if (plain.any || shifted.any)
+            ShadeGroupAvx2(run, layers, run.pixels + size_t(first) * 4, count, plain, shifted);
+    }
+}
+
+} // namespace
+
+LaneFamily DetectedLaneFamily()
+{
+    static const LaneFamily detected = [] {
+        const CpuFeatures features = DetectCpuFeatures();
+        if (features.Has(CPU_AVX2))
+            return LaneFamily::Avx2;
+        if (features.Has(CPU_SSE2))
+            return LaneFamily::Sse2;
+        return LaneFamily::Plain;
+    }();
+    return detected;
+}
+
+LaneFamily SpriteLaneFamily()
+{
+    const int chosen = g_family.load(std::memory_order_relaxed);
+    return chosen == kUnchosen ? DetectedLaneFamily() : LaneFamily(chosen);
+}
+
+void SetSpriteLaneFamily(LaneFamily family)
+{
+    g_family.store(int(std::min(family, DetectedLaneFamily())), std::memory_order_relaxed);
+}
+
+void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> layers)
+{
+    if (run.count <= 0)
+        return;
+    if (family != LaneFamily::Plain && !FitsLanes(run, layers))
+        family = LaneFamily::Plain;
+    switch (family) {
+    case LaneFamily::Avx2:
+        ShadeRunAvx2(run, layers);
+        return;
+    case LaneFamily::Sse2:
+        ShadeRunSse2(run, layers);
+        return;
+    case LaneFamily::Plain:
+        break;
+    }
+    ShadePlain(run, layers, 0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// Lays a sprite's coverage planes, each in its own paint, over a run of pixels of one row. Each pixel blends every
+// layer in turn, so that one pixel is a long dependent chain; the vector families take several pixels at once, a pixel
+// in each lane, with the plain routine's arithmetic to the bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+enum class LaneFamily { Plain, Sse2, Avx2 };
+
+/// The family that the processor and `MELODRA_CPU` allow.
+LaneFamily DetectedLaneFamily();
+/// The family that sprites are laid with: the detected one, unless another was chosen since.
+LaneFamily SpriteLaneFamily();
+/// Holds sprite laying to `family`, or to what the processor allows of it.
+void SetSpriteLaneFamily(LaneFamily family);
+
+/// Bytes that the vector families may read past the end of a plane.
+constexpr size_t kLanePlanePadding = 4;
+
+/// One plane as it is laid this time.
+struct LaneLayer {
+    /// The plane's first texel, inside its border.
+    const uint8_t* plane;
+    /// The paint's colour, 0 to 255 each.
+    int blue, green, red;
+    /// The paint's alpha, 0 to 65535, over the largest coverage, 65280, in 1/2^24.
+    int64_t alpha;
+    /// Sampled one pixel right and down, by the run's shift.
+    bool shifted;
+    /// The plane's bit in the run's squares.
+    uint32_t bit = ~uint32_t(0);
+};
+
+/// A run of pixels of one row that all lie inside the triangle being filled, and where they sample the sprite.
+struct LaneRun {
+    /// The run's first pixel, four bytes (blue, green, red, alpha) a pixel.
+    uint8_t* pixels = nullptr;
+    int count = 0;
+    /// The first pixel's texel position and its steps along the run, in 1/65536 of a texel.
+    int64_t u = 0, v = 0, stepU = 0, stepV = 0;
+    /// Added to a pixel's texel position for the shifted layers.
+    int64_t shiftU = 0, shiftV = 0;
+    bool shifts = false;
+    /// The pixels are premultiplied colour and alpha, whose alpha the layers blend too; otherwise they are a
+    /// picture's, whose alpha becomes 255 wherever anything is laid.
+    bool layer = false;
+    int width = 0, height = 0, stride = 0;
+    /// Squares of `block` texels, row by row, each with the bits of the planes that draw something in it; none when
+    /// not known.
+    const uint32_t* covered = nullptr;
+    /// The same for the planes that cover every texel of a square wholly.
+    const uint32_t* whole = nullptr;
+    int block = 1, blocksAcross = 0;
+};
+
+/// Lays the layers over the run's pixels in `family`.
+void ShadeRun(LaneFamily family, const LaneRun& run, std::span<const LaneLayer> layers);

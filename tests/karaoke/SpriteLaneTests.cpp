@@ -1,0 +1,169 @@
+#include "karaoke/IntroRenderer.h"
+#include "karaoke/SpriteLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+namespace {
+
+/// The vector families that this processor has, each to be compared with the plain routine.
+std::vector<LaneFamily> VectorFamilies()
+{
+    std::vector<LaneFamily> families;
+    for (LaneFamily family : {LaneFamily::Sse2, LaneFamily::Avx2})
+        if (family <= DetectedLaneFamily())
+            families.push_back(family);
+    return families;
+}
+
+/// Restores the detected family after a test that chose others.
+struct FamilyChoice {
+    ~FamilyChoice() { SetSpriteLaneFamily(DetectedLaneFamily()); }
+};
+
+TEST(SpriteLanes, EveryFamilyLaysRunsAsThePlainRoutineDoes)
+{
+    std::mt19937 random(17);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    constexpr int kWidth = 37, kHeight = 23, kStride = kWidth + 2;
+    // Planes with their zero border: empty, whole and partly covered texels, as the edges of outlines have them, each
+    // over a part of the sprite; and the squares of texels that each draws in.
+    constexpr int kBlock = 4, kBlocksAcross = (kWidth + kBlock - 1) / kBlock;
+    std::vector<std::vector<uint8_t>> planes(6, std::vector<uint8_t>(kStride * (kHeight + 2) + kLanePlanePadding));
+    const size_t blocks = size_t(kBlocksAcross) * ((kHeight + kBlock - 1) / kBlock);
+    std::vector<uint32_t> covered(blocks), whole(blocks);
+    for (size_t index = 0; index < planes.size(); ++index) {
+        const int left = below(kWidth), top = below(kHeight);
+        const int bottom = std::min(kHeight, top + 8 + below(kHeight)),
+                  right = std::min(kWidth, left + 8 + below(kWidth));
+        for (int y = index < 2 ? top / 2 : top; y < bottom; ++y) {
+            for (int x = index < 2 ? left / 2 : left; x < right; ++x) {
+                // The first two planes cover their parts wholly, as a fill does inside an outline.
+                const int kind = index < 2 ? 1 : below(4);
+                const int texel = kind == 0 ? 0 : kind == 1 ? 255 : below(256);
+                planes[index][size_t((y + 1) * kStride + x + 1)] = uint8_t(texel);
+                if (texel)
+                    covered[size_t(y / kBlock * kBlocksAcross + x / kBlock)] |= 1u << index;
+            }
+        }
+        for (size_t block = 0; block < blocks; ++block) {
+            const int x0 = int(block) % kBlocksAcross * kBlock, y0 = int(block) / kBlocksAcross * kBlock;
+            bool all = true;
+            for (int y = y0; y < std::min(kHeight, y0 + kBlock); ++y)
+                for (int x = x0; x < std::min(kWidth, x0 + kBlock); ++x)
+                    all &= planes[index][size_t((y + 1) * kStride + x + 1)] == 255;
+            if (all)
+                whole[block] |= 1u << index;
+        }
+    }
+    for (int round = 0; round < 400; ++round) {
+        std::vector<LaneLayer> layers;
+        const int count = 1 + below(9);
+        for (int i = 0; i < count; ++i) {
+            // Paint alphas of 0, 255 and between, which the vector families weigh apart.
+            const int alpha = std::array{0, 255, 1, 254, below(256)}[size_t(below(5))];
+            const int plane = below(6);
+            layers.push_back({planes[size_t(plane)].data() + kStride + 1, below(256), below(256), below(256),
+                              (int64_t(alpha) * 257 << 24) / 65280, below(3) == 0, 1u << plane});
+        }
+        LaneRun run;
+        run.count = 1 + below(40);
+        run.width = kWidth;
+        run.height = kHeight;
+        run.stride = kStride;
+        run.layer = below(2) == 0;
+        if (below(2) == 0) {
+            run.covered = covered.data();
+            run.whole = whole.data();
+            run.block = kBlock;
+            run.blocksAcross = kBlocksAcross;
+        }
+        run.shifts = std::ranges::any_of(layers, [](const LaneLayer& layer) { return layer.shifted; });
+        // Starting off the sprite or on it, stepping at any angle and scale, so that runs leave and enter it.
+        run.u = int64_t(below(kWidth + 8) - 4) << 16 | below(65536);
+        run.v = int64_t(below(kHeight + 8) - 4) << 16 | below(65536);
+        // Or slowly, as an enlarged sprite does, so that a group's pixels share squares.
+        const bool slow = below(2) == 0;
+        run.stepU = slow ? below(1 << 15) - (1 << 14) : below(6 << 16) - (3 << 16);
+        run.stepV = slow ? below(1 << 13) - (1 << 12) : below(2 << 16) - (1 << 16);
+        run.shiftU = below(3 << 16) - (1 << 16);
+        run.shiftV = below(3 << 16) - (1 << 16);
+        std::vector<uint8_t> start(size_t(run.count) * 4);
+        for (uint8_t& byte : start)
+            byte = uint8_t(below(256));
+        std::vector<uint8_t> expected = start;
+        run.pixels = expected.data();
+        ShadeRun(LaneFamily::Plain, run, layers);
+        for (LaneFamily family : VectorFamilies()) {
+            std::vector<uint8_t> laid = start;
+            run.pixels = laid.data();
+            ShadeRun(family, run, layers);
+            ASSERT_EQ(laid, expected) << "family " << int(family) << ", round " << round;
+        }
+    }
+}
+
+/// A picture to draw the intro over, bottom row first, that varies in every channel.
+std::vector<uint8_t> Backdrop(QSize size)
+{
+    std::vector<uint8_t> bytes(size_t(size.width()) * size.height() * 4);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            uint8_t* pixel = bytes.data() + (size_t(y) * size.width() + x) * 4;
+            pixel[0] = uint8_t(x * 255 / size.width());
+            pixel[1] = uint8_t(y * 255 / size.height());
+            pixel[2] = uint8_t((x + y) * 7);
+            pixel[3] = 255;
+        }
+    }
+    return bytes;
+}
+
+/// The intro's frames at these times, all drawn with the sprite laying of one family.
+std::vector<std::vector<uint8_t>> IntroFrames(LaneFamily family, int effect, int variant, QSize size)
+{
+    SetSpriteLaneFamily(family);
+    IntroSettings settings;
+    settings.lyricFont = QFont(QStringLiteral("DejaVu Sans"));
+    settings.lyricFont.setPixelSize(size.height() / 20);
+    CMusicBoxEffectRenderer intro(3);
+    intro.Feed(effect >= 7 ? QStringLiteral("Over the Evening Hills") : QStringLiteral("Evening Bell"),
+               QStringLiteral("Kim"), size, settings);
+    intro.Choose(effect, variant, effect % 4);
+    std::vector<std::vector<uint8_t>> frames;
+    // Zoomed in from far off, spinning, holding still (drawn, then laid in again) and fading out.
+    for (double t : {0.3, 1.1, 2.6, 4.4, 5.0, 5.04, 5.08, 7.7, 9.3}) {
+        std::vector<uint8_t>& bytes = frames.emplace_back(Backdrop(size));
+        intro.Draw(Frame::Packed(bytes.data(), size), t);
+    }
+    return frames;
+}
+
+TEST(SpriteLanes, EveryIntroLooksTheSameInEveryFamily)
+{
+    const FamilyChoice restore;
+    constexpr std::array<int, CMusicBoxEffectRenderer::kEffectCount> kVariants{1, 5, 3, 3, 1, 2, 3, 2, 2};
+    const QSize size(640, 360);
+    const std::vector<uint8_t> backdrop = Backdrop(size);
+    for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+        for (int variant = 0; variant < kVariants[size_t(effect)]; ++variant) {
+            const auto expected = IntroFrames(LaneFamily::Plain, effect, variant, size);
+            int drawn = 0;
+            for (const auto& frame : expected)
+                drawn += frame != backdrop;
+            EXPECT_GE(drawn, 5) << "intro " << effect << "." << variant;
+            for (LaneFamily family : VectorFamilies()) {
+                const auto frames = IntroFrames(family, effect, variant, size);
+                for (size_t i = 0; i < frames.size(); ++i)
+                    EXPECT_TRUE(frames[i] == expected[i])
+                        << "intro " << effect << "." << variant << ", frame " << i << ", family " << int(family);
+            }
+        }
+    }
+}
+
+} // namespace
