@@ -1,12 +1,15 @@
 #include "skin/SkinLook.h"
 
+#include "platform/ui/UiString.h"
 #include "skin/Skin.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QListView>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -72,6 +75,26 @@ public:
     }
 };
 
+/// The file list with its dates in the interface language: the toolkit writes them in the system's, so that a Chinese
+/// interface read "31 Dec 2026". English keeps the system's form, which follows the user's regional setting.
+class FileDatesInUiLanguage final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    static constexpr int kDateColumn = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() != kDateColumn || CurrentUiLanguage() == UiLanguage::English)
+            return QIdentityProxyModel::data(index, role);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return QIdentityProxyModel::data(index, role);
+        const QDateTime modified = files->lastModified(mapToSource(index));
+        return modified.isValid() ? modified.toString(QStringLiteral("yyyy/M/d H:mm")) : QString();
+    }
+};
+
 /// Gives each file dialog, however it is made, columns that show the whole of a size and of a date with its time.
 class FileDialogColumns : public QObject {
 public:
@@ -81,12 +104,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+                if (!dialog->proxyModel())
+                    dialog->setProxyModel(new FileDatesInUiLanguage(dialog));
                 WidenColumns(*dialog);
+            }
         return false;
     }
 
 private:
+    static QFileSystemModel* FilesOf(QAbstractItemModel* model)
+    {
+        if (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
+            model = proxy->sourceModel();
+        return qobject_cast<QFileSystemModel*>(model);
+    }
+
     static void WidenColumns(QFileDialog& dialog)
     {
         auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -105,7 +138,7 @@ private:
                 view->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3);
             header->resizeSection(0, std::max(header->sectionSize(0), rest));
             // The kinds are known once the folder is read, such as "application log", longer than the column.
-            if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
+            if (auto* files = FilesOf(view->model())) {
                 QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view, padding] {
                     const int before = view->header()->sectionSize(2);
                     view->resizeColumnToContents(2);
