@@ -1,9 +1,10 @@
 #include "skin/SkinLook.h"
 
-#include "platform/ui/UiString.h"
+#include "platform/ui/StockTexts.h"
 #include "skin/Skin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -75,23 +76,18 @@ public:
     }
 };
 
-/// The file list with its dates in the interface language: the toolkit writes them in the system's, so that a Chinese
-/// interface read "31 Dec 2026". English keeps the system's form, which follows the user's regional setting.
+/// The file list with its dates in the interface language.
 class FileDatesInUiLanguage final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
-    static constexpr int kDateColumn = 3;
-
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || index.column() != kDateColumn || CurrentUiLanguage() == UiLanguage::English)
-            return QIdentityProxyModel::data(index, role);
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (!files)
-            return QIdentityProxyModel::data(index, role);
-        const QDateTime modified = files->lastModified(mapToSource(index));
-        return modified.isValid() ? modified.toString(QStringLiteral("yyyy/M/d H:mm")) : QString();
+        if (role == Qt::DisplayRole && index.column() == kFileDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                if (QString date = FileDateText(files->lastModified(mapToSource(index))); !date.isEmpty())
+                    return date;
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -105,9 +101,11 @@ protected:
     {
         if (event->type() == QEvent::Show)
             if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+                // A dialog with a list of its own dates it itself.
                 if (!dialog->proxyModel())
                     dialog->setProxyModel(new FileDatesInUiLanguage(dialog));
                 WidenColumns(*dialog);
+                FitFileTypes(*dialog);
             }
         return false;
     }
@@ -118,6 +116,26 @@ private:
         if (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
             model = proxy->sourceModel();
         return qobject_cast<QFileSystemModel*>(model);
+    }
+
+    /// A kind of file whose patterns do not fit the box shows its name alone, such as "Songs" for sixteen patterns.
+    static void FitFileTypes(QFileDialog& dialog)
+    {
+        const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (!types || dialog.testOption(QFileDialog::HideNameFilterDetails))
+            return;
+        QStyleOptionComboBox box;
+        box.initFrom(types);
+        const int room =
+            types->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, types).width();
+        for (int i = 0; i < types->count(); ++i) {
+            if (types->fontMetrics().horizontalAdvance(types->itemText(i)) > room) {
+                const QString chosen = dialog.selectedNameFilter();
+                dialog.setOption(QFileDialog::HideNameFilterDetails);
+                dialog.selectNameFilter(chosen);
+                return;
+            }
+        }
     }
 
     static void WidenColumns(QFileDialog& dialog)
