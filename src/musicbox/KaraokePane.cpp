@@ -45,6 +45,7 @@ myToolRightClientKTV::myToolRightClientKTV(QWidget* parent) : QWidget(parent)
     m_song = new QLabel(Tr(kKtvNoSongText), this);
     m_song->setWordWrap(true);
     auto* open = new QPushButton(Tr(kKtvOpenSongText), this);
+    open->setObjectName(QStringLiteral("ktvOpenSong"));
     connect(open, &QPushButton::clicked, this, &myToolRightClientKTV::ChooseSong);
 
     m_position = new QSlider(Qt::Horizontal, this);

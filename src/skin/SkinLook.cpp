@@ -1,12 +1,16 @@
 #include "skin/SkinLook.h"
 
+#include "platform/ui/StockTexts.h"
 #include "skin/Skin.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QListView>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -72,6 +76,21 @@ public:
     }
 };
 
+/// The file list with its dates in the interface language.
+class FileDatesInUiLanguage final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kFileDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                if (QString date = FileDateText(files->lastModified(mapToSource(index))); !date.isEmpty())
+                    return date;
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 /// Gives each file dialog, however it is made, columns that show the whole of a size and of a date with its time.
 class FileDialogColumns : public QObject {
 public:
@@ -81,12 +100,44 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+                // A dialog with a list of its own dates it itself.
+                if (!dialog->proxyModel())
+                    dialog->setProxyModel(new FileDatesInUiLanguage(dialog));
                 WidenColumns(*dialog);
+                FitFileTypes(*dialog);
+            }
         return false;
     }
 
 private:
+    static QFileSystemModel* FilesOf(QAbstractItemModel* model)
+    {
+        if (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
+            model = proxy->sourceModel();
+        return qobject_cast<QFileSystemModel*>(model);
+    }
+
+    /// A kind of file whose patterns do not fit the box shows its name alone, such as "Songs" for sixteen patterns.
+    static void FitFileTypes(QFileDialog& dialog)
+    {
+        const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (!types || dialog.testOption(QFileDialog::HideNameFilterDetails))
+            return;
+        QStyleOptionComboBox box;
+        box.initFrom(types);
+        const int room =
+            types->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, types).width();
+        for (int i = 0; i < types->count(); ++i) {
+            if (types->fontMetrics().horizontalAdvance(types->itemText(i)) > room) {
+                const QString chosen = dialog.selectedNameFilter();
+                dialog.setOption(QFileDialog::HideNameFilterDetails);
+                dialog.selectNameFilter(chosen);
+                return;
+            }
+        }
+    }
+
     static void WidenColumns(QFileDialog& dialog)
     {
         auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -105,7 +156,7 @@ private:
                 view->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3);
             header->resizeSection(0, std::max(header->sectionSize(0), rest));
             // The kinds are known once the folder is read, such as "application log", longer than the column.
-            if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
+            if (auto* files = FilesOf(view->model())) {
                 QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view, padding] {
                     const int before = view->header()->sectionSize(2);
                     view->resizeColumnToContents(2);

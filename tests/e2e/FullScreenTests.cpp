@@ -28,9 +28,7 @@ TEST(FullScreen, TheControlsShowForTheirTimeOutThenGiveTheFilmTheirRoom)
                                                                    .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
     PlayerProcess player({film});
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-    })) << "the film did not show";
+    ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
     const QRect before = player.WindowRect();
 
     player.Keys({"F11"});

@@ -21,6 +21,10 @@ constexpr QRect kLyricArea{328, 552, 64, 16};
 
 /// A beep and its picture are paired only this near.
 constexpr double kFarthestPairing = 0.25;
+/// A picture turns up where the share of bright pixels rises by this share of the recording's range within this time,
+/// which holds more than one of the grabs of a larger area (50 a second) and is short beside a star's swell.
+constexpr double kRiseShare = 0.4;
+constexpr double kRiseSeconds = 0.03;
 
 bool WindowShown(const QString& title)
 {
@@ -103,30 +107,31 @@ QString BeepingSong()
 
 Offsets PictureOffsets(const PlayerProcess::PictureAndSound& recorded)
 {
-    // The share of bright pixels in each frame, judged against the darkest and brightest frames of the recording, so
-    // that the stage's own light and movement behind a line count for nothing.
+    // The share of bright pixels in each frame. A line or a flash turns up from one frame to the next, where the
+    // stage's stars and lights behind a line swell and fade over many: a picture starts where the share rises by a good
+    // part of the recording's range within a few frames, so that a star that swells over the lyrics counts for nothing.
     const auto brightShare = [](QByteArrayView frame) {
         const auto bright = std::count_if(frame.begin(), frame.end(), [](char value) { return uint8_t(value) > 110; });
         return double(bright) / double(frame.size());
     };
-    double darkest = 1;
-    double brightest = 0;
+    std::vector<double> shares;
     recorded.LitStarts([&](QByteArrayView frame) {
-        darkest = std::min(darkest, brightShare(frame));
-        brightest = std::max(brightest, brightShare(frame));
+        shares.push_back(brightShare(frame));
         return false;
     });
-    std::optional<bool> lit;
-    const double on = darkest + (brightest - darkest) * 0.5;
-    const double off = darkest + (brightest - darkest) * 0.25;
-    const std::vector<double> pictures = recorded.LitStarts([&](QByteArrayView frame) {
-        const double share = brightShare(frame);
-        if (share > on)
-            lit = true;
-        else if (share < off)
-            lit = false;
-        return lit.value_or(true);
-    });
+    const double step = shares.empty() ? 0 : (std::ranges::max(shares) - std::ranges::min(shares)) * kRiseShare;
+    std::vector<double> pictures;
+    bool rising = false;
+    size_t before = 0;
+    for (size_t i = 0; i < shares.size(); ++i) {
+        const double at = recorded.frameTimes[i];
+        while (before + 1 < i && recorded.frameTimes[before + 1] <= at - kRiseSeconds)
+            ++before;
+        const bool rises = recorded.frameTimes[before] <= at - kRiseSeconds && shares[i] - shares[before] > step;
+        if (rises && !rising)
+            pictures.push_back(at);
+        rising = rises;
+    }
 
     Offsets offsets;
     // A beep that the recording's start cuts may have its picture before it.
@@ -192,8 +197,13 @@ bool OpenInKaraokePane(const PlayerProcess& player, const QString& song)
     std::this_thread::sleep_for(1s);
     player.Click(kKtvItem);
     std::this_thread::sleep_for(1s);
-    player.Click(kOpenSong);
-    if (!WaitUntil([] { return WindowShown("^Open Song"); }))
+    // A busy machine can show the pane after the click on its button, which is then lost: it is clicked again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        player.Click(kOpenSong);
+        shown = WaitUntil([] { return WindowShown("^Open Song"); }, 10s);
+    }
+    if (!shown)
         return false;
     std::this_thread::sleep_for(300ms);
     OutputOf({"xdotool", "type", "--delay", "10", song});

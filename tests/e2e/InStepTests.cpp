@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -44,6 +45,51 @@ void ExpectMeanInStep(const Offsets& all)
 }
 
 } // namespace
+
+TEST(InStep, TheJudgeTakesALineWhereItTurnsUpNotWhereAStarSwellsBehindIt)
+{
+    // A recording of the lyric area at a grab a millisecond, six lines with their beeps, and before every other line a
+    // star of the stage that swells over the line's place for 400 ms and still shines as the line comes.
+    constexpr QSize kArea{64, 16};
+    constexpr int kRate = 1000;
+    constexpr double kLength = 7.5;
+    const auto lineAt = [](int line) { return 1.0 + line * 1.01; };
+    PlayerProcess::PictureAndSound recorded;
+    recorded.size = kArea;
+    recorded.soundPackets = {{0, 0.0}};
+    recorded.sound.assign(size_t(kLength * PlayerProcess::PictureAndSound::kSampleRate), 0);
+    for (int frame = 0; frame < int(kLength * kRate); ++frame) {
+        const double at = double(frame) / kRate;
+        QByteArray picture(kArea.width() * kArea.height(), char(20));
+        const auto light = [&](int row, int columns) {
+            std::fill_n(picture.begin() + row * kArea.width(), columns, char(200));
+        };
+        for (const int row : {0, 1, 2})
+            light(row, kArea.width());
+        for (int line = 0; line < 6; ++line) {
+            const double swell = at - (lineAt(line) - 0.45);
+            if (line % 2 == 1 && swell >= 0 && swell < 0.8)
+                for (const int row : {6, 7, 8})
+                    light(row, int(kArea.width() * 0.6 * std::min(swell / 0.4, 1.0)));
+            if (at >= lineAt(line) && at < lineAt(line) + 0.5)
+                for (const int row : {6, 7, 8})
+                    light(row, kArea.width());
+        }
+        recorded.frameTimes.push_back(at);
+        recorded.frames += picture;
+    }
+    for (int line = 0; line < 6; ++line) {
+        const auto first = size_t(lineAt(line) * PlayerProcess::PictureAndSound::kSampleRate);
+        for (size_t i = 0; i < size_t(0.3 * PlayerProcess::PictureAndSound::kSampleRate); ++i)
+            recorded.sound[first + i] =
+                int16_t(10000 * std::sin(2 * M_PI * 1000 * double(i) / PlayerProcess::PictureAndSound::kSampleRate));
+    }
+    const Offsets offsets = PictureOffsets(recorded);
+    EXPECT_EQ(offsets.ms.size(), 6U) << offsets.Describe();
+    EXPECT_EQ(offsets.missing, 0) << offsets.Describe();
+    EXPECT_GE(offsets.Earliest(), -2) << offsets.Describe();
+    EXPECT_LE(offsets.Latest(), 2) << offsets.Describe();
+}
 
 TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
 {

@@ -43,9 +43,7 @@ QString SilentFilm()
 void ShowPaneOverFilm(PlayerProcess& player)
 {
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-    })) << "the film did not show";
+    ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
     player.Click(kKtvGroup);
     std::this_thread::sleep_for(1s);
     player.Click(kKtvItem);

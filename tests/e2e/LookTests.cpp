@@ -298,9 +298,7 @@ protected:
                                                .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
         player.emplace(QStringList{film});
         player->WaitForWindow();
-        ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
-            return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-        })) << "the film did not show";
+        ASSERT_TRUE(player->WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
         // Paused, so that the time on the status line stands still while each view is judged.
         player->Keys({"ctrl+space"});
         std::this_thread::sleep_for(2s);
@@ -446,7 +444,32 @@ protected:
             if (!shown.Front().empty() && shown.Window(shown.Front().front())->kind == "dialog") {
                 Key("Escape");
                 std::this_thread::sleep_for(300ms);
+                continue;
             }
+            JudgePaneDialogs(shown, now[i].text);
+        }
+    }
+
+    /// The file dialogs that a pane opens: the karaoke pane's song and the record pane's folder.
+    void JudgePaneDialogs(const Trace& pane, const QString& paneName)
+    {
+        for (const char* opener : {"ktvOpenSong", "folderBrowse"}) {
+            const auto button = pane.Named(opener);
+            if (button.empty())
+                continue;
+            ClickElement(button.front());
+            const bool opened = WaitUntil(
+                [&] {
+                    const Trace now = ReadTrace(m_tracePath);
+                    return !now.Front().empty() && now.Window(now.Front().front())->kind == "dialog";
+                },
+                30s);
+            EXPECT_TRUE(opened) << opener << " opened no dialog in " << paneName.toStdString();
+            if (!opened)
+                continue;
+            Judge(QString("pane %1 %2 dialog").arg(paneName, opener));
+            Key("Escape");
+            std::this_thread::sleep_for(500ms);
         }
     }
 
@@ -579,6 +602,12 @@ protected:
         EXPECT_TRUE(std::any_of(files.elements.begin(), files.elements.end(), [](const TracedElement& e) {
             return e.name == "treeView" && e.text.contains(QRegularExpression("\\d:\\d\\d"));
         })) << "the file list shows no time of day";
+        if (GetParam() != 0) {
+            const auto english = std::find_if(files.elements.begin(), files.elements.end(), [](const TracedElement& e) {
+                return e.name == "treeView" && e.text.contains(QRegularExpression("[A-Z][a-z]{2} \\d{4}"));
+            });
+            EXPECT_TRUE(english == files.elements.end()) << "a date in English: " << english->text.toStdString();
+        }
         Key("Escape");
         std::this_thread::sleep_for(500ms);
         Key("Escape");
@@ -612,11 +641,12 @@ private:
 TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
 {
     Judge("main window");
+    // First, while the toolkit's last folder is still the film's: the panes' folder dialogs move it.
+    JudgeFileDialogs();
     JudgeTaskPanes();
     JudgeMusicBox();
     JudgeMenus();
     JudgePictureMenuAndOptions();
-    JudgeFileDialogs();
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
     std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
 }

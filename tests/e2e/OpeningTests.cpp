@@ -74,7 +74,7 @@ QRect LowerPartOf(const QImage& picture)
     return {0, picture.height() * 2 / 3, picture.width() / 2, picture.height() / 3};
 }
 
-bool ShowsColour(const QImage& picture, QRgb colour)
+bool MiddleShows(const QImage& picture, QRgb colour)
 {
     return ShareNear(picture, MiddleOf(picture), colour) > 0.9;
 }
@@ -94,7 +94,7 @@ TEST_P(Opening, ShowsThePictureAndPlaysTheSound)
     PlayerProcess player({Film(test)});
     player.WaitForWindow();
     if (test.hasPicture) {
-        EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return ShowsColour(picture, test.colour); }))
+        EXPECT_TRUE(player.WaitForPicture([&](const QImage& picture) { return MiddleShows(picture, test.colour); }))
             << "the window does not show " << ColourName(test.colour).toStdString();
     }
     if (test.hasSound) {
@@ -130,7 +130,7 @@ ffmpeg -v error -f lavfi -i color=c=0x2040a0:s=320x240:r=25 -f lavfi -i sine=f=4
     PlayerProcess player({film});
     player.WaitForWindow();
     EXPECT_TRUE(player.WaitForPicture(
-        [](const QImage& picture) { return ShowsColour(picture, qRgb(0x20, 0x40, 0xa0)) && ShowsText(picture); }));
+        [](const QImage& picture) { return MiddleShows(picture, qRgb(0x20, 0x40, 0xa0)) && ShowsText(picture); }));
     EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
 }
 
@@ -150,7 +150,7 @@ TEST(OpeningFiles, DrawsTheSubtitleFileBesideAnMpegFileWhosePathIsAwkward)
     PlayerProcess player({film});
     player.WaitForWindow();
     EXPECT_TRUE(player.WaitForPicture(
-        [](const QImage& picture) { return ShowsColour(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }));
+        [](const QImage& picture) { return MiddleShows(picture, qRgb(0x20, 0xa0, 0x40)) && ShowsText(picture); }));
     EXPECT_TRUE(WaitUntil([&] { return player.LoudnessOfLast(400) > kToneLoudness; }, std::chrono::seconds(15)));
     EXPECT_TRUE(player.WindowTitle().startsWith("Green Hills 青山.MPG")) << player.WindowTitle().toStdString();
 }
@@ -160,7 +160,7 @@ TEST(OpeningFiles, ShowsAPicture)
     const QString picture = FfmpegFixture("orange.png", "-f lavfi -i color=c=0xe08020:s=320x240 -frames:v 1");
     PlayerProcess player({picture});
     player.WaitForWindow();
-    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0xe0, 0x80, 0x20)); }));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return MiddleShows(shown, qRgb(0xe0, 0x80, 0x20)); }));
 }
 
 TEST(OpeningFiles, PlaysAMovieFileWhoseFramesTheMainWindowDraws)
@@ -199,7 +199,7 @@ TEST(OpeningFiles, ShowsTheOnePictureOfAnElementaryVideoStream)
                                                       "-c:v mpeg2video -f mpeg2video");
     PlayerProcess player({film});
     player.WaitForWindow();
-    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, qRgb(0x20, 0xa0, 0xc0)); }));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return MiddleShows(shown, qRgb(0x20, 0xa0, 0xc0)); }));
 }
 
 TEST(OpeningFiles, SaysWhyAFileDoesNotOpen)

@@ -343,6 +343,12 @@ double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int to
     return double(near) / double(int64_t(inside.width()) * inside.height());
 }
 
+std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance)
+{
+    return
+        [colour, tolerance](const QImage& window) { return ShareNear(window, window.rect(), colour, tolerance) > 0.2; };
+}
+
 void ForgetStoredState()
 {
     if (!QDir(UserDataFolder()).removeRecursively())

@@ -115,6 +115,9 @@ PlayerProcess::PictureAndSound RecordScreenAndSink(QRect area, std::chrono::seco
 bool IsNear(QRgb colour, QRgb expected, int tolerance = 40);
 /// The share of pixels in the rectangle that are near the colour.
 double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int tolerance = 40);
+/// For `WaitForPicture`: whether a film of one colour shows, filling at least a fifth of the window with pixels
+/// within `tolerance` of it.
+std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance = 40);
 
 /// Empties this process's data folder, as a program started in a process of its own finds it. The tests of one run
 /// share the folder, so a test that reads back what the program stored starts with this.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <sys/mount.h>
@@ -885,7 +886,9 @@ TEST_F(Recording, EachRecordingPlaysCleanFromTheListRightAfterItWasMade)
         // others are between the beeps.
         std::this_thread::sleep_for(1s);
         levels = LevelsHeard(*player, 2000);
-        EXPECT_LT(levels[levels.size() * 3 / 4], -60) << "noise between the beeps";
+        const double between = levels[levels.size() * 3 / 4];
+        std::printf("round %d: %.1f dB between the beeps\n", round, between);
+        EXPECT_LT(between, -60) << "noise between the beeps";
     }
 }
 

@@ -46,9 +46,7 @@ TEST(SaveImage, AFreshAccountSavesThePictureIntoAPicturesFolderThatTheDialogMake
                                             .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
     PlayerProcess player({film});
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-    })) << "the film did not show";
+    ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
 
     const int windows = player.VisibleWindows().size();
     // File › Save Image..., as the keyboard reaches it, and the name that the dialog offers taken as it stands.

@@ -79,9 +79,7 @@ protected:
     {
         player.emplace(QStringList{film});
         player->WaitForWindow();
-        ASSERT_TRUE(player->WaitForPicture([&](const QImage& picture) {
-            return ShareNear(picture, picture.rect(), colour, tolerance) > 0.2;
-        })) << "the film did not show";
+        ASSERT_TRUE(player->WaitForPicture(ShowsColour(colour, tolerance))) << "the film did not show";
     }
 
     void Command(int id) const

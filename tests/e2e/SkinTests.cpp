@@ -25,7 +25,7 @@ QString RedThenBlue()
         "-filter_complex concat=n=2:v=1:a=0 -c:v libx264 -pix_fmt yuv420p -g 25");
 }
 
-bool ShowsColour(const QImage& window, QRgb colour)
+bool StripShows(const QImage& window, QRgb colour)
 {
     const QRect middle(kStripWidth / 4, window.height() / 4, kStripWidth / 2, window.height() / 3);
     return ShareNear(window, middle, colour) > 0.9;
@@ -44,7 +44,7 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
 {
     PlayerProcess player({RedThenBlue()});
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture([](const QImage& window) { return ShowsColour(window, kRed); }));
+    ASSERT_TRUE(player.WaitForPicture([](const QImage& window) { return StripShows(window, kRed); }));
 
     const QImage window = player.WindowPicture();
     const QRect strip(0, window.height() - kEdge - kStripHeight, kEdge + kStripWidth, kStripHeight);
@@ -54,9 +54,9 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
     // Well before the blue would come by itself, and back again.
     using namespace std::chrono_literals;
     player.Click(SeekPoint(window.size(), 0.8));
-    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, kBlue); }, 4s));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return StripShows(shown, kBlue); }, 4s));
     player.Drag(SeekPoint(window.size(), 0.9), SeekPoint(window.size(), 0.1));
-    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return ShowsColour(shown, kRed); }, 4s));
+    EXPECT_TRUE(player.WaitForPicture([](const QImage& shown) { return StripShows(shown, kRed); }, 4s));
     EXPECT_EQ(player.Close().exitCode, 0);
 }
 

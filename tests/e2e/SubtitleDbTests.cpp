@@ -66,9 +66,7 @@ TEST(SubtitleDb, DownloadedSubtitleShowsOnThePicture)
                                                             .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
     PlayerProcess player({film});
     player.WaitForWindow();
-    ASSERT_TRUE(player.WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-    })) << "the film did not show";
+    ASSERT_TRUE(player.WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
 
     const QString window = OpenChooser(player);
     ASSERT_FALSE(window.isEmpty()) << "no chooser";

@@ -60,9 +60,7 @@ protected:
                                                    .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
         player.emplace(QStringList{film});
         player->WaitForWindow();
-        ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
-            return ShareNear(picture, picture.rect(), kFilmColour) > 0.2;
-        })) << "The film did not show";
+        ASSERT_TRUE(player->WaitForPicture(ShowsColour(kFilmColour))) << "The film did not show";
     }
 
     QString Url(const QString& target) const { return QString("http://127.0.0.1:%1%2").arg(port).arg(target); }

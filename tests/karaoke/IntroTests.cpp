@@ -1,4 +1,5 @@
 #include "content/ProductContext.h"
+#include "content/frames/Frame.h"
 #include "karaoke/IntroRenderer.h"
 #include "karaoke/IntroShapes.h"
 #include "karaoke/IntroSprites.h"
@@ -400,4 +401,48 @@ TEST(Stage, StarsAndIntrosWithoutASeedFollowTheProgramsGenerator)
     EXPECT_EQ(first.stars.size(), size_t(CKtvSceneOverlay::kStarCount));
     EXPECT_EQ(draw(41), first);
     EXPECT_NE(draw(42).stars, first.stars);
+}
+
+TEST(IntroCard, ALongTitleFitsAWideFrameInEveryLanguage)
+{
+    // What the karaoke pane gives a 1280 x 720 preview: the song's name and the singer's, after the label of the
+    // interface language. Half-way through the intro every card stands still and whole; only the second curved line
+    // scrolls through the frame by design.
+    const QSize wide(1280, 720);
+    constexpr int kVariants[CMusicBoxEffectRenderer::kEffectCount] = {1, 5, 3, 3, 1, 2, 3, 2, 2};
+    const QString titles[] = {QStringLiteral("My First Song In The Evening Light"),
+                              QStringLiteral("我的第一首歌在今晚的灯光下唱起来")};
+    for (const QString& title : titles) {
+        for (const QString& label : {QStringLiteral("Singer"), QStringLiteral("演唱者")}) {
+            for (int effect = 0; effect < CMusicBoxEffectRenderer::kEffectCount; ++effect) {
+                for (int variant = 0; variant < kVariants[effect]; ++variant) {
+                    if (effect == 7 && variant == 1)
+                        continue;
+                    IntroSettings settings = Settings(32, QStringLiteral("Jo"));
+                    settings.singerLabel = label;
+                    CMusicBoxEffectRenderer renderer(5);
+                    renderer.Feed(title, QStringLiteral("Somebody"), wide, settings);
+                    renderer.Choose(effect, variant, 0);
+                    QImage picture(wide, QImage::Format_RGB32);
+                    picture.fill(0);
+                    renderer.Draw(Frame::Packed(picture.bits(), wide), CMusicBoxEffectRenderer::kIntroSeconds / 2.0);
+                    int left = wide.width();
+                    int right = -1;
+                    for (int y = 0; y < wide.height(); ++y) {
+                        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                        for (int x = 0; x < wide.width(); ++x) {
+                            if (qRed(row[x]) | qGreen(row[x]) | qBlue(row[x])) {
+                                left = std::min(left, x);
+                                right = std::max(right, x);
+                            }
+                        }
+                    }
+                    const std::string where =
+                        QString("effect %1 variant %2, %3").arg(effect).arg(variant).arg(title).toStdString();
+                    EXPECT_GT(left, 0) << where;
+                    EXPECT_LT(right, wide.width() - 1) << where;
+                }
+            }
+        }
+    }
 }

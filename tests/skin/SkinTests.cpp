@@ -1,20 +1,25 @@
 #include "content/ProductContext.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/UiString.h"
 #include "skin/AlphaButton.h"
 #include "skin/AlphaSeekbar.h"
 #include "skin/BitmapSlider.h"
 #include "skin/FrameBars.h"
 #include "skin/Skin.h"
 #include "skin/SkinFile.h"
+#include "skin/SkinLook.h"
 #include "skin/SkinPaint.h"
 #include "skin/Splash.h"
+#include "support/Fixtures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QTreeView>
 
 #include <gmock/gmock.h>
 
@@ -298,4 +303,40 @@ TEST_F(Skins, ASongNameThatDoesNotFitTheTitleIsScaledDownNotCut)
         // Shrunk onto one line it would be a few pixels high: the singer goes onto a line of its own.
         EXPECT_GE(ink.height(), 14) << name.toStdString() << ": too small to read";
     }
+}
+
+TEST_F(Skins, TheFileDialogsDatesReadInTheInterfaceLanguage)
+{
+    ApplySkinLook(CSkin("skins\\default\\default.ini"));
+    const QString folder = ScratchPath("dated files");
+    QDir().mkpath(folder);
+    QFile file(folder + "/song.mp3");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime modified(QDate(2026, 1, 2), QTime(15, 4));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    const QString english = QLocale::system().toString(modified, QLocale::ShortFormat);
+    for (const auto& [language, date] : {std::pair{UiLanguage::SimplifiedChinese, QString("2026/1/2 15:04")},
+                                         {UiLanguage::TraditionalChinese, QString("2026/1/2 15:04")},
+                                         {UiLanguage::English, english}}) {
+        SetUiLanguage(language);
+        QFileDialog dialog(nullptr, QString(), folder);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list && list->model());
+        const auto dateShown = [&] {
+            const QAbstractItemModel& files = *list->model();
+            for (int row = 0; row < files.rowCount(list->rootIndex()); ++row)
+                if (files.index(row, 0, list->rootIndex()).data().toString() == "song.mp3")
+                    return files.index(row, 3, list->rootIndex()).data().toString();
+            return QString();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (dateShown().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(dateShown().toStdString(), date.toStdString()) << int(language);
+    }
+    SetUiLanguage(UiLanguage::English);
 }

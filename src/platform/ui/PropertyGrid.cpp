@@ -288,6 +288,7 @@ QWidget* CCustomItemFolderBox::CreateValueWidget(QWidget* parent)
 {
     QWidget* box = CPropertyGridItem::CreateValueWidget(parent);
     QToolButton* browse = AddButton(box, m_browseText, kBrowseButtonId);
+    browse->setObjectName(QStringLiteral("folderBrowse"));
     connect(browse, &QToolButton::clicked, this, [this, box] {
         const QString folder = QFileDialog::getExistingDirectory(box, GetCaption(), GetValue());
         if (!folder.isEmpty())

@@ -3,6 +3,7 @@
 #include "platform/ui/UiString.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTranslator>
 
 #include <array>
@@ -74,6 +75,7 @@ constexpr std::array kStockTexts{
     StockText{kFileDialog, {"Delete", "删除", "刪除"}},
     StockText{kFileDialog, {"Are you sure you want to delete '%1'?", "确实要删除“%1”吗？", "確定要刪除「%1」嗎？"}},
     StockText{kFileDialog, {"All Files (*)", "所有文件 (*)", "所有檔案 (*)"}},
+    StockText{kFileDialog, {"Directories", "文件夹", "資料夾"}},
     StockText{kFileList, {"Name", "名称", "名稱"}},
     StockText{kFileList, {"Size", "大小", "大小"}},
     StockText{kFileList, {"Type", "类型", "類型"}},
@@ -108,4 +110,11 @@ public:
 void InstallStockTexts(QCoreApplication& application)
 {
     application.installTranslator(new CStockTexts(&application));
+}
+
+QString FileDateText(const QDateTime& modified)
+{
+    if (CurrentUiLanguage() == UiLanguage::English || !modified.isValid())
+        return {};
+    return modified.toString(QStringLiteral("yyyy/M/d H:mm"));
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -125,11 +127,13 @@ TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
     InstallStockTexts(m_application);
     struct Case {
         UiLanguage language;
-        QString lookIn, open, name, modified;
+        QString lookIn, open, name, modified, folders, date;
     };
-    for (const Case& test : {Case{UiLanguage::SimplifiedChinese, "查找范围：", "打开(&O)", "名称", "修改日期"},
-                             Case{UiLanguage::TraditionalChinese, "查詢位置：", "開啟(&O)", "名稱", "修改日期"},
-                             Case{UiLanguage::English, "Look in:", "&Open", "Name", "Date Modified"}}) {
+    for (const Case& test :
+         {Case{UiLanguage::SimplifiedChinese, "查找范围：", "打开(&O)", "名称", "修改日期", "文件夹", "2026/1/2 15:04"},
+          Case{UiLanguage::TraditionalChinese, "查詢位置：", "開啟(&O)", "名稱", "修改日期", "資料夾",
+               "2026/1/2 15:04"},
+          Case{UiLanguage::English, "Look in:", "&Open", "Name", "Date Modified", "Directories", ""}}) {
         SetUiLanguage(test.language);
         QFileDialog dialog(nullptr, QString(), QDir::tempPath());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -143,5 +147,11 @@ TEST_F(MessageBoxes, TheToolkitsFileDialogSpeaksTheInterfaceLanguage)
         ASSERT_TRUE(list && list->model());
         EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), test.name);
         EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), test.modified);
+        // A folder's dialog offers one kind of entry.
+        dialog.setFileMode(QFileDialog::Directory);
+        const auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(kinds);
+        EXPECT_EQ(kinds->currentText(), test.folders);
+        EXPECT_EQ(FileDateText(QDateTime(QDate(2026, 1, 2), QTime(15, 4))), test.date);
     }
 }

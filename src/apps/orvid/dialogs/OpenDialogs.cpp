@@ -1,5 +1,6 @@
 #include "apps/orvid/dialogs/OpenDialogs.h"
 
+#include "platform/ui/StockTexts.h"
 #include "platform/ui/UiString.h"
 #include "settings/Settings.h"
 #include "skin/Skin.h"
@@ -49,6 +50,16 @@ protected:
         const qsizetype filter = m_dialog.nameFilters().indexOf(m_dialog.selectedNameFilter());
         return OpenFileMaskAccepts(m_masks.value(std::max<qsizetype>(filter, 0), QStringLiteral("*.*")),
                                    files->fileName(index));
+    }
+
+public:
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kFileDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                if (QString date = FileDateText(files->lastModified(mapToSource(index))); !date.isEmpty())
+                    return date;
+        return QSortFilterProxyModel::data(index, role);
     }
 
 private:
