@@ -130,17 +130,21 @@ HRESULT CRealMediaSplitterOutputPin::SplitAac(Packet packet)
     const REFERENCE_TIME duration = 10'240'000'000 / wave->nSamplesPerSec * (wave->cbSize > 2 ? 2 : 1);
 
     ByteReader in(packet.data);
-    in.Skip(2);
-    std::vector<uint16_t> sizes;
-    // Sizes are read for as long as their sum leaves bytes unread.
-    for (size_t sum = 0; in.Remaining() >= 2 && sum < in.Remaining();) {
-        sizes.push_back(in.U16BE());
-        sum += sizes.back();
+    std::vector<size_t> sizes;
+    if (m_wholeAacPackets) {
+        sizes.push_back(packet.data.size());
+    } else {
+        in.Skip(2);
+        // Sizes are read for as long as their sum leaves bytes unread.
+        for (size_t sum = 0; in.Remaining() >= 2 && sum < in.Remaining();) {
+            sizes.push_back(in.U16BE());
+            sum += sizes.back();
+        }
     }
 
     REFERENCE_TIME start = packet.start;
     bool first = true;
-    for (const uint16_t size : sizes) {
+    for (const size_t size : sizes) {
         // Sizes that add up to more than follows end the packet.
         if (size > in.Remaining())
             break;

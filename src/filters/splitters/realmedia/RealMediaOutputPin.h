@@ -10,6 +10,9 @@ public:
         : CBaseSplitterOutputPin(filter, std::move(name), std::move(types))
     {}
 
+    /// Each AAC packet is then one frame, delivered whole.
+    void TakeAacPacketsWhole() { m_wholeAacPackets = true; }
+
     /// A joined frame: the count of its slices less one, a table of each slice's 1 and offset (little-endian), and
     /// the picture with every slice at its offset.
     static Bytes JoinSlices(const std::vector<std::pair<uint32_t, Bytes>>& slices, bool merged);
@@ -29,4 +32,5 @@ private:
     bool m_discontinuity = false;
     bool m_syncPoint = false;
     bool m_merged = false;
+    bool m_wholeAacPackets = false;
 };
