@@ -114,6 +114,16 @@ TEST(RealMediaFilm, AacThatIsNotInterleavedIsHeardWhole)
     const double level = LeftAmplitudeAt(440, AsBytes(heard), 48000);
     EXPECT_NEAR(level, LeftAmplitudeAt(440, AsBytes(reference), 48000), 0.01);
     EXPECT_GT(level, 0.05);
+    // Its packets all bear the time 0, and their frames follow each other, 1024 samples apart.
+    int frame = 0;
+    for (const QString& line : QString(OutputOf({"graph-probe", film, "packets"})).split('\n')) {
+        const QStringList fields = line.split(' ');
+        if (fields.size() > 2 && fields[0] == "audio") {
+            EXPECT_EQ(fields[2].toLongLong(), frame * (10'240'000'000 / 48000)) << frame;
+            ++frame;
+        }
+    }
+    EXPECT_GT(frame, 100);
 }
 
 TEST(RealMediaFilm, TagsShowTheTitleAndTheChapters)

@@ -143,6 +143,12 @@ HRESULT CRealMediaSplitterOutputPin::SplitAac(Packet packet)
     }
 
     REFERENCE_TIME start = packet.start;
+    if (m_wholeAacPackets) {
+        // Frames that all bear one time stamp follow each other.
+        if (m_lastAacStart == packet.start)
+            start = m_nextAacStart;
+        m_lastAacStart = packet.start;
+    }
     bool first = true;
     for (const size_t size : sizes) {
         // Sizes that add up to more than follows end the packet.
@@ -157,6 +163,7 @@ HRESULT CRealMediaSplitterOutputPin::SplitAac(Packet packet)
             frame.mediaType = std::move(packet.mediaType);
         frame.data = ToBytes(in.Take(size));
         start += duration;
+        m_nextAacStart = start;
         first = false;
         if (const HRESULT result = CBaseSplitterOutputPin::DeliverPacket(std::move(frame)); result != S_OK)
             return result;

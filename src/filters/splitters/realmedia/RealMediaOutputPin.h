@@ -19,7 +19,11 @@ public:
 
 private:
     HRESULT DeliverPacket(Packet packet) override;
-    void OnNewSegment() override { ClearFrame(); }
+    void OnNewSegment() override
+    {
+        ClearFrame();
+        m_lastAacStart.reset();
+    }
 
     HRESULT AssembleFrames(Packet packet);
     HRESULT DeliverFrame();
@@ -33,4 +37,7 @@ private:
     bool m_syncPoint = false;
     bool m_merged = false;
     bool m_wholeAacPackets = false;
+    // The time of the last whole AAC packet, and where its frame ended
+    std::optional<REFERENCE_TIME> m_lastAacStart;
+    REFERENCE_TIME m_nextAacStart = 0;
 };
