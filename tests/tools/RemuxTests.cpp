@@ -305,3 +305,20 @@ TEST(RemuxSources, AReaderGivesEveryStreamOfItsSplitter)
             ExpectSamePackets(packets, to.at(index), shift, given.toStdString() + " stream " + std::to_string(index));
     }
 }
+
+TEST(RemuxSources, MpegAudioOfAProgramStreamIsCutIntoItsFrames)
+{
+    // The program stream's packets cut the frames of its sound, which a Matroska block must hold whole.
+    const QString source = FfmpegFixture("mpeg2-mp2.mpg", "-f lavfi -i testsrc2=s=160x120:r=25:d=4 -f lavfi -i "
+                                                          "sine=f=440:r=44100:d=4 -c:v mpeg2video -c:a mp2");
+    const QString output = ScratchPath("mp2.mkv");
+    OutputOf({"graph-probe", source, "remux", output});
+    const ProcessResult decoded = RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"});
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_TRUE(FfmpegOutput("-i " + Quoted(output) + " -vn -f s16le") ==
+                FfmpegOutput("-i " + Quoted(source) + " -vn -f s16le"));
+    const auto from = PacketsOf(source);
+    const auto to = PacketsOf(output);
+    const double shift = std::round((FirstTime(to) - FirstTime(from)) * 1000) / 1000;
+    ExpectSamePackets(from.at(1), to.at(1), shift, "sound");
+}
