@@ -84,12 +84,7 @@ bool CConvertGraph::AppendSourceFile(const QString& name)
     const auto source = m_graph->AddSourceFilter(fileName, fileName);
     if (!source)
         return false;
-    int connected = 0;
-    for (IPin* pin : PinsOf(**source, PinDirection::Output)) {
-        if (Succeeded(m_graph->ConnectOutputToFilter(*pin, *m_muxer)))
-            ++connected;
-    }
-    if (connected == 0) {
+    if (ConnectToMuxer(**source) == 0) {
         RemoveBranch(**source);
         return false;
     }
@@ -109,6 +104,20 @@ bool CConvertGraph::AppendSourceFile(const QString& name)
     PopulateBranch(*file, **source);
     m_files.push_back(std::move(file));
     return true;
+}
+
+int CConvertGraph::ConnectToMuxer(IBaseFilter& filter)
+{
+    int connected = 0;
+    for (IPin* pin : PinsOf(filter, PinDirection::Output)) {
+        if (!pin->ConnectedTo() && Succeeded(m_graph->ConnectOutputToFilter(*pin, *m_muxer)))
+            ++connected;
+        // A reader's one stream reaches the multiplexer through a splitter, whose other streams are its file's too.
+        const ComPtr<IPin> peer = pin->ConnectedTo();
+        if (IBaseFilter* next = PinOwnerFilter(peer.Get()); next && !IsSameObject(next, m_muxer.Get()))
+            connected += ConnectToMuxer(*next);
+    }
+    return connected;
 }
 
 void CConvertGraph::PopulateBranch(ConvertTreeItem& parent, IBaseFilter& filter)

@@ -63,6 +63,9 @@ public:
 private:
     CConvertGraph(ComPtr<IGraphBuilder2> graph, ComPtr<IBaseFilter> muxer);
 
+    /// Connects each free output of the filter, and of the filters between it and the multiplexer, to the
+    /// multiplexer; the count of connections made.
+    int ConnectToMuxer(IBaseFilter& filter);
     void PopulateBranch(ConvertTreeItem& parent, IBaseFilter& filter);
     void RemoveBranch(IBaseFilter& filter);
     void CollectItems(const ConvertTreeItem& item, ConvertTreeItem::Kind kind,

@@ -85,3 +85,23 @@ TEST(ConvertGraph, AFileThatNothingTakesLeavesNothingBehind)
     EXPECT_TRUE(convert->Files().empty());
     EXPECT_EQ(convert->Graph().EnumFilters().size(), 1u);
 }
+
+TEST(ConvertGraph, AReadersSplitterShowsEveryStreamBelowIt)
+{
+    const QString avi = FfmpegFixture("convert.avi", "-f lavfi -i testsrc2=s=64x48:r=25:d=1 -f lavfi -i sine=d=1 "
+                                                     "-c:v mpeg4 -c:a pcm_s16le");
+    const auto convert = MakeGraph();
+    ASSERT_TRUE(convert->AppendSourceFile(avi));
+    const ConvertTreeItem& file = *convert->Files()[0];
+    ASSERT_THAT(KindsBelow(file), ElementsAre(Kind::Filter, Kind::Resources, Kind::Chapters));
+    EXPECT_THAT(KindsBelow(*file.children[0]), ElementsAre(Kind::Pin, Kind::Pin, Kind::Resources, Kind::Chapters));
+    EXPECT_EQ(TallyPins(&convert->Muxer()).connectedInputs, 2);
+
+    ConvertTreeItem& sound = *convert->Streams()[1];
+    EXPECT_EQ(convert->EnableStream(sound, false), S_OK);
+    EXPECT_EQ(TallyPins(&convert->Muxer()).connectedInputs, 1);
+    EXPECT_EQ(convert->EnableStream(sound, true), S_OK);
+    EXPECT_EQ(TallyPins(&convert->Muxer()).connectedInputs, 2);
+    convert->RemoveFile(*convert->Files()[0]);
+    EXPECT_EQ(convert->Graph().EnumFilters().size(), 1u);
+}

@@ -102,6 +102,30 @@ TEST(RealMediaFilm, PicturesAndSoundAreFfmpegs)
     EXPECT_GT(level, 0.05); // the sine is at an eighth of full scale
 }
 
+TEST(RealMediaFilm, AacThatIsNotInterleavedIsHeardWhole)
+{
+    // ffmpeg writes one AAC frame to a packet, without the table of frame sizes that interleaved streams have.
+    const QString film = FfmpegFixture("aac.rm", "-f lavfi -i testsrc2=s=64x48:r=25:d=3 -f lavfi -i "
+                                                 "sine=f=440:d=3:r=48000 -ac 2 -c:v rv20 -c:a aac");
+    OutputOf({"graph-probe", film, "audio", ScratchPath("aac.wav")});
+    const QByteArray heard = FfmpegOutput("-i " + Quoted(ScratchPath("aac.wav")) + " -f s16le -ac 2 -ar 48000");
+    const QByteArray reference = FfmpegOutput("-i " + Quoted(film) + " -vn -f s16le -ac 2 -ar 48000");
+    EXPECT_EQ(heard.size(), reference.size());
+    const double level = LeftAmplitudeAt(440, AsBytes(heard), 48000);
+    EXPECT_NEAR(level, LeftAmplitudeAt(440, AsBytes(reference), 48000), 0.01);
+    EXPECT_GT(level, 0.05);
+    // Its packets all bear the time 0, and their frames follow each other, 1024 samples apart.
+    int frame = 0;
+    for (const QString& line : QString(OutputOf({"graph-probe", film, "packets"})).split('\n')) {
+        const QStringList fields = line.split(' ');
+        if (fields.size() > 2 && fields[0] == "audio") {
+            EXPECT_EQ(fields[2].toLongLong(), frame * (10'240'000'000 / 48000)) << frame;
+            ++frame;
+        }
+    }
+    EXPECT_GT(frame, 100);
+}
+
 TEST(RealMediaFilm, TagsShowTheTitleAndTheChapters)
 {
     const Bytes film = FileContents(FfmpegFixture("tagged.rm", kFilm));

@@ -2,6 +2,7 @@
 
 #include "support/Fixtures.h"
 #include "support/Process.h"
+#include "support/ScriptedServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -282,4 +283,42 @@ TEST(RemuxSources, ASubtitleFileIsASourceOfItsOwn)
     ASSERT_EQ(tracks.size(), 1);
     EXPECT_EQ(tracks[0].toObject()["codec"].toString(), "SubStationAlpha");
     EXPECT_EQ(PacketsOf(output).at(0).size(), 2u);
+}
+
+TEST(RemuxSources, AReaderGivesEveryStreamOfItsSplitter)
+{
+    // An http address and an AVI file each reach the multiplexer through a reader and a splitter, which has the file's
+    // streams.
+    const QString matroska = MatroskaSource();
+    const ScriptedServer server(FileAnswer(ToByteArray(FileContents(matroska))));
+    const QString avi = FfmpegFixture("mpeg4-pcm.avi", "-f lavfi -i testsrc2=s=160x120:r=25:d=2 -f lavfi -i "
+                                                       "sine=d=2 -c:v mpeg4 -c:a pcm_s16le");
+    const std::pair<QString, QString> sources[] = {{server.Url("/film.mkv"), matroska}, {avi, avi}};
+    for (const auto& [given, file] : sources) {
+        const QString output = ScratchPath("from-reader.mkv");
+        OutputOf({"graph-probe", given, "remux", output});
+        const auto from = PacketsOf(file);
+        const auto to = PacketsOf(output);
+        ASSERT_EQ(to.size(), from.size()) << given.toStdString();
+        const double shift = std::round((FirstTime(to) - FirstTime(from)) * 1000) / 1000;
+        for (const auto& [index, packets] : from)
+            ExpectSamePackets(packets, to.at(index), shift, given.toStdString() + " stream " + std::to_string(index));
+    }
+}
+
+TEST(RemuxSources, MpegAudioOfAProgramStreamIsCutIntoItsFrames)
+{
+    // The program stream's packets cut the frames of its sound, which a Matroska block must hold whole.
+    const QString source = FfmpegFixture("mpeg2-mp2.mpg", "-f lavfi -i testsrc2=s=160x120:r=25:d=4 -f lavfi -i "
+                                                          "sine=f=440:r=44100:d=4 -c:v mpeg2video -c:a mp2");
+    const QString output = ScratchPath("mp2.mkv");
+    OutputOf({"graph-probe", source, "remux", output});
+    const ProcessResult decoded = RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"});
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_TRUE(FfmpegOutput("-i " + Quoted(output) + " -vn -f s16le") ==
+                FfmpegOutput("-i " + Quoted(source) + " -vn -f s16le"));
+    const auto from = PacketsOf(source);
+    const auto to = PacketsOf(output);
+    const double shift = std::round((FirstTime(to) - FirstTime(from)) * 1000) / 1000;
+    ExpectSamePackets(from.at(1), to.at(1), shift, "sound");
 }

@@ -1,5 +1,6 @@
 #include "subtitles/vobsub/VobSubFile.h"
 
+#include "platform/base/Paths.h"
 #include "subtitles/text/TextFile.h"
 
 #include <QDir>
@@ -176,9 +177,8 @@ bool CVobSubFile::Save(QString path, int kind) const
     case kIndexAndSub:
         return copy.WriteIndex(path + ".idx") && copy.WriteSubFile(path + ".sub");
     case kTimingList:
-        // The list is named like the pair's own .sub, which it must not replace.
-        if (!m_title.isEmpty() &&
-            QFileInfo(path + ".sub").absoluteFilePath() == QFileInfo(m_title + ".sub").absoluteFilePath())
+        // The list is named like the pair's own .sub, which it must not replace, by whatever way to it.
+        if (!m_title.isEmpty() && IsSameFile(path + ".sub", m_title + ".sub"))
             return false;
         return copy.WriteTimingList(path);
     case kSstScript:

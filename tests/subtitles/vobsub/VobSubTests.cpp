@@ -326,6 +326,13 @@ TEST(VobSubFile, TimingListNeverReplacesThePairsOwnSub)
     ASSERT_TRUE(opened.Open(folder + "/film.idx"));
     opened.SetStream(0);
     EXPECT_FALSE(opened.Save(folder + "/film", CVobSubFile::kTimingList));
+    // Nor by another way to the same file: a link to it, or to its folder.
+    QFile::remove(folder + "/link.sub");
+    QFile::remove(folder + "/linked");
+    ASSERT_TRUE(QFile::link(folder + "/film.sub", folder + "/link.sub"));
+    ASSERT_TRUE(QFile::link(folder, folder + "/linked"));
+    EXPECT_FALSE(opened.Save(folder + "/link", CVobSubFile::kTimingList));
+    EXPECT_FALSE(opened.Save(folder + "/linked/film", CVobSubFile::kTimingList));
     EXPECT_EQ(FileContents(folder + "/film.sub"), TwoPacks());
 
     ASSERT_TRUE(opened.Save(folder + "/list", CVobSubFile::kTimingList));

@@ -159,7 +159,9 @@ std::optional<RealAudioHeader> ReadRealAudioHeader(ByteSpan bytes)
         in.Skip(2);
         header.sampleSize = in.U16BE();
         header.channels = in.U16BE();
-        in.Skip(in.U8()); // interleaver
+        const uint8_t interleaverLength = in.U8();
+        const ByteSpan interleaver = in.Take(interleaverLength);
+        header.interleaver = interleaverLength == 4 ? ByteReader(interleaver).U32LE() : 0;
         const uint8_t codecLength = in.U8();
         const ByteSpan codec = in.Take(codecLength);
         header.codec = codecLength == 4 ? ByteReader(codec).U32LE() : 0;
@@ -170,7 +172,7 @@ std::optional<RealAudioHeader> ReadRealAudioHeader(ByteSpan bytes)
         in.Skip(2);
         header.sampleSize = in.U16BE();
         header.channels = in.U16BE();
-        in.Skip(4); // "genr"
+        header.interleaver = in.U32LE();
         header.codec = in.U32LE();
         header.codecDataOffset = in.Position() + 4;
     } else {

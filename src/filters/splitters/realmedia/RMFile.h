@@ -151,6 +151,8 @@ struct RealAudioHeader {
     uint16_t channels = 0;
     /// In file order; 0 when a version 4 header names none.
     uint32_t codec = 0;
+    /// How the packets interleave the codec's frames, in file order as `codec`.
+    uint32_t interleaver = 0;
     /// Where, from the header's start, the codec's own data begins.
     size_t codecDataOffset = 0;
 };

@@ -130,17 +130,27 @@ HRESULT CRealMediaSplitterOutputPin::SplitAac(Packet packet)
     const REFERENCE_TIME duration = 10'240'000'000 / wave->nSamplesPerSec * (wave->cbSize > 2 ? 2 : 1);
 
     ByteReader in(packet.data);
-    in.Skip(2);
-    std::vector<uint16_t> sizes;
-    // Sizes are read for as long as their sum leaves bytes unread.
-    for (size_t sum = 0; in.Remaining() >= 2 && sum < in.Remaining();) {
-        sizes.push_back(in.U16BE());
-        sum += sizes.back();
+    std::vector<size_t> sizes;
+    if (m_wholeAacPackets) {
+        sizes.push_back(packet.data.size());
+    } else {
+        in.Skip(2);
+        // Sizes are read for as long as their sum leaves bytes unread.
+        for (size_t sum = 0; in.Remaining() >= 2 && sum < in.Remaining();) {
+            sizes.push_back(in.U16BE());
+            sum += sizes.back();
+        }
     }
 
     REFERENCE_TIME start = packet.start;
+    if (m_wholeAacPackets) {
+        // Frames that all bear one time stamp follow each other.
+        if (m_lastAacStart == packet.start)
+            start = m_nextAacStart;
+        m_lastAacStart = packet.start;
+    }
     bool first = true;
-    for (const uint16_t size : sizes) {
+    for (const size_t size : sizes) {
         // Sizes that add up to more than follows end the packet.
         if (size > in.Remaining())
             break;
@@ -153,6 +163,7 @@ HRESULT CRealMediaSplitterOutputPin::SplitAac(Packet packet)
             frame.mediaType = std::move(packet.mediaType);
         frame.data = ToBytes(in.Take(size));
         start += duration;
+        m_nextAacStart = start;
         first = false;
         if (const HRESULT result = CBaseSplitterOutputPin::DeliverPacket(std::move(frame)); result != S_OK)
             return result;

@@ -10,13 +10,20 @@ public:
         : CBaseSplitterOutputPin(filter, std::move(name), std::move(types))
     {}
 
+    /// Each AAC packet is then one frame, delivered whole.
+    void TakeAacPacketsWhole() { m_wholeAacPackets = true; }
+
     /// A joined frame: the count of its slices less one, a table of each slice's 1 and offset (little-endian), and
     /// the picture with every slice at its offset.
     static Bytes JoinSlices(const std::vector<std::pair<uint32_t, Bytes>>& slices, bool merged);
 
 private:
     HRESULT DeliverPacket(Packet packet) override;
-    void OnNewSegment() override { ClearFrame(); }
+    void OnNewSegment() override
+    {
+        ClearFrame();
+        m_lastAacStart.reset();
+    }
 
     HRESULT AssembleFrames(Packet packet);
     HRESULT DeliverFrame();
@@ -29,4 +36,8 @@ private:
     bool m_discontinuity = false;
     bool m_syncPoint = false;
     bool m_merged = false;
+    bool m_wholeAacPackets = false;
+    // The time of the last whole AAC packet, and where its frame ended
+    std::optional<REFERENCE_TIME> m_lastAacStart;
+    REFERENCE_TIME m_nextAacStart = 0;
 };

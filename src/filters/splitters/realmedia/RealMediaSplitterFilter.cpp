@@ -63,8 +63,11 @@ void CRealMediaSplitterFilter::AddStreamPins()
         std::vector<CMediaType> types = StreamTypes(stream);
         if (types.empty() || pins >= kMostPins)
             continue;
-        AddOutputPin(stream.stream, std::make_unique<CRealMediaSplitterOutputPin>(
-                                        *this, PinName("Output %02d", stream.stream, stream.name), std::move(types)));
+        auto pin = std::make_unique<CRealMediaSplitterOutputPin>(
+            *this, PinName("Output %02d", stream.stream, stream.name), std::move(types));
+        if (rm::HasOneAacFramePerPacket(stream))
+            pin->TakeAacPacketsWhole();
+        AddOutputPin(stream.stream, std::move(pin));
         ++pins;
         if (!hasDuration)
             m_file->properties.duration = std::max(m_file->properties.duration, stream.duration);

@@ -124,6 +124,16 @@ std::vector<CMediaType> StreamTypes(const MediaProperties& stream)
     return {};
 }
 
+bool HasOneAacFramePerPacket(const MediaProperties& stream)
+{
+    if (stream.mime != kAudioMime)
+        return false;
+    const ByteSpan data = stream.typeSpecific;
+    const std::optional<RealAudioHeader> header =
+        ReadRealAudioHeader(data.subspan(std::min(FindRealAudioHeader(data), data.size())));
+    return header && header->interleaver == FourCC("Int0");
+}
+
 CMediaType TextType()
 {
     CMediaType type{MEDIATYPE_Text, GUID_NULL};

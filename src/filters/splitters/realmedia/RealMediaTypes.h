@@ -22,6 +22,9 @@ constexpr uint32_t kLargestSide = 8192;
 
 /// The types of a video or audio stream in the order offered; none for a stream that no decoder could take.
 std::vector<CMediaType> StreamTypes(const MediaProperties& stream);
+/// Whether the packets of an AAC stream hold one frame each, without a table of frame sizes: so they do where the
+/// stream does not interleave ("Int0"), as ffmpeg writes it.
+bool HasOneAacFramePerPacket(const MediaProperties& stream);
 CMediaType TextType();
 
 /// The chapters that a "logical-fileinfo" stream lists, by start time.

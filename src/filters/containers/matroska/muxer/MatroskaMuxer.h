@@ -80,6 +80,10 @@ private:
     bool WaitForRoom();
     /// True when the sample was one of the Vorbis headers.
     bool TakeVorbisHeader(ByteSpan data);
+    void QueueBlockGroup(ByteSpan frame, REFERENCE_TIME start, REFERENCE_TIME stop, bool syncPoint);
+    /// MPEG audio of layers I and II cut into its frames, as a block must hold them; what a sample leaves of a frame
+    /// waits for the next.
+    void QueueMpegAudioFrames(ByteSpan data, REFERENCE_TIME start);
 
     CMatroskaMuxerFilter& m_muxer;
     const int m_trackNumber;
@@ -88,6 +92,8 @@ private:
     std::atomic<bool> m_active = false;
     std::mutex m_receiveMutex; ///< Serialises `Receive`, `EndOfStream` and `NewSegment`.
     std::optional<REFERENCE_TIME> m_lastStart;
+    Bytes m_pendingAudio;
+    std::optional<REFERENCE_TIME> m_nextAudioTime;
     std::atomic<REFERENCE_TIME> m_duration = 0;
     mutable std::mutex m_queueMutex; ///< Guards the queue and the track entry while running.
     std::deque<std::unique_ptr<MatroskaWriter::BlockGroup>> m_queue;

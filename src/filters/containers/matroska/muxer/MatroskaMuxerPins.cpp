@@ -2,6 +2,7 @@
 
 #include "filters/containers/matroska/MatroskaSplitterFilter.h"
 #include "filters/containers/muxer/BaseMuxerPins.h"
+#include "filters/splitters/mpeg/AudioHeaders.h"
 #include "platform/graph/FormatBlocks.h"
 
 #include <thread>
@@ -12,6 +13,14 @@ namespace {
 
 constexpr uint64_t kSubtitleTrack = 0x11;
 constexpr REFERENCE_TIME kNoSampleTime = -1;
+/// Bytes in which no frame of MPEG audio begins are dropped beyond this.
+constexpr size_t kLongestAudioSearch = 65536;
+
+bool IsMpegAudioOfLayersOneAndTwo(const CMediaType& type)
+{
+    const auto* wave = type.Format<WAVEFORMATEX>();
+    return type.majortype == MEDIATYPE_Audio && wave && wave->wFormatTag == WAVE_FORMAT_MPEG;
+}
 
 /// Milliseconds, rounded half up: below zero too, where a division that cuts toward zero would put a time up to
 /// 1.5 ms off, and every time after it by as much once the first time is moved to zero.
@@ -94,6 +103,8 @@ HRESULT CMatroskaMuxerInputPin::Active()
 {
     m_active = true;
     m_lastStart.reset();
+    m_pendingAudio.clear();
+    m_nextAudioTime.reset();
     m_endOfStream = false;
     {
         std::lock_guard lock(m_queueMutex);
@@ -158,10 +169,46 @@ HRESULT CMatroskaMuxerInputPin::Receive(IMediaSample& sample)
     if (TakeVorbisHeader(sample.Data()))
         return S_OK;
 
+    if (IsMpegAudioOfLayersOneAndTwo(CurrentMediaType())) {
+        QueueMpegAudioFrames(sample.Data(), start);
+        return S_OK;
+    }
     bool syncPoint = properties.syncPoint;
     if (const auto* wave = CurrentMediaType().Format<WAVEFORMATEX>())
         syncPoint |= wave->wFormatTag == WAVE_FORMAT_PCM || wave->wFormatTag == WAVE_FORMAT_MPEGLAYER3;
+    QueueBlockGroup(sample.Data(), start, stop, syncPoint);
+    return S_OK;
+}
 
+void CMatroskaMuxerInputPin::QueueMpegAudioFrames(ByteSpan data, REFERENCE_TIME start)
+{
+    // The first frame that begins in the sample is at the sample's time, each after it one frame later.
+    const size_t before = m_pendingAudio.size();
+    Append(m_pendingAudio, data);
+    bool timed = false;
+    size_t at = 0;
+    while (at + mpeg::MpegAudioHeader::kSize <= m_pendingAudio.size()) {
+        const ByteSpan rest = ByteSpan(m_pendingAudio).subspan(at);
+        const std::optional<mpeg::MpegAudioHeader> header = mpeg::ReadMpegAudioHeader(rest);
+        if (!header || header->frameSize < mpeg::MpegAudioHeader::kSize) {
+            ++at;
+            continue;
+        }
+        if (header->frameSize > rest.size())
+            break;
+        if ((at >= before && !std::exchange(timed, true)) || !m_nextAudioTime)
+            m_nextAudioTime = start;
+        QueueBlockGroup(rest.first(header->frameSize), *m_nextAudioTime, *m_nextAudioTime + header->duration, true);
+        *m_nextAudioTime += header->duration;
+        at += header->frameSize;
+    }
+    if (m_pendingAudio.size() - at > kLongestAudioSearch)
+        at = m_pendingAudio.size();
+    m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + ptrdiff_t(at));
+}
+
+void CMatroskaMuxerInputPin::QueueBlockGroup(ByteSpan frame, REFERENCE_TIME start, REFERENCE_TIME stop, bool syncPoint)
+{
     auto group = std::make_unique<BlockGroup>();
     if (m_lastStart && (!syncPoint || start == *m_lastStart)) {
         const REFERENCE_TIME back = *m_lastStart - start;
@@ -170,15 +217,13 @@ HRESULT CMatroskaMuxerInputPin::Receive(IMediaSample& sample)
     group->Block.TrackNumber = CLength(uint64_t(m_trackNumber));
     group->Block.TimeCode = ToTimeCode(start);
     group->Block.TimeCodeStop = ToTimeCode(stop);
-    const ByteSpan data = sample.Data();
-    group->Block.frame.assign(data.begin(), data.end());
+    group->Block.frame.assign(frame.begin(), frame.end());
     if (IsSubtitleTrack())
         group->BlockDuration.Set(uint64_t(std::max<int64_t>(ToTimeCode(stop - start), 0)));
 
     std::lock_guard lock(m_queueMutex);
     m_queue.push_back(std::move(group));
     m_lastStart = start;
-    return S_OK;
 }
 
 HRESULT CMatroskaMuxerInputPin::EndOfStream()
