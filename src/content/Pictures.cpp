@@ -5,14 +5,11 @@
 #include "platform/base/Paths.h"
 #include "platform/stock/ffmpeg/PictureFormat.h"
 #include "util/frames/FrameCopy.h"
+#include "util/images/PictureLimits.h"
 
 namespace {
 
 constexpr int kPhotoQuality = 95;
-/// What decoding a picture may take: a picture is larger than its file, but a few bytes that claim a huge one must not
-/// make the decoder reserve it before it reads a pixel.
-constexpr int64_t kPictureBaseBytes = int64_t(64) << 20;
-constexpr int64_t kPictureBytesPerFileByte = 10;
 
 struct Extension {
     const char* name; ///< Also what Qt calls the format.
@@ -166,8 +163,7 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
         // A screen of no size takes the size of the frames.
         claimed = layout.screen.isEmpty() ? layout.frames : layout.screen.expandedTo(layout.frames);
     }
-    if (claimed.isValid() && int64_t(claimed.width()) * claimed.height() * kFramePixelBytes >
-                                 kPictureBaseBytes + kPictureBytesPerFileByte * int64_t(contents->size()))
+    if (!IsWithinPictureLimit(claimed))
         return Failure{VFW_E_INVALID_FILE_FORMAT};
     return reader;
 }

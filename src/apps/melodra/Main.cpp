@@ -1,6 +1,7 @@
 #include "apps/orvid/OrvidApp.h"
 #include "apps/orvid/app/AppCore.h"
 #include "platform/audio/PortAudioSession.h"
+#include "util/images/PictureLimits.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     // Under a file size limit a write past it fails with EFBIG, which the writers report, instead of ending the
     // program.
     std::signal(SIGXFSZ, SIG_IGN);
+    LimitPictureMemory();
     const bool withoutDisplay = DrawsIntoMemoryWithoutADisplay(argc, argv);
     int code = 0;
     {

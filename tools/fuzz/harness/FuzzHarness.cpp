@@ -2,6 +2,7 @@
 
 #include "platform/base/File.h"
 #include "subtitles/text/SubtitleMessages.h"
+#include "util/images/PictureLimits.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -43,6 +44,7 @@ void StartApplication(ApplicationKind kind)
     if (g_application)
         return;
     Isolate();
+    LimitPictureMemory();
     if (kind == ApplicationKind::Gui)
         g_application = new QGuiApplication(argc, argv);
     else

@@ -14,19 +14,11 @@ constexpr int kFramesRead = 8;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartApplication(ApplicationKind::Gui);
-    // Within the limit of one allocation, which the readers' own limit follows.
-    QImageReader::setAllocationLimit(64);
     const ByteSpan input = InputOf(data, size);
     // The format follows the contents; the extension only names one for those without a signature.
     const QString path = InputPath(".png");
     ServeInMemory(path, input);
     if (auto reader = PictureReader::Open(path)) {
-        // As the overlay's source refuses them.
-        if (const QSize size = (*reader)->Size();
-            size.isValid() && int64_t(size.width()) * size.height() > 4096 * 4096) {
-            ServeInMemory({}, {});
-            return 0;
-        }
         for (int i = 0; i < kFramesRead; ++i) {
             const std::optional<PictureReader::Picture> picture = (*reader)->Next();
             if (!picture)

@@ -20,8 +20,6 @@ constexpr int kHolePadding = 2;
 /// Percentages of the picture.
 constexpr int kKeyedShare = 20;
 constexpr QRgb kMagenta = 0xffff00ff;
-/// Far larger than any output: a picture that says it is larger is refused before it is decoded.
-constexpr int64_t kLargestPicture = 4096 * 4096;
 
 bool IsMovie(const QString& path)
 {
@@ -167,8 +165,6 @@ bool CGraphEffectSourceFilterPin::OpenPicture(SOURCE_GRAPH_PARAM& record)
 {
     auto reader = PictureReader::Open(record.pszFile);
     if (!reader)
-        return false;
-    if (const QSize size = (*reader)->Size(); size.isValid() && int64_t(size.width()) * size.height() > kLargestPicture)
         return false;
     std::optional<PictureReader::Picture> first = (*reader)->Next();
     if (!first || first->image.isNull())
