@@ -1,6 +1,7 @@
 #include "filters/splitters/base/BaseSplitterOutputPin.h"
 
 #include "filters/splitters/base/BaseSplitterFilter.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/graph/Topology.h"
 #include "util/OutsideFilters.h"
 #include "util/StreamSwitcherInputPin.h"
@@ -207,8 +208,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
     const auto sample = GetDeliveryBuffer();
     if (!sample)
         return sample.Code();
-    (*sample)->SetData(packet.data);
-    Buffers().GiveBack(std::move(packet.data));
+    HandOver(**sample, std::move(packet.data));
     SampleProperties& properties = (*sample)->Properties();
     properties.syncPoint = packet.syncPoint;
     properties.discontinuity = packet.discontinuity || m_typeChanged;
@@ -222,6 +222,19 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
         properties.typeSpecificFlags = packet.endsSound && packet.stop != kNoTime ? uint32_t(kSoundEndsAtStop) : 0u;
     }
     return Deliver(**sample);
+}
+
+/// The packet's buffer becomes the sample's data, and returns to the splitter's buffers with the sample; only an
+/// allocator that cannot carry it gets a copy.
+void CBaseSplitterOutputPin::HandOver(IMediaSample& sample, Bytes data)
+{
+    if (const auto adopting = ComQuery<IAdoptingSample>(&sample)) {
+        adopting->Adopt(std::move(data),
+                        [buffers = m_splitter.m_buffers](Bytes bytes) { buffers->GiveBack(std::move(bytes)); });
+        return;
+    }
+    sample.SetData(data);
+    Buffers().GiveBack(std::move(data));
 }
 
 HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()
