@@ -39,9 +39,9 @@ public:
     /// Hands adopted bytes back to their producer, outside the pool's lock.
     void ReturnAdopted()
     {
-        if (m_giveBack) {
+        if (m_owner) {
             m_adopted.clear();
-            std::exchange(m_giveBack, nullptr)(std::move(m_adopted));
+            std::exchange(m_owner, nullptr)->GiveBack(std::move(m_adopted));
             m_adopted = {};
         }
     }
@@ -62,13 +62,13 @@ public:
     SampleProperties& Properties() override { return m_properties; }
     MutableByteSpan Buffer() override
     {
-        return m_giveBack ? MutableByteSpan(m_adopted).first(m_adopted.size() - kAlignment)
-                          : MutableByteSpan(m_bytes.get(), m_capacity);
+        return m_owner ? MutableByteSpan(m_adopted).first(m_adopted.size() - kAlignment)
+                       : MutableByteSpan(m_bytes.get(), m_capacity);
     }
-    MutableByteSpan Data() override { return {m_giveBack ? m_adopted.data() : m_bytes.get(), m_length}; }
+    MutableByteSpan Data() override { return {m_owner ? m_adopted.data() : m_bytes.get(), m_length}; }
     MutableByteSpan Resize(size_t length) override
     {
-        if (m_giveBack) {
+        if (m_owner) {
             // The padding is part of the adopted bytes' size, and stays zeroed after the new end.
             std::fill_n(m_adopted.begin() + ptrdiff_t(std::min(length, m_length)), kAlignment, uint8_t(0));
             m_adopted.resize(length + kAlignment);
@@ -85,13 +85,13 @@ public:
         return Data();
     }
 
-    void Adopt(Bytes bytes, GiveBack giveBack) override
+    void Adopt(Bytes bytes, std::shared_ptr<IBytesOwner> owner) override
     {
         ReturnAdopted();
         m_length = bytes.size();
         bytes.resize(m_length + kAlignment);
         m_adopted = std::move(bytes);
-        m_giveBack = std::move(giveBack);
+        m_owner = std::move(owner);
     }
 
 private:
@@ -101,9 +101,9 @@ private:
     AlignedBytes m_bytes;
     size_t m_capacity = 0;
     size_t m_length = 0;
-    /// Data and padding, in place of `m_bytes`, while `m_giveBack` is set.
+    /// Data and padding, in place of `m_bytes`, while `m_owner` is set.
     Bytes m_adopted;
-    GiveBack m_giveBack;
+    std::shared_ptr<IBytesOwner> m_owner;
 };
 
 CMemAllocator::CMemAllocator() = default;

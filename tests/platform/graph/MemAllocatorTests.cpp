@@ -15,6 +15,13 @@ ComPtr<CMemAllocator> CommittedPool(int count)
     return pool;
 }
 
+/// Keeps what it is given back.
+struct Owner final : IBytesOwner {
+    void GiveBack(Bytes bytes) override { givenBack.push_back(std::move(bytes)); }
+
+    std::vector<Bytes> givenBack;
+};
+
 bool PaddingIsZero(IMediaSample& sample)
 {
     const uint8_t* end = sample.Data().data() + sample.Data().size();
@@ -26,14 +33,14 @@ bool PaddingIsZero(IMediaSample& sample)
 TEST(MemAllocator, ASampleCarriesAdoptedBytesInPlaceAndGivesThemBackWhenItReturns)
 {
     const auto pool = CommittedPool(1);
-    std::vector<Bytes> givenBack;
+    const auto owner = std::make_shared<Owner>();
+    const std::vector<Bytes>& givenBack = owner->givenBack;
     Bytes packet(1000, 0x5a);
     packet.reserve(2000);
     const uint8_t* memory = packet.data();
     {
         ComPtr<IMediaSample> sample = *pool->GetBuffer();
-        ComQuery<IAdoptingSample>(sample)->Adopt(std::move(packet),
-                                                 [&](Bytes bytes) { givenBack.push_back(std::move(bytes)); });
+        ComQuery<IAdoptingSample>(sample)->Adopt(std::move(packet), owner);
         EXPECT_EQ(sample->Data().data(), memory) << "copied";
         EXPECT_EQ(sample->Data().size(), 1000u);
         EXPECT_TRUE(std::ranges::all_of(sample->Data(), [](uint8_t byte) { return byte == 0x5a; }));
@@ -61,23 +68,24 @@ TEST(MemAllocator, AdoptingKeepsThePoolsCountAndAPoolGoneBeforeItsSample)
 {
     auto pool = CommittedPool(1);
     ComPtr<IMediaSample> first = *pool->GetBuffer();
-    int returned = 0;
-    ComQuery<IAdoptingSample>(first)->Adopt(Bytes(100, 1), [&](Bytes) { ++returned; });
+    const auto owner = std::make_shared<Owner>();
+    const auto returned = [&] { return owner->givenBack.size(); };
+    ComQuery<IAdoptingSample>(first)->Adopt(Bytes(100, 1), owner);
 
     // The one sample is on loan, so a second waits for it.
     std::thread waiter([&] {
         ComPtr<IMediaSample> second = *pool->GetBuffer();
-        EXPECT_EQ(returned, 1);
+        EXPECT_EQ(returned(), 1u);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(returned(), 0u);
     first = nullptr;
     waiter.join();
 
     ComPtr<IMediaSample> last = *pool->GetBuffer();
-    ComQuery<IAdoptingSample>(last)->Adopt(Bytes(100, 2), [&](Bytes) { ++returned; });
+    ComQuery<IAdoptingSample>(last)->Adopt(Bytes(100, 2), owner);
     pool->Decommit();
     pool = nullptr;
     last = nullptr;
-    EXPECT_EQ(returned, 2);
+    EXPECT_EQ(returned(), 2u);
 }

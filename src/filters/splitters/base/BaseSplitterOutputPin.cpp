@@ -229,8 +229,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
 void CBaseSplitterOutputPin::HandOver(IMediaSample& sample, Bytes data)
 {
     if (const auto adopting = ComQuery<IAdoptingSample>(&sample)) {
-        adopting->Adopt(std::move(data),
-                        [buffers = m_splitter.m_buffers](Bytes bytes) { buffers->GiveBack(std::move(bytes)); });
+        adopting->Adopt(std::move(data), m_splitter.m_buffers);
         return;
     }
     sample.SetData(data);

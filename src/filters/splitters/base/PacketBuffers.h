@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graph/MediaSample.h"
+#include "platform/graph/MemAllocator.h"
 
 #include <array>
 #include <mutex>
@@ -10,7 +10,7 @@
 /// steadily then reuses memory that is already mapped and warm, instead of allocating and freeing a buffer for every
 /// packet on two threads. A buffer comes back when its packet has been cut or joined, or with the sample that carried
 /// it downstream. For any thread; its lock is taken last, and held for nothing else.
-class PacketBuffers {
+class PacketBuffers final : public IBytesOwner {
 public:
     /// Keeps spares with rooms of up to `mostKeptBytes` in all.
     explicit PacketBuffers(size_t mostKeptBytes) : m_mostKeptBytes(mostKeptBytes) {}
@@ -28,7 +28,7 @@ public:
     Bytes Copy(ByteSpan bytes);
     /// Keeps the buffer's room unless as much is kept already, no packet could take it, or the splitter has never taken
     /// one.
-    void GiveBack(Bytes buffer);
+    void GiveBack(Bytes buffer) override;
 
 private:
     /// Spares are sorted by the power of two below their room: class `n` holds rooms from 2^n, up to 2^20 and more.
