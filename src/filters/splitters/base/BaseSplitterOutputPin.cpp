@@ -224,11 +224,13 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
     return Deliver(**sample);
 }
 
-/// The packet's buffer becomes the sample's data, and returns to the splitter's buffers with the sample; only an
-/// allocator that cannot carry it gets a copy.
+/// A packet's buffer from the splitter's buffers becomes the sample's data, and returns to them with the sample. A
+/// buffer without room for the padding, which a format made itself, would be moved to a larger one by the sample; it is
+/// copied into the sample's own instead, and so is one for an allocator that cannot carry it.
 void CBaseSplitterOutputPin::HandOver(IMediaSample& sample, Bytes data)
 {
-    if (const auto adopting = ComQuery<IAdoptingSample>(&sample)) {
+    if (const auto adopting = ComQuery<IAdoptingSample>(&sample);
+        adopting && data.capacity() - data.size() >= PacketBuffers::kPadding) {
         adopting->Adopt(std::move(data), m_splitter.m_buffers);
         return;
     }
