@@ -45,7 +45,8 @@ struct SampleProperties {
 /// does not write to it again.
 struct IMediaSample : virtual IUnknown {
     static constexpr IID kIid = "56A8689A-0AD4-11CE-B03A-0020AF0BA770"_guid;
-    /// Every buffer is aligned to this, and has as many readable bytes after its end for vector code.
+    /// Every buffer is aligned to this, but for a producer's bytes that a sample carries (`IAdoptingSample`), which are
+    /// aligned to 16; each has as many readable bytes after its end for vector code.
     static constexpr size_t kAlignment = 64;
 
     virtual SampleProperties& Properties() = 0;

@@ -23,7 +23,7 @@ AlignedBytes AllocatePadded(size_t size)
 
 } // namespace
 
-class CMemAllocator::Sample final : public IMediaSample {
+class CMemAllocator::Sample final : public IMediaSample, public IAdoptingSample {
 public:
     void Lend(CMemAllocator& pool, size_t length)
     {
@@ -36,7 +36,20 @@ public:
         m_length = length;
     }
 
-    void* QueryInterface(const IID& iid) override { return FindInterface<IUnknown, IMediaSample>(this, iid); }
+    /// Hands adopted bytes back to their producer, outside the pool's lock.
+    void ReturnAdopted()
+    {
+        if (m_owner) {
+            m_adopted.clear();
+            std::exchange(m_owner, nullptr)->GiveBack(std::move(m_adopted));
+            m_adopted = {};
+        }
+    }
+
+    void* QueryInterface(const IID& iid) override
+    {
+        return FindInterface<IUnknown, IMediaSample, IAdoptingSample>(this, iid);
+    }
     void AddRef() override { m_references.fetch_add(1, std::memory_order_relaxed); }
     void Release() override
     {
@@ -47,10 +60,21 @@ public:
     }
 
     SampleProperties& Properties() override { return m_properties; }
-    MutableByteSpan Buffer() override { return {m_bytes.get(), m_capacity}; }
-    MutableByteSpan Data() override { return {m_bytes.get(), m_length}; }
+    MutableByteSpan Buffer() override
+    {
+        return m_owner ? MutableByteSpan(m_adopted).first(m_adopted.size() - kAlignment)
+                       : MutableByteSpan(m_bytes.get(), m_capacity);
+    }
+    MutableByteSpan Data() override { return {m_owner ? m_adopted.data() : m_bytes.get(), m_length}; }
     MutableByteSpan Resize(size_t length) override
     {
+        if (m_owner) {
+            // The padding is part of the adopted bytes' size, and stays zeroed after the new end.
+            std::fill_n(m_adopted.begin() + ptrdiff_t(std::min(length, m_length)), kAlignment, uint8_t(0));
+            m_adopted.resize(length + kAlignment);
+            m_length = length;
+            return Data();
+        }
         if (length > m_capacity) {
             m_capacity = length + length / 2;
             AlignedBytes larger = AllocatePadded(m_capacity);
@@ -61,6 +85,15 @@ public:
         return Data();
     }
 
+    void Adopt(Bytes bytes, std::shared_ptr<IBytesOwner> owner) override
+    {
+        ReturnAdopted();
+        m_length = bytes.size();
+        bytes.resize(m_length + kAlignment);
+        m_adopted = std::move(bytes);
+        m_owner = std::move(owner);
+    }
+
 private:
     ComPtr<CMemAllocator> m_pool; ///< Only while on loan.
     std::atomic<int> m_references = 0;
@@ -68,6 +101,9 @@ private:
     AlignedBytes m_bytes;
     size_t m_capacity = 0;
     size_t m_length = 0;
+    /// Data and padding, in place of `m_bytes`, while `m_owner` is set.
+    Bytes m_adopted;
+    std::shared_ptr<IBytesOwner> m_owner;
 };
 
 CMemAllocator::CMemAllocator() = default;
@@ -134,6 +170,7 @@ Result<ComPtr<IMediaSample>> CMemAllocator::GetBuffer()
 void CMemAllocator::TakeBack(Sample* sample)
 {
     std::unique_ptr<Sample> returned(sample);
+    returned->ReturnAdopted();
     std::unique_lock lock(m_mutex);
     --m_onLoan;
     if (m_committed)

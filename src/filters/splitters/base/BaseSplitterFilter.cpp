@@ -49,7 +49,7 @@ CBaseSplitterFilter::CBaseSplitterFilter(const CLSID& clsid, SplitterRole role)
     : CBaseFilter(clsid),
       CAMThread("demux"),
       m_input(role == SplitterRole::Splitter ? std::make_unique<InputPin>(*this) : nullptr),
-      m_buffers(kMostSpareBytes)
+      m_buffers(std::make_shared<PacketBuffers>(kMostSpareBytes))
 {}
 
 CBaseSplitterFilter::~CBaseSplitterFilter() = default;

@@ -99,7 +99,7 @@ protected:
     /// Whether packets of the track are taken in this pass, so that a format need not read the others.
     bool IsTrackActive(uint32_t track) const;
     /// Where a format takes the buffers for its packets' data; the pins give them back as they deliver.
-    PacketBuffers& Buffers() { return m_buffers; }
+    PacketBuffers& Buffers() { return *m_buffers; }
 
     /// A second pin for one track takes the track over.
     CBaseSplitterOutputPin& AddOutputPin(uint32_t track, std::unique_ptr<CBaseSplitterOutputPin> pin);
@@ -141,7 +141,8 @@ private:
     void SetDeliveryPriority(DeliveryPriority priority);
 
     std::unique_ptr<InputPin> m_input;
-    PacketBuffers m_buffers;
+    /// Shared with the samples that carry its buffers downstream, which may outlive the splitter.
+    const std::shared_ptr<PacketBuffers> m_buffers;
     ComPtr<IAsyncReader> m_reader;
     QString m_fileName;
     CFontInstaller m_fonts;

@@ -1,6 +1,7 @@
 #include "filters/splitters/base/BaseSplitterOutputPin.h"
 
 #include "filters/splitters/base/BaseSplitterFilter.h"
+#include "platform/graph/MemAllocator.h"
 #include "platform/graph/Topology.h"
 #include "util/OutsideFilters.h"
 #include "util/StreamSwitcherInputPin.h"
@@ -207,8 +208,7 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
     const auto sample = GetDeliveryBuffer();
     if (!sample)
         return sample.Code();
-    (*sample)->SetData(packet.data);
-    Buffers().GiveBack(std::move(packet.data));
+    HandOver(**sample, std::move(packet.data));
     SampleProperties& properties = (*sample)->Properties();
     properties.syncPoint = packet.syncPoint;
     properties.discontinuity = packet.discontinuity || m_typeChanged;
@@ -222,6 +222,20 @@ HRESULT CBaseSplitterOutputPin::DeliverPacket(Packet packet)
         properties.typeSpecificFlags = packet.endsSound && packet.stop != kNoTime ? uint32_t(kSoundEndsAtStop) : 0u;
     }
     return Deliver(**sample);
+}
+
+/// A packet's buffer from the splitter's buffers becomes the sample's data, and returns to them with the sample. A
+/// buffer without room for the padding, which a format made itself, would be moved to a larger one by the sample; it is
+/// copied into the sample's own instead, and so is one for an allocator that cannot carry it.
+void CBaseSplitterOutputPin::HandOver(IMediaSample& sample, Bytes data)
+{
+    if (const auto adopting = ComQuery<IAdoptingSample>(&sample);
+        adopting && data.capacity() - data.size() >= PacketBuffers::kPadding) {
+        adopting->Adopt(std::move(data), m_splitter.m_buffers);
+        return;
+    }
+    sample.SetData(data);
+    Buffers().GiveBack(std::move(data));
 }
 
 HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()

@@ -75,6 +75,7 @@ private:
     HRESULT EnqueuePacket(std::unique_lock<std::mutex>& flowLock, Entry entry);
     void ClearQueue();
     void DeliveryThread();
+    void HandOver(IMediaSample& sample, Bytes data);
     void SetDeliveryPriority(DeliveryPriority priority);
     bool AnyPinDownstream(const std::function<bool(IPin&)>& test);
     void PrimeScriptRenderer();

@@ -5,8 +5,9 @@
 
 Bytes PacketBuffers::Take(size_t size)
 {
+    size += kPadding;
     // Every room in the class of the next power of two up is large enough.
-    const size_t first = size <= 1 ? 0 : std::bit_width(size - 1);
+    const size_t first = std::bit_width(size - 1);
     std::lock_guard lock(m_mutex);
     m_taken = true;
     if (std::optional<Bytes> spare = TakeSpare(first))

@@ -207,7 +207,7 @@ bool CFLVSplitterFilter::DemuxLoop()
         awaitsKeyFrame &= tag->kind != TagKind::Video;
 
         m_file->Seek(frame->position);
-        Result<Bytes> data = m_file->ReadBytes(frame->size);
+        Result<Bytes> data = m_file->ReadBytes(frame->size, Buffers().Take(frame->size));
         if (!data)
             break;
         Packet packet{uint32_t(tag->kind), frame->time, frame->time + 1, frame->isSyncPoint};

@@ -54,7 +54,7 @@ bool CMpaSplitterFilter::DemuxLoop()
                                   .stop = endsSound ? std::max(start, *end) : m_nextStart,
                                   .syncPoint = true,
                                   .endsSound = endsSound,
-                                  .data = ToBytes(frame->data)})))
+                                  .data = Buffers().Copy(frame->data)})))
             break;
     }
     return true;

@@ -6,7 +6,9 @@
 #include "platform/base/ByteReader.h"
 #include "util/NalUnitScanner.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 namespace mpeg {
 namespace {
@@ -120,6 +122,7 @@ public:
     {
         while (const std::optional<size_t> code = FindStartCode(Pending(), m_searched)) {
             m_searched = *code + kStartCodeSize - 1;
+            m_codes.push_back(*code);
             const std::optional<size_t> start = FrameStartAt(*code, m_frame.has_value());
             if (!start)
                 continue;
@@ -139,15 +142,20 @@ public:
 protected:
     /// Where the frame begins, if the start code at that offset begins one.
     virtual std::optional<size_t> FrameStartAt(size_t code, bool isInFrame) = 0;
-    virtual Bytes Convert(ByteSpan frame) const { return CopyToBuffer(frame); }
+    /// The frame's data, from its bytes and the offsets of the start codes in them, in order.
+    virtual Bytes Convert(ByteSpan frame, std::span<const size_t> /*codes*/) const { return CopyToBuffer(frame); }
 
 private:
     std::optional<Packet> EndFrame(size_t size)
     {
+        const auto after = std::ranges::lower_bound(m_codes, size);
         if (m_frame)
-            m_frame->data = Convert(Pending().first(size));
+            m_frame->data = Convert(Pending().first(size), std::span(m_codes.begin(), after));
         Drop(size);
         m_searched -= std::min(size, m_searched);
+        m_codes.erase(m_codes.begin(), after);
+        for (size_t& code : m_codes)
+            code -= size;
         return std::exchange(m_frame, std::nullopt);
     }
 
@@ -155,10 +163,13 @@ private:
     {
         m_frame.reset();
         m_searched = 0;
+        m_codes.clear();
     }
 
     std::optional<Packet> m_frame; ///< The one that the pending bytes begin with.
     size_t m_searched = 0;
+    /// Every start code found in the pending bytes, so that a frame's units need not be searched for again.
+    std::vector<size_t> m_codes;
 };
 
 class Vc1Cutter final : public StartCodeCutter {
@@ -184,14 +195,20 @@ class AvcCutter final : public StartCodeCutter {
         return !isInFrame || (m_hasDelimiters ? isDelimiter : HasTimeAt(start)) ? std::optional(start) : std::nullopt;
     }
 
-    Bytes Convert(ByteSpan frame) const override
+    /// A unit runs from the header byte after its start code to the next start code. A code whose header byte would
+    /// lie past the frame's end, which can only be the last, belongs to the unit before it.
+    Bytes Convert(ByteSpan frame, std::span<const size_t> codes) const override
     {
         constexpr size_t kRoomForLengths = 64;
+        constexpr size_t kCodeBytes = kStartCodeSize - 1;
         Bytes bytes = TakeBuffer(frame.size() + kRoomForLengths);
-        CNalUnitScanner scanner(frame);
-        while (const std::optional<NalUnit> unit = scanner.ReadNext()) {
+        if (!codes.empty() && codes.back() + kCodeBytes >= frame.size())
+            codes = codes.first(codes.size() - 1);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const size_t end = i + 1 < codes.size() ? codes[i + 1] : frame.size();
+            const ByteSpan unit = frame.first(end).subspan(codes[i] + kCodeBytes);
             // No unit ends in a zero: that belongs to the next start code.
-            const ByteSpan payload = unit->payload.first(AsText(unit->payload).find_last_not_of('\0') + 1);
+            const ByteSpan payload = unit.first(AsText(unit).find_last_not_of('\0') + 1);
             if (payload.empty())
                 continue;
             // Inserted rather than written with a `ByteWriter`, which would clear the room before each copy.

@@ -23,15 +23,18 @@ TEST(PacketBuffers, AGivenBackBufferServesOnlyPacketsOfItsSizeClassOrTheOneBelow
         size_t size;
         const uint8_t* memory; ///< Null for a new buffer.
     };
-    // The 32 KB room serves 8 KB to 32 KB, the 128-byte one 33 to 128 bytes, the 3 MB one 513 KB to 1 MB. A small
-    // packet that took a large room would hold memory that the queues' limits never see.
+    // Each room holds a packet with its padding. The 32 KB room serves 8 KB to 32 KB, the 256-byte one up to 192
+    // bytes, the 3 MB one 513 KB to 1 MB. A small packet that took a large room would hold memory that the queues'
+    // limits never see.
+    constexpr size_t kPadding = PacketBuffers::kPadding;
     for (const Case& each :
-         {Case{32'769, nullptr}, Case{16'385, givenBack[0]}, Case{8'193, givenBack[0]}, Case{1'000, nullptr},
-          Case{64, givenBack[1]}, Case{32, nullptr}, Case{300'000, nullptr}, Case{600'000, givenBack[2]}}) {
+         {Case{32'769 - kPadding, nullptr}, Case{16'385, givenBack[0]}, Case{8'193 - kPadding, givenBack[0]},
+          Case{8'192 - kPadding, nullptr}, Case{1'000, nullptr}, Case{64, givenBack[1]}, Case{193, nullptr},
+          Case{1, givenBack[1]}, Case{300'000, nullptr}, Case{600'000, givenBack[2]}}) {
         Bytes taken = buffers.Take(each.size);
         EXPECT_TRUE(taken.empty());
-        EXPECT_GE(taken.capacity(), each.size);
-        EXPECT_LT(taken.capacity(), 4 * std::bit_ceil(each.size)) << each.size;
+        EXPECT_GE(taken.capacity(), each.size + kPadding);
+        EXPECT_LT(taken.capacity(), 4 * std::bit_ceil(each.size + kPadding)) << each.size;
         if (each.memory)
             EXPECT_EQ(taken.data(), each.memory) << each.size;
         else

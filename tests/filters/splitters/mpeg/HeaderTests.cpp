@@ -104,6 +104,11 @@ TEST(FrameCutter, FindsTheSameFramesWhereverPacketsAreSplit)
         {MEDIASUBTYPE_AVC1,
          {"77 00000001 09f0 000001 65aa", "00000001 65bb 00000001 09f0 00000001 41cc"},
          {{Hex("00000002 09f0 00000002 65aa 00000002 65bb"), 0}, {Hex("00000002 09f0 00000002 41cc"), 1}}},
+        // A unit of zeros only, which is left out, and at the first frame's end a start code whose header byte
+        // would be the next frame's, which stays in the unit before it.
+        {MEDIASUBTYPE_AVC1,
+         {"00000001 09f0 000001 0000 000001 65aa 000001", "00000001 09f0 000001 41cc"},
+         {{Hex("00000002 09f0 00000005 65aa000001"), 0}, {Hex("00000002 09f0 00000002 41cc"), 1}}},
         // Without delimiters.
         {MEDIASUBTYPE_AVC1,
          {"00000001 67aa 00000001 65bb", "00000001 41cc"},
