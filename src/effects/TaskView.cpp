@@ -182,15 +182,28 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_host(host),
       m_playlistPanel(this, std::move(factory), host),
       m_karaokePane(this),
-      m_recordPane(this, host),
-      m_screenPane(this, host),
+      m_recordPane(
+          this, [host](QWidget& parent) { return new myToolRightClientRecord(&parent, host); },
+          [this](myToolRightClientRecord& pane) {
+              connect(&pane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
+          }),
+      m_screenPane(
+          this, [host](QWidget& parent) { return new myToolRightClientScreenCapture(&parent, host); },
+          [this](myToolRightClientScreenCapture& pane) {
+              // The capture area takes the preview from a slide show.
+              connect(&pane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this, &pane] {
+                  if (pane.IsCaptureAreaOpen())
+                      m_slidePanel.StopSlideShow();
+              });
+          }),
       m_shellPanel(this, host),
       m_effectLocalPanel(this, host),
       m_colorPanel(this),
       m_effect3DPanel(this),
       m_slidePanel(this,
                    [this] {
-                       m_screenPane.CloseCaptureArea();
+                       if (myToolRightClientScreenCapture* screen = BuiltScreenCapturePane())
+                           screen->CloseCaptureArea();
                        if (m_host)
                            m_host->CloseCamera();
                    }),
@@ -239,10 +252,9 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
                 &m_effect3DPanel)
         ->SetCaption(Tr(k3DEffectText));
     m_recordPane.hide();
-    SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
-                         .pause = [this] { m_recordPane.OnRecordPause(); },
-                         .stop = [this] { m_recordPane.OnRecordStop(); }});
-    connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
+    SetMusicBoxRecorder({.record = [this] { RecordPane().RecordBeforeSong(); },
+                         .pause = [this] { RecordPane().OnRecordPause(); },
+                         .stop = [this] { RecordPane().OnRecordStop(); }});
     m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);
@@ -266,11 +278,6 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_slidePanel.hide();
     connect(&m_slidePanel, &mdrToolRightbarViewListSlideshow::LocalCountChanged, this,
             &mdrToolRightbarViewTask::UpdateLocalImageItem);
-    // The capture area takes the preview from a slide show.
-    connect(&m_screenPane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this] {
-        if (m_screenPane.IsCaptureAreaOpen())
-            m_slidePanel.StopSlideShow();
-    });
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));
