@@ -1,5 +1,6 @@
 #include "effects/DrawnIcons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -115,15 +116,66 @@ void DrawGlyph(QPainter& painter, PanelGlyph glyph, const QColor& line)
 
 } // namespace
 
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
+/// Paints its picture once, as it is first needed: a window makes many more icons than its first paint shows. The
+/// painted picture is then an ordinary icon, which gives each size and state.
+class DrawnIconEngine final : public QIconEngine {
+public:
+    explicit DrawnIconEngine(std::function<void(QPainter&)> draw) : m_draw(std::move(draw)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    /// A picture given for a mode or state takes its place beside the drawn one.
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon();
+        m_icon.addPixmap(pixmap, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.isNull() ? QList<QSize>{QSize(kSide, kSide)} : m_icon.availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("DrawnIconEngine"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+
+private:
+    static constexpr int kSide = 32;
+
+    const QIcon& Icon()
+    {
+        if (m_icon.isNull()) {
+            QPixmap pixmap(kSide, kSide);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            m_draw(painter);
+            painter.end();
+            m_icon = QIcon(pixmap);
+        }
+        return m_icon;
+    }
+
+    std::function<void(QPainter&)> m_draw;
+    QIcon m_icon;
+};
+
+QIcon DrawnIcon(std::function<void(QPainter&)> draw)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(new DrawnIconEngine(std::move(draw)));
 }
 
 QIcon PanelIcon(PanelGlyph glyph, const QColor& line)

@@ -8,7 +8,8 @@
 class QPainter;
 
 /// A 32-pixel icon that `draw` paints, smoothed, on a clear ground. The toolkit greys it for the disabled state.
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw);
+/// It is painted when first shown or measured, so `draw` keeps what it captures.
+QIcon DrawnIcon(std::function<void(QPainter&)> draw);
 
 /// The glyphs of the panels' tool buttons, drawn in one light line on the bars' dark ground, with the accent where a
 /// glyph has one.

@@ -76,13 +76,13 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
     : QWidget(parent),
       m_host(host),
       m_settings(std::move(settings)),
+      m_look(*this),
       m_taskView(this, std::move(factory), host),
       m_header(new QTabBar(this)),
       m_showHide(this),
       m_musicBox(new CChildViewMusicBox(this))
 {
     setObjectName(QStringLiteral("rightToolbar"));
-    SetDarkLook(*this);
     m_header->setObjectName(QStringLiteral("rightbarHeader"));
     m_header->setDrawBase(false);
     m_header->setExpanding(false);
@@ -100,6 +100,11 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
     m_musicBox->SetTaskBarHidden([this] { return m_host && m_host->IsTaskBarHidden(); });
     m_musicBox->Left().SetCaptionTabs(m_header);
     m_panels.push_back(m_musicBox);
+}
+
+mdrToolRightbar::DarkLook::DarkLook(QWidget& bar)
+{
+    SetDarkLook(bar);
 }
 
 void mdrToolRightbar::SetClosePending(const std::atomic<bool>* closePending)

@@ -72,8 +72,14 @@ protected:
 private:
     void Layout();
 
+    /// Sets the bar's own style sheet before its parts exist, so that each is polished once, as it first shows.
+    struct DarkLook {
+        explicit DarkLook(QWidget& bar);
+    };
+
     IRightbarHost* m_host;
     Profile m_settings;
+    DarkLook m_look;
     mdrToolRightbarViewTask m_taskView;
     QTabBar* m_header;
     mdrToolRightbarShowhide m_showHide;

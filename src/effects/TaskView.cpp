@@ -24,7 +24,7 @@ namespace {
 /// A small picture of lines, for a list; with a plus for the entry that makes a new one.
 QIcon ListIcon(bool plus)
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([plus](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x3d, 0x7b, 0xd9));
         for (int line = 0; line < 3; ++line) {
@@ -42,7 +42,7 @@ QIcon ListIcon(bool plus)
 /// A microphone, for the karaoke settings.
 QIcon MicrophoneIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xd9, 0x4f, 0x8f));
         painter.drawRoundedRect(QRectF(11, 3, 10, 16), 5, 5);
@@ -57,7 +57,7 @@ QIcon MicrophoneIcon()
 /// A red dot in a ring, for the recorder.
 QIcon RecordIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(4, 4, 24, 24));
@@ -70,7 +70,7 @@ QIcon RecordIcon()
 /// A camera with its lens, for the camera pane.
 QIcon CameraIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(3, 9, 20, 16), 3, 3);
@@ -86,7 +86,7 @@ QIcon CameraIcon()
 /// A folder, for the folder panel.
 QIcon FolderIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xe0, 0xa8, 0x30));
         painter.drawRoundedRect(QRectF(3, 7, 12, 6), 2, 2);
@@ -97,7 +97,7 @@ QIcon FolderIcon()
 /// Three overlapping discs of red, green and blue, for the colour adjustment.
 QIcon ColourIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
         painter.setBrush(QColor(0xd0, 0x30, 0x30));
@@ -112,7 +112,7 @@ QIcon ColourIcon()
 /// A cube drawn in perspective, for the 3D effects.
 QIcon CubeIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         const QPointF front[] = {{5, 11}, {19, 11}, {19, 27}, {5, 27}};
         const QPointF top[] = {{5, 11}, {12, 4}, {26, 4}, {19, 11}};
         const QPointF side[] = {{19, 11}, {26, 4}, {26, 20}, {19, 27}};
@@ -129,7 +129,7 @@ QIcon CubeIcon()
 /// A four-pointed star, for the effects.
 QIcon SparkIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         QPainterPath star;
         star.moveTo(16, 2);
         star.quadTo(18, 14, 30, 16);
@@ -145,7 +145,7 @@ QIcon SparkIcon()
 /// A screen with a dashed frame on it, for the screen capture.
 QIcon ScreenIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(3, 5, 26, 18));
@@ -158,7 +158,7 @@ QIcon ScreenIcon()
 /// Three pictures fanned out, for the slide show.
 QIcon SlidesIcon()
 {
-    return DrawnIcon([&](QPainter& painter) {
+    return DrawnIcon([](QPainter& painter) {
         painter.setPen(QPen(QColor(0xd0, 0xd4, 0xdc), 1.5));
         for (int card = 0; card < 3; ++card) {
             painter.setBrush(QColor::fromHsv(30 + card * 70, 150, 220));
@@ -182,15 +182,28 @@ mdrToolRightbarViewTask::mdrToolRightbarViewTask(QWidget* parent, PlaylistBarFac
       m_host(host),
       m_playlistPanel(this, std::move(factory), host),
       m_karaokePane(this),
-      m_recordPane(this, host),
-      m_screenPane(this, host),
+      m_recordPane(
+          this, [host](QWidget& parent) { return new myToolRightClientRecord(&parent, host); },
+          [this](myToolRightClientRecord& pane) {
+              connect(&pane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
+          }),
+      m_screenPane(
+          this, [host](QWidget& parent) { return new myToolRightClientScreenCapture(&parent, host); },
+          [this](myToolRightClientScreenCapture& pane) {
+              // The capture area takes the preview from a slide show.
+              connect(&pane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this, &pane] {
+                  if (pane.IsCaptureAreaOpen())
+                      m_slidePanel.StopSlideShow();
+              });
+          }),
       m_shellPanel(this, host),
       m_effectLocalPanel(this, host),
       m_colorPanel(this),
       m_effect3DPanel(this),
       m_slidePanel(this,
                    [this] {
-                       m_screenPane.CloseCaptureArea();
+                       if (myToolRightClientScreenCapture* screen = BuiltScreenCapturePane())
+                           screen->CloseCaptureArea();
                        if (m_host)
                            m_host->CloseCamera();
                    }),
@@ -239,10 +252,9 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
                 &m_effect3DPanel)
         ->SetCaption(Tr(k3DEffectText));
     m_recordPane.hide();
-    SetMusicBoxRecorder({.record = [this] { m_recordPane.RecordBeforeSong(); },
-                         .pause = [this] { m_recordPane.OnRecordPause(); },
-                         .stop = [this] { m_recordPane.OnRecordStop(); }});
-    connect(&m_recordPane, &myToolRightClientRecord::RecordStateChanged, this, &RefreshMusicBoxRecordButtons);
+    SetMusicBoxRecorder({.record = [this] { RecordPane().RecordBeforeSong(); },
+                         .pause = [this] { RecordPane().OnRecordPause(); },
+                         .stop = [this] { RecordPane().OnRecordStop(); }});
     m_taskPanel.SetIcon(myToolRightClientRecord::kTaskIcon, RecordIcon());
     CTaskPanelItem* record = AddTaskItem(m_playListGroup, myToolRightClientRecord::kTaskId,
                                          myToolRightClientRecord::kTaskIcon, &m_recordPane);
@@ -266,11 +278,6 @@ void mdrToolRightbarViewTask::CreateTaskPanel()
     m_slidePanel.hide();
     connect(&m_slidePanel, &mdrToolRightbarViewListSlideshow::LocalCountChanged, this,
             &mdrToolRightbarViewTask::UpdateLocalImageItem);
-    // The capture area takes the preview from a slide show.
-    connect(&m_screenPane, &myToolRightClientScreenCapture::CaptureStateChanged, this, [this] {
-        if (m_screenPane.IsCaptureAreaOpen())
-            m_slidePanel.StopSlideShow();
-    });
 
     m_taskPanel.SetIcon(kKtvSettingsIcon, MicrophoneIcon());
     m_karaokeGroup = m_taskPanel.AddGroup(kKtvSettingsId, Tr(kKtvSettingsText));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/ColorAdjustPanel.h"
+#include "effects/DeferredPane.h"
 #include "effects/Effect3DPanel.h"
 #include "effects/EffectLocalPanel.h"
 #include "effects/PlaylistPanel.h"
@@ -58,8 +59,12 @@ public:
     mdrToolRightbarViewListShell& ShellPanel() { return m_shellPanel; }
     mdrToolRightbarViewListPlaylist& PlaylistPanel() { return m_playlistPanel; }
     myToolRightClientKTV& KaraokePane() { return m_karaokePane; }
-    myToolRightClientRecord& RecordPane() { return m_recordPane; }
-    myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane; }
+    /// The record and screen capture panes are built when first shown or first asked for.
+    myToolRightClientRecord& RecordPane() { return m_recordPane.Get(); }
+    myToolRightClientScreenCapture& ScreenCapturePane() { return m_screenPane.Get(); }
+    /// Null while the pane is not built: it then records nothing, waits for no click and has no capture area.
+    myToolRightClientRecord* BuiltRecordPane() const { return m_recordPane.IfBuilt(); }
+    myToolRightClientScreenCapture* BuiltScreenCapturePane() const { return m_screenPane.IfBuilt(); }
     mdrToolRightbarViewEffectAdjustColor& ColorAdjustPanel() { return m_colorPanel; }
     mdrToolRightbarViewEffect3D& Effect3DPanel() { return m_effect3DPanel; }
     mdrToolRightbarViewListSlideshow& SlideShowPanel() { return m_slidePanel; }
@@ -88,8 +93,8 @@ private:
     IRightbarHost* m_host;
     mdrToolRightbarViewListPlaylist m_playlistPanel;
     myToolRightClientKTV m_karaokePane;
-    myToolRightClientRecord m_recordPane;
-    myToolRightClientScreenCapture m_screenPane;
+    DeferredPaneOf<myToolRightClientRecord> m_recordPane;
+    DeferredPaneOf<myToolRightClientScreenCapture> m_screenPane;
     mdrToolRightbarViewListShell m_shellPanel;
     mdrToolRightbarViewEffectLocal m_effectLocalPanel;
     mdrToolRightbarViewEffectAdjustColor m_colorPanel;

@@ -230,6 +230,34 @@ TEST_F(TaskViewTest, SelectTaskByIdAndTheQuickMenu)
               mdrToolRightbarViewListPlaylist::PlaylistFolder() + "/Party.orvpl");
 }
 
+TEST_F(TaskViewTest, TheRecordAndScreenCapturePanesAreBuiltAsTheyFirstShowAndFillThePanelArea)
+{
+    mdrToolRightbarViewTask& tasks = m_bar.TaskView();
+    EXPECT_EQ(tasks.BuiltRecordPane(), nullptr);
+    EXPECT_EQ(tasks.BuiltScreenCapturePane(), nullptr);
+
+    ASSERT_EQ(tasks.SelectTask(myToolRightClientRecord::kTaskId), 0);
+    myToolRightClientRecord* record = tasks.BuiltRecordPane();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isVisible());
+    EXPECT_EQ(tasks.BuiltScreenCapturePane(), nullptr);
+    const QRect area = tasks.PlaylistPanel().geometry();
+    EXPECT_EQ(record->size(), area.size());
+    EXPECT_EQ(record->mapTo(&tasks, QPoint()), area.topLeft());
+
+    // Asked for, a pane is built though hidden; and it follows the panel area like the others.
+    myToolRightClientScreenCapture& screen = tasks.ScreenCapturePane();
+    EXPECT_EQ(tasks.BuiltScreenCapturePane(), &screen);
+    EXPECT_FALSE(screen.isVisible());
+    m_bar.ToggleTaskBar();
+    EXPECT_EQ(record->width(), tasks.width());
+    ASSERT_EQ(tasks.SelectTask(myToolRightClientScreenCapture::kTaskId), 0);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_FALSE(record->isVisible());
+    EXPECT_EQ(screen.geometry(), QRect(QPoint(), tasks.size()));
+    EXPECT_EQ(&tasks.RecordPane(), record) << "built once";
+}
+
 TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)
 {
     m_bar.SetBaseWidth(338);

@@ -185,7 +185,8 @@ void RegisterPreviewRecordCommands(CommandRouter& router, std::function<mdrToolR
     // are disabled meanwhile, as on the pane's own tool bar. Stop ends the recording at once.
     const auto awaitsClick = [rightBar] {
         mdrToolRightbar* bar = rightBar();
-        return bar && bar->TaskView().RecordPane().AwaitsClick();
+        const myToolRightClientRecord* record = bar ? bar->TaskView().BuiltRecordPane() : nullptr;
+        return record && record->AwaitsClick();
     };
     router.Add(
         Command::PreviewPhoto,

@@ -67,6 +67,7 @@ constexpr UiString kJobLeftText{"A media job did not end; leaving without waitin
 
 CMainFrame::CMainFrame()
 {
+    HideDockSeparators();
     ReadFrameFlags();
     g_playbackMode = PlaybackMode::None;
     CreateParts();
@@ -256,8 +257,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (product.BusyCount != 0) {
         event->ignore();
         // Nothing that waited for its click may start a recording on the closing window meanwhile.
-        if (m_rightBar)
-            m_rightBar->TaskView().RecordPane().DropWaitingCommand();
+        if (myToolRightClientRecord* record = m_rightBar ? m_rightBar->TaskView().BuiltRecordPane() : nullptr)
+            record->DropWaitingCommand();
         // A request to the content service would hold the close for as long as the service takes to answer.
         if (!product.Closing.exchange(true))
             CancelServiceRequests(0);
@@ -285,11 +286,12 @@ void CMainFrame::OnClose()
     ForgetCaptureSettingsUnlessKept();
     // Recordings that are still going are finished as files; the pane's stop brings the sound up to the picture first.
     // Nothing that waits for its click, a photo included, comes after the close.
-    if (m_rightBar) {
-        m_rightBar->TaskView().RecordPane().DropWaitingCommand();
-        m_rightBar->TaskView().RecordPane().StopRecording(true);
-        m_rightBar->TaskView().ScreenCapturePane().CloseCaptureArea();
+    if (myToolRightClientRecord* record = m_rightBar ? m_rightBar->TaskView().BuiltRecordPane() : nullptr) {
+        record->DropWaitingCommand();
+        record->StopRecording(true);
     }
+    if (myToolRightClientScreenCapture* screen = m_rightBar ? m_rightBar->TaskView().BuiltScreenCapturePane() : nullptr)
+        screen->CloseCaptureArea();
     StopRecordAudioCapture();
     StopScreenAudioCapture();
     StopRecording(product.Recording.preview);

@@ -630,6 +630,8 @@ private:
     void CreatePlaylistParts();
     /// The dock that holds the right bar, whose playlist panel makes the playlist bars.
     void CreateRightBarDock();
+    /// Before the window has parts: a style set later passes to every part made by then, and polishes each again.
+    void HideDockSeparators();
     void AddPlaylistCommands();
     void OnPlaylistLoadState(LoadState state);
     /// Marks the item that failed to open, and opens the next valid one.

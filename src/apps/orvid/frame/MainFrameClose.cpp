@@ -40,8 +40,8 @@ void CMainFrame::CloseMedia()
     if (m_iMediaLoadState == LoadState::Closing)
         return;
     // Playback and the screen capture do not go on together.
-    if (m_rightBar)
-        m_rightBar->TaskView().ScreenCapturePane().CloseCaptureArea();
+    if (myToolRightClientScreenCapture* screen = m_rightBar ? m_rightBar->TaskView().BuiltScreenCapturePane() : nullptr)
+        screen->CloseCaptureArea();
     if (m_iMediaLoadState == LoadState::Loaded) {
         RememberFilePosition();
         if (PlayState() == MediaState::Running)

@@ -145,8 +145,8 @@ void CMainFrame::OnOptionsApplied(const ProductOptions& options)
     const QString idleBefore = Product().Preview.idleImage.Get();
     ApplyProductOptions(options);
     // The record pane shows the folder that the recordings go to, and the files in it.
-    if (m_rightBar)
-        m_rightBar->TaskView().RecordPane().FollowRecordFolder();
+    if (myToolRightClientRecord* record = m_rightBar ? m_rightBar->TaskView().BuiltRecordPane() : nullptr)
+        record->FollowRecordFolder();
     m_closeToTray = options.closeToTray;
     if (options.idleImage != idleBefore) {
         ShowIdleImage();

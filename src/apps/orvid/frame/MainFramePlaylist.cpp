@@ -112,9 +112,14 @@ void CMainFrame::CreateRightBarDock()
     dock->setWidget(m_rightBar);
     dock->setFixedWidth(m_rightBar->BarWidth());
     addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void CMainFrame::HideDockSeparators()
+{
     // The right bar has a fixed width, so the dock's splitter would only draw a bright line beside the video.
+    // Set before the window's parts, the style is theirs too: it goes with the program, after the last of them.
     auto* separatorless = new NoDockSeparatorStyle;
-    separatorless->setParent(this);
+    separatorless->setParent(qApp);
     setStyle(separatorless);
 }
 

@@ -11,6 +11,11 @@ void RegisterScreenCaptureCommands(CommandRouter& router, std::function<mdrToolR
         mdrToolRightbar* bar = rightBar();
         return bar ? &bar->TaskView().ScreenCapturePane() : nullptr;
     };
+    // A pane not built yet has no capture area, and learns the camera's state as it is built.
+    const auto built = [rightBar]() -> myToolRightClientScreenCapture* {
+        mdrToolRightbar* bar = rightBar();
+        return bar ? bar->TaskView().BuiltScreenCapturePane() : nullptr;
+    };
     for (int id = myToolRightClientScreenCapture::kStartCommand;
          id <= myToolRightClientScreenCapture::kRecordStopCommand; ++id) {
         router.Add(
@@ -27,16 +32,16 @@ void RegisterScreenCaptureCommands(CommandRouter& router, std::function<mdrToolR
     }
     router.Add(
         Command::PreviewCancelCapture,
-        [pane] {
-            if (myToolRightClientScreenCapture* screen = pane())
+        [built] {
+            if (myToolRightClientScreenCapture* screen = built())
                 screen->CloseCaptureArea();
         },
-        [pane] {
-            const myToolRightClientScreenCapture* screen = pane();
+        [built] {
+            const myToolRightClientScreenCapture* screen = built();
             return CommandState(screen && screen->IsCaptureAreaOpen());
         });
-    router.AddFollower(Command::PreviewPauseCamera, [pane] {
-        if (myToolRightClientScreenCapture* screen = pane())
+    router.AddFollower(Command::PreviewPauseCamera, [built] {
+        if (myToolRightClientScreenCapture* screen = built())
             screen->FollowVcamState();
     });
 }

@@ -12,6 +12,7 @@
 #include "capture/CapturePages.h"
 #include "capture/Compressors.h"
 #include "content/ProductContext.h"
+#include "platform/audio/PortAudioSession.h"
 #include "platform/base/Profile.h"
 #include "platform/graph/ClassRegistry.h"
 #include "platform/graph/FileSink.h"
@@ -83,7 +84,12 @@ protected:
         RegisterCompressors();
         RegisterVideoCaptureDevices();
         product.emplace();
-        frame.emplace();
+        {
+            // As the program's start does, the sound library starts as the window is made: the lists of inputs are
+            // the devices that it found then.
+            const PortAudioSession devices;
+            frame.emplace();
+        }
         frame->show();
     }
     ~CameraWindow() override
