@@ -9,13 +9,16 @@
 #include <QByteArray>
 #include <QRect>
 
+#include <utility>
+#include <vector>
+
 class SwfListing {
 public:
     /// UI8, UI16, UI32: little-endian unsigned integers.
     SwfListing& UI8(uint32_t value);
     SwfListing& UI16(uint32_t value);
     SwfListing& UI32(uint32_t value);
-    SwfListing& SI16(int value) { return UI16(uint16_t(value)); }
+    SwfListing& SI16(int value);
     /// UB[n] and SB[n]: bit fields, unsigned and two's complement.
     SwfListing& UB(int bits, uint32_t value);
     SwfListing& SB(int bits, int value);
@@ -63,8 +66,18 @@ inline const QRect kRadialBox(220, 120, 60, 60);  ///< White in the middle to bl
 /// of one whose data holds its own tables before the picture, and of one with an alpha plane that clears the red.
 inline const QRect kJpegBoxes[3] = {{20, 220, 40, 40}, {100, 220, 40, 40}, {180, 220, 40, 40}};
 inline const int kJpegRedColumns = 16;
+
+// The transform movie's boxes: white, but for their colour transforms.
+inline const QRect kMultipliedBox(20, 20, 60, 40); ///< Red kept, green halved, blue quartered, alpha halved.
+inline const QRect kAddedBox(100, 20, 60, 40);     ///< 128 taken from red; removed in the second frame.
+inline const QRect kThirdBox(180, 20, 60, 40);     ///< Placed by the third placement tag, which moves it there.
+/// A bitmap of premultiplied alpha, 20 pixels a texel: opaque red, then full green at half alpha.
+inline const QRect kPremultipliedBox(20, 100, 40, 20);
 } // namespace SwfScene
 
+/// Where the test movie's shapes lie in a frame of its 40, each by its colour (0xRRGGBB): the red box, the bitmap, the
+/// round shape, what the mask lets through, the morph and the sprite's square.
+std::vector<std::pair<uint32_t, QRect>> SceneShapes(int frame);
 /// The test movie: one shape of each kind, a mask, a morph and a sprite of 40 frames; with a script tag or without.
 QByteArray SceneMovie(bool packed, bool withActions);
 /// A main timeline of `mainFrames` frames whose first places the sprite of `SceneMovie`, which then stands on every
@@ -75,5 +88,8 @@ QByteArray ClippedBitmapMovie();
 /// A movie of one frame with the shapes above: lines of both styles, both gradients and the three kinds of JPEG tag,
 /// which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
 QByteArray StyledMovie(const Bytes& jpeg);
+/// A movie of two frames: boxes placed with colour transforms, by the second and the third placement tag, and a
+/// bitmap with alpha; the second frame removes the box with the added terms.
+QByteArray TransformMovie();
 /// A movie of one frame, whose one shape is a glyph of a font in a static text.
 QByteArray TextMovie();
