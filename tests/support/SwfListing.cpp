@@ -684,7 +684,8 @@ QByteArray SceneMovie(bool packed, bool withActions)
     Add(tags, GreenBitmap(Bitmap));
     Add(tags, BoxShape(DefineShape2, BitmapBox, kBitmapBox, BitmapFill(Bitmap, kBitmapBox.topLeft())));
     Add(tags, BoxShape(DefineShape3, Yellow, yellowBox, Solid(0xffff00, true)));
-    Add(tags, BoxShape(DefineShape, Mask, kMaskedBox, Solid(0x808080)));
+    // The mask reaches past the yellow box to the left and above it, where it would show if it were drawn.
+    Add(tags, BoxShape(DefineShape, Mask, kMaskedBox.adjusted(-kMaskReach, -kMaskReach, 0, 0), Solid(kMaskColour)));
     Add(tags, MorphBox(Morph, kMorphStart, kMorphStart.translated(kMorphShift, 0), 0x0000ff));
     // The sprite's square lies at the origin; its placements move it.
     Add(tags, BoxShape(DefineShape, Square, QRect(QPoint(0, 0), kSpriteBox.size()), Solid(0x00ffff)));

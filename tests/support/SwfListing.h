@@ -45,9 +45,13 @@ QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int fram
 /// Where the movies of the tests put their shapes, in pixels of a 400 x 300 stage.
 namespace SwfScene {
 inline constexpr QSize kStage(400, 300);
-inline const QRect kRedBox(40, 40, 80, 60);       ///< A solid fill with straight edges.
-inline const QRect kBitmapBox(200, 40, 80, 80);   ///< Filled with a 4 x 4 green bitmap, 20 pixels a texel.
-inline const QRect kMaskedBox(40, 160, 60, 40);   ///< The part of a yellow 200 x 100 box that a mask lets through.
+inline const QRect kRedBox(40, 40, 80, 60);     ///< A solid fill with straight edges.
+inline const QRect kBitmapBox(200, 40, 80, 80); ///< Filled with a 4 x 4 green bitmap, 20 pixels a texel.
+/// The part of a yellow 200 x 100 box, from the same corner, that a grey mask lets through: the mask reaches
+/// `kMaskReach` pixels further left and up, where nothing may show, as a mask is not drawn itself.
+inline const QRect kMaskedBox(40, 160, 60, 40);
+inline const int kMaskReach = 20;
+inline const uint32_t kMaskColour = 0x808080;
 inline const QRect kMorphStart(240, 160, 40, 40); ///< The morph at ratio 0; at 65535 it lies 80 pixels right.
 inline const int kMorphShift = 80;
 inline const QRect kRoundBox(320, 40, 40, 40); ///< The bounds of a round shape of four curves.

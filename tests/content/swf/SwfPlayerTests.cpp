@@ -48,6 +48,7 @@ void ExpectScene(FlashPlayer& player, QPoint offset)
             const QByteArray name = QColor(colour).name().toLatin1();
             ExpectBox(picture, colour, box.translated(offset), name.constData());
         }
+        EXPECT_TRUE(ColourBox(picture, kMaskColour).isEmpty()) << "the mask is not drawn";
         player.DrawNextFrame();
     }
 }

@@ -180,6 +180,7 @@ void ExpectSceneFrame(const QImage& picture, int frame)
         EXPECT_NEAR(found.right(), box.right(), 1);
         EXPECT_NEAR(found.bottom(), box.bottom(), 1);
     }
+    EXPECT_TRUE(ColourBox(picture, SwfScene::kMaskColour).isEmpty()) << "the mask is not drawn";
 }
 
 TEST_F(EffectSources, AMovieIsDrawnFrameByFrameAtTheRecordsSizeAndRate)
