@@ -827,10 +827,39 @@ QByteArray StyledMovie(const Bytes& jpeg)
     return SwfFile(false, 8, kStage, 20, 1, tags);
 }
 
+/// DefineBitsLossless or DefineBitsLossless2, format 3, of 3 x 2 texels: CharacterId UI16, BitmapFormat UI8 = 3,
+/// BitmapWidth UI16, BitmapHeight UI16, BitmapColorTableSize UI8 (the colours less one), ZlibBitmapData: zlib of
+/// COLORMAPDATA {ColorTableRGB RGB[colours], ColormapPixelData UI8[]} or, in the second tag, ALPHACOLORMAPDATA
+/// {ColorTableRGB RGBA[colours], ColormapPixelData UI8[]}. Each row of indices is padded to 4 bytes.
+Bytes MappedBitmap(int id, bool alpha)
+{
+    QByteArray data;
+    for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff"}) {
+        data.append(colour, 3); // Red, Green, Blue
+        if (alpha)
+            data.append('\xff'); // Alpha: opaque, which reads alike premultiplied or not
+    }
+    const int rows[2][3] = {{0, 1, 2}, {2, 1, 0}};
+    for (const auto& row : rows) {
+        for (const int index : row)
+            data.append(char(index));
+        data.append('\0'); // padding: 3 indices to 4 bytes
+    }
+    const QByteArray packed = qCompress(data).mid(4);
+    SwfListing out;
+    out.UI16(uint32_t(id));                       // CharacterId
+    out.UI8(3);                                   // BitmapFormat: colour-mapped
+    out.UI16(3);                                  // BitmapWidth
+    out.UI16(2);                                  // BitmapHeight
+    out.UI8(2);                                   // BitmapColorTableSize: 3 colours
+    out.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
+    return SwfTag(alpha ? DefineBitsLossless2 : DefineBitsLossless, out.Done());
+}
+
 QByteArray TransformMovie()
 {
     using namespace SwfScene;
-    enum Id { Box = 1, Bitmap, BitmapBox };
+    enum Id { Box = 1, Bitmap, BitmapBox, Mapped, MappedBox = Mapped + 2 };
     // DefineBitsLossless2, format 5: CharacterId UI16, BitmapFormat UI8 = 5, BitmapWidth UI16, BitmapHeight UI16,
     // ZlibBitmapData: zlib of ARGB {Alpha, Red, Green, Blue UI8} per pixel, the colours premultiplied by the alpha.
     QByteArray pixels;
@@ -862,6 +891,12 @@ QByteArray TransformMovie()
                         .colours = Tint{.add = std::array{-128, 0, 0, 0}}}));
     Add(tags, PlaceTag({.depth = 3, .character = Box, .translation = kThirdBox.topLeft(), .third = true}));
     Add(tags, PlaceTag({.depth = 4, .character = BitmapBox}));
+    for (int i = 0; i < 2; ++i) {
+        Add(tags, MappedBitmap(Mapped + i, i == 1));
+        Add(tags,
+            BoxShape(DefineShape3, MappedBox + i, kMappedBoxes[i], BitmapFill(Mapped + i, kMappedBoxes[i].topLeft())));
+        Add(tags, PlaceTag({.depth = 5 + i, .character = MappedBox + i}));
+    }
     Add(tags, SwfTag(ShowFrame, {}));
     SwfListing remove;
     remove.UI16(2); // RemoveObject2: Depth UI16

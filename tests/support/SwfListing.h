@@ -77,6 +77,9 @@ inline const QRect kAddedBox(100, 20, 60, 40);     ///< 128 taken from red; remo
 inline const QRect kThirdBox(180, 20, 60, 40);     ///< Placed by the third placement tag, which moves it there.
 /// A bitmap of premultiplied alpha, 20 pixels a texel: opaque red, then full green at half alpha.
 inline const QRect kPremultipliedBox(20, 100, 40, 20);
+/// Colour-mapped bitmaps of 3 x 2 texels, 20 pixels each: red, green, blue over blue, green, red; of RGB colours and
+/// of RGBA ones.
+inline const QRect kMappedBoxes[2] = {{100, 100, 60, 40}, {180, 100, 60, 40}};
 } // namespace SwfScene
 
 /// Where the test movie's shapes lie in a frame of its 40, each by its colour (0xRRGGBB): the red box, the bitmap, the
@@ -92,8 +95,8 @@ QByteArray ClippedBitmapMovie();
 /// A movie of one frame with the shapes above: lines of both styles, both gradients and the three kinds of JPEG tag,
 /// which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
 QByteArray StyledMovie(const Bytes& jpeg);
-/// A movie of two frames: boxes placed with colour transforms, by the second and the third placement tag, and a
-/// bitmap with alpha; the second frame removes the box with the added terms.
+/// A movie of two frames: boxes placed with colour transforms, by the second and the third placement tag, a bitmap
+/// with alpha and two colour-mapped ones; the second frame removes the box with the added terms.
 QByteArray TransformMovie();
 /// A movie of one frame, whose one shape is a glyph of a font in a static text.
 QByteArray TextMovie();

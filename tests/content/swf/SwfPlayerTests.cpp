@@ -227,6 +227,13 @@ TEST(SwfPlayer, AppliesColourTransformsPlacesByTheThirdTagAndRemoves)
         // Premultiplied: the green texel is full green at half alpha, not half green at half alpha.
         EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(10, 10), 0xff0000, 2));
         EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(30, 10), over(0x00ff00, 128 / 255.0), 4));
+        // Colour-mapped, each row of indices padded to 4 bytes, the palette of 3 or 4 bytes a colour.
+        for (const QRect& box : kMappedBoxes)
+            for (int x = 0; x < 3; ++x) {
+                const QRgb colours[3] = {0xff0000, 0x00ff00, 0x0000ff};
+                EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 10), colours[x], 2));
+                EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 30), colours[2 - x], 2));
+            }
     };
     {
         SCOPED_TRACE("first frame");
