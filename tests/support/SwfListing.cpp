@@ -516,12 +516,14 @@ Bytes StrokedBox(int id, QRect box, int width, uint32_t fill, uint32_t line)
     return SwfTag(DefineShape4, out.Done());
 }
 
-/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial), GradientMatrix MATRIX {HasScale UB[1] = 1,
-/// NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY SB}, Gradient
-/// GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4], GradientRecords
-/// GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3)}}. The matrix takes the gradient's square of -16384 to
-/// 16384 onto the box.
-std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha)
+/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial, 0x13 focal), GradientMatrix MATRIX {HasScale
+/// UB[1] = 1, NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY
+/// SB}, Gradient GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4],
+/// GradientRecords GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3 and 4)}}, or for the focal one
+/// FOCALGRADIENT, the same fields and then FocalPoint FIXED8 (SI16, 8.8 fixed point: -1 to 1 along the gradient's
+/// x axis). The matrix takes the gradient's square of -16384 to 16384 onto the box.
+std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha,
+                                              double focal = 0)
 {
     return [=](SwfListing& out) {
         out.UI8(uint32_t(type));                                         // FillStyleType
@@ -544,6 +546,8 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
             else
                 Rgb(out, colour);
         }
+        if (type == 0x13)
+            out.SI16(int(std::lround(focal * 256))); // FocalPoint
     };
 }
 
@@ -806,7 +810,7 @@ QByteArray TextMovie()
 QByteArray StyledMovie(const Bytes& jpeg)
 {
     using namespace SwfScene;
-    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3 };
+    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3, Focal = JpegBox + 3 };
     Bytes tags;
     SwfListing background;
     Rgb(background, 0x202020); // BackgroundColor RGB
@@ -816,11 +820,14 @@ QByteArray StyledMovie(const Bytes& jpeg)
     Add(tags, BoxShape(DefineShape3, Linear, kLinearBox, GradientFill(0x10, kLinearBox, 0xff0000, 0x0000ff, true)));
     // The radial gradient's square is the box: its circle touches the box's sides.
     Add(tags, BoxShape(DefineShape2, Radial, kRadialBox, GradientFill(0x12, kRadialBox, 0xffffff, 0x000000, false)));
+    Add(tags,
+        BoxShape(DefineShape3, Focal, kFocalBox, GradientFill(0x13, kFocalBox, 0xffffff, 0x000000, true, kFocalPoint)));
     Add(tags, JpegTags(Jpeg, jpeg));
     for (int i = 0; i < 3; ++i)
         Add(tags, BoxShape(DefineShape, JpegBox + i, kJpegBoxes[i], PictureFill(Jpeg + i, kJpegBoxes[i].topLeft())));
     int depth = 1;
-    for (const int id : {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2})
+    for (const int id :
+         {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2, int(Focal)})
         Add(tags, PlaceTag({.depth = depth++, .character = id}));
     Add(tags, SwfTag(ShowFrame, {}));
     Add(tags, SwfTag(End, {}));

@@ -66,6 +66,9 @@ inline const QRect kOutlinedBox(20, 20, 100, 60); ///< Only a magenta line of ro
 inline const QRect kStrokedBox(160, 20, 100, 60); ///< Green, with a white line of mitred joins (the newest shape).
 inline const QRect kLinearBox(20, 120, 160, 60);  ///< A gradient from red on the left to blue on the right.
 inline const QRect kRadialBox(220, 120, 60, 60);  ///< White in the middle to black on its circle and beyond.
+/// As the radial one, but white at the focal point, half the radius right of the middle.
+inline const QRect kFocalBox(300, 120, 60, 60);
+inline const double kFocalPoint = 0.5;
 /// Three 40 x 40 JPEG pictures, red in their left 16 columns and blue in the rest: of the tag that shares its tables,
 /// of one whose data holds its own tables before the picture, and of one with an alpha plane that clears the red.
 inline const QRect kJpegBoxes[3] = {{20, 220, 40, 40}, {100, 220, 40, 40}, {180, 220, 40, 40}};
@@ -92,8 +95,8 @@ QByteArray SceneMovie(bool packed, bool withActions);
 QByteArray SpriteMovie(int mainFrames);
 /// A movie of one frame whose one box is filled with a clipped bitmap far smaller than the box.
 QByteArray ClippedBitmapMovie();
-/// A movie of one frame with the shapes above: lines of both styles, both gradients and the three kinds of JPEG tag,
-/// which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
+/// A movie of one frame with the shapes above: lines of both styles, the three gradients and the three kinds of JPEG
+/// tag, which take `jpeg`, a file of 40 x 40 pixels with its tables, apart.
 QByteArray StyledMovie(const Bytes& jpeg);
 /// A movie of two frames: boxes placed with colour transforms, by the second and the third placement tag, a bitmap
 /// with alpha and two colour-mapped ones; the second frame removes the box with the added terms.

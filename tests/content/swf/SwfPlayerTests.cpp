@@ -189,6 +189,13 @@ TEST(SwfPlayer, SpreadsGradientsOverTheSquareThatTheirMatrixPlaces)
         const int grey = int(std::lround(255 * level));
         EXPECT_TRUE(Near(picture, middle + offset, qRgb(grey, grey, grey), 10));
     }
+    // Focal: white at the focal point, still black on the same circle; so lighter right of the middle than left.
+    const QPoint focalMiddle = kFocalBox.topLeft() + QPoint(kFocalBox.width() / 2, kFocalBox.height() / 2);
+    const int focalX = int(std::lround(kFocalPoint * radius));
+    EXPECT_TRUE(Near(picture, focalMiddle + QPoint(focalX, 0), 0xffffff, 16));
+    EXPECT_TRUE(Near(picture, focalMiddle + QPoint(28, 28), 0x000000, 10));
+    EXPECT_GT(qGreen(picture.pixel(focalMiddle + QPoint(10, 0))),
+              qGreen(picture.pixel(focalMiddle - QPoint(10, 0))) + 40);
 }
 
 TEST(SwfPlayer, DrawsJpegPicturesOfEachTagWithSharedOrOwnTablesAndAnAlphaPlane)
