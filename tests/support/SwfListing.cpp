@@ -2,8 +2,24 @@
 
 #include <QRect>
 
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+/// A value that its field cannot hold is a fault of the listing: written cut, it would read as another.
+void Fits(bool fits, const char* what, int64_t value)
+{
+    if (!fits)
+        throw std::out_of_range(std::string(what) + " cannot hold " + std::to_string(value));
+}
+
+} // namespace
+
 SwfListing& SwfListing::UI8(uint32_t value)
 {
+    Fits(value <= 0xff, "UI8", value);
     Align();
     m_bytes.push_back(uint8_t(value));
     return *this;
@@ -11,7 +27,14 @@ SwfListing& SwfListing::UI8(uint32_t value)
 
 SwfListing& SwfListing::UI16(uint32_t value)
 {
+    Fits(value <= 0xffff, "UI16", value);
     return UI8(value & 0xff).UI8(value >> 8 & 0xff);
+}
+
+SwfListing& SwfListing::SI16(int value)
+{
+    Fits(value >= -0x8000 && value < 0x8000, "SI16", value);
+    return UI16(uint16_t(value));
 }
 
 SwfListing& SwfListing::UI32(uint32_t value)
@@ -21,6 +44,7 @@ SwfListing& SwfListing::UI32(uint32_t value)
 
 SwfListing& SwfListing::UB(int bits, uint32_t value)
 {
+    Fits(bits >= 0 && bits <= 32 && (bits == 32 || value >> bits == 0), "UB", value);
     for (int i = bits - 1; i >= 0; --i) {
         m_bitBuffer = m_bitBuffer << 1 | (value >> i & 1);
         if (++m_bitCount == 8) {
@@ -34,6 +58,9 @@ SwfListing& SwfListing::UB(int bits, uint32_t value)
 
 SwfListing& SwfListing::SB(int bits, int value)
 {
+    Fits(bits > 0 && bits <= 32 &&
+             (bits == 32 || (value >= -(int64_t(1) << (bits - 1)) && value < int64_t(1) << (bits - 1))),
+         "SB", value);
     return UB(bits, uint32_t(value) & (bits == 32 ? ~0u : (1u << bits) - 1));
 }
 
@@ -65,7 +92,7 @@ Bytes SwfTag(int code, const Bytes& body)
         tag.UI16(uint32_t(code) << 6 | uint32_t(body.size())); // TagCodeAndLength
     } else {
         tag.UI16(uint32_t(code) << 6 | 0x3f); // TagCodeAndLength, long form
-        tag.UI32(uint32_t(body.size()));      // Length
+        tag.UI32(uint32_t(body.size()));      // Length SI32: never negative here
     }
     return tag.Raw(body).Done();
 }
@@ -87,13 +114,17 @@ enum TagCode {
     DefineText = 11,
     DoAction = 12,
     DefineBitsLossless = 20,
+    DefineBitsLossless2 = 36,
     DefineBitsJpeg2 = 21,
     DefineShape2 = 22,
     PlaceObject2 = 26,
+    RemoveObject2 = 28,
     DefineShape3 = 32,
     DefineBitsJpeg3 = 35,
     DefineSprite = 39,
     DefineMorphShape = 46,
+    FileAttributes = 69,
+    PlaceObject3 = 70,
     DefineShape4 = 83,
 };
 
@@ -150,7 +181,8 @@ void MoveTo(SwfListing& out, QPoint pixels, int fillBits, bool setFill1)
 }
 
 /// STRAIGHTEDGERECORD, horizontal or vertical: TypeFlag UB[1] = 1, StraightFlag UB[1] = 1, NumBits UB[4] (the width
-/// less 2), GeneralLineFlag UB[1] = 0, VertLineFlag UB[1], DeltaX or DeltaY SB[NumBits + 2].
+/// less 2), GeneralLineFlag UB[1] = 0, VertLineFlag SB[1] (typed signed in the layout, read as a flag: the one bit
+/// set is vertical), DeltaX or DeltaY SB[NumBits + 2].
 void Line(SwfListing& out, int dx, int dy)
 {
     out.UB(1, 1);                                     // TypeFlag: an edge
@@ -291,16 +323,45 @@ Bytes MorphBox(int id, QRect start, QRect end, uint32_t colour)
     return SwfTag(DefineMorphShape, out.Done());
 }
 
+/// CXFORMWITHALPHA: HasAddTerms UB[1], HasMultTerms UB[1], Nbits UB[4], RedMultTerm, GreenMultTerm, BlueMultTerm,
+/// AlphaMultTerm SB[Nbits] (8.8 fixed point) when it has them, then RedAddTerm, GreenAddTerm, BlueAddTerm,
+/// AlphaAddTerm SB[Nbits] when it has those. The add flag comes first, the multiply terms do.
+struct Tint {
+    std::optional<std::array<int, 4>> multiply; ///< Red, green, blue, alpha; 256 keeps a channel.
+    std::optional<std::array<int, 4>> add;
+};
+
+void ColourTransform(SwfListing& out, const Tint& tint)
+{
+    constexpr int kTermBits = 10;     // -512 to 511: a factor of up to 2, a term of up to 255 either way
+    out.UB(1, tint.add ? 1 : 0);      // HasAddTerms
+    out.UB(1, tint.multiply ? 1 : 0); // HasMultTerms
+    out.UB(4, kTermBits);             // Nbits
+    if (tint.multiply)
+        for (const int term : *tint.multiply)
+            out.SB(kTermBits, term); // RedMultTerm, GreenMultTerm, BlueMultTerm, AlphaMultTerm
+    if (tint.add)
+        for (const int term : *tint.add)
+            out.SB(kTermBits, term); // RedAddTerm, GreenAddTerm, BlueAddTerm, AlphaAddTerm
+    out.Align();
+}
+
 /// PlaceObject2: PlaceFlagHasClipActions, PlaceFlagHasClipDepth, PlaceFlagHasName, PlaceFlagHasRatio,
 /// PlaceFlagHasColorTransform, PlaceFlagHasMatrix, PlaceFlagHasCharacter, PlaceFlagMove UB[1] each, Depth UI16,
-/// CharacterId UI16, Matrix MATRIX, Ratio UI16, ClipDepth UI16, each only when its flag is set.
+/// CharacterId UI16, Matrix MATRIX, ColorTransform CXFORMWITHALPHA, Ratio UI16, Name STRING, ClipDepth UI16, each
+/// only when its flag is set; no name and no clip actions here. PlaceObject3 has a second flag byte between the
+/// first and Depth: Reserved UB[1], PlaceFlagOpaqueBackground, PlaceFlagHasVisible, PlaceFlagHasImage,
+/// PlaceFlagHasClassName, PlaceFlagHasCacheAsBitmap, PlaceFlagHasBlendMode, PlaceFlagHasFilterList UB[1] each, all 0
+/// here, so that no class name, filter, blend mode or cache follows.
 struct Place {
     int depth = 0;
     std::optional<int> character;
     std::optional<QPoint> translation;
+    std::optional<Tint> colours;
     std::optional<int> ratio;
     std::optional<int> clipDepth;
     bool move = false;
+    bool third = false; ///< PlaceObject3.
 };
 
 Bytes PlaceTag(const Place& place)
@@ -310,20 +371,24 @@ Bytes PlaceTag(const Place& place)
     out.UB(1, place.clipDepth ? 1 : 0);   // PlaceFlagHasClipDepth
     out.UB(1, 0);                         // PlaceFlagHasName
     out.UB(1, place.ratio ? 1 : 0);       // PlaceFlagHasRatio
-    out.UB(1, 0);                         // PlaceFlagHasColorTransform
+    out.UB(1, place.colours ? 1 : 0);     // PlaceFlagHasColorTransform
     out.UB(1, place.translation ? 1 : 0); // PlaceFlagHasMatrix
     out.UB(1, place.character ? 1 : 0);   // PlaceFlagHasCharacter
     out.UB(1, place.move ? 1 : 0);        // PlaceFlagMove
-    out.UI16(uint32_t(place.depth));      // Depth
+    if (place.third)
+        out.UI8(0);                  // PlaceObject3's flags: none
+    out.UI16(uint32_t(place.depth)); // Depth
     if (place.character)
         out.UI16(uint32_t(*place.character)); // CharacterId
     if (place.translation)
         Translation(out, *place.translation); // Matrix
+    if (place.colours)
+        ColourTransform(out, *place.colours); // ColorTransform
     if (place.ratio)
         out.UI16(uint32_t(*place.ratio)); // Ratio
     if (place.clipDepth)
         out.UI16(uint32_t(*place.clipDepth)); // ClipDepth
-    return SwfTag(PlaceObject2, out.Done());
+    return SwfTag(place.third ? PlaceObject3 : PlaceObject2, out.Done());
 }
 
 /// DefineSprite: SpriteID UI16, FrameCount UI16, ControlTags: a square that moves right by a step each frame.
@@ -451,12 +516,14 @@ Bytes StrokedBox(int id, QRect box, int width, uint32_t fill, uint32_t line)
     return SwfTag(DefineShape4, out.Done());
 }
 
-/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial), GradientMatrix MATRIX {HasScale UB[1] = 1,
-/// NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY SB}, Gradient
-/// GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4], GradientRecords
-/// GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3)}}. The matrix takes the gradient's square of -16384 to
-/// 16384 onto the box.
-std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha)
+/// FILLSTYLE of a gradient: FillStyleType UI8 (0x10 linear, 0x12 radial, 0x13 focal), GradientMatrix MATRIX {HasScale
+/// UB[1] = 1, NScaleBits UB[5], ScaleX, ScaleY FB, HasRotate UB[1] = 0, NTranslateBits UB[5], TranslateX, TranslateY
+/// SB}, Gradient GRADIENT {SpreadMode UB[2] = 0 (pad), InterpolationMode UB[2] = 0 (normal RGB), NumGradients UB[4],
+/// GradientRecords GRADRECORD {Ratio UI8, Color RGB (RGBA in DefineShape3 and 4)}}, or for the focal one
+/// FOCALGRADIENT, the same fields and then FocalPoint FIXED8 (SI16, 8.8 fixed point: -1 to 1 along the gradient's
+/// x axis). The matrix takes the gradient's square of -16384 to 16384 onto the box.
+std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from, uint32_t to, bool alpha,
+                                              double focal = 0)
 {
     return [=](SwfListing& out) {
         out.UI8(uint32_t(type));                                         // FillStyleType
@@ -479,6 +546,8 @@ std::function<void(SwfListing&)> GradientFill(int type, QRect box, uint32_t from
             else
                 Rgb(out, colour);
         }
+        if (type == 0x13)
+            out.SI16(int(std::lround(focal * 256))); // FocalPoint
     };
 }
 
@@ -574,6 +643,11 @@ QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int fram
     Rect(body, QRect(QPoint(0, 0), pixels));      // FrameSize
     body.UI16(uint32_t(std::lround(rate * 256))); // FrameRate: 8.8 fixed point
     body.UI16(uint32_t(frameCount));              // FrameCount
+    if (version >= 8) {
+        // FileAttributes, the first tag from version 8 on: Reserved UB[1], UseDirectBlit UB[1], UseGPU UB[1],
+        // HasMetadata UB[1], ActionScript3 UB[1], Reserved UB[2], UseNetwork UB[1], Reserved UB[24]; all 0.
+        body.Raw(SwfTag(FileAttributes, {0, 0, 0, 0}));
+    }
     body.Raw(tags);
     const Bytes rest = body.Done();
     const uint32_t fileLength = uint32_t(8 + rest.size());
@@ -586,6 +660,18 @@ QByteArray SwfFile(bool packed, int version, QSize pixels, double rate, int fram
     // Packed: everything after FileLength is one zlib stream.
     file.append(packed ? qCompress(plain).mid(4) : plain);
     return file;
+}
+
+std::vector<std::pair<uint32_t, QRect>> SceneShapes(int frame)
+{
+    using namespace SwfScene;
+    const int morphShift = int(std::lround(kMorphShift * frame / double(kSpriteFrames - 1)));
+    return {{0xff0000, kRedBox},
+            {0x00ff00, kBitmapBox},
+            {0xff8000, kRoundBox},
+            {0xffff00, kMaskedBox},
+            {0x0000ff, kMorphStart.translated(morphShift, 0)},
+            {0x00ffff, kSpriteBox.translated(frame * kSpriteStep, 0)}};
 }
 
 QByteArray SceneMovie(bool packed, bool withActions)
@@ -602,7 +688,8 @@ QByteArray SceneMovie(bool packed, bool withActions)
     Add(tags, GreenBitmap(Bitmap));
     Add(tags, BoxShape(DefineShape2, BitmapBox, kBitmapBox, BitmapFill(Bitmap, kBitmapBox.topLeft())));
     Add(tags, BoxShape(DefineShape3, Yellow, yellowBox, Solid(0xffff00, true)));
-    Add(tags, BoxShape(DefineShape, Mask, kMaskedBox, Solid(0x808080)));
+    // The mask reaches past the yellow box to the left and above it, where it would show if it were drawn.
+    Add(tags, BoxShape(DefineShape, Mask, kMaskedBox.adjusted(-kMaskReach, -kMaskReach, 0, 0), Solid(kMaskColour)));
     Add(tags, MorphBox(Morph, kMorphStart, kMorphStart.translated(kMorphShift, 0), 0x0000ff));
     // The sprite's square lies at the origin; its placements move it.
     Add(tags, BoxShape(DefineShape, Square, QRect(QPoint(0, 0), kSpriteBox.size()), Solid(0x00ffff)));
@@ -723,7 +810,7 @@ QByteArray TextMovie()
 QByteArray StyledMovie(const Bytes& jpeg)
 {
     using namespace SwfScene;
-    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3 };
+    enum Id { Outlined = 1, Stroked, Linear, Radial, Jpeg, JpegBox = Jpeg + 3, Focal = JpegBox + 3 };
     Bytes tags;
     SwfListing background;
     Rgb(background, 0x202020); // BackgroundColor RGB
@@ -733,13 +820,95 @@ QByteArray StyledMovie(const Bytes& jpeg)
     Add(tags, BoxShape(DefineShape3, Linear, kLinearBox, GradientFill(0x10, kLinearBox, 0xff0000, 0x0000ff, true)));
     // The radial gradient's square is the box: its circle touches the box's sides.
     Add(tags, BoxShape(DefineShape2, Radial, kRadialBox, GradientFill(0x12, kRadialBox, 0xffffff, 0x000000, false)));
+    Add(tags,
+        BoxShape(DefineShape3, Focal, kFocalBox, GradientFill(0x13, kFocalBox, 0xffffff, 0x000000, true, kFocalPoint)));
     Add(tags, JpegTags(Jpeg, jpeg));
     for (int i = 0; i < 3; ++i)
         Add(tags, BoxShape(DefineShape, JpegBox + i, kJpegBoxes[i], PictureFill(Jpeg + i, kJpegBoxes[i].topLeft())));
     int depth = 1;
-    for (const int id : {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2})
+    for (const int id :
+         {int(Outlined), int(Stroked), int(Linear), int(Radial), int(JpegBox), JpegBox + 1, JpegBox + 2, int(Focal)})
         Add(tags, PlaceTag({.depth = depth++, .character = id}));
     Add(tags, SwfTag(ShowFrame, {}));
     Add(tags, SwfTag(End, {}));
     return SwfFile(false, 8, kStage, 20, 1, tags);
+}
+
+/// DefineBitsLossless or DefineBitsLossless2, format 3, of 3 x 2 texels: CharacterId UI16, BitmapFormat UI8 = 3,
+/// BitmapWidth UI16, BitmapHeight UI16, BitmapColorTableSize UI8 (the colours less one), ZlibBitmapData: zlib of
+/// COLORMAPDATA {ColorTableRGB RGB[colours], ColormapPixelData UI8[]} or, in the second tag, ALPHACOLORMAPDATA
+/// {ColorTableRGB RGBA[colours], ColormapPixelData UI8[]}. Each row of indices is padded to 4 bytes.
+Bytes MappedBitmap(int id, bool alpha)
+{
+    QByteArray data;
+    for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff"}) {
+        data.append(colour, 3); // Red, Green, Blue
+        if (alpha)
+            data.append('\xff'); // Alpha: opaque, which reads alike premultiplied or not
+    }
+    const int rows[2][3] = {{0, 1, 2}, {2, 1, 0}};
+    for (const auto& row : rows) {
+        for (const int index : row)
+            data.append(char(index));
+        data.append('\0'); // padding: 3 indices to 4 bytes
+    }
+    const QByteArray packed = qCompress(data).mid(4);
+    SwfListing out;
+    out.UI16(uint32_t(id));                       // CharacterId
+    out.UI8(3);                                   // BitmapFormat: colour-mapped
+    out.UI16(3);                                  // BitmapWidth
+    out.UI16(2);                                  // BitmapHeight
+    out.UI8(2);                                   // BitmapColorTableSize: 3 colours
+    out.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
+    return SwfTag(alpha ? DefineBitsLossless2 : DefineBitsLossless, out.Done());
+}
+
+QByteArray TransformMovie()
+{
+    using namespace SwfScene;
+    enum Id { Box = 1, Bitmap, BitmapBox, Mapped, MappedBox = Mapped + 2 };
+    // DefineBitsLossless2, format 5: CharacterId UI16, BitmapFormat UI8 = 5, BitmapWidth UI16, BitmapHeight UI16,
+    // ZlibBitmapData: zlib of ARGB {Alpha, Red, Green, Blue UI8} per pixel, the colours premultiplied by the alpha.
+    QByteArray pixels;
+    pixels.append("\xff\xff\x00\x00", 4); // Alpha 255, Red 255, Green 0, Blue 0
+    pixels.append("\x80\x00\x80\x00", 4); // Alpha 128, Red 0, Green 128: full green at half alpha, Blue 0
+    const QByteArray packed = qCompress(pixels).mid(4);
+    SwfListing bitmap;
+    bitmap.UI16(Bitmap);                             // CharacterId
+    bitmap.UI8(5);                                   // BitmapFormat: 32-bit ARGB
+    bitmap.UI16(2);                                  // BitmapWidth
+    bitmap.UI16(1);                                  // BitmapHeight
+    bitmap.Raw(Bytes(packed.begin(), packed.end())); // ZlibBitmapData
+
+    Bytes tags;
+    SwfListing background;
+    Rgb(background, 0x202020); // BackgroundColor RGB
+    Add(tags, SwfTag(SetBackgroundColor, background.Done()));
+    // One white box at the origin, placed three times.
+    Add(tags, BoxShape(DefineShape3, Box, QRect(QPoint(0, 0), kMultipliedBox.size()), Solid(0xffffff, true)));
+    Add(tags, SwfTag(DefineBitsLossless2, bitmap.Done()));
+    Add(tags, BoxShape(DefineShape3, BitmapBox, kPremultipliedBox, BitmapFill(Bitmap, kPremultipliedBox.topLeft())));
+    Add(tags, PlaceTag({.depth = 1,
+                        .character = Box,
+                        .translation = kMultipliedBox.topLeft(),
+                        .colours = Tint{.multiply = std::array{256, 128, 64, 128}}}));
+    Add(tags, PlaceTag({.depth = 2,
+                        .character = Box,
+                        .translation = kAddedBox.topLeft(),
+                        .colours = Tint{.add = std::array{-128, 0, 0, 0}}}));
+    Add(tags, PlaceTag({.depth = 3, .character = Box, .translation = kThirdBox.topLeft(), .third = true}));
+    Add(tags, PlaceTag({.depth = 4, .character = BitmapBox}));
+    for (int i = 0; i < 2; ++i) {
+        Add(tags, MappedBitmap(Mapped + i, i == 1));
+        Add(tags,
+            BoxShape(DefineShape3, MappedBox + i, kMappedBoxes[i], BitmapFill(Mapped + i, kMappedBoxes[i].topLeft())));
+        Add(tags, PlaceTag({.depth = 5 + i, .character = MappedBox + i}));
+    }
+    Add(tags, SwfTag(ShowFrame, {}));
+    SwfListing remove;
+    remove.UI16(2); // RemoveObject2: Depth UI16
+    Add(tags, SwfTag(RemoveObject2, remove.Done()));
+    Add(tags, SwfTag(ShowFrame, {}));
+    Add(tags, SwfTag(End, {}));
+    return SwfFile(false, 8, kStage, 20, 2, tags);
 }

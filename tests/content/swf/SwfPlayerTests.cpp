@@ -35,7 +35,7 @@ void ExpectBox(const QImage& image, QRgb colour, QRect expected, const char* wha
 
 QRect MorphAt(int frame)
 {
-    return kMorphStart.translated(int(std::lround(kMorphShift * frame / double(kSpriteFrames - 1))), 0);
+    return SceneShapes(frame)[4].second;
 }
 
 /// Each shape where the listing puts it, in the frames the player draws one after another.
@@ -43,14 +43,12 @@ void ExpectScene(FlashPlayer& player, QPoint offset)
 {
     for (int frame = 0; frame < kSpriteFrames + 2; ++frame) {
         SCOPED_TRACE(frame);
-        const int shown = frame % kSpriteFrames;
         const QImage picture = player.Picture();
-        ExpectBox(picture, 0xff0000, kRedBox.translated(offset), "red");
-        ExpectBox(picture, 0x00ff00, kBitmapBox.translated(offset), "bitmap");
-        ExpectBox(picture, 0xff8000, kRoundBox.translated(offset), "curves");
-        ExpectBox(picture, 0xffff00, kMaskedBox.translated(offset), "masked");
-        ExpectBox(picture, 0x0000ff, MorphAt(shown).translated(offset), "morph");
-        ExpectBox(picture, 0x00ffff, kSpriteBox.translated(offset + QPoint(shown * kSpriteStep, 0)), "sprite");
+        for (const auto& [colour, box] : SceneShapes(frame % kSpriteFrames)) {
+            const QByteArray name = QColor(colour).name().toLatin1();
+            ExpectBox(picture, colour, box.translated(offset), name.constData());
+        }
+        EXPECT_TRUE(ColourBox(picture, kMaskColour).isEmpty()) << "the mask is not drawn";
         player.DrawNextFrame();
     }
 }
@@ -191,6 +189,13 @@ TEST(SwfPlayer, SpreadsGradientsOverTheSquareThatTheirMatrixPlaces)
         const int grey = int(std::lround(255 * level));
         EXPECT_TRUE(Near(picture, middle + offset, qRgb(grey, grey, grey), 10));
     }
+    // Focal: white at the focal point, still black on the same circle; so lighter right of the middle than left.
+    const QPoint focalMiddle = kFocalBox.topLeft() + QPoint(kFocalBox.width() / 2, kFocalBox.height() / 2);
+    const int focalX = int(std::lround(kFocalPoint * radius));
+    EXPECT_TRUE(Near(picture, focalMiddle + QPoint(focalX, 0), 0xffffff, 16));
+    EXPECT_TRUE(Near(picture, focalMiddle + QPoint(28, 28), 0x000000, 10));
+    EXPECT_GT(qGreen(picture.pixel(focalMiddle + QPoint(10, 0))),
+              qGreen(picture.pixel(focalMiddle - QPoint(10, 0))) + 40);
 }
 
 TEST(SwfPlayer, DrawsJpegPicturesOfEachTagWithSharedOrOwnTablesAndAnAlphaPlane)
@@ -209,6 +214,41 @@ TEST(SwfPlayer, DrawsJpegPicturesOfEachTagWithSharedOrOwnTablesAndAnAlphaPlane)
         EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(-2, 20), kBackground, 2)) << "nothing outside the box";
         EXPECT_TRUE(Near(picture, box.bottomRight() + QPoint(2, 0), kBackground, 2));
     }
+}
+
+TEST(SwfPlayer, AppliesColourTransformsPlacesByTheThirdTagAndRemoves)
+{
+    FlashPlayer player(kStage);
+    ASSERT_TRUE(player.LoadMovieData(TransformMovie()));
+    const auto over = [](QRgb colour, double alpha) {
+        const auto channel = [&](int value) { return int(std::lround(value * alpha + 0x20 * (1 - alpha))); };
+        return qRgb(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour)));
+    };
+    const auto expectFrame = [&](bool addedShown) {
+        const QImage picture = player.Picture();
+        // Only multiply terms and only add terms: a reader that took the flags in the other order reads the one as
+        // the other.
+        EXPECT_TRUE(Near(picture, kMultipliedBox.center(), over(qRgb(255, 128, 64), 0.5), 4));
+        EXPECT_TRUE(Near(picture, kAddedBox.center(), addedShown ? qRgb(127, 255, 255) : kBackground, 2));
+        ExpectBox(picture, 0xffffff, kThirdBox, "third placement");
+        // Premultiplied: the green texel is full green at half alpha, not half green at half alpha.
+        EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(10, 10), 0xff0000, 2));
+        EXPECT_TRUE(Near(picture, kPremultipliedBox.topLeft() + QPoint(30, 10), over(0x00ff00, 128 / 255.0), 4));
+        // Colour-mapped, each row of indices padded to 4 bytes, the palette of 3 or 4 bytes a colour.
+        for (const QRect& box : kMappedBoxes)
+            for (int x = 0; x < 3; ++x) {
+                const QRgb colours[3] = {0xff0000, 0x00ff00, 0x0000ff};
+                EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 10), colours[x], 2));
+                EXPECT_TRUE(Near(picture, box.topLeft() + QPoint(10 + 20 * x, 30), colours[2 - x], 2));
+            }
+    };
+    {
+        SCOPED_TRACE("first frame");
+        expectFrame(true);
+    }
+    player.DrawNextFrame();
+    SCOPED_TRACE("second frame");
+    expectFrame(false);
 }
 
 TEST(SwfPlayer, DrawsStaticTextInTheGlyphsOfItsFont)

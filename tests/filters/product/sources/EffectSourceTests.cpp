@@ -155,16 +155,47 @@ int SpriteLeft(const QImage& picture)
     return -1;
 }
 
+/// The pixels of nearly this colour (0xRRGGBB), as a box; empty when there are none.
+QRect ColourBox(const QImage& image, uint32_t colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(colour)) < 8 && std::abs(qGreen(pixel) - qGreen(colour)) < 8 &&
+                std::abs(qBlue(pixel) - qBlue(colour)) < 8)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+/// Each of the scene movie's shapes where the listing puts it in `frame`, within a pixel.
+void ExpectSceneFrame(const QImage& picture, int frame)
+{
+    for (const auto& [colour, box] : SceneShapes(frame)) {
+        const QRect found = ColourBox(picture, colour);
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        EXPECT_NEAR(found.left(), box.left(), 1);
+        EXPECT_NEAR(found.top(), box.top(), 1);
+        EXPECT_NEAR(found.right(), box.right(), 1);
+        EXPECT_NEAR(found.bottom(), box.bottom(), 1);
+    }
+    EXPECT_TRUE(ColourBox(picture, SwfScene::kMaskColour).isEmpty()) << "the mask is not drawn";
+}
+
 TEST_F(EffectSources, AMovieIsDrawnFrameByFrameAtTheRecordsSizeAndRate)
 {
     const QString path = WriteFile("scene.SWF", SceneMovie(true, true));
     const SourceRecord record = Open(path, SwfScene::kStage);
     EXPECT_EQ(record->nKind, SourceKind::PackageMovie);
-    const std::vector<CapturedSample> samples = Capture(*source, 12);
+    // Past the movie's end too, where it starts again.
+    const std::vector<CapturedSample> samples = Capture(*source, SwfScene::kSpriteFrames + 3);
     EXPECT_EQ(samples[0].type.subtype, MEDIASUBTYPE_RGB32);
     for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
         const QImage picture = PictureOf(samples[i]);
-        EXPECT_NEAR(SpriteLeft(picture), int(i) * SwfScene::kSpriteStep, 1) << i;
+        // Every shape where the listing puts it in the movie's frame of this sample, within a pixel.
+        ExpectSceneFrame(picture, int(i) % SwfScene::kSpriteFrames);
         EXPECT_EQ(picture.pixel(SwfScene::kRedBox.center()), 0xffff0000);
         EXPECT_EQ(*samples[i].properties.stop - *samples[i].properties.start, 50 * kUnitsPerMillisecond);
     }
@@ -224,10 +255,15 @@ TEST(FlashSource, PlaysAMovieAtTheRecordsRateAndKeepsItsOwnPlayer)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(9 * 40 - 20));
     int last = -1;
     for (const CapturedSample& sample : samples) {
-        const int left = SpriteLeft(PictureOf(sample));
+        const QImage picture = PictureOf(sample);
+        const int left = SpriteLeft(picture);
         EXPECT_GE(left, last) << "the movie moves on";
-        EXPECT_EQ(PictureOf(sample).pixel(5, 5), 0xff202020) << "opaque, in the movie's background";
+        EXPECT_EQ(picture.pixel(5, 5), 0xff202020) << "opaque, in the movie's background";
         last = left;
+        // The frame that the sprite shows: every other shape lies where the listing puts it in that frame.
+        const int frame = int(std::lround(left / double(SwfScene::kSpriteStep)));
+        SCOPED_TRACE(frame);
+        ExpectSceneFrame(picture, frame);
     }
     EXPECT_GT(last, 0);
 }
