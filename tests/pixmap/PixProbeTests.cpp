@@ -10,6 +10,7 @@
 #include <cmath>
 #include <random>
 #include <string_view>
+#include <vector>
 
 using testing::HasSubstr;
 
@@ -264,6 +265,39 @@ QByteArray CutTo16Bits(const QByteArray& bgr, const RgbDestination& format)
     return pixels;
 }
 
+/// 16-bit pixels as 24-bit ones, blue, green, red, each channel at the middle of the 8-bit values that its low bits
+/// dropped: where a cut value lies on average.
+std::vector<double> Centred(const QByteArray& pixels, const RgbDestination& format)
+{
+    const bool wideGreen = std::string_view(format.format) == "RGB565";
+    std::vector<double> bgr;
+    for (qsizetype i = 0; i + 1 < pixels.size(); i += 2) {
+        const int pixel = uint8_t(pixels[i]) | uint8_t(pixels[i + 1]) << 8;
+        bgr.push_back((pixel & 31) * 8 + 3.5);
+        bgr.push_back(wideGreen ? ((pixel >> 5) & 63) * 4 + 1.5 : ((pixel >> 5) & 31) * 8 + 3.5);
+        bgr.push_back((wideGreen ? pixel >> 11 : (pixel >> 10) & 31) * 8 + 3.5);
+    }
+    return bgr;
+}
+
+double MeanSquare(const std::vector<double>& ours, const QByteArray& theirs)
+{
+    double squares = 0;
+    for (size_t i = 0; i < ours.size() && qsizetype(i) < theirs.size(); ++i)
+        squares += (ours[i] - uint8_t(theirs[i])) * (ours[i] - uint8_t(theirs[i]));
+    return squares / double(std::max<size_t>(ours.size(), 1));
+}
+
+/// The decibels of what 16-bit pixels lose against ffmpeg's 24-bit ones beyond what cutting ffmpeg's own pixels to
+/// the same bits loses: the cut alone costs 40 to 41.5 dB on a blurred picture, so any colour error at all would
+/// take the whole below 40.
+double DecibelsBeyondTheCut(const QByteArray& ours, const QByteArray& bgr, const RgbDestination& format)
+{
+    const double excess =
+        MeanSquare(Centred(ours, format), bgr) - MeanSquare(Centred(CutTo16Bits(bgr, format), format), bgr);
+    return excess <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / excess);
+}
+
 } // namespace
 
 TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
@@ -293,13 +327,19 @@ TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove4
                 const std::string name = std::string(source.format) + " to " + format + (flat ? " flat" : " smooth");
                 EXPECT_EQ(ReadAll(out).size(), theirs.size()) << name;
                 // ffmpeg's own 16-bit pixels carry its dither whatever the dither setting (none, bayer and
-                // x_dither give the same pixels, 34 to 37 dB from ours), so its 24-bit ones, cut, judge them.
-                // Cutting 16-bit channels turns a difference of one in eight bits into one of a whole step at about
-                // one pixel in eight: one step, and 3 dB less.
+                // x_dither give the same pixels, 34 to 37 dB from ours), so its 24-bit ones judge them. Cutting
+                // turns a difference of one in eight bits into a whole step at a cut, so flat chroma is within one
+                // step of ffmpeg's pixels cut, and the decibels count only what is lost beyond the cut.
                 if (flat)
                     EXPECT_LE(largest, bytes == 2 ? 9 : 2) << name;
                 else
-                    EXPECT_GE(decibels, bytes == 2 ? 37 : 40) << name;
+                    EXPECT_GE(bytes == 2 ? DecibelsBeyondTheCut(ReadAll(out), judged, to) : decibels, 40) << name;
+                if (bytes == 2) {
+                    // Each channel is the 24-bit one with its low bits dropped.
+                    const QString wide = ScratchPath("colour.bgr24");
+                    OutputOf({"pix-probe", "convert", source.format, "RGB888", size, in, wide, "--plain"});
+                    EXPECT_TRUE(ReadAll(out) == CutTo16Bits(ReadAll(wide), to)) << name;
+                }
             }
         }
 }
