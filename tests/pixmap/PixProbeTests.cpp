@@ -10,7 +10,6 @@
 #include <cmath>
 #include <random>
 #include <string_view>
-#include <vector>
 
 using testing::HasSubstr;
 
@@ -22,20 +21,6 @@ QByteArray WithoutFourthBytes(QByteArray bytes)
     for (qsizetype i = 3; i < bytes.size(); i += 4)
         bytes[i] = 0;
     return bytes;
-}
-
-/// 16-bit pixels as 24-bit ones, blue, green, red, each channel widened by repeating its top bits.
-QByteArray Widened(const QByteArray& pixels, bool wideGreen)
-{
-    QByteArray bgr;
-    const auto five = [](int v) { return char(v << 3 | v >> 2); };
-    for (qsizetype i = 0; i + 1 < pixels.size(); i += 2) {
-        const int pixel = uint8_t(pixels[i]) | uint8_t(pixels[i + 1]) << 8;
-        bgr.append(five(pixel & 31));
-        bgr.append(wideGreen ? char(((pixel >> 5) & 63) << 2 | ((pixel >> 5) & 63) >> 4) : five((pixel >> 5) & 31));
-        bgr.append(five(wideGreen ? pixel >> 11 : (pixel >> 10) & 31));
-    }
-    return bgr;
 }
 
 /// What ffmpeg reads in place of a 16-bit picture: the widened pixels, the full range that our equations give 5- and
@@ -251,51 +236,15 @@ QByteArray Channels(const QByteArray& pixels, const RgbDestination& format)
     return Widened(pixels, std::string_view(format.format) == "RGB565");
 }
 
-/// ffmpeg's 24-bit pixels cut to the channel bits of a 16-bit format, each channel's low bits dropped.
+/// ffmpeg's 24-bit pixels cut to the channel bits of a 16-bit format.
 QByteArray CutTo16Bits(const QByteArray& bgr, const RgbDestination& format)
 {
-    const bool wideGreen = std::string_view(format.format) == "RGB565";
-    QByteArray pixels;
-    for (qsizetype i = 0; i + 2 < bgr.size(); i += 3) {
-        const int b = uint8_t(bgr[i]), g = uint8_t(bgr[i + 1]), r = uint8_t(bgr[i + 2]);
-        const int pixel = wideGreen ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        pixels.append(char(pixel & 0xFF));
-        pixels.append(char(pixel >> 8));
-    }
-    return pixels;
+    return CutTo16Bits(bgr, std::string_view(format.format) == "RGB565");
 }
 
-/// 16-bit pixels as 24-bit ones, blue, green, red, each channel at the middle of the 8-bit values that its low bits
-/// dropped: where a cut value lies on average.
-std::vector<double> Centred(const QByteArray& pixels, const RgbDestination& format)
-{
-    const bool wideGreen = std::string_view(format.format) == "RGB565";
-    std::vector<double> bgr;
-    for (qsizetype i = 0; i + 1 < pixels.size(); i += 2) {
-        const int pixel = uint8_t(pixels[i]) | uint8_t(pixels[i + 1]) << 8;
-        bgr.push_back((pixel & 31) * 8 + 3.5);
-        bgr.push_back(wideGreen ? ((pixel >> 5) & 63) * 4 + 1.5 : ((pixel >> 5) & 31) * 8 + 3.5);
-        bgr.push_back((wideGreen ? pixel >> 11 : (pixel >> 10) & 31) * 8 + 3.5);
-    }
-    return bgr;
-}
-
-double MeanSquare(const std::vector<double>& ours, const QByteArray& theirs)
-{
-    double squares = 0;
-    for (size_t i = 0; i < ours.size() && qsizetype(i) < theirs.size(); ++i)
-        squares += (ours[i] - uint8_t(theirs[i])) * (ours[i] - uint8_t(theirs[i]));
-    return squares / double(std::max<size_t>(ours.size(), 1));
-}
-
-/// The decibels of what 16-bit pixels lose against ffmpeg's 24-bit ones beyond what cutting ffmpeg's own pixels to
-/// the same bits loses: the cut alone costs 40 to 41.5 dB on a blurred picture, so any colour error at all would
-/// take the whole below 40.
 double DecibelsBeyondTheCut(const QByteArray& ours, const QByteArray& bgr, const RgbDestination& format)
 {
-    const double excess =
-        MeanSquare(Centred(ours, format), bgr) - MeanSquare(Centred(CutTo16Bits(bgr, format), format), bgr);
-    return excess <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / excess);
+    return DecibelsBeyondTheCut(ours, bgr, std::string_view(format.format) == "RGB565");
 }
 
 } // namespace
