@@ -82,6 +82,42 @@ TEST(PixProbe, RepacksAsFfmpegDoesEitherWayUpWithAndWithoutVectors)
     }
 }
 
+TEST(PixProbe, NarrowPalettesExpandByTheirIndicesMostSignificantFirst)
+{
+    // ffmpeg has no layout of 1-, 2- and 4-bit indices: the reference comes from the formats' description. The file
+    // holds 256 entries whatever the depth, and the picture only those its indices reach.
+    constexpr int kWidth = 37, kHeight = 21;
+    for (const auto& [format, bits] : {std::pair{"Pal1", 1}, {"Pal2", 2}, {"Pal4", 4}}) {
+        const int rowBytes = (kWidth * bits + 7) / 8;
+        const QByteArray indices = RandomBytes(qsizetype(rowBytes) * kHeight, 21);
+        const QByteArray palette = RandomBytes(1024, 22);
+        const QString in = ScratchFile(QString("narrow.%1").arg(format), AsBytes(indices + palette));
+        const auto entry = [&](int x, int y) {
+            const int byte = uint8_t(indices[qsizetype(y) * rowBytes + x * bits / 8]);
+            const int index = byte >> (8 - bits - x * bits % 8) & ((1 << bits) - 1);
+            return palette.mid(4 * index, 4);
+        };
+        for (const auto& [to, bytes] : {std::pair{"XRGB8888", 4}, {"RGB888", 3}}) {
+            const QString out = ScratchPath("narrow.rgb");
+            OutputOf({"pix-probe", "convert", format, to, Size(kWidth, kHeight), in, out});
+            QByteArray expected;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    expected += entry(x, y).left(bytes);
+            const QByteArray ours = ReadAll(out);
+            EXPECT_TRUE((bytes == 4 ? WithoutFourthBytes(ours) : ours) ==
+                        (bytes == 4 ? WithoutFourthBytes(expected) : expected))
+                << format << " to " << to;
+        }
+
+        // A copy keeps the indices and the entries they reach.
+        const QString copy = ScratchPath("narrow.copy");
+        OutputOf({"pix-probe", "convert", format, format, Size(kWidth, kHeight), in, copy});
+        const int entries = 1 << bits;
+        EXPECT_TRUE(ReadAll(copy) == indices + palette.left(4 * entries) + QByteArray(1024 - 4 * entries, 0)) << format;
+    }
+}
+
 TEST(PixProbe, ClippedCopiesMatchACropPaddedByFfmpeg)
 {
     const QString in = ScratchFile("clip.bgr24", AsBytes(RandomBytes(31 * 17 * 3, 5)));
