@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -311,19 +313,42 @@ QByteArray Peer(const ColourCase& c, const QByteArray& ours, int h)
 TEST(PixPlannedProbe, ColoursAreWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWhereItIsSmooth)
 {
     constexpr int kHeight = 181;
+    struct Rgb {
+        const char* format;
+        const char* peer; ///< ffmpeg's layout, or bgr24 for the 16-bit formats, whose pixels are its own cut.
+        int bytes;
+    };
+    const Rgb rgbs[] = {
+        {"XRGB8888", "bgr0", 4}, {"RGB888", "bgr24", 3}, {"RGB565", "bgr24", 2}, {"XRGB1555", "bgr24", 2}};
+    const QString flags = "flags=accurate_rnd+bilinear+full_chroma_int+full_chroma_inp -sws_dither none";
     for (const ColourCase& c : kColourCases)
         for (bool flat : {true, false}) {
             const QString size = Size(c.width, kHeight);
             const std::string name = std::string(c.format) + (flat ? " flat" : " smooth");
             const QString ranges = QString("in_range=tv:in_color_matrix=%1").arg(c.matrix);
-            const QString flags = "flags=accurate_rnd+bilinear+full_chroma_int+full_chroma_inp -sws_dither none";
             const QByteArray yuv = Picture(c.width, kHeight, c.peer, flat);
             const QString yuvFile = ScratchFile("colour.yuv", AsBytes(yuv));
-            for (const auto& [rgb, rgbPeer, bytes] : {std::tuple{"XRGB8888", "bgr0", 4}, {"RGB888", "bgr24", 3}}) {
+            QByteArray wide;
+            for (const auto& [rgb, rgbPeer, bytes] : rgbs) {
                 const QByteArray ours = Convert("colour", c.format, rgb, c.width, kHeight, Ours(c, yuv, kHeight));
                 const QByteArray judged =
                     FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=%4:%5 -f rawvideo -pix_fmt %6")
                                      .arg(c.peer, size, Quoted(yuvFile), ranges, flags, rgbPeer));
+                if (bytes == 3)
+                    wide = ours;
+                if (bytes == 2) {
+                    // ffmpeg dithers its own 16-bit pixels; its 24-bit ones judge what ours lose beyond the cut, and
+                    // each of our channels is the 24-bit one with its low bits dropped.
+                    const bool wideGreen = std::string_view(rgb) == "RGB565";
+                    EXPECT_EQ(ours.size(), judged.size() / 3 * 2) << name << " to " << rgb;
+                    EXPECT_TRUE(ours == CutTo16Bits(wide, wideGreen)) << name << " to " << rgb;
+                    if (flat)
+                        EXPECT_LE(LargestStep(ours, CutTo16Bits(judged, wideGreen), wideGreen), 1)
+                            << name << " to " << rgb;
+                    else
+                        EXPECT_GE(DecibelsBeyondTheCut(ours, judged, wideGreen), 40) << name << " to " << rgb;
+                    continue;
+                }
                 EXPECT_EQ(ours.size(), judged.size()) << name << " to " << rgb;
                 const auto [decibels, largest] = Compare(ours, judged, bytes);
                 if (flat)
@@ -331,29 +356,45 @@ TEST(PixPlannedProbe, ColoursAreWithinTwoOfFfmpegWhereChromaIsFlatAndAbove40DbWh
                 else
                     EXPECT_GE(decibels, 40) << name << " to " << rgb;
             }
+        }
 
-            // An RGB picture that ffmpeg makes, into our format and ffmpeg's; ffmpeg's last chroma column of an odd
-            // width is its own, so this one is even.
+    // RGB pictures that ffmpeg makes, into each of these formats and packed 4:2:2, ours and ffmpeg's; ffmpeg's last
+    // chroma column of an odd width is its own, so these are even. A 16-bit picture is ffmpeg's 24-bit one cut, and
+    // ffmpeg reads it widened.
+    std::vector<ColourCase> destinations(std::begin(kColourCases), std::end(kColourCases));
+    destinations.push_back({"UYVY", "uyvy422", "bt601", 322, 1, 1});
+    destinations.push_back({"YUYV", "yuyv422", "bt601", 322, 1, 1});
+    for (const ColourCase& c : destinations)
+        for (bool flat : {true, false}) {
             const ColourCase even{c.format, c.peer, c.matrix, 322, c.sampleBytes, c.scale};
             const QString evenSize = Size(even.width, kHeight);
+            const std::string name = std::string(c.format) + (flat ? " flat" : " smooth");
             const QString evenFile =
                 ScratchFile("colour.even", AsBytes(Picture(even.width, kHeight, c.peer, flat, false)));
-            const QByteArray rgb = FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=%4:%5 "
-                                                        "-f rawvideo -pix_fmt bgr0")
-                                                    .arg(c.peer, evenSize, Quoted(evenFile), ranges, flags));
-            const QString rgbFile = ScratchFile("colour.bgr0", AsBytes(rgb));
-            const QByteArray ours =
-                Peer(even, Convert("back", "XRGB8888", c.format, even.width, kHeight, rgb), kHeight);
-            const QByteArray judged =
-                FfmpegOutput(QString("-f rawvideo -pix_fmt bgr0 -s %1 -i %2 -vf scale=out_range=tv:out_color_matrix="
-                                     "%3:flags=accurate_rnd+bilinear+full_chroma_int -sws_dither none -f rawvideo "
-                                     "-pix_fmt %4")
-                                 .arg(evenSize, Quoted(rgbFile), c.matrix, c.peer));
-            EXPECT_EQ(ours.size(), judged.size()) << name << " from XRGB8888";
-            const auto [decibels, largest] = Compare(ours, judged, c.sampleBytes, c.scale);
-            if (flat)
-                EXPECT_LE(largest, 2) << name << " from XRGB8888";
-            else
-                EXPECT_GE(decibels, 40) << name << " from XRGB8888";
+            const QString ranges = QString("in_range=tv:in_color_matrix=%1").arg(c.matrix);
+            for (const auto& [rgb, rgbPeer, bytes] : rgbs) {
+                const QByteArray made =
+                    FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=%4:%5 "
+                                         "-f rawvideo -pix_fmt %6")
+                                     .arg(c.peer, evenSize, Quoted(evenFile), ranges, flags, rgbPeer));
+                const bool wideGreen = std::string_view(rgb) == "RGB565";
+                const QByteArray picture = bytes == 2 ? CutTo16Bits(made, wideGreen) : made;
+                const QByteArray theirsIn = bytes == 2 ? Widened(picture, wideGreen) : picture;
+                const QString rgbFile = ScratchFile("colour.rgb", AsBytes(theirsIn));
+                const QByteArray ours =
+                    Peer(even, Convert("back", rgb, c.format, even.width, kHeight, picture), kHeight);
+                const QByteArray judged =
+                    FfmpegOutput(QString("-f rawvideo -pix_fmt %1 -s %2 -i %3 -vf scale=out_range=tv:"
+                                         "out_color_matrix=%4:flags=accurate_rnd+bilinear+full_chroma_int -sws_dither "
+                                         "none -f rawvideo -pix_fmt %5")
+                                     .arg(rgbPeer, evenSize, Quoted(rgbFile), c.matrix, c.peer));
+                EXPECT_EQ(ours.size(), judged.size()) << name << " from " << rgb;
+                const auto [decibels, largest] = Compare(ours, judged, c.sampleBytes, c.scale);
+                // Cut to 16 bits, flat chroma is flat no more, and the chroma filters differ on it.
+                if (flat && bytes != 2)
+                    EXPECT_LE(largest, 2) << name << " from " << rgb;
+                else
+                    EXPECT_GE(decibels, 40) << name << " from " << rgb;
+            }
         }
 }

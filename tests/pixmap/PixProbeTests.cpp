@@ -23,20 +23,6 @@ QByteArray WithoutFourthBytes(QByteArray bytes)
     return bytes;
 }
 
-/// 16-bit pixels as 24-bit ones, blue, green, red, each channel widened by repeating its top bits.
-QByteArray Widened(const QByteArray& pixels, bool wideGreen)
-{
-    QByteArray bgr;
-    const auto five = [](int v) { return char(v << 3 | v >> 2); };
-    for (qsizetype i = 0; i + 1 < pixels.size(); i += 2) {
-        const int pixel = uint8_t(pixels[i]) | uint8_t(pixels[i + 1]) << 8;
-        bgr.append(five(pixel & 31));
-        bgr.append(wideGreen ? char(((pixel >> 5) & 63) << 2 | ((pixel >> 5) & 63) >> 4) : five((pixel >> 5) & 31));
-        bgr.append(five(wideGreen ? pixel >> 11 : (pixel >> 10) & 31));
-    }
-    return bgr;
-}
-
 /// What ffmpeg reads in place of a 16-bit picture: the widened pixels, the full range that our equations give 5- and
 /// 6-bit channels, where ffmpeg's own reading tops out below 255.
 std::pair<QString, QString> AsFfmpegInput(const QString& path, const QString& peer)
@@ -93,6 +79,42 @@ TEST(PixProbe, RepacksAsFfmpegDoesEitherWayUpWithAndWithoutVectors)
             EXPECT_EQ(ours.size(), judged.size()) << name.toStdString();
             EXPECT_TRUE(ours == judged) << name.toStdString() << " " << options.join(" ").toStdString();
         }
+    }
+}
+
+TEST(PixProbe, NarrowPalettesExpandByTheirIndicesMostSignificantFirst)
+{
+    // ffmpeg has no layout of 1-, 2- and 4-bit indices: the reference comes from the formats' description. The file
+    // holds 256 entries whatever the depth, and the picture only those its indices reach.
+    constexpr int kWidth = 37, kHeight = 21;
+    for (const auto& [format, bits] : {std::pair{"Pal1", 1}, {"Pal2", 2}, {"Pal4", 4}}) {
+        const int rowBytes = (kWidth * bits + 7) / 8;
+        const QByteArray indices = RandomBytes(qsizetype(rowBytes) * kHeight, 21);
+        const QByteArray palette = RandomBytes(1024, 22);
+        const QString in = ScratchFile(QString("narrow.%1").arg(format), AsBytes(indices + palette));
+        const auto entry = [&](int x, int y) {
+            const int byte = uint8_t(indices[qsizetype(y) * rowBytes + x * bits / 8]);
+            const int index = byte >> (8 - bits - x * bits % 8) & ((1 << bits) - 1);
+            return palette.mid(4 * index, 4);
+        };
+        for (const auto& [to, bytes] : {std::pair{"XRGB8888", 4}, {"RGB888", 3}}) {
+            const QString out = ScratchPath("narrow.rgb");
+            OutputOf({"pix-probe", "convert", format, to, Size(kWidth, kHeight), in, out});
+            QByteArray expected;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    expected += entry(x, y).left(bytes);
+            const QByteArray ours = ReadAll(out);
+            EXPECT_TRUE((bytes == 4 ? WithoutFourthBytes(ours) : ours) ==
+                        (bytes == 4 ? WithoutFourthBytes(expected) : expected))
+                << format << " to " << to;
+        }
+
+        // A copy keeps the indices and the entries they reach.
+        const QString copy = ScratchPath("narrow.copy");
+        OutputOf({"pix-probe", "convert", format, format, Size(kWidth, kHeight), in, copy});
+        const int entries = 1 << bits;
+        EXPECT_TRUE(ReadAll(copy) == indices + palette.left(4 * entries) + QByteArray(1024 - 4 * entries, 0)) << format;
     }
 }
 
@@ -250,18 +272,15 @@ QByteArray Channels(const QByteArray& pixels, const RgbDestination& format)
     return Widened(pixels, std::string_view(format.format) == "RGB565");
 }
 
-/// ffmpeg's 24-bit pixels cut to the channel bits of a 16-bit format, each channel's low bits dropped.
+/// ffmpeg's 24-bit pixels cut to the channel bits of a 16-bit format.
 QByteArray CutTo16Bits(const QByteArray& bgr, const RgbDestination& format)
 {
-    const bool wideGreen = std::string_view(format.format) == "RGB565";
-    QByteArray pixels;
-    for (qsizetype i = 0; i + 2 < bgr.size(); i += 3) {
-        const int b = uint8_t(bgr[i]), g = uint8_t(bgr[i + 1]), r = uint8_t(bgr[i + 2]);
-        const int pixel = wideGreen ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-        pixels.append(char(pixel & 0xFF));
-        pixels.append(char(pixel >> 8));
-    }
-    return pixels;
+    return CutTo16Bits(bgr, std::string_view(format.format) == "RGB565");
+}
+
+double DecibelsBeyondTheCut(const QByteArray& ours, const QByteArray& bgr, const RgbDestination& format)
+{
+    return DecibelsBeyondTheCut(ours, bgr, std::string_view(format.format) == "RGB565");
 }
 
 } // namespace
@@ -293,13 +312,19 @@ TEST(PixProbe, LumaAndChromaBecomeRgbWithinTwoOfFfmpegWhereChromaIsFlatAndAbove4
                 const std::string name = std::string(source.format) + " to " + format + (flat ? " flat" : " smooth");
                 EXPECT_EQ(ReadAll(out).size(), theirs.size()) << name;
                 // ffmpeg's own 16-bit pixels carry its dither whatever the dither setting (none, bayer and
-                // x_dither give the same pixels, 34 to 37 dB from ours), so its 24-bit ones, cut, judge them.
-                // Cutting 16-bit channels turns a difference of one in eight bits into one of a whole step at about
-                // one pixel in eight: one step, and 3 dB less.
+                // x_dither give the same pixels, 34 to 37 dB from ours), so its 24-bit ones judge them. Cutting
+                // turns a difference of one in eight bits into a whole step at a cut, so flat chroma is within one
+                // step of ffmpeg's pixels cut, and the decibels count only what is lost beyond the cut.
                 if (flat)
                     EXPECT_LE(largest, bytes == 2 ? 9 : 2) << name;
                 else
-                    EXPECT_GE(decibels, bytes == 2 ? 37 : 40) << name;
+                    EXPECT_GE(bytes == 2 ? DecibelsBeyondTheCut(ReadAll(out), judged, to) : decibels, 40) << name;
+                if (bytes == 2) {
+                    // Each channel is the 24-bit one with its low bits dropped.
+                    const QString wide = ScratchPath("colour.bgr24");
+                    OutputOf({"pix-probe", "convert", source.format, "RGB888", size, in, wide, "--plain"});
+                    EXPECT_TRUE(ReadAll(out) == CutTo16Bits(ReadAll(wide), to)) << name;
+                }
             }
         }
 }

@@ -94,9 +94,12 @@ struct Picture {
         for (const PixPlane& plane : PixPlanesOf(image))
             for (int row = 0; row < plane.size.rows; ++row, from += plane.size.rowBytes)
                 std::memcpy(plane.data + ptrdiff_t(row) * plane.pitch, from, size_t(plane.size.rowBytes));
+        // The file holds 256 entries whatever the format; the picture keeps as many as its indices reach.
         if (image.palette)
-            std::memcpy(image.palette, from, kPaletteBytes);
+            std::memcpy(image.palette, from, PaletteBytes());
     }
+
+    size_t PaletteBytes() const { return size_t(PixInfoOf(image.format).paletteEntries) * sizeof *image.palette; }
 
     std::vector<char> Write() const
     {
@@ -106,9 +109,11 @@ struct Picture {
                 const uint8_t* from = plane.data + ptrdiff_t(row) * plane.pitch;
                 file.insert(file.end(), from, from + plane.size.rowBytes);
             }
-        if (image.palette)
+        if (image.palette) {
             file.insert(file.end(), reinterpret_cast<const char*>(image.palette),
-                        reinterpret_cast<const char*>(image.palette) + kPaletteBytes);
+                        reinterpret_cast<const char*>(image.palette) + PaletteBytes());
+            file.resize(file.size() + kPaletteBytes - PaletteBytes());
+        }
         return file;
     }
 
@@ -196,7 +201,8 @@ void Convert(const std::vector<std::string>& words)
     Picture destination(clip ? clip->destinationWidth : width, clip ? clip->destinationHeight : height, to, bottomUp);
     destination.Fill(0xA5);
     if (destination.image.palette && source.image.palette)
-        std::memcpy(destination.image.palette, source.image.palette, kPaletteBytes);
+        std::memcpy(destination.image.palette, source.image.palette,
+                    std::min(destination.PaletteBytes(), source.PaletteBytes()));
     const bool done =
         clip ? PixBlitClipped(destination.image, clip->dx, clip->dy, source.image, clip->sx, clip->sy, clip->w, clip->h)
              : PixBlit(destination.image, source.image, width, height);
