@@ -186,8 +186,13 @@ TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->param1, kNoTime);
 
+    // A picture that was being drawn as the step was cancelled may still land; nothing comes after it.
+    int beforeSeek = playing.presenter->FramesDrawn();
+    for (int settled = -1; settled != beforeSeek; beforeSeek = playing.presenter->FramesDrawn()) {
+        settled = beforeSeek;
+        std::this_thread::sleep_for(200ms);
+    }
     // Paused, a seek shows its target alone and stays there: the cancelled step's next picture stays unshown too.
-    const int beforeSeek = playing.presenter->FramesDrawn();
     playing.seeking->SeekTo(30'000'000);
     EXPECT_TRUE(WaitUntil([&] { return std::abs(playing.presenter->PresentedTime() - 30'000'000) < 400'000; }))
         << playing.presenter->PresentedTime();
