@@ -23,7 +23,9 @@ namespace {
 
 QStringList ServerArguments(int width, int height, int screens)
 {
-    QStringList arguments = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
+    // Without auto-repeat ("-r"): on a busy machine a key's release can come late enough for the server to repeat it
+    // into the window that opens next, where a second Return answered a question before the test had seen it.
+    QStringList arguments = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-r"};
     for (int screen = 0; screen < screens; ++screen)
         arguments << "-screen" << QString::number(screen) << QString("%1x%2x24").arg(width).arg(height);
     return arguments;

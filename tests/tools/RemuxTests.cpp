@@ -322,3 +322,45 @@ TEST(RemuxSources, MpegAudioOfAProgramStreamIsCutIntoItsFrames)
     const double shift = std::round((FirstTime(to) - FirstTime(from)) * 1000) / 1000;
     ExpectSamePackets(from.at(1), to.at(1), shift, "sound");
 }
+
+TEST(RemuxSources, ATransportStreamGivesEachSoundFrameItsTime)
+{
+    // ffmpeg puts several AAC frames into one PES packet, whose time only the first of them carries.
+    const QString source = FfmpegFixture("h264-aac.ts", "-f lavfi -i testsrc2=s=160x120:r=25:d=4 -f lavfi -i "
+                                                        "sine=f=440:r=48000:d=4 -c:v libx264 -g 25 -c:a aac");
+    const QString output = ScratchPath("ts.mkv");
+    const ProcessResult remuxed = RunProcess({"graph-probe", source, "remux", output});
+    ASSERT_EQ(remuxed.exitCode, 0) << remuxed.errors.toStdString();
+
+    const QJsonObject identified = Identify(output);
+    EXPECT_EQ(identified["errors"].toArray(), QJsonArray());
+    EXPECT_EQ(identified["warnings"].toArray(), QJsonArray());
+    const ProcessResult decoded = RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"});
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_TRUE(FfmpegOutput("-i " + Quoted(output) + " -vn -f s16le") ==
+                FfmpegOutput("-i " + Quoted(source) + " -vn -f s16le"));
+    // The pictures' hashes; their times count from another origin.
+    const auto pictures = [](const QString& file) {
+        QList<QByteArray> hashes;
+        for (const QByteArray& line : FfmpegOutput("-i " + Quoted(file) + " -an -f framemd5").split('\n')) {
+            if (!line.startsWith('#') && !line.isEmpty())
+                hashes.push_back(line.split(',').back().trimmed());
+        }
+        return hashes;
+    };
+    const QList<QByteArray> expectedPictures = pictures(source);
+    EXPECT_EQ(expectedPictures.size(), 100);
+    EXPECT_TRUE(pictures(output) == expectedPictures);
+
+    // The stream carries its ADTS headers and start codes, the file neither: times are what can be compared.
+    const auto from = PacketsOf(source);
+    const auto to = PacketsOf(output);
+    ASSERT_EQ(to.size(), from.size());
+    const double shift = std::round((FirstTime(to) - FirstTime(from)) * 1000) / 1000;
+    for (const auto& [index, packets] : from) {
+        const std::vector<Packet>& written = to.at(index);
+        ASSERT_EQ(written.size(), packets.size()) << "stream " << index;
+        for (size_t i = 0; i < packets.size(); ++i)
+            EXPECT_NEAR(written[i].time - shift, packets[i].time, 0.0011) << "stream " << index << " packet " << i;
+    }
+}

@@ -7,6 +7,14 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <cstdlib>
+
+/// The pure entries of the interfaces' method tables, over ten thousand of them, bind inside this program. Each would
+/// otherwise be looked up through the libraries when the program loads, which took a good part of its start-up.
+extern "C" [[noreturn]] void __cxa_pure_virtual()
+{
+    std::abort();
+}
 
 namespace {
 

@@ -558,18 +558,19 @@ TEST(MatroskaMuxer, AStreamThatHasNothingForLongIsNotWaitedFor)
     EXPECT_EQ(BlockTimes(file)[size_t(late - tracks.begin())], 0);
 }
 
-TEST(MatroskaMuxer, SamplesNeedAStartAndTimesOtherThanMinusOne)
+TEST(MatroskaMuxer, SamplesNeedAStart)
 {
     struct Case {
         const char* name;
         std::optional<REFERENCE_TIME> start;
         std::optional<REFERENCE_TIME> stop;
         HRESULT outcome;
+        int64_t secondBlock = 0;
     };
-    for (const Case& item :
-         {Case{"no time", std::nullopt, std::nullopt, VFW_E_SAMPLE_TIME_NOT_SET},
-          Case{"start -1", -1, 100'000, VFW_E_SAMPLE_TIME_NOT_SET},
-          Case{"stop -1", -400'000, -1, VFW_E_SAMPLE_TIME_NOT_SET}, Case{"a start alone", 0, std::nullopt, S_OK}}) {
+    // -1 is a time like any other: the second AAC frame of a transport stream from ffmpeg lands on it.
+    for (const Case& item : {Case{"no time", std::nullopt, std::nullopt, VFW_E_SAMPLE_TIME_NOT_SET},
+                             Case{"start -1", -1, 100'000, S_OK, 80}, Case{"stop -1", -400'000, -1, S_OK, 40},
+                             Case{"a start alone", 0, std::nullopt, S_OK, 80}}) {
         std::vector<CapturedSample> samples{SampleAt(-800'000, 200'000, Bytes(100, 1))};
         samples.push_back(SampleAt(0, 0, Bytes(100, 2)));
         samples.back().properties.start = item.start;
@@ -581,7 +582,7 @@ TEST(MatroskaMuxer, SamplesNeedAStartAndTimesOtherThanMinusOne)
             EXPECT_EQ(graph.Play(), item.outcome) << item.name;
         }
         if (item.outcome == S_OK) {
-            EXPECT_EQ(BlockTimes(file), std::vector<int64_t>({0, 80})) << item.name;
+            EXPECT_EQ(BlockTimes(file), std::vector<int64_t>({0, item.secondBlock})) << item.name;
         }
     }
 }

@@ -50,7 +50,8 @@ private:
 class CStreamDriveThruFilter final : public CBaseFilter, public IMediaSeeking, private CAMThread {
 public:
     static constexpr CLSID kClsid = "534FE6FD-F1F0-4AEC-9F45-FF397320CE33"_guid;
-    static constexpr size_t kBlockSize = 65536;
+    /// Large enough that the two calls per block cost little beside its bytes, small enough to stay in the cache.
+    static constexpr size_t kBlockSize = 131072;
 
     CStreamDriveThruFilter();
     ~CStreamDriveThruFilter() override;

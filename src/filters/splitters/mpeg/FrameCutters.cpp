@@ -13,7 +13,8 @@
 namespace mpeg {
 namespace {
 
-/// AAC frames, without their ADTS headers.
+/// AAC frames, without their ADTS headers. A packet often holds several frames; those after its first follow on from
+/// the frame before them, since a multiplexer needs each frame's time and only the first carries the packet's.
 class AdtsCutter final : public FrameCutter {
 public:
     std::optional<Packet> TakeFrame() override
@@ -28,6 +29,12 @@ public:
             if (!MayBeginFrame(bytes.subspan(header->frameSize)))
                 continue;
             Packet frame = BeginFrame();
+            if (!frame.HasTime() && m_nextStart && !frame.discontinuity) {
+                frame.start = *m_nextStart;
+                frame.stop = AddTimes(frame.start, header->Duration());
+                frame.syncPoint = true;
+            }
+            m_nextStart = frame.HasTime() ? std::optional(AddTimes(frame.start, header->Duration())) : std::nullopt;
             frame.data = CopyToBuffer(bytes.first(header->frameSize).subspan(header->headerSize));
             Drop(header->frameSize);
             return frame;
@@ -36,6 +43,8 @@ public:
     }
 
 private:
+    std::optional<REFERENCE_TIME> m_nextStart; ///< Of a frame that follows on from the last one.
+
     static bool MayBeginFrame(ByteSpan bytes)
     {
         return bytes.size() < 2 || (bytes[0] == 0xFF && (bytes[1] & 0xF6) == 0xF0);

@@ -70,10 +70,10 @@ private:
 
 } // namespace
 
-TEST(StreamDriveThru, CopiesInBlocksOf64KiBAndCopiesAgainFromTheStartOnEachRun)
+TEST(StreamDriveThru, CopiesInBlocksOf128KiBAndCopiesAgainFromTheStartOnEachRun)
 {
     RegisterStockFilters();
-    const QString source = ScratchFile("drive-thru.bin", Bytes(150'000, 7));
+    const QString source = ScratchFile("drive-thru.bin", Bytes(300'000, 7));
     const auto graph = MakeCom<CFilterGraph>();
     const auto reader = *CreateFilter(CLSID_AsyncReader);
     ASSERT_EQ(ComQuery<IFileSourceFilter>(reader)->Load(source, nullptr), S_OK);
@@ -84,14 +84,14 @@ TEST(StreamDriveThru, CopiesInBlocksOf64KiBAndCopiesAgainFromTheStartOnEachRun)
     graph->AddFilter(*writer, "Writer");
     ASSERT_EQ(graph->ConnectDirect(*reader->EnumPins()[0], *driveThru->Pins()[0], nullptr), S_OK);
     ASSERT_EQ(graph->ConnectDirect(*driveThru->Pins()[1], *writer->Pins()[0], nullptr), S_OK);
-    EXPECT_EQ(driveThru->GetDuration().ValueOr(0), 150'000);
+    EXPECT_EQ(driveThru->GetDuration().ValueOr(0), 300'000);
 
     for (int run = 0; run < 2; ++run) {
         writer->writes.clear();
         ASSERT_EQ(PlayToEnd(*graph), S_OK);
-        EXPECT_THAT(writer->writes, testing::ElementsAre(65536, 65536, 18928));
-        EXPECT_EQ(writer->size, 150'000);
-        EXPECT_EQ(driveThru->GetCurrentPosition().ValueOr(0), 150'000);
+        EXPECT_THAT(writer->writes, testing::ElementsAre(131072, 131072, 37856));
+        EXPECT_EQ(writer->size, 300'000);
+        EXPECT_EQ(driveThru->GetCurrentPosition().ValueOr(0), 300'000);
         ComQuery<IMediaControl>(graph)->Stop();
     }
 }

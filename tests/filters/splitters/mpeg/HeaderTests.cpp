@@ -100,7 +100,8 @@ TEST(FrameCutter, FindsTheSameFramesWhereverPacketsAreSplit)
     const Case cases[] = {
         {MEDIASUBTYPE_AAC,
          {"ff 12 fff14c80 013f fc aabb  fff04c80 015f fc 0000", "cc  fff14c80 011f fc dd"},
-         {{Hex("aabb"), 0}, {Hex("cc"), kNoTime}, {Hex("dd"), 1}}},
+         // The frame after the first of a packet follows on from it, 1024 samples at 48 kHz later.
+         {{Hex("aabb"), 0}, {Hex("cc"), 213333}, {Hex("dd"), 1}}},
         {MEDIASUBTYPE_AVC1,
          {"77 00000001 09f0 000001 65aa", "00000001 65bb 00000001 09f0 00000001 41cc"},
          {{Hex("00000002 09f0 00000002 65aa 00000002 65bb"), 0}, {Hex("00000002 09f0 00000002 41cc"), 1}}},

@@ -31,11 +31,12 @@ std::vector<REFERENCE_TIME> TimesOf(const std::vector<CapturedSample>& samples)
     return times;
 }
 
-/// The times of the PES packets, as they are stored.
-std::vector<REFERENCE_TIME> StoredTimes(const QString& path, const QString& stream)
+/// The times of the PES packets, as they are stored; with `eachFrame`, of every frame that ffmpeg's parser cuts.
+std::vector<REFERENCE_TIME> StoredTimes(const QString& path, const QString& stream, bool eachFrame = false)
 {
     std::vector<REFERENCE_TIME> times;
-    for (const ProbedPacket& packet : ProbedPackets(path, stream, {"-fflags", "+noparse+nofillin"})) {
+    const QStringList options = eachFrame ? QStringList() : QStringList{"-fflags", "+noparse+nofillin"};
+    for (const ProbedPacket& packet : ProbedPackets(path, stream, options)) {
         if (packet.start)
             times.push_back(*packet.start);
     }
@@ -143,7 +144,9 @@ TEST_P(MpegVariant, GivesFfmpegsPayloadsAndTimes)
     for (const auto& [samples, stream] : {std::pair(streams[0], "v:0"), {streams[1], "a:0"}}) {
         EXPECT_TRUE(PayloadOf(samples) == ExpectedPayload(path, stream, samples[0].type.subtype)) << stream;
         const std::vector<REFERENCE_TIME> times = TimesOf(samples);
-        const std::vector<REFERENCE_TIME> expected = StoredTimes(path, stream);
+        // Each AAC frame is timed, also those that follow the first of a packet.
+        const bool eachFrame = samples[0].type.subtype == MEDIASUBTYPE_AAC;
+        const std::vector<REFERENCE_TIME> expected = StoredTimes(path, stream, eachFrame);
         ASSERT_EQ(times.size(), expected.size()) << stream;
         for (size_t i = 0; i < times.size(); ++i)
             ASSERT_NEAR(double(times[i] + origin), double(expected[i]), 20) << stream << i;

@@ -12,7 +12,6 @@ using namespace MatroskaWriter;
 namespace {
 
 constexpr uint64_t kSubtitleTrack = 0x11;
-constexpr REFERENCE_TIME kNoSampleTime = -1;
 /// Bytes in which no frame of MPEG audio begins are dropped beyond this.
 constexpr size_t kLongestAudioSearch = 65536;
 
@@ -158,14 +157,14 @@ HRESULT CMatroskaMuxerInputPin::Receive(IMediaSample& sample)
     RETURN_IF_FAILED(CBaseInputPin::Receive(sample));
 
     // A start alone reads as a time that stops one unit later, as a sample's time does (VFW_S_NO_STOP_TIME, a
-    // success). No start, or either time -1, which stands for none here, ends the run.
+    // success). No start ends the run. Every value is a time, -1 too: a sound that starts early has frames there.
     const SampleProperties& properties = sample.Properties();
-    const REFERENCE_TIME start = properties.start.value_or(kNoSampleTime);
-    const REFERENCE_TIME stop = properties.stop.value_or(start + 1);
-    if (!properties.start || start == kNoSampleTime || stop == kNoSampleTime) {
+    if (!properties.start) {
         m_muxer.NotifyEvent(EC_ERRORABORT, VFW_E_SAMPLE_TIME_NOT_SET, 0);
         return VFW_E_SAMPLE_TIME_NOT_SET;
     }
+    const REFERENCE_TIME start = *properties.start;
+    const REFERENCE_TIME stop = properties.stop.value_or(start + 1);
     if (TakeVorbisHeader(sample.Data()))
         return S_OK;
 
