@@ -25,13 +25,6 @@ QString Film(const QString& encoder = "libx264 -preset veryfast -bf 2")
                                          encoder);
 }
 
-QString WebM(const QString& codecs)
-{
-    return FfmpegFixture("film.webm", "-f lavfi -i testsrc2=s=160x120:r=25:d=6 -f lavfi -i sine=d=6:r=48000 -g 25 "
-                                      "-deadline realtime -cluster_time_limit 700 " +
-                                          codecs);
-}
-
 QString Remuxed(const QString& options, const QString& film = Film())
 {
     return Fixture("remuxed.mkv", "mkvmerge -q -o \"$OUT\" " + options + ' ' + Quoted(film));
@@ -110,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Variant{"Zlib", [] { return Remuxed("--compression -1:zlib"); }},
                     Variant{"HeaderStripped", HeaderStripped},
                     Variant{"WithoutCues", [] { return Remuxed("--no-cues"); }},
-                    Variant{"WithoutClusterSizes", WithoutClusterSizes, [] { return Remuxed("--no-cues"); }},
-                    Variant{"WebmVp8Vorbis", [] { return WebM("-c:v libvpx -c:a libvorbis"); }},
-                    Variant{"WebmVp9Vorbis", [] { return WebM("-c:v libvpx-vp9 -c:a libvorbis"); }}),
+                    Variant{"WithoutClusterSizes", WithoutClusterSizes, [] { return Remuxed("--no-cues"); }}),
     [](const auto& variant) { return variant.param.name; });
 
 TEST(Matroska, TellsTitleTracksChaptersAndAttachments)

@@ -19,12 +19,10 @@ bool IsSegmentChild(Id id)
     return id == Id::Cluster || id == Id::Tags || IsDescription(id);
 }
 
-/// WebM is Matroska with fewer elements and codecs, all of which we read.
 bool IsReadableDocument(const Element& header)
 {
     constexpr uint64_t kOurVersion = 2;
-    const auto type = header.String(Id::DocType);
-    return (type == "matroska" || type == "webm") && header.UInt(Id::DocTypeReadVersion) <= kOurVersion;
+    return header.String(Id::DocType) == "matroska" && header.UInt(Id::DocTypeReadVersion) <= kOurVersion;
 }
 
 } // namespace
