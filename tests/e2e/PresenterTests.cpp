@@ -403,27 +403,39 @@ TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
 }
 
-TEST_P(Vmr9Presenter, AnOsdMessageGoesAfterItsTimeWhilePaused)
+// The volume's message stands top left, the rate's top right, and each goes after its time: the volume's on a paused
+// picture, which nothing else paints.
+TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
 {
     Start(RgbFilm(), "Show OSD=1\n");
-    // The message box's blue, which the test picture does not have.
-    const auto boxShown = [](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), qRgb(0x00, 0x60, 0xB7), 10) > 0.002;
-    };
     ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
         return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
     })) << "no picture";
+    // The message box's blue, which the test picture does not have, in the left and right halves of the pane's top.
+    const auto boxIn = [](const QImage& picture, bool right) {
+        const QRect top(right ? picture.width() / 2 : 0, 0, picture.width() / 2, picture.height() / 4);
+        return ShareNear(picture, top, qRgb(0x00, 0x60, 0xB7), 10) > 0.005;
+    };
+    struct Case {
+        const char* what;
+        int command;
+        bool right;
+    };
+    const Case cases[] = {{"volume, paused", 908, false}, {"rate", 895, true}};
     Command(888);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Command(908);
-    const bool shown = player->WaitForPicture(boxShown, std::chrono::seconds(4));
-    player->WindowPicture().save("paused message.png");
-    ASSERT_TRUE(shown) << "no message";
-    // Nothing else paints a paused picture; the message must still go after its time.
-    EXPECT_TRUE(
-        player->WaitForPicture([&](const QImage& picture) { return !boxShown(picture); }, std::chrono::seconds(9)))
-        << "the message stayed on the paused picture";
-    player->WindowPicture().save("paused message gone.png");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Command(test.command);
+        const bool shown = player->WaitForPicture(
+            [&](const QImage& picture) { return boxIn(picture, test.right) && !boxIn(picture, !test.right); },
+            std::chrono::seconds(4));
+        player->WindowPicture().save(QString("osd message %1 %2.png").arg(GetParam()).arg(test.command).toUtf8());
+        ASSERT_TRUE(shown) << "no message in its corner alone";
+        EXPECT_TRUE(player->WaitForPicture([&](const QImage& picture) { return !boxIn(picture, test.right); },
+                                           std::chrono::seconds(9)))
+            << "the message stayed";
+    }
 }
 
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
