@@ -187,9 +187,6 @@ protected:
 /// The presenters with a resizer choice and statistics.
 class Direct3DPresenter : public VideoPresenter {};
 
-/// The VMR-9 presenter, for what the pane's window shows over it.
-class Vmr9Presenter : public VideoPresenter {};
-
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
@@ -365,7 +362,7 @@ TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGives
     EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
-TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
+TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
 {
     Start(RgbFilm(), "D3DFullScreen=1\nShow OSD=1\n");
     const auto yellowShare = [this] {
@@ -388,16 +385,22 @@ TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
     // A click at three quarters of the groove seeks there: the thumb follows.
     const int target = screen.width() * 3 / 4;
     RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
-    const auto thumbRight = [&] {
+    const auto thumbIn = [&](bool right) {
         const QImage shot = player->Screenshot();
         const QRect foot(0, shot.height() - 60, shot.width(), 60);
-        int right = 0;
+        int inHalf = 0;
         for (int y = foot.top(); y <= foot.bottom(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                right += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && x > shot.width() / 2;
-        return right > 20;
+                inHalf += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && (x > shot.width() / 2) == right;
+        return inHalf > 20;
     };
-    EXPECT_TRUE(WaitUntil(thumbRight, std::chrono::seconds(3))) << "the click did not seek";
+    EXPECT_TRUE(WaitUntil([&] { return thumbIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
+    // Dragging the thumb back to a quarter seeks there.
+    RunProcess({"xdotool", "mousedown", "1", "mousemove", QString::number(screen.width() / 2),
+                QString::number(screen.height() - 30), "mousemove", QString::number(screen.width() / 4),
+                QString::number(screen.height() - 30), "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return thumbIn(false) && !thumbIn(true); }, std::chrono::seconds(3)))
+        << "the drag did not seek";
     player->Screenshot().save("d3d full screen seek bar.png");
     RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
@@ -474,6 +477,5 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
-INSTANTIATE_TEST_SUITE_P(Renderers, Vmr9Presenter, testing::Values(6));
 
 } // namespace
