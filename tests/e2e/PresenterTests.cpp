@@ -6,6 +6,7 @@
 #include "support/Ports.h"
 #include "support/XServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -404,6 +405,32 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
     player->Screenshot().save("d3d full screen seek bar.png");
     RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
+}
+
+// Paused on a moving film, the snapshot is the very picture on the screen, not one queued behind it.
+TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
+{
+    const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
+                                                                   "-c:v rawvideo -pix_fmt bgr24");
+    const QString pictures = ScratchPath("presenter snapshots");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    Start(film, QString("SnapShotPath=%1\nSnapShotExt=.png\n").arg(pictures));
+    // A pause some seconds into the film, then the picture at its own size, where the screen shows it as it is.
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Command(888);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Command(807);
+    ASSERT_TRUE(WaitUntil([&] { return !QDir(pictures).entryList({"snapshot*.png"}).isEmpty(); })) << "no snapshot";
+    const QImage snapshot = QImage(QDir(pictures).filePath(QDir(pictures).entryList({"snapshot*.png"}).value(0)))
+                                .convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(snapshot.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(WaitToSee(836, snapshot, 0)) << "the snapshot is not the picture on the screen";
+    // And not the film's first picture, which a paused presenter might hand out instead.
+    EXPECT_NE(snapshot, FfmpegPicture(film, {}, {kWidth, kHeight}));
 }
 
 // The volume's message stands top left, the rate's top right, and each goes after its time: the volume's on a paused
