@@ -468,14 +468,29 @@ TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
     }
 }
 
-TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
+// The text stands right of x = 700, past the pane of the default window: in Direct3D full screen, over a black film,
+// the blue scale, the red curve left of the text and the red text show.
+TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
 {
-    const QString film = RgbFilm();
-    Start(film);
+    const QString film = FfmpegFixture("presenter black.avi", "-f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i "
+                                                              "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
+                                                              "pcm_s16le");
+    Start(film, "D3DFullScreen=1\n");
+    Command(830);
+    ASSERT_TRUE(player->WaitForPicture([](const QImage&) { return true; }));
     Command(32784);
-    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), qRgb(0, 0, 255), 10) > 0.002;
-    })) << "no scale";
+    const auto red = [](const QImage& shot, const QRect& area) { return ShareNear(shot, area, qRgb(255, 0, 0), 60); };
+    QImage shot;
+    const bool shown = WaitUntil(
+        [&] {
+            shot = player->Screenshot();
+            return ShareNear(shot, QRect(0, 0, 640, 500), qRgb(0, 0, 255), 10) > 0.002 &&
+                   red(shot, QRect(0, 0, 640, 500)) > 0.0002 && red(shot, QRect(700, 15, 580, 230)) > 0.01;
+        },
+        std::chrono::seconds(10));
+    shot.save(QString("statistics %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(shown) << "scale " << ShareNear(shot, QRect(0, 0, 640, 500), qRgb(0, 0, 255), 10) << ", curve "
+                       << red(shot, QRect(0, 0, 640, 500)) << ", text " << red(shot, QRect(700, 15, 580, 230));
 }
 
 // Whatever the resizer setting says, the DirectDraw presenter draws its texture on a bilinear quad.
