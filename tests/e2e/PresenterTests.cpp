@@ -476,8 +476,18 @@ TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
                                                               "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
                                                               "pcm_s16le");
     Start(film, "D3DFullScreen=1\n");
-    Command(830);
-    ASSERT_TRUE(player->WaitForPicture([](const QImage&) { return true; }));
+    // Full screen once the film is open: the whole screen is black.
+    bool full = false;
+    for (int sent = 0; sent < 4 && !full; ++sent) {
+        Command(830);
+        full = WaitUntil(
+            [&] {
+                const QImage shot = player->Screenshot();
+                return ShareNear(shot, shot.rect(), qRgb(0, 0, 0), 4) > 0.95;
+            },
+            std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(full) << "not full screen";
     Command(32784);
     const auto red = [](const QImage& shot, const QRect& area) { return ShareNear(shot, area, qRgb(255, 0, 0), 60); };
     QImage shot;
