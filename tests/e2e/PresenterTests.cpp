@@ -191,6 +191,9 @@ class Direct3DPresenter : public VideoPresenter {};
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
+/// The presenters whose paused seek shows the target itself; the EVR presenter's shows a later picture.
+class SeekingPresenter : public VideoPresenter {};
+
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
@@ -433,6 +436,35 @@ TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
     EXPECT_NE(snapshot, FfmpegPicture(film, {}, {kWidth, kHeight}));
 }
 
+// Paused, a seek shows the picture of its time and a frame step the next, as ffmpeg makes them, and the picture holds.
+TEST_P(SeekingPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
+{
+    const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
+                                                                   "-c:v rawvideo -pix_fmt bgr24");
+    const auto frame = [&](int number) {
+        return FfmpegPicture(film, QString("trim=start_frame=%1").arg(number), {kWidth, kHeight});
+    };
+    Start(film);
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    Command(888);
+    RunProcess({"curl", "--silent", "--max-time", "20",
+                QString("http://127.0.0.1:%1/command.html?wm_command=-1&position=00:00:04.000").arg(port)});
+    const QImage target = frame(100);
+    ASSERT_FALSE(target.isNull());
+    EXPECT_TRUE(WaitToSee(836, target, 0)) << "the seek's picture is not on the screen";
+    Command(891);
+    const QImage next = frame(101);
+    const std::optional<QPoint> stepped = WaitToSee(836, next, 0);
+    EXPECT_TRUE(stepped) << "the step's picture is not on the screen";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (stepped) {
+        const QImage screen = GrabScreen(player->Screenshot().size());
+        EXPECT_EQ(screen.copy(QRect(*stepped, next.size())), next) << "the paused picture moved on";
+    }
+}
+
 // The volume's message stands top left, the rate's top right, and each goes after its time: the volume's on a paused
 // picture, which nothing else paints.
 TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
@@ -529,5 +561,6 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Renderers, SeekingPresenter, testing::Values(5, 6));
 
 } // namespace
