@@ -6,6 +6,7 @@
 #include "support/Ports.h"
 #include "support/XServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -187,11 +188,11 @@ protected:
 /// The presenters with a resizer choice and statistics.
 class Direct3DPresenter : public VideoPresenter {};
 
-/// The VMR-9 presenter, for what the pane's window shows over it.
-class Vmr9Presenter : public VideoPresenter {};
-
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
+
+/// The presenters whose paused seek shows the target itself; the EVR presenter's shows a later picture.
+class SeekingPresenter : public VideoPresenter {};
 
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
@@ -365,7 +366,7 @@ TEST_P(Direct3DPresenter, D3DFullScreenShowsThePictureOverTheWholeScreenAndGives
     EXPECT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() < 0.04; })) << "still full screen";
 }
 
-TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
+TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
 {
     Start(RgbFilm(), "D3DFullScreen=1\nShow OSD=1\n");
     const auto yellowShare = [this] {
@@ -388,52 +389,150 @@ TEST_P(Vmr9Presenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFoot)
     // A click at three quarters of the groove seeks there: the thumb follows.
     const int target = screen.width() * 3 / 4;
     RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
-    const auto thumbRight = [&] {
+    const auto thumbIn = [&](bool right) {
         const QImage shot = player->Screenshot();
         const QRect foot(0, shot.height() - 60, shot.width(), 60);
-        int right = 0;
+        int inHalf = 0;
         for (int y = foot.top(); y <= foot.bottom(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                right += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && x > shot.width() / 2;
-        return right > 20;
+                inHalf += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && (x > shot.width() / 2) == right;
+        return inHalf > 20;
     };
-    EXPECT_TRUE(WaitUntil(thumbRight, std::chrono::seconds(3))) << "the click did not seek";
+    EXPECT_TRUE(WaitUntil([&] { return thumbIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
+    // Dragging the thumb back to a quarter seeks there.
+    RunProcess({"xdotool", "mousedown", "1", "mousemove", QString::number(screen.width() / 2),
+                QString::number(screen.height() - 30), "mousemove", QString::number(screen.width() / 4),
+                QString::number(screen.height() - 30), "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return thumbIn(false) && !thumbIn(true); }, std::chrono::seconds(3)))
+        << "the drag did not seek";
     player->Screenshot().save("d3d full screen seek bar.png");
     RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
 }
 
-TEST_P(Vmr9Presenter, AnOsdMessageGoesAfterItsTimeWhilePaused)
+// Paused on a moving film, the snapshot is the very picture on the screen, not one queued behind it.
+TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
 {
-    Start(RgbFilm(), "Show OSD=1\n");
-    // The message box's blue, which the test picture does not have.
-    const auto boxShown = [](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), qRgb(0x00, 0x60, 0xB7), 10) > 0.002;
+    const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
+                                                                   "-c:v rawvideo -pix_fmt bgr24");
+    const QString pictures = ScratchPath("presenter snapshots");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    Start(film, QString("SnapShotPath=%1\nSnapShotExt=.png\n").arg(pictures));
+    // A pause some seconds into the film, then the picture at its own size, where the screen shows it as it is.
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Command(888);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Command(807);
+    ASSERT_TRUE(WaitUntil([&] { return !QDir(pictures).entryList({"snapshot*.png"}).isEmpty(); })) << "no snapshot";
+    const QImage snapshot = QImage(QDir(pictures).filePath(QDir(pictures).entryList({"snapshot*.png"}).value(0)))
+                                .convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(snapshot.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(WaitToSee(836, snapshot, 0)) << "the snapshot is not the picture on the screen";
+    // And not the film's first picture, which a paused presenter might hand out instead.
+    EXPECT_NE(snapshot, FfmpegPicture(film, {}, {kWidth, kHeight}));
+}
+
+// Paused, a seek shows the picture of its time and a frame step the next, as ffmpeg makes them, and the picture holds.
+TEST_P(SeekingPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
+{
+    const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
+                                                                   "-c:v rawvideo -pix_fmt bgr24");
+    const auto frame = [&](int number) {
+        return FfmpegPicture(film, QString("trim=start_frame=%1").arg(number), {kWidth, kHeight});
     };
+    Start(film);
     ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
         return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
     })) << "no picture";
     Command(888);
+    RunProcess({"curl", "--silent", "--max-time", "20",
+                QString("http://127.0.0.1:%1/command.html?wm_command=-1&position=00:00:04.000").arg(port)});
+    const QImage target = frame(100);
+    ASSERT_FALSE(target.isNull());
+    EXPECT_TRUE(WaitToSee(836, target, 0)) << "the seek's picture is not on the screen";
+    Command(891);
+    const QImage next = frame(101);
+    const std::optional<QPoint> stepped = WaitToSee(836, next, 0);
+    EXPECT_TRUE(stepped) << "the step's picture is not on the screen";
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Command(908);
-    const bool shown = player->WaitForPicture(boxShown, std::chrono::seconds(4));
-    player->WindowPicture().save("paused message.png");
-    ASSERT_TRUE(shown) << "no message";
-    // Nothing else paints a paused picture; the message must still go after its time.
-    EXPECT_TRUE(
-        player->WaitForPicture([&](const QImage& picture) { return !boxShown(picture); }, std::chrono::seconds(9)))
-        << "the message stayed on the paused picture";
-    player->WindowPicture().save("paused message gone.png");
+    if (stepped) {
+        const QImage screen = GrabScreen(player->Screenshot().size());
+        EXPECT_EQ(screen.copy(QRect(*stepped, next.size())), next) << "the paused picture moved on";
+    }
 }
 
-TEST_P(Direct3DPresenter, StatisticsDrawTheirScale)
+// The volume's message stands top left, the rate's top right, and each goes after its time: the volume's on a paused
+// picture, which nothing else paints.
+TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
 {
-    const QString film = RgbFilm();
-    Start(film);
+    Start(RgbFilm(), "Show OSD=1\n");
+    ASSERT_TRUE(player->WaitForPicture([](const QImage& picture) {
+        return ShareNear(picture, picture.rect(), qRgb(255, 255, 0), 30) > 0.005;
+    })) << "no picture";
+    // The message box's blue, which the test picture does not have, in the left and right halves of the pane's top.
+    const auto boxIn = [](const QImage& picture, bool right) {
+        const QRect top(right ? picture.width() / 2 : 0, 0, picture.width() / 2, picture.height() / 4);
+        return ShareNear(picture, top, qRgb(0x00, 0x60, 0xB7), 10) > 0.005;
+    };
+    struct Case {
+        const char* what;
+        int command;
+        bool right;
+    };
+    const Case cases[] = {{"volume, paused", 908, false}, {"rate", 895, true}};
+    Command(888);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Command(test.command);
+        const bool shown = player->WaitForPicture(
+            [&](const QImage& picture) { return boxIn(picture, test.right) && !boxIn(picture, !test.right); },
+            std::chrono::seconds(4));
+        player->WindowPicture().save(QString("osd message %1 %2.png").arg(GetParam()).arg(test.command).toUtf8());
+        ASSERT_TRUE(shown) << "no message in its corner alone";
+        EXPECT_TRUE(player->WaitForPicture([&](const QImage& picture) { return !boxIn(picture, test.right); },
+                                           std::chrono::seconds(9)))
+            << "the message stayed";
+    }
+}
+
+// The text stands right of x = 700, past the pane of the default window: in Direct3D full screen, over a black film,
+// the blue scale, the red curve left of the text and the red text show.
+TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
+{
+    const QString film = FfmpegFixture("presenter black.avi", "-f lavfi -i color=c=black:s=320x240:r=25 -f lavfi -i "
+                                                              "anullsrc=r=48000:cl=stereo -t 20 -c:v mpeg4 -c:a "
+                                                              "pcm_s16le");
+    Start(film, "D3DFullScreen=1\n");
+    // Full screen once the film is open: the whole screen is black.
+    bool full = false;
+    for (int sent = 0; sent < 4 && !full; ++sent) {
+        Command(830);
+        full = WaitUntil(
+            [&] {
+                const QImage shot = player->Screenshot();
+                return ShareNear(shot, shot.rect(), qRgb(0, 0, 0), 4) > 0.95;
+            },
+            std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(full) << "not full screen";
     Command(32784);
-    EXPECT_TRUE(player->WaitForPicture([](const QImage& picture) {
-        return ShareNear(picture, picture.rect(), qRgb(0, 0, 255), 10) > 0.002;
-    })) << "no scale";
+    const auto red = [](const QImage& shot, const QRect& area) { return ShareNear(shot, area, qRgb(255, 0, 0), 60); };
+    QImage shot;
+    const bool shown = WaitUntil(
+        [&] {
+            shot = player->Screenshot();
+            return ShareNear(shot, QRect(0, 0, 640, 500), qRgb(0, 0, 255), 10) > 0.002 &&
+                   red(shot, QRect(0, 0, 640, 500)) > 0.0002 && red(shot, QRect(700, 15, 580, 230)) > 0.01;
+        },
+        std::chrono::seconds(10));
+    shot.save(QString("statistics %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(shown) << "scale " << ShareNear(shot, QRect(0, 0, 640, 500), qRgb(0, 0, 255), 10) << ", curve "
+                       << red(shot, QRect(0, 0, 640, 500)) << ", text " << red(shot, QRect(700, 15, 580, 230));
 }
 
 // Whatever the resizer setting says, the DirectDraw presenter draws its texture on a bilinear quad.
@@ -462,6 +561,6 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
-INSTANTIATE_TEST_SUITE_P(Renderers, Vmr9Presenter, testing::Values(6));
+INSTANTIATE_TEST_SUITE_P(Renderers, SeekingPresenter, testing::Values(5, 6));
 
 } // namespace

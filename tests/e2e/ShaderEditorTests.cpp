@@ -173,4 +173,60 @@ TEST_F(ShaderEditor, ShadersOffTakesTheShaderOffAPausedPicture)
     ASSERT_EQ(player->Close().exitCode, 0);
 }
 
+/// The shaders of these tests, as the settings store them: each turns a red picture into another colour.
+QByteArray StoredShader(int index, const char* label, const char* body)
+{
+    return QString("[Shaders\\%1]\nLabel=%2\nTarget=ps_2_0\nSource0000=sampler s0 : register(s0);\n"
+                   "Source0001=float4 main(float2 tex : TEXCOORD0) : COLOR\nSource0002={\nSource0003=%3\n"
+                   "Source0004=}\n")
+        .arg(index, 4, 10, QChar('0'))
+        .arg(label)
+        .arg(body)
+        .toUtf8();
+}
+
+// The active list is applied in its order: no red, then the negative, is white; the other way round, cyan. A shader in
+// it that does not compile says so with its label, and the film plays with no shader at all.
+TEST_F(ShaderEditor, TheActiveListAppliesInItsOrderAndAFailingShaderLeavesThePictureUnshaded)
+{
+    struct Case {
+        const char* list;
+        QRgb colour;
+        const char* said; ///< On the status line, or nothing.
+    };
+    const Case cases[] = {
+        {"NoRed|Negative|", qRgb(255, 255, 255), nullptr},
+        {"Negative|NoRed|", qRgb(0, 255, 255), nullptr},
+        {"Negative|Broken|", kRed, "Could not load shader: Broken"},
+    };
+    QFile ini(UserDataFolder() + "/Melodra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    ini.close();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.list);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(settings + "Shaders List=" + test.list + "\n" +
+                  StoredShader(0, "NoRed", "    return tex2D(s0, tex) * float4(0, 1, 1, 1);") +
+                  StoredShader(1, "Negative", "    return 1 - tex2D(s0, tex);") +
+                  StoredShader(2, "Broken", "    return tex2D(s0, tex) * gain;"));
+        ini.close();
+        player.emplace(QStringList{film});
+        player->WaitForWindow();
+        if (test.said) {
+            // The message stands on the status line for a few seconds from the open.
+            const auto status = [&] {
+                return QString::fromUtf8(RunProcess({"curl", "--silent", "--max-time", "5",
+                                                     QString("http://127.0.0.1:%1/status.html").arg(port)})
+                                             .output);
+            };
+            EXPECT_TRUE(WaitUntil([&] { return status().contains(test.said); }, 20s)) << status().toStdString();
+        }
+        EXPECT_TRUE(Shows(test.colour, 40, 20s));
+        player->WindowPicture().save(QString("shader list %1.png").arg(&test - cases).toUtf8().constData());
+        ASSERT_EQ(player->Close().exitCode, 0);
+        player.reset();
+    }
+}
+
 } // namespace

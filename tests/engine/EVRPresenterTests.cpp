@@ -10,6 +10,7 @@
 #include "platform/graph/Seeking.h"
 #include "platform/stock/StockFilters.h"
 #include "platform/stock/video/EnhancedVideoRenderer.h"
+#include "platform/stock/video/MixerBitmap.h"
 #include "settings/Settings.h"
 #include "support/Fixtures.h"
 
@@ -199,6 +200,34 @@ TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
     std::this_thread::sleep_for(200ms);
     EXPECT_NEAR(double(playing.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
     EXPECT_EQ(playing.presenter->FramesDrawn(), beforeSeek + 1);
+    playing.control->Stop();
+}
+
+// The renderer that the graph holds takes the display's bitmap for the presenter, which blends it over a paused
+// picture at once: the stock mixer's own would wait for a picture it mixes anew.
+TEST_F(EVRPresenter, DisplayBitmapShowsOverAPausedPicture)
+{
+    Set(SurfaceUsage::Texture3D, 4);
+    Playing playing = Open(Film("evr four seconds.mkv", 4));
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_TRUE(Succeeded(playing.control->Pause()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 1; }));
+    ComPtr<IVMRMixerBitmap9> bitmap;
+    for (const ComPtr<IBaseFilter>& filter : playing.graph->EnumFilters())
+        if (ComQuery<IMFGetService>(filter.Get()))
+            bitmap = ComQuery<IVMRMixerBitmap9>(filter.Get());
+    ASSERT_TRUE(bitmap) << "the renderer takes no display bitmap";
+
+    QImage square(10, 10, QImage::Format_ARGB32);
+    square.fill(Qt::white);
+    VMR9AlphaBitmap record;
+    record.bitmap = square;
+    record.destination = QRectF(0, 0, 0.5, 0.5);
+    ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    EXPECT_EQ(playing.presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    record.flags = kVmr9AlphaBitmapDisable;
+    ASSERT_EQ(bitmap->SetAlphaBitmap(record), S_OK);
+    EXPECT_NE(playing.presenter->Presented().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
     playing.control->Stop();
 }
 

@@ -313,6 +313,15 @@ TEST_F(Presenter, StatisticsDrawScaleCurveAndText)
         for (int x = 700; x < 1000; ++x)
             red += Channel(shown.pixel(x, y), 16) > 128 && Channel(shown.pixel(x, y), 0) < 64;
     EXPECT_GT(red, 500);
+
+    // Drawn without clipping: on a wider window the jitter line runs on past x = 1280.
+    Show(Frame(size, [](int, int) { return 0u; }), {1600, 520}, QRect(QPoint(), size));
+    const QImage wide = m_presenter->Presented();
+    int past = 0;
+    for (int y = 100; y < 140; ++y)
+        for (int x = 1280; x < 1600; ++x)
+            past += Channel(wide.pixel(x, y), 16) > 128 && Channel(wide.pixel(x, y), 0) < 64;
+    EXPECT_GT(past, 20);
 }
 
 TEST_F(Presenter, DisplayBitmapAndColourControlsReachThePicture)

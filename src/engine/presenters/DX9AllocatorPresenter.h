@@ -161,7 +161,7 @@ private:
     HRESULT AlphaBlendTexture(gfx::Context& context, const QRect& source, const QRect& destination,
                               const gfx::Texture& texture);
     void DrawStatistics(gfx::Context& context);
-    QImage StatisticsPicture() const;
+    QImage StatisticsPicture(int width) const;
 
     QWidget* const m_pane;
     PresenterWindow m_window;

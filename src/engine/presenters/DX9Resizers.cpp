@@ -258,9 +258,10 @@ HRESULT CDX9AllocatorPresenter::AlphaBlendTexture(gfx::Context& context, const Q
     return context.Check();
 }
 
-QImage CDX9AllocatorPresenter::StatisticsPicture() const
+QImage CDX9AllocatorPresenter::StatisticsPicture(int width) const
 {
-    constexpr int kWidth = 1280;
+    // The text is not clipped: a wider target gets a wider picture, whose lines run on past 1280.
+    const int kWidth = std::max(width, 1280);
     constexpr int kHeight = 520;
     constexpr int kHistoryStep = 5;
     constexpr int kScaleMiddle = 250;
@@ -334,7 +335,7 @@ QStringList CDX9AllocatorPresenter::StatisticsText() const
 
 void CDX9AllocatorPresenter::DrawStatistics(gfx::Context& context)
 {
-    const QImage picture = StatisticsPicture();
+    const QImage picture = StatisticsPicture(m_backBuffer->Size().width());
     if (!m_statisticsTexture)
         m_statisticsTexture = std::make_unique<gfx::Texture>();
     const gfx::Pixels pixels{

@@ -15,6 +15,9 @@ COuterEVR::~COuterEVR() = default;
 
 void* COuterEVR::NonDelegatingQueryInterface(const IID& iid)
 {
+    // The display's bitmap goes to the presenter, which blends it over the picture in its own paints.
+    if (void* found = FindInterface<IVMRMixerBitmap9>(this, iid))
+        return found;
     if (iid != IUnknown::kIid) {
         if (iid == IBasicVideo::kIid)
             return static_cast<IBasicVideo*>(this);
@@ -54,6 +57,11 @@ Result<Bytes> COuterEVR::GetCurrentImage()
     if (!dib)
         return Failure{dib.Code()};
     return Bytes(dib->begin(), dib->end());
+}
+
+HRESULT COuterEVR::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
+{
+    return SetPresenterMixerBitmap(m_presenter, bitmap);
 }
 
 HRESULT COuterEVR::support_ffdshow()

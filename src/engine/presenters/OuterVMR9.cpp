@@ -82,7 +82,7 @@ HRESULT COuterVMR9::support_ffdshow()
     return S_OK;
 }
 
-HRESULT COuterVMR9::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
+HRESULT SetPresenterMixerBitmap(CDX9AllocatorPresenter& presenter, const VMR9AlphaBitmap& bitmap)
 {
     MixerBitmap record;
     record.flags = bitmap.flags;
@@ -96,8 +96,13 @@ HRESULT COuterVMR9::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
     record.destination = bitmap.destination;
     record.alpha = bitmap.alpha;
     record.colourKey = bitmap.colorKey;
-    m_presenter->SetMixerBitmap(record);
+    presenter.SetMixerBitmap(record);
     return S_OK;
+}
+
+HRESULT COuterVMR9::SetAlphaBitmap(const VMR9AlphaBitmap& bitmap)
+{
+    return SetPresenterMixerBitmap(*m_presenter, bitmap);
 }
 
 namespace {

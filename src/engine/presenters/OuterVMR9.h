@@ -28,6 +28,12 @@ struct IVMRffdshow9 : virtual IUnknown {
     virtual HRESULT support_ffdshow() = 0;
 };
 
+class CDX9AllocatorPresenter;
+
+/// Hands the presenter a copy of the display's bitmap, which its next paint blends over every frame; without the
+/// disable flag a bitmap must be given.
+HRESULT SetPresenterMixerBitmap(CDX9AllocatorPresenter& presenter, const VMR9AlphaBitmap& bitmap);
+
 /// The limits of the presenter's picture property `property` (one of the ProcAmp flags); false for another value.
 bool ProcAmpControlRange(uint32_t property, VMR9ProcAmpControlRange& range);
 
