@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr QColor kBackground{214, 232, 255};
 constexpr int kLabelMargin = 2;
 constexpr int kPeakMarkWidth = 2;
 
@@ -106,7 +105,8 @@ void AudioGrabberIPTransformFilterMeter::Tick()
 void AudioGrabberIPTransformFilterMeter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    // The skin's field colours, so that the meter sits in a dark pane as its other fields do.
+    painter.fillRect(rect(), palette().color(QPalette::Base));
     const int labelWidth =
         std::max(fontMetrics().horizontalAdvance(m_labels[0]), fontMetrics().horizontalAdvance(m_labels[1])) +
         2 * kLabelMargin;
@@ -114,7 +114,7 @@ void AudioGrabberIPTransformFilterMeter::paintEvent(QPaintEvent*)
     for (int channel = 0; channel < 2; ++channel) {
         m_peak[channel] = std::max(m_peak[channel] - kPeakDecay, m_level[channel]);
         const QRect row(0, channel * rowHeight, width(), rowHeight);
-        painter.setPen(Qt::black);
+        painter.setPen(palette().color(QPalette::Text));
         painter.drawText(row.adjusted(kLabelMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          m_labels[channel]);
 

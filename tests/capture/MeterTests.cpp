@@ -46,8 +46,8 @@ TEST_F(AudioMeter, ShowsLevelsAndPeaks)
     const QColor start = picture.pixelColor(labelEnd + 3, 10);
     EXPECT_GT(start.green(), 200);
     EXPECT_LT(start.red(), 80);
-    // Beyond the level there is only the background, then the peak's white mark.
-    EXPECT_EQ(picture.pixelColor(labelEnd + barWidth * 3 / 8, 10), QColor(214, 232, 255));
+    // Beyond the level there is only the field's ground, then the peak's white mark.
+    EXPECT_EQ(picture.pixelColor(labelEnd + barWidth * 3 / 8, 10), meter.palette().color(QPalette::Base));
     int mark = 0;
     for (int x = labelEnd + barWidth / 2 + 4; x < meter.width(); ++x)
         if (picture.pixelColor(x, 30) == Qt::white)

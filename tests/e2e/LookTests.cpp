@@ -256,6 +256,38 @@ int Lightest(const QImage& screen, QRect rect)
     return lightest;
 }
 
+/// Grey above which a pixel counts towards a light patch.
+constexpr int kLightPixel = 160;
+/// A patch this big that is light all over is a light widget or plate, not text, an icon or a colour's swatch.
+constexpr QSize kLightPatch(100, 10);
+
+/// The first place in the rectangle where a patch of `kLightPatch` is light all over, or an empty rectangle: what the
+/// trace does not name, such as a plate or a meter that a control paints itself, is found by this.
+QRect LightPatch(const QImage& screen, QRect rect)
+{
+    rect &= screen.rect();
+    const int w = rect.width();
+    const int h = rect.height();
+    if (w < kLightPatch.width() || h < kLightPatch.height())
+        return {};
+    // Counts of light pixels above and left of each point, so that each patch is summed in four reads.
+    std::vector<int> sum(size_t(w + 1) * (h + 1), 0);
+    const auto at = [&](int x, int y) -> int& { return sum[size_t(y) * (w + 1) + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) +
+                               (qGray(screen.pixel(rect.x() + x, rect.y() + y)) > kLightPixel);
+    const int full = kLightPatch.width() * kLightPatch.height();
+    for (int y = 0; y + kLightPatch.height() <= h; ++y)
+        for (int x = 0; x + kLightPatch.width() <= w; ++x) {
+            const int x2 = x + kLightPatch.width();
+            const int y2 = y + kLightPatch.height();
+            if (at(x2, y2) - at(x, y2) - at(x2, y) + at(x, y) == full)
+                return QRect(rect.topLeft() + QPoint(x, y), kLightPatch);
+        }
+    return {};
+}
+
 void ClickAt(QPoint at, int button = 1)
 {
     RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())});
@@ -388,15 +420,14 @@ protected:
                                       .arg(e.rect.height());
             const bool mustFit =
                 e.kind != "item" || e.name == "treeView" || e.name == "listView" || e.name == "sidebar";
-            if (mustFit && e.kind != "edit" && !e.Is("elided")) {
+            if (mustFit && e.kind != "edit" && !e.Is("elided") && !e.Is("scrolling")) {
                 if (!e.fits)
                     m_faults << "cut: " + where;
                 // A label that its layout sizes to its text ends where its last glyph's ink does, cut or not.
                 else if (e.kind != "label" && InkAtRightEdge(screen, e.rect))
                     m_faults << "cut on the screen: " + where;
             }
-            // The skin's status lines are drawn light on purpose, from its picture.
-            if (e.name != "CStatusLabel" && Ground(screen, e.rect) > kLightestGround)
+            if (Ground(screen, e.rect) > kLightestGround)
                 m_faults << QString("light ground %1: ").arg(Ground(screen, e.rect)) + where;
             const double contrast = Contrast(screen, e.rect);
             if (contrast < kLeastContrast)
@@ -415,6 +446,14 @@ protected:
         }
         if (judged == 0)
             m_faults << view + ": nothing to judge";
+        for (const int index : front)
+            if (const TracedWindow* window = trace.Window(index))
+                if (const QRect patch = LightPatch(screen, window->rect); !patch.isEmpty())
+                    m_faults << QString("%1: a light patch at %2,%3 in %4 \"%5\"")
+                                    .arg(view)
+                                    .arg(patch.x())
+                                    .arg(patch.y())
+                                    .arg(window->kind, window->title);
         return trace;
     }
 
@@ -622,6 +661,65 @@ protected:
         std::this_thread::sleep_for(500ms);
     }
 
+    /// The menu of the caption's icon, with its submenus.
+    void JudgeCaptionMenu()
+    {
+        const QRect window = player->WindowRect();
+        ClickAt(window.topLeft() + QPoint(19, 15));
+        const Trace menu = Judge("caption icon menu");
+        JudgeSubmenus(menu, "caption icon menu");
+        Key("Escape");
+        std::this_thread::sleep_for(300ms);
+    }
+
+    /// Full screen, with its controls shown by the mouse at the screen's foot, and back.
+    void JudgeFullScreen()
+    {
+        const QRect before = player->WindowRect();
+        player->Keys({"F11"});
+        ASSERT_TRUE(WaitUntil([&] { return player->WindowRect().width() > before.width(); }, 10s))
+            << "the window did not go full screen";
+        const QRect screen = player->WindowRect();
+        RunProcess(
+            {"xdotool", "mousemove", QString::number(screen.center().x()), QString::number(screen.bottom() - 20)});
+        Judge("full screen");
+        player->Keys({"F11"});
+        EXPECT_TRUE(WaitUntil([&] { return player->WindowRect().width() == before.width(); }, 10s));
+    }
+
+    /// A film beside a stream that no decoder takes: the status line's notice of it is longer than the line, and its
+    /// name longer than the caption and the play list have room for.
+    void JudgeLongNotice()
+    {
+        const QString film = Fixture("a film whose name runs on far beyond the room that the caption and the play list "
+                                     "give it, beside a stream that no decoder takes.mkv",
+                                     R"(
+            ffmpeg -v error -f lavfi -i color=c=0x28aa3c:s=320x240:r=25:d=30 -f lavfi -i testsrc=s=64x48:r=25:d=30 \
+                -map 0 -map 1 -c:v:0 libx264 -pix_fmt yuv420p -c:v:1 huffyuv made.mkv
+            LC_ALL=C sed 's/HFYU/QQQQ/g' made.mkv > "$OUT")");
+        player->Keys({"ctrl+o"});
+        std::this_thread::sleep_for(1s);
+        RunProcess({"xdotool", "type", "--delay", "10", film});
+        Key("Return");
+        const auto scrolling = [](const Trace& trace) {
+            return std::find_if(trace.elements.begin(), trace.elements.end(),
+                                [](const TracedElement& e) { return e.name == "CStatusLabel" && e.Is("scrolling"); });
+        };
+        ASSERT_TRUE(WaitUntil([&] {
+            const Trace now = ReadTrace(m_tracePath);
+            return scrolling(now) != now.elements.end();
+        })) << "no notice scrolls on the status line";
+        // Paused, so that the time line stands still; the notice stays for its ten seconds.
+        player->Keys({"ctrl+space"});
+        const Trace trace = Judge("long notice");
+        const auto notice = scrolling(trace);
+        ASSERT_NE(notice, trace.elements.end()) << "the notice went before it was judged";
+        // It moves on, so that its end shows too: within a rest at one end and a little more.
+        const QImage before = player->Screenshot().copy(notice->rect);
+        EXPECT_TRUE(WaitUntil([&] { return player->Screenshot().copy(notice->rect) != before; }, 4s))
+            << "the long notice stands still";
+    }
+
     std::optional<PlayerProcess> player;
     QStringList m_faults;
     /// The web remote's port; 0 leaves it off.
@@ -647,6 +745,9 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgeMusicBox();
     JudgeMenus();
     JudgePictureMenuAndOptions();
+    JudgeCaptionMenu();
+    JudgeLongNotice();
+    JudgeFullScreen();
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
     std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';
 }

@@ -31,8 +31,9 @@ const QColor kGlyphGray(88, 91, 106);
 const QColor kAccentA(139, 92, 246);
 const QColor kAccentB(236, 72, 153);
 const QColor kTrack(66, 69, 86);
-const QColor kLcdTop(226, 231, 242);
-const QColor kLcdBottom(203, 211, 228);
+const QColor kLcdTop(17, 18, 25);
+const QColor kLcdBottom(11, 12, 17);
+const QColor kLcdRim(64, 68, 88);
 const QColor kText(230, 232, 240);
 const QColor kKey(255, 0, 255);
 
@@ -245,9 +246,10 @@ void PaintStrip()
               kTrack, false, true);
     DrawThumb(p, kThumbGray, false);
     DrawThumb(p, kThumbActive, true);
-    // The status display: a pale plate whose inside is even from left to right, since its lines repeat its columns.
+    // The status display: a plate darker than the strip, under the skin's light text, whose inside is even from left to
+    // right, since its lines repeat its columns.
     const QRectF plate = QRectF(kStatus).adjusted(-3, -2, 3, 2);
-    p.setPen(QPen(QColor(14, 15, 20), 1));
+    p.setPen(QPen(kLcdRim, 1));
     QLinearGradient lcd(0, plate.top(), 0, plate.bottom());
     lcd.setColorAt(0, kLcdTop);
     lcd.setColorAt(1, kLcdBottom);

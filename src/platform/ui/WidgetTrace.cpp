@@ -187,9 +187,16 @@ QString Controls(const QWidget& top, int window)
             }
             text = ShownText(text);
             const QRect shown = ShownRect(*label, label->contentsRect());
-            if (!text.isEmpty() && !shown.isEmpty())
+            if (!text.isEmpty() && !shown.isEmpty()) {
+                // A line that scrolls a text too wide for it shows the whole text in turn.
+                QStringList state;
+                if (!label->isEnabled())
+                    state << QStringLiteral("disabled");
+                if (label->property("scrolling").toBool())
+                    state << QStringLiteral("scrolling");
                 out += Line(QStringLiteral("label"), window, shown, LabelFits(*label, text),
-                            label->isEnabled() ? QString() : QStringLiteral("disabled"), *label, text);
+                            state.join(QLatin1Char(',')), *label, text);
+            }
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             const auto* tool = qobject_cast<QToolButton*>(button);
             const QString text = ShownText(button->text());

@@ -15,6 +15,11 @@
 namespace {
 
 constexpr int kLabelFontHeight = 12;
+/// A scrolling text moves a pixel a step, 25 pixels a second, and rests two seconds at its start and at its end.
+constexpr int kScrollStepMs = 40;
+constexpr int kScrollHoldSteps = 50;
+/// The room kept clear at either end of a scrolling line, so that its text does not touch the plate's rim.
+constexpr int kScrollMargin = 3;
 
 QString TwoDigits(int value)
 {
@@ -70,6 +75,81 @@ CStatusLabel::CStatusLabel(const PlayerSkinRects& skin, bool centred, bool addEl
     const qreal dpi = screen() ? screen()->logicalDotsPerInchY() : 96;
     font.setPixelSize(std::max(1, int(kLabelFontHeight * dpi / 96)));
     setFont(font);
+    m_scrollTimer.setInterval(kScrollStepMs);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &CStatusLabel::ScrollStep);
+}
+
+void CStatusLabel::SetText(const QString& text)
+{
+    setText(text);
+    RestartScroll();
+}
+
+void CStatusLabel::SetScrolls(bool scrolls)
+{
+    m_scrolls = scrolls;
+    RestartScroll();
+}
+
+int CStatusLabel::Overflow() const
+{
+    if (!m_scrolls)
+        return 0;
+    return QFontMetrics(font()).horizontalAdvance(text()) - (width() - 2 * kScrollMargin);
+}
+
+void CStatusLabel::RestartScroll()
+{
+    m_offset = 0;
+    m_hold = kScrollHoldSteps;
+    const bool moves = Overflow() > 0;
+    // The trace of the widgets reads this, so that a line that shows its text in turn is not taken for a cut one.
+    setProperty("scrolling", moves);
+    if (moves && isVisible())
+        m_scrollTimer.start();
+    else
+        m_scrollTimer.stop();
+    update();
+}
+
+void CStatusLabel::ScrollStep()
+{
+    if (m_hold > 0) {
+        --m_hold;
+        return;
+    }
+    const int overflow = Overflow();
+    if (overflow <= 0) {
+        RestartScroll();
+        return;
+    }
+    if (m_offset >= overflow) {
+        // The end has shown for its while: back to the start, which rests too.
+        m_offset = 0;
+        m_hold = kScrollHoldSteps;
+    } else if (++m_offset >= overflow) {
+        m_hold = kScrollHoldSteps;
+    }
+    update();
+}
+
+void CStatusLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (m_scrolls)
+        RestartScroll();
+}
+
+void CStatusLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    RestartScroll();
+}
+
+void CStatusLabel::hideEvent(QHideEvent* event)
+{
+    QLabel::hideEvent(event);
+    m_scrollTimer.stop();
 }
 
 QString CStatusLabel::FittedText(const QString& text, int width) const
@@ -102,7 +182,7 @@ QString CStatusLabel::FittedText(const QString& text, int width) const
 bool CStatusLabel::Fits() const
 {
     const QString shown = FittedText(text(), width());
-    return shown == text() && QFontMetrics(font()).horizontalAdvance(shown) <= width();
+    return Overflow() <= 0 && shown == text() && QFontMetrics(font()).horizontalAdvance(shown) <= width();
 }
 
 bool CStatusLabel::event(QEvent* event)
@@ -120,7 +200,7 @@ void CStatusLabel::PaintBackground(QPainter& painter)
 {
     const SkinPart& strip = Skin().FramePlayer();
     if (strip.IsNull()) {
-        painter.fillRect(rect(), QColor(214, 222, 236));
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
     StretchColumn(painter, strip.image, m_skin.status.x() + m_background.x(), m_skin.status.y() + m_background.y(),
@@ -131,12 +211,19 @@ void CStatusLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
+    PaintBackground(painter);
+    painter.setPen(palette().color(QPalette::WindowText));
+    if (Overflow() > 0) {
+        const QRect room = rect().adjusted(kScrollMargin, 0, -kScrollMargin, 0);
+        painter.setClipRect(room);
+        painter.drawText(room.translated(-m_offset, 0).adjusted(0, 0, m_offset + Overflow(), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        return;
+    }
     const QString shown = FittedText(text(), width());
     const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, shown);
     const int x = m_centred ? std::max(0, (width() - size.width()) / 2) : 0;
     const int y = (height() - size.height()) / 2;
-    PaintBackground(painter);
-    painter.setPen(Qt::black);
     painter.drawText(QRect(x, y, size.width(), size.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
@@ -149,9 +236,9 @@ bool CPlayerStatusBar::Create(QWidget& parent)
     m_typeIcon = new QLabel(this);
     m_typeIcon->hide();
     m_time = new CStatusLabel(m_skin, true, false, this);
-    // A notice too long for the line ends in "...", so that the reader knows there is more, and shows whole in its
-    // tip.
-    m_message = new CStatusLabel(m_skin, true, true, this);
+    // A notice too long for the line scrolls through it, and shows whole in its tip too.
+    m_message = new CStatusLabel(m_skin, true, false, this);
+    m_message->SetScrolls(true);
     m_message->stackUnder(m_time);
     Relayout();
     show();
@@ -162,7 +249,7 @@ void CPlayerStatusBar::SetLabelText(CStatusLabel& label, const QString& text, CP
 {
     if (label.text() == text)
         return;
-    label.setText(text.trimmed());
+    label.SetText(text.trimmed());
     bar.Relayout();
 }
 
@@ -218,8 +305,8 @@ void CPlayerStatusBar::SetStatusTypeIcon(const QIcon& icon)
 
 void CPlayerStatusBar::Clear()
 {
-    m_message->setText({});
-    m_time->setText({});
+    m_message->SetText({});
+    m_time->SetText({});
     m_bitmap = {};
     m_bitmapId = 0;
     m_icon = {};
@@ -254,7 +341,7 @@ void CPlayerStatusBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const SkinPart& strip = Skin().FramePlayer();
     if (strip.IsNull()) {
-        painter.fillRect(rect(), QColor(214, 222, 236));
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
     const QRect& s = m_skin.status;

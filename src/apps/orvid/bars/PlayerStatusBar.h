@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 struct PlayerSkinRects;
@@ -16,8 +17,9 @@ enum class StatusTimeFormat {
     Other,     ///< Shows no time.
 };
 
-/// A line of the status area: its text in black, centred or at the left, over a background taken from one column of
-/// the skin's player strip.
+/// A line of the status area: its text in the skin's text colour, centred or at the left, over a background taken from
+/// one column of the skin's player strip. A line that scrolls shows a text too wide for it from its start, then moves
+/// it slowly left until its end shows, holds there and starts again, so that a long notice can be read whole.
 class CStatusLabel : public QLabel {
     Q_OBJECT
 
@@ -29,20 +31,39 @@ public:
 
     /// The text as drawn at `width`: with ellipses, shortened by four characters at a time until it fits.
     QString FittedText(const QString& text, int width) const;
-    /// True when the label draws its text whole; a text that it cuts or shortens shows whole in the label's tip.
+    /// True when the label draws its text whole at once; a text that it cuts, shortens or scrolls shows whole in the
+    /// label's tip.
     bool Fits() const;
+
+    /// Sets the text and shows a scrolling line's text from its start again.
+    void SetText(const QString& text);
+    void SetScrolls(bool scrolls);
+    /// How far, in pixels, a scrolling text has moved left; 0 for a text that fits.
+    int ScrollOffset() const { return m_offset; }
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void PaintBackground(QPainter& painter);
+    /// How much wider the text is than the room the line gives it; 0 or less when it fits.
+    int Overflow() const;
+    void RestartScroll();
+    void ScrollStep();
 
     const PlayerSkinRects& m_skin;
     const bool m_centred;
     const bool m_addEllipses;
     QRect m_background;
+    bool m_scrolls = false;
+    QTimer m_scrollTimer;
+    int m_offset = 0;
+    /// Steps left to wait before the text moves on, at its start or its end.
+    int m_hold = 0;
 };
 
 /// The two lines inside the tool bar: messages above, the position and duration below. The main window sets the texts

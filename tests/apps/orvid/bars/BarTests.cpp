@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -260,21 +261,29 @@ TEST_F(Bars, ALongLabelIsShortenedAsFourCharactersAndThenOneAtATimeWouldShortenI
     EXPECT_EQ(fitted, oneAtATime(huge.left(fitted.size() + 40), 300));
 }
 
-TEST_F(Bars, ANoticeTooLongForTheLineEndsInEllipsesAndTipsItsWholeText)
+TEST_F(Bars, ANoticeTooLongForTheLineScrollsThroughItAndTipsItsWholeText)
 {
     PlayerSkinRects rects;
     QWidget parent;
     CPlayerStatusBar bar(rects);
     bar.Create(parent);
     bar.resize(120, 30);
-    const QString notice = "No sound device is available. Playback continues without sound.";
+    const QString notice = "Some streams could not be rendered: no decoder for video QQQQ";
     bar.SetStatusMessage(notice);
     CStatusLabel& label = bar.MessageLabel();
     EXPECT_FALSE(label.Fits());
-    const QString shown = label.FittedText(label.text(), label.width());
-    EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
-    EXPECT_TRUE(notice.startsWith(shown.chopped(3)));
-    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(shown), label.width());
+    parent.show();
+    EXPECT_TRUE(label.property("scrolling").toBool());
+    // It shows its start first and rests there, then moves left a pixel at a time.
+    EXPECT_EQ(label.ScrollOffset(), 0);
+    const QImage start = label.grab().toImage();
+    QElapsedTimer waited;
+    waited.start();
+    while (label.ScrollOffset() < 10 && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GE(waited.elapsed(), 1900);
+    EXPECT_GE(label.ScrollOffset(), 10);
+    EXPECT_NE(label.grab().toImage(), start);
     parent.show();
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&label, &tip);
@@ -295,6 +304,8 @@ TEST_F(Bars, ANoticeTooLongForTheLineEndsInEllipsesAndTipsItsWholeText)
     EXPECT_TRUE(bar.TimeLabel().isVisible());
     bar.SetStatusMessage("Playing");
     EXPECT_TRUE(label.Fits());
+    EXPECT_FALSE(label.property("scrolling").toBool());
+    EXPECT_EQ(label.ScrollOffset(), 0);
 }
 
 class ToolBar : public Bars {
