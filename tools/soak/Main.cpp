@@ -73,10 +73,20 @@ head -c 150000 song.mp4 > "$OUT"
     return media;
 }
 
+/// The sanitizers hold freed memory and its shadow for a long time: their level climbs by several MiB a minute of
+/// their own, where the optimised build's wanders.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlopeBound = 12;
+#else
+constexpr double kSlopeBound = 2;
+#endif
+
 struct Options {
     std::chrono::seconds length{30min};
     std::chrono::seconds warmUp{2min};
     std::chrono::milliseconds hangLimit{10s};
+    /// The highest rise of the resident memory after the warm-up that passes, in MiB a minute.
+    double slopeBound = kSlopeBound;
     uint32_t seed = 0;
     QString program;
     /// The commands to run, by the start of their names; all of them when empty.
@@ -99,6 +109,8 @@ Options ReadOptions(const QCoreApplication& application)
         {"only", "Runs only the commands whose names start with one of these, split by commas (\"music box\").",
          "NAMES"},
         {"display", "The X server's display number; a free one by default.", "N"},
+        {"slope", "The highest rise of the memory after the warm-up, in MiB a minute.", "N",
+         QString::number(kSlopeBound)},
     });
     parser.process(application);
     Options options;
@@ -108,6 +120,7 @@ Options ReadOptions(const QCoreApplication& application)
     options.hangLimit = std::chrono::seconds(parser.value("hang").toInt());
     options.seed = parser.isSet("seed") ? parser.value("seed").toUInt() : std::random_device()();
     options.program = parser.value("program");
+    options.slopeBound = parser.value("slope").toDouble();
     options.only = parser.value("only").split(',', Qt::SkipEmptyParts);
     if (parser.isSet("display"))
         options.display = parser.value("display").toInt();
@@ -387,17 +400,37 @@ private:
     QString m_detail;
 };
 
-/// The resident set after the warm-up: its first value, its highest, and its last.
+/// The resident set after the warm-up, once a minute: its first value, its highest, its last, and its slope.
 struct MemoryLog {
     std::optional<int64_t> first;
     int64_t highest = 0;
     int64_t last = 0;
+    std::vector<int64_t> samples;
 
     void Add(int64_t bytes)
     {
         first = first.value_or(bytes);
         highest = std::max(highest, bytes);
         last = bytes;
+        samples.push_back(bytes);
+    }
+    /// The least-squares rise in MiB a minute; none before three samples, where one step would be all of it.
+    std::optional<double> Slope() const
+    {
+        const size_t n = samples.size();
+        if (n < 3)
+            return {};
+        const double meanX = double(n - 1) / 2;
+        double meanY = 0;
+        for (const int64_t bytes : samples)
+            meanY += double(bytes) / kBytesPerMebibyte / double(n);
+        double over = 0;
+        double under = 0;
+        for (size_t i = 0; i < n; ++i) {
+            over += (double(i) - meanX) * (double(samples[i]) / kBytesPerMebibyte - meanY);
+            under += (double(i) - meanX) * (double(i) - meanX);
+        }
+        return over / under;
     }
 };
 
@@ -543,7 +576,7 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
 }
 
 /// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
-int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QString& remuxed)
+int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QString& remuxed, double slopeBound)
 {
     if (log.failure.startsWith("no answer"))
         Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
@@ -554,6 +587,9 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
         Say("memory after warm-up: first %.1f MiB, highest %.1f MiB, last %.1f MiB",
             double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
             double(log.memory.last) / kBytesPerMebibyte);
+    const std::optional<double> slope = log.memory.Slope();
+    if (slope)
+        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f)", *slope, slopeBound);
     const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
     const auto [recordings, unreadable] = CheckRecordings(remuxed);
     Say("recordings and remuxed files: %d, of which ffprobe cannot read %d", recordings, unreadable);
@@ -564,6 +600,8 @@ int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const
         failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
     if (failure.isEmpty() && unreadable > 0)
         failure = "a recording that ffprobe cannot read";
+    if (failure.isEmpty() && slope && *slope > slopeBound)
+        failure = QString("the memory rose %1 MiB a minute after the warm-up").arg(*slope, 0, 'f', 2);
     if (failure.isEmpty() && !commands.remuxFailures.isEmpty())
         failure = "a remux that failed";
     if (failure.isEmpty() && reports > 0)
@@ -628,5 +666,5 @@ int main(int argc, char** argv)
                       .startLimit = options.hangLimit * 6};
     CommandMix commands(remote, window, reach, media, songs, options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);
-    return Verdict(std::move(log), program, commands, remuxed);
+    return Verdict(std::move(log), program, commands, remuxed, options.slopeBound);
 }
