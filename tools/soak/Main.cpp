@@ -205,6 +205,8 @@ public:
         Add(2, "camera: record stop", [this] { return Run(Command::PreviewRecordStop); });
         Add(2, "camera: photo", [this] { return Run(Command::PreviewPhoto); });
         Add(3, "effect: shader", [this] { return Shader(); });
+        // The combining dialog comes only while the renderer runs shaders: without a dialog the command just ends.
+        Add(1, "effect: combine", [this] { return Dialog(Command(kShaderMenu + kCombineShaders), "Return"); });
         Add(1, "effect: editor bar", [this] { return Run(Command::ToggleShaderEditorBar); });
         Add(2, "remux", [this] { return Remux(); });
         Add(1, "options: OK", [this] { return Dialog(Command::Options, "Return"); });
@@ -293,12 +295,20 @@ private:
                          {Command::Play, "play"},
                          {Command::ToggleSubresyncBar, "bar"}});
     }
-    /// The shader menu's first two entries: shaders off, and the negative.
+    /// The shader menu: shaders off, the negative (its first shader), or pixel shaders on or off as a whole.
     WebRemote::Answer Shader()
     {
-        const int entry = Pick(0, 1);
-        m_detail = entry == 0 ? "off" : "negative";
-        return m_remote.Get(QString("/command.html?wm_command=%1").arg(kShaderMenu + entry));
+        switch (Pick(0, 2)) {
+        case 0:
+            m_detail = "off";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kShaderMenu));
+        case 1:
+            m_detail = "negative";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kShaderMenu + kFirstShader));
+        default:
+            m_detail = "pixel shaders on/off";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kTogglePixelShader));
+        }
     }
     /// A second start of the program, which hands its command line to the running one and ends.
     WebRemote::Answer HandOver(const QStringList& arguments)
@@ -320,8 +330,9 @@ private:
                               m_remote.Url(QString("/command.html?wm_command=%1").arg(int(command)))});
         if (!m_window.AnswerDialog(key))
             m_detail = "(no dialog)";
-        const ProcessResult ended = request.Finish(40s);
-        return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started)};
+        const ProcessResult ended = request.Finish(kDialogLimit);
+        // The dialog's time is the window's wait for it and for its key: the answer that follows it is what counts.
+        return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kDialogLimit};
     }
     /// graph-probe remuxes a file into Matroska; what it writes is checked with the recordings at the end.
     WebRemote::Answer Remux()
@@ -382,8 +393,13 @@ public:
 
 private:
     /// The shader menu's first command.
+    /// The shader menu's commands: off, the combining dialog, the editor, then each shader.
     static constexpr int kShaderMenu = 4200;
+    static constexpr int kCombineShaders = 1;
+    static constexpr int kFirstShader = 3;
+    static constexpr int kTogglePixelShader = 32770;
     static constexpr std::chrono::milliseconds kRemuxLimit = 2min;
+    static constexpr std::chrono::milliseconds kDialogLimit = 40s;
 
     const WebRemote& m_remote;
     const MainWindow& m_window;
