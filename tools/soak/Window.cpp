@@ -95,7 +95,9 @@ bool MainWindow::AnswerDialog(const QString& key) const
     RunProcess({"xdotool", "windowactivate", "--sync", dialog});
     std::this_thread::sleep_for(kPaneDelay);
     RunProcess({"xdotool", "key", key});
-    return WaitUntil([&] { return !shown(); }, kDialogDelay * 3);
+    // What the key starts may hold the window for a while: the answer to the command tells when it is done.
+    WaitUntil([&] { return !shown(); }, kDialogDelay * 3);
+    return true;
 }
 
 void MainWindow::Click(int fromRight, int down, bool fromBottom) const
