@@ -1,6 +1,7 @@
 // Drives the real program with seeded random commands through its web remote for a given time, under a private X
 // server and sound server, and watches it: a crash, a command that gets no answer in time, or a sanitizer report in
-// our code ends the run with a failure. The memory level is logged once a minute after the warm-up.
+// our code ends the run with a failure. The memory level is logged once a minute after the warm-up. What the run
+// writes, recordings and remuxed files, must be readable by ffprobe.
 //
 // The seed and every command are printed, so that a run can be repeated.
 
@@ -9,6 +10,8 @@
 #include "Window.h"
 
 #include "platform/base/Paths.h"
+#include "support/DiscFixtures.h"
+#include "support/FileCameras.h"
 #include "support/Fixtures.h"
 #include "support/NullSink.h"
 #include "support/Ports.h"
@@ -57,16 +60,33 @@ head -c 150000 song.mp4 > "$OUT"
 )";
     const QString damaged = Fixture("damaged.mp4", script);
     const QString folder = QFileInfo(damaged).path();
+    // The run's own copies: the resync bar saves the subtitles beside the film, and other runs share the fixtures.
+    const QString own = ScratchPath("media");
+    QDir().mkpath(own);
+    for (const char* name : {"song.lrc", "film.srt", "tune.lrc", "ballad.lrc"})
+        QFile::copy(folder + u'/' + QString::fromUtf8(name), own + u'/' + QString::fromUtf8(name));
     QStringList media;
-    for (const char* name : {"song.mp4", "film.mkv", "clip.mpg", "tune.mp3", "clip.flv", "damaged.mp4", "ballad.mp3"})
-        media << folder + u'/' + QString::fromUtf8(name);
+    for (const char* name : {"song.mp4", "film.mkv", "clip.mpg", "tune.mp3", "clip.flv", "damaged.mp4", "ballad.mp3"}) {
+        QFile::copy(folder + u'/' + QString::fromUtf8(name), own + u'/' + QString::fromUtf8(name));
+        media << own + u'/' + QString::fromUtf8(name);
+    }
     return media;
 }
+
+/// The sanitizers hold freed memory and its shadow for a long time: their level climbs by several MiB a minute of
+/// their own, where the optimised build's wanders.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlopeBound = 12;
+#else
+constexpr double kSlopeBound = 2;
+#endif
 
 struct Options {
     std::chrono::seconds length{30min};
     std::chrono::seconds warmUp{2min};
     std::chrono::milliseconds hangLimit{10s};
+    /// The highest rise of the resident memory after the warm-up that passes, in MiB a minute.
+    double slopeBound = kSlopeBound;
     uint32_t seed = 0;
     QString program;
     /// The commands to run, by the start of their names; all of them when empty.
@@ -89,6 +109,8 @@ Options ReadOptions(const QCoreApplication& application)
         {"only", "Runs only the commands whose names start with one of these, split by commas (\"music box\").",
          "NAMES"},
         {"display", "The X server's display number; a free one by default.", "N"},
+        {"slope", "The highest rise of the memory after the warm-up, in MiB a minute.", "N",
+         QString::number(kSlopeBound)},
     });
     parser.process(application);
     Options options;
@@ -98,13 +120,15 @@ Options ReadOptions(const QCoreApplication& application)
     options.hangLimit = std::chrono::seconds(parser.value("hang").toInt());
     options.seed = parser.isSet("seed") ? parser.value("seed").toUInt() : std::random_device()();
     options.program = parser.value("program");
+    options.slopeBound = parser.value("slope").toDouble();
     options.only = parser.value("only").split(',', Qt::SkipEmptyParts);
     if (parser.isSet("display"))
         options.display = parser.value("display").toInt();
     return options;
 }
 
-/// The settings that turn on the web remote on a port of its own, and put photos into the run's folder.
+/// The settings that turn on the web remote on a port of its own, and put photos into the run's folder. The renderer is
+/// one that runs pixel shaders, with a negative among them for the effect commands.
 void WriteSettings(int port)
 {
     const QString pictures = ScratchPath("pictures");
@@ -113,19 +137,35 @@ void WriteSettings(int port)
     QFile ini(UserDataFolder() + "/Melodra.ini");
     if (!ini.open(QIODevice::WriteOnly))
         throw std::runtime_error("Cannot write the settings");
-    ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nSnapShotPath=%2\nSnapShotExt=.jpg\n")
+    ini.write(QString("[Settings]\nEnableWebServer=1\nWebServerPort=%1\nSnapShotPath=%2\nSnapShotExt=.jpg\n"
+                      "DSVidRen=6\nAPSurfaceUsage=2\nShaders List=Negative|\n[Shaders\\0000]\nLabel=Negative\n"
+                      "Target=ps_2_0\nSource0000=sampler s0 : register(s0);\n"
+                      "Source0001=float4 main(float2 tex : TEXCOORD0) : COLOR\nSource0002={\n"
+                      "Source0003=    return 1 - tex2D(s0, tex);\nSource0004=}\n")
                   .arg(port)
                   .arg(pictures)
                   .toUtf8());
 }
 
+/// What the commands beyond the remote and the window reach: the program for a second start that hands its command
+/// line over, a disc, and graph-probe with a folder for what it remuxes.
+struct Reach {
+    QString program;
+    QString disc;
+    QString graphProbe;
+    QString remuxed;
+    /// How long a command may take that starts a program of its own.
+    std::chrono::milliseconds startLimit;
+};
+
 /// The commands of the run, by weight. Each one is a user's action that the remote reaches.
 class CommandMix {
 public:
-    CommandMix(const WebRemote& remote, const MainWindow& window, QStringList media, QStringList songs, uint32_t seed,
-               QStringList only)
+    CommandMix(const WebRemote& remote, const MainWindow& window, Reach reach, QStringList media, QStringList songs,
+               uint32_t seed, QStringList only)
         : m_remote(remote),
           m_window(window),
+          m_reach(std::move(reach)),
           m_media(std::move(media)),
           m_songs(std::move(songs)),
           m_random(seed),
@@ -156,6 +196,21 @@ public:
         Add(2, "music box: next song", [this] { return Click([this] { m_window.NextMusicBoxSong(true); }); });
         Add(2, "music box: previous song", [this] { return Click([this] { m_window.NextMusicBoxSong(false); }); });
         Add(2, "music box: remove vocal", [this] { return Click([this] { SetMusicBoxVocals(); }); });
+        Add(2, "hand-over: open", [this] { return HandOver({PickMedia()}); });
+        Add(2, "disc: open", [this] { return HandOver({"/dvd", m_reach.disc}); });
+        Add(5, "disc: key", [this] { return DiscKey(); });
+        Add(1, "camera: open", [this] { return Dialog(Command::OpenDevice, "Return"); });
+        Add(2, "camera: bar", [this] { return Run(Command::ToggleCaptureBar); });
+        Add(2, "camera: record start", [this] { return Run(Command::PreviewRecordStart); });
+        Add(2, "camera: record stop", [this] { return Run(Command::PreviewRecordStop); });
+        Add(2, "camera: photo", [this] { return Run(Command::PreviewPhoto); });
+        Add(3, "effect: shader", [this] { return Shader(); });
+        // The combining dialog comes only while the renderer runs shaders: without a dialog the command just ends.
+        Add(1, "effect: combine", [this] { return Dialog(Command(kShaderMenu + kCombineShaders), "Return"); });
+        Add(1, "effect: editor bar", [this] { return Run(Command::ToggleShaderEditorBar); });
+        Add(2, "remux", [this] { return Remux(); });
+        Add(1, "options: OK", [this] { return Dialog(Command::Options, "Return"); });
+        Add(5, "resync", [this] { return Resync(); });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
     }
@@ -202,11 +257,105 @@ private:
                 .took =
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
     }
-    WebRemote::Answer Open()
+    QString PickMedia()
     {
         const QString& file = m_media[Pick(0, int(m_media.size()) - 1)];
         m_detail = QFileInfo(file).fileName();
-        return m_remote.Open(file);
+        return file;
+    }
+    WebRemote::Answer Open() { return m_remote.Open(PickMedia()); }
+    /// One of a list of commands, named in the log.
+    WebRemote::Answer RunOneOf(std::initializer_list<std::pair<Command, const char*>> choices)
+    {
+        const auto& [command, name] = *(choices.begin() + Pick(0, int(choices.size()) - 1));
+        m_detail = QString::fromUtf8(name);
+        return Run(command);
+    }
+    WebRemote::Answer DiscKey()
+    {
+        return RunOneOf({{Command::DvdMenuLeft, "left"},
+                         {Command::DvdMenuRight, "right"},
+                         {Command::DvdMenuUp, "up"},
+                         {Command::DvdMenuDown, "down"},
+                         {Command::DvdMenuActivate, "activate"},
+                         {Command::DvdRootMenu, "root menu"},
+                         {Command::DvdTitleMenu, "title menu"},
+                         {Command::NextDvdAudio, "next audio"},
+                         {Command::NextDvdSubtitle, "next subtitles"},
+                         {Command::ToggleDvdSubtitles, "subtitles on/off"}});
+    }
+    /// The resync bar's keys: a pause shows the line, and playing on leaves it and saves the subtitles.
+    WebRemote::Answer Resync()
+    {
+        return RunOneOf({{Command::Pause, "pause"},
+                         {Command::ResyncPreviousLine, "previous line"},
+                         {Command::ResyncNextLine, "next line"},
+                         {Command::ResyncLineEarlier, "earlier"},
+                         {Command::ResyncLineLater, "later"},
+                         {Command::Play, "play"},
+                         {Command::ToggleSubresyncBar, "bar"}});
+    }
+    /// The shader menu: shaders off, the negative (its first shader), or pixel shaders on or off as a whole.
+    WebRemote::Answer Shader()
+    {
+        switch (Pick(0, 2)) {
+        case 0:
+            m_detail = "off";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kShaderMenu));
+        case 1:
+            m_detail = "negative";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kShaderMenu + kFirstShader));
+        default:
+            m_detail = "pixel shaders on/off";
+            return m_remote.Get(QString("/command.html?wm_command=%1").arg(kTogglePixelShader));
+        }
+    }
+    /// A second start of the program, which hands its command line to the running one and ends.
+    WebRemote::Answer HandOver(const QStringList& arguments)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        ChildProcess start(QStringList{m_reach.program} + arguments);
+        const ProcessResult ended = start.Finish(m_reach.startLimit);
+        const auto took = Since(started);
+        if (ended.exitCode != 0)
+            m_detail += QString(" (ended with %1)").arg(ended.exitCode);
+        // A start takes its own time, under a sanitizer far more than a command does: it is held to its own bound.
+        return {.body = ended.output, .answered = ended.exitCode == 0, .took = took, .bound = m_reach.startLimit};
+    }
+    /// A command that opens a modal dialog, answered by a key once the dialog shows.
+    WebRemote::Answer Dialog(Command command, const QString& key)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        ChildProcess request({"curl", "--silent", "--show-error", "--max-time", "30",
+                              m_remote.Url(QString("/command.html?wm_command=%1").arg(int(command)))});
+        if (!m_window.AnswerDialog(key))
+            m_detail = "(no dialog)";
+        const ProcessResult ended = request.Finish(kDialogLimit);
+        // The dialog's time is the window's wait for it and for its key: the answer that follows it is what counts.
+        return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kDialogLimit};
+    }
+    /// graph-probe remuxes a file into Matroska; what it writes is checked with the recordings at the end.
+    WebRemote::Answer Remux()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        QString file = PickMedia();
+        while (file.contains("damaged"))
+            file = PickMedia();
+        const QString out =
+            QString("%1/%2 %3.mkv").arg(m_reach.remuxed).arg(++m_remuxes).arg(QFileInfo(file).baseName());
+        ChildProcess remux({m_reach.graphProbe, file, "remux", out});
+        const ProcessResult ended = remux.Finish(kRemuxLimit);
+        if (ended.exitCode != 0) {
+            m_detail +=
+                QString(" (ended with %1: %2)").arg(ended.exitCode).arg(QString::fromUtf8(ended.errors).trimmed());
+            remuxFailures << m_detail;
+        }
+        // Not the program's answer: the status that follows tells whether the window still answers.
+        return {.answered = true, .took = Since(started), .bound = kRemuxLimit};
+    }
+    static std::chrono::milliseconds Since(std::chrono::steady_clock::time_point started)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     }
     void AddMusicBoxSong()
     {
@@ -238,8 +387,24 @@ private:
         return m_remote.SeekTo(target);
     }
 
+public:
+    /// The remuxes that graph-probe could not do, each with its reason.
+    QStringList remuxFailures;
+
+private:
+    /// The shader menu's first command.
+    /// The shader menu's commands: off, the combining dialog, the editor, then each shader.
+    static constexpr int kShaderMenu = 4200;
+    static constexpr int kCombineShaders = 1;
+    static constexpr int kFirstShader = 3;
+    static constexpr int kTogglePixelShader = 32770;
+    static constexpr std::chrono::milliseconds kRemuxLimit = 2min;
+    static constexpr std::chrono::milliseconds kDialogLimit = 40s;
+
     const WebRemote& m_remote;
     const MainWindow& m_window;
+    Reach m_reach;
+    int m_remuxes = 0;
     QStringList m_media;
     /// The songs that the karaoke pane and the music box play.
     QStringList m_songs;
@@ -251,17 +416,37 @@ private:
     QString m_detail;
 };
 
-/// The resident set after the warm-up: its first value, its highest, and its last.
+/// The resident set after the warm-up, once a minute: its first value, its highest, its last, and its slope.
 struct MemoryLog {
     std::optional<int64_t> first;
     int64_t highest = 0;
     int64_t last = 0;
+    std::vector<int64_t> samples;
 
     void Add(int64_t bytes)
     {
         first = first.value_or(bytes);
         highest = std::max(highest, bytes);
         last = bytes;
+        samples.push_back(bytes);
+    }
+    /// The least-squares rise in MiB a minute; none before three samples, where one step would be all of it.
+    std::optional<double> Slope() const
+    {
+        const size_t n = samples.size();
+        if (n < 3)
+            return {};
+        const double meanX = double(n - 1) / 2;
+        double meanY = 0;
+        for (const int64_t bytes : samples)
+            meanY += double(bytes) / kBytesPerMebibyte / double(n);
+        double over = 0;
+        double under = 0;
+        for (size_t i = 0; i < n; ++i) {
+            over += (double(i) - meanX) * (double(samples[i]) / kBytesPerMebibyte - meanY);
+            under += (double(i) - meanX) * (double(i) - meanX);
+        }
+        return over / under;
     }
 };
 
@@ -331,12 +516,14 @@ int ReportSanitizers(const QString& errors)
     return ours;
 }
 
-/// The recordings in the data folder's output, and how many of them ffprobe cannot read.
-std::pair<int, int> CheckRecordings()
+/// The recordings in the data folder's output and the remuxed files, and how many of them ffprobe cannot read.
+std::pair<int, int> CheckRecordings(const QString& remuxed)
 {
     int count = 0;
     int unreadable = 0;
-    for (const QFileInfo& file : QDir(UserDataFolder() + "/Output").entryInfoList(QDir::Files)) {
+    QFileInfoList files = QDir(UserDataFolder() + "/Output").entryInfoList(QDir::Files);
+    files += QDir(remuxed).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
         if (file.suffix().toLower() == "jpg")
             continue;
         ++count;
@@ -375,7 +562,8 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
             status.body.left(100).constData());
         if (HasEnded(program.Id()))
             log.failure = "the program ended after " + name;
-        else if (!answer.answered || !status.answered || answer.took > options.hangLimit ||
+        else if (!answer.answered || !status.answered ||
+                 answer.took > (answer.bound.count() > 0 ? answer.bound : options.hangLimit) ||
                  status.took > options.hangLimit)
             log.failure = "no answer in time after " + name;
         else if (std::chrono::steady_clock::now() >= nextMemoryLog) {
@@ -404,7 +592,7 @@ RunLog DriveProgram(const Options& options, const ChildProcess& program, const W
 }
 
 /// Ends the program and judges the run: by its failure, the program's exit, its recordings and its reports at exit.
-int Verdict(RunLog log, ChildProcess& program)
+int Verdict(RunLog log, ChildProcess& program, const CommandMix& commands, const QString& remuxed, double slopeBound)
 {
     if (log.failure.startsWith("no answer"))
         Say("--- stacks of the program:\n%s", qPrintable(StacksOf(program.Id())));
@@ -415,14 +603,23 @@ int Verdict(RunLog log, ChildProcess& program)
         Say("memory after warm-up: first %.1f MiB, highest %.1f MiB, last %.1f MiB",
             double(*log.memory.first) / kBytesPerMebibyte, double(log.memory.highest) / kBytesPerMebibyte,
             double(log.memory.last) / kBytesPerMebibyte);
+    const std::optional<double> slope = log.memory.Slope();
+    if (slope)
+        Say("memory slope after warm-up: %.2f MiB a minute (bound %.2f)", *slope, slopeBound);
     const int reports = ReportSanitizers(QString::fromUtf8(ended.errors));
-    const auto [recordings, unreadable] = CheckRecordings();
-    Say("recordings: %d, of which ffprobe cannot read %d", recordings, unreadable);
+    const auto [recordings, unreadable] = CheckRecordings(remuxed);
+    Say("recordings and remuxed files: %d, of which ffprobe cannot read %d", recordings, unreadable);
+    for (const QString& failed : commands.remuxFailures)
+        Say("remux failed: %s", qPrintable(failed));
     QString& failure = log.failure;
     if (failure.isEmpty() && ended.exitCode != 0)
         failure = QString("the program ended with %1 when asked to close").arg(ended.exitCode);
     if (failure.isEmpty() && unreadable > 0)
         failure = "a recording that ffprobe cannot read";
+    if (failure.isEmpty() && slope && *slope > slopeBound)
+        failure = QString("the memory rose %1 MiB a minute after the warm-up").arg(*slope, 0, 'f', 2);
+    if (failure.isEmpty() && !commands.remuxFailures.isEmpty())
+        failure = "a remux that failed";
     if (failure.isEmpty() && reports > 0)
         failure = "a sanitizer report at exit";
     if (!failure.isEmpty()) {
@@ -452,6 +649,12 @@ int main(int argc, char** argv)
     qputenv("LSAN_OPTIONS", "exitcode=0 " + qgetenv("LSAN_OPTIONS"));
 
     const QStringList media = SoakMedia();
+    const QString disc = DiscFolder();
+    // A file camera, as the capture commands find it; its stream repeats while it is open.
+    CameraFolder cameras;
+    cameras.Plug(0, Stream422(), "Soak Camera");
+    const QString remuxed = ScratchPath("remuxed");
+    QDir().mkpath(remuxed);
     const int port = FreeLocalPort();
     WriteSettings(port);
     const Display display(options.display);
@@ -472,6 +675,12 @@ int main(int argc, char** argv)
     Say("window at %d,%d, %dx%d", placed.x(), placed.y(), placed.width(), placed.height());
     window.UnfoldKaraokeTasks();
     const QStringList songs = media.filter(".mp3");
-    CommandMix commands(remote, window, media, songs, options.seed, options.only);
-    return Verdict(DriveProgram(options, program, remote, window, commands), program);
+    const Reach reach{.program = options.program,
+                      .disc = disc,
+                      .graphProbe = BinaryFolder() + "/graph-probe",
+                      .remuxed = remuxed,
+                      .startLimit = options.hangLimit * 6};
+    CommandMix commands(remote, window, reach, media, songs, options.seed, options.only);
+    RunLog log = DriveProgram(options, program, remote, window, commands);
+    return Verdict(std::move(log), program, commands, remuxed, options.slopeBound);
 }

@@ -18,9 +18,12 @@ public:
         QByteArray body;
         bool answered = false;
         std::chrono::milliseconds took{0};
+        /// How long it may take, when that is not the run's bound for a command.
+        std::chrono::milliseconds bound{0};
     };
 
     Answer Get(const QString& target) const;
+    QString Url(const QString& target) const { return QString("http://127.0.0.1:%1%2").arg(m_port).arg(target); }
     /// Runs a command by its number, as the remote's buttons do.
     Answer Run(Command command) const;
     Answer SeekTo(std::chrono::milliseconds position) const;

@@ -74,6 +74,32 @@ QRect MainWindow::Rect() const
     return rect;
 }
 
+bool MainWindow::AnswerDialog(const QString& key) const
+{
+    const QString main = Window();
+    QString dialog;
+    const auto shown = [&] {
+        dialog.clear();
+        const QStringList windows = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible",
+                                                                  "--pid", QString::number(m_program), "--name", "."})
+                                                          .output)
+                                        .split('\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            if (window != main)
+                dialog = window;
+        return !dialog.isEmpty();
+    };
+    if (!WaitUntil(shown, kDialogDelay * 3))
+        return false;
+    // The keys go to the dialog alone: pressed into the main window they would run its own commands.
+    RunProcess({"xdotool", "windowactivate", "--sync", dialog});
+    std::this_thread::sleep_for(kPaneDelay);
+    RunProcess({"xdotool", "key", key});
+    // What the key starts may hold the window for a while: the answer to the command tells when it is done.
+    WaitUntil([&] { return !shown(); }, kDialogDelay * 3);
+    return true;
+}
+
 void MainWindow::Click(int fromRight, int down, bool fromBottom) const
 {
     const QRect rect = Rect();

@@ -32,6 +32,9 @@ public:
     /// Chooses "Remove Vocal" from the music box player's channel menu, or stereo again.
     void SetMusicBoxVocals(bool removed) const;
 
+    /// Presses `key` in the program's dialog once one shows beside the main window; false when none came in time.
+    bool AnswerDialog(const QString& key) const;
+
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;
 
