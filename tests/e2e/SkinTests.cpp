@@ -8,7 +8,7 @@ namespace {
 constexpr QRgb kRed = qRgb(220, 30, 30);
 constexpr QRgb kBlue = qRgb(30, 60, 220);
 /// The default skin's status display and the body of its strip.
-constexpr QRgb kStatusPlate = qRgb(214, 220, 236);
+constexpr QRgb kStatusPlate = qRgb(14, 15, 21);
 constexpr QRgb kStrip = qRgb(32, 33, 44);
 constexpr int kStripHeight = 64;
 constexpr int kEdge = 3;
@@ -48,7 +48,7 @@ TEST(Skin, TheStripShowsAndItsSeekBarSeeksByClickAndByDrag)
 
     const QImage window = player.WindowPicture();
     const QRect strip(0, window.height() - kEdge - kStripHeight, kEdge + kStripWidth, kStripHeight);
-    EXPECT_GT(ShareNear(window, strip, kStatusPlate, 24), 0.1);
+    EXPECT_GT(ShareNear(window, strip, kStatusPlate, 8), 0.1);
     EXPECT_GT(ShareNear(window, strip, kStrip, 16), 0.3);
 
     // Well before the blue would come by itself, and back again.
