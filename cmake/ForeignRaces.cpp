@@ -1,8 +1,9 @@
 // Part of every program under ThreadSanitizer. These libraries are not instrumented and order their own memory with
 // atomic operations, which the sanitizer therefore cannot see: Qt's posted events and its font and path caches among
 // them, its network thread, its D-Bus thread, and the message bus library under it; and the AV1 decoder under
-// libavcodec, whose worker threads hand each other frames that way; and the task pool under the vision library, which
-// frees what its workers last read.
+// libavcodec, whose worker threads hand each other frames that way; the task pool under the vision library, which
+// frees what its workers last read; and the sound server's client library, which hands what one of its threads
+// allocated and filled to our callbacks on another.
 //
 // The torrent library is passed over by its frames rather than by its calls of the C library, so that those calls, its
 // mutexes among them, are seen. Its network thread hands a synchronous call's result to the caller's stack, partly
@@ -23,6 +24,7 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libglib-2.0.so\n"
            "race:libdav1d.so\n"
            "race:libdbus-1.so\n"
+           "race:libpulse.so\n"
            "race:libpulsecommon\n"
            "race:libQt6Core.so\n"
            "race:libQt6DBus.so\n"
