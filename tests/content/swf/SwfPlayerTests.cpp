@@ -1,5 +1,6 @@
 #include "content/swf/FlashPlayer.h"
 #include "content/swf/SwfMovie.h"
+#include "support/ColourBox.h"
 #include "support/Fixtures.h"
 #include "support/SwfListing.h"
 
@@ -8,20 +9,6 @@
 namespace {
 
 using namespace SwfScene;
-
-/// The pixels of nearly this colour, as a box; empty when there are none.
-QRect ColourBox(const QImage& image, QRgb colour)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (std::abs(qRed(pixel) - qRed(colour)) < 8 && std::abs(qGreen(pixel) - qGreen(colour)) < 8 &&
-                std::abs(qBlue(pixel) - qBlue(colour)) < 8)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
-}
 
 void ExpectBox(const QImage& image, QRgb colour, QRect expected, const char* what)
 {

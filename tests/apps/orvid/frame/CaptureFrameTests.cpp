@@ -8,6 +8,7 @@
 #include "apps/orvid/dialogs/TunerCountries.h"
 #include "apps/orvid/frame/FrameCapture.h"
 #include "apps/orvid/frame/MainFrame.h"
+#include "apps/orvid/frame/WindowApplication.h"
 #include "capture/CaptureFormats.h"
 #include "capture/CapturePages.h"
 #include "capture/Compressors.h"
@@ -123,12 +124,7 @@ protected:
     }
 
     CameraFolder cameras;
-    XServer display;
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    WindowApplication window;
     std::optional<CProductContext> product;
     std::optional<CMainFrame> frame;
 };

@@ -8,6 +8,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/WindowApplication.h"
 #include "content/ProductContext.h"
 #include "platform/desktop/Handover.h"
 #include "platform/graph/BaseFilter.h"
@@ -359,12 +360,7 @@ protected:
     }
 
     QString disc;
-    XServer display;
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    WindowApplication window;
     HandoverServer handovers;
     std::optional<CProductContext> product;
     std::optional<CMainFrame> frame;

@@ -11,6 +11,7 @@
 #include "apps/orvid/frame/MainFrameSkin.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
 #include "apps/orvid/frame/Snapshots.h"
+#include "apps/orvid/frame/WindowApplication.h"
 #include "content/DataFiles.h"
 #include "content/ProductContext.h"
 #include "effects/EffectApplyQueue.h"
@@ -156,13 +157,7 @@ protected:
                                           "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac");
     }
 
-    XServer display;
-    /// Without a session bus, the toolkit's accessibility would wait for one.
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    WindowApplication window;
     HandoverServer handovers;
     std::optional<CProductContext> product;
     std::optional<CMainFrame> frame;
@@ -286,12 +281,7 @@ protected:
         product.reset();
     }
 
-    XServer display{1024, 768, 2};
-    const bool noBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    int argc = 1;
-    char name[8] = "Melodra";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    WindowApplication window{1024, 768, 2};
     std::optional<CProductContext> product;
     std::optional<CMainFrame> frame;
     QScreen* second = nullptr;

@@ -3,6 +3,7 @@
 #include "filters/product/sources/GraphFlashSourceFilter.h"
 #include "platform/graph/FilterGraph.h"
 #include "support/CaptureSink.h"
+#include "support/ColourBox.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/SwfListing.h"
@@ -153,20 +154,6 @@ int SpriteLeft(const QImage& picture)
         if (picture.pixel(x, SwfScene::kSpriteBox.center().y()) == 0xff00ffff)
             return x;
     return -1;
-}
-
-/// The pixels of nearly this colour (0xRRGGBB), as a box; empty when there are none.
-QRect ColourBox(const QImage& image, uint32_t colour)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (std::abs(qRed(pixel) - qRed(colour)) < 8 && std::abs(qGreen(pixel) - qGreen(colour)) < 8 &&
-                std::abs(qBlue(pixel) - qBlue(colour)) < 8)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
 }
 
 /// Each of the scene movie's shapes where the listing puts it in `frame`, within a pixel.
