@@ -70,6 +70,13 @@ void WriteCatalogue(const std::vector<Picture>& pictures)
     catalogue.write(R"(<cat enable="1" name="demo" list="demo.lst" url="" hash="0"/cat>)");
 }
 
+/// Answers a request with the picture's bytes.
+void SendPicture(int client, const QByteArray& request, const Picture& picture)
+{
+    FileAnswer(QByteArray(reinterpret_cast<const char*>(picture.contents.data()), qsizetype(picture.contents.size())))(
+        client, request);
+}
+
 Bytes Contents(size_t size, int seed)
 {
     Bytes contents(size);
@@ -84,6 +91,13 @@ protected:
     {
         QDir(GetModuleFolderPath("slideshow")).removeRecursively();
         QDir(GetModuleFolderPath("qdepot")).removeRecursively();
+    }
+
+    /// The service at `server`, whose catalogue lists `pictures`.
+    void UseService(const ScriptedServer& server, const std::vector<Picture>& pictures)
+    {
+        m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
+        WriteCatalogue(pictures);
     }
 
     int m_argc = 0;
@@ -116,15 +130,13 @@ TEST_F(SlideShowPanelTest, DownloadAllFetchesEachPictureFromTheServicePassingOve
                                      .arg(picture.contents.size())
                                      .arg(QFileInfo(QString::fromStdString(picture.name)).suffix());
             if (path.endsWith(tail)) {
-                FileAnswer(QByteArray(reinterpret_cast<const char*>(picture.contents.data()),
-                                      qsizetype(picture.contents.size())))(client, request);
+                SendPicture(client, request, picture);
                 return;
             }
         }
         ScriptedServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     });
-    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
-    WriteCatalogue(pictures);
+    UseService(server, pictures);
 
     bool cleared = false;
     mdrToolRightbarViewListSlideshow panel(nullptr, [&] { cleared = true; });
@@ -204,14 +216,12 @@ TEST_F(SlideShowPanelTest, AFailedPictureIsFetchedAgainByTheNextDoubleClickOrDow
             const std::scoped_lock hold(lock);
             if (askedFor[path]++ == 0)
                 break;
-            FileAnswer(QByteArray(reinterpret_cast<const char*>(picture.contents.data()),
-                                  qsizetype(picture.contents.size())))(client, request);
+            SendPicture(client, request, picture);
             return;
         }
         ScriptedServer::Send(client, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     });
-    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
-    WriteCatalogue(pictures);
+    UseService(server, pictures);
 
     mdrToolRightbarViewListSlideshow panel(nullptr, [] {});
     panel.resize(220, 700);
@@ -352,8 +362,7 @@ TEST_F(SlideShowPanelTest, ADemoPictureNotOnDiskShowsTheThumbnailTheServiceGives
         }
         ScriptedServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     });
-    m_product.Settings.WriteString(kMusicBoxSection, MusicBoxService::kServiceUrl, server.Url(""));
-    WriteCatalogue({{"red.png", Contents(20'000, 3)}});
+    UseService(server, {{"red.png", Contents(20'000, 3)}});
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);

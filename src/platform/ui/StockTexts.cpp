@@ -2,8 +2,10 @@
 
 #include "platform/ui/UiString.h"
 
+#include <QAbstractProxyModel>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileSystemModel>
 #include <QTranslator>
 
 #include <array>
@@ -117,4 +119,12 @@ QString FileDateText(const QDateTime& modified)
     if (CurrentUiLanguage() == UiLanguage::English || !modified.isValid())
         return {};
     return modified.toString(QStringLiteral("yyyy/M/d H:mm"));
+}
+
+QString FileListDateText(const QAbstractProxyModel& proxy, const QModelIndex& index, int role)
+{
+    if (role != Qt::DisplayRole || index.column() != kFileDateColumn)
+        return {};
+    const auto* files = qobject_cast<const QFileSystemModel*>(proxy.sourceModel());
+    return files ? FileDateText(files->lastModified(proxy.mapToSource(index))) : QString();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+class QAbstractProxyModel;
 class QCoreApplication;
 class QDateTime;
+class QModelIndex;
 class QString;
 
 /// Gives the toolkit's own buttons (Yes, No, OK, Cancel and the others of message boxes and button boxes) and its file
@@ -13,3 +15,6 @@ inline constexpr int kFileDateColumn = 3;
 /// A file list's date of modification as the interface language writes it; empty for English, where the toolkit's own
 /// form follows the user's regional setting. The toolkit writes every date in the system's language.
 QString FileDateText(const QDateTime& modified);
+/// What a proxy over a file-system model shows in a date cell of its file list: `FileDateText` of the file, or empty
+/// where the toolkit's own text stands (another cell or role, another model, English).
+QString FileListDateText(const QAbstractProxyModel& proxy, const QModelIndex& index, int role);

@@ -55,10 +55,8 @@ protected:
 public:
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.column() == kFileDateColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                if (QString date = FileDateText(files->lastModified(mapToSource(index))); !date.isEmpty())
-                    return date;
+        if (QString date = FileListDateText(*this, index, role); !date.isEmpty())
+            return date;
         return QSortFilterProxyModel::data(index, role);
     }
 
