@@ -1,5 +1,7 @@
 #include "platform/gfx/Context.h"
 
+#include <vector>
+
 #include "platform/gfx/Gl.h"
 
 #include <emmintrin.h>
@@ -210,11 +212,75 @@ HRESULT Context::MakeTarget(Texture& texture, QSize size)
     return Check();
 }
 
+HRESULT Context::MakeFloatTarget(Texture& texture, QSize size)
+{
+    if (size.isEmpty())
+        return E_INVALIDARG;
+    texture.m_discards = m_discards;
+    texture.m_layout = PixelLayout::Bgra;
+    texture.m_size = {};
+    glDeleteTextures(texture.m_planes.size(), texture.m_planes.data());
+    glGenTextures(texture.m_planes.size(), texture.m_planes.data());
+    glBindTexture(GL_TEXTURE_2D, texture.m_planes[0]);
+    for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+        glTexParameteri(GL_TEXTURE_2D, filter, GL_NEAREST);
+    for (const GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        glTexParameteri(GL_TEXTURE_2D, axis, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, size.width(), size.height(), 0, GL_RED, GL_FLOAT, nullptr);
+    RETURN_IF_FAILED(Check());
+    texture.m_size = size;
+    texture.m_nearest = true;
+    texture.m_bottomUp = true;
+    if (texture.m_framebuffer == 0)
+        glGenFramebuffers(1, &texture.m_framebuffer);
+    const TargetBinding before = CurrentTarget();
+    SetTarget(texture);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.m_planes[0], 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+        Clear(0);
+    SetTarget(before);
+    RETURN_IF_FAILED(Check());
+    return complete ? S_OK : E_FAIL;
+}
+
+HRESULT Context::AttachTargets(Texture& first, std::span<const Texture* const> others)
+{
+    if (!IsTarget(first))
+        return E_INVALIDARG;
+    std::vector<GLenum> buffers{GL_COLOR_ATTACHMENT0};
+    for (const Texture* other : others) {
+        if (!other || other->m_size != first.m_size)
+            return E_INVALIDARG;
+        buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + buffers.size()));
+    }
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &most);
+    if (int(buffers.size()) > most)
+        return E_FAIL;
+    const TargetBinding before = CurrentTarget();
+    SetTarget(first);
+    for (size_t i = 0; i < others.size(); ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, others[i]->m_planes[0],
+                               0);
+    glDrawBuffers(GLsizei(buffers.size()), buffers.data());
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    SetTarget(before);
+    RETURN_IF_FAILED(Check());
+    return complete ? S_OK : E_FAIL;
+}
+
 void Context::SetTarget(const Texture& target)
 {
-    m_targetSize = target.m_size;
-    m_targetPlane = target.m_planes[0];
-    glBindFramebuffer(GL_FRAMEBUFFER, target.m_framebuffer);
+    SetTarget(TargetBinding{target.m_framebuffer, target.m_planes[0], target.m_size});
+}
+
+void Context::SetTarget(const TargetBinding& target)
+{
+    m_targetSize = target.size;
+    m_targetPlane = target.plane;
+    m_targetFramebuffer = target.framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, m_targetSize.width(), m_targetSize.height());
 }
 

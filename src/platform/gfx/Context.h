@@ -73,7 +73,23 @@ public:
     /// Whether it is a target.
     static bool IsTarget(const Texture& texture) { return texture.m_framebuffer != 0 && !texture.m_size.isEmpty(); }
 
+    /// A target of one 32-bit float channel a pixel, for `DrawCorners`, read as the red of a sampler. Fails on a
+    /// device that cannot draw into one.
+    HRESULT MakeFloatTarget(Texture& texture, QSize size);
+
+    /// Makes `first`, a target, draw into the other targets too, each of its size: a program's output at location N
+    /// goes to `others[N - 1]`. They stay its until it is made again; each keeps its own target for `Clear`.
+    HRESULT AttachTargets(Texture& first, std::span<const Texture* const> others);
+
     void SetTarget(const Texture& target);
+    /// What is drawn into, to be drawn into again after other targets.
+    struct TargetBinding {
+        unsigned framebuffer = 0;
+        unsigned plane = 0;
+        QSize size;
+    };
+    TargetBinding CurrentTarget() const { return {m_targetFramebuffer, m_targetPlane, m_targetSize}; }
+    void SetTarget(const TargetBinding& target);
     /// An alpha below 255 leaves a target that is drawn over others partly clear.
     void Clear(COLORREF colour, uint8_t alpha = 255);
     /// The size in pixels of the target that the whole of a picture drawn on `quad` covers, when its edges lie between
@@ -121,6 +137,7 @@ private:
     int64_t m_uploads = 0;
     std::unique_ptr<Program> m_cornerProgram;
     unsigned m_targetPlane = 0;
+    unsigned m_targetFramebuffer = 0;
     unsigned m_constants = 0;
     bool m_lost = false;
 };

@@ -1,4 +1,5 @@
 #include "preview/mixer/GeometricSceneEffects.h"
+#include "preview/mixer/SceneGeometry.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -9,78 +10,6 @@
 
 namespace scene {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-    Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
-    Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
-    Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
-};
-
-float Dot(Vec3 a, Vec3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vec3 Cross(Vec3 a, Vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vec3 Normalized(Vec3 v)
-{
-    const float length = std::sqrt(Dot(v, v));
-    return length > 0 ? v * (1 / length) : v;
-}
-
-/// A left-handed camera: x to the right, y up, z into the picture.
-struct Camera {
-    Vec3 eye, xAxis{1, 0, 0}, yAxis{0, 1, 0}, zAxis{0, 0, 1};
-    float xScale = 1, yScale = 1, near = 1, far = 100;
-
-    static Camera LookAt(Vec3 eye, Vec3 at, Vec3 up, float fov, float aspect, float near, float far)
-    {
-        Camera camera;
-        camera.eye = eye;
-        camera.zAxis = Normalized(at - eye);
-        camera.xAxis = Normalized(Cross(up, camera.zAxis));
-        camera.yAxis = Cross(camera.zAxis, camera.xAxis);
-        camera.yScale = 1 / std::tan(fov / 2);
-        camera.xScale = camera.yScale / aspect;
-        camera.near = near;
-        camera.far = far;
-        return camera;
-    }
-
-    Vec3 ToView(Vec3 p) const
-    {
-        const Vec3 d = p - eye;
-        return {Dot(d, xAxis), Dot(d, yAxis), Dot(d, zAxis)};
-    }
-
-    /// A corner of a bottom-up target of that size. A point behind the eye keeps its negative w, so that the device
-    /// clips the primitive where it crosses the near plane.
-    gfx::Vertex Project(Vec3 view, QSize size) const
-    {
-        const float w = view.z;
-        const float depth = far > 0 ? (view.z - near) * far / (far - near) : view.z - near;
-        const float safe = std::abs(w) < 1e-6f ? 1e-6f : w;
-        gfx::Vertex vertex;
-        vertex.x = (view.x * xScale / safe + 1) / 2 * float(size.width()) - 0.5f;
-        vertex.y = (view.y * yScale / safe + 1) / 2 * float(size.height()) - 0.5f;
-        vertex.z = depth / safe;
-        vertex.rhw = 1 / safe;
-        return vertex;
-    }
-};
-
-/// Texture coordinates from the picture's top left, as the texture's rows lie.
-std::array<float, 2> Coordinate(const gfx::Texture& texture, float u, float v)
-{
-    return {u, texture.IsBottomUp() ? 1 - v : v};
-}
 
 std::array<float, 4> Rgba(uint32_t argb)
 {
@@ -100,65 +29,6 @@ void DrawPictureOverTarget(gfx::Context& context, const gfx::Texture& picture)
         corners[i].coordinates[0] = Coordinate(picture, kUv[i][0], kUv[i][1]);
     context.DrawCorners(nullptr, textures, corners, gfx::Filter::Linear, gfx::Blend::Opaque);
 }
-
-/// Rotation about y by `yaw`, then about z by `roll`.
-Vec3 Turned(Vec3 p, float yaw, float roll)
-{
-    const Vec3 q{p.x * std::cos(yaw) + p.z * std::sin(yaw), p.y, -p.x * std::sin(yaw) + p.z * std::cos(yaw)};
-    return {q.x * std::cos(roll) - q.y * std::sin(roll), q.x * std::sin(roll) + q.y * std::cos(roll), q.z};
-}
-
-struct Face {
-    Vec3 normal;
-    std::array<Vec3, 4> corners; ///< In strip order, top left first.
-};
-
-const std::array<Face, 6>& CubeFaces()
-{
-    static const std::array<Face, 6> faces{{
-        {{0, 0, -1}, {{{-1, 1, -1}, {1, 1, -1}, {-1, -1, -1}, {1, -1, -1}}}},
-        {{0, 0, 1}, {{{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}}},
-        {{-1, 0, 0}, {{{-1, 1, 1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}}}},
-        {{1, 0, 0}, {{{1, 1, -1}, {1, 1, 1}, {1, -1, -1}, {1, -1, 1}}}},
-        {{0, 1, 0}, {{{-1, 1, 1}, {1, 1, 1}, {-1, 1, -1}, {1, 1, -1}}}},
-        {{0, -1, 0}, {{{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}}}},
-    }};
-    return faces;
-}
-
-constexpr char kLitCubeShader[] = R"(
-uniform sampler2D s0;
-uniform vec4 normal;
-uniform vec4 tint;
-uniform vec4 material;
-uniform vec4 lightPlaces[4];
-uniform vec4 lightColours[4];
-in vec2 t0;
-in vec2 t1;
-in vec2 t2;
-out vec4 colour;
-
-void main()
-{
-    vec4 picture = texture(s0, t0);
-    vec3 albedo = picture.rgb * tint.rgb;
-    vec3 place = vec3(t1, t2.x);
-    vec3 n = normalize(normal.xyz);
-    vec3 r = reflect(normalize(place), n);
-    float shine = material.w * picture.a;
-    vec3 lit = albedo * (0.5 + material.y * picture.g);
-    for (int i = 0; i < 4; ++i) {
-        vec3 l = lightPlaces[i].xyz - place;
-        float fall = clamp(1.0 - dot(l, l) * lightColours[i].w, 0.0, 1.0);
-        vec3 toLight = normalize(l);
-        float diffuse = clamp(dot(n, toLight), 0.0, 1.0);
-        float s2 = clamp(dot(r, toLight), 0.0, 1.0);
-        s2 *= s2;
-        float specular = s2 * s2 * s2 * s2 * s2 * s2 * shine;
-        lit += (albedo * diffuse + specular) * fall * fall * lightColours[i].rgb;
-    }
-    colour = vec4(clamp(lit, 0.0, 1.0), 1.0);
-})";
 
 constexpr char kTintedShader[] = R"(
 uniform sampler2D s0;
@@ -238,81 +108,6 @@ gfx::Corners ScreenCorners(QSize size, const gfx::Texture& picture)
 }
 
 } // namespace
-
-CLitCubeSceneEffect::CLitCubeSceneEffect(gfx::Context&, QSize size, int64_t clockMs)
-    : m_size(size), m_start(clockMs), m_program(MakeProgram(kLitCubeShader))
-{}
-
-void CLitCubeSceneEffect::Render(gfx::Context& context, const gfx::Texture& picture, int64_t clockMs)
-{
-    if (!m_program)
-        return;
-    context.Clear(0);
-    const float x = float(clockMs - m_start) * 0.00006f;
-    Camera camera;
-    camera.eye = {0, 0, -2.8f};
-    camera.yScale = 1 / std::tan(1.428f / 2);
-    camera.xScale = camera.yScale / (float(m_size.width()) / float(m_size.height()));
-    camera.near = 0.0625f;
-    camera.far = 0; // Depth as z less the offset, with no far plane.
-
-    struct Light {
-        Vec3 colour, place;
-        float range;
-    };
-    constexpr Light kLights[] = {{{2.0f, 1.0f, 0.0f}, {-2.5f, 0, 0}, 4.0f},
-                                 {{0.0f, 2.0f, 1.0f}, {2.5f, 0, 0}, 3.0f},
-                                 {{1.0f, 0.0f, 2.0f}, {0, -2.5f, 0}, 3.0f},
-                                 {{2.0f, 0.0f, 1.0f}, {0, 2.5f, 0}, 4.0f}};
-    std::array<float, 16> places{};
-    std::array<float, 16> colours{};
-    for (size_t i = 0; i < 4; ++i) {
-        const Vec3 place = camera.ToView(kLights[i].place);
-        places[4 * i] = place.x;
-        places[4 * i + 1] = place.y;
-        places[4 * i + 2] = place.z;
-        colours[4 * i] = kLights[i].colour.x;
-        colours[4 * i + 1] = kLights[i].colour.y;
-        colours[4 * i + 2] = kLights[i].colour.z;
-        colours[4 * i + 3] = 1 / (kLights[i].range * kLights[i].range);
-    }
-    m_program->Use();
-    m_program->SetArray("lightPlaces", places.data(), 4, 4);
-    m_program->SetArray("lightColours", colours.data(), 4, 4);
-
-    const gfx::Texture* textures[] = {&picture};
-    const auto drawBox = [&](float scale, float yaw, float roll, bool inside, std::array<float, 4> tint,
-                             std::array<float, 4> material) {
-        m_program->Use();
-        m_program->Set("tint", tint);
-        m_program->Set("material", material);
-        constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        for (const Face& face : CubeFaces()) {
-            const Vec3 normal = camera.ToView(Turned(face.normal, yaw, roll)) - camera.ToView({});
-            const Vec3 middle = camera.ToView(Turned(face.normal * scale, yaw, roll));
-            // From outside only the faces turned to the eye show, from inside those turned away.
-            const float facing = Dot(normal, middle);
-            if (inside ? facing <= 0 : facing >= 0)
-                continue;
-            const Vec3 shading = inside ? normal * -1 : normal;
-            m_program->Use();
-            m_program->Set("normal", {shading.x, shading.y, shading.z, 0});
-            gfx::Corners corners;
-            for (size_t i = 0; i < 4; ++i) {
-                const Vec3 view = camera.ToView(Turned(face.corners[i] * scale, yaw, roll));
-                corners[i] = camera.Project(view, m_size);
-                corners[i].coordinates[0] = Coordinate(picture, kUv[i][0], kUv[i][1]);
-                corners[i].coordinates[1] = {view.x, view.y};
-                corners[i].coordinates[2] = {view.z, 0};
-            }
-            context.DrawCorners(m_program.get(), textures, corners, gfx::Filter::Linear, gfx::Blend::Opaque);
-        }
-    };
-    const float yaw = -kPi * x;
-    // The room first, seen from inside, then the cube in it, which covers it.
-    drawBox(4, yaw / 2, 0, true, {1, 1, 0, 1}, {1, 0, 1, 1});
-    drawBox(1, yaw, kPi * x / 2, false, {1, 1, 1, 1}, {1, 1, 1, 1});
-}
 
 CWaveSceneEffect::CWaveSceneEffect(gfx::Context&, QSize size, int64_t clockMs)
     : m_size(size), m_start(clockMs), m_program(MakeProgram(kTintedShader))

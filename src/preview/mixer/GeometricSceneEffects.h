@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Context.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -10,18 +11,29 @@
 /// the output size. Their clocks are the mixer's animation clock in milliseconds, from the moment each was made.
 namespace scene {
 
-/// The picture on a turning cube inside a larger one, lit by four coloured point lights.
+/// The picture on a turning cube inside a larger one, lit by four coloured point lights. It is shaded deferred: a
+/// geometry pass keeps each pixel's normal, reflection, colour and depth in four targets of the output size, each
+/// light then adds its share over the pixels of its volume, and an ambient pass adds the rest.
 class CLitCubeSceneEffect {
 public:
+    /// Makes the programs and the targets, the depths' of floats, leaving the context's target as it found it.
     CLitCubeSceneEffect(gfx::Context& context, QSize size, int64_t clockMs);
-    /// Whether everything it needs was made; an effect that is not ready never draws.
-    bool IsReady() const { return m_program != nullptr; }
+    /// Whether everything it needs was made: on a device without float targets it is not. An effect that is not ready
+    /// never draws.
+    bool IsReady() const { return m_ready; }
     void Render(gfx::Context& context, const gfx::Texture& picture, int64_t clockMs);
 
 private:
+    /// What the geometry pass keeps of each pixel, a target each.
+    enum Store { Normals, Reflections, Colours, Depths, kStores };
+
     QSize m_size;
     int64_t m_start;
-    std::unique_ptr<gfx::Program> m_program;
+    std::unique_ptr<gfx::Program> m_geometry;
+    std::unique_ptr<gfx::Program> m_light;
+    std::unique_ptr<gfx::Program> m_ambient;
+    std::array<gfx::Texture, kStores> m_stores;
+    bool m_ready = false;
 };
 
 /// The picture as background, and a waving lit ribbon textured with it.

@@ -188,3 +188,44 @@ TEST(Effects, TheLensWandersOverThePicture)
         EXPECT_NEAR(offsets[1], place[1], 1e-5) << time;
     }
 }
+
+TEST(Effects, TheCubeIsLitByItsFourColouredLightsOverTheAmbientLight)
+{
+    // A grey picture: what each light adds shows in its own colour times the face's tint.
+    constexpr int kGrey = 100;
+    const QString grey = FfmpegFixture("cube grey.mkv", QString("-f lavfi -i color=c=0x%1%1%1:s=352x288:r=25:d=6 "
+                                                                "-c:v ffv1 -pix_fmt bgr0")
+                                                            .arg(kGrey, 2, 16, QChar(u'0')));
+    const QString out = ScratchPath("cube.bgra");
+    ASSERT_EQ(OutputOf({"graph-probe", grey, "mix", out, "--effect", "1", "--seek", "3"}).trimmed(), "352x288");
+    const Bytes frame = FileContents(out);
+    ASSERT_EQ(frame.size(), size_t(kProbeSize.width() * kProbeSize.height() * 4));
+    struct Rgb {
+        int r, g, b;
+    };
+    const auto at = [&](int x, int y) {
+        const uint8_t* pixel = frame.data() + (size_t(y) * size_t(kProbeSize.width()) + size_t(x)) * 4;
+        return Rgb{pixel[2], pixel[1], pixel[0]};
+    };
+    // The cube's face to the eye: the lights lie behind its plane, so it has only the ambient half and its own glow,
+    // the picture's green: 100 x (0.5 + 100 / 255).
+    const Rgb face = at(176, 144);
+    const int ambientOfFace = int(std::lround(kGrey * (0.5 + kGrey / 255.0)));
+    for (const int channel : {face.r, face.g, face.b})
+        EXPECT_NEAR(channel, ambientOfFace, 2);
+    // The room's walls are tinted yellow, without glow: their ambient is half the grey in red and green. Each light
+    // adds its colour times that tint: the first's (2, 1, 0) on the left wall, the second's (0, 2, 1) on the right,
+    // the fourth's (2, 0, 1) at the top.
+    const int ambientOfRoom = kGrey / 2;
+    const Rgb left = at(10, 144);
+    const Rgb right = at(340, 144);
+    const Rgb top = at(176, 5);
+    for (const Rgb& wall : {left, right, top})
+        EXPECT_LE(wall.b, 2);
+    EXPECT_GT(left.r - ambientOfRoom, 30);
+    EXPECT_NEAR(left.r - ambientOfRoom, 2 * (left.g - ambientOfRoom), 4);
+    EXPECT_GT(right.g - ambientOfRoom, 30);
+    EXPECT_NEAR(right.r, ambientOfRoom, 2);
+    EXPECT_GT(top.r - ambientOfRoom, 30);
+    EXPECT_NEAR(top.g, ambientOfRoom, 2);
+}
