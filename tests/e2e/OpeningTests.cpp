@@ -240,16 +240,18 @@ TEST(Keys, PutTheWindowAlwaysOnTopAndBack)
 
 TEST(Playing, ShowsAFlashWithinEightyMillisecondsOfItsBeep)
 {
-    const QString clip =
-        FfmpegFixture("flash and beep.mp4",
-                      "-f lavfi -i \"color=c=black:s=320x240:r=25,drawbox=c=white:t=fill:enable='between(t,3,3.2)'\" "
-                      "-f lavfi -i \"aevalsrc='if(between(t,3,3.2),0.5*sin(2*PI*1000*t),0)':s=48000\" -t 6 "
-                      "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac");
+    const QString clip = FfmpegFixture(
+        "flash and beep.mp4",
+        "-f lavfi -i \"color=c=black:s=320x240:r=25,drawbox=c=white:t=fill:"
+        "enable='between(t,3,3.2)+between(t,5,5.2)+between(t,7,7.2)'\" "
+        "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*1000*t)*(between(t,3,3.2)+between(t,5,5.2)+between(t,7,7.2))'"
+        ":s=48000\" -t 9 "
+        "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac");
     PlayerProcess player({clip});
     player.WaitForWindow();
     const QRect window = player.WindowRect();
     const std::optional<double> lag =
-        player.PictureAfterSoundMilliseconds(window.center() - QPoint(0, window.height() / 4), std::chrono::seconds(5));
+        player.PictureAfterSoundMilliseconds(window.center() - QPoint(0, window.height() / 4), std::chrono::seconds(7));
     ASSERT_TRUE(lag) << "neither the flash nor the beep came";
     EXPECT_LT(std::abs(*lag), 80);
     RecordProperty("PictureAfterSoundMs", int(std::lround(*lag)));

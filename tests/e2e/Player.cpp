@@ -271,10 +271,16 @@ std::optional<double> PlayerProcess::PictureAfterSoundMilliseconds(QPoint at, st
             bright = true;
         return bright.value_or(true);
     });
-    const std::vector<double> beeps = recorded.LoudStarts(0);
-    if (flashes.empty() || beeps.empty())
-        return std::nullopt;
-    return (flashes.front() - beeps.front()) * 1000;
+    // The first beep with a flash near it: the recording may start late enough, on a loaded machine, to cut the
+    // first pair or miss it.
+    constexpr double kFarthestPairing = 0.5;
+    for (const double beep : recorded.LoudStarts(0.1)) {
+        const auto nearest = std::ranges::min_element(
+            flashes, [beep](double a, double b) { return std::abs(a - beep) < std::abs(b - beep); });
+        if (nearest != flashes.end() && std::abs(*nearest - beep) <= kFarthestPairing)
+            return (*nearest - beep) * 1000;
+    }
+    return std::nullopt;
 }
 
 void PlayerProcess::Keys(const QStringList& keys) const
