@@ -342,6 +342,24 @@ bool PixBlitClipped(const PixImage& destination, int dx, int dy, const PixImage&
     };
     if (x0 >= destination.w || y0 >= destination.h || x1 >= source.w || y1 >= source.h)
         return true;
+    // Views start at whole blocks, and the destination's blocks are written whole: the rectangle starts at the first
+    // column inside it where both views start a block, so that each pixel lands where the rectangle puts it and no
+    // block that starts left of the rectangle is written. Where no column suits both, it starts at the destination's
+    // next block.
+    const int destinationBlock = PixInfoOf(destination.format).blockWidth;
+    const int sourceBlock = PixInfoOf(source.format).blockWidth;
+    int64_t skippedColumns = column(destination, x0) - x0;
+    for (int64_t skip = skippedColumns; skip < skippedColumns + int64_t(destinationBlock) * sourceBlock;
+         skip += destinationBlock)
+        if ((x1 + skip) % sourceBlock == 0) {
+            skippedColumns = skip;
+            break;
+        }
+    const int64_t skippedRows = row(destination, y0) - y0;
+    x0 += skippedColumns, x1 += skippedColumns, width -= skippedColumns;
+    y0 += skippedRows, y1 += skippedRows, height -= skippedRows;
+    if (x0 >= destination.w || y0 >= destination.h || x1 >= source.w || y1 >= source.h)
+        return true;
     width = std::min({width, destination.w - column(destination, x0), source.w - column(source, x1)});
     height = std::min({height, destination.h - row(destination, y0), source.h - row(source, y1)});
     if (width <= 0 || height <= 0)

@@ -205,10 +205,10 @@ std::unique_ptr<Filter> Select(const Selection<Filter> (&table)[N], int rowKind,
     return nullptr;
 }
 
-/// Truncation toward zero, in 32 bits.
+/// Truncation toward zero, in 32 bits; a value beyond them stops at their end, and `PixPositionsFit` refuses it.
 int32_t Fixed16(float value)
 {
-    return int32_t(std::trunc(double(value) * 65536.0));
+    return int32_t(std::clamp(std::trunc(double(value) * 65536.0), double(INT32_MIN), double(INT32_MAX)));
 }
 
 } // namespace
@@ -249,9 +249,10 @@ PixRegion PixSplitRegion(int count, int32_t start, int32_t step, int sourceSize,
 
 bool PixPositionsFit(int sourceSize, double offset, double scale, int taps)
 {
-    // The filters walk 16.16 positions in 32 bits up to a step past the source's far end, kernel included.
+    // The filters walk 16.16 positions in 32 bits from the first output's kernel up to a step past the source's far
+    // end, kernel included.
     const double low = offset * 65536.0 - double(taps) * 65536.0;
-    const double high = (double(sourceSize) + double(taps)) * 65536.0 + 2 * scale * 65536.0;
+    const double high = (std::max(double(sourceSize), offset) + double(taps)) * 65536.0 + 2 * scale * 65536.0;
     return std::isfinite(low) && std::isfinite(high) && low >= double(INT32_MIN) && high <= double(INT32_MAX);
 }
 

@@ -365,10 +365,21 @@ Outcome BlitCase(PixFormat from, PixFormat to, std::pair<int, int> size, const P
             x0 -= x1, cw += x1, x1 = 0;
         if (y1 < 0)
             y0 -= y1, ch += y1, y1 = 0;
-        // Views of block-packed images start at the next whole block.
+        // Views of block-packed images start at the next whole block: the rectangle starts at the first column
+        // where both do, or else at the destination's next block.
         const auto column = [](PixFormat format, int x) {
             return PixInfoOf(format).BlocksFor(x) * PixInfoOf(format).blockWidth;
         };
+        if (x0 < destination.w) {
+            const int toBlock = PixInfoOf(to).blockWidth, fromBlock = PixInfoOf(from).blockWidth;
+            int skipped = column(to, x0) - x0;
+            for (int k = 0; k < fromBlock; ++k)
+                if ((x1 + skipped + k * toBlock) % fromBlock == 0) {
+                    skipped += k * toBlock;
+                    break;
+                }
+            x0 += skipped, x1 += skipped, cw -= skipped;
+        }
         cw = std::min({cw, destination.w - column(to, x0), source.w - column(from, x1)});
         ch = std::min({ch, destination.h - y0, source.h - y1});
         const PixImage in = PixSubImage(source, x1, y1), out = PixSubImage(reference, x0, y0);
@@ -584,6 +595,41 @@ TEST(PixBlit, ClipsANegativeDestinationOffsetIntoTheSourceColumns)
     for (int x = 0; x < 40; ++x)
         EXPECT_EQ(destination.data[x], x + 15);
     EXPECT_EQ(destination.data[40], 0xA5);
+}
+
+TEST(PixBlit, AClippedRectangleStartsAtTheFirstWholeBlocksOfBothImagesWithThePixelsThatBelongThere)
+{
+    PixBuffer source(60, 1, XRGB8888);
+    for (int x = 0; x < 60; ++x)
+        for (int c = 0; c < 3; ++c)
+            source.data[4 * x + c] = uint8_t(20 + 3 * x + c);
+    // Each pair of a "UYVY" row is a block: from column 3 the first whole one holds columns 4 and 5, which take
+    // source columns 2 and 3, and the last one ends with the rectangle at column 10.
+    PixBuffer destination(16, 1, UYVY);
+    std::fill_n(destination.data, destination.BufferSize(), 0xA5);
+    ASSERT_TRUE(PixBlitClipped(destination, 3, 0, source, 1, 0, 7, 1));
+    PixBuffer alone(6, 1, UYVY);
+    ASSERT_TRUE(PixBlit(alone, PixSubImage(source, 2, 0), 6, 1));
+    std::vector<uint8_t> expected(32, 0xA5);
+    std::copy_n(alone.data, 12, expected.begin() + 8);
+    EXPECT_THAT(std::vector<uint8_t>(destination.data, destination.data + 32), ElementsAreArray(expected));
+
+    // A "UYVY" source's view starts at a whole pair too: from source column 3 the rectangle starts at column 4,
+    // which lands on destination column 2.
+    PixBuffer pairs(8, 1, UYVY);
+    for (int i = 0; i < 16; ++i)
+        pairs.data[i] = uint8_t(40 + 5 * i);
+    PixBuffer grey(8, 1, Y8);
+    std::fill_n(grey.data, grey.BufferSize(), 0xA5);
+    ASSERT_TRUE(PixBlitClipped(grey, 1, 0, pairs, 3, 0, 4, 1));
+    EXPECT_THAT(std::vector<uint8_t>(grey.data, grey.data + 8),
+                ElementsAre(0xA5, 0xA5, pairs.data[9], pairs.data[11], pairs.data[13], 0xA5, 0xA5, 0xA5));
+
+    // A "v210" block is 24 pixels: a rectangle within the first one has no whole block to write.
+    PixBuffer blocks(48, 1, V210);
+    std::fill_n(blocks.data, blocks.BufferSize(), 0xA5);
+    ASSERT_TRUE(PixBlitClipped(blocks, 1, 0, source, 0, 0, 10, 1));
+    EXPECT_TRUE(std::all_of(blocks.data, blocks.data + blocks.BufferSize(), [](uint8_t b) { return b == 0xA5; }));
 }
 
 TEST(PixBlit, PalettesAreConvertedToTheDestinationBeforeExpanding)

@@ -174,6 +174,12 @@ TEST(PixResampler, InitRefusesUnequalFormatsEmptyRectanglesAndStepsThatFixedPoin
     // A step below 1/65536 of a source pixel per output pixel.
     EXPECT_FALSE(resampler.Init({0, 0, 8, 8}, 8, 8, Y8, {0, 0, 1e-4f, 8}, 8, 8, Y8));
     EXPECT_TRUE(resampler.Init({0, 0, 8, 8}, 8, 8, Y8, {0, 0, 1e-3f, 8}, 8, 8, Y8));
+    // A source rectangle whose positions lie beyond what 16.16 holds, either way.
+    for (const float x0 : {40000.0f, -40000.0f, 1e9f})
+        for (const bool across : {true, false})
+            EXPECT_FALSE(resampler.Init(whole, 8, 8, Y8,
+                                        across ? PixRectF{x0, 0, x0 + 8, 8} : PixRectF{0, x0, 8, x0 + 8}, 8, 8, Y8))
+                << x0 << (across ? " across" : " down");
 
     // A refused resampler writes nothing.
     PixBuffer source(4, 4, Y8);
