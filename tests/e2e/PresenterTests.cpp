@@ -191,9 +191,6 @@ class Direct3DPresenter : public VideoPresenter {};
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
 
-/// The presenters whose paused seek shows the target itself; the EVR presenter's shows a later picture.
-class SeekingPresenter : public VideoPresenter {};
-
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
     const QString film = RgbFilm();
@@ -437,7 +434,7 @@ TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
 }
 
 // Paused, a seek shows the picture of its time and a frame step the next, as ffmpeg makes them, and the picture holds.
-TEST_P(SeekingPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
+TEST_P(VideoPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
 {
     const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
                                                                    "-c:v rawvideo -pix_fmt bgr24");
@@ -561,6 +558,5 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
-INSTANTIATE_TEST_SUITE_P(Renderers, SeekingPresenter, testing::Values(5, 6));
 
 } // namespace
