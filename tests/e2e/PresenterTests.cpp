@@ -497,6 +497,48 @@ TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
     }
 }
 
+// The play-state note of a pause stands clear of the rate's message top right: the box keeps its blue all over and
+// the note's white words show beside it.
+TEST_P(Direct3DPresenter, PauseNoteLeavesTheTopRightMessageReadable)
+{
+    const QString film = RgbFilm();
+    Start(film, "Show OSD=1\n");
+    // At its own size the picture stands in the middle of the pane, black around it.
+    ASSERT_TRUE(WaitToSee(836, FfmpegPicture(film, {}, {kWidth, kHeight}), 0)) << "no picture";
+    const QRgb boxBlue = qRgb(0x00, 0x60, 0xB7);
+    const auto bothReadable = [&](const QImage& picture) {
+        const QRect corner(picture.width() / 2, 0, picture.width() / 2, picture.height() / 3);
+        QRect box;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                if (IsNear(picture.pixel(x, y), boxBlue, 10))
+                    box |= QRect(x, y, 1, 1);
+        if (box.width() < 20 || box.height() < 10)
+            return false;
+        // Within the box's border only its blue and the white text; a note over it would darken a part.
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        int plain = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                plain += IsNear(picture.pixel(x, y), boxBlue, 10) || qGray(picture.pixel(x, y)) > 150;
+        const bool boxClear = plain > inside.width() * inside.height() * 97 / 100;
+        // The note's words, white on the black above the film, in the pane's top right outside the box; the box stands
+        // 10 pixels from the pane's top and right edges.
+        const QRect paneCorner = QRect(box.right() + 10 - 350, box.top() - 10, 350, 200) & picture.rect();
+        int words = 0;
+        for (int y = paneCorner.top(); y <= paneCorner.bottom(); ++y)
+            for (int x = paneCorner.left(); x <= paneCorner.right(); ++x)
+                words += !box.adjusted(-2, -2, 2, 2).contains(x, y) && qGray(picture.pixel(x, y)) > 200;
+        return boxClear && words > 30;
+    };
+    // The rate's message stays five seconds, the note one and a half.
+    Command(895);
+    Command(888);
+    const bool readable = player->WaitForPicture(bothReadable, std::chrono::seconds(3));
+    player->WindowPicture().save(QString("pause note %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(readable) << "the note covers the message, or is not there";
+}
+
 // The text stands right of x = 700, past the pane of the default window: in Direct3D full screen, over a black film,
 // the blue scale, the red curve left of the text and the red text show.
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
