@@ -28,6 +28,14 @@ QString RgbFilm()
                                                   "-pix_fmt bgr24 -c:a pcm_s16le");
 }
 
+/// An uncompressed film of 10 seconds whose every channel is its frame's number, 0 to 249, with silence.
+QString CountingFilm()
+{
+    return FfmpegFixture("presenter counting.avi",
+                         "-f lavfi -i color=c=black:s=160x120:r=25:d=10 -f lavfi -i anullsrc=r=48000:cl=stereo -t 10 "
+                         "-vf format=gbrp,geq=r=N:g=N:b=N -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le");
+}
+
 /// What ffmpeg makes of the film's first picture, through `filter`, as 24-bit RGB.
 QImage FfmpegPicture(const QString& film, const QString& filter, QSize size)
 {
@@ -185,6 +193,9 @@ protected:
     std::optional<PlayerProcess> player;
 };
 
+/// The mixer's road (0), whose picture is the mix, at the camera's size (352 x 288 unless set).
+class MixerRoad : public VideoPresenter {};
+
 /// The presenters with a resizer choice and statistics.
 class Direct3DPresenter : public VideoPresenter {};
 
@@ -198,6 +209,16 @@ TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
     const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
     ASSERT_FALSE(expected.isNull());
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+}
+
+// At Normal Size the mix shows at its own size: the film scaled into it as ffmpeg's bilinear scale makes it.
+TEST_P(MixerRoad, NormalSizeShowsTheMixAtItsOwnSize)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, "scale=352:288:flags=bilinear", {352, 288});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(836, expected, 2)) << "the mix is not on the screen at its size";
 }
 
 TEST_P(Direct3DPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
@@ -433,6 +454,29 @@ TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
     EXPECT_NE(snapshot, FfmpegPicture(film, {}, {kWidth, kHeight}));
 }
 
+// At twice the rate the pane's pictures go through the film twice as fast as the wall clock: 50 a second.
+TEST_P(VideoPresenter, DoubleRateShowsTheFilmTwiceAsFast)
+{
+    Start(CountingFilm());
+    // The number of the picture on show, in the pane, which the picture fills.
+    const auto shown = [this] {
+        const auto before = std::chrono::steady_clock::now();
+        const QImage picture = player->WindowPicture();
+        const auto after = std::chrono::steady_clock::now();
+        return std::pair(before + (after - before) / 2,
+                         qRed(picture.pixel(picture.width() * 3 / 10, picture.height() / 2)));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shown().second > 0; }, std::chrono::seconds(20))) << "no picture";
+    Command(895);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto [startTime, startFrame] = shown();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto [endTime, endFrame] = shown();
+    const double seconds = std::chrono::duration<double>(endTime - startTime).count();
+    EXPECT_NEAR((endFrame - startFrame) / seconds, 50.0, 8.0)
+        << startFrame << " to " << endFrame << " in " << seconds << " s";
+}
+
 // Paused, a seek shows the picture of its time and a frame step the next, as ffmpeg makes them, and the picture holds.
 TEST_P(VideoPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
 {
@@ -539,6 +583,34 @@ TEST_P(Direct3DPresenter, PauseNoteLeavesTheTopRightMessageReadable)
     EXPECT_TRUE(readable) << "the note covers the message, or is not there";
 }
 
+// The tearing test's two red bars stand in the picture and move across it from one picture to the next, until the
+// command takes them away again.
+TEST_P(Direct3DPresenter, TearingTestBarsMoveAcrossThePicture)
+{
+    const QString film = FfmpegFixture("presenter grey.avi", "-f lavfi -i color=c=0x808080:s=160x120:r=25 -f lavfi -i "
+                                                             "anullsrc=r=48000:cl=stereo -t 20 -c:v rawvideo -pix_fmt "
+                                                             "bgr24 -c:a pcm_s16le");
+    Start(film);
+    ASSERT_TRUE(player->WaitForPicture(ShowsColour(qRgb(128, 128, 128), 4))) << "no picture";
+    // The first red column along the middle of the pane, which the picture fills.
+    const auto firstBar = [this]() -> std::optional<int> {
+        const QImage picture = player->WindowPicture();
+        for (int x = 0; x < picture.width() * 2 / 3; ++x)
+            if (IsNear(picture.pixel(x, picture.height() / 2), qRgb(255, 0, 0), 40))
+                return x;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(firstBar());
+    Command(32769);
+    std::optional<int> first;
+    ASSERT_TRUE(WaitUntil([&] { return (first = firstBar()).has_value(); }, std::chrono::seconds(3))) << "no bars";
+    player->WindowPicture().save(QString("tearing test %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(WaitUntil([&] { return firstBar() && firstBar() != first; }, std::chrono::seconds(3)))
+        << "the bars stand still";
+    Command(32769);
+    EXPECT_TRUE(WaitUntil([&] { return !firstBar(); }, std::chrono::seconds(3))) << "the bars stayed";
+}
+
 // The text stands right of x = 700, past the pane of the default window: in Direct3D full screen, over a black film,
 // the blue scale, the red curve left of the text and the red text show.
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
@@ -597,6 +669,7 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture changed";
 }
 
+INSTANTIATE_TEST_SUITE_P(Renderers, MixerRoad, testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
