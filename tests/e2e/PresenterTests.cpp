@@ -28,6 +28,14 @@ QString RgbFilm()
                                                   "-pix_fmt bgr24 -c:a pcm_s16le");
 }
 
+/// An uncompressed film of 10 seconds whose every channel is its frame's number, 0 to 249, with silence.
+QString CountingFilm()
+{
+    return FfmpegFixture("presenter counting.avi",
+                         "-f lavfi -i color=c=black:s=160x120:r=25:d=10 -f lavfi -i anullsrc=r=48000:cl=stereo -t 10 "
+                         "-vf format=gbrp,geq=r=N:g=N:b=N -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le");
+}
+
 /// What ffmpeg makes of the film's first picture, through `filter`, as 24-bit RGB.
 QImage FfmpegPicture(const QString& film, const QString& filter, QSize size)
 {
@@ -185,14 +193,14 @@ protected:
     std::optional<PlayerProcess> player;
 };
 
+/// The mixer's road (0), whose picture is the mix, at the camera's size (352 x 288 unless set).
+class MixerRoad : public VideoPresenter {};
+
 /// The presenters with a resizer choice and statistics.
 class Direct3DPresenter : public VideoPresenter {};
 
 /// The DirectDraw-7 presenter.
 class DirectDrawPresenter : public VideoPresenter {};
-
-/// The presenters whose paused seek shows the target itself; the EVR presenter's shows a later picture.
-class SeekingPresenter : public VideoPresenter {};
 
 TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
 {
@@ -201,6 +209,16 @@ TEST_P(VideoPresenter, NormalSizeShowsTheRgbPicturePixelForPixel)
     const QImage expected = FfmpegPicture(film, {}, {kWidth, kHeight});
     ASSERT_FALSE(expected.isNull());
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture is not on the screen as it is";
+}
+
+// At Normal Size the mix shows at its own size: the film scaled into it as ffmpeg's bilinear scale makes it.
+TEST_P(MixerRoad, NormalSizeShowsTheMixAtItsOwnSize)
+{
+    const QString film = RgbFilm();
+    Start(film);
+    const QImage expected = FfmpegPicture(film, "scale=352:288:flags=bilinear", {352, 288});
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(WaitToSee(836, expected, 2)) << "the mix is not on the screen at its size";
 }
 
 TEST_P(Direct3DPresenter, DoubleSizeWithResizerZeroIsFfmpegsNeighbourScale)
@@ -436,8 +454,31 @@ TEST_P(VideoPresenter, SnapshotIsThePictureOnTheScreen)
     EXPECT_NE(snapshot, FfmpegPicture(film, {}, {kWidth, kHeight}));
 }
 
+// At twice the rate the pane's pictures go through the film twice as fast as the wall clock: 50 a second.
+TEST_P(VideoPresenter, DoubleRateShowsTheFilmTwiceAsFast)
+{
+    Start(CountingFilm());
+    // The number of the picture on show, in the pane, which the picture fills.
+    const auto shown = [this] {
+        const auto before = std::chrono::steady_clock::now();
+        const QImage picture = player->WindowPicture();
+        const auto after = std::chrono::steady_clock::now();
+        return std::pair(before + (after - before) / 2,
+                         qRed(picture.pixel(picture.width() * 3 / 10, picture.height() / 2)));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shown().second > 0; }, std::chrono::seconds(20))) << "no picture";
+    Command(895);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto [startTime, startFrame] = shown();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto [endTime, endFrame] = shown();
+    const double seconds = std::chrono::duration<double>(endTime - startTime).count();
+    EXPECT_NEAR((endFrame - startFrame) / seconds, 50.0, 8.0)
+        << startFrame << " to " << endFrame << " in " << seconds << " s";
+}
+
 // Paused, a seek shows the picture of its time and a frame step the next, as ffmpeg makes them, and the picture holds.
-TEST_P(SeekingPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
+TEST_P(VideoPresenter, PausedSeekAndFrameStepShowFfmpegsPictures)
 {
     const QString film = FfmpegFixture("presenter moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 "
                                                                    "-c:v rawvideo -pix_fmt bgr24");
@@ -500,6 +541,76 @@ TEST_P(Direct3DPresenter, OsdMessagesStandInTheirTopCornersAndGoAfterTheirTime)
     }
 }
 
+// The play-state note of a pause stands clear of the rate's message top right: the box keeps its blue all over and
+// the note's white words show beside it.
+TEST_P(Direct3DPresenter, PauseNoteLeavesTheTopRightMessageReadable)
+{
+    const QString film = RgbFilm();
+    Start(film, "Show OSD=1\n");
+    // At its own size the picture stands in the middle of the pane, black around it.
+    ASSERT_TRUE(WaitToSee(836, FfmpegPicture(film, {}, {kWidth, kHeight}), 0)) << "no picture";
+    const QRgb boxBlue = qRgb(0x00, 0x60, 0xB7);
+    const auto bothReadable = [&](const QImage& picture) {
+        const QRect corner(picture.width() / 2, 0, picture.width() / 2, picture.height() / 3);
+        QRect box;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                if (IsNear(picture.pixel(x, y), boxBlue, 10))
+                    box |= QRect(x, y, 1, 1);
+        if (box.width() < 20 || box.height() < 10)
+            return false;
+        // Within the box's border only its blue and the white text; a note over it would darken a part.
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        int plain = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                plain += IsNear(picture.pixel(x, y), boxBlue, 10) || qGray(picture.pixel(x, y)) > 150;
+        const bool boxClear = plain > inside.width() * inside.height() * 97 / 100;
+        // The note's words, white on the black above the film, in the pane's top right outside the box; the box stands
+        // 10 pixels from the pane's top and right edges.
+        const QRect paneCorner = QRect(box.right() + 10 - 350, box.top() - 10, 350, 200) & picture.rect();
+        int words = 0;
+        for (int y = paneCorner.top(); y <= paneCorner.bottom(); ++y)
+            for (int x = paneCorner.left(); x <= paneCorner.right(); ++x)
+                words += !box.adjusted(-2, -2, 2, 2).contains(x, y) && qGray(picture.pixel(x, y)) > 200;
+        return boxClear && words > 30;
+    };
+    // The rate's message stays five seconds, the note one and a half.
+    Command(895);
+    Command(888);
+    const bool readable = player->WaitForPicture(bothReadable, std::chrono::seconds(3));
+    player->WindowPicture().save(QString("pause note %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(readable) << "the note covers the message, or is not there";
+}
+
+// The tearing test's two red bars stand in the picture and move across it from one picture to the next, until the
+// command takes them away again.
+TEST_P(Direct3DPresenter, TearingTestBarsMoveAcrossThePicture)
+{
+    const QString film = FfmpegFixture("presenter grey.avi", "-f lavfi -i color=c=0x808080:s=160x120:r=25 -f lavfi -i "
+                                                             "anullsrc=r=48000:cl=stereo -t 20 -c:v rawvideo -pix_fmt "
+                                                             "bgr24 -c:a pcm_s16le");
+    Start(film);
+    ASSERT_TRUE(player->WaitForPicture(ShowsColour(qRgb(128, 128, 128), 4))) << "no picture";
+    // The first red column along the middle of the pane, which the picture fills.
+    const auto firstBar = [this]() -> std::optional<int> {
+        const QImage picture = player->WindowPicture();
+        for (int x = 0; x < picture.width() * 2 / 3; ++x)
+            if (IsNear(picture.pixel(x, picture.height() / 2), qRgb(255, 0, 0), 40))
+                return x;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(firstBar());
+    Command(32769);
+    std::optional<int> first;
+    ASSERT_TRUE(WaitUntil([&] { return (first = firstBar()).has_value(); }, std::chrono::seconds(3))) << "no bars";
+    player->WindowPicture().save(QString("tearing test %1.png").arg(GetParam()).toUtf8());
+    EXPECT_TRUE(WaitUntil([&] { return firstBar() && firstBar() != first; }, std::chrono::seconds(3)))
+        << "the bars stand still";
+    Command(32769);
+    EXPECT_TRUE(WaitUntil([&] { return !firstBar(); }, std::chrono::seconds(3))) << "the bars stayed";
+}
+
 // The text stands right of x = 700, past the pane of the default window: in Direct3D full screen, over a black film,
 // the blue scale, the red curve left of the text and the red text show.
 TEST_P(Direct3DPresenter, StatisticsDrawTheirScaleCurveAndText)
@@ -558,9 +669,9 @@ TEST_P(DirectDrawPresenter, StatisticsAreNotDrawn)
     EXPECT_TRUE(WaitToSee(836, expected, 0)) << "the picture changed";
 }
 
+INSTANTIATE_TEST_SUITE_P(Renderers, MixerRoad, testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Renderers, VideoPresenter, testing::Values(5, 6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, Direct3DPresenter, testing::Values(6, 11));
 INSTANTIATE_TEST_SUITE_P(Renderers, DirectDrawPresenter, testing::Values(5));
-INSTANTIATE_TEST_SUITE_P(Renderers, SeekingPresenter, testing::Values(5, 6));
 
 } // namespace

@@ -195,13 +195,76 @@ TEST_F(EVRPresenter, PauseHoldsTheFrameAStepShowsTheNextAndASeekShowsItsTarget)
     }
     // Paused, a seek shows its target alone and stays there: the cancelled step's next picture stays unshown too.
     playing.seeking->SeekTo(30'000'000);
-    EXPECT_TRUE(WaitUntil([&] { return std::abs(playing.presenter->PresentedTime() - 30'000'000) < 400'000; }))
+    EXPECT_TRUE(WaitUntil([&] { return playing.presenter->PresentedTime() == 30'000'000; }))
         << playing.presenter->PresentedTime();
     std::this_thread::sleep_for(200ms);
-    EXPECT_NEAR(double(playing.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
+    EXPECT_EQ(playing.presenter->PresentedTime(), 30'000'000);
     EXPECT_EQ(playing.presenter->FramesDrawn(), beforeSeek + 1);
     playing.control->Stop();
 }
+
+/// Paused on a moving uncompressed film, a seek shows its target and a step the next picture, each the very picture
+/// that ffmpeg makes, whatever the number of samples that the presenter fills ahead; and a repaint of the pane, as
+/// after a resize, shows it again, not a picture filled in behind it.
+class PausedSeek : public EVRPresenter, public testing::WithParamInterface<std::pair<SurfaceUsage, int>> {};
+
+TEST_P(PausedSeek, ShowsItsTargetAndAStepTheNextExactly)
+{
+    Set(GetParam().first, GetParam().second);
+    Playing playing;
+    const QString film = FfmpegFixture("evr moving rgb.avi", "-f lavfi -i testsrc2=s=160x120:r=25 -t 10 -c:v rawvideo "
+                                                             "-pix_fmt bgr24");
+    const auto ffmpegFrame = [&](int number) {
+        const QByteArray bytes = FfmpegOutput(QString("-v error -i %1 -vf trim=start_frame=%2 -frames:v 1 -f rawvideo "
+                                                      "-pix_fmt rgb32")
+                                                  .arg(Quoted(film))
+                                                  .arg(number));
+        return QImage(reinterpret_cast<const uchar*>(bytes.constData()), 160, 120, QImage::Format_RGB32).copy();
+    };
+    const auto shown = [&] { return playing.presenter->Presented().convertToFormat(QImage::Format_RGB32); };
+    const auto repainted = [&] {
+        playing.presenter->Paint(true);
+        return shown();
+    };
+    const auto settled = [&] {
+        for (int before = -1; before != playing.presenter->FramesDrawn();) {
+            before = playing.presenter->FramesDrawn();
+            std::this_thread::sleep_for(300ms);
+        }
+    };
+    playing = Open(film);
+    ASSERT_TRUE(playing.presenter);
+    ASSERT_TRUE(Succeeded(playing.control->Run()));
+    ASSERT_TRUE(WaitUntil([&] { return playing.presenter->FramesDrawn() >= 10; }));
+    playing.control->Pause();
+    ASSERT_TRUE(playing.control->GetState(2000ms).settled);
+    settled();
+
+    const int beforeSeek = playing.presenter->FramesDrawn();
+    playing.seeking->SeekTo(40'000'000);
+    settled();
+    EXPECT_EQ(playing.presenter->PresentedTime(), 40'000'000);
+    EXPECT_EQ(playing.presenter->FramesDrawn(), beforeSeek + 1) << "a paused seek shows one picture";
+    EXPECT_TRUE(shown() == ffmpegFrame(100)) << "the seek's picture is not frame 100";
+    EXPECT_TRUE(repainted() == ffmpegFrame(100)) << "the repainted picture is not frame 100";
+
+    ComPtr<IVideoFrameStep> renderer;
+    for (const ComPtr<IBaseFilter>& filter : playing.graph->EnumFilters())
+        if (ComQuery<IMFGetService>(filter.Get()))
+            renderer = ComQuery<IVideoFrameStep>(filter.Get());
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->Step(1), S_OK);
+    ASSERT_TRUE(WaitFor(*playing.events, EC_STEP_COMPLETE, 3000ms));
+    settled();
+    EXPECT_EQ(playing.presenter->PresentedTime(), 40'400'000);
+    EXPECT_TRUE(shown() == ffmpegFrame(101)) << "the step's picture is not frame 101";
+    EXPECT_TRUE(repainted() == ffmpegFrame(101)) << "the repainted picture is not frame 101";
+    playing.control->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, PausedSeek,
+                         testing::Values(std::pair(SurfaceUsage::Texture2D, 1), std::pair(SurfaceUsage::Texture3D, 2),
+                                         std::pair(SurfaceUsage::Texture3D, 5), std::pair(SurfaceUsage::Texture3D, 8)));
 
 // The renderer that the graph holds takes the display's bitmap for the presenter, which blends it over a paused
 // picture at once: the stock mixer's own would wait for a picture it mixes anew.
@@ -247,8 +310,8 @@ TEST_F(EVRPresenter, EachPresenterKeepsItsOwnSegment)
     second.seeking->SeekTo(10'000'000);
     EXPECT_TRUE(WaitUntil([&] { return second.presenter->PresentedTime() >= 9'000'000; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_NEAR(double(first.presenter->PresentedTime()), 30'000'000.0, 400'000.0);
-    EXPECT_NEAR(double(second.presenter->PresentedTime()), 10'000'000.0, 400'000.0);
+    EXPECT_EQ(first.presenter->PresentedTime(), 30'000'000);
+    EXPECT_EQ(second.presenter->PresentedTime(), 10'000'000);
     first.control->Stop();
     second.control->Stop();
 }

@@ -299,6 +299,7 @@ HRESULT CEVRAllocatorPresenter::UseMediaType(const MFVideoType& type)
     for (int index = 0; index < m_surfaceCount; ++index)
         m_freeSamples.push_back(MakeCom<Sample>(*this, uint32_t(index)));
     m_mediaType = type;
+    m_shownSample.reset();
     m_mixerOutputPending = false;
     m_buffersInUse = 0;
     SetMixerOutputName(DescribeMediaGuid(type.subtype).remove(QStringLiteral("MEDIASUBTYPE_")));
@@ -328,18 +329,17 @@ HRESULT CEVRAllocatorPresenter::TakeFramesFromMixer()
 {
     if (!m_mixer)
         return MF_E_INVALIDREQUEST;
+    const std::lock_guard taking(m_mixerOutputMutex);
     for (;;) {
         ComPtr<Sample> sample;
         {
             std::lock_guard lock(m_stateMutex);
-            // With one sample there is nothing to keep back.
-            const size_t reserve = m_surfaceCount > 1 ? kReserveSamples : 0;
-            if (m_renderState == RenderState::Shutdown || m_freeSamples.size() <= reserve) {
+            if (m_renderState != RenderState::Shutdown)
+                sample = TakeFreeSample();
+            if (!sample) {
                 m_mixerOutputPending = true;
                 return S_OK;
             }
-            sample = m_freeSamples.front();
-            m_freeSamples.pop_front();
         }
         const std::optional<REFERENCE_TIME> before =
             m_presentationClock ? m_presentationClock->GetCorrelatedTime() : std::nullopt;
@@ -365,6 +365,26 @@ HRESULT CEVRAllocatorPresenter::TakeFramesFromMixer()
         ++m_buffersInUse;
         m_stateChanged.notify_all();
     }
+}
+
+ComPtr<CEVRAllocatorPresenter::Sample> CEVRAllocatorPresenter::TakeFreeSample()
+{
+    // With one sample there is nothing to keep back.
+    const size_t reserve = m_surfaceCount > 1 ? kReserveSamples : 0;
+    if (m_freeSamples.size() <= reserve)
+        return nullptr;
+    // The one kept back is the one on show, which a repaint draws again while paused.
+    auto free = std::ranges::find_if(
+        m_freeSamples, [this](const ComPtr<Sample>& sample) { return sample->SurfaceIndex() != m_shownSample; });
+    if (free == m_freeSamples.end()) {
+        // The only sample is on show: it takes the next picture once that is to be shown.
+        if (m_renderState != RenderState::Started && !m_awaitingPicture)
+            return nullptr;
+        free = m_freeSamples.begin();
+    }
+    ComPtr<Sample> sample = std::move(*free);
+    m_freeSamples.erase(free);
+    return sample;
 }
 
 void CEVRAllocatorPresenter::CompleteIfDrained(std::unique_lock<std::mutex>& lock)
@@ -449,8 +469,16 @@ void CEVRAllocatorPresenter::RenderThread()
                 continue;
         }
         const uint64_t cancels = m_stepCancels;
+        m_awaitingPicture = true;
+        if (m_scheduledSamples.empty() && std::exchange(m_mixerOutputPending, false)) {
+            // The mixer's picture waited for the sample on show.
+            lock.unlock();
+            TakeFramesFromMixer();
+            lock.lock();
+        }
         m_stateChanged.wait(
             lock, [&] { return m_quit || m_flush || m_stepCancels != cancels || !m_scheduledSamples.empty(); });
+        m_awaitingPicture = false;
         if (m_quit || m_flush || m_stepCancels != cancels)
             continue;
         lock.unlock();
@@ -469,6 +497,7 @@ bool CEVRAllocatorPresenter::PresentNext()
         sample = m_scheduledSamples.front();
         m_scheduledSamples.pop_front();
         m_presenting = true;
+        m_shownSample = sample->SurfaceIndex();
     }
     {
         const CAutoLock lock(m_lock);

@@ -100,6 +100,8 @@ private:
     HRESULT RenegotiateMediaType();
     HRESULT UseMediaType(const MFVideoType& type);
     HRESULT TakeFramesFromMixer();
+    /// A free sample that the mixer may write into, or none. Under the state mutex.
+    ComPtr<Sample> TakeFreeSample();
     void StartWorker();
     void StopWorker();
     void RenderThread();
@@ -118,6 +120,9 @@ private:
     IMFClock* m_presentationClock = nullptr;
     std::shared_ptr<RendererPinObserver> m_pinObserver;
 
+    /// One caller at a time takes the mixer's pictures, so that they are scheduled in their order. Taken before the
+    /// allocator lock and the state mutex.
+    std::mutex m_mixerOutputMutex;
     std::mutex m_stateMutex; ///< Guards the members down to the thread.
     std::condition_variable m_stateChanged;
     std::optional<MFVideoType> m_mediaType;
@@ -131,6 +136,10 @@ private:
     std::deque<ComPtr<Sample>> m_freeSamples;
     std::deque<ComPtr<Sample>> m_scheduledSamples;
     bool m_presenting = false;
+    /// The sample whose picture the pane shows, and draws again at each repaint.
+    std::optional<uint32_t> m_shownSample;
+    /// The render thread waits for a picture to show.
+    bool m_awaitingPicture = false;
     bool m_mixerOutputPending = false;
     bool m_endOfStream = false;
     int m_stepCount = 0;

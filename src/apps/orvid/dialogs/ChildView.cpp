@@ -3,6 +3,7 @@
 #include "apps/orvid/frame/ChildViewPlayer.h"
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/PlaybackTexts.h"
+#include "apps/orvid/frame/VideoOSD.h"
 #include "musicbox/player/MusicBoxPlayer.h"
 #include "skin/Skin.h"
 #include "util/images/PngLoad.h"
@@ -142,7 +143,13 @@ void CChildView::ShowMessage(const QString& text, int milliseconds)
     m_messageLabel->setText(text);
     m_messageLabel->adjustSize();
     const QRect picture = PictureArea();
-    m_messageLabel->move(picture.right() + 1 - m_messageLabel->width() - 16, picture.top() + 12);
+    constexpr int kEdgeDistance = 16;
+    constexpr int kTopDistance = 12;
+    // The on-screen display puts its messages at the pane's top corners: this text stands below them.
+    const CVideoOSD& osd = m_frame.Osd();
+    const int top =
+        osd.IsStarted() && osd.Window() == &PlayerVideo() ? osd.MessageBandBottom() + kTopDistance / 2 : kTopDistance;
+    m_messageLabel->move(picture.right() + 1 - m_messageLabel->width() - kEdgeDistance, picture.top() + top);
     m_messageLabel->show();
     m_messageLabel->raise();
     m_messageTimer.start(milliseconds);

@@ -218,6 +218,11 @@ QRect CVideoOSD::MessageBox() const
     return QRect(QPoint(right - padded.width(), kMargin), QPoint(right - 1, bottom - 1));
 }
 
+int CVideoOSD::MessageBandBottom() const
+{
+    return kMargin + QFontMetrics(m_textFont).height() + 2 * kTextPadY;
+}
+
 void CVideoOSD::DrawMessageBox(QPainter& painter)
 {
     const QRect box = MessageBox();

@@ -59,6 +59,9 @@ public:
     OsdMessagePos MessagePos() const { return m_messagePos; }
     /// The box that the message is drawn in, in the bitmap.
     QRect MessageBox() const;
+    /// Where the box of a message of one line ends, down from the window's top: what stands lower in the window's top
+    /// corners leaves the messages readable.
+    int MessageBandBottom() const;
 
 protected:
     /// Follows the window's size.
