@@ -178,6 +178,13 @@ struct PlainLine {
     REFERENCE_TIME HeardAt(LyricTime lyric) const { return at + REFERENCE_TIME((lyric - time) * kUnitsPerSecond); }
 };
 
+/// Under the karaoke lock.
+bool SingsPlainLine(const CProductContext& product, const CKtvSongState& song)
+{
+    return song.playerPosition && (song.songOpen || song.songLoaded) && IsSinging(song) && product.Karaoke.showLyrics &&
+           song.lyricMode == LyricDisplayMode::PreviewLine;
+}
+
 /// None while the song does not sing in the plain mode.
 std::optional<PlainLine> ReadPlainLine(CProductContext& product, REFERENCE_TIME at)
 {
@@ -185,8 +192,7 @@ std::optional<PlainLine> ReadPlainLine(CProductContext& product, REFERENCE_TIME 
     {
         const CAutoLock lock(product.Karaoke.lock);
         const CKtvSongState& song = *product.Karaoke.song;
-        if (!song.playerPosition || !(song.songOpen || song.songLoaded) || !IsSinging(song) ||
-            !product.Karaoke.showLyrics || song.lyricMode != LyricDisplayMode::PreviewLine)
+        if (!SingsPlainLine(product, song))
             return std::nullopt;
         line.time = LyricTimeOf(song, at);
         line.at = at;
@@ -202,6 +208,12 @@ std::optional<PlainLine> ReadPlainLine(CProductContext& product, REFERENCE_TIME 
 constexpr LyricTime kBesideChange = 0.0005;
 
 } // namespace
+
+bool SingsThePlainLine(CProductContext& product)
+{
+    const CAutoLock lock(product.Karaoke.lock);
+    return SingsPlainLine(product, *product.Karaoke.song);
+}
 
 void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle)
 {

@@ -46,6 +46,8 @@ struct LyricLineChange {
     REFERENCE_TIME heardAt = 0; ///< The steady time at which the sound of that moment is heard.
 };
 
+/// Whether the song sings with the plain lyric line. Takes the karaoke lock.
+bool SingsThePlainLine(CProductContext& product);
 /// The plain lyric line of `DrawKaraokeOverlays`, drawn for the steady time `shownAt`, but as it stands before its
 /// first change heard after `after` when that change comes first. Returns that change when it is heard before `until`.
 /// Nothing while the song does not sing in the plain mode. Takes the karaoke lock.

@@ -89,8 +89,10 @@ private:
         // A change of the lyric line that the next tick's frame would show late is drawn between the ticks, over
         // what lies beneath the line now.
         m_subtitleRows = ShownSubtitleRows(frame.Size());
-        const auto bytes = size_t(frame.pitch) * size_t(frame.height);
-        m_beneathLine.assign(frame.pixels, frame.pixels + bytes);
+        if (SingsThePlainLine(Product()))
+            m_beneathLine.assign(frame.pixels, frame.pixels + size_t(frame.pitch) * size_t(frame.height));
+        else
+            m_beneathLine.clear();
         const REFERENCE_TIME lead = OverlayTiming::kLineLead;
         m_lineChange = DrawKaraokeLine(Product(), frame, times.drawn, times.seen + lead,
                                        times.seen + showing.period + lead, m_subtitleRows);
