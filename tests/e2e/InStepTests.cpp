@@ -113,6 +113,10 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.SeekTo(kFirstSungSecond + 8, kSongLength);
     expectLines("after a seek");
 
+    // The pause comes near the first line again: a busy machine judges each recording slowly, and the song went on
+    // meanwhile, so that after a pause near its end too few lines were left to record.
+    user.SeekTo(kFirstSungSecond, kSongLength);
+    std::this_thread::sleep_for(500ms);
     user.PlayPause();
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();
