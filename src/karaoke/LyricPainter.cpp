@@ -277,7 +277,7 @@ void DrawLyrics(Frame frame, const Lyrics& lyrics, LyricTime time, LyricDisplayM
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
     const std::optional<size_t> index = lyrics.LineAt(time);
-    const bool shown = index && time <= lyrics.lines[*index].end + Lyrics::kLastLineSeconds;
+    const bool shown = lyrics.LineShown(time);
     if (!shown && (mode != LyricDisplayMode::PreviewLine || index))
         return;
     const QImage::Format format =

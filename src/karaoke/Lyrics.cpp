@@ -183,6 +183,27 @@ std::optional<size_t> Lyrics::LineAt(LyricTime time) const
     return size_t(after - lines.begin() - 1);
 }
 
+bool Lyrics::LineShown(LyricTime time) const
+{
+    const std::optional<size_t> index = LineAt(time);
+    return index && time <= lines[*index].end + kLastLineSeconds;
+}
+
+std::optional<LyricTime> Lyrics::NextLineChange(LyricTime time) const
+{
+    const std::optional<size_t> index = LineAt(time);
+    const size_t next = index ? *index + 1 : 0;
+    std::optional<LyricTime> change;
+    if (next < lines.size())
+        change = lines[next].start;
+    if (index && time <= lines[*index].end + kLastLineSeconds) {
+        const LyricTime gone = lines[*index].end + kLastLineSeconds;
+        if (!change || gone < *change)
+            change = gone;
+    }
+    return change;
+}
+
 std::optional<Lyrics> ParseLrc(QStringView text)
 {
     // A line sung more often than this is shown at its first times only: each time copies the line.

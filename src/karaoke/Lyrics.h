@@ -39,6 +39,11 @@ struct Lyrics {
     bool IsEmpty() const { return lines.empty(); }
     /// The line whose start is the latest not after `time`; none before the first.
     std::optional<size_t> LineAt(LyricTime time) const;
+    /// The first time after `time` at which the line shown changes: the next line's start, or the end of the last
+    /// line's stay; none when nothing changes any more.
+    std::optional<LyricTime> NextLineChange(LyricTime time) const;
+    /// Whether a line is shown at `time`: the one of `LineAt`, until `kLastLineSeconds` after its end.
+    bool LineShown(LyricTime time) const;
 };
 
 /// An LRC file: "[mm:ss.xx]" tags before each line (several for a repeated line), "<mm:ss.xx>" word times inside one,

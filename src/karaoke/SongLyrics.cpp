@@ -3,6 +3,7 @@
 #include "karaoke/IntroRenderer.h"
 #include "platform/ui/UiString.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -163,7 +164,66 @@ void SetOverlayLevels(std::shared_ptr<const OverlayLevels> levels, int range, in
     overlays.levelTime = time;
 }
 
+namespace {
+
+/// What the plain lyric line is drawn from, read under the karaoke lock.
+struct PlainLine {
+    std::shared_ptr<const Lyrics> lyrics;
+    LyricStyle style;
+    /// The lyric time at the steady time `at`, which was given.
+    LyricTime time = 0;
+    REFERENCE_TIME at = 0;
+
+    LyricTime TimeAt(REFERENCE_TIME steady) const { return time + double(steady - at) / kUnitsPerSecond; }
+    REFERENCE_TIME HeardAt(LyricTime lyric) const { return at + REFERENCE_TIME((lyric - time) * kUnitsPerSecond); }
+};
+
+/// Under the karaoke lock.
+bool SingsPlainLine(const CProductContext& product, const CKtvSongState& song)
+{
+    return song.playerPosition && (song.songOpen || song.songLoaded) && IsSinging(song) && product.Karaoke.showLyrics &&
+           song.lyricMode == LyricDisplayMode::PreviewLine;
+}
+
+/// None while the song does not sing in the plain mode.
+std::optional<PlainLine> ReadPlainLine(CProductContext& product, REFERENCE_TIME at)
+{
+    PlainLine line;
+    {
+        const CAutoLock lock(product.Karaoke.lock);
+        const CKtvSongState& song = *product.Karaoke.song;
+        if (!SingsPlainLine(product, song))
+            return std::nullopt;
+        line.time = LyricTimeOf(song, at);
+        line.at = at;
+        line.style = KaraokeLyricStyle(product);
+    }
+    line.lyrics = CurrentLyrics();
+    if (!line.lyrics)
+        return std::nullopt;
+    return line;
+}
+
+/// A line drawn for the very moment of a change might, by rounding, still be the one before it.
+constexpr LyricTime kBesideChange = 0.0005;
+
+} // namespace
+
+bool SingsThePlainLine(CProductContext& product)
+{
+    const CAutoLock lock(product.Karaoke.lock);
+    return SingsPlainLine(product, *product.Karaoke.song);
+}
+
 void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle)
+{
+    DrawKaraokeScenery(product, frame, shownAt);
+    if (const std::optional<PlainLine> line = ReadPlainLine(product, shownAt))
+        DrawLyrics(frame, *line->lyrics, line->time, LyricDisplayMode::PreviewLine, line->style,
+                   LyricBackground::Picture, subtitle);
+}
+
+void DrawKaraokeScenery(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)
 {
     // Only the few values read are copied under the karaoke lock; the drawing runs outside it.
     LyricTime t = 0;
@@ -171,8 +231,6 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
     int introSeconds = 0;
     int frameRate = 0;
     bool singing = false;
-    bool plainLine = false;
-    LyricStyle style;
     {
         const CAutoLock lock(product.Karaoke.lock);
         const CKtvSongState& song = *product.Karaoke.song;
@@ -184,8 +242,6 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
         if (singing) {
             t = LyricTimeOf(song, shownAt);
             introSeconds = product.Karaoke.introSeconds;
-            plainLine = product.Karaoke.showLyrics && song.lyricMode == LyricDisplayMode::PreviewLine;
-            style = KaraokeLyricStyle(product);
         }
     }
     PreviewOverlays& overlays = Overlays();
@@ -204,15 +260,40 @@ void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME s
         stage = overlays.stage;
         intro = overlays.intro;
     }
-    {
-        const std::scoped_lock drawing(overlays.drawing);
-        if (levels)
-            stage->Draw(frame, *levels, range != 0, length);
-        if (singing && intro && t <= introSeconds)
-            intro->Draw(frame, t);
-    }
-    if (singing && plainLine)
-        DrawCurrentLyricLine(t, frame, style, subtitle);
+    const std::scoped_lock drawing(overlays.drawing);
+    if (levels)
+        stage->Draw(frame, *levels, range != 0, length);
+    if (singing && intro && t <= introSeconds)
+        intro->Draw(frame, t);
+}
+
+std::optional<LyricLineChange> DrawKaraokeLine(CProductContext& product, Frame frame, REFERENCE_TIME shownAt,
+                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle)
+{
+    const std::optional<PlainLine> line = ReadPlainLine(product, after);
+    if (!line)
+        return std::nullopt;
+    LyricTime time = line->TimeAt(shownAt);
+    const std::optional<LyricTime> change = line->lyrics->NextLineChange(line->time);
+    if (change && *change < time)
+        time = std::max(*change - kBesideChange, line->time);
+    DrawLyrics(frame, *line->lyrics, time, LyricDisplayMode::PreviewLine, line->style, LyricBackground::Picture,
+               subtitle);
+    if (!change || line->HeardAt(*change) >= until)
+        return std::nullopt;
+    return LyricLineChange{*change, line->HeardAt(*change)};
+}
+
+bool DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change, const QRect& subtitle)
+{
+    // A seek since the change was foreseen moves the song away from it.
+    constexpr LyricTime kFarthestStray = 0.05;
+    const std::optional<PlainLine> line = ReadPlainLine(product, change.heardAt);
+    if (!line || std::abs(line->time - change.time) > kFarthestStray)
+        return false;
+    DrawLyrics(frame, *line->lyrics, change.time + kBesideChange, LyricDisplayMode::PreviewLine, line->style,
+               LyricBackground::Picture, subtitle);
+    return true;
 }
 
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt)

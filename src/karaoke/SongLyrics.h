@@ -37,6 +37,27 @@ void DrawCurrentLyricLine(LyricTime time, Frame frame, const LyricStyle& style, 
 /// karaoke lock. `subtitle` is where the film's subtitle lies in the frame now; empty while none shows.
 void DrawKaraokeOverlays(CProductContext& product, Frame frame, REFERENCE_TIME shownAt, const QRect& subtitle = {});
 
+/// The overlays of `DrawKaraokeOverlays` beneath the lyric line: the stage and the intro card.
+void DrawKaraokeScenery(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);
+
+/// A change of the plain lyric line: a line that begins, or the last one that goes.
+struct LyricLineChange {
+    LyricTime time = 0;         ///< Into the lyrics.
+    REFERENCE_TIME heardAt = 0; ///< The steady time at which the sound of that moment is heard.
+};
+
+/// Whether the song sings with the plain lyric line. Takes the karaoke lock.
+bool SingsThePlainLine(CProductContext& product);
+/// The plain lyric line of `DrawKaraokeOverlays`, drawn for the steady time `shownAt`, but as it stands before its
+/// first change heard after `after` when that change comes first. Returns that change when it is heard before `until`.
+/// Nothing while the song does not sing in the plain mode. Takes the karaoke lock.
+std::optional<LyricLineChange> DrawKaraokeLine(CProductContext& product, Frame frame, REFERENCE_TIME shownAt,
+                                               REFERENCE_TIME after, REFERENCE_TIME until, const QRect& subtitle = {});
+/// Draws the plain lyric line as it stands right after `change`; false, drawing nothing, when the song no longer sings
+/// in the plain mode. Takes the karaoke lock.
+bool DrawKaraokeLineChange(CProductContext& product, Frame frame, const LyricLineChange& change,
+                           const QRect& subtitle = {});
+
 /// Draws the lyrics as a layer of their own, in the two title modes, while the song plays and its length is known;
 /// nothing in the plain mode. They stand as at the steady time `shownAt`. Takes the karaoke lock.
 void RenderKtvLyricFrame(CProductContext& product, Frame frame, REFERENCE_TIME shownAt);

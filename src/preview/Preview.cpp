@@ -84,8 +84,42 @@ private:
     void DrawOverlays(Frame frame, REFERENCE_TIME tick) override
     {
         const PreviewShowing showing = MeasureShowing(tick);
-        DrawKaraokeOverlays(Product(), frame, m_overlayTiming.DrawTime(showing, m_windowDelay, SteadyTime()),
-                            ShownSubtitleRows(frame.Size()));
+        const OverlayTiming::Times times = m_overlayTiming.DrawTimes(showing, m_windowDelay, SteadyTime());
+        DrawKaraokeScenery(Product(), frame, times.drawn);
+        // A change of the lyric line that the next tick's frame would show late is drawn between the ticks, over
+        // what lies beneath the line now.
+        m_subtitleRows = ShownSubtitleRows(frame.Size());
+        if (SingsThePlainLine(Product()))
+            m_beneathLine.assign(frame.pixels, frame.pixels + size_t(frame.pitch) * size_t(frame.height));
+        else
+            m_beneathLine.clear();
+        const REFERENCE_TIME lead = OverlayTiming::kLineLead;
+        m_lineChange = DrawKaraokeLine(Product(), frame, times.drawn, times.seen + lead,
+                                       times.seen + showing.period + lead, m_subtitleRows);
+    }
+
+    std::optional<REFERENCE_TIME> DueBetweenTicks() override
+    {
+        if (!m_lineChange)
+            return std::nullopt;
+        const REFERENCE_TIME cost =
+            m_changeCost >= 0 ? m_changeCost : std::max<REFERENCE_TIME>(m_overlayTiming.Rest(), 0);
+        return OverlayTiming::ChangeDrawnAt(m_lineChange->heardAt, cost, m_windowDelay);
+    }
+
+    bool DrawBetweenTicks(Frame frame) override
+    {
+        const std::optional<LyricLineChange> change = std::exchange(m_lineChange, std::nullopt);
+        const auto bytes = size_t(frame.pitch) * size_t(frame.height);
+        if (!change || m_beneathLine.size() != bytes)
+            return false;
+        const REFERENCE_TIME start = SteadyTime();
+        std::copy(m_beneathLine.begin(), m_beneathLine.end(), frame.pixels);
+        if (!DrawKaraokeLineChange(Product(), frame, *change, m_subtitleRows))
+            return false;
+        const REFERENCE_TIME cost = SteadyTime() - start;
+        m_changeCost = m_changeCost < 0 ? cost : m_changeCost + (cost - m_changeCost) / kCostSmoothing;
+        return true;
     }
 
     void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME drawnAt) override
@@ -151,6 +185,13 @@ private:
     /// The window's delay, as the latest frame read it.
     REFERENCE_TIME m_windowDelay = 0;
     OverlayTiming m_overlayTiming;
+    /// The latest tick's frame before its lyric line, the line's next change before the next tick, and where the
+    /// film's subtitle lies.
+    Bytes m_beneathLine;
+    std::optional<LyricLineChange> m_lineChange;
+    QRect m_subtitleRows;
+    /// What drawing a change of the line takes, smoothed; negative until measured.
+    REFERENCE_TIME m_changeCost = -1;
     const SourceRecord m_record = MakeSourceRecord(SourceKind::Player);
     const ComPtr<IGraphBuilder> m_graph = MakeCom<CFilterGraph>();
 };

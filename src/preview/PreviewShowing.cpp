@@ -30,10 +30,13 @@ REFERENCE_TIME PreviewShowing::DrawTimeForLayer(REFERENCE_TIME ready) const
     return DrawTimeForTick(tick + ticks * period);
 }
 
-REFERENCE_TIME OverlayTiming::DrawTime(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt)
+OverlayTiming::Times OverlayTiming::DrawTimes(const PreviewShowing& showing, REFERENCE_TIME window,
+                                              REFERENCE_TIME drawnAt)
 {
     m_drawnAt = drawnAt;
-    return m_rest < 0 ? showing.DrawTimeForTick(showing.tick) : showing.DrawTimeAfter(drawnAt, m_rest + window);
+    const REFERENCE_TIME drawn =
+        m_rest < 0 ? showing.DrawTimeForTick(showing.tick) : showing.DrawTimeAfter(drawnAt, m_rest + window);
+    return {drawn - showing.period * kStayHundredths / 100, drawn};
 }
 
 void OverlayTiming::FrameOut(REFERENCE_TIME now)

@@ -31,10 +31,32 @@ PreviewShowing GetPreviewShowing();
 /// road takes, not for its tick and what the whole road takes on average. On the preview's streaming thread.
 class OverlayTiming {
 public:
+    /// A lyric line that changes between two frames is seen this long before its sound: as often early as late by a
+    /// few milliseconds, it still comes with the sound on average.
+    static constexpr REFERENCE_TIME kLineLead = 5 * kUnitsPerMillisecond;
+
+    struct Times {
+        REFERENCE_TIME seen;  ///< When the frame is seen.
+        REFERENCE_TIME drawn; ///< What its overlays are drawn for.
+    };
+
     /// For overlays drawn at `drawnAt` over the frame of `showing`, which the window takes `window` to show.
-    REFERENCE_TIME DrawTime(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt);
+    Times DrawTimes(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt);
+    REFERENCE_TIME DrawTime(const PreviewShowing& showing, REFERENCE_TIME window, REFERENCE_TIME drawnAt)
+    {
+        return DrawTimes(showing, window, drawnAt).drawn;
+    }
     /// The frame whose overlays were drawn last went out to the window at `now`.
     void FrameOut(REFERENCE_TIME now);
+
+    /// When to start drawing a frame between the ticks, which takes `cost` to draw and the window `window` to show,
+    /// so that a line change heard at `heardAt` is seen `kLineLead` before it.
+    static REFERENCE_TIME ChangeDrawnAt(REFERENCE_TIME heardAt, REFERENCE_TIME cost, REFERENCE_TIME window)
+    {
+        return heardAt - kLineLead - cost - window;
+    }
+    /// From the drawing of a frame's overlays to its going out; negative until measured.
+    REFERENCE_TIME Rest() const { return m_rest; }
 
 private:
     /// Each frame moves the smoothed rest by this share of the difference.

@@ -11,15 +11,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Singers forgive a line that comes a little early, never one that comes late. A quiet machine keeps every line
-/// within -30 to +15 ms and their mean within 10 ms, which bench/timing reports. Beside eight busy loops on a machine
-/// already loaded by other builds the lines came from -27 to +33 ms and their means from -10 to +4 ms: a frame that a
-/// busy display server shows late now and then brings a line up to 20 ms later than the rest. These bounds hold there,
-/// and still catch lines drawn for the moment of their drawing instead of that of their showing (+16 to +58 ms, a mean
-/// of +35).
-constexpr double kEarliestLine = -35;
-constexpr double kLatestLine = 35;
-constexpr double kLargestMeanLine = 15;
+/// Singers forgive a line that comes a little early, never one that comes late: every line within -30 to +15 ms of
+/// its sound, their mean within 10 ms, beside eight busy loops too. A line that changes between two of the preview's
+/// frames is drawn between them at its own time; drawn with the next frame instead, lines came from -24 to +25 ms
+/// there, and those drawn for the moment of their drawing instead of that of their showing from +16 to +58 ms.
+constexpr double kEarliestLine = -30;
+constexpr double kLatestLine = 15;
+constexpr double kLargestMeanLine = 10;
 /// The lines of one recording. After a pause the song can end before the recording does.
 constexpr size_t kFewestLines = 6;
 /// Long enough for two rounds of the four places that the lines take among the frames, so that the mean is not that of
@@ -115,6 +113,10 @@ TEST(InStep, TheMusicBoxShowsEachLyricLineWithItsSoundAfterAStartASeekAndAPause)
     user.SeekTo(kFirstSungSecond + 8, kSongLength);
     expectLines("after a seek");
 
+    // The pause comes near the first line again: a busy machine judges each recording slowly, and the song went on
+    // meanwhile, so that after a pause near its end too few lines were left to record.
+    user.SeekTo(kFirstSungSecond, kSongLength);
+    std::this_thread::sleep_for(500ms);
     user.PlayPause();
     std::this_thread::sleep_for(1500ms);
     user.PlayPause();

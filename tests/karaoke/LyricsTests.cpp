@@ -57,6 +57,20 @@ TEST(Lyrics, TheLineInForceIsTheLatestStartedOne)
     }
 }
 
+TEST(Lyrics, TheLineShownChangesAtEachStartAndWhereTheLastStayEnds)
+{
+    const Lyrics lyrics = *ParseLrc(QString::fromUtf8(kLrc));
+    const LyricTime gone = lyrics.lines.back().end + Lyrics::kLastLineSeconds;
+    struct Case {
+        LyricTime time;
+        std::optional<LyricTime> change;
+    };
+    for (const Case& c : {Case{0, 11.5}, Case{11.5, 15.0}, Case{14.99, 15.0}, Case{19.49, 19.5}, Case{61.75, gone},
+                          Case{gone + 0.01, std::nullopt}}) {
+        EXPECT_EQ(lyrics.NextLineChange(c.time), c.change) << c.time;
+    }
+}
+
 TEST(Lyrics, TheFillFollowsTheWordsOrTheWholeLine)
 {
     const Lyrics lyrics = *ParseLrc(QString::fromUtf8(kLrc));
@@ -304,6 +318,46 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
     ResetLyricState(product);
     EXPECT_FALSE(drawn()) << "no lyrics";
     EXPECT_EQ(song.lyricOffsetsMs, (std::array<int, 2>{250, -40})) << "the user's offsets outlive the song";
+}
+
+TEST(SongLyrics, APlainLineThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsChangeForetold)
+{
+    CProductContext product(QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("karaoke.ini")));
+    SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:10.00]Sing along\n[00:10.50]\n"))));
+    product.Karaoke.showLyrics = true;
+    CKtvSongState& song = *product.Karaoke.song;
+    // 9.9 s into the song at the steady time 0.
+    constexpr REFERENCE_TIME kMs = kUnitsPerMillisecond;
+    song.playerPosition = [](REFERENCE_TIME at) { return 9.9 + double(at) / kUnitsPerSecond; };
+    song.lengthSeconds = 100;
+    song.songOpen = true;
+    song.playState = SongPlayState::Playing;
+    song.lyricMode = LyricDisplayMode::PreviewLine;
+    Bytes pixels(200 * 100 * 4);
+    const Frame frame = Frame::Packed(pixels.data(), {200, 100});
+    const auto lit = [&] { return std::ranges::any_of(pixels, [](uint8_t byte) { return byte != 0; }); };
+
+    // A frame seen from 50 ms whose overlays are drawn for 150 ms, before the next one is seen at 250 ms: the line that
+    // begins at 100 ms is not in it but foretold.
+    const std::optional<LyricLineChange> change = DrawKaraokeLine(product, frame, 150 * kMs, 50 * kMs, 250 * kMs);
+    EXPECT_FALSE(lit());
+    ASSERT_TRUE(change);
+    EXPECT_DOUBLE_EQ(change->time, 10.0);
+    EXPECT_NEAR(double(change->heardAt), double(100 * kMs), 1);
+    EXPECT_TRUE(DrawKaraokeLineChange(product, frame, *change));
+    EXPECT_TRUE(lit()) << "the line as it stands from its change on";
+
+    // One that changes after the next frame is seen is left to that frame.
+    std::ranges::fill(pixels, 0);
+    EXPECT_FALSE(DrawKaraokeLine(product, frame, 350 * kMs, 250 * kMs, 550 * kMs));
+    EXPECT_TRUE(lit()) << "the line goes at 600 ms";
+    // A song that moved since the change was foretold draws nothing for it.
+    song.playerPosition = [](REFERENCE_TIME at) { return 20 + double(at) / kUnitsPerSecond; };
+    std::ranges::fill(pixels, 0);
+    EXPECT_FALSE(DrawKaraokeLineChange(product, frame, *change));
+    EXPECT_FALSE(lit());
+    SetCurrentLyrics(nullptr);
 }
 
 } // namespace

@@ -106,10 +106,24 @@ HRESULT CTimerPacedSourcePin::FillBuffer(IMediaSample& sample)
 {
     // The tick comes first, so that a frame leaves as soon as it is drawn, with the newest pictures in it.
     // A wait that the stream's stop or pause ended has no tick to draw for: nothing goes out then.
+    const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
+    if (DrawDueFrame(frame))
+        return CopyFrameRows(sample, frame);
     if (!m_timer.WaitForTick(RequestEvent()))
         return S_OK;
-    const Frame frame = Frame::Packed(m_frame.data(), FrameSize());
     DrawFrame(frame, m_timer.Tick());
     RETURN_IF_FAILED(CopyFrameRows(sample, frame));
+    m_due = DueBetweenTicks();
     return S_OK;
+}
+
+bool CTimerPacedSourcePin::DrawDueFrame(Frame frame)
+{
+    const std::optional<REFERENCE_TIME> due = std::exchange(m_due, std::nullopt);
+    if (!due || *due >= m_timer.Tick() + m_timer.Period())
+        return false;
+    const REFERENCE_TIME early = *due - SteadyTime();
+    if (early > 0 && RequestEvent().Wait(RefDuration(early)))
+        return false;
+    return DrawBetweenTicks(frame);
 }

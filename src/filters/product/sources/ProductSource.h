@@ -64,12 +64,23 @@ protected:
     void NudgeTicks(REFERENCE_TIME by) { m_timer.Nudge(by); }
     /// A tick of an earlier start whose grid the timer keeps to when it starts again; none by default.
     virtual std::optional<REFERENCE_TIME> TickGrid() const { return std::nullopt; }
+    /// The steady time at which a frame is due before the next tick, asked after each frame that a tick drew; none by
+    /// default.
+    virtual std::optional<REFERENCE_TIME> DueBetweenTicks() { return std::nullopt; }
+    /// On the streaming thread, at the time that `DueBetweenTicks` gave: draws over the frame that the tick drew, which
+    /// then goes out at once. False to send nothing.
+    virtual bool DrawBetweenTicks(Frame) { return false; }
 
 private:
     HRESULT FillBuffer(IMediaSample& sample) override;
 
+    /// Waits for the frame due between the ticks and draws it; false when none is due, or the stream's stop or pause
+    /// ended the wait.
+    bool DrawDueFrame(Frame frame);
+
     CMMTimer m_timer;
     Bytes m_frame;
+    std::optional<REFERENCE_TIME> m_due;
 };
 
 template <std::derived_from<IProductSourceFilter> Interface, std::derived_from<CProductSourcePin> Pin>

@@ -30,3 +30,12 @@ void CVideoPreviewSourceFilterPin::DrawFrame(Frame frame, REFERENCE_TIME tick)
     m_host.ProcessPreviewFrame(frame, tick);
     NudgeTicks(m_host.TickAdjustment());
 }
+
+bool CVideoPreviewSourceFilterPin::DrawBetweenTicks(Frame frame)
+{
+    if (Product().FrameEffects.Selected() || !m_host.DrawBetweenTicks(frame))
+        return false;
+    // Without an effect only the logo is blended, the same for every frame.
+    Product().FrameEffects.Apply(frame, frame, m_frameIndex);
+    return true;
+}

@@ -19,6 +19,12 @@ struct PreviewSourceHost {
     /// How far to move the ticks to come, a small part of a period, so that the film's pictures keep the place among
     /// them that their sound gives them.
     virtual REFERENCE_TIME TickAdjustment() { return 0; }
+    /// The steady time at which a frame is due before the next tick, for what would otherwise be seen late; asked
+    /// after each frame of a tick. None by default.
+    virtual std::optional<REFERENCE_TIME> DueBetweenTicks() { return std::nullopt; }
+    /// Draws that frame over the last one, for the window alone: the recorder and the virtual camera keep to the
+    /// ticks. False to send nothing.
+    virtual bool DrawBetweenTicks(Frame) { return false; }
 
 protected:
     ~PreviewSourceHost() = default;
@@ -36,6 +42,9 @@ private:
     /// The preview keeps the cadence of its pictures when it starts again, which a film's sound may have started in
     /// step with.
     std::optional<REFERENCE_TIME> TickGrid() const override;
+    std::optional<REFERENCE_TIME> DueBetweenTicks() override { return m_host.DueBetweenTicks(); }
+    /// Not while a frame effect runs: those animate by the frames that they see.
+    bool DrawBetweenTicks(Frame frame) override;
 
     PreviewSourceHost& m_host;
     /// Animates the frame effects; on the streaming thread.

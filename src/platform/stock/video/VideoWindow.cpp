@@ -245,11 +245,14 @@ public:
         Replace();
     }
 
+    /// Painted at once, not at the next pass of the event loop: a busy one would show the picture late by as much.
     void OnNewFrame()
     {
-        update();
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->repaintAsked = false;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->repaintAsked = false;
+        }
+        repaint();
     }
 
 private:

@@ -203,6 +203,53 @@ TEST_F(ProductSources, ThePreviewDrawsAndHandsOnEachFrameForATickOfItsTimerHowev
     EXPECT_TRUE(skipped) << "the held thread missed ticks";
 }
 
+TEST_F(ProductSources, AFrameDueBetweenTheTicksGoesOutAtItsTimeForTheWindowAlone)
+{
+    // Each tick's frame is 1; one due a third of a period after every tick is 2, drawn over it.
+    struct Host final : PreviewSourceHost {
+        void MixFrame(Frame frame) override { frame.pixels[0] = 1; }
+        void DrawOverlays(Frame, REFERENCE_TIME at) override { ticks.push_back(at); }
+        void ProcessPreviewFrame(ConstFrame frame, REFERENCE_TIME) override { processed.push_back(frame.pixels[0]); }
+        std::optional<REFERENCE_TIME> DueBetweenTicks() override { return ticks.back() + period / 3; }
+        bool DrawBetweenTicks(Frame frame) override
+        {
+            drawnAt.push_back(SteadyTime());
+            frame.pixels[0] = 2;
+            return true;
+        }
+
+        REFERENCE_TIME period = kUnitsPerSecond / 10;
+        std::vector<REFERENCE_TIME> ticks, drawnAt;
+        Bytes processed;
+    } host;
+    const auto makePreview = [&] {
+        const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
+        const SourceRecord record = MakeSourceRecord(SourceKind::Player);
+        record->fFrameRate = 10;
+        record->nHeight = 2;
+        EXPECT_EQ(preview->SetSource(record), S_OK);
+        return preview;
+    };
+    const std::vector<CapturedSample> samples = Capture(*makePreview(), 6);
+    std::vector<int> sent;
+    for (const CapturedSample& sample : samples)
+        sent.push_back(sample.data.at(0));
+    EXPECT_THAT(sent, testing::ElementsAre(1, 2, 1, 2, 1, 2));
+    EXPECT_THAT(host.processed, testing::Each(1)) << "the recorder and the camera see the ticks' frames only";
+    ASSERT_GE(host.ticks.size(), 3U);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(host.drawnAt.at(i), host.ticks[i] + host.period / 3) << i << ": not before it is due";
+        EXPECT_LT(host.drawnAt.at(i), host.ticks[i] + host.period) << i << ": before the next tick";
+    }
+
+    // A frame effect animates by the frames it sees: none is drawn between the ticks then.
+    context.FrameEffects.SelectEffect(int(FrameEffect::UnderWater));
+    const size_t drawn = host.drawnAt.size();
+    EXPECT_EQ(Capture(*makePreview(), 3).size(), 3U);
+    EXPECT_EQ(host.drawnAt.size(), drawn);
+    context.FrameEffects.DisableEffect();
+}
+
 TEST_F(ProductSources, ATypeOnASampleThatTheFrameDoesNotFitIsDroppedAndTheConnectedOneKept)
 {
     struct Pin final : CTimerPacedSourcePin {
