@@ -239,7 +239,8 @@ QRect CoveredPixels(const Quad& quad, QSize target)
 
 QSize Context::DrawnSize(const Quad& quad) const
 {
-    return CoveredPixels(quad, m_targetSize).size();
+    const QRect covered = CoveredPixels(quad, m_targetSize);
+    return covered.isEmpty() ? QSize() : covered.size();
 }
 
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)
