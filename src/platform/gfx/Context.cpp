@@ -223,19 +223,24 @@ void Context::Clear(COLORREF colour, uint8_t alpha)
     glClearBufferfv(GL_COLOR, 0, Channels(colour, alpha).data());
 }
 
-QSize Context::DrawnSize(const Quad& quad) const
+QRect CoveredPixels(const Quad& quad, QSize target)
 {
     constexpr double kTolerance = 1e-3;
     if (quad.source != QRectF(0, 0, 1, 1))
         return {};
-    const QRectF area(quad.destination.left() * m_targetSize.width(), quad.destination.top() * m_targetSize.height(),
-                      quad.destination.width() * m_targetSize.width(),
-                      quad.destination.height() * m_targetSize.height());
+    const QRectF area(quad.destination.left() * target.width(), quad.destination.top() * target.height(),
+                      quad.destination.width() * target.width(), quad.destination.height() * target.height());
     const QRect pixels(qRound(area.left()), qRound(area.top()), qRound(area.width()), qRound(area.height()));
     const bool onWholePixels =
         std::abs(area.left() - pixels.left()) < kTolerance && std::abs(area.top() - pixels.top()) < kTolerance &&
         std::abs(area.width() - pixels.width()) < kTolerance && std::abs(area.height() - pixels.height()) < kTolerance;
-    return onWholePixels && !pixels.isEmpty() ? pixels.size() : QSize();
+    return onWholePixels && !pixels.isEmpty() ? pixels : QRect();
+}
+
+QSize Context::DrawnSize(const Quad& quad) const
+{
+    const QRect covered = CoveredPixels(quad, m_targetSize);
+    return covered.isEmpty() ? QSize() : covered.size();
 }
 
 void Context::Draw(const Texture& picture, const Quad& quad, Blend blend)

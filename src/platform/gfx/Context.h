@@ -52,6 +52,10 @@ struct Quad {
     uint8_t opacity = 255;
 };
 
+/// The pixels of a target of `target`'s size that the whole of a picture drawn on `quad` covers, when its edges lie
+/// between pixels; otherwise empty.
+QRect CoveredPixels(const Quad& quad, QSize target);
+
 /// A program for `DrawCorners` around a fragment shader, which may come with its own version line: each of its
 /// inputs gets the texture coordinates of the last number in its name (`TEXCOORD3`, `t3`), or else of its place.
 std::unique_ptr<Program> MakeCornerProgram(const std::string& fragmentShader);

@@ -1,5 +1,6 @@
 #include "preview/mixer/MultiStreamMixerControl.h"
 
+#include "platform/stock/video/Nv24ToBgra.h"
 #include "preview/mixer/Darkness.h"
 
 using gfx::Blend;
@@ -154,6 +155,68 @@ Result<CMultiStreamMixerControl::CaptureRequests> CMultiStreamMixerControl::Rend
     return requests;
 }
 
+bool CMultiStreamMixerControl::RenderOnProcessor(MutableByteSpan frame)
+{
+    std::lock_guard lock(m_mutex);
+    const QSize output(m_params.width, m_params.height);
+    const size_t frameBytes = size_t(output.width()) * output.height() * sizeof(uint32_t);
+    Frame* const player = OnlyMainPicture();
+    if (!player || frame.size() < frameBytes || OthersAreCaptured())
+        return false;
+    player->LayOutAsMainPicture(m_params);
+    const gfx::Quad& quad = player->Quad();
+    const QRect area = gfx::CoveredPixels(quad, output);
+    if (quad.tint != gfx::Quad().tint || quad.opacity != gfx::Quad().opacity || area.isEmpty() ||
+        !QRect(QPoint(), output).contains(area))
+        return false;
+    const auto picture = m_textures.ScaledPictureOf(player->Id(), area.size());
+    if (!picture)
+        return false;
+
+    const CaptureRequests requests = CollectCaptureRequests();
+    // Rows bottom-up, as the device's target reads back.
+    const COLORREF background = m_background;
+    const uint32_t backgroundPixel =
+        0xFF000000u | uint32_t(RedOf(background)) << 16 | uint32_t(GreenOf(background)) << 8 | BlueOf(background);
+    const ptrdiff_t pitch = ptrdiff_t(output.width()) * ptrdiff_t(sizeof(uint32_t));
+    uint8_t* const top = frame.data() + pitch * (output.height() - 1);
+    for (int y = 0; y < output.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(top - y * pitch);
+        const bool crossesPicture = y >= area.top() && y <= area.bottom();
+        std::fill(row, row + (crossesPicture ? area.left() : output.width()), backgroundPixel);
+        if (crossesPicture)
+            std::fill(row + area.right() + 1, row + output.width(), backgroundPixel);
+    }
+    Nv24ToBgra(picture->pixels, top - area.top() * pitch + area.left() * ptrdiff_t(sizeof(uint32_t)), -pitch);
+
+    // The main picture drawn again over a frame of it alone is the same frame.
+    if (!requests.empty()) {
+        m_capture.size = output;
+        m_capture.pixels.assign(frame.begin(), frame.begin() + ptrdiff_t(frameBytes));
+        ++player->Source().nCaptures;
+        TakeCapture(player->Source(), SourceKind::Player, CaptureReason::None);
+    }
+    return true;
+}
+
+CMultiStreamMixerControl::Frame* CMultiStreamMixerControl::OnlyMainPicture()
+{
+    constexpr SourceKind kDrawnOver[] = {SourceKind::ScreenCapture, SourceKind::PictureInPicture,
+                                         SourceKind::PackageImage, SourceKind::PackageMovie};
+    const auto shown = [&](SourceKind kind) { return FirstOfKind(kind) != nullptr; };
+    const auto showsTitle = [](const Frame* frame) { return frame->Source().Placement().showsTitle; };
+    if (std::ranges::any_of(kDrawnOver, shown) ||
+        std::ranges::any_of(FramesOfKind(SourceKind::KaraokeTitle), showsTitle))
+        return nullptr;
+    return FirstOfKind(SourceKind::Player);
+}
+
+bool CMultiStreamMixerControl::OthersAreCaptured()
+{
+    const auto isChanging = [](const Frame* slide) { return slide->Source().nChangePending != 0; };
+    return FirstOfKind(SourceKind::CaptureOnly) || std::ranges::any_of(FramesOfKind(SourceKind::Slide), isChanging);
+}
+
 HRESULT CMultiStreamMixerControl::Draw(gfx::Context& context, const Frame& frame, const gfx::Quad& quad, Blend blend,
                                        bool once)
 {
@@ -274,7 +337,12 @@ HRESULT CMultiStreamMixerControl::RenderSourceOfKind(gfx::Context& context, Sour
     // Mostly the quad of the mixed frame, so that a picture that went up at the size it shows at serves again.
     RETURN_IF_FAILED(Draw(context, *frame, frame->Quad(), Blend::Opaque, true));
     RETURN_IF_FAILED(CaptureRenderTarget(context, source));
+    TakeCapture(source, kind, reason);
+    return S_OK;
+}
 
+void CMultiStreamMixerControl::TakeCapture(SOURCE_GRAPH_PARAM& source, SourceKind kind, CaptureReason reason)
+{
     // The owner may reset the stage at any moment, and must not see it move on from there.
     int stage = source.nChangePending;
     if (stage != 0 && source.nChangePending.compare_exchange_strong(stage, stage + 1) && stage == 1)
@@ -283,7 +351,6 @@ HRESULT CMultiStreamMixerControl::RenderSourceOfKind(gfx::Context& context, Sour
         AnalyzeCapture(source, reason);
     // The record takes the pixels, and its previous ones are read back into next time.
     m_capture = source.lastFrame.Exchange(std::move(m_capture));
-    return S_OK;
 }
 
 HRESULT CMultiStreamMixerControl::CaptureRenderTarget(gfx::Context& context, SOURCE_GRAPH_PARAM& source)

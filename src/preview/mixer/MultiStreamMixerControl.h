@@ -3,6 +3,7 @@
 #include "preview/mixer/MultiStreamFrame.h"
 
 #include <mutex>
+#include <optional>
 
 /// Where the mixer finds the pictures of its sources. It asks on the device's thread, under its own lock.
 struct SourceTextures {
@@ -13,6 +14,16 @@ struct SourceTextures {
                                                                    QSize drawnAt) = 0;
     /// The device is gone: forget what was on it.
     virtual void ReleaseSourceSurfaces() = 0;
+
+    /// A picture scaled on the processor, and what keeps its pixels alive.
+    struct ScaledPicture {
+        gfx::Pixels pixels;
+        std::shared_ptr<const void> owner;
+    };
+    /// The bytes that `GetTexture` would send up for the source's latest picture drawn whole at `drawnAt`, for a frame
+    /// that is mixed without the device; empty when it has no picture yet or the picture would go up as it came. They
+    /// last until the next call for the source.
+    virtual std::optional<ScaledPicture> ScaledPictureOf(SourceId, QSize /*drawnAt*/) { return std::nullopt; }
 
 protected:
     ~SourceTextures() = default;
@@ -37,6 +48,11 @@ public:
     /// Draws the sources that have presented a frame into the current target. `title`, when given, stands in for the
     /// karaoke title's own picture.
     Result<CaptureRequests> Render(gfx::Context& context, const gfx::Texture* title);
+    /// Mixes a frame that is the main picture alone, opaque and untinted, on whole pixels and scaled down, over the
+    /// background, into `frame` as `Render` and a read-back would, but on the processor: the device's round trip
+    /// costs more than the picture; a capture of the main picture that is due is made of the frame. False, with nothing
+    /// written, for any other frame, or one in which another source is captured.
+    bool RenderOnProcessor(MutableByteSpan frame);
     /// Draws the first source of that kind over the current target, captures that into its record, and tells its owner
     /// when that is due.
     HRESULT RenderSourceOfKind(gfx::Context& context, SourceKind kind, CaptureReason reason);
@@ -66,6 +82,10 @@ private:
     std::vector<Frame*> FramesOfKind(SourceKind kind);
     Frame* FirstOfKind(SourceKind kind);
     CaptureRequests CollectCaptureRequests();
+    /// Whether a source other than the main picture is to be captured in this frame.
+    bool OthersAreCaptured();
+    /// The main picture, when nothing else is drawn.
+    Frame* OnlyMainPicture();
 
     /// `once` says that the frame's picture is drawn on no other quad in this frame, so that it may go up at the
     /// size that this one shows it at.
@@ -78,6 +98,8 @@ private:
     HRESULT DrawTitle(gfx::Context& context, const gfx::Texture* title);
 
     HRESULT CaptureRenderTarget(gfx::Context& context, SOURCE_GRAPH_PARAM& source);
+    /// Hands the capture just made to the source's record, and tells its owner when that is due.
+    void TakeCapture(SOURCE_GRAPH_PARAM& source, SourceKind kind, CaptureReason reason);
     void AnalyzeCapture(SOURCE_GRAPH_PARAM& source, CaptureReason reason);
     void Announce(const SOURCE_GRAPH_PARAM& source, CaptureReason reason);
 

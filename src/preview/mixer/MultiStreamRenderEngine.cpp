@@ -54,12 +54,26 @@ HRESULT CMultiStreamRenderEngine::Render(MutableByteSpan buffer)
     if (!m_device)
         RETURN_IF_FAILED(CreateDevice());
     const REFERENCE_TIME start = SteadyTime();
-    const HRESULT result = m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
+    const HRESULT result = DrawOnProcessor(buffer)
+                               ? S_OK
+                               : m_device->Run([&](gfx::Context& context) { return DrawFrame(context, buffer); });
     if (result == gfx::kDeviceLost)
         m_device = nullptr;
     else if (Succeeded(result))
         m_renderCost = m_renderCost.load() + (SteadyTime() - start - m_renderCost.load()) / kCostSmoothing;
     return result;
+}
+
+bool CMultiStreamRenderEngine::DrawOnProcessor(MutableByteSpan buffer)
+{
+    const EffectSelection& effects = *m_params.effects;
+    const bool plain = effects.karaokeScene < 1 || effects.karaokeScene > 6;
+    const bool postProcessing = effects.postProcessingKind >= 1 && effects.postProcessingKind <= 45;
+    if (!plain || postProcessing || !effects.clear || effects.captureRequest != CaptureReason::None ||
+        !m_mixer.RenderOnProcessor(buffer))
+        return false;
+    ++m_framesDelivered;
+    return true;
 }
 
 HRESULT CMultiStreamRenderEngine::DrawFrame(gfx::Context& context, MutableByteSpan buffer)

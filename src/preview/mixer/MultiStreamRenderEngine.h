@@ -58,6 +58,8 @@ private:
     };
 
     HRESULT CreateDevice();
+    /// Mixes a frame that needs nothing of the device without it; false when the device is to draw it.
+    bool DrawOnProcessor(MutableByteSpan buffer);
     HRESULT DrawFrame(gfx::Context& context, MutableByteSpan buffer);
     /// Draws the karaoke scene into the overlay target; false when there was no title to draw it with.
     Result<bool> DrawKaraokeScene(gfx::Context& context, int scene, int64_t clock);

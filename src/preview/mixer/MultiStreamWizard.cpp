@@ -282,6 +282,19 @@ Result<std::shared_ptr<const gfx::Texture>> CMultiStreamWizard::GetTexture(gfx::
     return source->texture;
 }
 
+std::optional<SourceTextures::ScaledPicture> CMultiStreamWizard::ScaledPictureOf(SourceId id, QSize drawnAt)
+{
+    const SourcePtr source = FindSource(id);
+    if (!source)
+        return std::nullopt;
+    const NumberedFrame latest = source->latest.Get();
+    const gfx::Pixels pixels = latest.frame.Pixels();
+    const QSize scaledSize = ScaledSizeFor(pixels, drawnAt);
+    if (latest.number == 0 || scaledSize.isEmpty())
+        return std::nullopt;
+    return ScaledPicture{source->scaler.ScaledTo(pixels, scaledSize), source};
+}
+
 void CMultiStreamWizard::ReleaseSourceSurfaces()
 {
     std::lock_guard lock(m_sourcesMutex);

@@ -59,6 +59,7 @@ private:
 
     Result<std::shared_ptr<const gfx::Texture>> GetTexture(gfx::Context& context, SourceId id, QSize drawnAt) override;
     void ReleaseSourceSurfaces() override;
+    std::optional<ScaledPicture> ScaledPictureOf(SourceId id, QSize drawnAt) override;
 
     SourcePtr FindSource(SourceId id) const;
     /// On the thread that mixes, before each frame.

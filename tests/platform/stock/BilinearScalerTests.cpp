@@ -1,5 +1,6 @@
 #include "platform/gfx/Device.h"
 #include "platform/stock/video/BilinearScaler.h"
+#include "platform/stock/video/Nv24ToBgra.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,34 @@ TEST(YuvScaler, OnlyAQuadOnWholePixelsHasADrawnSize)
     }),
               S_OK);
     EXPECT_EQ(sizes, (std::vector<QSize>{{1280, 720}, {960, 576}, {}, {}, {}}));
+}
+
+TEST(Nv24ToBgra, BothRoutinesGiveTheDevicesPixels)
+{
+    // Noise, with the extremes of each plane in the first rows, and a width that leaves the vector routine a tail.
+    const QSize size(261, 40);
+    std::vector<uint8_t> luma(size_t(size.width()) * size.height());
+    std::vector<uint8_t> chroma(2 * luma.size());
+    std::mt19937 random(7);
+    std::ranges::generate(luma, [&] { return uint8_t(random()); });
+    std::ranges::generate(chroma, [&] { return uint8_t(random()); });
+    for (int x = 0; x < size.width(); ++x) {
+        luma[size_t(x)] = x % 2 == 0 ? 0 : 255;
+        chroma[size_t(2 * x)] = x % 4 < 2 ? 0 : 255;
+        chroma[size_t(2 * x + 1)] = x % 8 < 4 ? 255 : 0;
+    }
+    const gfx::Pixels picture{
+        gfx::PixelLayout::Nv24, size, {luma.data(), chroma.data()}, {size.width(), 2 * size.width()}};
+
+    // Bottom-up, as the device reads its target back.
+    Picture plain(size);
+    Picture vectors(size);
+    const ptrdiff_t pitch = size.width() * 4;
+    const auto lastRow = [&](Picture& into) {
+        return reinterpret_cast<uint8_t*>(into.pixels.data()) + pitch * (size.height() - 1);
+    };
+    Nv24ToBgra(picture, lastRow(plain), -pitch, false);
+    Nv24ToBgra(picture, lastRow(vectors), -pitch, true);
+    EXPECT_EQ(plain.pixels, vectors.pixels);
+    EXPECT_LE(LargestDifference(vectors, DrawnOnDevice(picture, size, {})), 1);
 }

@@ -105,6 +105,46 @@ TEST(Composition, MatchesFfmpegsOverlayForEveryLayout)
     }
 }
 
+TEST(Composition, AFilmAloneIsMixedOnTheProcessorAsTheDeviceMixesIt)
+{
+    const QSize size(1280, 720);
+    Clip clip = Clip::Of(MEDIASUBTYPE_I420, size,
+                         {FileContents(FfmpegFixture("film.yuv", "-f lavfi -i testsrc2=s=1280x720 -frames:v 1 "
+                                                                 "-f rawvideo -pix_fmt yuv420p"))});
+    Mix mix;
+    mix.effects.aspectMode = AspectMode::Ratio4x3;
+    mix.session.SetBackgroundColor(MakeColorRef(0, 0, 255));
+    const SourceRecord film = mix.Record(SourceKind::Player);
+    mix.Show(film, clip);
+
+    // A capture that is asked for goes through the device.
+    mix.effects.captureRequest = CaptureReason::UpdateThumbnail;
+    const QImage byDevice = mix.Render();
+    const int64_t uploads = mix.Engine().UploadCount();
+    const int captures = film->nCaptures;
+    const QImage byProcessor = mix.Render();
+    EXPECT_EQ(mix.Engine().UploadCount(), uploads);
+
+    int worst = 0;
+    for (int y = 0; y < byDevice.height(); ++y) {
+        for (int x = 0; x < byDevice.width(); ++x) {
+            worst = std::max(worst, ColourDistance(byProcessor.pixel(x, y), byDevice.pixel(x, y)));
+            ASSERT_EQ(qAlpha(byProcessor.pixel(x, y)), 255);
+        }
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(AreaOf(byProcessor, kBlue), QRect(0, 0, 640, 360));
+    EXPECT_EQ(byProcessor.pixel(79, 180), kBlue);
+    EXPECT_NE(byProcessor.pixel(80, 180), kBlue);
+    EXPECT_NE(byProcessor.pixel(559, 180), kBlue);
+    EXPECT_EQ(byProcessor.pixel(560, 180), kBlue);
+
+    // The picture is still being analysed, and its capture is the mixed frame.
+    EXPECT_EQ(film->nCaptures, captures + 1);
+    const Bytes capture = film->lastFrame.Get().pixels;
+    EXPECT_EQ(QImage(capture.data(), 640, 360, QImage::Format_ARGB32).mirrored(), byProcessor);
+}
+
 TEST(Composition, BoxesZoomsAndTintsTheMainPicture)
 {
     Mix mix;

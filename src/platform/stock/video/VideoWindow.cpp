@@ -6,6 +6,7 @@
 #include "platform/stock/video/BilinearScaler.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <condition_variable>
@@ -277,8 +278,12 @@ private:
     {
         const Picture picture = Current();
         QPainter painter(this);
-        if (picture.image.isNull() || !QRect(picture.at, picture.source.size()).contains(rect()))
-            painter.fillRect(rect(), Qt::black);
+        // Only what the picture leaves is filled: the window's pixels are the dearest part of its painting.
+        const QRegion uncovered = picture.image.isNull()
+                                      ? QRegion(rect())
+                                      : QRegion(rect()).subtracted(QRect(picture.at, picture.source.size()));
+        for (const QRect& band : uncovered)
+            painter.fillRect(band, Qt::black);
         if (!picture.image.isNull())
             painter.drawImage(picture.at, picture.image, picture.source);
         QImage overlay;
