@@ -401,7 +401,11 @@ void CPlayerPlaylistBar::LoadSkin(const CSkin& skin)
     m_list.SetBackgroundImage(QFileInfo(background).size() > 0 ? QImage(background) : QImage());
     m_list.LoadRemoveButtons(skinFile);
     m_look = skin.PlaylistLook();
-    m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
+    const int rowHeight = PlaylistRowDelegate::RowHeight(m_look);
+    m_list.verticalHeader()->setDefaultSectionSize(rowHeight);
+    // Where a row's text begins, beside its picture, for the widget trace.
+    m_list.setProperty("textLeft",
+                       PlaylistRowDelegate::PictureRect(QRect(0, 0, rowHeight, rowHeight), m_look, false).right() + 8);
     m_list.viewport()->update();
 }
 
