@@ -184,24 +184,9 @@ double Contrast(const QImage& screen, QRect rect)
         const double high = levels[std::min(levels.size() - 1, levels.size() * 95 / 100)];
         return (high + 0.05) / (low + 0.05);
     };
-    // A few columns of ink down nearly the whole height at either end are a border, such as a chosen row's frame,
-    // which would join every row into one band: the bands are found without them.
-    constexpr int kBorderColumns = 3;
-    constexpr int kBorderLeast = 40;
-    std::vector<bool> border(size_t(widest.width()), false);
-    const auto fullHeight = [&](int x) {
-        int inkRows = 0;
-        for (int y = widest.top(); y <= widest.bottom(); ++y)
-            inkRows += isInk(x, y);
-        return widest.width() >= kBorderLeast && widest.height() > 8 && inkRows >= widest.height() * 8 / 10;
-    };
-    for (int i = 0; i < kBorderColumns && fullHeight(widest.right() - i); ++i)
-        border[size_t(widest.width() - 1 - i)] = true;
-    for (int i = 0; i < kBorderColumns && fullHeight(widest.left() + i); ++i)
-        border[size_t(i)] = true;
     const auto rowHasInk = [&](int y) {
         for (int x = widest.left(); x <= widest.right(); ++x)
-            if (!border[size_t(x - widest.left())] && isInk(x, y))
+            if (isInk(x, y))
                 return true;
         return false;
     };

@@ -154,15 +154,19 @@ QString Items(const QAbstractItemView& view, int window)
     const QModelIndex root = view.rootIndex();
     const int columns = std::min(model->columnCount(root), 8);
     const QWidget& viewport = *view.viewport();
-    // A view that draws a picture at the start of each row says where the row's text begins.
+    // A view that draws a picture at the start of each row and its text in the first column says where that text
+    // begins, and how far it keeps from the row's right end, where a chosen row's frame stands.
     const int textLeft = view.property("textLeft").toInt();
+    const int textRight = view.property("textRight").toInt();
     for (int row = 0; row < model->rowCount(root); ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column, root);
             const QString text = ShownText(index.data(Qt::DisplayRole).toString());
             QRect area = view.visualRect(index);
-            if (column == 0)
+            if (column == 0) {
                 area.setLeft(std::min(area.left() + textLeft, area.right()));
+                area.setRight(std::max(area.right() - textRight, area.left()));
+            }
             if (text.isEmpty() || !area.intersects(viewport.rect()))
                 continue;
             const QRect shown = ShownRect(viewport, area);
