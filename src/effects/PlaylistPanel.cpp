@@ -214,6 +214,7 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
 
     const auto addButton = [this](Command command, const UiString& text, PanelGlyph icon) {
         auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QStringLiteral("playlistTool%1").arg(int(command)));
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
         button->setIcon(PanelIcon(icon));

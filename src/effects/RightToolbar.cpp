@@ -26,7 +26,7 @@ constexpr QColor kEdgeColour(0x30, 0x38, 0x46);
 void SetDarkLook(QWidget& bar)
 {
     bar.setStyleSheet(QStringLiteral(
-        "QToolButton#taskItem { text-align: left; padding: 3px 6px; border: none; border-radius: 3px; color: #d6dbe4; }"
+        "QToolButton#taskItem { text-align: left; padding: 3px 3px; border: none; border-radius: 3px; color: #d6dbe4; }"
         "QToolButton#taskItem:hover { background: #262d38; }"
         "QToolButton#taskItem:checked { background: #5d3da4; color: white; }"
         "QToolButton#taskGroupHeader { font-weight: bold; border: none; padding: 5px 4px; background: #1f252e;"

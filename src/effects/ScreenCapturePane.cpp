@@ -243,7 +243,7 @@ void myToolRightClientScreenCapture::CreateToolBar()
         {kDrawCommand, &kDrawStartStopText, PanelGlyph::MarkPosition, Qt::ToolButtonIconOnly, 1},
         {kRecordCommand, &kScreenRecordText, PanelGlyph::Record, Qt::ToolButtonTextUnderIcon, 2},
         {kPauseCommand, &kScreenPauseText, PanelGlyph::Pause, Qt::ToolButtonTextUnderIcon, 2},
-        {kRecordStopCommand, &kScreenStopText, PanelGlyph::Stop, Qt::ToolButtonTextUnderIcon, 1},
+        {kRecordStopCommand, &kScreenStopText, PanelGlyph::Stop, Qt::ToolButtonTextUnderIcon, 2},
     };
     for (const Entry& entry : entries) {
         auto* button = new QToolButton(m_toolBar);
@@ -256,18 +256,54 @@ void myToolRightClientScreenCapture::CreateToolBar()
         button->setAutoRaise(true);
         button->setCheckable(entry.command == kStartCommand || entry.command == kDrawCommand ||
                              entry.command == kRecordCommand || entry.command == kPauseCommand);
-        if (entry.command == kPauseCommand) {
-            button->setText(Tr(kScreenContinueText));
-            const int wider = button->sizeHint().width();
-            button->setText(Tr(*entry.text));
-            button->setMinimumWidth(std::max(wider, button->sizeHint().width()));
-        }
         connect(button, &QToolButton::clicked, this, [this, command = entry.command] { RunCommand(command); });
         rows[entry.row]->addWidget(button);
         m_buttons[entry.command] = button;
     }
     for (QHBoxLayout* row : rows)
         row->addStretch(1);
+    SetRecordingCaptions();
+}
+
+QString myToolRightClientScreenCapture::RecordingCaption(const UiString& text) const
+{
+    QString caption = Tr(text);
+    if (const qsizetype key = caption.lastIndexOf(QLatin1Char('(')); m_twoLineCaptions && key > 0)
+        caption.insert(key, QLatin1Char('\n'));
+    return caption;
+}
+
+void myToolRightClientScreenCapture::SetRecordingCaptions()
+{
+    ToolButton(kRecordCommand)->setText(RecordingCaption(kScreenRecordText));
+    ToolButton(kRecordStopCommand)->setText(RecordingCaption(kScreenStopText));
+    // The pause button keeps the width of its longer caption, so that the row stands still as it changes.
+    QToolButton& pause = *ToolButton(kPauseCommand);
+    pause.setMinimumWidth(0);
+    pause.setText(RecordingCaption(kScreenContinueText));
+    const int wider = pause.sizeHint().width();
+    pause.setText(RecordingCaption(kScreenPauseText));
+    pause.setMinimumWidth(std::max(wider, pause.sizeHint().width()));
+    if (Product().Recording.screen.state.IsPaused())
+        pause.setText(RecordingCaption(kScreenContinueText));
+}
+
+void myToolRightClientScreenCapture::FitRecordingCaptions(int width)
+{
+    const auto rowWidth = [this] {
+        int row = 2 * kToolBarSpacing;
+        for (const int command : {kRecordCommand, kPauseCommand, kRecordStopCommand}) {
+            const QToolButton& button = *ToolButton(command);
+            row += std::max(button.minimumWidth(), button.sizeHint().width()) + kToolBarSpacing;
+        }
+        return row;
+    };
+    m_twoLineCaptions = false;
+    SetRecordingCaptions();
+    if (rowWidth() > width) {
+        m_twoLineCaptions = true;
+        SetRecordingCaptions();
+    }
 }
 
 QToolButton* myToolRightClientScreenCapture::ToolButton(int command) const
@@ -329,7 +365,7 @@ void myToolRightClientScreenCapture::UpdateCommands()
         button->setChecked(IsChecked(command));
     }
     const RecordingState& state = Product().Recording.screen.state;
-    ToolButton(kPauseCommand)->setText(Tr(state.IsPaused() ? kScreenContinueText : kScreenPauseText));
+    ToolButton(kPauseCommand)->setText(RecordingCaption(state.IsPaused() ? kScreenContinueText : kScreenPauseText));
     if (m_frame)
         m_frame->UpdateButtons(state.IsIdle() && !state.IsStarting(), state.IsRecording(), !state.IsIdle(),
                                state.IsPaused());
@@ -615,6 +651,7 @@ void myToolRightClientScreenCapture::showEvent(QShowEvent* event)
 void myToolRightClientScreenCapture::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    FitRecordingCaptions(width());
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     const int stripHeight = m_select->heightForWidth(width());

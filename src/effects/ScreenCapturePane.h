@@ -8,6 +8,7 @@
 #include "effects/RecordPaneClick.h"
 #include "effects/RecordingControl.h"
 #include "effects/ScreenCaptureSettings.h"
+#include "platform/ui/UiString.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -116,6 +117,11 @@ protected:
 private:
     void CreateGrid();
     void CreateToolBar();
+    /// The recording's caption: its name and key on one line, or the key on a line of its own where the row is narrow.
+    QString RecordingCaption(const UiString& text) const;
+    void SetRecordingCaptions();
+    /// Breaks the recording's captions into two lines where one line of each does not fit the width.
+    void FitRecordingCaptions(int width);
     void OnGridNotify(CPropertyGridItem& item);
     void ApplyCursorEffects();
     void RefreshDrawingPen();
@@ -165,6 +171,7 @@ private:
     std::optional<QSize> m_pictureSize;
     /// 0 the client area, 1 the window with its frame.
     int m_areaMode = 0;
+    bool m_twoLineCaptions = false;
     bool m_picking = false;
     bool m_resumeAfterPick = false;
     std::optional<QRect> m_pickTarget;

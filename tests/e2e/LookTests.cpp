@@ -305,8 +305,69 @@ QString LanguageName(int language)
     return language == 0 ? "English" : language == 13 ? "Simplified" : "Traditional";
 }
 
+/// The web remote's page that shows another of its pages full size and, once it has settled, lists each piece of its
+/// text: where it stands, whether its box or the window cuts it, and each pair of texts that overlap. The list goes
+/// into an element off the screen, which --dump-dom prints.
+constexpr char kWebLookPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="UTF-8"><style>
+html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
+iframe { border: 0; display: block; }
+#trace { position: absolute; left: -100000px; }
+</style></head><body><iframe id="page"></iframe><pre id="trace"></pre><script>
+const frame = document.getElementById("page");
+frame.addEventListener("load", () => setTimeout(() => {
+    const doc = frame.contentDocument;
+    const view = frame.contentWindow;
+    const texts = [];
+    for (const e of doc.body.querySelectorAll("*")) {
+        const own = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== "");
+        const control = e.matches("input[type=submit], input:not([type]), select, button");
+        if (!own && !control)
+            continue;
+        const style = view.getComputedStyle(e);
+        if (style.visibility === "hidden" || style.display === "none")
+            continue;
+        const box = e.getBoundingClientRect();
+        let ink = box;
+        if (own) {
+            const range = doc.createRange();
+            range.selectNodeContents(e);
+            ink = range.getBoundingClientRect();
+        }
+        // What the window's edge cuts is only scrolled away.
+        if (ink.width < 1 || ink.height < 1 || ink.bottom > view.innerHeight || ink.top < 0)
+            continue;
+        const cut = ink.right > box.right + 1 || ink.left < box.left - 1 || ink.right > view.innerWidth ||
+                    (own && e.scrollWidth > e.clientWidth + 1 && style.overflowX !== "visible");
+        const text = (control ? (e.value || e.options?.[e.selectedIndex]?.text || "") : e.textContent).trim();
+        texts.push({e, ink, cut, text});
+    }
+    const lines = texts.map((t) => ["text", Math.round(t.ink.left), Math.round(t.ink.top), Math.round(t.ink.width),
+                                    Math.round(t.ink.height), t.cut ? 1 : 0, t.e.tagName.toLowerCase(),
+                                    t.text.slice(0, 60)].join("\t"));
+    for (let i = 0; i < texts.length; ++i)
+        for (let j = i + 1; j < texts.length; ++j) {
+            const a = texts[i], b = texts[j];
+            if (a.e.contains(b.e) || b.e.contains(a.e))
+                continue;
+            const x = Math.min(a.ink.right, b.ink.right) - Math.max(a.ink.left, b.ink.left);
+            const y = Math.min(a.ink.bottom, b.ink.bottom) - Math.max(a.ink.top, b.ink.top);
+            if (x > 2 && y > 2)
+                lines.push(["overlap", a.text.slice(0, 30), b.text.slice(0, 30)].join("\t"));
+        }
+    document.getElementById("trace").textContent = lines.join("\n");
+}, 800));
+const query = new URLSearchParams(location.search);
+frame.style.width = query.get("width") + "px";
+frame.style.height = query.get("height") + "px";
+frame.src = query.get("page");
+</script></body></html>
+)";
+
 class Look : public testing::TestWithParam<int> {
 protected:
+    Look() { m_webPort = FreeLocalPort(); }
+
     void SetUp() override
     {
         ForgetStoredState();
@@ -316,8 +377,14 @@ protected:
         QDir().mkpath(pictures);
         ini.write(
             QString("[Settings]\nInterfaceLanguage=%1\nSnapShotPath=%2\n").arg(GetParam()).arg(pictures).toUtf8());
-        if (m_webPort != 0)
-            ini.write(QString("EnableWebServer=1\nWebServerPort=%1\n").arg(m_webPort).toUtf8());
+        if (m_webPort != 0) {
+            // The remote's own pages, and beside them in its web root the page that lists their texts.
+            const QString site = ScratchPath("look site");
+            QDir().mkpath(site);
+            QFile look(site + "/look.html");
+            ASSERT_TRUE(look.open(QIODevice::WriteOnly) && look.write(kWebLookPage) > 0);
+            ini.write(QString("EnableWebServer=1\nWebServerPort=%1\nWebRoot=%2\n").arg(m_webPort).arg(site).toUtf8());
+        }
         ini.close();
         m_tracePath = ScratchPath("widgets " + LanguageName(GetParam()) + ".txt");
         QFile::remove(m_tracePath);
@@ -382,7 +449,7 @@ protected:
     }
 
     /// Judges what stands in front now, and gives the trace it judged by.
-    Trace Judge(const QString& view)
+    Trace Judge(const QString& view, const std::vector<QRect>& under = {})
     {
         // A trace and a screenshot of the same moment: the trace stands as it stood before the picture was taken.
         Trace trace = Settled();
@@ -404,12 +471,27 @@ protected:
                 text.write(trace.raw);
         }
         const std::vector<int> front = trace.Front();
+        // The menus that stand in front of those `under` them, as a submenu does of its menu, hide what they cover.
+        std::vector<QRect> over;
+        for (const int index : front)
+            if (const TracedWindow* window = trace.Window(index);
+                window && std::find(under.begin(), under.end(), window->rect) == under.end())
+                over.push_back(window->rect);
+        const auto covered = [&](const TracedElement& e) {
+            const TracedWindow* own = trace.Window(e.window);
+            if (!own || std::find(under.begin(), under.end(), own->rect) == under.end())
+                return false;
+            return std::any_of(over.begin(), over.end(), [&](const QRect& r) { return r.intersects(e.rect); });
+        };
         int judged = 0;
         for (const TracedElement& e : trace.elements) {
+            if (covered(e))
+                continue;
             // A list shows a sliver of the row that its edge cuts: too little of it shows to be read or judged.
             const int leastHeight = e.kind == "item" ? 12 : 6;
-            if (std::find(front.begin(), front.end(), e.window) == front.end() || e.rect.width() < 4 ||
-                e.rect.height() < leastHeight)
+            // A button that shows its icon alone is listed to be found, not read.
+            if (e.kind == "icon" || std::find(front.begin(), front.end(), e.window) == front.end() ||
+                e.rect.width() < 4 || e.rect.height() < leastHeight)
                 continue;
             ++judged;
             const QString where = QString("%1: %2 \"%3\" (%4) at %5,%6 %7x%8")
@@ -423,6 +505,8 @@ protected:
             if (mustFit && e.kind != "edit" && !e.Is("elided") && !e.Is("scrolling")) {
                 if (!e.fits)
                     m_faults << "cut: " + where;
+                else if (e.Is("shrunk"))
+                    m_faults << "drawn smaller to fit: " + where;
                 // A label that its layout sizes to its text ends where its last glyph's ink does, cut or not.
                 else if (e.kind != "label" && InkAtRightEdge(screen, e.rect))
                     m_faults << "cut on the screen: " + where;
@@ -480,6 +564,7 @@ protected:
             ClickElement(now[i]);
             ExpandPaneGroups();
             const Trace shown = Judge("pane " + now[i].text);
+            JudgeOneRow(shown, {"screen33347", "screen33348", "screen33349"}, "pane " + now[i].text);
             if (!shown.Front().empty() && shown.Window(shown.Front().front())->kind == "dialog") {
                 Key("Escape");
                 std::this_thread::sleep_for(300ms);
@@ -487,6 +572,19 @@ protected:
             }
             JudgePaneDialogs(shown, now[i].text);
         }
+    }
+
+    /// The buttons of one group of commands, such as a recording's record, pause and stop, stand on one row.
+    void JudgeOneRow(const Trace& trace, std::initializer_list<const char*> names, const QString& view)
+    {
+        std::optional<int> row;
+        for (const char* name : names)
+            for (const TracedElement& button : trace.Named(name)) {
+                if (!row)
+                    row = button.rect.center().y();
+                else if (std::abs(button.rect.center().y() - *row) > 2)
+                    m_faults << QString("%1: \"%2\" stands apart from its group's row").arg(view, button.text);
+            }
     }
 
     /// The file dialogs that a pane opens: the karaoke pane's song and the record pane's folder.
@@ -569,21 +667,105 @@ protected:
         }
     }
 
-    /// Opens each submenu of the menu in front in turn, judges it and closes it again, leaving the menu open.
-    void JudgeSubmenus(const Trace& menu, const QString& view)
+    /// Opens each submenu of the menu that opened last in turn, judges it and the submenus below it, and closes it
+    /// again, leaving the menu open. `open` holds the places of the menus above it.
+    void JudgeSubmenus(const Trace& menu, const QString& view, std::vector<QRect> open = {})
     {
-        if (menu.Front().empty())
+        constexpr size_t kDeepest = 4;
+        const TracedWindow* walked = nullptr;
+        for (const int index : menu.Front())
+            if (const TracedWindow* window = menu.Window(index);
+                window && window->kind == "menu" && std::find(open.begin(), open.end(), window->rect) == open.end())
+                walked = window;
+        if (!walked || open.size() >= kDeepest)
             return;
-        const int window = menu.Front().front();
+        open.push_back(walked->rect);
         for (const TracedElement& item : menu.elements) {
-            if (item.kind != "menuitem" || item.window != window || !item.Is("submenu") || item.Is("disabled"))
+            if (item.kind != "menuitem" || item.window != walked->index || !item.Is("submenu") || item.Is("disabled"))
                 continue;
             ClickElement(item);
-            Judge(view + " > " + item.text);
+            const Trace sub = Judge(view + " > " + item.text, open);
+            JudgeSubmenus(sub, view + " > " + item.text, open);
             // Escape closes the submenu alone.
             Key("Escape");
             std::this_thread::sleep_for(300ms);
         }
+    }
+
+    /// The player's long menu, which holds every menu of the menu bar and the preview's, with their submenus; the web
+    /// remote's command list sends it.
+    void JudgeMainMenu()
+    {
+        const QRect window = player->WindowRect();
+        RunProcess({"xdotool", "mousemove", QString::number(window.x() + 300), QString::number(window.y() + 300)});
+        ChildProcess command({"curl", "--silent", "--max-time", "120",
+                              QString("http://127.0.0.1:%1/command.html?wm_command=949").arg(m_webPort)});
+        const bool opened = WaitUntil(
+            [&] {
+                const Trace now = ReadTrace(m_tracePath);
+                return !now.Front().empty() && now.Window(now.Front().front())->kind == "menu";
+            },
+            30s);
+        EXPECT_TRUE(opened) << "the long menu did not open";
+        if (opened) {
+            const Trace menu = Judge("main menu");
+            JudgeSubmenus(menu, "main menu");
+        }
+        Key("Escape");
+        command.Finish(20s);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    /// The menus of the default play list: its rows' menu on a row and beside them, its bar's play mode and channel
+    /// drop-downs, and the menu of a play list's entry in the task list.
+    void JudgePlaylistMenus()
+    {
+        const Trace tasks = Settled();
+        std::vector<TracedElement> headers = tasks.Named("taskGroupHeader");
+        std::sort(headers.begin(), headers.end(),
+                  [](const TracedElement& a, const TracedElement& b) { return a.rect.y() < b.rect.y(); });
+        ASSERT_GE(headers.size(), 2u);
+        std::vector<TracedElement> lists;
+        for (const TracedElement& e : tasks.Named("taskItem"))
+            if (e.rect.y() > headers[0].rect.y() && e.rect.y() < headers[1].rect.y())
+                lists.push_back(e);
+        std::sort(lists.begin(), lists.end(),
+                  [](const TracedElement& a, const TracedElement& b) { return a.rect.y() < b.rect.y(); });
+        // The group ends with the default play list and the entry for a new one.
+        ASSERT_GE(lists.size(), 2u);
+        const TracedElement playlist = lists[lists.size() - 2];
+        const TracedElement newItem = lists.back();
+        ClickElement(playlist);
+        const Trace shown = Judge("play list");
+        const auto rows = shown.Named("playlist");
+        ASSERT_FALSE(rows.empty()) << "the play list shows no row";
+        const auto judgeMenu = [&](QPoint at, int button, const QString& view) {
+            ClickAt(at, button);
+            const bool opened = WaitUntil(
+                [&] {
+                    const Trace now = ReadTrace(m_tracePath);
+                    return !now.Front().empty() && now.Window(now.Front().front())->kind == "menu";
+                },
+                10s);
+            EXPECT_TRUE(opened) << view.toStdString() << " did not open";
+            if (opened) {
+                const Trace menu = Judge(view);
+                JudgeSubmenus(menu, view);
+            }
+            Key("Escape");
+            std::this_thread::sleep_for(300ms);
+        };
+        judgeMenu(rows.front().rect.center(), 3, "play list row menu");
+        judgeMenu(QPoint(rows.front().rect.center().x(), rows.front().rect.bottom() + 80), 3, "play list menu");
+        for (const char* dropDown : {"playlistTool33248", "playlistTool33249"}) {
+            const auto button = Settled().Named(dropDown);
+            EXPECT_EQ(button.size(), 1u) << dropDown;
+            if (!button.empty())
+                judgeMenu(button.front().rect.center(), 1, QString("play list %1 menu").arg(button.front().text));
+        }
+        judgeMenu(newItem.rect.center(), 3, "play list entry menu");
+        ClickElement(playlist);
+        std::this_thread::sleep_for(300ms);
     }
 
     void JudgePictureMenuAndOptions()
@@ -659,6 +841,94 @@ protected:
         EXPECT_EQ(save.Window(save.Front().front())->kind, "dialog");
         Key("Escape");
         std::this_thread::sleep_for(500ms);
+    }
+
+    /// Each of the web remote's pages as a phone, the player's window and the whole screen show it in headless
+    /// Chromium: its texts judged as the window's are, none cut or over another, and no light patch.
+    void JudgeWebPages()
+    {
+        const QSize sizes[] = {{412, 915}, player->WindowRect().size(), player->Screenshot().size()};
+        for (const char* page : {"/index.html", "/controls.html", "/player.html", "/browser.html", "/404.html"})
+            for (const QSize size : sizes) {
+                const QString view = QString("web %1 %2x%3").arg(page).arg(size.width()).arg(size.height());
+                const QString address = QString("http://127.0.0.1:%1/look.html?page=%2&width=%3&height=%4")
+                                            .arg(m_webPort)
+                                            .arg(QLatin1String(page))
+                                            .arg(size.width())
+                                            .arg(size.height());
+                const QString window = QString("--window-size=%1,%2").arg(size.width()).arg(size.height());
+                const QString shot = ScratchPath(LanguageName(GetParam()) + " web.png");
+                QFile::remove(shot);
+                const QByteArray dom = HeadlessChromium("look chromium", {window, "--dump-dom"}, address);
+                HeadlessChromium("look chromium", {window, "--hide-scrollbars", "--screenshot=" + shot}, address);
+                const QImage screen(shot);
+                if (screen.isNull()) {
+                    m_faults << view + ": no screenshot";
+                    continue;
+                }
+                JudgeWebPage(screen, WebTexts(dom), view);
+            }
+    }
+
+    /// The lines that the look page listed in its trace element.
+    static QStringList WebTexts(const QByteArray& dom)
+    {
+        const QByteArray open = "<pre id=\"trace\">";
+        const qsizetype start = dom.indexOf(open);
+        const qsizetype end = dom.indexOf("</pre>", start);
+        if (start < 0 || end < 0)
+            return {};
+        QString text = QString::fromUtf8(dom.mid(start + open.size(), end - start - open.size()));
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&nbsp;", " ");
+        text.replace("&amp;", "&");
+        return text.split('\n', Qt::SkipEmptyParts);
+    }
+
+    void JudgeWebPage(const QImage& screen, const QStringList& texts, const QString& view)
+    {
+        if (const QString name = qEnvironmentVariable("LOOK_SCREENSHOTS"); !name.isEmpty()) {
+            const QString keep =
+                QString("%1/%2 %3").arg(name, LanguageName(GetParam()), QString(view).replace('/', ' '));
+            screen.save(keep + ".png");
+            QFile list(keep + ".txt");
+            if (list.open(QIODevice::WriteOnly))
+                list.write(texts.join('\n').toUtf8());
+        }
+        int judged = 0;
+        for (const QString& line : texts) {
+            const QStringList f = line.split('\t');
+            if (f.value(0) == "overlap") {
+                m_faults << QString("%1: \"%2\" overlaps \"%3\"").arg(view, f.value(1), f.value(2));
+                continue;
+            }
+            if (f.size() < 8)
+                continue;
+            // The text's own box, with a little of the ground around it.
+            const QRect rect = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()).adjusted(-3, -1, 3, 1);
+            const QString where = QString("%1: %2 \"%3\" at %4,%5 %6x%7")
+                                      .arg(view, f[6], f[7])
+                                      .arg(rect.x())
+                                      .arg(rect.y())
+                                      .arg(rect.width())
+                                      .arg(rect.height());
+            ++judged;
+            ++m_judged;
+            if (f[5] == "1")
+                m_faults << "cut: " + where;
+            if (Ground(screen, rect) > kLightestGround)
+                m_faults << QString("light ground %1: ").arg(Ground(screen, rect)) + where;
+            const double contrast = Contrast(screen, rect);
+            if (contrast < kLeastContrast)
+                m_faults << QString("contrast %1: ").arg(contrast, 0, 'f', 2) + where;
+            if (contrast < m_lowest) {
+                m_lowest = contrast;
+                m_lowestWhere = where;
+            }
+        }
+        if (judged == 0)
+            m_faults << view + ": nothing to judge";
+        if (const QRect patch = LightPatch(screen, screen.rect()); !patch.isEmpty())
+            m_faults << QString("%1: a light patch at %2,%3").arg(view).arg(patch.x()).arg(patch.y());
     }
 
     /// The menu of the caption's icon, with its submenus.
@@ -744,9 +1014,12 @@ TEST_P(Look, EveryPaneMenuAndDialogReadsAndShowsItsWholeText)
     JudgeTaskPanes();
     JudgeMusicBox();
     JudgeMenus();
+    JudgeMainMenu();
+    JudgePlaylistMenus();
     JudgePictureMenuAndOptions();
     JudgeCaptionMenu();
     JudgeLongNotice();
+    JudgeWebPages();
     JudgeFullScreen();
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.join('\n').toStdString();
     std::cout << m_judged << " judged; the lowest contrast " << m_lowest << ", " << m_lowestWhere.toStdString() << '\n';

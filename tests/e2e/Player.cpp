@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 /// The root window's property by which a window manager says that it runs.
@@ -327,6 +329,24 @@ ProcessResult PlayerProcess::Close(std::chrono::milliseconds timeout)
     ProcessResult result = m_program->Finish(timeout);
     m_program.reset();
     return result;
+}
+
+QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address)
+{
+    QStringList command = {"chromium",
+                           "--headless",
+                           "--disable-gpu",
+                           "--disable-quic",
+                           "--no-first-run",
+                           "--disable-sync",
+                           "--disable-background-networking",
+                           "--disable-component-update",
+                           "--user-data-dir=" + ScratchPath(profile),
+                           "--virtual-time-budget=4000"};
+    // Chromium will not start as root with its sandbox; a user's run keeps it.
+    if (geteuid() == 0)
+        command << "--no-sandbox";
+    return RunProcess(command + more + QStringList{address}).output;
 }
 
 bool IsNear(QRgb colour, QRgb expected, int tolerance)

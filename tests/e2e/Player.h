@@ -119,6 +119,10 @@ double ShareNear(const QImage& picture, const QRect& area, QRgb expected, int to
 /// within `tolerance` of it.
 std::function<bool(const QImage&)> ShowsColour(QRgb colour, int tolerance = 40);
 
+/// What headless Chromium prints of `address`, in a fresh profile named `profile`, with the machine's network left
+/// alone; `more` adds its switches, such as --dump-dom or --screenshot.
+QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address);
+
 /// Empties this process's data folder, as a program started in a process of its own finds it. The tests of one run
 /// share the folder, so a test that reads back what the program stored starts with this.
 void ForgetStoredState();

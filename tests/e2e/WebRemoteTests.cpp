@@ -11,28 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
-
-/// What headless Chromium prints of `address`, in a fresh profile of its own, with the machine's network left alone.
-QByteArray HeadlessChromium(const QString& profile, const QStringList& more, const QString& address)
-{
-    QStringList command = {"chromium",
-                           "--headless",
-                           "--disable-gpu",
-                           "--disable-quic",
-                           "--no-first-run",
-                           "--disable-sync",
-                           "--disable-background-networking",
-                           "--disable-component-update",
-                           "--user-data-dir=" + ScratchPath(profile),
-                           "--virtual-time-budget=4000"};
-    // Chromium will not start as root with its sandbox; a user's run keeps it.
-    if (geteuid() == 0)
-        command << "--no-sandbox";
-    return RunProcess(command + more + QStringList{address}).output;
-}
 
 constexpr QRgb kFilmColour = qRgb(40, 170, 60);
 

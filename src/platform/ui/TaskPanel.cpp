@@ -11,12 +11,30 @@ namespace {
 
 constexpr int kIconSize = 16;
 
-/// The least share of its font's size that a group's title is drawn at to fit its width; a title that does not fit
-/// even so is shortened in the middle, and the whole of it is the header's tool tip.
+/// The least share of its font's size that a title is drawn at where even two lines of it would be cut; a title that
+/// does not fit even so is shortened in the middle, and the whole of it is the header's tool tip.
 constexpr double kSmallestTitleShare = 0.75;
 constexpr double kTitleStep = 0.5;
 
-/// A group's title, which takes a smaller font where its width would cut it.
+/// The title broken at the blank that leaves its longer line shortest, or empty for a title of one word.
+QString TwoLineTitle(const QString& title, const QFontMetrics& metrics)
+{
+    QString best;
+    int bestWidth = 0;
+    for (qsizetype at = title.indexOf(QLatin1Char(' ')); at > 0; at = title.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString first = title.left(at);
+        const QString second = title.mid(at + 1);
+        const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (best.isEmpty() || width < bestWidth) {
+            best = first + QLatin1Char('\n') + second;
+            bestWidth = width;
+        }
+    }
+    return best;
+}
+
+/// A group's title or a link's caption. Where its width would cut it on one line, it takes two at the skin's size;
+/// only a title that two lines do not hold either takes a smaller font. The button says so in its "shrunk" property.
 class GroupHeader : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -57,16 +75,27 @@ private:
         if (m_basePoints <= 0)
             return;
         m_fitting = true;
-        setText(m_title);
         QFont candidate = shown;
-        double points = m_basePoints;
-        const double smallest = m_basePoints * kSmallestTitleShare;
-        for (;; points -= kTitleStep) {
-            candidate.setPointSizeF(std::max(points, smallest));
-            setFont(candidate);
-            if (sizeHint().width() <= width() || points <= smallest)
-                break;
+        candidate.setPointSizeF(m_basePoints);
+        setFont(candidate);
+        setText(m_title);
+        if (sizeHint().width() > width())
+            if (const QString twoLines = TwoLineTitle(m_title, QFontMetrics(candidate)); !twoLines.isEmpty()) {
+                setText(twoLines);
+                if (sizeHint().width() > width())
+                    setText(m_title);
+            }
+        bool shrunk = false;
+        if (text() == m_title) {
+            const double smallest = m_basePoints * kSmallestTitleShare;
+            for (double points = m_basePoints; sizeHint().width() > width() && points > smallest;) {
+                points = std::max(points - kTitleStep, smallest);
+                candidate.setPointSizeF(points);
+                setFont(candidate);
+                shrunk = true;
+            }
         }
+        setProperty("shrunk", shrunk);
         ShortenTitle();
         m_fitting = false;
     }

@@ -115,6 +115,9 @@ QString ButtonState(const QAbstractButton& button)
         state << QStringLiteral("collapsed");
     if (!button.isEnabled())
         state << QStringLiteral("disabled");
+    // A caption that took a smaller font than its style gives, to fit.
+    if (button.property("shrunk").toBool())
+        state << QStringLiteral("shrunk");
     return state.join(QLatin1Char(','));
 }
 
@@ -151,11 +154,19 @@ QString Items(const QAbstractItemView& view, int window)
     const QModelIndex root = view.rootIndex();
     const int columns = std::min(model->columnCount(root), 8);
     const QWidget& viewport = *view.viewport();
+    // A view that draws a picture at the start of each row and its text in the first column says where that text
+    // begins, and how far it keeps from the row's right end, where a chosen row's frame stands.
+    const int textLeft = view.property("textLeft").toInt();
+    const int textRight = view.property("textRight").toInt();
     for (int row = 0; row < model->rowCount(root); ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model->index(row, column, root);
             const QString text = ShownText(index.data(Qt::DisplayRole).toString());
-            const QRect area = view.visualRect(index);
+            QRect area = view.visualRect(index);
+            if (column == 0) {
+                area.setLeft(std::min(area.left() + textLeft, area.right()));
+                area.setRight(std::max(area.right() - textRight, area.left()));
+            }
             if (text.isEmpty() || !area.intersects(viewport.rect()))
                 continue;
             const QRect shown = ShownRect(viewport, area);
@@ -202,6 +213,10 @@ QString Controls(const QWidget& top, int window)
             const QString text = ShownText(button->text());
             const QRect shown = ShownRect(*button, button->rect());
             const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
+            // A named button that shows its icon alone is listed by its tip, to be found, not read.
+            if (iconOnly && !shown.isEmpty() && !button->objectName().isEmpty() && !button->toolTip().isEmpty())
+                out += Line(QStringLiteral("icon"), window, shown, true, ButtonState(*button), *button,
+                            ShownText(button->toolTip()));
             if (text.isEmpty() || shown.isEmpty() || iconOnly)
                 continue;
             // A tool button narrower than it asks for shortens its text.

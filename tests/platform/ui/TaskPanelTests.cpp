@@ -44,4 +44,22 @@ TEST_F(TaskPanel, AGroupTitleTooLongEvenInTheSmallestFontLosesItsMiddle)
     EXPECT_TRUE(header.toolTip().isEmpty());
 }
 
+TEST_F(TaskPanel, AGroupTitleThatOneLineWouldCutTakesTwoAtItsOwnSize)
+{
+    QToolButton& header = Header(QStringLiteral("Picture in Picture"), 1000);
+    const double base = header.font().pointSizeF();
+    EXPECT_EQ(header.text(), QStringLiteral("Picture in Picture"));
+
+    // Narrower than the title on one line, wider than its longer half.
+    const int oneLine = header.sizeHint().width();
+    m_panel.resize(oneLine * 3 / 4, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header.text().count(QLatin1Char('\n')), 1) << header.text().toStdString();
+    EXPECT_EQ(QString(header.text()).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+              QStringLiteral("Picture in Picture"));
+    EXPECT_DOUBLE_EQ(header.font().pointSizeF(), base);
+    EXPECT_FALSE(header.property("shrunk").toBool());
+    EXPECT_LE(header.sizeHint().width(), header.width());
+}
+
 } // namespace

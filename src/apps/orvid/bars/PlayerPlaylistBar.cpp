@@ -48,6 +48,8 @@ const QString kRememberItemsSetting = QStringLiteral("RememberPlaylistItems");
 
 constexpr QSize kThumbnailSize = kListThumbnailSize;
 constexpr char16_t kStartSign = u'\u2227';
+/// How far a row's text keeps from its right end, and from a chosen row's frame there.
+constexpr int kTextRightMargin = 8;
 
 /// Draws a row: its background, the picture, then the name and time with a shadow.
 class PlaylistRowDelegate : public QStyledItemDelegate {
@@ -106,7 +108,8 @@ public:
             time = QString(kStartSign) + QString::number(double(float(double(start) / kUnitsPerSecond)), 'f', 1) + u's';
         const QString name = item.GetLabel(0);
         // The text keeps 4 pixels from the hot row's remove button.
-        const int right = hot ? std::max(8, rect.right() + 1 - m_list.RemoveButtonRect(row).left() + 4) : 8;
+        const int right = hot ? std::max(kTextRightMargin, rect.right() + 1 - m_list.RemoveButtonRect(row).left() + 4)
+                              : kTextRightMargin;
         const QRect text = rect.adjusted(picture.right() + 8, 2, -right, -2);
         const QFontMetrics metrics(m_list.font());
         // A row with room for two lines puts the time under the name, which then has the whole width.
@@ -401,7 +404,12 @@ void CPlayerPlaylistBar::LoadSkin(const CSkin& skin)
     m_list.SetBackgroundImage(QFileInfo(background).size() > 0 ? QImage(background) : QImage());
     m_list.LoadRemoveButtons(skinFile);
     m_look = skin.PlaylistLook();
-    m_list.verticalHeader()->setDefaultSectionSize(PlaylistRowDelegate::RowHeight(m_look));
+    const int rowHeight = PlaylistRowDelegate::RowHeight(m_look);
+    m_list.verticalHeader()->setDefaultSectionSize(rowHeight);
+    // Where a row's text begins, beside its picture, and ends, inside a chosen row's frame, for the widget trace.
+    m_list.setProperty("textRight", kTextRightMargin);
+    m_list.setProperty("textLeft",
+                       PlaylistRowDelegate::PictureRect(QRect(0, 0, rowHeight, rowHeight), m_look, false).right() + 8);
     m_list.viewport()->update();
 }
 

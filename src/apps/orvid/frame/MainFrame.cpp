@@ -148,6 +148,9 @@ void CMainFrame::CreateParts()
             statusBar()->showMessage(text);
     });
     connect(this, &CMainFrame::LoadStateChanged, this, &CMainFrame::StatusChanged);
+    // The status box names the play state as a command changes it, not at the status timer's next tick, which each
+    // play and pause starts afresh.
+    connect(this, &CMainFrame::PlayStateNoticed, this, &CMainFrame::StatusChanged);
     connect(this, &CMainFrame::LoadStateChanged, this, [this](LoadState state) {
         if (state == LoadState::Closed && m_iMediaLoadState == LoadState::Closed && m_deferredOpen)
             OpenMedia(std::move(m_deferredOpen));

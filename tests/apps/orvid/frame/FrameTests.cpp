@@ -433,6 +433,22 @@ TEST_F(MainWindow, PausesAndMinimisesAtOneCommand)
     frame->showNormal();
 }
 
+TEST_F(MainWindow, TheStatusBoxNamesThePlayStateAsSoonAsItChanges)
+{
+    frame->OpenFiles({Film()});
+    ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+    const CPlayerStatusBar& status = frame->SkinParts().StatusBar();
+    ASSERT_TRUE(Pump([&] { return status.GetStatusMessage() == "Playing"; }));
+    // Each command's own change, before any timer of the window has run again.
+    const std::pair<Command, const char*> steps[] = {{Command::Pause, "Paused"},     {Command::Play, "Playing"},
+                                                     {Command::PlayPause, "Paused"}, {Command::PlayPause, "Playing"},
+                                                     {Command::Stop, "Stopped"},     {Command::Play, "Playing"}};
+    for (const auto& [command, shown] : steps) {
+        ASSERT_TRUE(frame->Commands().Send(command));
+        EXPECT_EQ(status.GetStatusMessage().toStdString(), shown) << int(command);
+    }
+}
+
 TEST_F(MainWindow, OpensTheMakersSiteFromTheMenuAndBothOfItsCommands)
 {
     // An opener that writes down what it was given.
