@@ -109,6 +109,7 @@ CChildViewMusicBox& mdrToolRightbar::MusicBox()
     m_musicBox->Left().SetClosePending(m_closePending);
     m_panels.push_back(m_musicBox);
     Layout();
+    Q_EMIT MusicBoxBuilt();
     return *m_musicBox;
 }
 

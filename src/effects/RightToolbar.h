@@ -68,6 +68,10 @@ public:
     void SetClosePending(const std::atomic<bool>* closePending);
     QTabBar& Header() { return *m_header; }
 
+Q_SIGNALS:
+    /// The music box, and the player in it, are there now.
+    void MusicBoxBuilt();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
