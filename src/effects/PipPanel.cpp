@@ -230,7 +230,7 @@ mdrToolRightbarViewEffectPIP::mdrToolRightbarViewEffectPIP(Profile profile, PipP
     };
     Publish();
 
-    BuildGrid();
+    ReadStoredChoices();
     m_fileListCaption = new QLabel(Tr(kFileListText), this);
     m_fileListCaption->setObjectName(QStringLiteral("pipFileListCaption"));
     m_lists = new mdrToolRightbarViewEffectPIPTab(
@@ -269,14 +269,28 @@ void mdrToolRightbarViewEffectPIP::Save()
     m_profile.WriteBinary(kSettingsSection, kConfigsName, SerializePipConfigs(m_configs));
 }
 
+void mdrToolRightbarViewEffectPIP::ReadStoredChoices()
+{
+    m_channelFile = m_profile.ReadString(kSettingsSection, Tr(kChannelFileText), FindDataFile(kDefaultChannelFile));
+    m_configs.maskFunction = int(uint32_t(m_profile.ReadInt(kSettingsSection, Tr(kFunctionText), 0)) % kFunctionCount);
+    Publish();
+}
+
+CPropertyGrid& mdrToolRightbarViewEffectPIP::Grid()
+{
+    if (!m_grid) {
+        BuildGrid();
+        PlaceGrid();
+        m_gridArea->show();
+    }
+    return *m_grid;
+}
+
 void mdrToolRightbarViewEffectPIP::BuildGrid()
 {
     m_grid = new CPropertyGrid(this);
     m_grid->setObjectName(QStringLiteral("pipGrid"));
     m_grid->setProperty("controlId", int(kGridId));
-    m_channelFile = m_profile.ReadString(kSettingsSection, Tr(kChannelFileText), FindDataFile(kDefaultChannelFile));
-    m_configs.maskFunction = int(uint32_t(m_profile.ReadInt(kSettingsSection, Tr(kFunctionText), 0)) % kFunctionCount);
-    Publish();
 
     const QSize output = OutputSize();
     const auto pressed = [this](int id, int button) { OnItemButton(id, button); };
@@ -398,22 +412,36 @@ void mdrToolRightbarViewEffectPIP::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int barHeight = m_toolBar->sizeHint().height();
-    const int listsHeight = std::max(height() / 3, 2 * (CListThumbnailRefresher::kThumbnailSize.height() + 30));
     const int captionHeight = m_fileListCaption->sizeHint().height();
-    const int gridHeight = std::max(0, height() - barHeight - listsHeight - captionHeight);
-    m_gridArea->setGeometry(0, 0, width(), gridHeight);
-    const int captionWidth = std::max(kLeastCaptionWidth, width() * kCaptionShare / 100);
-    if (captionWidth != m_grid->CaptionWidth())
-        m_grid->SetCaptionWidth(captionWidth);
-    SizeGridInArea(*m_grid, *m_gridArea);
+    const int gridHeight = GridHeight();
     m_fileListCaption->setGeometry(4, gridHeight, width() - 8, captionHeight);
     m_lists->setGeometry(0, gridHeight + captionHeight, width(),
                          std::max(0, height() - barHeight - gridHeight - captionHeight));
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    if (m_grid)
+        PlaceGrid();
+}
+
+int mdrToolRightbarViewEffectPIP::GridHeight() const
+{
+    const int listsHeight = std::max(height() / 3, 2 * (CListThumbnailRefresher::kThumbnailSize.height() + 30));
+    return std::max(0,
+                    height() - m_toolBar->sizeHint().height() - listsHeight - m_fileListCaption->sizeHint().height());
+}
+
+void mdrToolRightbarViewEffectPIP::PlaceGrid()
+{
+    m_gridArea->setGeometry(0, 0, width(), GridHeight());
+    const int captionWidth = std::max(kLeastCaptionWidth, width() * kCaptionShare / 100);
+    if (captionWidth != m_grid->CaptionWidth())
+        m_grid->SetCaptionWidth(captionWidth);
+    SizeGridInArea(*m_grid, *m_gridArea);
 }
 
 void mdrToolRightbarViewEffectPIP::showEvent(QShowEvent* event)
 {
+    // The grid's many rows are dear to make, and a start seldom shows this panel first.
+    Grid();
     QWidget::showEvent(event);
     LoadMovieLists();
 }
@@ -726,6 +754,9 @@ void mdrToolRightbarViewEffectPIP::ResetToDefaults()
 
 void mdrToolRightbarViewEffectPIP::ShowValues()
 {
+    // A grid built later shows the values as they are then.
+    if (!m_grid)
+        return;
     const QSize output = OutputSize();
     const std::pair<int, int> numbers[] = {{kOffsetXId, int(m_configs.offsetX * output.width())},
                                            {kOffsetYId, int(m_configs.offsetY * output.height())},

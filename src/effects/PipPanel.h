@@ -129,7 +129,8 @@ public:
     const PIP_CONFIGS& Configs() const { return m_configs; }
     const std::shared_ptr<PipSettings>& Settings() const { return m_settings; }
     QString ChannelFile() const { return m_channelFile; }
-    CPropertyGrid& Grid() const { return *m_grid; }
+    /// The grid of settings, built as the panel first shows or when it is first asked for.
+    CPropertyGrid& Grid();
     QComboBox& CameraList() const { return *m_cameraList; }
     QToolButton* ToolButton(int command) const;
     mdrToolRightbarViewEffectPIPTab& Lists() const { return *m_lists; }
@@ -141,7 +142,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ReadStoredChoices();
     void BuildGrid();
+    void PlaceGrid();
+    int GridHeight() const;
     void CreateToolBar();
     void OnGridNotify(CPropertyGridItem& item);
     void OnItemButton(int itemId, int buttonId);

@@ -79,8 +79,7 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
       m_look(*this),
       m_taskView(this, std::move(factory), host),
       m_header(new QTabBar(this)),
-      m_showHide(this),
-      m_musicBox(new CChildViewMusicBox(this))
+      m_showHide(this)
 {
     setObjectName(QStringLiteral("rightToolbar"));
     m_header->setObjectName(QStringLiteral("rightbarHeader"));
@@ -96,10 +95,22 @@ mdrToolRightbar::mdrToolRightbar(QWidget* parent, PlaylistBarFactory factory, IR
     });
     connect(&m_showHide, &mdrToolRightbarShowhide::MenuRequested, this, &mdrToolRightbar::ShowTaskMenu);
     m_panels.push_back(&m_taskView);
+}
+
+CChildViewMusicBox& mdrToolRightbar::MusicBox()
+{
+    if (m_musicBox)
+        return *m_musicBox;
+    // Its lists, search bar and player are dear to make and seldom the first thing shown.
+    m_musicBox = new CChildViewMusicBox(this);
     m_musicBox->hide();
     m_musicBox->SetTaskBarHidden([this] { return m_host && m_host->IsTaskBarHidden(); });
     m_musicBox->Left().SetCaptionTabs(m_header);
+    m_musicBox->Left().SetClosePending(m_closePending);
     m_panels.push_back(m_musicBox);
+    Layout();
+    Q_EMIT MusicBoxBuilt();
+    return *m_musicBox;
 }
 
 mdrToolRightbar::DarkLook::DarkLook(QWidget& bar)
@@ -109,7 +120,9 @@ mdrToolRightbar::DarkLook::DarkLook(QWidget& bar)
 
 void mdrToolRightbar::SetClosePending(const std::atomic<bool>* closePending)
 {
-    m_musicBox->Left().SetClosePending(closePending);
+    m_closePending = closePending;
+    if (m_musicBox)
+        m_musicBox->Left().SetClosePending(closePending);
 }
 
 mdrToolRightbar::~mdrToolRightbar() = default;
@@ -127,7 +140,7 @@ int mdrToolRightbar::BarWidth() const
 void mdrToolRightbar::SwitchPanel(int command)
 {
     QWidget* wanted = command == kTaskList   ? static_cast<QWidget*>(&m_taskView)
-                      : command == kMusicBox ? static_cast<QWidget*>(m_musicBox)
+                      : command == kMusicBox ? static_cast<QWidget*>(&MusicBox())
                                              : nullptr;
     if (!wanted)
         return;
@@ -201,7 +214,8 @@ void mdrToolRightbar::ToggleTaskBar()
     m_host->SetTaskBarHidden(hidden);
     m_settings.WriteInt(kSettingsSection, HiddenValueName(), hidden ? 1 : 0);
     m_taskView.Relayout();
-    m_musicBox->Relayout();
+    if (m_musicBox)
+        m_musicBox->Relayout();
 }
 
 void mdrToolRightbar::resizeEvent(QResizeEvent* event)

@@ -60,10 +60,17 @@ public:
     void ToggleTaskBar();
 
     mdrToolRightbarViewTask& TaskView() { return m_taskView; }
-    CChildViewMusicBox& MusicBox() { return *m_musicBox; }
-    /// The main window's closing flag, for the music box's content service; set before the music box first shows.
+    /// The music box is built when its tab is first chosen or it is first asked for.
+    CChildViewMusicBox& MusicBox();
+    /// Null until the music box is built.
+    CChildViewMusicBox* BuiltMusicBox() const { return m_musicBox; }
+    /// The main window's closing flag, for the music box's content service.
     void SetClosePending(const std::atomic<bool>* closePending);
     QTabBar& Header() { return *m_header; }
+
+Q_SIGNALS:
+    /// The music box, and the player in it, are there now.
+    void MusicBoxBuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,7 +90,8 @@ private:
     mdrToolRightbarViewTask m_taskView;
     QTabBar* m_header;
     mdrToolRightbarShowhide m_showHide;
-    CChildViewMusicBox* m_musicBox;
+    CChildViewMusicBox* m_musicBox = nullptr;
+    const std::atomic<bool>* m_closePending = nullptr;
     std::vector<QWidget*> m_panels;
     int m_baseWidth = 338;
 };

@@ -3,6 +3,7 @@
 #include "effects/RightToolbar.h"
 #include "effects/TaskEntries.h"
 #include "effects/TaskTexts.h"
+#include "musicbox/box/MusicBox.h"
 #include "platform/base/Paths.h"
 #include "support/Fixtures.h"
 #include "support/Printers.h"
@@ -256,6 +257,23 @@ TEST_F(TaskViewTest, TheRecordAndScreenCapturePanesAreBuiltAsTheyFirstShowAndFil
     EXPECT_FALSE(record->isVisible());
     EXPECT_EQ(screen.geometry(), QRect(QPoint(), tasks.size()));
     EXPECT_EQ(&tasks.RecordPane(), record) << "built once";
+}
+
+TEST_F(TaskViewTest, TheMusicBoxIsBuiltAsItsTabIsFirstChosenAndTakesTheTaskViewsPlace)
+{
+    m_bar.resize(338, 500);
+    m_bar.show();
+    EXPECT_EQ(m_bar.BuiltMusicBox(), nullptr);
+    m_bar.SwitchPanel(mdrToolRightbar::kMusicBox);
+    CChildViewMusicBox* box = m_bar.BuiltMusicBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(m_bar.TaskView().isVisible());
+    EXPECT_EQ(box->geometry(), m_bar.TaskView().geometry());
+    EXPECT_EQ(m_bar.Header().currentIndex(), 1);
+    m_bar.SwitchPanel(mdrToolRightbar::kTaskList);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(&m_bar.MusicBox(), box) << "built once";
 }
 
 TEST_F(TaskViewTest, HidingTheTaskListWidensThePanelsAndIsStored)

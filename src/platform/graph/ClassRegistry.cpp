@@ -73,6 +73,14 @@ public:
         return entries;
     }
 
+    /// The first of the program's own registrations of the class, which come before the stored ones.
+    std::optional<FilterRegistration> FindOwn(const CLSID& clsid)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = std::ranges::find(m_entries, clsid, &FilterRegistration::clsid);
+        return found != m_entries.end() ? std::optional(*found) : std::nullopt;
+    }
+
     DeviceProvider Provider(const CLSID& category)
     {
         std::lock_guard lock(m_mutex);
@@ -168,7 +176,11 @@ Registrations EnumCategory(const CLSID& category)
 
 std::optional<FilterRegistration> FindClass(const CLSID& clsid)
 {
-    return Find(TheRegistry().Entries(), clsid, &FilterRegistration::clsid);
+    // The stored registrations are read from the key store only for a class that the program does not register itself:
+    // a graph's making looks up dozens of classes.
+    if (std::optional<FilterRegistration> own = TheRegistry().FindOwn(clsid))
+        return own;
+    return Find(LoadStoredRegistrations(), clsid, &FilterRegistration::clsid);
 }
 
 std::optional<FilterRegistration> FindByDisplayName(const QString& displayName)

@@ -17,8 +17,9 @@ constexpr REFERENCE_TIME kSeamTolerance = 30 * kUnitsPerMillisecond;
 constexpr REFERENCE_TIME kSlaveTolerance = 30 * kUnitsPerMillisecond;
 /// Our own clock waits for the sound at most this long, beyond the device's delay; then the sound has to catch up.
 constexpr REFERENCE_TIME kLongestStandstill = 500 * kUnitsPerMillisecond;
-/// A device that has just started reports the delay of its filling buffer, not yet of its sound: the first sound of a
-/// run waits this long for a delay that can be believed.
+/// A device that has just started reports the delay of its filling buffer, not yet of its sound: each call in its first
+/// burst adds the whole buffer that it takes to the delay. The first sound of a run waits for a call that adds less
+/// than half of that, a delay that can be believed, and at most this long.
 constexpr REFERENCE_TIME kDeviceSettling = 200 * kUnitsPerMillisecond;
 /// Devices report their delay with jitter, so each report moves the estimate by this share of the difference.
 constexpr int kSmoothing = 8;
@@ -127,6 +128,8 @@ void CAudioRenderer::OpenDevice(const PcmFormat& format)
         std::lock_guard lock(m_mutex);
         m_queue.emplace(m_device->SampleRate(), m_device->Channels(), kQueueLength);
         m_deviceStarted = SteadyTime();
+        m_settled = false;
+        m_lastDelay.reset();
     }
     m_device->Start(std::bind_front(&CAudioRenderer::Play, this));
 }
@@ -190,12 +193,13 @@ HRESULT CAudioRenderer::Enqueue(std::span<const float> sound, std::optional<REFE
 void CAudioRenderer::Play(std::span<float> samples, REFERENCE_TIME delay)
 {
     std::lock_guard lock(m_mutex);
+    FollowDeviceSettling(samples.size(), delay);
     if (!m_running)
         return void(std::ranges::fill(samples, 0.0f));
     // While pictures are paced, the first sound of a run by our own clock waits for their cadence, so that each start
     // and seek puts a film's frames at the same place among the pictures shown.
     if (!m_running->otherClock && !m_running->heardOffset && m_segment.rate == 1.0 && CurrentPictureCadence()) {
-        if (SteadyTime() - m_deviceStarted < kDeviceSettling)
+        if (!m_settled)
             return void(std::ranges::fill(samples, 0.0f));
         const auto channels = size_t(m_queue->Channels());
         const REFERENCE_TIME wait = WaitForPictureCadence(m_segment.start + m_queue->HeadTime(), delay);
@@ -213,6 +217,15 @@ void CAudioRenderer::Play(std::span<float> samples, REFERENCE_TIME delay)
     m_queue->Take(samples);
     ApplyLevels(samples, size_t(m_queue->Channels()));
     m_roomMade.notify_all();
+}
+
+void CAudioRenderer::FollowDeviceSettling(size_t samples, REFERENCE_TIME delay)
+{
+    if (m_settled)
+        return;
+    const REFERENCE_TIME taken = m_queue->DurationOf(int64_t(samples) / m_queue->Channels());
+    m_settled = (m_lastDelay && delay - *m_lastDelay < taken / 2) || SteadyTime() - m_deviceStarted >= kDeviceSettling;
+    m_lastDelay = delay;
 }
 
 /// Moves our clock to the sound, or the sound to the clock. False when the head of the queue is not due yet.

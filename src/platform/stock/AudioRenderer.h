@@ -50,6 +50,8 @@ private:
 
     // On the device's thread.
     void Play(std::span<float> samples, REFERENCE_TIME delay);
+    /// Notes a call of the device, for the samples it takes with the delay it reports, until the device has settled.
+    void FollowDeviceSettling(size_t samples, REFERENCE_TIME delay);
     bool KeepInStep(REFERENCE_TIME delay);
     void ApplyLevels(std::span<float> samples, size_t channels) const;
 
@@ -68,4 +70,7 @@ private:
     Segment m_segment;
     /// The steady time at which the device was started.
     REFERENCE_TIME m_deviceStarted = 0;
+    /// Whether the device reports the delay of its sound yet, and the delay it last reported.
+    bool m_settled = false;
+    std::optional<REFERENCE_TIME> m_lastDelay;
 };

@@ -29,9 +29,9 @@ public:
     void Skip(int64_t frames);
     /// Back to stream time 0.
     void Clear() { m_head = m_tail = 0; }
+    REFERENCE_TIME DurationOf(int64_t frames) const { return MulDiv(frames, kUnitsPerSecond, m_sampleRate); }
 
 private:
-    REFERENCE_TIME DurationOf(int64_t frames) const { return MulDiv(frames, kUnitsPerSecond, m_sampleRate); }
     /// The one or two parts of the ring that hold a run of frames.
     std::array<std::span<float>, 2> PartsAt(int64_t frame, int64_t count);
 

@@ -40,6 +40,16 @@ constexpr std::array<int, kFrameEffectCount> kEffectPictureIds{24476, 24455, 244
 constexpr int kFirstEffectNameId = 279;
 
 constexpr char kSettings[] = "Settings";
+
+bool KeepsCaptureSettings(const Profile& profile)
+{
+    return profile.ReadInt(kSettings, "AutoSaveType", 0) != 0;
+}
+
+bool OpensLastCamera(const Profile& profile)
+{
+    return profile.ReadInt(kSettings, "AutoOpenLastCamera", 0) != 0;
+}
 constexpr size_t kFaceNameOffset = 28;
 constexpr int kDefaultStrength = 2;
 /// The grid's divider, at 0.42 of the pane's width.
@@ -263,8 +273,8 @@ myToolRightClientCamera::myToolRightClientCamera(Profile& profile, CameraPaneHos
     : QWidget(parent), m_profile(profile), m_host(std::move(host))
 {
     setObjectName("myToolRightClientCamera");
-    m_saveSettings = m_profile.ReadInt(kSettings, "AutoSaveType", 0) != 0;
-    m_autoOpen = m_profile.ReadInt(kSettings, "AutoOpenLastCamera", 0) != 0;
+    m_saveSettings = KeepsCaptureSettings(m_profile);
+    m_autoOpen = OpensLastCamera(m_profile);
     m_backColor = ReadColor(m_profile, "VideoRateBackColor", 0);
     m_watermarkColor = ReadColor(m_profile, Tr(kWaterMarkColorText), 0x808080);
 
@@ -708,4 +718,15 @@ void myToolRightClientCamera::ForgetCaptureSettingsUnlessKept()
 {
     if (!m_saveSettings)
         m_profile.DeleteSection("Capture");
+}
+
+void myToolRightClientCamera::ForgetCaptureSettingsUnlessStoredKept(Profile& profile)
+{
+    if (!KeepsCaptureSettings(profile))
+        profile.DeleteSection("Capture");
+}
+
+bool myToolRightClientCamera::NeededAtStart(const Profile& profile)
+{
+    return OpensLastCamera(profile) || profile.ReadInt(kSettings, Tr(kEnableWaterMarkText), 0) != 0;
 }

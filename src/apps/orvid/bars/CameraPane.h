@@ -82,6 +82,11 @@ public:
     void MirrorCaptureFormats();
     /// The capture settings are kept for the next start only with "Save Camera Settings(when exit)".
     void ForgetCaptureSettingsUnlessKept();
+    /// The same for a pane that was not built, by the stored choice.
+    static void ForgetCaptureSettingsUnlessStoredKept(Profile& profile);
+    /// Whether a start needs the pane before it is shown: it opens the camera chosen last, or the stored watermark
+    /// dresses the preview.
+    static bool NeededAtStart(const Profile& profile);
 
     bool AutoOpen() const { return m_autoOpen; }
     bool SaveSettings() const { return m_saveSettings; }

@@ -279,8 +279,10 @@ QStringList CPlayerPlaylistBar::FilesInView()
     const int top = m_list.rowAt(0);
     if (top < 0 || !m_showPictures || !isVisible())
         return files;
-    // The current item's picture comes from the player, which keeps one of the film it plays.
-    const int current = m_host && m_host->IsMediaLoaded() ? m_service.FindCurItem() : -1;
+    // The current item's picture comes from the player, which keeps one of the film it plays: reading it beside the
+    // player as the film opens would decode the film twice at once.
+    const bool playing = m_host && (m_host->IsMediaLoaded() || m_host->IsMediaLoading());
+    const int current = playing ? m_service.FindCurItem() : -1;
     for (int row = top; row <= m_list.GetBottomIndex(); ++row) {
         const CPlaylist::Pos pos = m_service.FindPos(row);
         if (row == current || m_service.Playlist().IsNull(pos) || pos->type != PlaylistItemKind::File ||

@@ -16,6 +16,8 @@ public:
     /// The open capture devices while a device plays, or null.
     virtual std::unique_ptr<OpenDeviceData> PlayingDevices() const = 0;
     virtual bool IsLoadedWithVideo() const = 0;
+    /// True while a file is being opened, before it is loaded.
+    virtual bool IsMediaLoading() const = 0;
 };
 
 /// The playlist window: one row for each item, with its picture, name and time. Its file is read when it is first

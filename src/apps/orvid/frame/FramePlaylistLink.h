@@ -20,6 +20,7 @@ public:
     void ClearResumePosition(const QString& file) override;
     std::unique_ptr<OpenDeviceData> PlayingDevices() const override;
     bool IsLoadedWithVideo() const override;
+    bool IsMediaLoading() const override;
 
     // IRightbarHost
     void QuickOpen() override;

@@ -66,6 +66,7 @@ struct IAudioSwitcherFilter;
 struct UiString;
 enum class BoostStep;
 class CChildView;
+class DeferredPane;
 class CMainFrameSkin;
 class CFrameWebPlayer;
 class CWebServer;
@@ -491,7 +492,8 @@ public:
     bool StopCapture();
     FrameCapture& Capture() const { return *m_capture; }
     CPlayerCaptureBar& CaptureBar() const { return *m_wndCaptureBar; }
-    myToolRightClientCamera* CameraPane() const { return m_cameraPane; }
+    /// The camera pane, built when it is first shown or asked for; null without a right bar.
+    myToolRightClientCamera* CameraPane() const;
     mdrToolRightbarViewEffectPIP* PipPanel() const { return m_pipPanel; }
 
 private:
@@ -933,7 +935,9 @@ private:
     std::unique_ptr<DiscPlayback> m_disc;
     std::unique_ptr<FrameCapture> m_capture;
     CPlayerCaptureBar* m_wndCaptureBar = nullptr;
+    /// Null until the pane is built.
     myToolRightClientCamera* m_cameraPane = nullptr;
+    DeferredPane* m_cameraPaneHost = nullptr;
     mdrToolRightbarViewEffectPIP* m_pipPanel = nullptr;
     QPoint m_lastDiscPointer;          ///< On the screen, where the pointer last moved over a disc's picture.
     bool m_pendingDoubleClick = false; ///< A left press ran its command, so a double click runs it again.

@@ -9,6 +9,7 @@
 #include "apps/orvid/frame/MainFrame.h"
 #include "apps/orvid/frame/SourcePresenter.h"
 #include "capture/CaptureFormats.h"
+#include "effects/DeferredPane.h"
 #include "effects/PipPanel.h"
 #include "effects/RightToolbar.h"
 #include "platform/ui/TaskPanel.h"
@@ -145,15 +146,36 @@ void CMainFrame::CreateCameraPane()
     host.cameraOpen = [this] { return m_capture->Graph() != nullptr; };
     host.loading = [this] { return m_iMediaLoadState == LoadState::Loading; };
     host.dialog = [this]() -> CPlayerCaptureDialog* { return m_wndCaptureBar ? &m_wndCaptureBar->m_capdlg : nullptr; };
+    // The pane's grid of formats, watermark and effects is dear to make: it is built as it first shows, unless the
+    // start needs it.
     mdrToolRightbarViewTask& tasks = m_rightBar->TaskView();
-    m_cameraPane = new myToolRightClientCamera(SettingsProfile(), std::move(host), &tasks);
-    m_cameraPane->hide();
-    tasks.SetCameraPane(m_cameraPane);
-    if (m_wndCaptureBar)
-        m_wndCaptureBar->m_capdlg.formatsChanged = [this] { m_cameraPane->MirrorCaptureFormats(); };
+    m_cameraPaneHost = new DeferredPaneOf<myToolRightClientCamera>(
+        &tasks,
+        [host = std::move(host)](QWidget& parent) {
+            return new myToolRightClientCamera(SettingsProfile(), host, &parent);
+        },
+        [this](myToolRightClientCamera& pane) {
+            m_cameraPane = &pane;
+            pane.MirrorCaptureFormats();
+        });
+    m_cameraPaneHost->hide();
+    tasks.SetCameraPane(m_cameraPaneHost);
+    if (m_wndCaptureBar) {
+        m_wndCaptureBar->m_capdlg.formatsChanged = [this] {
+            if (m_cameraPane)
+                m_cameraPane->MirrorCaptureFormats();
+        };
+    }
+    if (!myToolRightClientCamera::NeededAtStart(SettingsProfile()))
+        return;
     // The camera chosen last opens at start when the pane says so.
-    if (m_cameraPane->AutoOpen())
+    if (myToolRightClientCamera* pane = CameraPane(); pane->AutoOpen())
         QTimer::singleShot(0, this, [this] { m_cameraPane->OnDeviceChanged(); });
+}
+
+myToolRightClientCamera* CMainFrame::CameraPane() const
+{
+    return m_cameraPaneHost ? static_cast<myToolRightClientCamera*>(&m_cameraPaneHost->Pane()) : nullptr;
 }
 
 void CMainFrame::RegisterCaptureCommands()
@@ -280,4 +302,6 @@ void CMainFrame::ForgetCaptureSettingsUnlessKept()
         m_wndCaptureBar->m_capdlg.SaveSettings();
     if (m_cameraPane)
         m_cameraPane->ForgetCaptureSettingsUnlessKept();
+    else
+        myToolRightClientCamera::ForgetCaptureSettingsUnlessStoredKept(SettingsProfile());
 }

@@ -24,10 +24,13 @@ void CMainFrame::ConnectKaraokePane()
             [this] { PlaceVideoWindow(); });
     connect(&m_rightBar->TaskView().KaraokePane(), &myToolRightClientKTV::ChannelModeChanged, this,
             [this] { ApplyAudioChannelMode(); });
-    if (CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance()) {
-        connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongBegun, this, [this] { PlaceVideoWindow(); });
-        connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongClosed, this, [this] { PlaceVideoWindow(); });
-    }
+    // The music box's player comes with the music box, which is built when its tab is first chosen.
+    connect(m_rightBar, &mdrToolRightbar::MusicBoxBuilt, this, [this] {
+        if (CChildViewMusicBoxViewRightPlayer* miniPlayer = CChildViewMusicBoxViewRightPlayer::Instance()) {
+            connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongBegun, this, [this] { PlaceVideoWindow(); });
+            connect(miniPlayer, &CChildViewMusicBoxViewRightPlayer::SongClosed, this, [this] { PlaceVideoWindow(); });
+        }
+    });
 }
 
 bool CMainFrame::PlaceKaraokePreview()

@@ -305,6 +305,11 @@ bool FramePlaylistLink::IsMediaLoaded() const
     return m_frame.GetLoadState() == LoadState::Loaded;
 }
 
+bool FramePlaylistLink::IsMediaLoading() const
+{
+    return m_frame.GetLoadState() == LoadState::Loading;
+}
+
 void FramePlaylistLink::SeekTo(REFERENCE_TIME position)
 {
     m_frame.SeekTo(position);

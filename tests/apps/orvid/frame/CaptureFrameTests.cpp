@@ -447,6 +447,19 @@ TEST_F(CameraWindow, ASizeChosenInTheCameraPaneSurvivesARestartOnlyWhenTheSettin
     }
 }
 
+TEST_F(CameraWindow, ACloseForgetsTheCaptureSettingsUnlessKeptThoughTheCameraPaneWasNeverShown)
+{
+    for (const bool kept : {false, true}) {
+        SettingsProfile().WriteInt("Settings", "AutoSaveType", kept ? 1 : 0);
+        SettingsProfile().WriteInt("Capture", "VideoWidth", 320);
+        frame->close();
+        frame.reset();
+        EXPECT_EQ(SettingsProfile().ReadInt("Capture", "VideoWidth", 0), kept ? 320 : 0) << kept;
+        frame.emplace();
+        frame->show();
+    }
+}
+
 TEST_F(CameraWindow, ARecordingStopsBeforeTheDiskHasLessThanItsReserveAndTheFileIsReadable)
 {
     if (geteuid() != 0)

@@ -30,7 +30,8 @@ namespace {
 class Host : public IPlaylistBarHost {
 public:
     QString CurrentFileName() const override { return {}; }
-    bool IsMediaLoaded() const override { return false; }
+    bool IsMediaLoaded() const override { return loaded; }
+    bool IsMediaLoading() const override { return loading; }
     void SeekTo(REFERENCE_TIME) override {}
     void Play() override {}
     void CloseMedia() override { ++closes; }
@@ -44,6 +45,8 @@ public:
     bool IsLoadedWithVideo() const override { return false; }
 
     CPlayerPlaylistBar* bar = nullptr;
+    bool loading = false;
+    bool loaded = false;
     QStringList opened;
     int closes = 0;
 };
@@ -358,6 +361,13 @@ TEST_F(WindowTest, AFilmThatNeverPlayedGetsItsThumbnailOnceInView)
                      [&](const QString& file) { made.append(file); });
     bar.Service().Append({film, Media("a.mp3")}, true);
     EXPECT_THAT(bar.FilesInView(), ElementsAre(film, Media("a.mp3")));
+    // The item that the player opens, or plays, gets its picture from the player.
+    bar.Service().SetSelIdx(0);
+    for (bool* state : {&host.loading, &host.loaded}) {
+        *state = true;
+        EXPECT_THAT(bar.FilesInView(), ElementsAre(Media("a.mp3")));
+        *state = false;
+    }
     QElapsedTimer clock;
     clock.start();
     while (made.isEmpty() && clock.elapsed() < 20'000)
