@@ -215,8 +215,15 @@ std::optional<SoundTimeline::Clock::duration> SoundTimeline::Start() const
 
 std::optional<double> SoundTimeline::SecondsAt(Clock::time_point at) const
 {
+    if (!m_holds)
+        return std::nullopt;
+    return SoonestSecondsAt(at);
+}
+
+std::optional<double> SoundTimeline::SoonestSecondsAt(Clock::time_point at) const
+{
     const std::optional<Clock::duration> start = Start();
-    if (!start || !m_holds)
+    if (!start)
         return std::nullopt;
     return std::chrono::duration<double>(at.time_since_epoch() - *start).count();
 }

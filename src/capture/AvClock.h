@@ -123,6 +123,8 @@ public:
     int64_t ResumeSilence(Clock::time_point at, int64_t frames, uint32_t rate, uint32_t frameRate);
     /// The place in the sound, in seconds, of what came at `at`; none until the line holds.
     std::optional<double> SecondsAt(Clock::time_point at) const;
+    /// The same by the soonest piece so far, whether the line holds or not; none before any piece.
+    std::optional<double> SoonestSecondsAt(Clock::time_point at) const;
     /// Whether the line holds: since it was drawn, a piece came that was no sooner than it. Sound that comes all at
     /// once after it stalled, as it resumes, draws the line sooner with each piece, until it comes in time again.
     bool Holds() const { return m_holds; }

@@ -309,29 +309,23 @@ CRecordWriter::FailureReport CRecordWriter::Write(Job& job)
         WriteHeldFrames();
         WriteFrame(job);
         break;
-    case Job::Kind::Audio: {
-        const ByteSpan sound = KeepResumePhase(TakenSinceResume(job.data, job.at), job.at);
-        if (sound.empty())
-            break;
-        m_writer->WriteAudio(sound);
-        AfterSound(job.at);
-        if (RecordTraceOn()) {
-            const AvClock& clock = m_writer->Clock();
-            const std::optional<double> line = m_timeline.SecondsAt(job.at);
-            RecordTrace("sound at %lld bytes %zu frames %lld late %.3f", TraceMicros(job.at), sound.size(),
-                        (long long)SoundFrames(),
-                        line && clock.SampleRate ? *line - double(SoundFrames()) / clock.SampleRate : -1);
-        }
-        if (m_writer->Clock().UnplacedDrops == 0)
-            WriteHeldFrames();
+    case Job::Kind::Audio:
+        if (!m_resumedAt || !m_writer->Clock().HasAudio())
+            WriteSound(job.data, job.at, job.at);
+        else if (HoldResumedSound(job))
+            WriteResumedSound();
         break;
-    }
     case Job::Kind::Resume:
+        WriteResumedSound();
         m_resumedAt = m_lastResume = job.at;
         m_resumeCut = 0;
+        m_resumedLine = {};
+        m_resumedFrames = 0;
         RecordTrace("resume at %lld", TraceMicros(job.at));
         break;
     case Job::Kind::Silence: {
+        // Silence brings the sound up to what was written, so what waits goes first.
+        WriteResumedSound();
         WriteHeldFrames();
         // The silence is no sound that came, and a pause stops the sound: the line is drawn again from what comes
         // next. Where neither happened the sound still runs with the clock.
@@ -391,20 +385,74 @@ void CRecordWriter::WriteHeldFrame(Job& job)
     KeepSpare(job);
 }
 
-ByteSpan CRecordWriter::TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at)
+void CRecordWriter::WriteSound(ByteSpan pcm, SoundTimeline::Clock::time_point at,
+                               SoundTimeline::Clock::time_point placedAt)
+{
+    const ByteSpan sound = KeepResumePhase(pcm, placedAt);
+    if (sound.empty())
+        return;
+    m_writer->WriteAudio(sound);
+    AfterSound(at);
+    if (RecordTraceOn()) {
+        const AvClock& clock = m_writer->Clock();
+        const std::optional<double> line = m_timeline.SecondsAt(at);
+        RecordTrace("sound at %lld bytes %zu frames %lld late %.3f", TraceMicros(at), sound.size(),
+                    (long long)SoundFrames(),
+                    line && clock.SampleRate ? *line - double(SoundFrames()) / clock.SampleRate : -1);
+    }
+    if (m_writer->Clock().UnplacedDrops == 0)
+        WriteHeldFrames();
+}
+
+bool CRecordWriter::HoldResumedSound(Job& job)
 {
     const AvClock& clock = m_writer->Clock();
-    if (!m_resumedAt || !clock.HasAudio())
-        return pcm;
-    // The piece's last sample was taken when it came, at the latest, and the others one by one before it.
-    const size_t frames = pcm.size() / clock.BlockAlign;
-    const double taken = std::chrono::duration<double>(at - *m_resumedAt).count() * clock.SampleRate;
-    const auto since = size_t(std::clamp<double>(std::round(taken), 0, double(frames)));
-    RecordTrace("resumed sound at %lld frames %zu since resume %zu", TraceMicros(at), frames, since);
-    if (since == 0)
-        return {};
-    m_resumedAt.reset();
-    return pcm.last(since * clock.BlockAlign);
+    const auto frames = int64_t(job.data.size() / clock.BlockAlign);
+    m_resumedFrames += frames;
+    m_resumedLine.AfterSound(job.at, m_resumedFrames, clock.SampleRate);
+    RecordTrace("resumed sound at %lld frames %lld holds %d", TraceMicros(job.at), (long long)frames,
+                int(m_resumedLine.Holds()));
+    m_resumedSound.push_back(std::move(job));
+    // Bounded, for a device that never delivers in time again.
+    return m_resumedLine.Holds() || m_resumedFrames >= int64_t(clock.SampleRate) * kUnplacedSeconds;
+}
+
+void CRecordWriter::WriteResumedSound()
+{
+    if (m_resumedSound.empty() || !m_resumedAt)
+        return;
+    const AvClock& clock = m_writer->Clock();
+    const double rate = clock.SampleRate;
+    // Where the resume lies in the sound that came since: each piece's last sample was taken at the line's start and
+    // as many samples after it as came up to there.
+    const double resumedAt = m_resumedLine.SoonestSecondsAt(*m_resumedAt).value_or(0);
+    const SoundTimeline::Clock::time_point lineStart =
+        *m_resumedAt -
+        std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(resumedAt));
+    const int64_t before = std::clamp<int64_t>(std::llround(resumedAt * rate), 0, m_resumedFrames);
+    RecordTrace("resume lies %lld frames into %lld", (long long)before, (long long)m_resumedFrames);
+    // What came before these was all taken before the resume, and went.
+    int64_t upTo = m_resumedFrames;
+    for (const Job& piece : m_resumedSound)
+        upTo -= int64_t(piece.data.size() / clock.BlockAlign);
+    for (Job& piece : m_resumedSound) {
+        const auto frames = int64_t(piece.data.size() / clock.BlockAlign);
+        const int64_t cut = std::clamp<int64_t>(before - upTo, 0, frames);
+        upTo += frames;
+        if (cut < frames) {
+            // Until then the sound waited for the resume; the first written is placed by the line, the rest as
+            // any sound.
+            const bool first = m_resumedAt.has_value();
+            m_resumedAt.reset();
+            const auto taken = lineStart + std::chrono::duration_cast<SoundTimeline::Clock::duration>(
+                                               std::chrono::duration<double>(double(upTo) / rate));
+            WriteSound(ByteSpan(piece.data).subspan(size_t(cut) * clock.BlockAlign), piece.at,
+                       first ? taken : piece.at);
+        }
+        std::lock_guard lock(m_queueLock);
+        KeepSpare(piece);
+    }
+    m_resumedSound.clear();
 }
 
 int64_t CRecordWriter::SoundFrames(size_t moreBytes) const
@@ -506,6 +554,7 @@ std::optional<QString> CRecordWriter::Finish()
     std::optional<QString> failure;
     {
         CAutoLock lock(m_lock);
+        WriteResumedSound();
         WriteHeldFrames();
         m_writer->Finish();
         Publish();

@@ -132,8 +132,14 @@ private:
     /// The pictures held for the sound's line, in the order they came: placed, when the line holds now.
     void WriteHeldFrames();
     void WriteHeldFrame(Job& job);
-    /// What of `pcm`, which came at `at`, was taken since the resume; all of it when the recording has not resumed.
-    ByteSpan TakenSinceResume(ByteSpan pcm, SoundTimeline::Clock::time_point at);
+    /// Writes sound that came at `at`. `placedAt` is when its last sample was taken, where that is known better than
+    /// by when it came.
+    void WriteSound(ByteSpan sound, SoundTimeline::Clock::time_point at, SoundTimeline::Clock::time_point placedAt);
+    /// After a resume, keeps a piece of sound until the pieces' own line tells when each was taken: the first comes
+    /// late on a busy machine, and the ones after it at once, so that when it came tells little. True once it does.
+    bool HoldResumedSound(Job& job);
+    /// Writes the sound kept since the resume, without what of it was taken before the resume.
+    void WriteResumedSound();
     /// Whether any went in.
     bool WriteSilence();
     /// The sample frames of sound written and staged, and of `moreBytes` beyond them.
@@ -157,8 +163,12 @@ private:
     /// Where the sound stands on the steady clock, so that each picture is placed by when it came.
     SoundTimeline m_timeline;
     int64_t m_soundFrames = 0;
-    /// When the recording resumed, until the first sound taken after it came.
+    /// When the recording resumed, until the first sound taken after it is written.
     std::optional<SoundTimeline::Clock::time_point> m_resumedAt;
+    /// The sound that came since then, and the line of its pieces, over the sample frames they hold.
+    std::vector<Job> m_resumedSound;
+    SoundTimeline m_resumedLine;
+    int64_t m_resumedFrames = 0;
     /// When it last resumed: a picture of an earlier moment, handed in after it, shows the pause.
     std::optional<SoundTimeline::Clock::time_point> m_lastResume;
     /// Sample frames still to leave out of the sound after a resume, for the pictures' phase.

@@ -983,66 +983,76 @@ TEST(Recorder, PaddingThatPutsInNoSilenceLosesNoPicture)
 TEST(Recording, ResumesPictureAndSoundAtOneMoment)
 {
     // The preview ticks on through the pause, in its own phase; the sound comes in blocks of 1,024 sample frames a
-    // millisecond after their last one, so that the first block after the resume holds sound of the pause. The
-    // pictures after the resume take the slots that follow the ones before it, but for one that the pause's length
-    // leaves between them, and none is dropped.
+    // millisecond after their last one, so that the first block after the resume holds sound of the pause. On a busy
+    // machine that first block comes late as well, and the next ones follow it at once until they are in time again:
+    // only they tell how much of it was taken before the resume. The pictures after the resume take the slots that
+    // follow the ones before it, but for one that the pause's length leaves between them, and none is dropped.
     const Scene scene;
     for (int phaseMs = 1; phaseMs < 40; phaseMs += 8)
-        for (const double resumeAt : {5.013, 5.023, 5.033, 5.043}) {
-            SCOPED_TRACE(testing::Message() << "phase " << phaseMs << " ms, resumed at " << resumeAt << " s");
-            RecorderSlot slot;
-            ASSERT_EQ(StartRecording(
-                          slot, std::make_unique<CRecordWriter>(scene.Format("FLV ", ScratchPath("resume.flv")), 25)),
-                      std::nullopt);
-            auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
-            const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
-            const auto at = [&](double seconds) {
-                return began + std::chrono::duration_cast<SoundTimeline::Clock::duration>(
-                                   std::chrono::duration<double>(seconds));
-            };
-            constexpr double kPauseAt = 2.0;
-            constexpr double kEnd = 8.0;
-            constexpr int64_t kBlock = 1024;
-            int64_t frame = 0;
-            int64_t block = 0;
-            bool resumed = false;
-            PictureCounts atPause;
-            int64_t picturesAfterResume = 0;
-            for (;;) {
-                const double tick = phaseMs / 1000.0 + double(frame) / scene.frameRate;
-                const double pictureCame = tick + 0.006;
-                const double soundCame = double((block + 1) * kBlock) / Scene::kSampleRate + 0.001;
-                const double next = std::min(pictureCame, soundCame);
-                if (next > kEnd)
-                    break;
-                if (slot.state.IsRecording() && !resumed && next >= kPauseAt) {
-                    TogglePauseRecording(slot, at(kPauseAt));
-                    atPause = CountsOf(recorder);
+        for (const double resumeAt : {5.013, 5.023, 5.033, 5.043})
+            for (const double firstLate : {0.0, 0.021, 0.035}) {
+                SCOPED_TRACE(testing::Message() << "phase " << phaseMs << " ms, resumed at " << resumeAt
+                                                << " s, the first sound after it " << firstLate * 1000 << " ms late");
+                RecorderSlot slot;
+                ASSERT_EQ(StartRecording(slot, std::make_unique<CRecordWriter>(
+                                                   scene.Format("FLV ", ScratchPath("resume.flv")), 25)),
+                          std::nullopt);
+                auto& recorder = dynamic_cast<CRecordWriter&>(*slot.writer);
+                const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+                const auto at = [&](double seconds) {
+                    return began + std::chrono::duration_cast<SoundTimeline::Clock::duration>(
+                                       std::chrono::duration<double>(seconds));
+                };
+                constexpr double kPauseAt = 2.0;
+                constexpr double kEnd = 8.0;
+                constexpr int64_t kBlock = 1024;
+                int64_t frame = 0;
+                int64_t block = 0;
+                bool resumed = false;
+                PictureCounts atPause;
+                int64_t picturesAfterResume = 0;
+                double lastSoundCame = 0;
+                for (;;) {
+                    const double tick = phaseMs / 1000.0 + double(frame) / scene.frameRate;
+                    const double pictureCame = tick + 0.006;
+                    const double taken = double((block + 1) * kBlock) / Scene::kSampleRate;
+                    const bool firstAfterResume =
+                        taken + 0.001 >= resumeAt && taken - double(kBlock) / Scene::kSampleRate + 0.001 < resumeAt;
+                    const double soundCame =
+                        std::max(lastSoundCame, taken + 0.001 + (firstAfterResume ? firstLate : 0));
+                    const double next = std::min(pictureCame, soundCame);
+                    if (next > kEnd)
+                        break;
+                    if (slot.state.IsRecording() && !resumed && next >= kPauseAt) {
+                        TogglePauseRecording(slot, at(kPauseAt));
+                        atPause = CountsOf(recorder);
+                    }
+                    if (!slot.state.IsRecording() && next >= resumeAt) {
+                        TogglePauseRecording(slot, at(resumeAt));
+                        resumed = true;
+                    }
+                    if (pictureCame <= soundCame) {
+                        const Bytes picture = scene.Picture(frame);
+                        // A picture drawn for a moment of the pause shows the pause, also when it comes after the
+                        // resume.
+                        picturesAfterResume += slot.state.IsRecording() && tick >= resumeAt ? 1 : 0;
+                        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}),
+                                            at(tick));
+                        ++frame;
+                    } else {
+                        WriteRecordingAudio(slot, scene.Sound(block * kBlock, kBlock), at(soundCame));
+                        lastSoundCame = soundCame;
+                        ++block;
+                    }
                 }
-                if (!slot.state.IsRecording() && next >= resumeAt) {
-                    TogglePauseRecording(slot, at(resumeAt));
-                    resumed = true;
-                }
-                if (pictureCame <= soundCame) {
-                    const Bytes picture = scene.Picture(frame);
-                    // A picture drawn for a moment of the pause shows the pause, also when it comes after the resume.
-                    picturesAfterResume += slot.state.IsRecording() && tick >= resumeAt ? 1 : 0;
-                    WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}),
-                                        at(tick));
-                    ++frame;
-                } else {
-                    WriteRecordingAudio(slot, scene.Sound(block * kBlock, kBlock), at(soundCame));
-                    ++block;
-                }
+                const PictureCounts since = CountsOf(recorder) - atPause;
+                EXPECT_EQ(since.dropped, 0);
+                // At most one empty slot, and no picture that shares a slot or is lost uncounted.
+                const int64_t empty = since.slots - (picturesAfterResume - since.dropped);
+                EXPECT_GE(empty, 0) << "pictures without a slot";
+                EXPECT_LE(empty, 1) << "empty slots";
+                EXPECT_EQ(StopRecording(slot), std::nullopt);
             }
-            const PictureCounts since = CountsOf(recorder) - atPause;
-            EXPECT_EQ(since.dropped, 0);
-            // At most one empty slot, and no picture that shares a slot or is lost uncounted.
-            const int64_t empty = since.slots - (picturesAfterResume - since.dropped);
-            EXPECT_GE(empty, 0) << "pictures without a slot";
-            EXPECT_LE(empty, 1) << "empty slots";
-            EXPECT_EQ(StopRecording(slot), std::nullopt);
-        }
 }
 
 TEST(Recording, PausesOnlyWhatRecords)

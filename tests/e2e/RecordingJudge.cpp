@@ -205,6 +205,17 @@ std::vector<double> BeepTimes(const QString& file, double hertz)
     return beeps;
 }
 
+std::vector<Flash> FlashesWithTheirBeeps(std::vector<Flash> flashes, const std::vector<double>& beeps)
+{
+    constexpr double kOwnBeepSeconds = 1;
+    if (beeps.empty())
+        return {};
+    std::erase_if(flashes, [&](const Flash& flash) {
+        return flash.first < beeps.front() - kOwnBeepSeconds || flash.first > beeps.back() + kOwnBeepSeconds;
+    });
+    return flashes;
+}
+
 std::vector<Flash> FlashAfterBeep(const std::vector<Flash>& flashes, const std::vector<double>& beeps)
 {
     std::vector<Flash> lags;

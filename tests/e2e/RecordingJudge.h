@@ -47,6 +47,9 @@ std::vector<Flash> Flashes(const QString& file, int pictures, double frameSecond
 std::vector<double> FlashTimes(const QString& file);
 std::vector<double> BeepTimes(const QString& file, double hertz);
 
+/// The flashes whose beep the recording holds: a flash more than a second before the first beep or after the last one
+/// lost its beep where the recording began or ended, since flashes and beeps come every two seconds.
+std::vector<Flash> FlashesWithTheirBeeps(std::vector<Flash> flashes, const std::vector<double>& beeps);
 /// For each flash, how much later than the beep nearest to its first picture it comes, in seconds: at its first
 /// picture, and at the soonest it can have started.
 std::vector<Flash> FlashAfterBeep(const std::vector<Flash>& flashes, const std::vector<double>& beeps);

@@ -273,6 +273,21 @@ void WriteFlashTable(const QString& path, const std::vector<Flash>& flashes, con
     table.write("\n");
 }
 
+TEST(RecordingJudge, LeavesOutOnlyTheFlashesWhoseBeepTheRecordingCut)
+{
+    // As a recording that stopped 37 ms after its last flash began, before its beep could be heard: that flash was
+    // paired with the beep two seconds before it. One in the middle without its beep stays, to be judged.
+    const std::vector<double> beeps{1.883, 3.883, 7.883, 9.883};
+    const std::vector<Flash> all{{0.1, 0.1},     {1.863, 1.863}, {3.863, 3.863},
+                                 {5.863, 5.823}, {9.863, 9.863}, {11.863, 11.863}};
+    EXPECT_NEAR(FlashAfterBeep(all, beeps).back().first, 1.98, 0.001) << "the last flash, by the beep before it";
+    std::vector<double> kept;
+    for (const Flash& flash : FlashesWithTheirBeeps(all, beeps))
+        kept.push_back(flash.first);
+    EXPECT_EQ(kept, (std::vector<double>{1.863, 3.863, 5.863, 9.863}));
+    EXPECT_TRUE(FlashesWithTheirBeeps(all, {}).empty());
+}
+
 TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
 {
     const Format format = GetParam();
@@ -353,8 +368,9 @@ TEST_P(RecordingEachFormat, KeepsPictureToneAndBeepInStepAcrossAPause)
     // A flash every two seconds of the time that was recorded; the first and the last may be cut. Each is timed by
     // its first bright picture. Where the preview missed some of its pictures, or an encoder dimmed the first, it
     // started somewhere from the soonest its last picture allows to its first, and is judged by that span.
-    const std::vector<Flash> flashes = Flashes(file, kFlashPictures, streams.frameSeconds);
     const std::vector<double> beeps = BeepTimes(file, kBeepHertz);
+    const std::vector<Flash> flashes =
+        FlashesWithTheirBeeps(Flashes(file, kFlashPictures, streams.frameSeconds), beeps);
     const std::vector<Flash> lags = FlashAfterBeep(flashes, beeps);
     ASSERT_GE(double(lags.size()), running / 2 - 2) << "flashes are missing";
     // Where flash and beep stand at the start is the median of the first flashes, since the preview samples the film
