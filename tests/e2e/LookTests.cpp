@@ -395,7 +395,12 @@ protected:
                                                    "anullsrc=r=48000:cl=stereo -t 60 -c:v libx264 -pix_fmt yuv420p "
                                                    "-c:a aac")
                                                .arg(kFilmColour & 0xffffff, 6, 16, QChar('0')));
+        // Started from the film's folder, where the Open dialog's browser begins while no history fills its box: from
+        // a folder without subfolders or media its list would show no dates to judge.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(film).absolutePath());
         player.emplace(QStringList{film});
+        QDir::setCurrent(before);
         player->WaitForWindow();
         ASSERT_TRUE(player->WaitForPicture(ShowsColour(kFilmColour))) << "the film did not show";
         // Paused, so that the time on the status line stands still while each view is judged.
