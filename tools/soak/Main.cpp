@@ -259,7 +259,7 @@ public:
         Add(2, "slides: pause", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Pause); }); });
         Add(2, "slides: stop", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Stop); }); });
         Add(1, "slides: remove", [this] { return Click([this] { RemoveSlide(); }); });
-        Add(1, "slides: empty", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Empty); }); });
+        Add(1, "slides: empty", [this] { return Click([this] { EmptySlides(); }); });
         Add(5, "resync", [this] { return Resync(); });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
@@ -418,6 +418,18 @@ private:
             m_window.PressSlideButton(SlideButton::Remove);
         else
             m_detail += " (not shown)";
+    }
+    /// The slide show's list emptied, or left as it was when its question is answered no. An empty list asks nothing.
+    void EmptySlides()
+    {
+        const bool confirmed = Pick(0, 1) == 1;
+        const std::optional<int> count = m_window.SlideCount();
+        if (!count || *count == 0) {
+            m_detail = "(empty)";
+            return;
+        }
+        m_detail = confirmed ? "yes" : "no";
+        m_window.EmptySlides(confirmed);
     }
     /// A command that opens a modal dialog, answered by a key once the dialog shows.
     WebRemote::Answer Dialog(Command command, const QString& key)

@@ -60,6 +60,7 @@ const QString kOptionsTitle = QStringLiteral("Options");
 
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
+constexpr auto kFileDialogDelay = std::chrono::seconds(6);
 /// The trace is written four times a second, once what it shows has changed.
 constexpr auto kTraceDelay = std::chrono::milliseconds(600);
 
@@ -325,8 +326,9 @@ bool MainWindow::AddSlides(const QStringList& paths) const
         return false;
     PressSlideButton(SlideButton::AddFiles);
     const auto dialogShown = [this] { return FindTraced({}, {}, "Add Images", kTraceDelay).has_value(); };
-    // Typing into anything but the dialog would press the main window's keys.
-    if (!WaitUntil(dialogShown, kDialogDelay * 2))
+    // Typing into anything but the dialog would press the main window's keys. On a busy machine the file dialog takes
+    // seconds to read its folder before it shows.
+    if (!WaitUntil(dialogShown, kFileDialogDelay))
         return false;
     QString names;
     for (const QString& path : paths)
@@ -424,4 +426,11 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
         return false;
     ClickAt(ok->rect.center());
     return WaitUntil([&] { return !find({}).has_value(); }, kDialogDelay * 3);
+}
+
+void MainWindow::EmptySlides(bool confirmed) const
+{
+    PressSlideButton(SlideButton::Empty);
+    // The question's buttons answer to their letters.
+    AnswerDialog(confirmed ? "y" : "n");
 }

@@ -75,6 +75,8 @@ public:
     /// Opens the slide show pane and selects the picture in `row` of its list, counted from 0; false when the list
     /// does not show that row.
     bool SelectSlide(int row) const;
+    /// Empties the slide show's list, answering its question with yes or no.
+    void EmptySlides(bool confirmed) const;
     /// How many pictures the slide show's own list holds, as its task says; none when the task is not shown.
     std::optional<int> SlideCount() const;
 
