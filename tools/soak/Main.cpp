@@ -34,6 +34,8 @@ namespace {
 constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
 /// The rows of the music box's list that its default size shows.
 constexpr int kMusicBoxRowsShown = 11;
+/// The rows of the slide show's list that its default size shows whole.
+constexpr int kSlideRowsShown = 5;
 
 /// The media that the run opens: the formats that users sing to, a second sound track, subtitles, lyrics beside a
 /// song, a damaged file, and a second song for the music box.
@@ -71,6 +73,46 @@ head -c 150000 song.mp4 > "$OUT"
         media << own + u'/' + QString::fromUtf8(name);
     }
     return media;
+}
+
+/// The pictures that the slide show's own list is given, one of each kind that its dialog offers.
+QStringList SlidePictures()
+{
+    return {
+        FfmpegFixture("slide bars.jpg", "-f lavfi -i smptebars=s=640x480 -frames:v 1"),
+        FfmpegFixture("slide card.png", "-f lavfi -i testsrc=s=800x600 -frames:v 1"),
+        FfmpegFixture("slide rings.gif", "-f lavfi -i testsrc2=s=320x240 -frames:v 1"),
+        FfmpegFixture("slide sky.bmp", "-f lavfi -i gradients=s=1024x768:seed=3 -frames:v 1"),
+    };
+}
+
+/// The options that a run changes before it presses OK, with the values that a field or a drop-down is given: each
+/// changes what the program does without moving its window or starting a second one.
+struct OptionChoice {
+    OptionChange change;
+    int low = 0;
+    int high = 0;
+};
+const std::vector<OptionChoice>& OptionChoices()
+{
+    using enum OptionChange::Kind;
+    static const std::vector<OptionChoice> choices = {
+        {{"Player", "Display full path", Toggle}},
+        {{"Player", "File name only", Toggle}},
+        {{"Player", "Snap to desktop edges", Toggle}},
+        {{"Player", "Keep history of recently opened files", Toggle}},
+        {{"Playback", "Repeat forever", Toggle}},
+        {{"Playback", "Rewind when done playing", Toggle}},
+        {{"Playback", "Auto-load audio files", Toggle}},
+        {{"Playback", "Auto-load subtitles", Toggle}},
+        {{"Playback", "time(s)", Field}, 1, 3},
+        {{"Subtitles", "Override placement", Toggle}},
+        {{"Subtitles", "Round up to power of two", Toggle}},
+        {{"Subtitles", "Number of subpictures to buffer ahead", Field}, 0, 5},
+        {{"Subtitles", "Maximum texture resolution", Choice}, -2, 2},
+        {{"Miscellaneous", "Show OSD", Toggle}},
+    };
+    return choices;
 }
 
 /// The sanitizers hold freed memory and its shadow for a long time: their level climbs by several MiB a minute of
@@ -162,12 +204,13 @@ struct Reach {
 class CommandMix {
 public:
     CommandMix(const WebRemote& remote, const MainWindow& window, Reach reach, QStringList media, QStringList songs,
-               uint32_t seed, QStringList only)
+               QStringList pictures, uint32_t seed, QStringList only)
         : m_remote(remote),
           m_window(window),
           m_reach(std::move(reach)),
           m_media(std::move(media)),
           m_songs(std::move(songs)),
+          m_pictures(std::move(pictures)),
           m_random(seed),
           m_only(std::move(only))
     {
@@ -210,6 +253,13 @@ public:
         Add(1, "effect: editor bar", [this] { return Run(Command::ToggleShaderEditorBar); });
         Add(2, "remux", [this] { return Remux(); });
         Add(1, "options: OK", [this] { return Dialog(Command::Options, "Return"); });
+        Add(2, "options: change", [this] { return ChangeOption(); });
+        Add(2, "slides: add", [this] { return Click([this] { AddSlides(); }); });
+        Add(3, "slides: play", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Play); }); });
+        Add(2, "slides: pause", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Pause); }); });
+        Add(2, "slides: stop", [this] { return Click([this] { m_window.PressSlideButton(SlideButton::Stop); }); });
+        Add(1, "slides: remove", [this] { return Click([this] { RemoveSlide(); }); });
+        Add(1, "slides: empty", [this] { return Click([this] { EmptySlides(); }); });
         Add(5, "resync", [this] { return Resync(); });
         if (m_entries.empty())
             throw std::runtime_error("No command starts with " + m_only.join(", ").toStdString());
@@ -322,6 +372,65 @@ private:
         // A start takes its own time, under a sanitizer far more than a command does: it is held to its own bound.
         return {.body = ended.output, .answered = ended.exitCode == 0, .took = took, .bound = m_reach.startLimit};
     }
+    /// The Options dialog, one of its options changed before its OK.
+    WebRemote::Answer ChangeOption()
+    {
+        const std::vector<OptionChoice>& choices = OptionChoices();
+        const OptionChoice& choice = choices[Pick(0, int(choices.size()) - 1)];
+        const int value = Pick(choice.low, choice.high);
+        m_detail = choice.change.page + ": " + choice.change.control;
+        if (choice.change.kind != OptionChange::Kind::Toggle)
+            m_detail += ' ' + QString::number(value);
+        const auto started = std::chrono::steady_clock::now();
+        ChildProcess request({"curl", "--silent", "--show-error", "--max-time", "30",
+                              m_remote.Url(QString("/command.html?wm_command=%1").arg(int(Command::Options)))});
+        if (!m_window.ChangeOption(choice.change, value)) {
+            m_detail += " (not changed)";
+            m_window.AnswerDialog("Escape");
+        }
+        const ProcessResult ended = request.Finish(kDialogLimit);
+        return {.body = ended.output, .answered = ended.exitCode == 0, .took = Since(started), .bound = kDialogLimit};
+    }
+    /// One to three of the pictures, given to the slide show's own list at once.
+    void AddSlides()
+    {
+        QStringList chosen;
+        for (int count = Pick(1, 3); count > 0; --count)
+            chosen << m_pictures[Pick(0, int(m_pictures.size()) - 1)];
+        QStringList names;
+        for (const QString& picture : chosen)
+            names << QFileInfo(picture).fileName();
+        m_detail = names.join(", ");
+        if (!m_window.AddSlides(chosen))
+            m_detail += " (no dialog)";
+    }
+    /// A picture of the slide show's list selected and taken out.
+    void RemoveSlide()
+    {
+        const std::optional<int> count = m_window.SlideCount();
+        if (!count || *count == 0) {
+            m_detail = "(empty)";
+            return;
+        }
+        const int row = Pick(0, std::min(*count, kSlideRowsShown) - 1);
+        m_detail = "row " + QString::number(row);
+        if (m_window.SelectSlide(row))
+            m_window.PressSlideButton(SlideButton::Remove);
+        else
+            m_detail += " (not shown)";
+    }
+    /// The slide show's list emptied, or left as it was when its question is answered no. An empty list asks nothing.
+    void EmptySlides()
+    {
+        const bool confirmed = Pick(0, 1) == 1;
+        const std::optional<int> count = m_window.SlideCount();
+        if (!count || *count == 0) {
+            m_detail = "(empty)";
+            return;
+        }
+        m_detail = confirmed ? "yes" : "no";
+        m_window.EmptySlides(confirmed);
+    }
     /// A command that opens a modal dialog, answered by a key once the dialog shows.
     WebRemote::Answer Dialog(Command command, const QString& key)
     {
@@ -408,6 +517,8 @@ private:
     QStringList m_media;
     /// The songs that the karaoke pane and the music box play.
     QStringList m_songs;
+    /// The pictures that the slide show is given.
+    QStringList m_pictures;
     /// How many songs the music box's list holds.
     int m_musicBoxSongs = 0;
     std::mt19937 m_random;
@@ -660,7 +771,11 @@ int main(int argc, char** argv)
     const Display display(options.display);
     const NullSink sound;
     const ChildProcess windowManager({"openbox"});
+    // What the windows show is traced for the clicks that find controls by their texts.
+    const QString trace = ScratchPath("widgets.txt");
+    qputenv("MELODRA_WIDGET_TRACE", trace.toUtf8());
     ChildProcess program({options.program, media.first()});
+    qunsetenv("MELODRA_WIDGET_TRACE");
     Say("seed %u, %lld s, program %s, pid %d", options.seed, (long long)options.length.count(),
         qPrintable(options.program), program.Id());
 
@@ -670,7 +785,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const MainWindow window(program.Id());
+    const MainWindow window(program.Id(), trace);
     const QRect placed = window.Rect();
     Say("window at %d,%d, %dx%d", placed.x(), placed.y(), placed.width(), placed.height());
     window.UnfoldKaraokeTasks();
@@ -680,7 +795,7 @@ int main(int argc, char** argv)
                       .graphProbe = BinaryFolder() + "/graph-probe",
                       .remuxed = remuxed,
                       .startLimit = options.hangLimit * 6};
-    CommandMix commands(remote, window, reach, media, songs, options.seed, options.only);
+    CommandMix commands(remote, window, reach, media, songs, SlidePictures(), options.seed, options.only);
     RunLog log = DriveProgram(options, program, remote, window, commands);
     return Verdict(std::move(log), program, commands, remuxed, options.slopeBound);
 }

@@ -2,6 +2,8 @@
 
 #include "support/Process.h"
 
+#include <QFile>
+
 #include <thread>
 
 namespace {
@@ -10,20 +12,6 @@ namespace {
 constexpr int kTabRow = 72;
 constexpr int kTaskListTab = 303;
 constexpr int kMusicBoxTab = 205;
-// The right bar's task list.
-constexpr int kTaskColumn = 70;
-constexpr int kRecordTaskRow = 131;
-constexpr int kKaraokeGroupRow = 213;
-constexpr int kKaraokeTaskRow = 241;
-// The record pane's tool strip, along the window's bottom.
-constexpr int kStripRow = 26;
-constexpr int kRecordButton = 309;
-constexpr int kStopButton = 184;
-// The karaoke pane.
-constexpr int kPaneColumn = 324;
-constexpr int kShowLyricsRow = 203;
-constexpr int kOpenSongColumn = 241;
-constexpr int kOpenSongRow = 128;
 
 // The music box: its list's "Add File" button and rows, and its player's buttons.
 constexpr int kAddFileColumn = 90;
@@ -40,10 +28,113 @@ constexpr int kChannelRow = 516;
 constexpr int kStereoEntry = 1;
 constexpr int kRemoveVocalEntry = 4;
 
+// The slide show pane's tool bar of icon buttons, above the window's bottom edge, by its buttons' places from the
+// window's right edge.
+constexpr int kSlideBarRow = 13;
+int SlideButtonColumn(SlideButton button)
+{
+    switch (button) {
+    case SlideButton::AddFiles:
+        return 330;
+    case SlideButton::Play:
+        return 279;
+    case SlideButton::Pause:
+        return 257;
+    case SlideButton::Stop:
+        return 235;
+    case SlideButton::Remove:
+        return 206;
+    case SlideButton::Empty:
+        return 177;
+    }
+    return 0;
+}
+
+const QString kRecordTask = QStringLiteral("Video Record");
+const QString kKaraokeGroup = QStringLiteral("Ktv Settings");
+const QString kKaraokeTask = QStringLiteral("Ktv Settings");
+const QString kSlideShowGroup = QStringLiteral("Slide Show");
+const QString kSlideShowTask = QStringLiteral("Local Image(");
+const QString kPlayListGroup = QStringLiteral("Play List");
+const QString kOptionsTitle = QStringLiteral("Options");
+
 constexpr auto kPaneDelay = std::chrono::milliseconds(300);
 constexpr auto kDialogDelay = std::chrono::seconds(2);
+constexpr auto kFileDialogDelay = std::chrono::seconds(6);
+/// The trace is written four times a second, once what it shows has changed.
+constexpr auto kTraceDelay = std::chrono::milliseconds(600);
 
 } // namespace
+
+std::vector<TracedItem> ReadTrace(const QString& path)
+{
+    std::vector<TracedItem> items;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return items;
+    // Kind, window, place, whether the text fits (a window: whether it is modal), state (a window: its kind), name,
+    // text (a window: its title).
+    constexpr int kFields = 7;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        const QStringList box = fields.value(2).split(' ');
+        if (fields.size() < kFields || box.size() != 4)
+            continue;
+        items.push_back({.kind = fields[0],
+                         .window = fields[1].toInt(),
+                         .rect = QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()),
+                         .state = fields[4],
+                         .name = fields[5],
+                         .text = fields.mid(6).join('\t').replace("\\n", "\n")});
+    }
+    return items;
+}
+
+std::optional<TracedItem> MainWindow::FindTraced(const QString& name, const QString& text, const QString& window,
+                                                 std::chrono::milliseconds wait) const
+{
+    std::optional<TracedItem> found;
+    WaitUntil(
+        [&] {
+            const std::vector<TracedItem> items = ReadTrace(m_trace);
+            std::optional<int> index;
+            for (const TracedItem& item : items) {
+                if (item.kind == "window") {
+                    if (window.isEmpty() || item.text == window)
+                        index = item.window;
+                    continue;
+                }
+                if ((window.isEmpty() || index == item.window) && (name.isEmpty() || item.name == name) &&
+                    item.text.startsWith(text) && !item.rect.isEmpty()) {
+                    found = item;
+                    return true;
+                }
+            }
+            return false;
+        },
+        wait);
+    return found;
+}
+
+std::optional<TracedItem> MainWindow::FindText(const QString& text) const
+{
+    std::optional<TracedItem> found;
+    WaitUntil(
+        [&] {
+            for (const TracedItem& item : ReadTrace(m_trace))
+                if (item.kind != "window" && item.text == text && !item.rect.isEmpty())
+                    return found.emplace(item), true;
+            return false;
+        },
+        std::chrono::seconds(3));
+    return found;
+}
+
+void MainWindow::ClickAt(QPoint at, int clicks)
+{
+    RunProcess({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                QString::number(clicks), "--delay", "80", "1"});
+}
 
 QString MainWindow::Window() const
 {
@@ -125,39 +216,60 @@ void MainWindow::ShowMusicBox() const
     ClickAndSettle(kMusicBoxTab, kTabRow);
 }
 
-void MainWindow::ShowTask(int row) const
+bool MainWindow::ShowTask(const QString& group, const QString& task) const
 {
     ShowTaskList();
-    ClickAndSettle(kTaskColumn, row);
+    std::optional<TracedItem> item = FindTraced("taskItem", task, {}, kTraceDelay);
+    if (!item) {
+        // A folded group shows its first task when it unfolds; a task of another group is clicked once it shows.
+        if (const std::optional<TracedItem> header = FindTraced("taskGroupHeader", group, {}, kTraceDelay))
+            ClickAt(header->rect.center());
+        item = FindTraced("taskItem", task);
+    }
+    if (!item)
+        return false;
+    ClickAt(item->rect.center());
+    std::this_thread::sleep_for(kPaneDelay);
+    return true;
 }
 
 void MainWindow::UnfoldKaraokeTasks() const
 {
-    ClickAndSettle(kTaskColumn, kKaraokeGroupRow);
+    ShowTask(kKaraokeGroup, kKaraokeTask);
 }
 
 void MainWindow::StartRecording() const
 {
-    ShowTask(kRecordTaskRow);
-    Click(kRecordButton, kStripRow, true);
+    if (!ShowTask(kPlayListGroup, kRecordTask))
+        return;
+    if (const std::optional<TracedItem> button = FindText("Record"))
+        ClickAt(button->rect.center());
 }
 
 void MainWindow::StopRecording() const
 {
-    ShowTask(kRecordTaskRow);
-    Click(kStopButton, kStripRow, true);
+    if (!ShowTask(kPlayListGroup, kRecordTask))
+        return;
+    if (const std::optional<TracedItem> button = FindText("Stop"))
+        ClickAt(button->rect.center());
 }
 
 void MainWindow::ToggleLyrics() const
 {
-    ShowTask(kKaraokeTaskRow);
-    Click(kPaneColumn, kShowLyricsRow);
+    if (!ShowTask(kKaraokeGroup, kKaraokeTask))
+        return;
+    if (const std::optional<TracedItem> box = FindText("Show Lyrics"))
+        ClickAt(box->rect.center());
 }
 
 void MainWindow::SingSong(const QString& path) const
 {
-    ShowTask(kKaraokeTaskRow);
-    Click(kOpenSongColumn, kOpenSongRow);
+    if (!ShowTask(kKaraokeGroup, kKaraokeTask))
+        return;
+    const std::optional<TracedItem> button = FindText("Open Song...");
+    if (!button)
+        return;
+    ClickAt(button->rect.center());
     std::this_thread::sleep_for(kDialogDelay);
     // The dialog has the keyboard, its file name field first.
     RunProcess({"xdotool", "type", "--delay", "5", path});
@@ -206,4 +318,119 @@ void MainWindow::SetMusicBoxVocals(bool removed) const
     for (int entry = 0; entry < (removed ? kRemoveVocalEntry : kStereoEntry); ++entry)
         keys << "Down";
     RunProcess(keys << "Return");
+}
+
+bool MainWindow::AddSlides(const QStringList& paths) const
+{
+    if (!ShowTask(kSlideShowGroup, kSlideShowTask))
+        return false;
+    PressSlideButton(SlideButton::AddFiles);
+    const auto dialogShown = [this] { return FindTraced({}, {}, "Add Images", kTraceDelay).has_value(); };
+    // Typing into anything but the dialog would press the main window's keys. On a busy machine the file dialog takes
+    // seconds to read its folder before it shows.
+    if (!WaitUntil(dialogShown, kFileDialogDelay))
+        return false;
+    QString names;
+    for (const QString& path : paths)
+        names += '"' + path + "\" ";
+    RunProcess({"xdotool", "type", "--delay", "5", names.trimmed()});
+    RunProcess({"xdotool", "key", "Return"});
+    return WaitUntil([&] { return !dialogShown(); }, kDialogDelay * 2);
+}
+
+void MainWindow::PressSlideButton(SlideButton button) const
+{
+    // The buttons are the pane's own: another pane shows its own tool bar there.
+    if (!ShowTask(kSlideShowGroup, kSlideShowTask))
+        return;
+    Click(SlideButtonColumn(button), kSlideBarRow, true);
+}
+
+bool MainWindow::SelectSlide(int row) const
+{
+    if (!ShowTask(kSlideShowGroup, kSlideShowTask))
+        return false;
+    const std::optional<TracedItem> item = FindTraced("localSlideList", QString::number(row) + '#', {}, kTraceDelay);
+    if (!item)
+        return false;
+    ClickAt(item->rect.center());
+    return true;
+}
+
+std::optional<int> MainWindow::SlideCount() const
+{
+    const std::optional<TracedItem> task = FindTraced("taskItem", kSlideShowTask, {}, kTraceDelay);
+    if (!task)
+        return std::nullopt;
+    // "Local Image(N)".
+    bool read = false;
+    const int count = task->text.section('(', 1).section(')', 0, 0).toInt(&read);
+    return read ? std::optional(count) : std::nullopt;
+}
+
+bool MainWindow::ChangeOption(const OptionChange& change, int value) const
+{
+    const auto find = [this](const QString& text, std::chrono::milliseconds wait = kTraceDelay) {
+        return FindTraced({}, text, kOptionsTitle, wait);
+    };
+    // The dialog's first page shows once the dialog does.
+    const std::optional<TracedItem> page = find(change.page, kDialogDelay * 3);
+    if (!page)
+        return false;
+    ClickAt(page->rect.center());
+    std::this_thread::sleep_for(kTraceDelay);
+    const std::optional<TracedItem> control = find(change.control);
+    if (!control)
+        return false;
+    switch (change.kind) {
+    case OptionChange::Kind::Toggle:
+        ClickAt(control->rect.center());
+        break;
+    case OptionChange::Kind::Field: {
+        // The field on the row of its text.
+        std::optional<TracedItem> field;
+        for (const TracedItem& item : ReadTrace(m_trace))
+            if (item.kind == "edit" && item.window == control->window &&
+                std::abs(item.rect.center().y() - control->rect.center().y()) <= control->rect.height() / 2 &&
+                (!field || std::abs(item.rect.center().x() - control->rect.center().x()) <
+                               std::abs(field->rect.center().x() - control->rect.center().x())))
+                field = item;
+        if (!field)
+            return false;
+        ClickAt(field->rect.center());
+        RunProcess({"xdotool", "key", "ctrl+a"});
+        RunProcess({"xdotool", "type", QString::number(value)});
+        break;
+    }
+    case OptionChange::Kind::Choice: {
+        // The drop-down on the row of its text; its list takes the keys while it is open.
+        std::optional<TracedItem> box;
+        for (const TracedItem& item : ReadTrace(m_trace))
+            if (item.kind == "combo" && item.window == control->window &&
+                std::abs(item.rect.center().y() - control->rect.center().y()) <= control->rect.height() / 2)
+                box = item;
+        if (!box)
+            return false;
+        ClickAt(box->rect.center());
+        std::this_thread::sleep_for(kPaneDelay);
+        QStringList keys{"xdotool", "key", "--delay", "60"};
+        for (int step = 0; step < std::abs(value); ++step)
+            keys << (value < 0 ? "Up" : "Down");
+        RunProcess(keys << "Return");
+        break;
+    }
+    }
+    std::this_thread::sleep_for(kTraceDelay);
+    const std::optional<TracedItem> ok = find("OK");
+    if (!ok)
+        return false;
+    ClickAt(ok->rect.center());
+    return WaitUntil([&] { return !find({}).has_value(); }, kDialogDelay * 3);
+}
+
+void MainWindow::EmptySlides(bool confirmed) const
+{
+    PressSlideButton(SlideButton::Empty);
+    // The question's buttons answer to their letters.
+    AnswerDialog(confirmed ? "y" : "n");
 }

@@ -1,17 +1,50 @@
 #pragma once
 
-// The parts of the main window that only the mouse reaches: the right bar's record and karaoke panes and its music box.
-// Places are measured from the window's edges, as the default skin lays them out; the right bar keeps its width.
+// The parts of the main window that only the mouse reaches: the right bar's record, karaoke and slide show panes, its
+// music box, and the Options dialog. What has a text is found in the program's widget trace, by its name and text;
+// icon buttons by their places, measured from the window's edges as the default skin lays them out (the right bar keeps
+// its width).
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
+/// A line of the widget trace: a window, or a control or item in one, with its place on the screen.
+struct TracedItem {
+    QString kind;
+    int window = 0;
+    QRect rect;
+    QString state;
+    QString name;
+    QString text;
+};
+
+/// The trace's lines; `text` ends in a window's line with the window's title.
+std::vector<TracedItem> ReadTrace(const QString& path);
+
+/// The slide show pane's tool bar, along its bottom.
+enum class SlideButton { AddFiles, Play, Pause, Stop, Remove, Empty };
+
+/// An option of the Options dialog: a box turned over, a field given a value, or a drop-down moved by a number of
+/// choices (up when it is negative); each named by its page and its text, a field or a drop-down by the text beside it.
+struct OptionChange {
+    enum class Kind { Toggle, Field, Choice };
+    QString page;
+    QString control;
+    Kind kind = Kind::Toggle;
+};
+
 class MainWindow {
 public:
-    explicit MainWindow(pid_t program) : m_program(program) {}
+    /// `trace` is the file that the program's widget trace writes.
+    MainWindow(pid_t program, QString trace) : m_program(program), m_trace(std::move(trace)) {}
 
     /// Opens the record pane and presses its record button, or its stop button.
     void StartRecording() const;
@@ -35,19 +68,44 @@ public:
     /// Presses `key` in the program's dialog once one shows beside the main window; false when none came in time.
     bool AnswerDialog(const QString& key) const;
 
+    /// Opens the slide show pane and adds pictures through its "Add Images" dialog; false when the dialog did not come.
+    bool AddSlides(const QStringList& paths) const;
+    /// Opens the slide show pane and presses a button of its tool bar.
+    void PressSlideButton(SlideButton button) const;
+    /// Opens the slide show pane and selects the picture in `row` of its list, counted from 0; false when the list
+    /// does not show that row.
+    bool SelectSlide(int row) const;
+    /// Empties the slide show's list, answering its question with yes or no.
+    void EmptySlides(bool confirmed) const;
+    /// How many pictures the slide show's own list holds, as its task says; none when the task is not shown.
+    std::optional<int> SlideCount() const;
+
+    /// In the Options dialog, once it shows: goes to the option's page, changes it (`value` is what a field is given,
+    /// or how many choices a drop-down moves) and presses OK; false, with the dialog left to `AnswerDialog`, when
+    /// the dialog, its page or the option never showed.
+    bool ChangeOption(const OptionChange& change, int value) const;
+
     /// The window's inside on the screen; empty when it is not shown.
     QRect Rect() const;
 
 private:
     QString Window() const;
+    /// The first traced element of that name, whose text starts with `text` when that is given, in the window of
+    /// that title when one is given, once it shows; none when it never does.
+    std::optional<TracedItem> FindTraced(const QString& name, const QString& text, const QString& window = {},
+                                         std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
+    /// The first traced control or item with that whole text, once it shows.
+    std::optional<TracedItem> FindText(const QString& text) const;
+    static void ClickAt(QPoint at, int clicks = 1);
+    /// Shows a task's pane, unfolding its group when the task is not in view; false when the task never showed.
+    bool ShowTask(const QString& group, const QString& task) const;
     /// Clicks at a place given from the window's right edge and from its top or, when `fromBottom`, its bottom.
     void Click(int fromRight, int down, bool fromBottom = false) const;
     /// Clicks and gives the window the time a pane takes to show.
     void ClickAndSettle(int fromRight, int down) const;
     void ShowTaskList() const;
-    /// The task in that row of the task list, and its pane.
-    void ShowTask(int row) const;
     void ShowMusicBox() const;
 
     pid_t m_program;
+    QString m_trace;
 };

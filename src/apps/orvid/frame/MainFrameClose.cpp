@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <thread>
 
 namespace {
@@ -175,6 +177,11 @@ void CMainFrame::DoCloseMedia(const std::atomic<bool>* leftBehind)
     if (gone())
         return;
     std::this_thread::sleep_for(kAbortInterval);
+    // The graph's threads freed its pictures into arenas of their own, which keep the pages of what was freed until
+    // a large block goes there again: film after film, the resident memory climbed by megabytes a minute. They go
+    // back to the system with the film.
+    if (release)
+        malloc_trim(0);
     ResetAfterClose();
 }
 

@@ -237,6 +237,17 @@ int64_t ResidentBytes()
     return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
+/// The anonymous memory that the process holds resident, free pages of the allocator's arenas among it.
+int64_t AnonymousResidentBytes()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 /// A loopback port that takes connections and never answers.
 class SilentServer {
 public:
@@ -821,6 +832,21 @@ TEST_F(MainWindow, SurvivesManyQuickOpensSeeksAndClosesWithoutGrowing)
     // The address sanitizer holds freed memory back, so only a plain build can tell growth from its quarantine.
     EXPECT_LT(ResidentBytes() - memory, 16 << 20) << (ResidentBytes() - memory) / 1024 << " KiB more";
 #endif
+}
+
+TEST_F(MainWindow, GivesTheMemoryThatAFilmsThreadsFreedBackAsItCloses)
+{
+    // The decoders' pictures are freed on their own threads, into arenas of their own that keep the pages.
+    for (int round = 0; round < 3; ++round) {
+        frame->OpenFiles({Film()});
+        ASSERT_TRUE(Pump([&] { return frame->GetMediaState() == 2; }));
+        Pump([] { return false; }, 1s);
+        frame->CloseMedia();
+        ASSERT_EQ(frame->GetLoadState(), LoadState::Closed);
+    }
+    const int64_t held = AnonymousResidentBytes();
+    malloc_trim(0);
+    EXPECT_LT(held - AnonymousResidentBytes(), 2 << 20) << (held - AnonymousResidentBytes()) / 1024 << " KiB free";
 }
 
 TEST_F(MainWindow, StartsAFileWhereItWasLeftWhenPositionsAreRemembered)
