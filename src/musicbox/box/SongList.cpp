@@ -328,8 +328,10 @@ void CChildViewMusicBoxViewCenterReportCtrl::CheckAll()
 
 void CChildViewMusicBoxViewCenterReportCtrl::SetRowStatusText(int row, const QString& text)
 {
-    if (m_entries.SetStatusText(row, text))
-        RepaintRow(row);
+    // The row shows its song's state or this text: a state that changed since the last call may change what it shows
+    // though the text stays.
+    m_entries.SetStatusText(row, text);
+    RepaintRow(row);
 }
 
 void CChildViewMusicBoxViewCenterReportCtrl::RepaintRowsNow()

@@ -265,6 +265,43 @@ TEST_F(SongList, TheMenuFollowsTheKindOfListAndTheRowUnderTheMouse)
     EXPECT_FALSE(artists.IsTimerRunning());
 }
 
+TEST_F(SongList, ARowIsPaintedAgainWhenItsSongsStateChangesWhatItShows)
+{
+    // A requested song shows "Down..." whatever its own text; a failed request sets the text that says why, which
+    // shows once the song's torrent waits for its peers. The text set twice must still reach the screen.
+    CChildViewMusicBoxViewCenterReportCtrl list(nullptr, nullptr, SongListKind::Category);
+    const SongRecord song = Song("Wanted", "", 1000);
+    ASSERT_TRUE(list.AddSong(song, false));
+    song->SetState(SongState::Requested);
+    list.SetRowStatusText(0, "Down...");
+    list.resize(300, 200);
+    list.show();
+    QCoreApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        QRect row;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(row))
+                ++paints;
+            return false;
+        }
+    } counter;
+    counter.row = list.visualRect(list.model()->index(0, 0));
+    list.viewport()->installEventFilter(&counter);
+    list.SetRowStatusText(0, "HTTP 500");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.RowStatusText(0), "Down...");
+    counter.paints = 0;
+
+    song->SetState(SongState::Waiting);
+    list.SetRowStatusText(0, "HTTP 500");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.RowStatusText(0), "HTTP 500");
+    EXPECT_GE(counter.paints, 1) << "the row still shows what it showed before its state changed";
+}
+
 TEST_F(SongList, HoverButtonsShowWhatTheRowOffers)
 {
     CChildViewMusicBoxViewCenterReportCtrl list(nullptr, nullptr, SongListKind::Favourite);
