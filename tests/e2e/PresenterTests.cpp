@@ -396,10 +396,10 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
     ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
     // The bar's groove is green; the test picture has none of that shade.
     const QSize screen = player->Screenshot().size();
-    const auto grooveShown = [&] {
-        const QImage shot = player->Screenshot();
+    const auto grooveIn = [](const QImage& shot) {
         return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
     };
+    const auto grooveShown = [&] { return grooveIn(player->Screenshot()); };
     EXPECT_FALSE(grooveShown());
     for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
         RunProcess({"xdotool", "mousemove", QString::number(x), QString::number(screen.height() - 25)});
@@ -407,22 +407,27 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
     // A click at three quarters of the groove seeks there: the thumb follows.
     const int target = screen.width() * 3 / 4;
     RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
-    const auto thumbIn = [&](bool right) {
+    // The thumb's blue is near that of an edge in the test picture, which shows at the foot while the bar is away: the
+    // thumb is looked for in one picture of the bar, and only there.
+    const auto thumbOnlyIn = [&](bool right) {
         const QImage shot = player->Screenshot();
-        const QRect foot(0, shot.height() - 60, shot.width(), 60);
-        int inHalf = 0;
-        for (int y = foot.top(); y <= foot.bottom(); ++y)
+        if (!grooveIn(shot))
+            return false;
+        int inHalf[2] = {};
+        for (int y = shot.height() - 60; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                inHalf += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && (x > shot.width() / 2) == right;
-        return inHalf > 20;
+                inHalf[x > shot.width() / 2] += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24);
+        return inHalf[right] > 20 && inHalf[!right] <= 20;
     };
-    EXPECT_TRUE(WaitUntil([&] { return thumbIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
+    EXPECT_TRUE(WaitUntil([&] { return thumbOnlyIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
     // Dragging the thumb back to a quarter seeks there.
     RunProcess({"xdotool", "mousedown", "1", "mousemove", QString::number(screen.width() / 2),
                 QString::number(screen.height() - 30), "mousemove", QString::number(screen.width() / 4),
                 QString::number(screen.height() - 30), "mouseup", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return thumbIn(false) && !thumbIn(true); }, std::chrono::seconds(3)))
-        << "the drag did not seek";
+    EXPECT_TRUE(WaitUntil([&] { return thumbOnlyIn(false); }, std::chrono::seconds(3))) << "the drag did not seek";
+    // The seek's message goes after its time; the bar under the pointer stays.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(thumbOnlyIn(false)) << "the bar went from under the pointer";
     player->Screenshot().save("d3d full screen seek bar.png");
     RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";
