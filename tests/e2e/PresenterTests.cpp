@@ -396,33 +396,70 @@ TEST_P(Direct3DPresenter, D3DFullScreenSeekBarShowsUnderThePointerAtTheScreensFo
     ASSERT_TRUE(player->WaitForPicture([&](const QImage&) { return yellowShare() > 0.06; })) << "not full screen";
     // The bar's groove is green; the test picture has none of that shade.
     const QSize screen = player->Screenshot().size();
-    const auto grooveShown = [&] {
-        const QImage shot = player->Screenshot();
+    const auto grooveIn = [](const QImage& shot) {
         return ShareNear(shot, QRect(0, shot.height() - 60, shot.width(), 60), qRgb(0x04, 0xC8, 0x0C), 12) > 0.05;
     };
+    const auto grooveShown = [&] { return grooveIn(player->Screenshot()); };
     EXPECT_FALSE(grooveShown());
     for (const int x : {screen.width() / 2, screen.width() / 2 + 40})
         RunProcess({"xdotool", "mousemove", QString::number(x), QString::number(screen.height() - 25)});
     EXPECT_TRUE(WaitUntil(grooveShown, std::chrono::seconds(3))) << "no seek bar at the foot of the screen";
-    // A click at three quarters of the groove seeks there: the thumb follows.
-    const int target = screen.width() * 3 / 4;
+    // A click at two thirds of the groove seeks there: the thumb follows. (The film ends some seconds after that.)
+    const int target = screen.width() * 2 / 3;
     RunProcess({"xdotool", "mousemove", QString::number(target), QString::number(screen.height() - 30), "click", "1"});
-    const auto thumbIn = [&](bool right) {
-        const QImage shot = player->Screenshot();
-        const QRect foot(0, shot.height() - 60, shot.width(), 60);
-        int inHalf = 0;
-        for (int y = foot.top(); y <= foot.bottom(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                inHalf += IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24) && (x > shot.width() / 2) == right;
-        return inHalf > 20;
+    // The thumb's blue is near that of an edge in the test picture, which shows at the foot while the bar is away: the
+    // thumb is looked for in one picture of the bar, and only there. Its middle, with the halves it lies in.
+    struct Thumb {
+        int middle;
+        bool left;
+        bool right;
     };
-    EXPECT_TRUE(WaitUntil([&] { return thumbIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
+    const auto thumbShown = [&]() -> std::optional<Thumb> {
+        const QImage shot = player->Screenshot();
+        if (!grooveIn(shot))
+            return std::nullopt;
+        int inHalf[2] = {};
+        int first = shot.width();
+        int last = -1;
+        for (int y = shot.height() - 60; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (IsNear(shot.pixel(x, y), qRgb(0x17, 0x32, 0xF7), 24)) {
+                    ++inHalf[x > shot.width() / 2];
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        if (inHalf[0] + inHalf[1] <= 20)
+            return std::nullopt;
+        return Thumb{(first + last) / 2, inHalf[0] > 20, inHalf[1] > 20};
+    };
+    const auto thumbOnlyIn = [&](bool right) {
+        const std::optional<Thumb> thumb = thumbShown();
+        return thumb && (right ? thumb->right && !thumb->left : thumb->left && !thumb->right);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return thumbOnlyIn(true); }, std::chrono::seconds(3))) << "the click did not seek";
+    // The thumb stands where the last redraw put it, and the seek's message, when it goes, redraws it at the film's
+    // time then: it is pressed where it shows once that has passed and it holds still.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::optional<int> held;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::optional<Thumb> before = thumbShown();
+            const std::optional<Thumb> after = thumbShown();
+            if (before && after && before->middle == after->middle)
+                held = after->middle;
+            return held.has_value();
+        },
+        std::chrono::seconds(5)))
+        << "the thumb did not hold still";
     // Dragging the thumb back to a quarter seeks there.
-    RunProcess({"xdotool", "mousedown", "1", "mousemove", QString::number(screen.width() / 2),
+    RunProcess({"xdotool", "mousemove", QString::number(held.value_or(target)), QString::number(screen.height() - 30),
+                "mousedown", "1", "mousemove", QString::number(screen.width() / 2),
                 QString::number(screen.height() - 30), "mousemove", QString::number(screen.width() / 4),
                 QString::number(screen.height() - 30), "mouseup", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return thumbIn(false) && !thumbIn(true); }, std::chrono::seconds(3)))
-        << "the drag did not seek";
+    EXPECT_TRUE(WaitUntil([&] { return thumbOnlyIn(false); }, std::chrono::seconds(3))) << "the drag did not seek";
+    // The seek's message goes after its time; the bar under the pointer stays.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(thumbOnlyIn(false)) << "the bar went from under the pointer";
     player->Screenshot().save("d3d full screen seek bar.png");
     RunProcess({"xdotool", "mousemove", QString::number(screen.width() / 2), QString::number(screen.height() / 3)});
     EXPECT_TRUE(WaitUntil([&] { return !grooveShown(); }, std::chrono::seconds(3))) << "the bar stayed";

@@ -254,6 +254,11 @@ void CVideoOSD::ClearMessage()
     if (!IsStarted())
         return;
     m_messagePos = OsdMessagePos::None;
+    // The seek bar stays while the pointer is over it: a message that goes must not take it along.
+    if (m_seekBarVisible) {
+        Redraw();
+        return;
+    }
     if (m_vmrBitmap) {
         const uint32_t flags = m_vmrParams.flags;
         m_vmrParams.flags = kVmr9AlphaBitmapDisable;

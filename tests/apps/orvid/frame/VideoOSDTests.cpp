@@ -203,6 +203,32 @@ TEST_F(VideoOSDTest, SeekBarShowsOnlyInDirect3DFullScreenAndSeeksFromItsRangeSta
     settings.D3DFullScreen = false;
 }
 
+// A seek or a pause shows its message over the bar; when that goes, the bar under the pointer stays, with either mixer.
+TEST_F(VideoOSDTest, AMessageThatGoesLeavesTheSeekBarUnderThePointer)
+{
+    CurrentSettings().D3DFullScreen = true;
+    const QPoint inBar(kWindow.width() / 2, kWindow.height() - 30);
+    for (const bool evr : {false, true}) {
+        Attach(evr);
+        osd.HandleMouseMove(inBar);
+        ASSERT_TRUE(osd.IsSeekBarVisible());
+        osd.DisplayMessage(OsdMessagePos::TopLeft, "00:00:05 / 00:00:20", 100);
+        const QRect box = osd.MessageBox();
+        ASSERT_TRUE(WaitFor([&] { return osd.MessagePos() == OsdMessagePos::None; }, 2000));
+        ASSERT_FALSE(mixer->shown.isNull()) << evr;
+        EXPECT_EQ(mixer->shown.pixel(osd.GrooveRect().center()), qRgb(0x04, 0xC8, 0x0C)) << evr;
+        EXPECT_EQ(mixer->shown.pixel(box.center()), kKeyBlack) << evr;
+        if (!evr) {
+            EXPECT_FALSE(mixer->flags & kVmr9AlphaBitmapDisable);
+        }
+        // Taken off the bar, the pointer takes it away as before.
+        osd.HandleMouseMove({inBar.x(), 20});
+        EXPECT_FALSE(osd.IsSeekBarVisible());
+        osd.Detach();
+    }
+    CurrentSettings().D3DFullScreen = false;
+}
+
 TEST_F(VideoOSDTest, ANarrowWindowHasNoGrooveToSeekAlong)
 {
     CurrentSettings().D3DFullScreen = true;
