@@ -16,15 +16,15 @@ using namespace std::chrono_literals;
 namespace {
 
 // More places in the main window at its default size; e2e/WindowPlaces.h holds those that other tests click too.
-constexpr QPoint kNext{815, 487};
-constexpr QPoint kRepeat{729, 516};
-constexpr QPoint kChannel{839, 516};
-constexpr QPoint kRecord{751, 516};
-constexpr QPoint kRecordPause{785, 516};
-constexpr QPoint kRecordStop{817, 516};
+constexpr QPoint kNext{815, 523};
+constexpr QPoint kRepeat{729, 552};
+constexpr QPoint kChannel{839, 552};
+constexpr QPoint kRecord{751, 552};
+constexpr QPoint kRecordPause{785, 552};
+constexpr QPoint kRecordStop{817, 552};
 /// The record button that a row of the song list shows under the pointer.
 constexpr QPoint kRowRecord{1036, 137};
-constexpr QRect kMeter{718, 426, 130, 19};
+constexpr QRect kMeter{718, 462, 130, 19};
 /// The middle of where the preview draws the current lyric line, clear of the stage's curtains.
 constexpr QRect kLyricBand{180, 538, 360, 44};
 
@@ -112,7 +112,20 @@ protected:
 
     void DoubleClickRow(int row)
     {
-        const QPoint at = Screen(kFirstRow + QPoint(0, row * kRowHeight));
+        // As a user does, on a row that shows: the music box is built as its tab is first chosen, and a loaded machine
+        // can take a while over it.
+        const QPoint inWindow = kFirstRow + QPoint(0, row * kRowHeight);
+        const auto rowShows = [&] {
+            const QImage picture = player->WindowPicture();
+            const QRect text(inWindow - QPoint(40, 12), QSize(120, 24));
+            int bright = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    bright += qGray(picture.pixel(x, y)) > 160;
+            return bright > 20;
+        };
+        EXPECT_TRUE(WaitUntil(rowShows, std::chrono::seconds(10))) << "row " << row << " never showed";
+        const QPoint at = Screen(inWindow);
         OutputOf({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
                   "--delay", "80", "1"});
     }

@@ -10,10 +10,10 @@ constexpr QPoint kMusicBoxTab{846, 72};
 constexpr QPoint kAddFile{969, 692};
 constexpr QPoint kFirstRow{950, 135};
 constexpr int kRowHeight = 38;
-constexpr QPoint kPlayPause{784, 487};
+constexpr QPoint kPlayPause{784, 523};
 constexpr int kSeekBarLeft = 718;
 constexpr int kSeekBarWidth = 132;
-constexpr int kSeekBarY = 415;
+constexpr int kSeekBarY = 451;
 
 // The "Ktv Settings" group of the task list, below the groups of the effects, the slide show and the picture in
 // picture, its item, and the pane's "Open Song..." button.

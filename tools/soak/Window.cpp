@@ -19,11 +19,11 @@ constexpr int kAddFileRow = 609;
 constexpr int kSongColumn = 101;
 constexpr int kFirstSongRow = 135;
 constexpr int kSongRowHeight = 38;
-constexpr int kPlayerButtonRow = 487;
+constexpr int kPlayerButtonRow = 523;
 constexpr int kPreviousButton = 300;
 constexpr int kNextButton = 236;
 constexpr int kChannelColumn = 212;
-constexpr int kChannelRow = 516;
+constexpr int kChannelRow = 552;
 // The channel menu's entries, counted from 1: both channels, and the vocals taken out.
 constexpr int kStereoEntry = 1;
 constexpr int kRemoveVocalEntry = 4;
