@@ -291,13 +291,28 @@ TEST_F(LyricDrawing, ThePlainLineKeepsClearOfTheFilmsSubtitle)
     }
 }
 
+namespace {
+
+/// The default skin's product, showing the lyrics of the song.
+struct SungProduct {
+    explicit SungProduct(const QString& lrc)
+    {
+        SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(lrc)));
+        product.Karaoke.showLyrics = true;
+    }
+
+    CProductContext product{QStringLiteral("skins\\default\\default.ini"),
+                            Profile::InIniFile(ScratchPath("karaoke.ini"))};
+    CKtvSongState& song = *product.Karaoke.song;
+};
+
+} // namespace
+
 TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
 {
-    CProductContext product(QStringLiteral("skins\\default\\default.ini"),
-                            Profile::InIniFile(ScratchPath("karaoke.ini")));
-    SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:00.00]Sing along\n"))));
-    product.Karaoke.showLyrics = true;
-    CKtvSongState& song = *product.Karaoke.song;
+    SungProduct sung(QStringLiteral("[00:00.00]Sing along\n"));
+    CProductContext& product = sung.product;
+    CKtvSongState& song = sung.song;
     song.playerPosition = [](REFERENCE_TIME) { return 1.0; };
     song.lengthSeconds = 100;
     Bytes pixels(200 * 100 * 4);
@@ -322,11 +337,9 @@ TEST(SongLyrics, TheTitleLayerDrawsOnlyWhileTheSongPlays)
 
 TEST(SongLyrics, APlainLineThatChangesWithinAFramesStayIsDrawnAsBeforeItAndItsChangeForetold)
 {
-    CProductContext product(QStringLiteral("skins\\default\\default.ini"),
-                            Profile::InIniFile(ScratchPath("karaoke.ini")));
-    SetCurrentLyrics(std::make_shared<const Lyrics>(*ParseLrc(QStringLiteral("[00:10.00]Sing along\n[00:10.50]\n"))));
-    product.Karaoke.showLyrics = true;
-    CKtvSongState& song = *product.Karaoke.song;
+    SungProduct sung(QStringLiteral("[00:10.00]Sing along\n[00:10.50]\n"));
+    CProductContext& product = sung.product;
+    CKtvSongState& song = sung.song;
     // 9.9 s into the song at the steady time 0.
     constexpr REFERENCE_TIME kMs = kUnitsPerMillisecond;
     song.playerPosition = [](REFERENCE_TIME at) { return 9.9 + double(at) / kUnitsPerSecond; };

@@ -10,6 +10,7 @@
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/ScriptedSource.h"
+#include "support/StreamSink.h"
 #include "util/GraphHelpers.h"
 
 #include <gmock/gmock.h>
@@ -187,63 +188,19 @@ private:
 };
 
 /// A file writer whose writes fail once the file would pass a given size, and which does not notice that itself.
-class CFullDisk final : public CBaseFilter, public IAMFilterMiscFlags {
+class CFullDisk final : public CStreamSink {
 public:
     static constexpr CLSID kClsid = "0E7F93B4-9C5D-4B16-8C58-2C1F8C1E0A03"_guid;
 
-    explicit CFullDisk(int64_t room) : CBaseFilter(kClsid), m_input(*this, room) {}
-
-    void* NonDelegatingQueryInterface(const IID& iid) override
-    {
-        if (void* found = FindInterface<IAMFilterMiscFlags>(this, iid))
-            return found;
-        return CBaseFilter::NonDelegatingQueryInterface(iid);
-    }
-    std::vector<CBasePin*> Pins() override { return {&m_input}; }
-    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-    IPin& Input() { return m_input; }
+    explicit CFullDisk(int64_t room) : CStreamSink(kClsid), m_room(room) {}
 
 private:
-    class InputPin final : public CBaseInputPin, public IStream {
-    public:
-        InputPin(CFullDisk& filter, int64_t room) : CBaseInputPin(filter, "in"), m_filter(filter), m_room(room) {}
+    HRESULT Take(int64_t at, ByteSpan bytes) override
+    {
+        return at + int64_t(bytes.size()) > m_room ? STG_E_MEDIUMFULL : S_OK;
+    }
 
-        void* NonDelegatingQueryInterface(const IID& iid) override
-        {
-            if (void* found = FindInterface<IStream>(this, iid))
-                return found;
-            return CBaseInputPin::NonDelegatingQueryInterface(iid);
-        }
-        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
-        HRESULT EndOfStream() override
-        {
-            m_filter.NotifyEvent(EC_COMPLETE);
-            return S_OK;
-        }
-
-        HRESULT Write(ByteSpan bytes) override
-        {
-            if (m_position + int64_t(bytes.size()) > m_room)
-                return STG_E_MEDIUMFULL;
-            m_position += int64_t(bytes.size());
-            return S_OK;
-        }
-        HRESULT Seek(int64_t position) override
-        {
-            m_position = position;
-            return S_OK;
-        }
-        int64_t Position() const override { return m_position; }
-        HRESULT SetSize(int64_t) override { return S_OK; }
-        HRESULT Commit() override { return S_OK; }
-
-    private:
-        CFullDisk& m_filter;
-        const int64_t m_room;
-        int64_t m_position = 0;
-    };
-
-    InputPin m_input;
+    const int64_t m_room;
 };
 
 QStringList PinNames(IBaseFilter& filter)

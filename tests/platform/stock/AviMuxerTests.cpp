@@ -1,10 +1,10 @@
 #include "StockGraph.h"
 
-#include "platform/graph/FileSink.h"
 #include "platform/graph/FormatBlocks.h"
 #include "platform/graph/SourceFilter.h"
 #include "platform/stock/AviMuxer.h"
 #include "support/Process.h"
+#include "support/StreamSink.h"
 
 #include <QFile>
 
@@ -57,90 +57,53 @@ private:
 
 /// A file writer for the multiplexer's stream that leaves a hole where a whole block of zeros would go, so that a
 /// file of more than a gigabyte takes only the disk its headers and indexes need. It reads back as written.
-class CSparseFileSink final : public CBaseFilter, public IAMFilterMiscFlags {
+class CSparseFileSink final : public CStreamSink {
 public:
-    explicit CSparseFileSink(const QString& path) : CBaseFilter(GUID_NULL), m_path(path.toStdString()) {}
+    explicit CSparseFileSink(const QString& path) : m_path(path.toStdString()) {}
     ~CSparseFileSink() override
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
 
-    void* NonDelegatingQueryInterface(const IID& iid) override
-    {
-        if (void* found = FindInterface<IAMFilterMiscFlags>(this, iid))
-            return found;
-        return CBaseFilter::NonDelegatingQueryInterface(iid);
-    }
-    std::vector<CBasePin*> Pins() override { return {&m_input}; }
-    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-
 private:
-    class InputPin final : public CBaseInputPin, public IStream {
-    public:
-        explicit InputPin(CSparseFileSink& sink) : CBaseInputPin(sink, "in"), m_sink(sink) {}
-
-        void* NonDelegatingQueryInterface(const IID& iid) override
-        {
-            if (void* found = FindInterface<IStream>(this, iid))
-                return found;
-            return CBaseInputPin::NonDelegatingQueryInterface(iid);
+    HRESULT Start() override
+    {
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        return m_fd >= 0 ? S_OK : STG_E_WRITEFAULT;
+    }
+    HRESULT Take(int64_t at, ByteSpan bytes) override
+    {
+        constexpr size_t kBlock = 4096;
+        for (size_t done = 0; done < bytes.size();) {
+            const size_t length = std::min(kBlock - size_t((at + int64_t(done)) % kBlock), bytes.size() - done);
+            const ByteSpan piece = bytes.subspan(done, length);
+            const bool zeros = length == kBlock && std::ranges::all_of(piece, [](uint8_t b) { return b == 0; });
+            if (!zeros && ::pwrite(m_fd, piece.data(), length, at + int64_t(done)) != ssize_t(length))
+                m_failed = true;
+            done += length;
         }
-        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
-        HRESULT Active() override
-        {
-            m_sink.m_fd = ::open(m_sink.m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-            return m_sink.m_fd >= 0 ? S_OK : STG_E_WRITEFAULT;
-        }
-        HRESULT EndOfStream() override
-        {
-            if (CheckStreaming() == S_OK)
-                m_sink.NotifyEvent(m_sink.m_failed ? EC_ERRORABORT : EC_COMPLETE,
-                                   m_sink.m_failed ? STG_E_WRITEFAULT : S_OK);
-            return S_OK;
-        }
-
-        HRESULT Write(ByteSpan bytes) override
-        {
-            constexpr size_t kBlock = 4096;
-            for (size_t done = 0; done < bytes.size();) {
-                const size_t length = std::min(kBlock - size_t(m_position % kBlock), bytes.size() - done);
-                const ByteSpan piece = bytes.subspan(done, length);
-                const bool zeros = length == kBlock && std::ranges::all_of(piece, [](uint8_t b) { return b == 0; });
-                if (!zeros && ::pwrite(m_sink.m_fd, piece.data(), length, m_position) != ssize_t(length))
-                    m_sink.m_failed = true;
-                done += length;
-                m_position += int64_t(length);
-                m_size = std::max(m_size, m_position);
-            }
-            return m_sink.m_failed ? STG_E_WRITEFAULT : S_OK;
-        }
-        HRESULT Seek(int64_t position) override
-        {
-            m_position = position;
-            return S_OK;
-        }
-        int64_t Position() const override { return m_position; }
-        HRESULT SetSize(int64_t size) override
-        {
-            m_size = size;
-            return ::ftruncate(m_sink.m_fd, size) == 0 ? S_OK : STG_E_WRITEFAULT;
-        }
-        HRESULT Commit() override
-        {
-            return !m_sink.m_failed && ::ftruncate(m_sink.m_fd, m_size) == 0 ? S_OK : STG_E_WRITEFAULT;
-        }
-
-    private:
-        CSparseFileSink& m_sink;
-        int64_t m_position = 0;
-        int64_t m_size = 0;
-    };
+        m_size = std::max(m_size, at + int64_t(bytes.size()));
+        return m_failed ? STG_E_WRITEFAULT : S_OK;
+    }
+    HRESULT Resize(int64_t size) override
+    {
+        m_size = size;
+        return ::ftruncate(m_fd, size) == 0 ? S_OK : STG_E_WRITEFAULT;
+    }
+    HRESULT Commit() override { return !m_failed && ::ftruncate(m_fd, m_size) == 0 ? S_OK : STG_E_WRITEFAULT; }
+    void Ended() override
+    {
+        if (m_failed)
+            NotifyEvent(EC_ERRORABORT, STG_E_WRITEFAULT);
+        else
+            NotifyEvent(EC_COMPLETE);
+    }
 
     const std::string m_path;
     int m_fd = -1;
+    int64_t m_size = 0;
     std::atomic<bool> m_failed = false;
-    InputPin m_input{*this};
 };
 
 } // namespace

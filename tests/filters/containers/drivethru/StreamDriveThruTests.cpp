@@ -8,6 +8,7 @@
 #include "support/CaptureSink.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedServer.h"
+#include "support/StreamSink.h"
 
 #include <gmock/gmock.h>
 
@@ -16,56 +17,22 @@
 namespace {
 
 /// The writes that reach the file, as the file writer's stream sees them.
-class CountingWriter final : public CBaseFilter, public IAMFilterMiscFlags {
+class CountingWriter final : public CStreamSink {
 public:
-    CountingWriter() : CBaseFilter("4E5D2C1B-8A7F-4C3E-9B2D-1F0A3E5C7D9B"_guid) {}
-    void* NonDelegatingQueryInterface(const IID& iid) override
-    {
-        if (void* found = FindInterface<IAMFilterMiscFlags>(this, iid))
-            return found;
-        return CBaseFilter::NonDelegatingQueryInterface(iid);
-    }
-    std::vector<CBasePin*> Pins() override { return {&m_input}; }
-    uint32_t GetMiscFlags() const override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-
     std::vector<size_t> writes;
     int64_t size = -1;
 
 private:
-    class InputPin final : public CBaseInputPin, public IStream {
-    public:
-        explicit InputPin(CountingWriter& writer) : CBaseInputPin(writer, "in"), m_writer(writer) {}
-        void* NonDelegatingQueryInterface(const IID& iid) override
-        {
-            if (void* found = FindInterface<IStream>(this, iid))
-                return found;
-            return CBaseInputPin::NonDelegatingQueryInterface(iid);
-        }
-        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
-        HRESULT Write(ByteSpan bytes) override
-        {
-            m_writer.writes.push_back(bytes.size());
-            return S_OK;
-        }
-        HRESULT Seek(int64_t) override { return S_OK; }
-        int64_t Position() const override { return 0; }
-        HRESULT SetSize(int64_t size) override
-        {
-            m_writer.size = size;
-            return S_OK;
-        }
-        HRESULT Commit() override { return S_OK; }
-        HRESULT EndOfStream() override
-        {
-            m_writer.NotifyEvent(EC_COMPLETE);
-            return S_OK;
-        }
-
-    private:
-        CountingWriter& m_writer;
-    };
-
-    InputPin m_input{*this};
+    HRESULT Take(int64_t, ByteSpan bytes) override
+    {
+        writes.push_back(bytes.size());
+        return S_OK;
+    }
+    HRESULT Resize(int64_t newSize) override
+    {
+        size = newSize;
+        return S_OK;
+    }
 };
 
 } // namespace

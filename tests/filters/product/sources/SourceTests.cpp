@@ -52,6 +52,17 @@ protected:
     ComPtr<CCxImageSourceFilter> still = MakeCom<CCxImageSourceFilter>();
 };
 
+/// The preview of a player two rows high at the rate, made for the host.
+ComPtr<CVideoPreviewSourceFilter> PreviewAt(PreviewSourceHost& host, float rate)
+{
+    const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
+    const SourceRecord record = MakeSourceRecord(SourceKind::Player);
+    record->fFrameRate = rate;
+    record->nHeight = 2;
+    EXPECT_EQ(preview->SetSource(record), S_OK);
+    return preview;
+}
+
 TEST_F(ProductSources, APictureInMemoryRepeatsInItsOwnSizeAtTheRecordsRate)
 {
     const auto file = *CMemoryFile::Register("/mask/flag.png", MakeFileFromBytes(FileContents(Flag())));
@@ -120,11 +131,7 @@ TEST_F(ProductSources, ThePreviewPassesEachMixedFrameOnWhateverTheRate)
 
     for (const float rate : {0.0f, 5000.0f}) {
         Host host;
-        const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
-        const SourceRecord record = MakeSourceRecord(SourceKind::Player);
-        record->fFrameRate = rate;
-        record->nHeight = 2;
-        ASSERT_EQ(preview->SetSource(record), S_OK);
+        const auto preview = PreviewAt(host, rate);
         const CapturedSample first = Capture(*preview, 1)[0];
         EXPECT_EQ(first.data.at(0), 3) << "the overlays go on the mixed picture";
         EXPECT_EQ(first.properties.start, std::nullopt);
@@ -168,11 +175,7 @@ TEST_F(ProductSources, ThePreviewDrawsAndHandsOnEachFrameForATickOfItsTimerHowev
         std::atomic<pthread_t> thread{};
         std::atomic<int> handed = 0;
     } host;
-    const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
-    const SourceRecord record = MakeSourceRecord(SourceKind::Player);
-    record->fFrameRate = 10;
-    record->nHeight = 2;
-    ASSERT_EQ(preview->SetSource(record), S_OK);
+    const auto preview = PreviewAt(host, 10);
 
     // Between two frames the streaming thread waits for its tick; held there, it wakes a few ticks late.
     HoldThread holder;
@@ -222,15 +225,7 @@ TEST_F(ProductSources, AFrameDueBetweenTheTicksGoesOutAtItsTimeForTheWindowAlone
         std::vector<REFERENCE_TIME> ticks, drawnAt;
         Bytes processed;
     } host;
-    const auto makePreview = [&] {
-        const auto preview = MakeCom<CVideoPreviewSourceFilter>(host);
-        const SourceRecord record = MakeSourceRecord(SourceKind::Player);
-        record->fFrameRate = 10;
-        record->nHeight = 2;
-        EXPECT_EQ(preview->SetSource(record), S_OK);
-        return preview;
-    };
-    const std::vector<CapturedSample> samples = Capture(*makePreview(), 6);
+    const std::vector<CapturedSample> samples = Capture(*PreviewAt(host, 10), 6);
     std::vector<int> sent;
     for (const CapturedSample& sample : samples)
         sent.push_back(sample.data.at(0));
@@ -245,7 +240,7 @@ TEST_F(ProductSources, AFrameDueBetweenTheTicksGoesOutAtItsTimeForTheWindowAlone
     // A frame effect animates by the frames it sees: none is drawn between the ticks then.
     context.FrameEffects.SelectEffect(int(FrameEffect::UnderWater));
     const size_t drawn = host.drawnAt.size();
-    EXPECT_EQ(Capture(*makePreview(), 3).size(), 3U);
+    EXPECT_EQ(Capture(*PreviewAt(host, 10), 3).size(), 3U);
     EXPECT_EQ(host.drawnAt.size(), drawn);
     context.FrameEffects.DisableEffect();
 }
