@@ -673,6 +673,7 @@ void mdrToolRightbarViewListSlideshow::AddCommands()
 
     const auto addButton = [this](Command command, const UiString& text, const QIcon& icon) {
         auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QStringLiteral("slideShowButton"));
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
         button->setIcon(icon);

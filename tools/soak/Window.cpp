@@ -28,26 +28,25 @@ constexpr int kChannelRow = 552;
 constexpr int kStereoEntry = 1;
 constexpr int kRemoveVocalEntry = 4;
 
-// The slide show pane's tool bar of icon buttons, above the window's bottom edge, by its buttons' places from the
-// window's right edge.
-constexpr int kSlideBarRow = 13;
-int SlideButtonColumn(SlideButton button)
+// The slide show pane's icon buttons, found by their tips.
+const QString kSlideButtonName = QStringLiteral("slideShowButton");
+QString SlideButtonTip(SlideButton button)
 {
     switch (button) {
     case SlideButton::AddFiles:
-        return 330;
+        return QStringLiteral("Images");
     case SlideButton::Play:
-        return 279;
+        return QStringLiteral("Play");
     case SlideButton::Pause:
-        return 257;
+        return QStringLiteral("Pause");
     case SlideButton::Stop:
-        return 235;
+        return QStringLiteral("Stop");
     case SlideButton::Remove:
-        return 206;
+        return QStringLiteral("Remove Image");
     case SlideButton::Empty:
-        return 177;
+        return QStringLiteral("Empty Images");
     }
-    return 0;
+    return {};
 }
 
 const QString kRecordTask = QStringLiteral("Video Record");
@@ -324,7 +323,8 @@ bool MainWindow::AddSlides(const QStringList& paths) const
 {
     if (!ShowTask(kSlideShowGroup, kSlideShowTask))
         return false;
-    PressSlideButton(SlideButton::AddFiles);
+    if (!PressSlideButton(SlideButton::AddFiles))
+        return false;
     const auto dialogShown = [this] { return FindTraced({}, {}, "Add Images", kTraceDelay).has_value(); };
     // Typing into anything but the dialog would press the main window's keys. On a busy machine the file dialog takes
     // seconds to read its folder before it shows.
@@ -338,12 +338,17 @@ bool MainWindow::AddSlides(const QStringList& paths) const
     return WaitUntil([&] { return !dialogShown(); }, kDialogDelay * 2);
 }
 
-void MainWindow::PressSlideButton(SlideButton button) const
+bool MainWindow::PressSlideButton(SlideButton button) const
 {
     // The buttons are the pane's own: another pane shows its own tool bar there.
     if (!ShowTask(kSlideShowGroup, kSlideShowTask))
-        return;
-    Click(SlideButtonColumn(button), kSlideBarRow, true);
+        return false;
+    // The tool bar moves as bars dock beside the view and go again.
+    const std::optional<TracedItem> item = FindTraced(kSlideButtonName, SlideButtonTip(button), {}, kTraceDelay);
+    if (!item)
+        return false;
+    ClickAt(item->rect.center());
+    return true;
 }
 
 bool MainWindow::SelectSlide(int row) const
@@ -430,7 +435,7 @@ bool MainWindow::ChangeOption(const OptionChange& change, int value) const
 
 void MainWindow::EmptySlides(bool confirmed) const
 {
-    PressSlideButton(SlideButton::Empty);
     // The question's buttons answer to their letters.
-    AnswerDialog(confirmed ? "y" : "n");
+    if (PressSlideButton(SlideButton::Empty))
+        AnswerDialog(confirmed ? "y" : "n");
 }

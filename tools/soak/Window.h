@@ -70,8 +70,8 @@ public:
 
     /// Opens the slide show pane and adds pictures through its "Add Images" dialog; false when the dialog did not come.
     bool AddSlides(const QStringList& paths) const;
-    /// Opens the slide show pane and presses a button of its tool bar.
-    void PressSlideButton(SlideButton button) const;
+    /// Opens the slide show pane and presses a button of its tool bar; false when the button is not shown.
+    bool PressSlideButton(SlideButton button) const;
     /// Opens the slide show pane and selects the picture in `row` of its list, counted from 0; false when the list
     /// does not show that row.
     bool SelectSlide(int row) const;
