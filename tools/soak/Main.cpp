@@ -591,16 +591,21 @@ private:
     std::optional<ChildProcess> m_chosen;
 };
 
-/// The window is asked to close, as its close button does.
+/// The window is asked to close, as its close button does. A dialog that came after its command had given up is on
+/// top, and takes the key itself: each key closes one window, so the window is asked again while the program runs.
 ProcessResult CloseProgram(ChildProcess& program)
 {
-    const QString window = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                                         QString::number(program.Id()), "--name", "Melodra"})
-                                                 .output.split('\n')
-                                                 .value(0));
-    if (!window.isEmpty()) {
+    constexpr int kCloseRounds = 4;
+    for (int round = 0; round < kCloseRounds && !HasEnded(program.Id()); ++round) {
+        const QString window = QString::fromUtf8(RunProcess({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                                             QString::number(program.Id()), "--name", "Melodra"})
+                                                     .output.split('\n')
+                                                     .value(0));
+        if (window.isEmpty())
+            break;
         RunProcess({"xdotool", "windowactivate", "--sync", window});
         RunProcess({"xdotool", "key", "alt+F4"});
+        WaitUntil([&] { return HasEnded(program.Id()); }, 20s);
     }
     return program.Finish(2min);
 }
