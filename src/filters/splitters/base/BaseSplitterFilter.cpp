@@ -318,6 +318,9 @@ void CBaseSplitterFilter::RunPass(bool demuxable)
     }
 
     lock.lock();
+    // With the pass over there is nothing left for the demux thread to refill, and the ends of the streams should not
+    // wait behind other programs for a slice.
+    SetDeliveryPriority(DeliveryPriority::Normal);
     for (CBaseSplitterOutputPin* pin : m_activePins)
         pin->EnqueuePacket(lock, std::nullopt);
 }
@@ -353,7 +356,7 @@ HRESULT CBaseSplitterFilter::DeliverPacket(Packet packet)
 
 // Flow control
 
-bool CBaseSplitterFilter::IsQueueStarving(size_t fullPercent)
+bool CBaseSplitterFilter::IsQueueStarving(size_t fullPercent, bool setsPriority)
 {
     size_t packets = 0;
     size_t bytes = 0;
@@ -361,14 +364,14 @@ bool CBaseSplitterFilter::IsQueueStarving(size_t fullPercent)
         const size_t count = pin->m_queue.size();
         const bool takesMore = !pin->m_sparse && pin->m_deliveryResult == S_OK;
         if (takesMore && (count < kShortPackets || pin->m_queuedBytes < kShortBytes)) {
-            if (count < kShortPackets / 3 || pin->m_queuedBytes < kShortBytes / 3)
+            if (setsPriority && (count < kShortPackets / 3 || pin->m_queuedBytes < kShortBytes / 3))
                 SetDeliveryPriority(DeliveryPriority::BelowNormal);
             return true;
         }
         packets += count;
         bytes += pin->m_queuedBytes;
     }
-    if (packets > kFullPackets * 2 / 3 || bytes > kFullBytes * 2 / 3)
+    if (setsPriority && (packets > kFullPackets * 2 / 3 || bytes > kFullBytes * 2 / 3))
         SetDeliveryPriority(DeliveryPriority::Normal);
     return packets * 100 < kFullPackets * fullPercent && bytes * 100 < kFullBytes * fullPercent;
 }
@@ -377,8 +380,9 @@ void CBaseSplitterFilter::OnPacketTaken()
 {
     // The demux thread waits at full queues. Woken for every packet taken from them, it would spend more on waking and
     // sleeping than on the packet, so it sleeps on until they have fallen this far, or a pin runs short.
+    // Only queueing moves the delivery priority: queues that drain after the pass must not lower it again.
     constexpr size_t kRefillPercent = 50;
-    if (IsQueueStarving(kRefillPercent))
+    if (IsQueueStarving(kRefillPercent, false))
         m_roomAppeared.notify_one();
 }
 

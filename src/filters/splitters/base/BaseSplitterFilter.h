@@ -135,8 +135,9 @@ private:
     void RunPass(bool demuxable);
 
     // Under the flow mutex.
-    /// Whether a pin runs short, or the queues together hold less than `fullPercent` of what fills them.
-    bool IsQueueStarving(size_t fullPercent = 100);
+    /// Whether a pin runs short, or the queues together hold less than `fullPercent` of what fills them. Lowers or
+    /// raises the delivery priority by the same measure when `setsPriority`.
+    bool IsQueueStarving(size_t fullPercent = 100, bool setsPriority = true);
     void OnPacketTaken();
     void SetDeliveryPriority(DeliveryPriority priority);
 

@@ -105,6 +105,7 @@ void CBaseSplitterOutputPin::Inactive()
     m_threadWanted = false;
     ClearQueue();
     m_queueChanged.notify_all();
+    m_gatheringCut.notify_all();
     std::thread thread = std::move(m_thread);
     lock.unlock();
     if (thread.joinable())
@@ -140,6 +141,7 @@ HRESULT CBaseSplitterOutputPin::EnqueuePacket(std::unique_lock<std::mutex>& flow
     m_queuedBytes += entry ? entry->data.size() : 0;
     // Only a queue that was empty can have its thread waiting for it.
     const bool wasEmpty = m_queue.empty();
+    const bool isEnd = !entry;
     if (entry && ContinuesLast(*entry, m_queue)) {
         Append(m_queue.back()->data, entry->data);
         Buffers().GiveBack(std::move(entry->data));
@@ -148,6 +150,8 @@ HRESULT CBaseSplitterOutputPin::EnqueuePacket(std::unique_lock<std::mutex>& flow
     }
     if (wasEmpty)
         m_queueChanged.notify_all();
+    if (isEnd)
+        m_gatheringCut.notify_all();
     return S_OK;
 }
 
@@ -186,10 +190,12 @@ void CBaseSplitterOutputPin::DeliveryThread()
         if (m_deliveryResult != S_OK)
             m_queueChanged.notify_all();
 
+        // Nothing more gathers once the thread is to end, the stream is flushed or its end is queued: a stop or a
+        // seek would otherwise wait out the gathering, and so would the end of every stream.
         if (m_queue.empty() && m_deliveryResult == S_OK) {
-            lock.unlock();
-            std::this_thread::sleep_for(kGatheringTime);
-            lock.lock();
+            m_gatheringCut.wait_for(lock, kGatheringTime, [this] {
+                return !m_threadWanted || m_deliveryResult != S_OK || (!m_queue.empty() && !m_queue.back());
+            });
         }
     }
 }
@@ -243,6 +249,7 @@ HRESULT CBaseSplitterOutputPin::DeliverBeginFlush()
     {
         std::lock_guard lock(m_splitter.m_flowMutex);
         m_deliveryResult = S_FALSE;
+        m_gatheringCut.notify_all();
         // A change of type that is thrown away with its packet must still happen.
         const bool remapped = m_unsentType.has_value();
         m_queue.ForEach([&](Entry& entry) {

@@ -97,5 +97,7 @@ private:
     bool m_delivering = false;
     bool m_threadWanted = false;
     std::condition_variable m_queueChanged;
+    /// Ends the delivery thread's gathering early: for a stop, a flush or the end of the stream.
+    std::condition_variable m_gatheringCut;
     std::thread m_thread;
 };

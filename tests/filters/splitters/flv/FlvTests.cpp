@@ -118,3 +118,16 @@ TEST(Flv, SeeksFindDistantKeyFramesWhateverTheTagSizesSay)
         }
     }
 }
+
+TEST(Flv, TheDeliveryThreadsAreBackAtNormalPriorityOnceThePassIsOver)
+{
+    // A few tags never fill the queues, so the threads were lowered for all of the pass.
+    FlvFile file;
+    file.Add(TagKind::Video, 0, kVp6Key);
+    file.Add(TagKind::Audio, 0, "1e00");
+    file.Add(TagKind::Video, 40, "24 00 80");
+    const auto source = MakeCom<CFLVSourceFilter>();
+    DemuxRun run(source, ScratchFile("short.flv", file.bytes));
+    EXPECT_EQ(run.Play().at(0).size(), 2u);
+    EXPECT_EQ(ComQuery<IBufferInfo>(source)->QueryPriority(), DeliveryPriority::Normal);
+}
