@@ -20,16 +20,22 @@ constexpr size_t kPaintCost = 2048;
 /// device's scale, so a damaged transform would take it minutes.
 constexpr double kWidestDrawn = 1 << 20;
 
-bool FitsDevice(const QPainter& painter, const QPainterPath& path)
-{
-    const QRectF spread = painter.transform().mapRect(path.controlPointRect());
-    return spread.width() < kWidestDrawn && spread.height() < kWidestDrawn;
-}
-
 bool SpendEdges(size_t count)
 {
     t_edgesLeft -= int64_t(count) + 1;
     return t_edgesLeft >= 0;
+}
+
+/// What a device pixel of a path's spread costs, counted in edges: the painter's smoothed fill walks the outline's
+/// whole spread, however little of it the picture shows, at about a tenth of a microsecond a pixel.
+constexpr double kSpreadCost = 8;
+
+/// Whether a path may be drawn, with what its spread costs spent.
+bool FitsDevice(const QPainter& painter, const QPainterPath& path)
+{
+    const QRectF spread = painter.transform().mapRect(path.controlPointRect());
+    return spread.width() < kWidestDrawn && spread.height() < kWidestDrawn &&
+           SpendEdges(size_t(kSpreadCost * (spread.width() + spread.height())));
 }
 constexpr double kTwips = 20;
 
