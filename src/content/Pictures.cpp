@@ -7,8 +7,6 @@
 #include "util/frames/FrameCopy.h"
 #include "util/images/PictureLimits.h"
 
-#include <QtEndian>
-
 namespace {
 
 constexpr int kPhotoQuality = 95;
@@ -127,30 +125,6 @@ GifLayout ReadGifLayout(ByteSpan file)
     return layout;
 }
 
-/// A PNG's chunks up to the first that says it runs past the end of the file, closed by an end chunk there. The
-/// reader sets aside what a chunk's length says before it reads the chunk, so a damaged length after the picture
-/// would take up to 2 GiB that the file could never fill.
-void KeepWholePngChunks(QByteArray& file)
-{
-    constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-    constexpr qsizetype kSignatureBytes = 8;
-    constexpr qsizetype kChunkFrame = 12; // Length, type and check.
-    constexpr char kEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
-    if (!file.startsWith(QByteArray::fromRawData(kSignature, kSignatureBytes)))
-        return;
-    for (qsizetype at = kSignatureBytes; at + kChunkFrame <= file.size();) {
-        const uint32_t length = qFromBigEndian<uint32_t>(file.constData() + at);
-        if (length > uint64_t(file.size() - at - kChunkFrame)) {
-            file.truncate(at);
-            file.append(kEnd, kChunkFrame);
-            return;
-        }
-        if (QByteArrayView(file).sliced(at + 4, 4) == "IEND")
-            return;
-        at += kChunkFrame + qsizetype(length);
-    }
-}
-
 } // namespace
 
 ImageFormat GetImageFormatFromExt(const QString& path)
@@ -171,9 +145,7 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
         return contents.Error();
 
     std::unique_ptr<PictureReader> reader(new PictureReader);
-    QByteArray bytes = ToByteArray(*contents);
-    KeepWholePngChunks(bytes);
-    reader->m_file.setData(std::move(bytes));
+    reader->m_file.setData(ToByteArray(*contents));
     reader->m_file.open(QIODevice::ReadOnly);
     // Some formats have no signature, so the extension decides where the contents do not.
     const QByteArray detected = QImageReader::imageFormat(&reader->m_file);

@@ -5,12 +5,8 @@
 #include "content/frames/Scaling.h"
 #include "support/Fixtures.h"
 
-#include "platform/base/File.h"
-#include <QBuffer>
-#include <fstream>
 #include <linux/videodev2.h>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -130,40 +126,6 @@ TEST(Pictures, APhotoIsAnUprightJpeg)
     ExpectQuarters(QImage(path, "jpeg"), 4);
     EXPECT_TRUE(
         Failed(CreateBitmapFromPixels(ScratchPath("none/photo.jpg"), ConstFrame::Packed(frame.data(), kBarsSize))));
-}
-
-TEST(Pictures, APngChunkThatSaysItRunsPastTheFileSetsNothingAsideAndThePictureStillReads)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "The checkers reserve address space of their own";
-#else
-    QImage drawn(40, 30, QImage::Format_RGB32);
-    drawn.fill(Qt::red);
-    QBuffer encoded;
-    ASSERT_TRUE(drawn.save(&encoded, "png"));
-    // A text chunk after the picture, in place of the end chunk, whose length says a gigabyte of the file's few bytes.
-    QByteArray file = encoded.data().chopped(12);
-    file += QByteArray::fromHex("40000000") + "tEXtdate:create" + QByteArray(20, '0');
-    const QString path = ScratchPath("claims.png");
-    ASSERT_EQ(ReplaceFile(path, AsBytes(file)), S_OK);
-    EXPECT_EXIT(
-        {
-            constexpr rlim_t kRoom = rlim_t(512) << 20;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            std::ifstream status("/proc/self/statm");
-            rlim_t pages = 0;
-            status >> pages;
-            limit.rlim_cur = pages * rlim_t(sysconf(_SC_PAGESIZE)) + kRoom;
-            setrlimit(RLIMIT_AS, &limit);
-            auto reader = PictureReader::Open(path);
-            const auto picture = reader ? (*reader)->Next() : std::nullopt;
-            std::exit(picture && picture->image.size() == QSize(40, 30) && picture->image.pixel(5, 5) == qRgb(255, 0, 0)
-                          ? 0
-                          : 1);
-        },
-        testing::ExitedWithCode(0), "");
-#endif
 }
 
 struct FakeDevice final : VideoDevice {
