@@ -4,6 +4,7 @@
 #include "content/Pictures.h"
 #include "content/swf/OffscreenFlash.h"
 #include "platform/base/Thread.h"
+#include "util/images/PictureLimits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -87,7 +88,7 @@ QImage ReadPackagedPicture(const QString& path)
     if (!HasPackageExtension(path) || (!movie && GetImageFormatFromExt(inner) == ImageFormat::Unknown))
         return {};
     const Result<Bytes> contents = ReadPackage(path);
-    if (!contents)
+    if (!contents || HasChunkLongerThanItsFile(*contents))
         return {};
     QByteArray bytes(reinterpret_cast<const char*>(contents->data()), qsizetype(contents->size()));
     if (movie)
