@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <string>
 
@@ -23,7 +25,8 @@ QString WithTextChunk(const QString& name, uint32_t claimed)
     writer.U32BE(claimed);
     writer.Put(AsBytes(std::string_view("tEXt")));
     writer.Put(AsBytes(kText));
-    writer.U32BE(0); // The decoder reads a chunk before it checks its sum.
+    const ByteSpan summed = ByteSpan(chunk).subspan(4);
+    writer.U32BE(uint32_t(crc32(0, summed.data(), uInt(summed.size()))));
     Bytes file(png.begin(), png.end() - kEndChunkBytes);
     file.insert(file.end(), chunk.begin(), chunk.end());
     file.insert(file.end(), png.end() - kEndChunkBytes, png.end());
