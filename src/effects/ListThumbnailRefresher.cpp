@@ -67,6 +67,9 @@ QImage ReadScaled(QImageReader& reader)
 {
     if (!reader.canRead())
         return {};
+    QIODevice* file = reader.device();
+    if (!file || HasChunkLongerThanItsFile(AsBytes(file->peek(file->size()))))
+        return {};
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(CListThumbnailRefresher::kThumbnailSize, Qt::KeepAspectRatio));
@@ -88,7 +91,7 @@ QImage ReadPackagedPicture(const QString& path)
     if (!HasPackageExtension(path) || (!movie && GetImageFormatFromExt(inner) == ImageFormat::Unknown))
         return {};
     const Result<Bytes> contents = ReadPackage(path);
-    if (!contents || HasChunkLongerThanItsFile(*contents))
+    if (!contents)
         return {};
     QByteArray bytes(reinterpret_cast<const char*>(contents->data()), qsizetype(contents->size()));
     if (movie)
