@@ -143,6 +143,8 @@ Result<std::unique_ptr<PictureReader>> PictureReader::Open(const QString& path)
     const Result<Bytes> contents = ReadWholeFile(path);
     if (!contents)
         return contents.Error();
+    if (HasChunkLongerThanItsFile(*contents))
+        return Failure{VFW_E_INVALID_FILE_FORMAT};
 
     std::unique_ptr<PictureReader> reader(new PictureReader);
     reader->m_file.setData(ToByteArray(*contents));

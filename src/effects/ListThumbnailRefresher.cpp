@@ -4,6 +4,7 @@
 #include "content/Pictures.h"
 #include "content/swf/OffscreenFlash.h"
 #include "platform/base/Thread.h"
+#include "util/images/PictureLimits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -65,6 +66,9 @@ QImage FilmPicture()
 QImage ReadScaled(QImageReader& reader)
 {
     if (!reader.canRead())
+        return {};
+    QIODevice* file = reader.device();
+    if (!file || HasChunkLongerThanItsFile(AsBytes(file->peek(file->size()))))
         return {};
     const QSize size = reader.size();
     if (size.isValid())

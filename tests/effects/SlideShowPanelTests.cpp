@@ -8,6 +8,7 @@
 #include "platform/base/ByteWriter.h"
 #include "preview/SourceGraphs.h"
 #include "skin/AlphaButton.h"
+#include "support/ClaimingPicture.h"
 #include "support/Fixtures.h"
 #include "support/Process.h"
 #include "support/ScriptedServer.h"
@@ -296,6 +297,15 @@ TEST_F(SlideShowPanelTest, APackagedPictureOrMovieShowsWhatIsInsideAsItsThumbnai
     const QPointF red = QPointF(SwfScene::kRedBox.center()) * scale +
                         QPointF(0, (frame.height() - SwfScene::kStage.height() * scale) / 2);
     EXPECT_EQ(QColor(frame.pixel(red.toPoint())), QColor(255, 0, 0));
+}
+
+TEST_F(SlideShowPanelTest, APictureWhoseChunkClaimsMoreThanItsFileHoldsHasNoThumbnailAndReservesNothing)
+{
+    EXPECT_FALSE(CListThumbnailRefresher::ThumbnailOf(PngWithTextChunk("honest.png", TextChunkLength())).isNull());
+    const int64_t before = VirtualMemoryKiB();
+    const int64_t peakBefore = PeakVirtualMemoryKiB();
+    EXPECT_TRUE(CListThumbnailRefresher::ThumbnailOf(PngWithTextChunk("claiming.png", 1u << 30)).isNull());
+    EXPECT_LE(PeakVirtualMemoryKiB(), std::max(peakBefore, before + (256 << 10))) << "KiB reserved at once";
 }
 
 TEST_F(SlideShowPanelTest, TheButtonOverALocalPictureTakesItOutAndTheRestMoveUp)

@@ -1,5 +1,6 @@
 #include "content/swf/SwfRecords.h"
 #include "util/Inflate.h"
+#include "util/images/PictureLimits.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -510,6 +511,8 @@ void JoinJpegStreams(QByteArray& data)
 /// Decodes a JPEG, PNG or GIF that is no larger than a bitmap may be.
 QImage DecodePicture(ByteSpan bytes)
 {
+    if (HasChunkLongerThanItsFile(bytes))
+        return {};
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     // Older writers put an end marker and a start marker before the picture.
     if (data.startsWith("\xff\xd9\xff\xd8") || data.startsWith("\xff\xd8\xff\xd9"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Bytes.h"
+
 #include <QSize>
 
 /// The largest picture that Melodra decodes: 4096 x 4096 in 32 bits. A picture file's header says how large its
@@ -12,3 +14,8 @@ void LimitPictureMemory();
 
 /// Whether a picture of `size` stays within the largest picture; an invalid size, which no header gave, does.
 bool IsWithinPictureLimit(QSize size);
+
+/// Whether a PNG, MNG or JNG file has a chunk whose length claims more bytes than follow it. The toolkit's decoders
+/// reserve a chunk's whole claimed length before they read it, so a few bytes could otherwise claim a gigabyte. False
+/// for a file of any other kind.
+bool HasChunkLongerThanItsFile(ByteSpan file);

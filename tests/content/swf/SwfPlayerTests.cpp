@@ -1,5 +1,6 @@
 #include "content/swf/FlashPlayer.h"
 #include "content/swf/SwfMovie.h"
+#include "support/ClaimingPicture.h"
 #include "support/ColourBox.h"
 #include "support/Fixtures.h"
 #include "support/SwfListing.h"
@@ -277,6 +278,29 @@ TEST(SwfPlayer, RefusesWhatIsNoMovieAndPlaysWhatACutFileHolds)
         }
     }
     EXPECT_GT(played, 0);
+}
+
+TEST(SwfPlayer, ReservesNothingForABitmapWhoseChunkClaimsMoreThanItHolds)
+{
+    // DefineBitsJPEG2 may hold a PNG, which its own chunks say the length of.
+    constexpr int kDefineBitsJpeg2 = 21;
+    constexpr int kShowFrame = 1;
+    const auto movieOf = [](const QString& picture) {
+        Bytes bitmap{1, 0};
+        Append(bitmap, FileContents(picture));
+        Bytes tags = SwfTag(kDefineBitsJpeg2, bitmap);
+        Append(tags, SwfTag(kShowFrame, {}));
+        Append(tags, SwfTag(0, {}));
+        return SwfFile(false, 6, QSize(40, 30), 12, 1, tags);
+    };
+    FlashPlayer honest(QSize(40, 30));
+    EXPECT_TRUE(honest.LoadMovieData(movieOf(PngWithTextChunk("honest bitmap.png", TextChunkLength()))));
+    const int64_t before = VirtualMemoryKiB();
+    const int64_t peakBefore = PeakVirtualMemoryKiB();
+    FlashPlayer claiming(QSize(40, 30));
+    EXPECT_TRUE(claiming.LoadMovieData(movieOf(PngWithTextChunk("claiming bitmap.png", 1u << 30))));
+    claiming.DrawNextFrame();
+    EXPECT_LE(PeakVirtualMemoryKiB(), std::max(peakBefore, before + (256 << 10))) << "KiB reserved at once";
 }
 
 } // namespace
