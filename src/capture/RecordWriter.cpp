@@ -49,6 +49,7 @@ CRecordWriter::CRecordWriter(const RecordingFormat& format, float cameraFrameRat
     m_writer = MakeRecordingWriter(format);
     m_failed = m_writer->Failed();
     m_awaitsPicture = m_writer->AwaitsPicture();
+    m_beforeFirstPicture = !m_failed && format.HasVideo() && format.HasAudio() && m_writer->Clock().HasAudio();
     // A recording that could not start leaves no file behind (its header alone would show in the list as a
     // recording): its file, never put in place, goes at the close.
     if (m_failed)
@@ -308,14 +309,31 @@ CRecordWriter::FailureReport CRecordWriter::Write(Job& job)
         }
         WriteHeldFrames();
         WriteFrame(job);
+        if (m_beforeFirstPicture && !m_writer->AwaitsPicture()) {
+            // The recording begins with its first picture: the sound goes on from the moment it shows, as after a
+            // resume, once its pieces tell when each was taken. Stamped by when it came, the sound taken before the
+            // picture would put the next pictures a slot further on, and leave the slot after the first empty.
+            m_beforeFirstPicture = false;
+            m_resumedAt = job.at;
+            m_resumeCut = 0;
+            RecordTrace("first picture at %lld", TraceMicros(job.at));
+            if (m_resumedLine.Holds())
+                WriteResumedSound();
+        }
         break;
     case Job::Kind::Audio:
-        if (!m_resumedAt || !m_writer->Clock().HasAudio())
+        if (m_beforeFirstPicture) {
+            // Bounded, for pictures that do not come: the sound then goes as it came.
+            HoldResumedSound(job);
+            if (m_resumedFrames >= int64_t(m_writer->Clock().SampleRate) * kUnplacedSeconds)
+                WriteSoundBeforeAnyPicture();
+        } else if (!m_resumedAt || !m_writer->Clock().HasAudio())
             WriteSound(job.data, job.at, job.at);
         else if (HoldResumedSound(job))
             WriteResumedSound();
         break;
     case Job::Kind::Resume:
+        WriteSoundBeforeAnyPicture();
         WriteResumedSound();
         m_resumedAt = m_lastResume = job.at;
         m_resumeCut = 0;
@@ -325,6 +343,7 @@ CRecordWriter::FailureReport CRecordWriter::Write(Job& job)
         break;
     case Job::Kind::Silence: {
         // Silence brings the sound up to what was written, so what waits goes first.
+        WriteSoundBeforeAnyPicture();
         WriteResumedSound();
         WriteHeldFrames();
         // The silence is no sound that came, and a pause stops the sound: the line is drawn again from what comes
@@ -455,6 +474,20 @@ void CRecordWriter::WriteResumedSound()
     m_resumedSound.clear();
 }
 
+void CRecordWriter::WriteSoundBeforeAnyPicture()
+{
+    if (!std::exchange(m_beforeFirstPicture, false))
+        return;
+    for (Job& piece : m_resumedSound) {
+        WriteSound(piece.data, piece.at, piece.at);
+        std::lock_guard lock(m_queueLock);
+        KeepSpare(piece);
+    }
+    m_resumedSound.clear();
+    m_resumedLine = {};
+    m_resumedFrames = 0;
+}
+
 int64_t CRecordWriter::SoundFrames(size_t moreBytes) const
 {
     const AvClock& clock = m_writer->Clock();
@@ -554,6 +587,7 @@ std::optional<QString> CRecordWriter::Finish()
     std::optional<QString> failure;
     {
         CAutoLock lock(m_lock);
+        WriteSoundBeforeAnyPicture();
         WriteResumedSound();
         WriteHeldFrames();
         m_writer->Finish();

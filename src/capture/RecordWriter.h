@@ -140,6 +140,8 @@ private:
     bool HoldResumedSound(Job& job);
     /// Writes the sound kept since the resume, without what of it was taken before the resume.
     void WriteResumedSound();
+    /// Gives up waiting for the first picture: the sound kept meanwhile goes as it came.
+    void WriteSoundBeforeAnyPicture();
     /// Whether any went in.
     bool WriteSilence();
     /// The sample frames of sound written and staged, and of `moreBytes` beyond them.
@@ -163,7 +165,9 @@ private:
     /// Where the sound stands on the steady clock, so that each picture is placed by when it came.
     SoundTimeline m_timeline;
     int64_t m_soundFrames = 0;
-    /// When the recording resumed, until the first sound taken after it is written.
+    /// Until the first picture is written, the sound is kept as after a resume, to begin where that picture shows.
+    bool m_beforeFirstPicture = false;
+    /// When the recording resumed, or showed its first picture, until the first sound taken after it is written.
     std::optional<SoundTimeline::Clock::time_point> m_resumedAt;
     /// The sound that came since then, and the line of its pieces, over the sample frames they hold.
     std::vector<Job> m_resumedSound;

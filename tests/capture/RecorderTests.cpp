@@ -170,6 +170,59 @@ TEST_P(RecordingKinds, KeepsThePicture)
     EXPECT_GE(psnr, 35);
 }
 
+/// The times of the stored pictures, in order: AVI gives H.264 no presentation times, and its decode times are the
+/// frame times there.
+std::vector<double> PictureTimes(const QString& path)
+{
+    std::vector<double> times;
+    const QString listed =
+        QString::fromUtf8(RunProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                      "packet=pts_time,dts_time,size", "-of", "csv=p=0", path})
+                              .output);
+    for (const QString& line : listed.split('\n', Qt::SkipEmptyParts)) {
+        const QString presentation = line.section(',', 0, 0);
+        if (line.section(',', 2, 2).toLongLong() > 0)
+            times.push_back((presentation == "N/A" ? line.section(',', 1, 1) : presentation).toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+TEST_P(RecordingKinds, BeginsWithItsFirstPictureAndLeavesNoFrameTimeEmptyAfterIt)
+{
+    // The sound runs before the first picture comes, in pieces of 1,024 sample frames handed in as their last sample
+    // is taken; the pictures come every frame from 45 ms into it, each handed in 1 ms after its tick. The first
+    // picture comes before the sound's pieces tell where they lie, or before any sound that a file waiting for its
+    // first picture keeps, and is where the recording begins: the second picture takes the next frame time, not the
+    // one after it.
+    const QString path = StartRecordingAs("start");
+    constexpr int64_t kPiece = 1024;
+    constexpr int kFrames = 50;
+    const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+    const auto on = [&](double seconds) {
+        return began +
+               std::chrono::duration_cast<SoundTimeline::Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    const auto tick = [&](int frame) { return 0.045 + double(frame) / scene.frameRate; };
+    int64_t piece = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (; double((piece + 1) * kPiece) / Scene::kSampleRate < tick(frame) + 0.001; ++piece)
+            WriteRecordingAudio(slot, scene.Sound(piece * kPiece, kPiece),
+                                on(double((piece + 1) * kPiece) / Scene::kSampleRate));
+        const Bytes picture = scene.Picture(frame);
+        WriteRecordingFrame(slot, ConstFrame::Packed(picture.data(), {scene.width, scene.height}), on(tick(frame)));
+    }
+    ASSERT_EQ(StopRecording(slot), std::nullopt);
+
+    const std::vector<double> times = PictureTimes(path);
+    ASSERT_EQ(times.size(), size_t(kFrames));
+    std::string steps;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (std::lround((times[i] - times[i - 1]) * scene.frameRate) != 1)
+            steps += std::to_string(i) + ": " + std::to_string(std::lround((times[i] - times[0]) * 1000)) + " ms ";
+    EXPECT_EQ(steps, "") << "pictures that do not follow the one before by a frame";
+}
+
 INSTANTIATE_TEST_SUITE_P(, RecordingKinds, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<Kind>& info) { return info.param.name; });
 

@@ -159,13 +159,19 @@ TEST(RecordingKindsTable, WritesWhatEachKindNames)
             CRecordWriter recorder(format, 25);
             ASSERT_EQ(recorder.Failure(), std::nullopt) << c.kind;
             const int64_t perFrame = Scene::kSampleRate / scene.frameRate;
+            // On the scene's own clock: handed in all at once, the second of sound would have been taken before the
+            // first picture, where the recording begins.
+            const SoundTimeline::Clock::time_point began = SoundTimeline::Clock::now();
+            const auto at = [&](int frame) {
+                return began + std::chrono::milliseconds(frame * 1000 / scene.frameRate);
+            };
             for (int i = 0; i < 30; ++i) {
                 const Bytes picture = scene.Picture(i);
-                recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}));
+                recorder.WriteVideoFrame(ConstFrame::Packed(picture.data(), {scene.width, scene.height}), at(i));
                 Bytes sound = scene.Sound(i * perFrame, perFrame);
                 if (c.channels == 1)
                     sound.resize(sound.size() / 2);
-                recorder.WriteAudio(sound);
+                recorder.WriteAudio(sound, at(i + 1));
             }
         }
         EXPECT_EQ(StreamsOf(path).toStdString(), c.streams) << c.kind;

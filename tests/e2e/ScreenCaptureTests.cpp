@@ -258,20 +258,39 @@ TEST_P(ScreenCapture, DrawingAndTheCursorHighlightAreInThePhotoAndEscapeUndoesAn
     std::this_thread::sleep_for(300ms);
     Xdo({"key", "F8"});
     ASSERT_TRUE(WaitUntil([&] { return !FilesIn(Output(), "*.jpg").isEmpty(); }, 10s));
+    // The recording of the same moments holds them too, the pointer where it was: its last picture is judged as the
+    // photo is.
+    Xdo({"key", "F9"});
+    std::this_thread::sleep_for(2s);
+    Xdo({"key", "F11"});
+    ASSERT_TRUE(WaitUntil([&] { return !FilesIn(Output(), "*.FLV").isEmpty(); }, 10s));
+    const QString recorded = FilesIn(Output(), "*.FLV")[0];
+    const QString lastPicture = ScratchPath("drawn-recording.png");
+    QFile::remove(lastPicture);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunProcess({"ffmpeg", "-v", "error", "-y", "-sseof", "-0.5", "-i", recorded, "-update", "1", lastPicture});
+            return QFileInfo(lastPicture).size() > 0;
+        },
+        10s));
     const QImage photo(FilesIn(Output(), "*.jpg")[0]);
     ASSERT_EQ(photo.size(), area.size());
-    // The outline is dark along its top edge; beside it the noisy screen is not.
-    const auto darkShare = [&](QRect part) { return ShareNear(photo, part, qRgb(0, 0, 0), 30); };
-    EXPECT_GT(darkShare(QRect(60, 30, 120, 1)), 0.9);
-    EXPECT_LT(darkShare(QRect(60, 60, 120, 1)), 0.3);
-    // The yellow highlight keeps red and green and takes the blue away, around the pointer.
-    double blueNear = 0;
-    double blueFar = 0;
-    for (int dx = -6; dx <= 6; ++dx) {
-        blueNear += qBlue(photo.pixel(200 + dx, 150 + 8));
-        blueFar += qBlue(photo.pixel(120 + dx, 100));
+    for (const auto& [what, picture] : {std::pair{"the photo", photo}, {"the recording", QImage(lastPicture)}}) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(picture.size(), area.size());
+        // The outline is dark along its top edge; beside it the noisy screen is not.
+        const auto darkShare = [&](QRect part) { return ShareNear(picture, part, qRgb(0, 0, 0), 30); };
+        EXPECT_GT(darkShare(QRect(60, 30, 120, 1)), 0.9);
+        EXPECT_LT(darkShare(QRect(60, 60, 120, 1)), 0.3);
+        // The yellow highlight keeps red and green and takes the blue away, around the pointer.
+        double blueNear = 0;
+        double blueFar = 0;
+        for (int dx = -6; dx <= 6; ++dx) {
+            blueNear += qBlue(picture.pixel(200 + dx, 150 + 8));
+            blueFar += qBlue(picture.pixel(120 + dx, 100));
+        }
+        EXPECT_LT(blueNear, blueFar / 3);
     }
-    EXPECT_LT(blueNear, blueFar / 3);
 
     // Esc takes the shape away, then ends drawing, then closes the area.
     Xdo({"mousemove", QString::number(kXtermArea.x() + 60), QString::number(kXtermArea.y() + 60)});
