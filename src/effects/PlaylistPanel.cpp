@@ -6,6 +6,7 @@
 #include "effects/TaskTexts.h"
 #include "filters/decoders/switcher/ChannelMode.h"
 #include "musicbox/GraphUtilities.h"
+#include "musicbox/box/CommandFlowBar.h"
 #include "platform/base/Paths.h"
 #include "platform/graph/FilterInterfaces.h"
 #include "platform/ui/MessageBoxes.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -44,16 +44,15 @@ mdrToolRightbarViewListPlaylist::mdrToolRightbarViewListPlaylist(QWidget* parent
     : QWidget(parent),
       m_factory(std::move(factory)),
       m_host(host),
-      m_toolBar(new QToolBar(this)),
+      m_toolBar(new CommandFlowBar(this)),
       m_tabCaption(Tr(kPlayListText))
 {
     setObjectName(QStringLiteral("playlistPanel"));
     m_toolBar->setObjectName(QStringLiteral("playlistToolBar"));
-    m_toolBar->setIconSize({16, 16});
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // All eight buttons fit the panel's width with the task list shown.
-    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
-                                            "QToolButton { padding: 2px; margin: 0px; }"));
+    m_toolBar->MoreButton().setObjectName(QStringLiteral("playlistToolMore"));
+    // All eight buttons fit the panel's width with the task list shown; a narrower skin puts the last into the
+    // menu of the bar's "»".
+    m_toolBar->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; margin: 0px; }"));
     AddCommands();
     m_current = MakeBar(DefaultPlaylistPath(), true);
 }
@@ -213,7 +212,7 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
         });
 
     const auto addButton = [this](Command command, const UiString& text, PanelGlyph icon) {
-        auto* button = new QToolButton(m_toolBar);
+        auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("playlistTool%1").arg(int(command)));
         button->setText(Tr(text));
         button->setToolTip(Tr(text));
@@ -222,21 +221,21 @@ void mdrToolRightbarViewListPlaylist::AddCommands()
         button->setProperty("controlId", int(command));
         button->setAutoRaise(true);
         button->setFixedSize(22, 22);
-        m_toolBar->addWidget(button);
+        m_toolBar->AddButton(*button);
         return button;
     };
     m_commands.Bind(*addButton(Command::PlaylistAddFiles, kMovieText, PanelGlyph::AddFiles), Command::PlaylistAddFiles);
     m_commands.Bind(*addButton(Command::PlaylistRemoveFile, kRemoveText, PanelGlyph::Remove),
                     Command::PlaylistRemoveFile);
     m_commands.Bind(*addButton(Command::PlaylistEmpty, kEmptyPlaylistText, PanelGlyph::Empty), Command::PlaylistEmpty);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     QToolButton* repeat = addButton(Command::PlaylistRepeatMenu, kVideoRepeatText, PanelGlyph::Repeat);
     QToolButton* channel = addButton(Command::PlaylistChannelMenu, kAudioChannelText, PanelGlyph::Channel);
     m_commands.Add(Command::PlaylistRepeatMenu, [this, repeat] { ShowDropDown(*repeat, true); });
     m_commands.Add(Command::PlaylistChannelMenu, [this, channel] { ShowDropDown(*channel, false); });
     m_commands.Bind(*repeat, Command::PlaylistRepeatMenu);
     m_commands.Bind(*channel, Command::PlaylistChannelMenu);
-    m_toolBar->addSeparator();
+    m_toolBar->AddSeparator();
     m_commands.Bind(*addButton(Command::PlaylistPlayFile, kPlayText, PanelGlyph::Play), Command::PlaylistPlayFile);
     m_commands.Bind(*addButton(Command::PlaylistMarkPoint, kMarkPointText, PanelGlyph::MarkPosition),
                     Command::PlaylistMarkPoint);
@@ -302,7 +301,9 @@ void mdrToolRightbarViewListPlaylist::ShowDropDown(QToolButton& button, bool pla
 {
     QMenu menu(this);
     playMode ? FillPlayModeMenu(menu) : FillChannelMenu(menu);
-    menu.exec(button.mapToGlobal(button.rect().bottomLeft()));
+    // A button that the bar has no room for is reached through the bar's "»", where its menu opens.
+    const QWidget& at = button.isHidden() ? static_cast<const QWidget&>(m_toolBar->MoreButton()) : button;
+    menu.exec(at.mapToGlobal(at.rect().bottomLeft()));
 }
 
 void mdrToolRightbarViewListPlaylist::paintEvent(QPaintEvent*)
@@ -318,7 +319,7 @@ void mdrToolRightbarViewListPlaylist::resizeEvent(QResizeEvent* event)
 
 void mdrToolRightbarViewListPlaylist::Layout()
 {
-    const int barHeight = m_toolBar->sizeHint().height();
+    const int barHeight = m_toolBar->RowHeight();
     m_toolBar->setGeometry(0, height() - barHeight, width(), barHeight);
     for (const auto& bar : m_bars)
         bar->Window().setGeometry(0, 0, width(), std::max(0, height() - barHeight));

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-class QToolBar;
+class CommandFlowBar;
 struct UiString;
 class QToolButton;
 class CTaskPanelGroup;
@@ -84,7 +84,7 @@ private:
     PlaylistBarFactory m_factory;
     IRightbarHost* m_host;
     CommandRouter m_commands;
-    QToolBar* m_toolBar;
+    CommandFlowBar* m_toolBar;
     QString m_tabCaption;
     IPlaylistBar* m_current = nullptr;
     std::vector<std::unique_ptr<IPlaylistBar>> m_bars;

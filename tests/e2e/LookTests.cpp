@@ -722,7 +722,7 @@ protected:
     }
 
     /// The menus of the default play list: its rows' menu on a row and beside them, its bar's play mode and channel
-    /// drop-downs, and the menu of a play list's entry in the task list.
+    /// drop-downs and the menu of its "»" when it shows, and the menu of a play list's entry in the task list.
     void JudgePlaylistMenus()
     {
         const Trace tasks = Settled();
@@ -768,6 +768,15 @@ protected:
             if (!button.empty())
                 judgeMenu(button.front().rect.center(), 1, QString("play list %1 menu").arg(button.front().text));
         }
+        // Its eight tools stand on the bar, or those it has no room for in the menu of its "»".
+        const Trace bar = Settled();
+        const auto tools = std::count_if(bar.elements.begin(), bar.elements.end(), [](const TracedElement& e) {
+            return e.name.contains(QRegularExpression("^playlistTool\\d+$"));
+        });
+        const auto more = bar.Named("playlistToolMore");
+        EXPECT_TRUE(tools == 8 || !more.empty()) << tools << " of the play list's tools show, and no \"»\"";
+        if (!more.empty())
+            judgeMenu(more.front().rect.center(), 1, "play list more menu");
         judgeMenu(newItem.rect.center(), 3, "play list entry menu");
         ClickElement(playlist);
         std::this_thread::sleep_for(300ms);

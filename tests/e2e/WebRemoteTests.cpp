@@ -215,4 +215,65 @@ TEST_F(WebRemote, SavesASnapshotAndAThumbnailSheet)
     EXPECT_NEAR(position, 3000, 500);
 }
 
+/// A page of the web root that shows another of the remote's pages at a size and lists, into an element that
+/// --dump-dom prints, each word of the texts holding `word` that a line break cuts in two.
+constexpr char kBrokenWordsPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="UTF-8"><style>
+html, body { margin: 0; } iframe { border: 0; display: block; }
+</style></head><body><iframe id="page"></iframe><pre id="trace"></pre><script>
+const query = new URLSearchParams(location.search);
+const frame = document.getElementById("page");
+frame.style.width = query.get("width") + "px";
+frame.style.height = "2000px";
+frame.addEventListener("load", () => setTimeout(() => {
+    const doc = frame.contentDocument;
+    const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+    const found = ["checked"];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.textContent.includes(query.get("word")))
+            continue;
+        found.push("text\t" + node.textContent.trim());
+        for (const match of node.textContent.matchAll(/[A-Za-z]+/g)) {
+            const range = doc.createRange();
+            range.setStart(node, match.index);
+            range.setEnd(node, match.index + match[0].length);
+            const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+            if (tops.size > 1)
+                found.push("broken\t" + match[0]);
+        }
+    }
+    document.getElementById("trace").textContent = found.join("\n");
+}, 800));
+frame.src = query.get("page");
+</script></body></html>
+)";
+
+TEST_F(WebRemote, ALongFilmNameBreaksBetweenItsWordsOnAPhoneAndOnTheDesktop)
+{
+    QFile page(site + "/words.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly) && page.write(kBrokenWordsPage) > 0);
+    page.close();
+    const QString name = "a film whose name runs on far beyond the room that a phone or a desktop gives it.mp4";
+    const QString longFilm = FfmpegFixture(name, "-f lavfi -i color=c=0xc82020:s=320x240:r=25:d=5 -c:v libx264 "
+                                                 "-pix_fmt yuv420p");
+    ASSERT_TRUE(WaitUntil([&] { return Curl({Url("/status.html")}).startsWith("OnStatus("); }));
+    Curl({Url("/browser.html?path=" + QUrl::toPercentEncoding(longFilm))});
+    ASSERT_TRUE(WaitUntil([&] { return Curl({Url("/controls.html")}).contains(name.toUtf8()); }));
+
+    const QString folder = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(longFilm).path()));
+    for (const QString& shown : {QString("/controls.html"), "/browser.html?path=" + folder})
+        for (const int width : {412, 1280}) {
+            const QString address = Url(QString("/words.html?width=%1&word=beyond&page=%2")
+                                            .arg(width)
+                                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(shown))));
+            const QByteArray dom =
+                HeadlessChromium("chromium", {QString("--window-size=%1,2000").arg(width), "--dump-dom"}, address);
+            const qsizetype start = dom.indexOf("<pre id=\"trace\">");
+            const QString trace = QString::fromUtf8(dom.mid(start, dom.indexOf("</pre>", start) - start));
+            EXPECT_TRUE(trace.contains("text\t")) << shown.toStdString() << " at " << width << " shows no name";
+            EXPECT_FALSE(trace.contains("broken\t"))
+                << shown.toStdString() << " at " << width << " breaks words: " << trace.toStdString();
+        }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -317,6 +318,41 @@ TEST_F(TaskViewTest, TheModeMenusCheckTheModeInForceAndSetTheChosenOne)
         menu.actions().at(2)->trigger();
         EXPECT_EQ(c.mode, 2);
     }
+}
+
+TEST_F(TaskViewTest, ThePlaylistsToolsShowWholeAtTheDefaultWidthAndTheRestGoIntoTheBarsMenu)
+{
+    QWidget& panel = m_bar.TaskView().PlaylistPanel();
+    const auto tools = [&] {
+        QList<QToolButton*> found;
+        for (QToolButton* button : panel.findChildren<QToolButton*>())
+            if (button->objectName().startsWith("playlistTool") && button->objectName() != "playlistToolMore")
+                found.append(button);
+        return found;
+    };
+    auto* more = panel.findChild<QToolButton*>("playlistToolMore");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(tools().size(), 8);
+    for (const QToolButton* button : tools())
+        EXPECT_TRUE(button->isVisible()) << button->toolTip().toStdString() << " is left off the bar";
+    EXPECT_FALSE(more->isVisible());
+
+    // A narrower bar, as a skin may give it: what it has no room for is in the menu of its "»", in order.
+    m_bar.resize(260, 500);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(more->isVisible());
+    QStringList hidden;
+    for (const QToolButton* button : tools())
+        if (!button->isVisible())
+            hidden.append(button->text());
+    ASSERT_FALSE(hidden.isEmpty());
+    Q_EMIT more->menu()->aboutToShow();
+    QStringList listed;
+    for (const QAction* item : more->menu()->actions())
+        if (!item->isSeparator())
+            listed.append(item->text());
+    EXPECT_EQ(listed, hidden);
+    EXPECT_EQ(listed.back(), Tr(kUpdateThumbnailText));
 }
 
 TEST(PanelGridItems, TheHostedWindowFollowsItsCategory)

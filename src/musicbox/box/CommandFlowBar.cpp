@@ -9,6 +9,12 @@ namespace {
 constexpr int kMargin = 2;
 constexpr int kGroupGap = 6;
 
+/// The size a button asks for, within the bounds that it was given, such as a fixed size.
+QSize SizeOf(const QToolButton& button)
+{
+    return button.sizeHint().expandedTo(button.minimumSize()).boundedTo(button.maximumSize());
+}
+
 } // namespace
 
 CommandFlowBar::CommandFlowBar(QWidget* parent) : QWidget(parent), m_more(new QToolButton(this))
@@ -51,7 +57,7 @@ int CommandFlowBar::RowHeight() const
 {
     int row = m_more->sizeHint().height();
     for (const QToolButton* button : m_buttons)
-        row = std::max(row, button->sizeHint().height());
+        row = std::max(row, SizeOf(*button).height());
     return row + 2 * kMargin;
 }
 
@@ -60,7 +66,7 @@ void CommandFlowBar::Layout(int width)
     const auto rowWidth = [&](size_t count) {
         int x = kMargin;
         for (size_t i = 0; i < count; ++i)
-            x += (m_groupStarts[i] && i > 0 ? kGroupGap : 0) + m_buttons[i]->sizeHint().width();
+            x += (m_groupStarts[i] && i > 0 ? kGroupGap : 0) + SizeOf(*m_buttons[i]).width();
         return x + kMargin;
     };
     size_t shown = m_buttons.size();
@@ -76,7 +82,7 @@ void CommandFlowBar::Layout(int width)
         if (i >= shown)
             continue;
         x += m_groupStarts[i] && i > 0 ? kGroupGap : 0;
-        const QSize size = button.sizeHint();
+        const QSize size = SizeOf(button);
         button.setGeometry(x, kMargin, size.width(), size.height());
         x += size.width();
     }

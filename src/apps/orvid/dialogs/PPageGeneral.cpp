@@ -517,6 +517,7 @@ struct RendererChoice {
 /// The video renderers of this system, in the order of their stored numbers; the others are not offered.
 constexpr RendererChoice kRendererChoices[] = {
     {VideoRendererKind::Default, nullptr},
+    {VideoRendererKind::Vmr7Renderless, "VMR7 (renderless) **"},
     {VideoRendererKind::Vmr9Renderless, "VMR9 (renderless) **"},
     {VideoRendererKind::NullAny, "Null (anything)"},
     {VideoRendererKind::NullUncompressed, "Null (uncompressed)"},
@@ -642,9 +643,10 @@ void CPPageOutput::OnInitDialog()
 void CPPageOutput::UpdateEnabled()
 {
     const auto kind = VideoRendererKind(m_video->checkedId());
+    const bool vmr7 = kind == VideoRendererKind::Vmr7Renderless;
     const bool vmr9 = kind == VideoRendererKind::Vmr9Renderless;
     const bool evr = kind == VideoRendererKind::EvrCustom;
-    m_surface->setEnabled(vmr9);
+    m_surface->setEnabled(vmr7 || vmr9);
     m_resizer->setEnabled(vmr9 || evr);
     m_d3dFullScreen->setEnabled(vmr9 || evr);
     m_syncFix->setEnabled(vmr9 || evr);

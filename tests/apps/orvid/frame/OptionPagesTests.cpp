@@ -4,6 +4,7 @@
 #include "apps/orvid/dialogs/PPageDVD.h"
 #include "apps/orvid/dialogs/PPageExternalFilters.h"
 #include "apps/orvid/dialogs/PPageFormats.h"
+#include "apps/orvid/dialogs/PPageGeneral.h"
 #include "apps/orvid/dialogs/PPageInternalFilters.h"
 #include "apps/orvid/dialogs/PPageLogo.h"
 #include "apps/orvid/dialogs/PPageMisc.h"
@@ -19,6 +20,7 @@
 #include "platform/graph/MediaGuids.h"
 #include "settings/Persistence.h"
 #include "settings/Settings.h"
+#include "support/Printers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,6 +93,33 @@ TEST_F(OptionPages, InternalFiltersChangeOnlyTheBitsTheyShow)
     EXPECT_EQ(s.TraFilters.toInt(), 0xffffffffu & ~0x10u);
     EXPECT_EQ(s.DXVAFilters, 0x12345678u);
     EXPECT_EQ(s.FFmpegFilters.toInt(), 0xfffff000u | 0x10u | 0x20u);
+}
+
+TEST_F(OptionPages, OutputOffersEachPresenterAndApplyKeepsTheOneChosen)
+{
+    AppSettings& s = CurrentSettings();
+    const struct {
+        VideoRendererKind kind;
+        const char* text;
+        bool surface; ///< Whether its surface can be chosen.
+    } cases[] = {
+        {VideoRendererKind::Vmr7Renderless, "VMR7 (renderless) **", true},
+        {VideoRendererKind::Vmr9Renderless, "VMR9 (renderless) **", true},
+        {VideoRendererKind::EvrCustom, "EVR Custom Pres. **", false},
+    };
+    for (const auto& c : cases) {
+        s.DSVidRen = c.kind;
+        CPPageOutput page;
+        page.OnInitDialog();
+        const auto radios = page.findChildren<QRadioButton*>();
+        const auto chosen = std::ranges::find_if(radios, &QRadioButton::isChecked);
+        ASSERT_NE(chosen, radios.end());
+        EXPECT_EQ((*chosen)->text(), c.text);
+        EXPECT_EQ(page.findChildren<QComboBox*>().front()->isEnabled(), c.surface) << c.text;
+        s.DSVidRen = VideoRendererKind::Default;
+        ASSERT_TRUE(page.OnApply());
+        EXPECT_EQ(s.DSVidRen, c.kind) << c.text;
+    }
 }
 
 TEST_F(OptionPages, DvdLanguagesFollowTheRadioChosen)
