@@ -1,5 +1,6 @@
 #include "content/Pictures.h"
 #include "support/ClaimingPicture.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,12 @@ TEST(PictureReader, ReadsAPictureWithTextAfterItsPixelsButNoChunkThatClaimsMoreT
     const std::optional<PictureReader::Picture> picture = (*reader)->Next();
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->image.size(), QSize(40, 30));
+    // Bytes after the end chunk are no chunk, whatever they would claim.
+    Bytes trailed = FileContents(PngWithTextChunk("trailed text.png", TextChunkLength()));
+    Append(trailed, AsBytes(std::string_view("\xff\xff\xff\xfftEXt and more", 17)));
+    auto trailedReader = PictureReader::Open(ScratchFile("trailed text.png", trailed));
+    ASSERT_TRUE(trailedReader);
+    EXPECT_TRUE((*trailedReader)->Next());
 
     // A text chunk of a few bytes that says it holds a gigabyte: the decoder would reserve it all before reading.
     const int64_t before = VirtualMemoryKiB();

@@ -101,11 +101,11 @@ void DrawPictureOverTarget(gfx::Context& context, const gfx::Texture& picture)
     context.DrawCorners(nullptr, textures, corners, gfx::Filter::Linear, gfx::Blend::Opaque);
 }
 
-/// Rotation about y by `yaw`, then about z by `roll`.
+/// A yaw and roll turn as the render device composes one: about z by `roll` first, then about y by `yaw`.
 Vec3 Turned(Vec3 p, float yaw, float roll)
 {
-    const Vec3 q{p.x * std::cos(yaw) + p.z * std::sin(yaw), p.y, -p.x * std::sin(yaw) + p.z * std::cos(yaw)};
-    return {q.x * std::cos(roll) - q.y * std::sin(roll), q.x * std::sin(roll) + q.y * std::cos(roll), q.z};
+    const Vec3 q{p.x * std::cos(roll) - p.y * std::sin(roll), p.x * std::sin(roll) + p.y * std::cos(roll), p.z};
+    return {q.x * std::cos(yaw) + q.z * std::sin(yaw), q.y, -q.x * std::sin(yaw) + q.z * std::cos(yaw)};
 }
 
 struct Face {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -44,7 +45,11 @@ bool HasChunkLongerThanItsFile(ByteSpan file)
     ByteReader in(file.subspan(kSignatureBytes));
     while (in.Remaining() >= sizeof(uint32_t) + kChunkTypeBytes) {
         const uint32_t length = in.U32BE();
-        in.Skip(kChunkTypeBytes);
+        const ByteSpan type = in.Take(kChunkTypeBytes);
+        // What follows the end chunk is no part of the picture, and its decoder reads no further.
+        if (std::ranges::equal(type, AsBytes(std::string_view("IEND"))) ||
+            std::ranges::equal(type, AsBytes(std::string_view("MEND"))))
+            return false;
         if (length > in.Remaining())
             return true;
         in.Skip(length);

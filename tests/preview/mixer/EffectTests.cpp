@@ -178,6 +178,23 @@ TEST(Effects, ScenesAndEffectsLeaveTheFrameOnlyThroughTheirTargets)
     EXPECT_EQ(mix.Engine().Render({frame.bits(), size_t(frame.sizeInBytes())}), E_UNEXPECTED);
 }
 
+TEST(Effects, TheCubeRollsThenYawsAsTheDeviceTurnsIt)
+{
+    Mix mix;
+    mix.Show(mix.Record(SourceKind::Player), Clip::Plain(0xFF0000FF));
+    mix.effects.postProcessingKind = 1;
+    // A quarter turn of yaw after an eighth of roll, 0.5 of the cube's time: two faces meet at a level edge, nearest
+    // the eye, and the cube stands 105 pixels above and below it. Turned the other way round, one face looks at the
+    // eye as a diamond 163 pixels high on each side.
+    QImage frame;
+    for (int i = 0; i <= 208; ++i)
+        frame = mix.Render();
+    int covered = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        covered += qBlue(frame.pixel(frame.width() / 2, y)) >= 60;
+    EXPECT_NEAR(covered, 210, 12);
+}
+
 TEST(Effects, TheLensWandersOverThePicture)
 {
     const std::pair<int64_t, std::array<float, 2>> places[] = {
