@@ -508,10 +508,10 @@ void myToolRightClientCamera::FillCameraList()
     m_displayNames.clear();
     int remembered = -1;
     for (const FilterRegistration& device : EnumCategory(CLSID_VideoInputDeviceCategory)) {
-        // A device without a name that can be read gets no entry, so that entries and names stay in step.
-        const QString displayName = device.DisplayName();
-        if (displayName.isEmpty() || !IsUsableCaptureDevice(device.name))
+        // An entry and its stored name go in together, so that a device left out moves neither.
+        if (!IsUsableCaptureDevice(device.name))
             continue;
+        const QString displayName = device.DisplayName();
         m_cameras->addItem(device.name);
         m_displayNames.push_back(displayName);
         if (remembered < 0 && displayName == saved)
